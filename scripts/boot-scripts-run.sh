@@ -67,10 +67,38 @@ actual="$(grep -E '^(description|project|boot)' "$work/out")"
 grep -qx "project reports an error and goes on" "$work/err" || fail "the project's error is not on standard error"
 grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is not on standard error"
 
-# Plain (not enciphered) scripts are refused, and the console says so for every file.
+# Plain (not enciphered) scripts are refused: the console says so for every description file,
+# and the game, which has none of its locations, does not start (exit code 1).
 rm -rf "$game"/* && cp -r "$work/src/." "$game/"
-"$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+timeout 60 "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+status=$?
 cat "$work/err"
-grep -qx "Unencrypted: $game/_resources_Game.lua" "$work/err" || fail "a plain description file is not reported"
-grep -qx "Couldn't read file: _boot.lua" "$work/err" || fail "a missing boot script is not reported"
+[ "$status" -eq 1 ] || fail "plain scripts: exit code $status, not 1"
+grep -qxF "ScriptError: the description script $game/_resources_Game.lua failed (Unencrypted: $game/_resources_Game.lua)" \
+  "$work/err" || fail "a plain description file is not reported"
+grep -qF "ScriptError: the description script $game/Tools/_resources_EditorTools.lua failed" "$work/err" ||
+  fail "the second plain description file is not reported"
+! grep -q "_boot.lua" "$work/err" || fail "the boot script was looked for after the start failed"
+
+# Without a project or a boot script the game cannot run: one line names the missing file.
+for missing in _project.lua _boot.lua; do
+  rm -rf "$game"/*
+  for script in _resources_Game.lua _project.lua _boot.lua helper.lua; do
+    [ "$script" = "$missing" ] || "$encipher" "$work/src/$script" "$game/$script" || exit 1
+  done
+  timeout 60 "$program" "$game" >"$work/out" 2>"$work/err"
+  status=$?
+  echo "--- without $missing"; cat "$work/err"
+  [ "$status" -eq 1 ] || fail "without $missing: exit code $status, not 1"
+  grep -qxF "ScriptError: the start script $missing failed (Couldn't read file: $missing); the game quits" "$work/err" ||
+    fail "without $missing: no line naming it"
+done
+# A game folder without a description script is no game.
+rm -rf "$game"/*
+timeout 60 "$program" "$game" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- without a description script"; grep "^Playhost: the game" "$work/out"
+[ "$status" -eq 1 ] || fail "without a description script: exit code $status, not 1"
+grep -qF "Playhost: the game folder '$game' holds no description script (_res*.lua); the game cannot start" "$work/out" ||
+  fail "without a description script: no line saying so"
 echo "boot-scripts-run: passed"

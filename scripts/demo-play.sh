@@ -157,14 +157,16 @@ broken="$work/Broken"
 mkdir -p "$broken" "$work/src"
 printf 'local set = CreateResourceLocationConfiguration("Broken")\nset.enableMode = "constant"\nset.logicalDestination = "<>"\nRegisterResourceLocationConfiguration(set)\n' \
   >"$work/src/_resources_Broken.lua"
+printf -- '-- nothing to set up\n' >"$work/src/_project.lua"
 printf 'print("Broken: boot")\nlocal nothing = nil\nnothing.field = 1\n' >"$work/src/_boot.lua"
-for script in _resources_Broken.lua _boot.lua; do
+for script in _resources_Broken.lua _project.lua _boot.lua; do
   "$encipher" "$work/src/$script" "$broken/$script" || exit 1
 done
-"$program" "$broken" >"$work/out" 2>"$work/err"
+timeout 60 "$program" "$broken" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- a failing boot script"; grep -E '^(Broken|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -ne 0 ] || fail "a failing boot script exited with 0"
 grep -q "^Broken: boot" "$work/out" || fail "the broken boot script did not run"
-grep -q "^ScriptError: the start script _boot.lua failed" "$work/err" || fail "no script error reported"
+grep -q "^ScriptError: the start script _boot.lua failed (_boot.lua:3: " "$work/err" || fail "no script error reported"
+[ "$status" -eq 1 ] || fail "a failing boot script exited with $status, not 1"
 echo "demo-play: passed"

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -393,6 +394,16 @@ bool DxbcTranslateHere(const VulkanDxbcLibrary& f, const void* bytes, size_t siz
     return true;
 }
 
+// The highest system value the library defines (the tessellation factors end them).
+constexpr uint32_t kDxbcLastSystemValue = VKD3D_SHADER_SV_TESS_FACTOR_LINEDEN;
+
+uint32_t DxbcSystemValueOf(const vkd3d_shader_signature_element& element) {
+    static_assert(sizeof(element.sysval_semantic) == sizeof(uint32_t));
+    uint32_t value = 0;
+    std::memcpy(&value, &element.sysval_semantic, sizeof(value));
+    return value;
+}
+
 // The inputs of the signature as lines of "<register> <semantic index> <semantic>".
 bool DxbcReadInputsHere(const VulkanDxbcLibrary& f, const void* bytes, size_t size, std::vector<uint8_t>* pLines,
                         std::string* pWhy) {
@@ -406,14 +417,43 @@ bool DxbcReadInputsHere(const VulkanDxbcLibrary& f, const void* bytes, size_t si
     std::string out;
     for (unsigned i = 0; i < signature.element_count; ++i) {
         const vkd3d_shader_signature_element& e = signature.elements[i];
+        // The library copies the field from the bytecode as it stands: read as the enumeration,
+        // a value it does not define is undefined behaviour, so it is read as the integer it is.
+        const uint32_t systemValue = DxbcSystemValueOf(e);
+        if (systemValue > kDxbcLastSystemValue) {
+            f.mFreeSignature(&signature);
+            return DxbcFail(pWhy, "input " + std::to_string(i) + " of the input signature has the undefined system value " +
+                                      std::to_string(systemValue));
+        }
         // System values (vertex and instance ids) come from no vertex buffer.
-        if (e.sysval_semantic != VKD3D_SHADER_SV_NONE || e.semantic_name == nullptr)
+        if (systemValue != VKD3D_SHADER_SV_NONE || e.semantic_name == nullptr)
             continue;
         out += std::to_string(e.register_index) + " " + std::to_string(e.semantic_index) + " " + e.semantic_name + "\n";
     }
     f.mFreeSignature(&signature);
     pLines->assign(out.begin(), out.end());
     return true;
+}
+
+constexpr int kDxbcReapMilliseconds = 2000;
+
+// Waits at most `milliseconds` for the process to end and collects it; false when it did not.
+// A process that does not end even when stopped (stuck in the system) is left, with a line when
+// `report`: the engine's quit is not held by it.
+bool DxbcReap(pid_t process, int* pStatus, int milliseconds, bool report = true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const pid_t ended = waitpid(process, pStatus, WNOHANG);
+        if (ended == process || (ended < 0 && errno != EINTR))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        usleep(2000);
+    }
+    if (report)
+        std::fprintf(stderr, "GPU: the shader translator's process %d did not end within %d ms of its stop; abandoned\n",
+                     int(process), milliseconds);
+    return false;
 }
 
 // The translator's process: answers requests until the engine's end of the socket closes.
@@ -444,8 +484,7 @@ void VulkanDxbcTranslator::StopProcess() {
     mSocket = -1;
     if (mProcess > 0) {
         kill(mProcess, SIGKILL);
-        while (waitpid(mProcess, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        DxbcReap(mProcess, nullptr, kDxbcReapMilliseconds);
     }
     mProcess = 0;
 }
@@ -509,7 +548,10 @@ bool VulkanDxbcTranslator::Ask(uint32_t kind, const void* bytes, size_t size, st
         kill(mProcess, SIGKILL);
     close(mSocket);
     mSocket = -1;
-    while (waitpid(mProcess, &status, 0) < 0 && errno == EINTR) {
+    // A process that broke its answer off but lives on is stopped after a while.
+    if (!DxbcReap(mProcess, &status, kDxbcReapMilliseconds, false)) {
+        kill(mProcess, SIGKILL);
+        DxbcReap(mProcess, &status, kDxbcReapMilliseconds);
     }
     mProcess = 0;
     if (timedOut)

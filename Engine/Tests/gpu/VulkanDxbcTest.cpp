@@ -4,6 +4,7 @@
 // Direct3D bytecode whose writes are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -194,6 +195,24 @@ TEST_F(VulkanDxbcDevice, MatchesInputLayoutsBySemantic) {
     ASSERT_EQ(mLog.mLines.size(), 1u);
     EXPECT_NE(mLog.mLines[0].find("no element for the shader's input COLOR0"), std::string::npos) << mLog.mLines[0];
     mpDevice->Release(layout);
+}
+
+// A system value the translator's library does not define (a fuzzed shader held 3504472576 in
+// its first input) refuses the layout with one line; it is not taken as a vertex input.
+TEST_F(VulkanDxbcDevice, RefusesAnUndefinedSystemValueInTheInputSignature) {
+    std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader();
+    const auto signature = std::search(vs.begin(), vs.end(), "ISGN", "ISGN" + 4);
+    ASSERT_NE(signature, vs.end());
+    // After the chunk's tag and size: the element count, 8, then each element's name offset,
+    // semantic index and system value.
+    DxbcTestPut(vs, size_t(signature - vs.begin()) + 8 + 8 + 8, 3504472576u);
+    ComputeDxbcChecksum(vs.data(), vs.size(), vs.data() + 4);
+    const GpuInputElement both[] = {{"COLOR", 0, GpuFormat::eRGBA8_UNorm, 1, 0}, {"POSITION", 0, GpuFormat::eRGB32_Float, 0, 0}};
+    EXPECT_FALSE(mpDevice->CreateInputLayout(both, 2, vs.data(), vs.size()));
+    ASSERT_EQ(mLog.mLines.size(), 1u);
+    EXPECT_NE(mLog.mLines[0].find("CreateInputLayout: input 0 of the input signature has the undefined system value 3504472576"),
+              std::string::npos)
+        << mLog.mLines[0];
 }
 
 // The compute shader of Direct3D bytecode writes (x / 127, y / 71, 0.5, 1) into each texel of

@@ -83,6 +83,11 @@ FunctionBase* GetSuspendCallback();
 // The 59 steps of the start-up order; false only when a step reported a fatal error (the
 // graphics device could not be made).
 bool Initialize(const char* commandLine);
+// A start-up step that found the game cannot run (its own console line says why): Initialize
+// answers false, so the program shuts down what did start and ends with exit code 1. Steps
+// after it that would only add to the failure ask HasStartFailed first.
+void FailStart();
+bool HasStartFailed();
 // The 29 steps of the shutdown order; nothing when not initialised.
 void Shutdown();
 EngineStepTable& GetInitializeSteps();

@@ -538,6 +538,14 @@ bool Initialize(const char* commandLine) {
     return !sbStartFailed;
 }
 
+void FailStart() {
+    sbStartFailed = true;
+}
+
+bool HasStartFailed() {
+    return sbStartFailed;
+}
+
 void Shutdown() {
     if (!sbInitialized)
         return;

@@ -122,6 +122,16 @@ int main(int argc, char** argv) {
         std::fputs(ProgramOptions::GetUsage(), stdout);
         return 0;
     }
+    if (options.mGameFolder.empty()) {
+        // No folder given: the working folder, when it is a game's (not a source tree's).
+        if (!HoldsGame(".")) {
+            std::fprintf(stderr, "Playhost: no game folder given, and the working folder holds no game\n\n%s",
+                         ProgramOptions::GetUsage());
+            return 2;
+        }
+        char folder[PATH_MAX] = {};
+        options.mGameFolder = getcwd(folder, sizeof(folder)) != nullptr ? folder : ".";
+    }
     if (!IsExistingFolder(options.mGameFolder)) {
         std::fprintf(stderr, "Playhost: the game folder '%s' does not exist or is not a folder\n",
                      options.mGameFolder.c_str());
@@ -160,8 +170,10 @@ int main(int argc, char** argv) {
     if (options.mFrames <= 0)
         ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");
     GameEngine::SetExecutablePath(executable.c_str());
-    const int exitCode = GameEngine::Main(options.mCommandLine.c_str());
+    int exitCode = GameEngine::Main(options.mCommandLine.c_str());
     frameLimit.Stop();
+    if (BackBufferCapture::ReportUnreached() > 0 && exitCode == 0)
+        exitCode = 1;
     ConsolePrintf("Playhost: %d frames, shutdown complete, exit code %d\n", FrameTimer::Get().GetFrameCount(),
                   exitCode);
     RemoveQuitSignalHandlers();

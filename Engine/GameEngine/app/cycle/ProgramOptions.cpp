@@ -1,5 +1,6 @@
 #include "app/cycle/ProgramOptions.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +117,8 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
 const char* ProgramOptions::GetUsage() {
     return "Usage: Playhost [options] [game-folder]\n"
            "\n"
-           "Runs the game in game-folder (default: Game, relative to the current folder).\n"
+           "Runs the game in game-folder (default: the current folder, when it holds a game:\n"
+           "a description script \"_res*.lua\").\n"
            "The engine starts, runs frames until it is asked to quit (its window closed,\n"
            "SIGTERM or SIGINT), and shuts down. One instance runs per executable name.\n"
            "\n"
@@ -141,4 +143,23 @@ const char* ProgramOptions::GetUsage() {
 bool IsExistingFolder(const std::string& path) {
     struct stat info = {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool HoldsGame(const std::string& path) {
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() < 8 || name.compare(0, 4, "_res") != 0 || name.compare(name.size() - 4, 4, ".lua") != 0)
+            continue;
+        struct stat info = {};
+        if (stat((path + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
 }

@@ -20,7 +20,8 @@ struct ProgramOptions {
     // Frames to run before quitting; -1 runs until asked to quit (window closed, SIGTERM,
     // SIGINT).
     int32_t mFrames = -1;
-    std::string mGameFolder = "Game";
+    // Empty when none is given: the working folder then, if it holds a game.
+    std::string mGameFolder;
     // The frames to capture (--capture-frame, repeatable): a test hook.
     std::vector<FrameCaptureOption> mCaptures;
     // Every argument after the program's name, joined by single spaces; an argument with a
@@ -39,3 +40,5 @@ struct ProgramOptions {
 
 // Whether `path` names an existing folder.
 bool IsExistingFolder(const std::string& path);
+// Whether the folder `path` holds a game: a description script ("_res*.lua") in it.
+bool HoldsGame(const std::string& path);

@@ -1,5 +1,7 @@
 #include "core/jobs/JobScheduler.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <new>
 
 #include "core/memory/EngineHeap.h"
+#include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/threads/EventPool.h"
 #include "core/memory/NeverDestroyed.h"
@@ -27,6 +30,8 @@ constexpr uint32_t kDeviceMask = eJobFlag_Device | eJobFlag_DependsOnDevice;
 
 CriticalSection sSchedulerGlobalLock{4000};
 std::atomic<JobScheduler*> sScheduler{nullptr};
+// A scheduler whose workers did not end at shutdown, kept while they may still use it.
+JobScheduler* spAbandonedScheduler = nullptr;
 std::atomic<JobScheduler::RenderingThreadQuery> sRenderingThreadQuery{nullptr};
 thread_local JobWorker* tCurrentWorker = nullptr;
 
@@ -281,7 +286,7 @@ void JobScheduler::WaitForWorkersStarted() const {
         mpWorkersStarted->WaitInfinite();
 }
 
-JobScheduler::~JobScheduler() {
+void JobScheduler::TellWorkersToEnd() {
     // Every worker of the first set exists (or was refused) before any is told to end.
     if (mpStarter != nullptr) {
         mpStarter->Join();
@@ -290,24 +295,50 @@ JobScheduler::~JobScheduler() {
     }
     delete mpWorkersStarted;
     mpWorkersStarted = nullptr;
+    if (mpGroups == nullptr)
+        return;
+    for (int32_t lane = 0; lane < kLaneCount; ++lane) {
+        if (mpPauses[lane].mNesting > 0)
+            mpPauses[lane].mResume.Set();
+    }
+    WakeList wakes;
+    SchedulerLockGuard guard(mLock);
+    mbShuttingDown = true;
+    for (int32_t g = 0; g < mGroupCount; ++g) {
+        JobThreadGroup& group = mpGroups[g];
+        while (JobWorker* worker = group.mIdleWorkers.Front()) {
+            group.mIdleWorkers.Remove(worker);
+            worker->mbExit = true;
+            wakes.Add(worker);
+        }
+    }
+}
+
+bool JobScheduler::EndWorkers(uint32_t milliseconds) {
+    TellWorkersToEnd();
+    if (mpGroups == nullptr)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    int32_t running = 0;
+    for (int32_t g = 0; g < mGroupCount; ++g) {
+        for (int32_t i = 0; i < mpGroups[g].mWorkerCount; ++i) {
+            Thread* thread = mpGroups[g].mWorkers[i].mpThread;
+            if (thread == nullptr)
+                continue;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!thread->WaitFor(uint32_t(std::max<int64_t>(0, left.count()))))
+                ++running;
+        }
+    }
+    if (running > 0)
+        ConsolePrintf("Jobs: %d job scheduler worker%s did not end within %u ms; abandoned with the scheduler\n", running,
+                      running == 1 ? "" : "s", unsigned(milliseconds));
+    return running == 0;
+}
+
+JobScheduler::~JobScheduler() {
+    TellWorkersToEnd();
     if (mpGroups != nullptr) {
-        for (int32_t lane = 0; lane < kLaneCount; ++lane) {
-            if (mpPauses[lane].mNesting > 0)
-                mpPauses[lane].mResume.Set();
-        }
-        {
-            WakeList wakes;
-            SchedulerLockGuard guard(mLock);
-            mbShuttingDown = true;
-            for (int32_t g = 0; g < mGroupCount; ++g) {
-                JobThreadGroup& group = mpGroups[g];
-                while (JobWorker* worker = group.mIdleWorkers.Front()) {
-                    group.mIdleWorkers.Remove(worker);
-                    worker->mbExit = true;
-                    wakes.Add(worker);
-                }
-            }
-        }
         // Busy workers finish what is queued, then end on their own.
         for (int32_t g = 0; g < mGroupCount; ++g) {
             JobThreadGroup& group = mpGroups[g];
@@ -362,7 +393,15 @@ bool JobScheduler::Initialize(int32_t groupCount) {
 
 void JobScheduler::Shutdown() {
     CriticalSectionGuard guard(sSchedulerGlobalLock);
-    delete sScheduler.exchange(nullptr, std::memory_order_acq_rel);
+    JobScheduler* scheduler = sScheduler.exchange(nullptr, std::memory_order_acq_rel);
+    if (scheduler == nullptr)
+        return;
+    // A worker stuck in its job keeps the scheduler it uses: the quit goes on without it.
+    if (!scheduler->EndWorkers(kShutdownLimitMilliseconds)) {
+        spAbandonedScheduler = scheduler;
+        return;
+    }
+    delete scheduler;
 }
 
 JobScheduler* JobScheduler::Get() {

@@ -220,8 +220,15 @@ public:
     // Creates the global scheduler when there is none (see the constructor). False when it
     // cannot be allocated.
     static bool Initialize(int32_t groupCount = 0);
-    // Destroys the global scheduler, if any.
+    // Destroys the global scheduler, if any. Its workers get kShutdownLimitMilliseconds to
+    // end; when one does not, the scheduler is kept (abandoned, with a console line) rather
+    // than the quit held.
     static void Shutdown();
+    static constexpr uint32_t kShutdownLimitMilliseconds = 5000;
+    // Tells every worker to end (idle ones at once, busy ones after what is queued) and waits
+    // at most `milliseconds` for them all; false, with a console line naming how many still
+    // run, when some do. The destructor then joins what has ended.
+    bool EndWorkers(uint32_t milliseconds);
     // The global scheduler, or null.
     static JobScheduler* Get();
 
@@ -329,6 +336,8 @@ private:
     enum QueueIndex : int32_t { eQueue_Lane0, eQueue_Lane1, eQueue_Lane2, eQueue_Limited, eQueue_Device, eQueue_Count };
 
     static void WorkerEntry(void* argument);
+    // Joins the starter, lets paused lanes go and tells idle workers to end; again is harmless.
+    void TellWorkersToEnd();
     void WorkerMain(JobWorker* worker);
     void RunOnWorker(JobWorker* worker, Job* job);
 

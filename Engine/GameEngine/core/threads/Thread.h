@@ -34,6 +34,9 @@ public:
     // Waits without time-out until the thread's body has returned and the thread has let go
     // of its record. Must not be called from the thread itself.
     virtual void Join() = 0;
+    // Waits at most `milliseconds` for the body to return (and the record to be let go); false
+    // when it still runs. A shutdown that must not hang asks this before it joins.
+    virtual bool WaitFor(uint32_t milliseconds) = 0;
 
     // The thread's record: valid from its start until the thread has been joined; its
     // fields belong to the thread while it runs.

@@ -10,6 +10,8 @@ bool Thread_System::Start() {
 
 void Thread_System::Join() { mThread.Join(); }
 
+bool Thread_System::WaitFor(uint32_t milliseconds) { return mThread.WaitFor(milliseconds); }
+
 void Thread_System::Run(void* self) {
     Thread_System& thread = *static_cast<Thread_System*>(self);
     thread.BeginBody();

@@ -15,6 +15,7 @@ public:
     // empty, and releases it. False when the system refuses; nothing runs then.
     bool Start();
     void Join() override;
+    bool WaitFor(uint32_t milliseconds) override;
 
 private:
     static void Run(void* self);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
-#include <rapidjson/document.h>
+#include <yajl/yajl_parse.h>
 
 #include "app/cycle/BuildSettings.h"
 #include "app/cycle/GameEngine.h"
@@ -77,6 +80,151 @@ String CredLower(const String& text) {
 
 bool CredEqualsIgnoringCase(const String& a, const char* b) {
     return CredLower(a) == CredLower(String(b));
+}
+
+// One member of a sign-in reply's top-level object: a string, a whole number that fits 32
+// bits (as its decimal text), the entitlements array (its objects' string members) or other.
+struct CredDocumentMember {
+    enum Kind { eOther, eText, eInteger, eEntitlements };
+    String mKey;
+    Kind mKind = eOther;
+    String mText;
+    std::vector<Map<String, String>> mEntitlements;
+};
+
+// What the yajl callbacks gather from a reply: the members of its top-level object, in order.
+// Deeper values than an entitlement's members are skipped; yajl keeps its own nesting on the
+// heap, so no depth of the text runs out of stack.
+struct CredDocumentScan {
+    std::vector<CredDocumentMember> mMembers;
+    int32_t mDepth = 0;  // containers open
+    bool mbObject = false;
+    bool mbInEntitlements = false;  // the open member is the entitlements array
+    bool mbInEntitlement = false;   // one of its objects is open
+    String mKey;
+    String mEntitlementKey;
+    Map<String, String> mEntitlement;
+
+    void AddMember(CredDocumentMember::Kind kind, String text = String()) {
+        CredDocumentMember member;
+        member.mKey = mKey;
+        member.mKind = kind;
+        member.mText = std::move(text);
+        mMembers.push_back(std::move(member));
+    }
+
+    void Scalar(CredDocumentMember::Kind kind, String text) {
+        // "entitlements" counts only as an array.
+        if (mDepth == 1)
+            AddMember(CredEqualsIgnoringCase(mKey, "entitlements") ? CredDocumentMember::eOther : kind, std::move(text));
+        else if (mDepth == 3 && mbInEntitlement && kind == CredDocumentMember::eText)
+            mEntitlement[mEntitlementKey] = std::move(text);
+    }
+};
+
+CredDocumentScan& CredScanOf(void* context) {
+    return *static_cast<CredDocumentScan*>(context);
+}
+
+int CredOnOther(void* context) {
+    CredScanOf(context).Scalar(CredDocumentMember::eOther, String());
+    return 1;
+}
+
+int CredOnBoolean(void* context, int) {
+    return CredOnOther(context);
+}
+
+// Whole numbers written without fraction or exponent that fit 32 bits; others are skipped,
+// however long (yajl's own integer reading fails the document on an overflow).
+int CredOnNumber(void* context, const char* text, size_t length) {
+    const std::string digits(text, length);
+    bool whole = !digits.empty() && digits.find_first_of(".eE") == std::string::npos;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = whole ? std::strtoll(digits.c_str(), &end, 10) : 0;
+    whole = whole && errno == 0 && end != nullptr && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+    if (!whole)
+        return CredOnOther(context);
+    char decimal[16];
+    std::snprintf(decimal, sizeof(decimal), "%d", static_cast<int>(value));
+    CredScanOf(context).Scalar(CredDocumentMember::eInteger, String(decimal));
+    return 1;
+}
+
+int CredOnString(void* context, const unsigned char* text, size_t length) {
+    CredScanOf(context).Scalar(CredDocumentMember::eText, String(reinterpret_cast<const char*>(text), length));
+    return 1;
+}
+
+int CredOnKey(void* context, const unsigned char* text, size_t length) {
+    CredDocumentScan& scan = CredScanOf(context);
+    const String key(reinterpret_cast<const char*>(text), length);
+    if (scan.mDepth == 1)
+        scan.mKey = key;
+    else if (scan.mDepth == 3)
+        scan.mEntitlementKey = key;
+    return 1;
+}
+
+int CredOnStartMap(void* context) {
+    CredDocumentScan& scan = CredScanOf(context);
+    if (scan.mDepth == 0)
+        scan.mbObject = true;
+    else if (scan.mDepth == 1)
+        scan.AddMember(CredDocumentMember::eOther);
+    else if (scan.mDepth == 2 && scan.mbInEntitlements) {
+        scan.mbInEntitlement = true;
+        scan.mEntitlement.clear();
+    }
+    ++scan.mDepth;
+    return 1;
+}
+
+int CredOnEndMap(void* context) {
+    CredDocumentScan& scan = CredScanOf(context);
+    --scan.mDepth;
+    if (scan.mDepth == 2 && scan.mbInEntitlement) {
+        if (!scan.mEntitlement.empty())
+            scan.mMembers.back().mEntitlements.push_back(scan.mEntitlement);
+        scan.mbInEntitlement = false;
+    }
+    return 1;
+}
+
+int CredOnStartArray(void* context) {
+    CredDocumentScan& scan = CredScanOf(context);
+    if (scan.mDepth == 1) {
+        scan.mbInEntitlements = CredEqualsIgnoringCase(scan.mKey, "entitlements");
+        scan.AddMember(scan.mbInEntitlements ? CredDocumentMember::eEntitlements : CredDocumentMember::eOther);
+    }
+    ++scan.mDepth;
+    return 1;
+}
+
+int CredOnEndArray(void* context) {
+    CredDocumentScan& scan = CredScanOf(context);
+    --scan.mDepth;
+    if (scan.mDepth == 1)
+        scan.mbInEntitlements = false;
+    return 1;
+}
+
+const yajl_callbacks kCredDocumentCallbacks = {
+    &CredOnOther, &CredOnBoolean, nullptr, nullptr, &CredOnNumber, &CredOnString,
+    &CredOnStartMap, &CredOnKey, &CredOnEndMap, &CredOnStartArray, &CredOnEndArray,
+};
+
+// Reads a sign-in reply through yajl (strict JSON, UTF-8 checked); true when the whole text is
+// one JSON object. A document that fails anywhere gives nothing.
+bool CredScanDocument(const String& text, CredDocumentScan& scan) {
+    yajl_handle parser = yajl_alloc(&kCredDocumentCallbacks, nullptr, &scan);
+    if (parser == nullptr)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+    const bool parsed = yajl_parse(parser, bytes, text.size()) == yajl_status_ok && yajl_complete_parse(parser) == yajl_status_ok;
+    yajl_free(parser);
+    return parsed && scan.mbObject;
 }
 
 // {"key":"value",...} of `pairs`, keys lower-cased when asked.
@@ -530,53 +678,29 @@ void NetworkCredentials::SetKVGAccountURLToken(const String& token) {
 
 void NetworkCredentials::ParseCredentialDocument(const String& text, Map<String, String>& data,
                                                  EntitlementArray& entitlements) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject())
+    CredDocumentScan scan;
+    if (!CredScanDocument(text, scan))
         return;
-    // Through a const view: RapidJSON's comparison of a plain member iterator with another is
-    // ambiguous under C++20's reversed operators (clang warns); const ones compare exactly.
-    const rapidjson::Value& root = document;
-    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
-        const String key(member->name.GetString(), member->name.GetStringLength());
-        const rapidjson::Value& value = member->value;
-        if (CredEqualsIgnoringCase(key, "entitlements")) {
-            if (!value.IsArray())
-                continue;
-            for (const rapidjson::Value& element : value.GetArray()) {
-                if (!element.IsObject())
-                    continue;
-                Map<String, String> entitlement;
-                for (auto pair = element.MemberBegin(); pair != element.MemberEnd(); ++pair) {
-                    if (pair->value.IsString())
-                        entitlement[String(pair->name.GetString(), pair->name.GetStringLength())] =
-                            String(pair->value.GetString(), pair->value.GetStringLength());
-                }
-                if (!entitlement.empty())
-                    entitlements.AddElement(entitlement);
-            }
-        } else if (value.IsString()) {
-            data[key] = String(value.GetString(), value.GetStringLength());
-        } else if (value.IsInt()) {
-            // Only integers written without fraction or exponent: RapidJSON keeps those as ints.
-            char digits[16];
-            std::snprintf(digits, sizeof(digits), "%d", value.GetInt());
-            data[key] = String(digits);
-        }
+    for (const CredDocumentMember& member : scan.mMembers) {
+        if (member.mKind == CredDocumentMember::eText || member.mKind == CredDocumentMember::eInteger)
+            data[member.mKey] = member.mText;
+        for (const Map<String, String>& entitlement : member.mEntitlements)
+            entitlements.AddElement(entitlement);
     }
 }
 
 void NetworkCredentials::ParseTokenDocument(const String& text, String& account, String& urlToken, String& cohort) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    CredDocumentScan scan;
+    const bool read = CredScanDocument(text, scan);
+    // The first member of the name counts, and only as a string.
     auto member = [&](const char* key) {
-        if (document.HasParseError() || !document.IsObject())
-            return String();
-        const rapidjson::Value& root = document;  // const iterators, as above
-        auto found = root.FindMember(key);
-        return found != root.MemberEnd() && found->value.IsString()
-                   ? String(found->value.GetString(), found->value.GetStringLength())
-                   : String();
+        if (read) {
+            for (const CredDocumentMember& m : scan.mMembers) {
+                if (m.mKey == key)
+                    return m.mKind == CredDocumentMember::eText ? m.mText : String();
+            }
+        }
+        return String();
     };
     account = member("account");
     urlToken = member("urltoken");

@@ -106,6 +106,18 @@ bool BackBufferCapture::OnDrawn(uint32_t renderFrame) {
     return written;
 }
 
+int32_t BackBufferCapture::ReportUnreached() {
+    std::vector<::Request> unreached;
+    {
+        std::lock_guard<std::mutex> guard(sLock);
+        unreached.swap(sRequests);
+        UpdateStep();
+    }
+    for (const ::Request& request : unreached)
+        ConsolePrintf("Playhost: frame %d was not reached; nothing captured\n", request.mEngineFrame);
+    return static_cast<int32_t>(unreached.size());
+}
+
 void BackBufferCapture::Clear() {
     std::lock_guard<std::mutex> guard(sLock);
     sRequests.clear();

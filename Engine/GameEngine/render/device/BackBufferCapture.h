@@ -28,6 +28,10 @@ public:
     static bool OnDrawn(uint32_t renderFrame);
     // Forgets every request and gives the frame timer back its measured steps.
     static void Clear();
+    // At the program's end: one line for each capture whose frame the run never presented
+    // ("frame N was not reached; nothing captured"), then Clear. Answers how many there were,
+    // so that a run that relied on a capture cannot end as if it had it.
+    static int32_t ReportUnreached();
 
     // Reads the back buffer back and writes it as an RGBA PNG file (through a temporary file
     // renamed into place). False, with `pWhy`, when there is no back buffer or the file fails.

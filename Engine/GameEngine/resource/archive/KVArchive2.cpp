@@ -78,6 +78,14 @@ KVArchive2* KVArchive2::Create(const Ptr<DataStream>& stream) {
     if (!stream)
         return nullptr;
     auto* archive = new KVArchive2(stream->GetAddress());
+    // Messages name the file as its holder lists it: the address keeps only its name's hash.
+    const ResourceAddress& address = stream->GetAddress();
+    if (const ResourceAddress* holderAddress = address.GetLocationAddress()) {
+        if (Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::FindByAddress(*holderAddress))
+            archive->mFileName = holder->GetResourceName(address.GetResource());
+    }
+    if (archive->mFileName.empty())
+        archive->mFileName = String(address.GetResource().AsCString());
     if (!archive->IsReloadable())
         archive->EnsureLoaded(stream);
     return archive;
@@ -104,7 +112,7 @@ bool KVArchive2::IsLoaded() {
 }
 
 void KVArchive2::EnsureLoaded(Ptr<DataStream> stream) {
-    if (IsLoaded())
+    if (IsLoaded() || HasFailedToLoad())
         return;
     // The file is opened before mLock is taken: finding its holder takes the concrete lock.
     if (!stream)
@@ -112,10 +120,17 @@ void KVArchive2::EnsureLoaded(Ptr<DataStream> stream) {
     if (!stream)
         return;
     CriticalSectionGuard guard(mLock);
-    if (mpDataStream && mpNameStream)
-        return;  // another thread loaded it meanwhile
-    if (!LoadLocked(stream))
+    if ((mpDataStream && mpNameStream) || mbLoadFailed)
+        return;  // another thread loaded it (or failed to) meanwhile
+    if (!LoadLocked(stream)) {
         DropIndexLocked();
+        mbLoadFailed = true;
+    }
+}
+
+bool KVArchive2::HasFailedToLoad() {
+    CriticalSectionGuard guard(mLock);
+    return mbLoadFailed;
 }
 
 void KVArchive2::Unload() {
@@ -139,7 +154,7 @@ void KVArchive2::DropIndexLocked() {
 }
 
 bool KVArchive2::LoadLocked(const Ptr<DataStream>& file) {
-    const char* archiveName = mArchiveAddress.GetResource().AsCString();
+    const char* archiveName = mFileName.c_str();
     Ptr<DataStream> payload = DataStream_Container::Create(file, 0);
     if (!payload)
         return false;  // the container reader said why
@@ -207,7 +222,7 @@ bool KVArchive2::LoadLocked(const Ptr<DataStream>& file) {
 
 bool KVArchive2::ReadTableLocked(const Ptr<DataStream>& payload, uint64_t tableStart, uint32_t count,
                                  DCArray<uint32_t>* pOutNameOffsets) {
-    const char* archiveName = mArchiveAddress.GetResource().AsCString();
+    const char* archiveName = mFileName.c_str();
     KV_FAIL_COND_V_MSG(!mEntries.SetSize(int(count)), false, "Out of memory for the index of '%s'", archiveName);
     if (pOutNameOffsets != nullptr)
         KV_FAIL_COND_V_MSG(!pOutNameOffsets->SetSize(int(count)), false, "Out of memory for the index of '%s'",
@@ -242,14 +257,14 @@ bool KVArchive2::CheckNamesLocked(uint32_t nameAreaSize) {
         const uint64_t start = uint64_t(entry.mNamePageIndex) * kNamePageSize + entry.mNamePageOffset;
         KV_FAIL_COND_V_MSG(start >= nameAreaSize, false,
                            "The name of resource %016llx lies outside the name area of game-data archive '%s'",
-                           static_cast<unsigned long long>(entry.mNameCRC), mArchiveAddress.GetResource().AsCString());
+                           static_cast<unsigned long long>(entry.mNameCRC), mFileName.c_str());
     }
     return true;
 }
 
 bool KVArchive2::RepackNamesLocked(const Ptr<DataStream>& names, uint32_t nameAreaSize,
                                    const DCArray<uint32_t>& offsets) {
-    const char* archiveName = mArchiveAddress.GetResource().AsCString();
+    const char* archiveName = mFileName.c_str();
     Ptr<DataStream> pages = DataStreamMemory::CreateNamed(mArchiveAddress.GetResource(), kNamePageSize);
     KV_FAIL_COND_V_MSG(!pages, false, "Out of memory for the names of '%s'", archiveName);
     ScratchBuffer areaBuffer;
@@ -373,7 +388,7 @@ String KVArchive2::GetResourceName(const Symbol& name) {
     String text;
     KV_FAIL_COND_V_MSG(!NameInPage(mpPageBuffer, mCachedPageLength, entry->mNamePageOffset, &text), String(),
                        "The name of resource %016llx in game-data archive '%s' has no end",
-                       static_cast<unsigned long long>(entry->mNameCRC), mArchiveAddress.GetResource().AsCString());
+                       static_cast<unsigned long long>(entry->mNameCRC), mFileName.c_str());
     return text;
 }
 

@@ -70,8 +70,11 @@ public:
     KVArchive2& operator=(const KVArchive2&) = delete;
 
     // Loads the index unless it is loaded, from `stream` or, when null, from the file opened
-    // afresh through its holding location. Releases `stream` either way.
+    // afresh through its holding location. Releases `stream` either way. An index that failed
+    // to load (the file damaged or cut short, said once on the console) is not tried again:
+    // every lookup would otherwise read and report the damage anew.
     void EnsureLoaded(Ptr<DataStream> stream);
+    bool HasFailedToLoad();
     // Drops the index when it can be loaded again (a location holds the file).
     void Unload();
     bool IsLoaded();
@@ -130,6 +133,7 @@ private:
     // archive what it holds, so the holding location is found before mLock is taken.
     CriticalSection mLock;
     ResourceAddress mArchiveAddress;
+    String mFileName;  // for messages
     ResourceAddress mScopeAddress;
     Ptr<DataStream> mpDataStream;
     Ptr<DataStream> mpNameStream;
@@ -142,4 +146,5 @@ private:
     int32_t mNamePageCount = 0;
     uint32_t mNameAreaSize = 0;
     int32_t mNamePageReads = 0;
+    bool mbLoadFailed = false;
 };

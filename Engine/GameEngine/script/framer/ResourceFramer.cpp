@@ -8,6 +8,8 @@
 #include <lua.hpp>
 
 #include "os/files/PlatformFileSystem.h"
+#include "resource/archive/KVArchive2.h"
+#include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "script/runtime/ScriptManager.h"
@@ -144,20 +146,31 @@ bool ResourceFramer::AssembleResources() {
     if (ownState)
         ScriptManager::Initialize(false, false);
     ScriptManager::RunString(String(GetAssemblyScript()));
+    mDescriptionCount = 0;
+    mbFailed = false;
     if (lua_State* L = ScriptManager::GetState()) {
         for (const DescriptionFile& file : files) {
             SetGlobalString(L, "_currentDirectory", file.mFolder);
             SetGlobalString(L, "_currentFile", file.mFileName);
             SetGlobalTrue(L, "_registerCollections");
-            ScriptManager::RunFile(file.mFolder + file.mFileName);
+            const String path = file.mFolder + file.mFileName;
+            ++mDescriptionCount;
+            String error;
+            if (!ScriptManager::RunFile(path, &error)) {
+                ScriptManager::Report("ScriptError", "ScriptError: the description script %s failed (%s)\n", path.c_str(),
+                                      error.c_str());
+                mbFailed = true;
+            }
         }
     }
 
     // 7-10: the assembly proper, the sets that waited for locations, the root.
     ResourceSetRequests& sets = GetResourceSetRequests();
     sets.CollectPendingSets();
+    const int32_t firstNew = mConfigurations.GetSize();
     if (ScriptManager::IsGlobalFunction(String("AssembleResources")))
         ScriptManager::CallGlobalFunction(String("AssembleResources"));
+    CheckArchives(firstNew);
     sets.EnablePendingSets();
     if (Ptr<ResourceLogicalLocation> root = ResourceLogicalLocation::Find(Symbol("<>")))
         root->Activate();
@@ -165,5 +178,31 @@ bool ResourceFramer::AssembleResources() {
         ScriptManager::Shutdown();
     for (void (*listener)() : AssembledListeners())
         listener();
-    return true;
+    return !mbFailed;
+}
+
+// Each archive the new configurations name must be mounted with its index read: a game
+// whose archive was deleted or damaged has none of its scripts, and would idle on a black
+// window for the want of them.
+void ResourceFramer::CheckArchives(int32_t firstConfiguration) {
+    for (int32_t i = firstConfiguration; i < mConfigurations.GetSize(); ++i) {
+        for (const String& path : mConfigurations[i].gameDataArchives) {
+            const char* slash = std::strrchr(path.c_str(), '/');
+            const String fileName(slash != nullptr ? slash + 1 : path.c_str());
+            Ptr<ResourceLocation_KVArchive> location = ResourceLocation_KVArchive::FindByFileName(fileName);
+            KVArchive2* archive = location ? location->GetArchive() : nullptr;
+            if (archive == nullptr) {
+                ReportArchiveFailure(path, "cannot be found or opened");
+                continue;
+            }
+            archive->EnsureLoaded(nullptr);
+            if (!archive->IsLoaded())
+                ReportArchiveFailure(path, "cannot be read: it is damaged or cut short");
+        }
+    }
+}
+
+void ResourceFramer::ReportArchiveFailure(const String& archive, const char* reason) {
+    ScriptManager::Report("ScriptError", "ScriptError: the game-data archive %s %s\n", archive.c_str(), reason);
+    mbFailed = true;
 }

@@ -54,8 +54,16 @@ public:
     uint32_t GetNextMountIndex() const { return mNextMountIndex; }
 
     // Mounts the waiting folders that hold description files, runs the assembly and every
-    // description file, then enables the pending sets and the root. Always true.
+    // description file, then enables the pending sets and the root. False when a description
+    // file failed or an archive one names cannot be read (each said so in one "ScriptError"
+    // line; the others still ran).
     bool AssembleResources();
+    // Of the last assembly: how many description files it ran, and whether one failed.
+    int32_t GetDescriptionCount() const { return mDescriptionCount; }
+    bool HasFailed() const { return mbFailed; }
+    // A description file's archive that cannot be opened or read: one line naming it and why,
+    // and the assembly fails.
+    void ReportArchiveFailure(const String& archive, const char* reason);
     // Called at the end of every assembly, in the order added (areas above this one read
     // what newly mounted data brings: the effect cache its packages).
     static void AddAssembledListener(void (*listener)());
@@ -64,7 +72,11 @@ public:
     static const char* GetAssemblyScript();
 
 private:
+    void CheckArchives(int32_t firstConfiguration);
+
     Set<String> mDirectories;
     DCArray<ResourceLocationConfiguration> mConfigurations;
     uint32_t mNextMountIndex = 0;
+    int32_t mDescriptionCount = 0;
+    bool mbFailed = false;
 };

@@ -121,13 +121,27 @@ void ReportAndPopError(lua_State* L) {
     lua_pop(L, 1);
 }
 
-// Loads and runs `name` on `L`; false, with the error reported, when either fails.
-bool LoadAndRun(lua_State* L, const char* name) {
+// Loads and runs `name` on `L`; false when either fails, with the error reported or, given
+// `pError`, stored there.
+bool LoadAndRun(lua_State* L, const char* name, String* pError) {
     if (ScriptManager::LoadScript(L, name) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        ReportAndPopError(L);
+        if (pError == nullptr) {
+            ReportAndPopError(L);
+            return false;
+        }
+        *pError = ScriptManager::ToString(L, -1);
+        if (pError->empty())
+            *pError = String("script error");
+        lua_pop(L, 1);
         return false;
     }
     return true;
+}
+
+// The line of a start script that fails: the game cannot run without it.
+void ReportFailedStartScript(const String& name, const String& error) {
+    ScriptManager::Report(kExecutionScriptError, "ScriptError: the start script %s failed (%s); the game quits\n",
+                          name.c_str(), error.c_str());
 }
 
 }  // namespace
@@ -322,12 +336,15 @@ bool ScriptManager::LoadBuffer(lua_State* L, const char* text, size_t length) {
 
 // ---- Running files ----
 
-bool ScriptManager::DoFile(const String& name) {
+bool ScriptManager::DoFile(const String& name, String* pError) {
     lua_State* L = gData.mpMainState;
-    if (L == nullptr)
+    if (L == nullptr) {
+        if (pError != nullptr)
+            *pError = String("the script runtime is not running");
         return false;
+    }
     const int top = lua_gettop(L);
-    const bool ok = LoadAndRun(L, name.c_str());
+    const bool ok = LoadAndRun(L, name.c_str(), pError);
     if (ok) {
         lua_getglobal(L, "OnSetupAgent");
         AddAgentSetupCallback(lua_isnil(L, -1) ? (lua_pop(L, 1), -1) : luaL_ref(L, LUA_REGISTRYINDEX));
@@ -340,23 +357,31 @@ bool ScriptManager::DoFile(const String& name) {
     return ok;
 }
 
-bool ScriptManager::RunFile(const String& name) {
+bool ScriptManager::RunFile(const String& name, String* pError) {
     lua_State* L = gData.mpMainState;
-    if (L == nullptr)
+    if (L == nullptr) {
+        if (pError != nullptr)
+            *pError = String("the script runtime is not running");
         return false;
+    }
     const int top = lua_gettop(L);
-    const bool ok = LoadAndRun(L, name.c_str());
+    const bool ok = LoadAndRun(L, name.c_str(), pError);
     lua_settop(L, top);
     return ok;
 }
 
-void ScriptManager::RunProjectScript() {
+bool ScriptManager::RunProjectScript() {
+    const String name("_project.lua");
     lua_State* L = gData.mpMainState;
-    if (L == nullptr)
-        return;
-    lua_pushboolean(L, true);
-    lua_setglobal(L, "_kvbCollectGlobals");
-    DoFile(String("_project.lua"));
+    if (L != nullptr) {
+        lua_pushboolean(L, true);
+        lua_setglobal(L, "_kvbCollectGlobals");
+    }
+    String error;
+    if (DoFile(name, &error))
+        return true;
+    ReportFailedStartScript(name, error);
+    return false;
 }
 
 void ScriptManager::RunEngineScript() {
@@ -626,13 +651,12 @@ void ScriptManager::Update() {
         const String name = gData.mQueuedScriptFile;
         gData.mQueuedScriptFile = String();
         Initialize(true, true);
-        // The game starts from this script (the boot script). One that is there but fails
-        // (not enciphered, does not compile, raises) leaves a game that cannot run: the program
-        // ends and says so through its exit code. Without one the engine cycle runs on idle.
-        bool fromArchive = false;
-        const bool present = static_cast<bool>(OpenScriptStream(name.c_str(), &fromArchive));
-        if (!DoFile(name) && present) {
-            Report("ScriptError", "ScriptError: the start script %s failed; the game quits\n", name.c_str());
+        // The game starts from this script (the boot script). One that is missing or fails
+        // (cannot be read, not enciphered, does not compile, raises) leaves a game that cannot
+        // run: the program ends, says why in one line and exits with code 1.
+        String error;
+        if (!DoFile(name, &error)) {
+            ReportFailedStartScript(name, error);
             GameEngine::RequestQuit(1);
         }
     } else if (gData.mpMainState == nullptr) {

@@ -156,12 +156,16 @@ public:
     // on "ScriptError", and the file's definitions made before the error stay. A success adds
     // the global "OnSetupAgent" to the agent set-up callbacks and makes `name` the current
     // script name.
-    static bool DoFile(const String& name);
+    // With `pError`, a failure is not reported but its text stored there, for a caller that
+    // reports it in its own line.
+    static bool DoFile(const String& name, String* pError = nullptr);
     // Loads and runs a file on the main state with no other effect; true when it ran (a
-    // failure is reported as DoFile's is).
-    static bool RunFile(const String& name);
-    // DoFile of "_project.lua" with "_kvbCollectGlobals" set.
-    static void RunProjectScript();
+    // failure is reported as DoFile's is, or stored in `pError`).
+    static bool RunFile(const String& name, String* pError = nullptr);
+    // DoFile of "_project.lua" with "_kvbCollectGlobals" set. The game cannot run without it:
+    // false, with one "ScriptError" line naming the file and why, when it is missing, cannot be
+    // read or fails (a syntax or a runtime error).
+    static bool RunProjectScript();
     // The start-up scripts named by the preference keys "Engine Script" and "LUA System File"
     // of the preference set (SetPreferences); nothing without one.
     static void RunEngineScript();

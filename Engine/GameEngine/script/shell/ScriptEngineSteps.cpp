@@ -24,9 +24,14 @@ void InitializeScripts() {
 }
 
 // The project script, then "_boot.lua" queued for the first frame's script update, which runs
-// it in a fresh state.
+// it in a fresh state. A game whose project script fails cannot run: the start fails.
 void RunProjectScript() {
-    ScriptManager::RunProjectScript();
+    if (GameEngine::HasStartFailed())
+        return;  // the game's data said why already
+    if (!ScriptManager::RunProjectScript()) {
+        GameEngine::FailStart();
+        return;
+    }
     ScriptManager::QueueScriptFile(String("_boot.lua"), false);
 }
 
@@ -45,7 +50,15 @@ void AssembleGameResources() {
                 framer->AddDirectory(String(it->path().string().c_str()));
         }
     }
-    framer->AssembleResources();
+    // A game is described by its description files: without one, or with one that fails (or
+    // names an archive that cannot be read), none of its scripts can be found.
+    if (!framer->AssembleResources()) {
+        GameEngine::FailStart();
+    } else if (framer->GetDescriptionCount() == 0) {
+        ConsolePrintf("Playhost: the game folder '%s' holds no description script (_res*.lua); the game "
+                      "cannot start\n", error ? "." : root.string().c_str());
+        GameEngine::FailStart();
+    }
 }
 
 // Queues `fileName` as the script the next script update runs first.

@@ -268,8 +268,15 @@ AudioThread::Context::Context() {
 }
 
 AudioThread::Context::~Context() {
-    if (mpThread != nullptr)
+    // An abandoned thread that has ended since is joined now; one still running keeps its
+    // object (the owner keeps the context alive for it).
+    if (mpThread != nullptr && mbThreadAbandoned && mbThreadEnded.load(std::memory_order_acquire)) {
+        mpThread->Join();
+        delete mpThread;
+        mpThread = nullptr;
+    } else if (mpThread != nullptr && !mbThreadAbandoned) {
         Stop(*this);
+    }
     ReplySlot::FreeAbandoned(&mQueueB);
 }
 
@@ -647,6 +654,8 @@ bool AudioThread::WaitForInitComplete(Context& context, const MessageHandlerMap&
 bool AudioThread::Stop(Context& context, double limitSeconds) {
     if (context.mpThread == nullptr)
         return true;
+    if (context.mbThreadAbandoned)
+        return context.mbThreadEnded.load(std::memory_order_acquire);
     context.mQuitRequest.fetch_add(1);
     context.mWakeEvent.Set();
     // The thread sets the start event as it ends: the wait wakes then rather than at its next
@@ -661,8 +670,11 @@ bool AudioThread::Stop(Context& context, double limitSeconds) {
         }
         context.mStartedEvent.WaitFor(static_cast<uint32_t>(std::min(std::ceil(left * 1000.0), 100.0)));
     }
-    if (!inTime)
-        ConsolePrintf("Sound: the audio thread did not end within %.1f s; waiting for it\n", limitSeconds);
+    if (!inTime) {
+        ConsolePrintf("Sound: the audio thread did not end within %.1f s; abandoned\n", limitSeconds);
+        context.mbThreadAbandoned = true;
+        return false;
+    }
     context.mpThread->Join();
     delete context.mpThread;
     context.mpThread = nullptr;

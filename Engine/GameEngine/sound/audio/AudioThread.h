@@ -175,6 +175,9 @@ public:
         // Sound is disabled: the thread could not be created or the back end not started.
         std::atomic<bool> mbDisabled{false};
         std::atomic<bool> mbThreadEnded{false};
+        // Stop gave up on the thread: it was not joined and may still use this context, which
+        // its owner then keeps to the process's end (or until the thread has ended).
+        bool mbThreadAbandoned = false;
         std::atomic<uint64_t> mPasses{0};
         // The channels' clock in seconds: a steady clock unless tests give their own.
         double (*mpChannelClock)() = nullptr;
@@ -308,8 +311,9 @@ public:
     static bool WaitForInitComplete(Context& context, const MessageHandlerMap& handlers, const std::atomic<bool>& done,
                                     double limitSeconds = MessageWait::kDefaultLimitSeconds);
     // Main thread: raises the quit request and joins the thread, waiting at most the limit for
-    // it to end first (reported when it runs out; the join then still happens, as the context
-    // cannot be freed under a running thread).
+    // it to end first. When the limit runs out the thread is abandoned, not joined (one console
+    // line; mbThreadAbandoned set): the program's quit is not held by a stuck thread, and the
+    // context's owner must keep the context while the thread may use it. False then.
     static bool Stop(Context& context, double limitSeconds = MessageWait::kDefaultLimitSeconds);
 
     // Main thread: a hold. Enters a new critical section, sends "Synchronize" on B and waits

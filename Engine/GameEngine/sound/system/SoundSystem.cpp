@@ -35,6 +35,8 @@ const Symbol SoundSystem::kGloballyLoadedBanks("GLOBALLY LOADED BANKS");
 namespace {
 
 SoundSystem* spSoundSystem = nullptr;
+// A system whose audio thread was abandoned at shutdown, kept to the process's end.
+SoundSystem* spAbandonedSoundSystem = nullptr;
 bool sbPendingResourcesChanged = false;
 std::thread::id sSoundMainThread;
 
@@ -769,6 +771,17 @@ void SoundSystem::InitializeForTests(TestStart start) {
 }
 
 void SoundSystem::Shutdown() {
+    if (spSoundSystem == nullptr)
+        return;
+    Implementation& impl = spSoundSystem->GetImplementation();
+    impl.Stop();
+    if (impl.mContext.mbThreadAbandoned && !impl.mContext.mbThreadEnded.load()) {
+        // The audio thread did not end in time and may still use the system: it is kept, as
+        // is, to the process's end.
+        spAbandonedSoundSystem = spSoundSystem;
+        spSoundSystem = nullptr;
+        return;
+    }
     delete spSoundSystem;
     spSoundSystem = nullptr;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <vector>
 
 #include "app/cycle/ProgramOptions.h"
@@ -26,19 +29,19 @@ TEST(ProgramOptions, ReadsOptionsFolderAndCommandLine) {
         const char* commandLine;
     };
     const Case cases[] = {
-        {{}, true, false, -1, "Game", ""},
+        {{}, true, false, -1, "", ""},
         {{"MyGame"}, true, false, -1, "MyGame", "MyGame"},
-        {{"--help"}, true, true, -1, "Game", "--help"},
+        {{"--help"}, true, true, -1, "", "--help"},
         {{"-h", "X"}, true, true, -1, "X", "-h X"},
         {{"--frames", "12", "Demo"}, true, false, 12, "Demo", "--frames 12 Demo"},
-        {{"--frames=3"}, true, false, 3, "Game", "--frames=3"},
+        {{"--frames=3"}, true, false, 3, "", "--frames=3"},
         {{"My Game"}, true, false, -1, "My Game", "\"My Game\""},
         // Refused: unknown options, bad or missing frame counts, two folders.
-        {{"--fast"}, false, false, -1, "Game", nullptr},
-        {{"--frames"}, false, false, -1, "Game", nullptr},
-        {{"--frames", "0"}, false, false, -1, "Game", nullptr},
-        {{"--frames", "12x"}, false, false, -1, "Game", nullptr},
-        {{"--frames=-4"}, false, false, -1, "Game", nullptr},
+        {{"--fast"}, false, false, -1, "", nullptr},
+        {{"--frames"}, false, false, -1, "", nullptr},
+        {{"--frames", "0"}, false, false, -1, "", nullptr},
+        {{"--frames", "12x"}, false, false, -1, "", nullptr},
+        {{"--frames=-4"}, false, false, -1, "", nullptr},
         {{"A", "B"}, false, false, -1, "A", nullptr},
     };
     for (const Case& c : cases) {
@@ -63,6 +66,13 @@ TEST(ProgramOptions, GameFolderMustExist) {
     EXPECT_TRUE(IsExistingFolder(folder.GetPath()));
     EXPECT_FALSE(IsExistingFolder(folder.File("missing")));
     EXPECT_FALSE(IsExistingFolder(""));
+    // A folder holds a game when a description script is in it (not in a folder below).
+    EXPECT_FALSE(HoldsGame(folder.GetPath()));
+    ASSERT_EQ(mkdir(folder.File("_resources_Folder.lua").c_str(), 0700), 0);
+    EXPECT_FALSE(HoldsGame(folder.GetPath()));  // a folder of that name is no script
+    std::ofstream(folder.File("_resources_Game.lua")) << "-- enciphered or not, it names a game";
+    EXPECT_TRUE(HoldsGame(folder.GetPath()));
+    EXPECT_FALSE(HoldsGame(folder.File("missing")));
 }
 
 // Frame captures: a frame number and a file each, repeatable; relative files are kept against

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,6 +201,24 @@ TEST_F(JobSchedulerTest, LanesRunSideBySideUpToTheirLimits) {
             scheduler.Wait(handle);
         EXPECT_NE(groupOfLane[0], groupOfLane[2]);
     }
+}
+
+// A worker stuck in its job does not hold the end: EndWorkers gives up at its limit with a
+// line naming what was abandoned, and once the job ends the scheduler ends as usual.
+TEST_F(JobSchedulerTest, EndingWorkersHasALimit) {
+    auto scheduler = std::make_unique<JobScheduler>(1);
+    Gate gate;
+    JobHandleBase stuck = SubmitFunction(*scheduler, [&gate](JobWorker*) { gate.Pass(); });
+    ASSERT_TRUE(gate.WaitForArrivals(1));
+    ConsoleCapture console;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(scheduler->EndWorkers(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(console.Contains("Jobs: 1 job scheduler worker did not end within 200 ms; abandoned with the scheduler"));
+    gate.Open();
+    EXPECT_TRUE(scheduler->EndWorkers(5000));
+    EXPECT_EQ(scheduler->Wait(stuck), 0);
+    scheduler.reset();
 }
 
 TEST_F(JobSchedulerTest, LimitedJobsRespectTheirLimit) {

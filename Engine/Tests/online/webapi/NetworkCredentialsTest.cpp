@@ -425,3 +425,52 @@ TEST_F(NetworkCredentialsTest, QuittingAbandonsASlowSignIn) {
     EXPECT_NE(result.mError, "");
     EXPECT_EQ(Header("X-KVG-token"), "");
 }
+
+// The sign-in reply's documents as written by hand: the top-level object's strings and 32-bit
+// whole numbers, the entitlements' string members, the token's first members of each name.
+// Damaged or non-object text, nesting too deep for any stack, gives nothing.
+TEST(NetworkCredentialsDocuments, ReadsTheReplysDocuments) {
+    struct Case {
+        const char* mWhat;
+        std::string mText;
+        const char* mPairs;         // key=value;... of the credential document
+        const char* mEntitlements;  // key=value,...;... one group per entitlement
+    };
+    const Case cases[] = {
+        {"strings and numbers", R"({"type":"NEW","n":42,"m":-7,"f":3.5,"e":1e2,"big":99999999999999999999,"b":true,"z":null})",
+         "m=-7;n=42;type=NEW;", ""},
+        {"entitlements", R"({"Entitlements":[{"A":"x","n":1,"deep":{"B":"y"}},7,{},{"C":"z"}],"id":"p"})", "id=p;", "A=x;C=z;"},
+        {"entitlements that are no array", R"({"entitlements":"none","k":"v"})", "k=v;", ""},
+        {"a later member of a name wins", R"({"k":"1","k":"2"})", "k=2;", ""},
+        {"an escaped string", R"({"k":"a\"b\u00e9"})", "k=a\"b\xc3\xa9;", ""},
+        {"damaged", R"({"k":"v",)", "", ""},
+        {"trailing text", R"({"k":"v"} x)", "", ""},
+        {"not an object", R"(["k","v"])", "", ""},
+        {"empty", "", "", ""},
+        {"a zero byte", std::string("{\"k\":\"v\"}\0{", 11), "", ""},
+        {"deep nesting", "{\"k\":\"v\",\"d\":" + std::string(200000, '[') + std::string(200000, ']') + "}", "k=v;", ""},
+    };
+    for (const Case& c : cases) {
+        Map<String, String> pairs;
+        EntitlementArray entitlements;
+        NetworkCredentials::ParseCredentialDocument(String(c.mText.data(), c.mText.size()), pairs, entitlements);
+        std::string seen;
+        for (const auto& pair : pairs)
+            seen += std::string(pair.first.c_str()) + "=" + pair.second.c_str() + ";";
+        EXPECT_EQ(seen, c.mPairs) << c.mWhat;
+        std::string seenEntitlements;
+        for (const Map<String, String>& entitlement : entitlements) {
+            for (const auto& pair : entitlement)
+                seenEntitlements += std::string(pair.first.c_str()) + "=" + pair.second.c_str() + ";";
+        }
+        EXPECT_EQ(seenEntitlements, c.mEntitlements) << c.mWhat;
+    }
+    String account, urlToken, cohort;
+    NetworkCredentials::ParseTokenDocument(String(R"({"account":"a","urltoken":7,"urltoken":"late","customercohort":"c"})"),
+                                           account, urlToken, cohort);
+    EXPECT_EQ(std::string(account.c_str()), "a");
+    EXPECT_EQ(std::string(urlToken.c_str()), "");  // the first "urltoken" is no string
+    EXPECT_EQ(std::string(cohort.c_str()), "c");
+    NetworkCredentials::ParseTokenDocument(String(R"({"account":"a")"), account, urlToken, cohort);
+    EXPECT_EQ(std::string(account.c_str()), "");
+}

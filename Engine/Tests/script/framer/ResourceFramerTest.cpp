@@ -171,9 +171,34 @@ TEST_F(ResourceFramerTest, DescriptionFilesRunInByteOrderAcrossFolders) {
     ResourceFramer::Get()->AddDirectory(String(first.c_str()));
     ResourceFramer::Get()->AddDirectory(String(second.c_str()));
     ScopedScriptState state;
-    ResourceFramer::Get()->AssembleResources();
+    ConsoleCapture console;
+    EXPECT_FALSE(ResourceFramer::Get()->AssembleResources());  // one failed
     EXPECT_EQ(RunChunk("return gOrder"), "Bab");
     EXPECT_EQ(ResourceFramer::Get()->GetNextMountIndex(), 2u);
+    EXPECT_EQ(ResourceFramer::Get()->GetDescriptionCount(), 3);
+    EXPECT_TRUE(ResourceFramer::Get()->HasFailed());
+    EXPECT_TRUE(console.Contains(("ScriptError: the description script " + second + "_resa.lua failed (").c_str()));
+}
+
+// An archive a description names must be there and readable: a missing or damaged one fails
+// the assembly with one line naming it (the game has none of its data without it).
+TEST_F(ResourceFramerTest, AnArchiveThatCannotBeReadFailsTheAssembly) {
+    const std::string data = Folder("data");
+    WriteScript(data + "_resgame.lua", R"lua(
+        local config = CreateResourceLocationConfiguration("Game")
+        config.enableMode = "constant"
+        config.gameDataArchives = { _currentDirectory .. "Missing.kvarch", _currentDirectory .. "Damaged.kvarch" }
+        RegisterResourceLocationConfiguration(config)
+    )lua");
+    std::ofstream(data + "Damaged.kvarch") << "KVCZ not a container that holds an archive";
+    ResourceFramer::Get()->AddDirectory(String(data.c_str()));
+    ScopedScriptState state;
+    ConsoleCapture console;
+    EXPECT_FALSE(ResourceFramer::Get()->AssembleResources());
+    EXPECT_EQ(ResourceFramer::Get()->GetDescriptionCount(), 1);
+    EXPECT_TRUE(console.Contains(("ScriptError: the game-data archive " + data + "Missing.kvarch cannot be found or opened").c_str()));
+    EXPECT_TRUE(console.Contains(
+        ("ScriptError: the game-data archive " + data + "Damaged.kvarch cannot be read: it is damaged or cut short").c_str()));
 }
 
 TEST_F(ResourceFramerTest, AnAssemblyWithoutAStateMakesAndEndsItsOwn) {

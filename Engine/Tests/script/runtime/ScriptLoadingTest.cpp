@@ -2,9 +2,11 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/cycle/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
 #include "meta/reflection/IntrinsicTypes.h"
@@ -318,6 +320,59 @@ TEST_F(ScriptLoadingTest, UpdateRunsAQueuedFileInAFreshState) {
     EXPECT_TRUE(ScriptManager::GetQueuedScriptFile().empty());
     EXPECT_EQ(RunChunk("return tostring(gOld) .. tostring(gBooted) .. tostring(loaded)"), "niltruetrue");
     EXPECT_EQ(ScriptManager::GetCurrentScriptName(), String("_boot.lua"));
+}
+
+// The start scripts a game cannot run without: the project script and the queued boot script
+// that is missing, cannot be read, does not compile or raises gives one "ScriptError" line
+// naming the file and why, and the run ends with exit code 1 (the boot script through a quit).
+TEST_F(ScriptLoadingTest, AStartScriptThatFailsEndsTheRunWithOneLine) {
+    struct Case {
+        const char* mWhat;
+        const char* mSource;  // null: no file
+        bool mbEnciphered;
+        const char* mReason;
+    };
+    // In this order: the file is missing at first, then each case writes it anew.
+    const Case cases[] = {
+        {"missing", nullptr, true, "(Couldn't read file: %s)"},
+        {"plain", "x = 1", false, "(Unencrypted: %s)"},
+        {"a syntax error", "x = = 1", true, "(@%s:1: "},
+        {"a runtime error", "local t = nil\nt.field = 1", true, "(%s:2: "},
+    };
+    for (const char* name : {"_project.lua", "_boot.lua"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.mWhat);
+            if (c.mSource != nullptr && c.mbEnciphered)
+                mGame.WriteScript(name, c.mSource);
+            else if (c.mSource != nullptr)
+                mGame.WriteBytes(name, Bytes(c.mSource));
+            ConsoleCapture console;
+            GameEngine::SetQuitRequested(false);
+            GameEngine::RequestQuit(0);
+            if (std::string(name) == "_project.lua") {
+                EXPECT_FALSE(ScriptManager::RunProjectScript());
+            } else {
+                ScriptManager::QueueScriptFile(String(name), false);
+                ScriptManager::Update();
+                EXPECT_EQ(GameEngine::GetRequestedExitCode(), 1);
+            }
+            char reason[64];
+            std::snprintf(reason, sizeof(reason), c.mReason, name);
+            const std::string start = std::string("ScriptError: the start script ") + name + " failed " + reason;
+            int lines = 0;
+            for (const auto& line : console.GetLines()) {
+                if (line.mChannel != "ScriptError")
+                    continue;
+                ++lines;
+                EXPECT_EQ(line.mText.rfind(start, 0), 0u) << line.mText;
+                EXPECT_NE(line.mText.find("; the game quits"), std::string::npos) << line.mText;
+            }
+            EXPECT_EQ(lines, 1);
+        }
+    }
+    mGame.WriteScript("_project.lua", "gProject = true");
+    EXPECT_TRUE(ScriptManager::RunProjectScript());
+    GameEngine::SetQuitRequested(false);
 }
 
 TEST_F(ScriptLoadingTest, GlobalFunctionsAndReferences) {

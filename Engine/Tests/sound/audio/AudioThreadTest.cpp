@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include <filesystem>
@@ -130,6 +132,26 @@ TEST_F(AudioThreadTest, ShutdownAndRestartKeepTheQueues) {
     mContext.mPauseThreshold = 2.5;
     AudioThread::EndHold(hold);
     EXPECT_TRUE(AudioThread::Stop(mContext));
+}
+
+// A thread that does not end within the stop's limit (here held inside a hold) is abandoned
+// with one line, so the quit goes on; once it ends, the context's end joins it.
+TEST_F(AudioThreadTest, StopAbandonsAThreadThatDoesNotEndInTime) {
+    ASSERT_TRUE(AudioThread::Start(mContext, mMain.mQueueM));
+    ASSERT_TRUE(AudioThread::WaitForInitComplete(mContext, mMain.mHandlers, mMain.mbInitComplete));
+    CriticalSection* hold = AudioThread::BeginHold(mContext);
+    ASSERT_NE(hold, nullptr);
+    ConsoleCapture console;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(AudioThread::Stop(mContext, 0.2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(console.Contains("Sound: the audio thread did not end within 0.2 s; abandoned"));
+    EXPECT_TRUE(mContext.mbThreadAbandoned);
+    EXPECT_FALSE(AudioThread::Stop(mContext));  // a second stop does not wait again
+    AudioThread::EndHold(hold);
+    for (int i = 0; i < 500 && !mContext.mbThreadEnded.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(mContext.mbThreadEnded.load());
 }
 
 TEST_F(AudioThreadTest, LoopbackRendersTheTimeThatPassesOnItsClock) {

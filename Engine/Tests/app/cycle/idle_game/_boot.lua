@@ -1,0 +1,1 @@
+print("Idle: boot")
