@@ -15,6 +15,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"
 #include "meta/MetaSerialize.h"
+#include "meta/StartupContainerInstances.h"
 #include "meta/TextAlignmentType.h"
 
 namespace {

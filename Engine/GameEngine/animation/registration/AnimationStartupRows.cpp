@@ -52,6 +52,7 @@
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
 #include "script/StringFilter.h"
+#include "animation/registration/AnimationStartupInstances.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueInstances.h"
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/PendingResourceType.h"
 #include "animation/values/VertexSampleDescriptions.h"
