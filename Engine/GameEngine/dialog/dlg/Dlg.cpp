@@ -27,6 +27,7 @@
 #include "meta/MetaStream.h"
 #include "resource/handles/ResourceOperations.h"
 #include "voice/language/Localization.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ DlgNode* DlgReadNode(MetaStream* stream, int* pOutResult) {
     *pOutResult = read.mbWrongType ? eMetaOp_Fail : read.mResult;
     if (read.mbWrongType)
         ConsolePrintf("Dialog: stored node type %s is not a registered node class; the load stops here\n",
-                      read.mTypeName.AsCString());
+                      SymbolTable::NameOf(read.mTypeName).c_str());
     return node;
 }
 
@@ -426,7 +427,8 @@ int DlgDependenciesSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord
     if (!stream->SerializeSymbol(&typeName))
         return eMetaOp_Fail;
     if (typeName != listType->mHash) {
-        ConsolePrintf("Dialog: dependency list of type %s is not a list of resource names\n", typeName.AsCString());
+        ConsolePrintf("Dialog: dependency list of type %s is not a list of resource names\n",
+                      SymbolTable::NameOf(typeName).c_str());
         return eMetaOp_Fail;
     }
     auto* names = new DCArray<String>();

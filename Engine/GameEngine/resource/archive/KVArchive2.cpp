@@ -12,6 +12,7 @@
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/ScratchBuffer.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -242,7 +243,8 @@ bool KVArchive2::CheckNamesLocked(uint32_t nameAreaSize) {
         const uint64_t start = uint64_t(entry.mNamePageIndex) * kNamePageSize + entry.mNamePageOffset;
         KV_FAIL_COND_V_MSG(start >= nameAreaSize, false,
                            "The name of resource %016llx lies outside the name area of game-data archive '%s'",
-                           static_cast<unsigned long long>(entry.mNameCRC), mArchiveAddress.GetResource().AsCString());
+                           static_cast<unsigned long long>(entry.mNameCRC),
+                           SymbolTable::NameOf(mArchiveAddress.GetResource()).c_str());
     }
     return true;
 }
@@ -373,7 +375,8 @@ String KVArchive2::GetResourceName(const Symbol& name) {
     String text;
     KV_FAIL_COND_V_MSG(!NameInPage(mpPageBuffer, mCachedPageLength, entry->mNamePageOffset, &text), String(),
                        "The name of resource %016llx in game-data archive '%s' has no end",
-                       static_cast<unsigned long long>(entry->mNameCRC), mArchiveAddress.GetResource().AsCString());
+                       static_cast<unsigned long long>(entry->mNameCRC),
+                       SymbolTable::NameOf(mArchiveAddress.GetResource()).c_str());
     return text;
 }
 
