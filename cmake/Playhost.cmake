@@ -2,6 +2,9 @@
 
 # Flags for our own code only; third-party sources keep their own.
 set(PLAYHOST_WARNINGS -Wall -Wextra)
+if(PLAYHOST_WERROR)
+  list(APPEND PLAYHOST_WARNINGS -Werror)
+endif()
 # Results must be reproducible across machines: no fused multiply-add contraction, no fast-math.
 # Allocation never throws: keep the callers' null checks after new.
 set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
@@ -109,6 +112,12 @@ function(playhost_own_pch target)
   set_property(TARGET ${target} PROPERTY PLAYHOST_OWN_PCH ON)
 endfunction()
 
+# Sources compiled outside the unity batches: the description instantiations split off the
+# start-up registration tables ("...Instances.cpp", the particle entry hooks and bucket classes,
+# the mesh render types).
+set(PLAYHOST_UNITY_ALONE_PATTERN
+    "(Instances|ParticleEntryHooks[0-9]+|ParticleBucketImpl[0-9]*|RenderMeshTypeRegistration)\\.cpp$")
+
 # Called once, after every target is defined. Precompiled headers are attached here, after the
 # targets' own flags are known. Files given compile options or definitions of their own do not
 # share the target's flags: each is compiled alone and without the precompiled headers.
@@ -127,6 +136,12 @@ function(playhost_compile_speed_finish)
     endif()
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
+      # The units that instantiate a registration table's heaviest descriptions were split off
+      # their table so that no unit compiles them all; in a batch together they would be one
+      # unit again. Each is compiled alone (with the precompiled headers).
+      if(source MATCHES "${PLAYHOST_UNITY_ALONE_PATTERN}")
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
       get_source_file_property(options "${source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
       get_source_file_property(definitions "${source}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
       if(options OR definitions)

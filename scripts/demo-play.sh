@@ -54,6 +54,8 @@ echo "--- standard error"; cat "$work/err"
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
 # Every area's start-up work found its step: a lost step would silently skip it.
 ! grep -qE "(no step '.*' to add to|step '.*' is full)" "$work/out" "$work/err" || fail "start-up work was not added to its step"
+# Console lines name the resources the engine knows by name, not by their numbers.
+! grep -qE "(Failed to load|Unloading) [0-9]{6,}" "$work/out" "$work/err" || fail "a resource was named by its number"
 # Stored data names types by name: no two registered descriptions may share one.
 ! grep -q "Two type descriptions share the name" "$work/out" "$work/err" || fail "two type descriptions share a name"
 
@@ -140,17 +142,27 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
 
 # Without a Vulkan driver (a driver manifest that does not exist) the headless device draws.
+# The default sound output is asked for where there is none (OpenAL Soft on ALSA only, ALSA
+# without a configuration): one console line says so, and neither library's own messages reach
+# the player's console.
 rm -rf "$work/Demo" "$XDG_DATA_HOME"
 cp -r "$demo" "$work/Demo"
 start_services
-env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=default \
+  ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
+  timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 stop_services
-echo "--- without a Vulkan driver"; grep -E '^(GPU|Playhost):' "$work/out"; cat "$work/err"
+echo "--- without a Vulkan driver or a sound output"; grep -E '^(GPU|Sound|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost without a Vulkan driver exited with $status"
 [ "$(grep -c '^GPU: ' "$work/out")" -eq 1 ] || fail "not one GPU line without a Vulkan driver"
 grep -qE "^GPU: no Vulkan device \(.+\); drawing on the headless device$" "$work/out" || fail "no fallback line"
 grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the headless device"
+[ "$(grep -c '^Sound: no output device; sound runs without output$' "$work/out")" -eq 1 ] ||
+  fail "not one line saying that sound has no output"
+! grep -qE "^(ALSA lib|AL lib)" "$work/out" "$work/err" || fail "OpenAL Soft's or ALSA's own messages reached the console"
+# Console lines name the resources the engine knows by name, not by their numbers.
+! grep -qE "(Failed to load|Unloading) [0-9]{6,}" "$work/out" "$work/err" || fail "a resource was named by its number"
 
 # A boot script that raises: reported as a script error, and the program exits non-zero.
 broken="$work/Broken"

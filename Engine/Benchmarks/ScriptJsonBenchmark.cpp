@@ -27,7 +27,7 @@ struct JsonBenchServices {
         KVAllocator::Setup();
         AsyncHeap::Create();
         ScriptManager::Initialize(false, false);
-        mText = "[";
+        mText.push_back('[');
         for (int i = 0; mText.size() < (1u << 20); ++i) {
             if (i > 0)
                 mText += ",";

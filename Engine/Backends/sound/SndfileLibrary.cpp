@@ -4,7 +4,7 @@
 
 namespace {
 
-bool Load(SndfileLibrary& lib) {
+bool SndfileLoadFunctions(SndfileLibrary& lib) {
     void* library = dlopen(SndfileLibrary::kName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return false;
@@ -21,6 +21,6 @@ bool Load(SndfileLibrary& lib) {
 
 const SndfileLibrary* SndfileLibrary::Get() {
     static SndfileLibrary sLibrary;
-    static const bool sbLoaded = Load(sLibrary);
+    static const bool sbLoaded = SndfileLoadFunctions(sLibrary);
     return sbLoaded ? &sLibrary : nullptr;
 }

@@ -650,6 +650,11 @@ bool SoundBackendSystem::UploadSound(SoundBackendSound* sound) {
 
 SoundBackendSound* SoundBackendSystem::CreateSound(const char* name, uint32_t mode, SoundBackendResult* pOutResult) {
     SoundBackendSound* sound = new SoundBackendSound(this, name, mode);
+    if (sound == nullptr) {
+        if (pOutResult != nullptr)
+            *pOutResult = eSoundBackend_Memory;
+        return nullptr;
+    }
     if ((mode & eSoundOpen_NonBlocking) != 0 && mSettings.mpRunJob != nullptr) {
         mSounds.push_back(sound);
         mSettings.mpRunJob(&SoundBackendSound::DecodeJob, sound);
@@ -664,6 +669,8 @@ SoundBackendSound* SoundBackendSystem::CreateSound(const char* name, uint32_t mo
 }
 
 SoundBackendSound* SoundBackendSystem::KeepDecoded(SoundBackendSound* sound) {
+    if (sound == nullptr)
+        return nullptr;
     if (sound->GetOpenState() != SoundOpenState::eReady) {
         delete sound;
         return nullptr;
@@ -684,6 +691,10 @@ SoundBackendSound* SoundBackendSystem::CreateSoundFromPcm(const float* samples, 
     if (bytes > 0)
         std::memcpy(block, samples, bytes);
     SoundBackendSound* sound = new SoundBackendSound(this, "", mode);
+    if (sound == nullptr) {
+        FreeMemory(block);
+        return nullptr;
+    }
     sound->AdoptSamples(block, frames, channels, rate);
     sound->mOpenResult = eSoundBackend_Ok;
     sound->mState.store(SoundOpenState::eReady, std::memory_order_release);
@@ -695,6 +706,8 @@ SoundBackendSound* SoundBackendSystem::CreateSoundFromPcm(const float* samples, 
 SoundBackendSound* SoundBackendSystem::CreateSoundFromMemory(const uint8_t* data, uint64_t size, const char* name,
                                                              uint32_t mode) {
     SoundBackendSound* sound = new SoundBackendSound(this, name, mode & ~(eSoundOpen_Stream | eSoundOpen_NonBlocking));
+    if (sound == nullptr)
+        return nullptr;
     sound->DecodeMemory(data, size);
     return KeepDecoded(sound);
 }
@@ -704,6 +717,8 @@ SoundBackendSound* SoundBackendSystem::CreateStream(int32_t channels, int32_t ra
     if (channels <= 0 || channels > 2 || rate <= 0 || read == nullptr)
         return nullptr;
     SoundBackendSound* sound = new SoundBackendSound(this, "", mode | eSoundOpen_Stream);
+    if (sound == nullptr)
+        return nullptr;
     sound->mChannels = channels;
     sound->mSampleRate = rate;
     sound->mpRead = read;

@@ -6,6 +6,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "resource/types/SoundEventName.h"
+#include "sound/SoundAnimatedValueInstances.h"
 #include "sound/SoundTypes.h"
 
 namespace {

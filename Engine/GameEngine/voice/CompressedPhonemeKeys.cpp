@@ -5,6 +5,7 @@
 #include "containers/KeyframedSamples.h"
 #include "core/console/ConsoleBase.h"
 #include "core/base/TypeDescriptionHook.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void CompressedPhonemeKeys::DecodeNextKey(State& state) const {
     if (bits.Overran()) {
         ConsolePrintf("Compressed phoneme keys: the value stream of '%s' ends inside key %d; later keys hold "
                       "the last one\n",
-                      mName.AsCString(), state.mCurrentKey);
+                      SymbolTable::NameOf(mName).c_str(), state.mCurrentKey);
         state.mbDamaged = true;
         return;
     }

@@ -213,7 +213,7 @@ Handle<T> LangResNamedHandle(int64_t number, const char* extension) {
     char name[40];
     std::snprintf(name, sizeof(name), "%lld.%s", static_cast<long long>(number), extension);
     Handle<T> handle;
-    handle.SetObject(Symbol(name));
+    handle.SetObjectByName(name);
     return handle;
 }
 

@@ -1,5 +1,6 @@
 #include "gpu/DxbcTestWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gpu/VulkanDxbcTranslator.h"
@@ -59,8 +60,8 @@ std::vector<uint8_t> DxbcTestWriter::Program(uint32_t programType, const std::ve
 }
 
 std::vector<uint8_t> DxbcTestWriter::Container(const std::vector<Chunk>& chunks) {
-    std::vector<uint8_t> out = {'D', 'X', 'B', 'C'};
-    out.resize(20, 0);  // the checksum, filled in last
+    std::vector<uint8_t> out(20, 0);  // the magic, then the checksum, filled in last
+    std::copy_n("DXBC", 4, out.begin());
     DxbcPut(out, 1);
     DxbcPut(out, 0);  // the total size, filled in below
     DxbcPut(out, uint32_t(chunks.size()));

@@ -16,6 +16,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -173,6 +174,8 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
         if (type == nullptr)
             Fail(where + ": no resource type has the extension \"" + extension + "\"");
     }
+    // The name is known here only: console lines about the resource (a failed load) print it.
+    SymbolTable::RegisterName(name.c_str());
     const int added = chore.AddResource(Symbol(name.c_str()), type, type == nullptr ? eAddResource_AgentResource : 0);
     ChoreResource& target = *chore.GetResource(added);
     target.mResLength = static_cast<float>(Number(resource, "length", target.mResLength, where));

@@ -123,6 +123,7 @@
 #include "core/memory/AsyncHeap.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"
+#include "core/text/SymbolTable.h"
 #include "core/threads/ThreadRegistry.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"
@@ -997,6 +998,7 @@ int main(int argc, char** argv) {
     KVAllocator::Setup();
     AsyncHeap::Create();
     CachePageAllocator::CreateGlobal();
+    SymbolTable::Create();  // the names console lines print (a resource that fails to load)
     Meta_RegisterAllTypes();
     Meta_RegisterResourceOperations();
     Chore_RegisterTypes();

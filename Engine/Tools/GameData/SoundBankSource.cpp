@@ -325,6 +325,45 @@ private:
     std::string mError;
 };
 
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection, start and end 0), over the
+// page with its CRC field zeroed.
+uint32_t ToneOggPageCrc(const uint8_t* page, size_t size) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// libsndfile gives each Ogg stream a random serial number, so the same tone came out
+// different on every build. Each page gets `serial` instead, and its CRC again. False when
+// the bytes are not whole Ogg pages.
+bool ToneStampOggSerial(std::vector<uint8_t>& bytes, uint32_t serial) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 27 || std::memcmp(&bytes[at], "OggS", 4) != 0)
+            return false;
+        const size_t segments = bytes[at + 26];
+        if (bytes.size() - at < 27 + segments)
+            return false;
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            size += bytes[at + 27 + i];
+        if (bytes.size() - at < size)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 14 + i] = static_cast<uint8_t>(serial >> (8 * i));
+        const uint32_t crc = ToneOggPageCrc(&bytes[at], size);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        at += size;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SoundBankSource::ParseGuid(const std::string& text, SoundBankGuid* pOut) {
@@ -374,7 +413,12 @@ bool SoundBankSource::MakeTone(float hertz, float seconds, uint32_t encoding, in
             samples[static_cast<size_t>(i * channels + c)] = value;
     }
     const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && written;
+    if (sf_close(file) != 0 || !written)
+        return false;
+    // One stream per file: any fixed serial number will do.
+    constexpr uint32_t kToneOggSerial = 0x656E6F74;  // "tone"
+    const bool ogg = encoding == SoundBankFormat::eOggVorbis || encoding == SoundBankFormat::eOpus;
+    return !ogg || ToneStampOggSerial(*pOut, kToneOggSerial);
 }
 
 bool SoundBankSource::Parse(const std::string& text, const std::string& directory, SoundBankData* pOut,

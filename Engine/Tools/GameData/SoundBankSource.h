@@ -43,7 +43,8 @@ public:
     static bool Build(const std::string& path, std::vector<uint8_t>* pOutBytes, std::string* pOutError);
     // A sine tone of `hertz` at half amplitude, `seconds` long, encoded by libsndfile as
     // `encoding` (SoundBankFormat::Encoding) at `rate`, mono or stereo. False when libsndfile
-    // cannot write that encoding.
+    // cannot write that encoding. Alike byte for byte on every run (Ogg streams get a fixed
+    // serial number).
     static bool MakeTone(float hertz, float seconds, uint32_t encoding, int32_t rate, int32_t channels,
                          std::vector<uint8_t>* pOut);
     // "{01234567-89ab-...}" into the 16 bytes of the format; false for other text.

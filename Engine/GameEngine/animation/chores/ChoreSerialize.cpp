@@ -23,6 +23,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -92,18 +93,20 @@ int ReadEmbeddedObject(ChoreResource& resource, MetaStream& stream) {
     Symbol concreteName;
     Symbol handleName;
     KV_FAIL_COND_V_MSG(!SerializeChoreTypeName(stream, resource.mVersion, &concreteName), eMetaOp_Fail,
-                       "Chore: the embedded object of '%s' is truncated\n", resource.mResName.AsCString());
+                       "Chore: the embedded object of '%s' is truncated\n",
+                       SymbolTable::NameOf(resource.mResName).c_str());
     MetaClassDescription* concrete = MetaClassDescription::FindBySymbol(concreteName);
     KV_FAIL_COND_V_MSG(concrete == nullptr, eMetaOp_Fail, "Chore: the embedded object of '%s' has an unknown type\n",
-                       resource.mResName.AsCString());
+                       SymbolTable::NameOf(resource.mResName).c_str());
     KV_FAIL_COND_V_MSG(!SerializeChoreTypeName(stream, resource.mVersion, &handleName), eMetaOp_Fail,
-                       "Chore: the embedded object of '%s' is truncated\n", resource.mResName.AsCString());
+                       "Chore: the embedded object of '%s' is truncated\n",
+                       SymbolTable::NameOf(resource.mResName).c_str());
     MetaClassDescription* handleType = MetaClassDescription::FindBySymbol(handleName);
     KV_FAIL_COND_V_MSG(handleType == nullptr, eMetaOp_Fail, "Chore: the embedded object of '%s' has an unknown type\n",
-                       resource.mResName.AsCString());
+                       SymbolTable::NameOf(resource.mResName).c_str());
     const bool isCut = resource.mFlags.Test(eChoreResCut);
     if (isCut && concrete != GetTypeDescription<Chore>()) {
-        ConsolePrintf("Chore: the cut '%s' holds a %s, not a chore\n", resource.mResName.AsCString(),
+        ConsolePrintf("Chore: the cut '%s' holds a %s, not a chore\n", SymbolTable::NameOf(resource.mResName).c_str(),
                       concrete->mpTypeInfoName);
         resource.mhObject.Clear();
         return eMetaOp_Fail;
@@ -124,8 +127,8 @@ int ReadEmbeddedObject(ChoreResource& resource, MetaStream& stream) {
     }
     void* handleObject = answer == eMetaOp_Succeed ? concrete->OffsetToBase(object, handleType) : nullptr;
     if (answer == eMetaOp_Succeed && handleObject == nullptr) {
-        ConsolePrintf("Chore: the embedded object of '%s' is not a %s\n", resource.mResName.AsCString(),
-                      handleType->mpTypeInfoName);
+        ConsolePrintf("Chore: the embedded object of '%s' is not a %s\n",
+                      SymbolTable::NameOf(resource.mResName).c_str(), handleType->mpTypeInfoName);
         answer = eMetaOp_Fail;
     }
     if (answer != eMetaOp_Succeed) {

@@ -13,6 +13,7 @@
 #include "core/threads/ThreadScratch.h"
 #include "meta/reflection/MetaStream.h"
 #include "os/sync/CriticalSection.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ bool CompressedSkeletonPoseBlock::Attach(const uint8_t* pData, uint32_t size) {
     mbValid = ReadLayout();
     if (!mbValid) {
         ConsolePrintf("Compressed skeleton pose '%s': the block of %u bytes is damaged and is not played\n",
-                      mName.AsCString(), mDataSize);
+                      SymbolTable::NameOf(mName).c_str(), mDataSize);
     }
     return mbValid;
 }

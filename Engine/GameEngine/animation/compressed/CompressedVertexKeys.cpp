@@ -6,6 +6,7 @@
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/MetaStream.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void CompressedVertexKeys<D>::DecodeNext(State& state, Sample& into, Sample* pAg
                                out->GetElement(0), mVertexCount)) {
         ConsolePrintf("Compressed vertex keys: the value stream of '%s' ends inside a key; later keys hold the "
                       "last one\n",
-                      mName.AsCString());
+                      SymbolTable::NameOf(mName).c_str());
         state.mbDamaged = true;
         if (previous != nullptr)
             into.CopyData(*pAgainst);

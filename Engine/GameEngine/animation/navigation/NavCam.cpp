@@ -26,6 +26,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "scene/base/TypedMethodCallback.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ void NavCam::SetAnimation(const AnimOrChore& animation) {
         mpAnimFOVValue = mpNavAnimation->FindAnimatedValue(Symbol("Field of View"), GetTypeDescription<float>(), 0, 0);
         if (mpAnimTransformValue == nullptr)
             ConsolePrintf("NavCam: the path %s has no \"absoluteNode\" transform\n",
-                          mhNavCamAnim.GetObjectName().AsCString());
+                          SymbolTable::NameOf(mhNavCamAnim.GetObjectName()).c_str());
         if (mpAnimFOVValue != nullptr) {
             if (mpCamera != nullptr)
                 mpFOVValue->mValue = mpCamera->mHFOV * mpCamera->mHFOVScale;

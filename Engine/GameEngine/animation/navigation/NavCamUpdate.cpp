@@ -162,9 +162,9 @@ void NavCam::Update(float seconds) {
         out.mAdditiveValue = 0.0f;
         out.mContribution = 0.0f;
         const float full = 1.0f;
-        mpAnimFOVValue->ComputeValue(&out, mpController.Get(), mpController->GetTime(), &full);
-        fovGoal = out.mAdditiveValue + camFov +
-                  (out.mValue - camFov) * out.mContribution * mpController->GetEffectiveContribution();
+        if (mpAnimFOVValue->ComputeFloatValue(&out, mpController.Get(), mpController->GetTime(), &full))
+            fovGoal = out.mAdditiveValue + camFov +
+                      (out.mValue - camFov) * out.mContribution * mpController->GetEffectiveContribution();
     }
     const Transform local = node->GetLocalTransform();
     Vector3 positionGoal = mHomePos.LengthSquared() > 0.0001f ? mHomePos : node->GetWorldPosition();

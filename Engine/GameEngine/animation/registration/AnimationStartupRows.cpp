@@ -54,6 +54,7 @@
 #include "scene/walk/WalkPath.h"
 #include "script/rules/Rules.h"
 #include "script/stored/StringFilter.h"
+#include "animation/registration/AnimationStartupInstances.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueInstances.h"
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/PendingResourceType.h"
 #include "animation/values/VertexSampleDescriptions.h"

@@ -1,11 +1,21 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 
+#include "containers/ComputedValue.h"
 #include "containers/Set.h"
 #include "core/console/ErrorMacros.h"
 #include "core/base/TypeDescriptionHook.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
+
+bool AnimationValueInterfaceBase::ComputeFloatValue(ComputedValue<float>* pOut, PlaybackController* controller,
+                                                    float time, const float* contribution) {
+    if (pOut == nullptr || GetValueDescription() != GetHookedTypeDescription<float>())
+        return false;
+    ComputeValue(pOut, controller, time, contribution);
+    return true;
+}
 
 void AnimationValueInterfaceBase::CollectValueNames(Set<Symbol>& names) {
     if ((mFlags & eHomogeneousPose) == 0)
@@ -14,10 +24,10 @@ void AnimationValueInterfaceBase::CollectValueNames(Set<Symbol>& names) {
 
 int AnimationValueInterfaceBase::Serialize(AnimationValueSerializeContext& context, uint16_t) {
     MetaClassDescription* description = GetDescription();
-    KV_FAIL_COND_V_MSG(description == nullptr, eMetaOp_Fail, "Animated value %llu has no type description\n",
-                       static_cast<unsigned long long>(mName.GetCRC()));
-    KV_FAIL_COND_V_MSG(context.mpStream == nullptr, eMetaOp_Fail, "Animated value %llu serialised without a stream\n",
-                       static_cast<unsigned long long>(mName.GetCRC()));
+    KV_FAIL_COND_V_MSG(description == nullptr, eMetaOp_Fail, "Animated value %s has no type description\n",
+                       SymbolTable::NameOf(mName).c_str());
+    KV_FAIL_COND_V_MSG(context.mpStream == nullptr, eMetaOp_Fail, "Animated value %s serialised without a stream\n",
+                       SymbolTable::NameOf(mName).c_str());
     MetaOperation serialize = description->FindOperation(eMetaOperation_Serialize);
     if (serialize == nullptr)
         serialize = &MetaOperation_Serialize;

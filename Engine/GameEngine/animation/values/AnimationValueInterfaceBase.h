@@ -44,6 +44,8 @@ class MetaClassDescription;
 class MetaStream;
 class MixerHierarchyNode;
 class PlaybackController;
+template <class T>
+struct ComputedValue;
 
 // Bits of AnimationValueInterfaceBase::mFlags. Bits 24 to 31 hold the value kind.
 enum AnimationValueFlags : int32_t {
@@ -109,6 +111,10 @@ public:
     // Writes the value at `time` (seconds on the controller's timeline) into `pOut`, a
     // ComputedValue<T> of the value's own T, weighted by *contribution.
     virtual void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) = 0;
+    // ComputeValue into a float's record, only when this is a float value: false, nothing
+    // written, for a value of another type, which would write past the record.
+    bool ComputeFloatValue(ComputedValue<float>* pOut, PlaybackController* controller, float time,
+                           const float* contribution);
     // The same for the rate of change (nothing in the base).
     virtual void ComputeDerivativeValue(void* pOut, PlaybackController* controller, float time,
                                         const float* contribution);

@@ -6,6 +6,7 @@
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
+#include "core/text/SymbolTable.h"
 
 void K3VertexSampleDataMeta::Describe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
@@ -43,7 +44,7 @@ int K3VertexSampleDataMeta::Serialize(void* pObj, MetaClassDescription* pClassDe
         return block.Resize(0) ? eMetaOp_Succeed : eMetaOp_Fail;
     KV_FAIL_COND_V_MSG(size != K3VertexSampleDataBase::kElementSize || count < 0, eMetaOp_Fail,
                        "Meta stream '%s': vertex block of %d elements of %d bytes refused (elements are 12 bytes)",
-                       stream->GetName().AsCString(), count, size);
+                       SymbolTable::NameOf(stream->GetName()).c_str(), count, size);
     if (!MetaCountFits(stream, count, static_cast<uint64_t>(size), "vertex element"))
         return eMetaOp_Fail;
     if (!block.Resize(count))

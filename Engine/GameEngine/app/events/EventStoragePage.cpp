@@ -14,6 +14,7 @@
 #include "meta/reflection/MetaStreamStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/base/DataStream.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -237,14 +238,14 @@ bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fi
 std::unique_ptr<EventStoragePage> EventStoragePage::Load(ResourceConcreteLocation& location, const Symbol& name,
                                                          int32_t pageSize) {
     Ptr<DataStream> file = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
-    KV_FAIL_COND_V_MSG(file == nullptr, nullptr, "Event page '%s' is missing", name.AsCString());
+    KV_FAIL_COND_V_MSG(file == nullptr, nullptr, "Event page '%s' is missing", SymbolTable::NameOf(name).c_str());
     auto page = std::make_unique<EventStoragePage>(pageSize);
     MetaStream stream;
     KV_FAIL_COND_V_MSG(!stream.OpenOnStream(file, eMetaStream_Read, MetaStreamOpenParams{}), nullptr,
-                       "Event page '%s' is not a meta stream", name.AsCString());
+                       "Event page '%s' is not a meta stream", SymbolTable::NameOf(name).c_str());
     const bool ok = page->Serialize(stream) && !stream.HasReadError();
     stream.Close();
-    KV_FAIL_COND_V_MSG(!ok, nullptr, "Event page '%s' is damaged", name.AsCString());
+    KV_FAIL_COND_V_MSG(!ok, nullptr, "Event page '%s' is damaged", SymbolTable::NameOf(name).c_str());
     return page;
 }
 

@@ -3,6 +3,7 @@
 #include "core/memory/ClassPool.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/FixedSizePool.h"
+#include "core/text/SymbolTable.h"
 
 // A list node, from the size-class pool of its size.
 struct ObjOwner::ObjData {
@@ -25,9 +26,10 @@ ObjOwner::~ObjOwner() {
 }
 
 void* ObjOwner::AddNode(void* object, const Symbol& key, const DataType* type) {
-    KV_FAIL_COND_V_MSG(object == nullptr, nullptr, "Object data '%s' added without an object", key.AsCString());
+    KV_FAIL_COND_V_MSG(object == nullptr, nullptr, "Object data '%s' added without an object",
+                       SymbolTable::NameOf(key).c_str());
     ObjData* node = new ObjData{mpLast, nullptr, key, type, object};
-    KV_FAIL_COND_V_MSG(node == nullptr, nullptr, "No memory for object data '%s'", key.AsCString());
+    KV_FAIL_COND_V_MSG(node == nullptr, nullptr, "No memory for object data '%s'", SymbolTable::NameOf(key).c_str());
     if (mpLast != nullptr)
         mpLast->mpNext = node;
     else

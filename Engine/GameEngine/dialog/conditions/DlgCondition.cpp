@@ -8,6 +8,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
+#include "core/text/SymbolTable.h"
 
 MetaClassDescription* DlgConditionRule::GetMetaClassDescription() const {
     return GetTypeDescription<DlgConditionRule>();
@@ -78,7 +79,7 @@ DlgCondition* DlgConditionRead(MetaStream* stream, bool* pOutFailed) {
     if (read.mbWrongType) {
         // Nothing tells how many bytes the unknown object takes, so the read cannot go on past it.
         ConsolePrintf("Dialog condition set: condition type %s is not a condition class; it is not kept\n",
-                      read.mTypeName.AsCString());
+                      SymbolTable::NameOf(read.mTypeName).c_str());
     }
     *pOutFailed = condition == nullptr;
     return condition;

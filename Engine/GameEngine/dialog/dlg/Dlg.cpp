@@ -27,6 +27,7 @@
 #include "meta/reflection/MetaStream.h"
 #include "resource/handles/ResourceOperations.h"
 #include "voice/language/Localization.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ DlgNode* DlgReadNode(MetaStream* stream, int* pOutResult) {
     *pOutResult = read.mbWrongType ? eMetaOp_Fail : read.mResult;
     if (read.mbWrongType)
         ConsolePrintf("Dialog: stored node type %s is not a registered node class; the load stops here\n",
-                      read.mTypeName.AsCString());
+                      SymbolTable::NameOf(read.mTypeName).c_str());
     return node;
 }
 

@@ -7,6 +7,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ DlgNode* Dlg::FindNodeByName(const Symbol& name) const {
         return nullptr;
     if (found->second.GetSize() > 1 && name != Symbol() && DlgLookupWarnedNames().insert(name).second)
         ConsolePrintf("Dialog %s: more than one node is named %s; the first is used\n", mName.c_str(),
-                      name.AsCString());
+                      SymbolTable::NameOf(name).c_str());
     return found->second[0];
 }
 
@@ -490,12 +491,15 @@ void Dlg::DumpObject(const DlgObjID& id) const {
     const String indent(static_cast<size_t>(std::max(0, mDumpDepth)) * 2, ' ');
     if (DlgNode* node = FindNode(id)) {
         DlgNodeClassInfo* info = node->GetClassInfo();
-        ConsolePrintf("%s%s %s %s\n", indent.c_str(), info != nullptr ? info->mClassName.AsCString() : "?",
-                      node->mName.AsCString(), id.mID.AsCString());
+        ConsolePrintf("%s%s %s %s\n", indent.c_str(),
+                      info != nullptr ? SymbolTable::NameOf(info->mClassName).c_str() : "?",
+                      SymbolTable::NameOf(node->mName).c_str(), SymbolTable::NameOf(id.mID).c_str());
     } else if (DlgChild* child = FindChild(id)) {
-        ConsolePrintf("%s%s %s %s\n", indent.c_str(), child->GetMetaClassDescription()->mHash.AsCString(),
-                      child->mName.AsCString(), id.mID.AsCString());
+        ConsolePrintf("%s%s %s %s\n", indent.c_str(),
+                      SymbolTable::NameOf(child->GetMetaClassDescription()->mHash).c_str(),
+                      SymbolTable::NameOf(child->mName).c_str(), SymbolTable::NameOf(id.mID).c_str());
     } else if (DlgFolder* folder = FindFolder(id)) {
-        ConsolePrintf("%s%s %s\n", indent.c_str(), folder->mName.AsCString(), id.mID.AsCString());
+        ConsolePrintf("%s%s %s\n", indent.c_str(), SymbolTable::NameOf(folder->mName).c_str(),
+                      SymbolTable::NameOf(id.mID).c_str());
     }
 }

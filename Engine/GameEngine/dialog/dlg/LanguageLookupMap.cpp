@@ -34,7 +34,7 @@ bool LanguageLookupMap::DlgIDSet::RangeCovers(uint32_t id) const {
 
 Handle<LanguageLookupMap> LanguageLookupMap::GetDefault() {
     Handle<LanguageLookupMap> handle;
-    handle.SetObject(Symbol("LanguageLookup.llm"));
+    handle.SetObjectByName("LanguageLookup.llm");
     return handle;
 }
 

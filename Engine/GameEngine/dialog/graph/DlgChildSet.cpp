@@ -12,6 +12,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
+#include "core/text/SymbolTable.h"
 
 DlgChildSet::DlgChildSet(const DlgChildSet& other) : mParent(other.mParent) {
     for (const Ptr<DlgChild>& child : other.mChildren) {
@@ -102,7 +103,7 @@ DlgChild* DlgChildSetReadChild(DlgChildSet& set, MetaStream* stream, int* pOutRe
     MetaClassDescription* expected = set.GetChildMetaClassDescription();
     if (type == nullptr || FindChildClassInfoByType(type) == nullptr || (expected != nullptr && type != expected)) {
         KV_ERROR_MSG("Child set: stored child type %s is not the child class this set holds",
-                     typeName.AsCString());
+                     SymbolTable::NameOf(typeName).c_str());
         *pOutResult = eMetaOp_Fail;
         return nullptr;
     }

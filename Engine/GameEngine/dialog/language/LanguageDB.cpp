@@ -508,7 +508,7 @@ Handle<LanguageRegister> LanguageRegister::GetFromPreferences() {
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     const String* name = prefs != nullptr ? prefs->GetKeyValue<String>(kLangDBRegisterNameKey, true) : nullptr;
     if (name != nullptr && !name->empty())
-        handle.SetObject(Symbol(name->c_str()));
+        handle.SetObjectByName(name->c_str());
     return handle;
 }
 

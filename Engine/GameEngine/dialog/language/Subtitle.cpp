@@ -11,7 +11,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
-#include "core/callbacks/MethodImpl.h"
+#include "core/console/ConsoleBase.h"
 #include "core/text/DialogMarkup.h"
 #include "core/text/TextConstants.h"
 #include "dialog/language/LanguageDB.h"
@@ -21,6 +21,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/world/Agent.h"
+#include "script/runtime/LUAFunction.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "voice/LanguageRes.h"
@@ -28,8 +29,6 @@
 #include "voice/language/Localization.h"
 
 namespace {
-
-using SubtitleStopCallback = MethodOptimizedImpl<Subtitle, void (*)(PlaybackController*)>;
 
 struct SubtitleList {
     Subtitle* mpFirst = nullptr;
@@ -58,8 +57,17 @@ int32_t SubtitleTakeID() {
     return id;
 }
 
+// True when `callback` may be handed a subtitle id: it reads an int, or it is a script
+// function, which takes the value as its description says. A callback that reads another
+// type would read past the id.
+bool SubtitleCallbackTakesID(const FunctionBase* callback) {
+    return callback->GetArgumentMetaClassDescription() == GetTypeDescription<int32_t>() ||
+           dynamic_cast<const LUAFunction*>(callback) != nullptr;
+}
+
 void SubtitleCall(Subtitle::CallbackSlot slot, int32_t id) {
-    if (FunctionBase* callback = spSubtitleCallbacks[slot])
+    FunctionBase* callback = spSubtitleCallbacks[slot];
+    if (callback != nullptr && SubtitleCallbackTakesID(callback))
         callback->Call(&id, GetTypeDescription<int32_t>());
 }
 
@@ -186,7 +194,7 @@ void Subtitle::ShowLine(Ptr<PlaybackController> controller) {
     mDlgInstanceID = -1;
     if (!mpController)
         return;
-    mpController->mStopCallbacks.AddCallback(new SubtitleStopCallback(this, &Subtitle::OnControllerStopped));
+    WatchControllerStop(*mpController);
     if (const int32_t* instance = mpController->GetObjData<int32_t>(Symbol(kDialogInstance.c_str())))
         mDlgInstanceID = *instance;
 }
@@ -235,8 +243,7 @@ void Subtitle::Detach() {
         Ptr<PlaybackController> controller = mpController;
         mpController = nullptr;
         // May delete the callback running now: nothing of it is used after.
-        SubtitleStopCallback probe(this, &Subtitle::OnControllerStopped);
-        controller->mStopCallbacks.RemoveCallback(&probe);
+        UnwatchControllerStop(*controller);
     }
     if (mLastContribution > 0.0f) {
         if (HasText())
@@ -415,12 +422,18 @@ void Subtitle::SetNextID(int32_t id) {
     sSubtitleNextID = id > 0 ? id : 1;
 }
 
-void Subtitle::SetCallback(CallbackSlot slot, FunctionBase* callback) {
+bool Subtitle::SetCallback(CallbackSlot slot, FunctionBase* callback) {
     if (slot < 0 || slot >= eCallbackSlotCount || spSubtitleCallbacks[slot] == callback)
-        return;
+        return false;
+    if (callback != nullptr && !SubtitleCallbackTakesID(callback)) {
+        ConsolePrintf("Subtitle: a callback that does not take a subtitle id is refused\n");
+        delete callback;
+        return false;
+    }
     FunctionBase* previous = spSubtitleCallbacks[slot];
     spSubtitleCallbacks[slot] = callback;
     delete previous;
+    return true;
 }
 
 FunctionBase* Subtitle::GetCallback(CallbackSlot slot) {

@@ -114,8 +114,10 @@ public:
 
     // ---- The script callbacks ----
     enum CallbackSlot { eCreate, eDestroy, eBeginSequence, eEndSequence, eCallbackSlotCount };
-    // Replaces the slot's callback (deleting the one before; null clears it).
-    static void SetCallback(CallbackSlot slot, FunctionBase* callback);
+    // Replaces the slot's callback (deleting the one before; null clears it). The callbacks
+    // are handed the subtitle's id: one that reads another type is refused (and deleted),
+    // with a console line, and the slot keeps what it had. True when the slot changed.
+    static bool SetCallback(CallbackSlot slot, FunctionBase* callback);
     static FunctionBase* GetCallback(CallbackSlot slot);
     static void ClearCallbacks();
     // Calls the slot's callback with `id` unless the subtitle of that id is hidden.
@@ -136,6 +138,11 @@ public:
 private:
     void ShowLine(Ptr<PlaybackController> controller);
     void OnControllerStopped(PlaybackController* controller);
+    // The line controller's stop callback that detaches this subtitle, added and removed
+    // (SubtitleControllerWatch.cpp: the method callback, which reads a PlaybackController*,
+    // is kept out of the file that hands ids to the script callbacks).
+    void WatchControllerStop(PlaybackController& controller);
+    void UnwatchControllerStop(PlaybackController& controller);
     void BeginSequence();
     void EndSequence();
     void ApplyDisplayText(Agent& agent, PlaybackController* controller);

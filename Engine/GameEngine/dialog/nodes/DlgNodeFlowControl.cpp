@@ -108,7 +108,7 @@ Ptr<DlgChoicesChildPost> DlgNodeChoices::GetFirstPostChoiceChild() const {
 
 Handle<PropertySet> DlgNodeChoices::GetChoicePresentationProps() {
     Handle<PropertySet> handle;
-    handle.SetObject(Symbol("module_dlg_choice_presentation.prop"));
+    handle.SetObjectByName("module_dlg_choice_presentation.prop");
     return handle;
 }
 

@@ -21,6 +21,7 @@
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
+#include "dialog/registration/DialogStartupInstances.h"
 
 namespace {
 

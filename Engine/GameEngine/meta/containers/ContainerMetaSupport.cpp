@@ -1,6 +1,7 @@
 #include "meta/containers/ContainerMetaSupport.h"
 
 #include "core/console/ErrorMacros.h"
+#include "core/text/SymbolTable.h"
 
 void Meta_DeleteContainer(void* pObj) { delete static_cast<ContainerInterface*>(pObj); }
 
@@ -32,14 +33,14 @@ bool MetaCountFits(MetaStream* stream, int64_t count, uint64_t minBytes, const c
         KV_FAIL_COND_V_MSG(count > kMetaMaxCountWithoutStoredBytes, false,
                            "Meta stream '%s': %lld entries of '%s' announced, more than the %d allowed for "
                            "entries that store nothing",
-                           stream->GetName().AsCString(), static_cast<long long>(count), what,
+                           SymbolTable::NameOf(stream->GetName()).c_str(), static_cast<long long>(count), what,
                            kMetaMaxCountWithoutStoredBytes);
         return true;
     }
     const uint64_t left = stream->GetBytesLeft();
     KV_FAIL_COND_V_MSG(static_cast<uint64_t>(count) > left / minBytes, false,
                        "Meta stream '%s': %lld entries of '%s' announced, but only %llu bytes follow",
-                       stream->GetName().AsCString(), static_cast<long long>(count), what,
+                       SymbolTable::NameOf(stream->GetName()).c_str(), static_cast<long long>(count), what,
                        static_cast<unsigned long long>(left));
     return true;
 }

@@ -13,6 +13,7 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaStreamStorage.h"
 #include "meta/reflection/SerializedVersionInfo.h"
+#include "core/text/SymbolTable.h"
 
 // One value of a node. Numbers are kept in the form they are written in: integer types as
 // their 32 bits, float and double as double; 64-bit integers, Symbols and raw bytes become
@@ -487,7 +488,7 @@ bool MetaStream_JSON::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaS
                                     const MetaStreamOpenParams&) {
     if (GetMode() != eMetaStream_Closed) {
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s' is already open\n",
-                                    mName.AsCString());
+                                    SymbolTable::NameOf(mName).c_str());
         return false;
     }
     if (!storage || mode == eMetaStream_Closed)
@@ -511,8 +512,8 @@ bool MetaStream_JSON::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaS
     }
 
     auto fail = [&](const char* reason) {
-        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': %s\n", mName.AsCString(),
-                                    reason);
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': %s\n",
+                                    SymbolTable::NameOf(mName).c_str(), reason);
         FreeTree();
         mpStorage = nullptr;
         return false;
@@ -554,11 +555,12 @@ bool MetaStream_JSON::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaS
     if (!ok) {
         if (state.mpFailure != nullptr) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': %s\n",
-                                        mName.AsCString(), state.mpFailure);
+                                        SymbolTable::NameOf(mName).c_str(), state.mpFailure);
         } else {
             unsigned char* message = yajl_get_error(parser, 0, text, size);
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': malformed JSON: %s\n",
-                                        mName.AsCString(), message != nullptr ? (const char*)message : "?");
+                                        SymbolTable::NameOf(mName).c_str(),
+                                        message != nullptr ? (const char*)message : "?");
             yajl_free_error(parser, message);
         }
     }
@@ -610,7 +612,7 @@ bool MetaStream_JSON::ReadVersionTable() {
     EndObject(kVersionInfoName);
     if (!ok) {
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': bad version table\n",
-                                    mName.AsCString());
+                                    SymbolTable::NameOf(mName).c_str());
         PrintMessages();
     }
     return ok;
@@ -658,13 +660,13 @@ uint64_t MetaStream_JSON::Close() {
         if (mbOutOfMemory || out.Overflowed()) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
                                         "JSON meta stream '%s': the document %s; nothing written\n",
-                                        mName.AsCString(),
+                                        SymbolTable::NameOf(mName).c_str(),
                                         mbOutOfMemory ? "ran out of memory" : "exceeds 262144 bytes");
             result = static_cast<uint64_t>(-1);
         } else if (!mpStorage->Write(0, buffer, static_cast<uint32_t>(out.Used()), &written) ||
                    written != out.Used()) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "JSON meta stream '%s': the write failed\n",
-                                        mName.AsCString());
+                                        SymbolTable::NameOf(mName).c_str());
             result = static_cast<uint64_t>(-1);
         } else {
             result = out.Used();
@@ -753,14 +755,14 @@ void MetaStream_JSON::BeginObject(Symbol name, const void* pObj) {
         node = mpCurrent->FindChild(key);
         if (node != nullptr && node != mpCurrent->mpFirstChild) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
-                                        "JSON meta stream '%s': member %s is out of order\n", mName.AsCString(),
-                                        key.c_str());
+                                        "JSON meta stream '%s': member %s is out of order\n",
+                                        SymbolTable::NameOf(mName).c_str(), key.c_str());
         }
         if (node == nullptr) {
             if (!mpCurrent->mbPlaceholder) {
                 ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
                                             "JSON meta stream '%s': no member %s; it keeps its value\n",
-                                            mName.AsCString(), key.c_str());
+                                            SymbolTable::NameOf(mName).c_str(), key.c_str());
             }
             node = NewChild(mpCurrent, key, false);
             if (node != nullptr)

@@ -12,6 +12,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/SerializedVersionInfo.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int SerializeConverted(void* pObj, MetaClassDescription* pClassDesc, const MetaV
     if (schema == nullptr) {
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
                                     "Meta stream '%s': no schema for version %08x of '%s'\n",
-                                    stream->GetName().AsCString(), version.mVersionCrc,
+                                    SymbolTable::NameOf(stream->GetName()).c_str(), version.mVersionCrc,
                                     pClassDesc->GetCleanTypeName().c_str());
         return eMetaOp_Fail;
     }
@@ -147,7 +148,7 @@ int SerializeConverted(void* pObj, MetaClassDescription* pClassDesc, const MetaV
         }
         if (serialised) {
             ConsoleBase::Get().PrintfAt(2, nullptr, "Meta stream '%s': member '%s' changed its type\n",
-                                        stream->GetName().AsCString(), old.mName.c_str());
+                                        SymbolTable::NameOf(stream->GetName()).c_str(), old.mName.c_str());
             MetaClassDescription* oldType =
                 old.mTypeNameCrc != 0 ? MetaClassDescription::FindByTypeNameCrc(old.mTypeNameCrc) : nullptr;
             if (oldType != nullptr) {
@@ -177,7 +178,8 @@ int SerializeBody(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stre
         const MetaVersionInfo* version = stream->FindVersionInfo(pClassDesc);
         if (version == nullptr) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "Meta stream '%s' has no version of '%s'\n",
-                                        stream->GetName().AsCString(), pClassDesc->GetCleanTypeName().c_str());
+                                        SymbolTable::NameOf(stream->GetName()).c_str(),
+                                        pClassDesc->GetCleanTypeName().c_str());
             return eMetaOp_Fail;
         }
         if (version->mVersionCrc == pClassDesc->GetSerializedVersionInfo()->mVersionCrc)

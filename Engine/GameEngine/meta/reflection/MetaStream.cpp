@@ -10,6 +10,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaClassDescription.h"
+#include "core/text/SymbolTable.h"
 
 static_assert(std::endian::native == std::endian::little, "values are stored as they lie in memory");
 
@@ -80,7 +81,7 @@ MetaStream::~MetaStream() {
 bool MetaStream::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaStreamMode mode,
                                const MetaStreamOpenParams& params) {
     KV_FAIL_COND_V_MSG(mMode != eMetaStream_Closed, false, "Meta stream '%s' is already open",
-                       mName.AsCString());
+                       SymbolTable::NameOf(mName).c_str());
     if (!storage || mode == eMetaStream_Closed)
         return false;
     mMode = mode;
@@ -175,14 +176,15 @@ bool MetaStream::ReadHeader(MetaStreamContext& context, const Ptr<MetaStreamStor
     header.mpStream = storage;
     header.mSize = streamSize;
     context.mCurrentSection = eMetaSection_Header;
-    KV_FAIL_COND_V_MSG(streamSize < 4, false, "Meta stream '%s' is too short (%llu bytes)", mName.AsCString(),
-                       static_cast<unsigned long long>(streamSize));
+    KV_FAIL_COND_V_MSG(streamSize < 4, false, "Meta stream '%s' is too short (%llu bytes)",
+                       SymbolTable::NameOf(mName).c_str(), static_cast<unsigned long long>(streamSize));
 
     uint32_t magic = 0;
     KV_FAIL_COND_V_MSG(!MetaStream::SerializeUInt(&magic), false, "Cannot read the header of meta stream '%s'",
-                       mName.AsCString());
+                       SymbolTable::NameOf(mName).c_str());
     const HeaderForm* form = FindHeaderForm(magic);
-    KV_FAIL_COND_V_MSG(form == nullptr, false, "'%s' is not a meta stream (magic 0x%08X)", mName.AsCString(), magic);
+    KV_FAIL_COND_V_MSG(form == nullptr, false, "'%s' is not a meta stream (magic 0x%08X)",
+                       SymbolTable::NameOf(mName).c_str(), magic);
 
     if (form->mbEnciphered) {
         // The rest of the header and everything after it is read through the deciphering
@@ -190,7 +192,8 @@ bool MetaStream::ReadHeader(MetaStreamContext& context, const Ptr<MetaStreamStor
         const uint64_t pos = SectionLogicalPos(header);
         EmptyCache(header, pos);
         header.mpStream = storage->OpenDeciphered(form->mVersion, pos);
-        KV_FAIL_COND_V_MSG(!header.mpStream, false, "Cannot decipher meta stream '%s'", mName.AsCString());
+        KV_FAIL_COND_V_MSG(!header.mpStream, false, "Cannot decipher meta stream '%s'",
+                           SymbolTable::NameOf(mName).c_str());
     }
     uint32_t ignored = 0;
     if (form->mbExtraWord && !MetaStream::SerializeUInt(&ignored))
@@ -209,7 +212,7 @@ bool MetaStream::ReadHeader(MetaStreamContext& context, const Ptr<MetaStreamStor
     if (!MetaStream::SerializeInt(&count))
         return false;
     KV_FAIL_COND_V_MSG(static_cast<uint32_t>(count) > kMaxVersionEntries, false,
-                       "Meta stream '%s' is corrupt: %d version entries", mName.AsCString(), count);
+                       "Meta stream '%s' is corrupt: %d version entries", SymbolTable::NameOf(mName).c_str(), count);
     mStreamVersion = form->mVersion;
     bool allCurrent = true;
     for (int32_t i = 0; i < count; ++i) {
@@ -234,8 +237,9 @@ bool MetaStream::ReadHeader(MetaStreamContext& context, const Ptr<MetaStreamStor
     }
     const uint64_t total = headerSize + uint64_t{sizes[1]} + sizes[2] + sizes[3];
     KV_FAIL_COND_V_MSG(total > streamSize, false,
-                       "Meta stream '%s' is corrupt: sections end at %llu, beyond its %llu bytes", mName.AsCString(),
-                       static_cast<unsigned long long>(total), static_cast<unsigned long long>(streamSize));
+                       "Meta stream '%s' is corrupt: sections end at %llu, beyond its %llu bytes",
+                       SymbolTable::NameOf(mName).c_str(), static_cast<unsigned long long>(total),
+                       static_cast<unsigned long long>(streamSize));
     header.mSize = headerSize;
     header.mDeclaredSize = headerSize;
     for (int32_t section = eMetaSection_Main; section < eMetaSection_Count; ++section)
@@ -252,8 +256,8 @@ bool MetaStream::ReadVersionEntry(MetaVersionInfo& entry) {
         if (!MetaStream::SerializeString(&name))
             return false;
         if (MetaType_FindByNameText(name, &entry.mTypeSymbolCrc) == nullptr)
-            ConsoleBase::Get().PrintfAt(2, nullptr, "Meta stream '%s' names the unknown type '%s'\n", mName.AsCString(),
-                                        name.c_str());
+            ConsoleBase::Get().PrintfAt(2, nullptr, "Meta stream '%s' names the unknown type '%s'\n",
+                                        SymbolTable::NameOf(mName).c_str(), name.c_str());
     }
     return MetaStream::SerializeUInt(&entry.mVersionCrc);
 }
@@ -273,7 +277,7 @@ bool MetaStream::LayoutSections(MetaStreamContext& context, uint64_t headerSize)
         if (compressed) {
             section.mpStream = header.mpStream->OpenContainer(header.mBaseOffset + offset, stored);
             KV_FAIL_COND_V_MSG(!section.mpStream, false, "Meta stream '%s': section %d is not a valid container",
-                               mName.AsCString(), index);
+                               SymbolTable::NameOf(mName).c_str(), index);
             section.mSize = section.mpStream->GetSize();
         } else {
             section.mpStream = header.mpStream;

@@ -15,6 +15,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaComparison.h"
 #include "meta/reflection/MetaSerialize.h"
+#include "meta/registration/StartupContainerInstances.h"
 #include "meta/reflection/TextAlignmentType.h"
 
 namespace {

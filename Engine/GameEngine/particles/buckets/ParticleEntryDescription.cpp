@@ -1,18 +1,10 @@
 #include "particles/buckets/ParticleEntryDescription.h"
 
-#include <utility>
-
-namespace {
-
-template <int... N>
-void ParticleEntryInstallEach(std::integer_sequence<int, N...>) {
-    ((TypeDescriptionHook<ParticleEntryLayout<N>>::Install(&GetTypeDescription<ParticleEntryLayout<N>>),
-      TypeDescriptionHook<DCArray<ParticleEntryLayout<N>>>::Install(&GetTypeDescription<DCArray<ParticleEntryLayout<N>>>)),
-     ...);
-}
-
-}  // namespace
+#include "particles/buckets/ParticleEntryHookInstall.h"
 
 void ParticleEntry_InstallDescriptionHooks() {
-    ParticleEntryInstallEach(std::make_integer_sequence<int, 32>());
+    ParticleEntry_InstallDescriptionHooks0();
+    ParticleEntry_InstallDescriptionHooks8();
+    ParticleEntry_InstallDescriptionHooks16();
+    ParticleEntry_InstallDescriptionHooks24();
 }

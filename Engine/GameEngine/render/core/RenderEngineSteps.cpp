@@ -15,6 +15,7 @@
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
+#include "render/core/RenderTypeRegistration.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/BackBufferCapture.h"
@@ -90,34 +91,6 @@ bool BuildFrameAndUpdateOverlays() {
     return built;
 }
 
-// The render types that data and scripts name by type before anything asks for them, built
-// with the engine's own types at start-up.
-template <class... T>
-void Describe() {
-    (static_cast<void>(GetTypeDescription<T>()), ...);
-}
-
-void RegisterRenderTypes() {
-    using Mesh = RenderObject_Mesh;
-    Describe<Mesh, Mesh::MeshInstance, Mesh::MeshLODInstance, Mesh::MeshVertexStateInstance, Mesh::BonePaletteInstance,
-             Mesh::TextureInstance, Mesh::TriangleSetInstance, Mesh::VertexAnimationInstance, LightGroupInstance,
-             LightGroupInstance::SHLightEntry>();
-    Describe<DCArray<int>, DCArray<Symbol>, DCArray<HandleBase>, DCArray<K3MeshBatch>, DCArray<K3MeshBonePaletteEntry>,
-             DCArray<K3MeshCPUSkinningEntry>, DCArray<K3MeshLOD>, DCArray<K3MeshLocalTransformEntry>,
-             DCArray<K3MeshMaterial>, DCArray<K3MeshMaterialOverride>, DCArray<K3MeshTexture>,
-             DCArray<K3ToonGradientRegion>, DCArray<DCArray<K3MeshBonePaletteEntry>>,
-             DCArray<DCArray<K3MeshLocalTransformEntry>>, DCArray<Ptr<K3GFXVertexState>>>();
-    Describe<DCArray<Mesh::MeshInstance>, DCArray<Mesh::MeshLODInstance>, DCArray<Mesh::MeshVertexStateInstance>,
-             DCArray<Mesh::BonePaletteInstance>, DCArray<Mesh::TextureInstance>, DCArray<Mesh::TriangleSetInstance>,
-             DCArray<Mesh::VertexAnimationInstance>, DCArray<LightGroupInstance>,
-             DCArray<LightGroupInstance::SHLightEntry>>();
-    Describe<Map<String, float>, Map<Symbol, Symbol>, Set<Handle<PropertySet>>, SArray<TRange<float>, 3>,
-             BitSetBase<1>, BitSetBase<2>, Handle<D3DMesh>, Handle<K3Texture>, HandleLock<PropertySet>>();
-    Describe<K3RenderStateBlock, K3SamplerStateBlock>();
-    Describe<Font, Font::GlyphInfo, FontPageArray, Map<uint32_t, Font::GlyphInfo>, Handle<Font>>();
-    Describe<K3OverlayData, Handle<K3OverlayData>, ParticleSprite, Handle<ParticleSprite>, BlendMode>();
-}
-
 // The default font, once the game data's locations are known; a game without one draws no
 // default text.
 void LoadDefaultFont() {
@@ -182,7 +155,7 @@ void StopRenderer() {
 void RenderEngineSteps_Register() {
     K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
-    init.Add("Meta_RegisterAllTypes", &RegisterRenderTypes);
+    init.Add("Meta_RegisterAllTypes", &Render_RegisterTypes);
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);

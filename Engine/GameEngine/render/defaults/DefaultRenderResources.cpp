@@ -161,7 +161,7 @@ K3Texture* Stamped(HandleLock<K3Texture>& slot, uint32_t frameNumber) {
 K3Texture* GetLookup(HandleLock<K3Texture>& slot, const char* name, RenderFrame* frame) {
     if (slot.GetHandleObjectInfo() == nullptr || !slot.IsLoaded()) {
         Handle<K3Texture> handle;
-        handle.SetObject(Symbol(name));
+        handle.SetObjectByName(name);
         slot = handle;
     }
     K3Texture* texture = slot.GetObject();
@@ -400,7 +400,7 @@ bool DefaultRenderResources::LoadDefaultFont() {
     if (HandleObjectCache::Get() == nullptr)
         return false;
     Handle<Font> handle;
-    handle.SetObject(Symbol(kDefaultFontName));
+    handle.SetObjectByName(kDefaultFontName);
     gDefaultFont = handle;
     if (HandleObjectInfo* info = gDefaultFont.GetHandleObjectInfo())
         info->EnsureIsLoaded();

@@ -17,6 +17,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/handles/ResourceOperations.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ int D3DMesh::ReadInternalResource(MetaStream* stream) {
     stream->BeginBlock();
     MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeCrc);
     if (type == nullptr) {
-        ConsolePrintf("Mesh '%s': embedded resource %s of an unknown type skipped\n", mName.c_str(), name.AsCString());
+        ConsolePrintf("Mesh '%s': embedded resource %s of an unknown type skipped\n", mName.c_str(),
+                      SymbolTable::NameOf(name).c_str());
         stream->SkipToEndOfBlock();
         stream->EndBlock();
         return eMetaOp_Succeed;

@@ -12,6 +12,7 @@
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/support/ScratchBuffer.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/bundle/ResourceConcreteLocation_Bundle.h"
 #include "resource/streams/support/ScratchBuffer.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -263,8 +264,8 @@ Ptr<DataStream> ResourceBundle::OpenResourceStream(const Symbol& name) {
 bool ResourceBundle::ReadResource(const Symbol& name, void* object, MetaClassDescription* type) {
     ResourceInfo* entry = FindResourceInfo(name);
     if (entry == nullptr || entry->mpType != type) {
-        ConsolePrintf("Bundle '%s' has no member '%s' of type %s\n", mName.c_str(), name.AsCString(),
-                      type != nullptr ? type->GetTypeNameSymbol().AsCString() : "?");
+        ConsolePrintf("Bundle '%s' has no member '%s' of type %s\n", mName.c_str(), SymbolTable::NameOf(name).c_str(),
+                      type != nullptr ? SymbolTable::NameOf(type->GetTypeNameSymbol()).c_str() : "?");
         return false;
     }
     Ptr<DataStream> member = OpenResourceStream(name);
@@ -273,7 +274,7 @@ bool ResourceBundle::ReadResource(const Symbol& name, void* object, MetaClassDes
     ok = ok && Meta_SerializeFull(&stream, object, type) == eMetaOp_Succeed && !stream.HasReadError();
     stream.Close();
     if (!ok)
-        ConsolePrintf("Bundle '%s': member '%s' cannot be read\n", mName.c_str(), name.AsCString());
+        ConsolePrintf("Bundle '%s': member '%s' cannot be read\n", mName.c_str(), SymbolTable::NameOf(name).c_str());
     return ok;
 }
 
@@ -385,7 +386,7 @@ bool ResourceBundle::CheckRanges() {
         const ResourceInfo& entry = mResourceInfo[i];
         if (uint64_t(entry.mStreamOffset) + entry.mStreamSize > payloadSize) {
             ConsolePrintf("Bundle '%s' is damaged: member '%s' lies outside the payload\n", mName.c_str(),
-                          entry.mResNameSymbol.AsCString());
+                          SymbolTable::NameOf(entry.mResNameSymbol).c_str());
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/time/EngineFrameCounters.h"
 #include "core/console/ErrorMacros.h"
 #include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaDefaultOperations.h"
 #include "meta/reflection/MetaOperation.h"
@@ -50,6 +51,11 @@ void HandleBase::SetObject(const ResourceAddress& address, MetaClassDescription*
     mpInfo = info;
     if (previous != nullptr)
         previous->ModifyRefCount(-1);
+}
+
+void HandleBase::SetObjectByName(const char* name, MetaClassDescription* type) {
+    SymbolTable::RegisterName(name);
+    SetObject(ResourceAddress(Symbol(name)), type);
 }
 
 Symbol HandleBase::GetObjectName() const {
@@ -166,7 +172,7 @@ int ReadNamed(HandleBase& handle, MetaStream& stream) {
     // the handle loads; the record's type stays open until someone asks with one.
     MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeCrc);
     if (type == nullptr)
-        ConsolePrintf("Handle to '%s' names an unknown type %llu\n", name.AsCString(),
+        ConsolePrintf("Handle to '%s' names an unknown type %llu\n", SymbolTable::NameOf(name).c_str(),
                       static_cast<unsigned long long>(typeCrc));
     handle.SetObject(ResourceAddress(name), type);
     return eMetaOp_Succeed;

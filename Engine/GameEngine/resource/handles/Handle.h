@@ -42,6 +42,10 @@ public:
     // The cache's record for the address and type (created when needed); null when there is
     // no handle object cache.
     void SetObject(const ResourceAddress& address, MetaClassDescription* type);
+    // The record of the resource named `name` of `type`, as SetObject(Symbol(name)); the name
+    // is recorded in the symbol table first, so that console lines about the resource (a
+    // failed load) print it instead of its number.
+    void SetObjectByName(const char* name, MetaClassDescription* type);
 
     HandleObjectInfo* GetHandleObjectInfo() const { return mpInfo; }
     Symbol GetObjectName() const;
@@ -124,6 +128,11 @@ public:
     // needed; the resource itself is looked for on first use). Returns the handle.
     Handle& SetObject(const Symbol& name) {
         HandleBase::SetObject(ResourceAddress(name), GetTypeDescription<T>());
+        return *this;
+    }
+    // The same by the resource's name, which console lines then print.
+    Handle& SetObjectByName(const char* name) {
+        HandleBase::SetObjectByName(name, GetTypeDescription<T>());
         return *this;
     }
 

@@ -3,19 +3,21 @@
 #include "core/console/ErrorMacros.h"
 #include "os/files/PlatformFileSystem.h"
 #include "resource/locations/ResourceDirectory_Local.h"
+#include "core/text/SymbolTable.h"
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const Symbol& name, const String& path,
                                                                         bool createFolder) {
     if (Ptr<ResourceConcreteLocation> existing = ResourceConcreteLocation::Find(name))
         return existing;
-    KV_FAIL_COND_V_MSG(path.empty(), nullptr, "No folder given for the location %s", name.AsCString());
+    KV_FAIL_COND_V_MSG(path.empty(), nullptr, "No folder given for the location %s", SymbolTable::NameOf(name).c_str());
     Ptr<ResourceDirectory> directory = ResourceDirectory::CreateForPath(path, createFolder);
     KV_FAIL_COND_V_MSG(!directory, nullptr, "The folder path '%s' of the location %s is too long", path.c_str(),
-                       name.AsCString());
+                       SymbolTable::NameOf(name).c_str());
     // Mounting a folder that does not exist is a mistake worth a message, not an empty location.
     PlatformFileInfo info;
     KV_FAIL_COND_V_MSG(!PlatformGetFileInfo(directory->GetPath().c_str(), &info) || !info.mbFolder, nullptr,
-                       "No folder '%s' for the location %s", directory->GetPath().c_str(), name.AsCString());
+                       "No folder '%s' for the location %s", directory->GetPath().c_str(),
+                       SymbolTable::NameOf(name).c_str());
     return CreateForDirectory(name, directory);
 }
 
@@ -26,7 +28,8 @@ Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::CreateForDirec
     if (!directory)
         return nullptr;
     auto* location = new ResourceConcreteLocation_Directory(name, directory);
-    KV_FAIL_COND_V_MSG(location == nullptr, nullptr, "Out of memory for the location %s", name.AsCString());
+    KV_FAIL_COND_V_MSG(location == nullptr, nullptr, "Out of memory for the location %s",
+                       SymbolTable::NameOf(name).c_str());
     return Ptr<ResourceConcreteLocation>(location);
 }
 
@@ -99,7 +102,8 @@ bool ResourceConcreteLocation_Directory::RenameResource(const Symbol& name, cons
 Ptr<DataStream> ResourceConcreteLocation_Directory::CreateStream(const Symbol& name, int32_t mode) {
     String stored;
     KV_FAIL_COND_V_MSG(!mpDirectory->HasResource(name, &stored), nullptr,
-                       "No file name known for the resource %s in '%s'", name.AsCString(), GetPath().c_str());
+                       "No file name known for the resource %s in '%s'", SymbolTable::NameOf(name).c_str(),
+                       GetPath().c_str());
     return mpDirectory->CreateResource(stored, mode);
 }
 

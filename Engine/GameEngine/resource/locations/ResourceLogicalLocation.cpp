@@ -6,6 +6,7 @@
 #include "core/console/ErrorMacros.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -191,9 +192,9 @@ void ResourceLogicalLocation::DumpTree() {
 void ResourceLogicalLocation::DumpTreeAt(int depth) {
     // A tree this deep has a loop in it.
     KV_FAIL_COND_MSG(depth > 64, "The location tree is too deep to dump");
-    ConsolePrintf("%*slocation %s\n", depth * 2, "", mName.AsCString());
+    ConsolePrintf("%*slocation %s\n", depth * 2, "", SymbolTable::NameOf(mName).c_str());
     for (ChildEntry& entry : mChildren) {
-        ConsolePrintf("%*sentry %s priority %d\n", depth * 2 + 2, "", entry.mEntryName.AsCString(),
+        ConsolePrintf("%*sentry %s priority %d\n", depth * 2 + 2, "", SymbolTable::NameOf(entry.mEntryName).c_str(),
                       static_cast<int>(entry.mPriority));
         entry.mpChild->DumpTreeAt(depth + 2);
     }

@@ -12,6 +12,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -265,11 +266,11 @@ bool ResourcePatchSet::ReleaseAffectedResources(DCArray<Symbol>* pBlocking) {
     }
     if (affected.empty())
         return true;
-    ConsolePrintf("Resource set %s cannot release:\n", mName.AsCString());
+    ConsolePrintf("Resource set %s cannot release:\n", SymbolTable::NameOf(mName).c_str());
     for (const auto& [name, address] : affected) {
         if (pBlocking != nullptr)
             Append(*pBlocking, name);
-        ConsolePrintf("    %s\n", name.AsCString());
+        ConsolePrintf("    %s\n", SymbolTable::NameOf(name).c_str());
     }
     return false;
 }
@@ -291,9 +292,10 @@ ResourceAddress ResourcePatchSet::LocateAddress(const Symbol& name) {
 }
 
 void ResourcePatchSet::Print() {
-    ConsolePrintf("Resource set %s\n", mName.AsCString());
+    ConsolePrintf("Resource set %s\n", SymbolTable::NameOf(mName).c_str());
     for (const SetData& mapping : mMappings)
-        ConsolePrintf("    %s <- %s\n", mapping.mDstLocation.AsCString(), mapping.mSrcLocation.AsCString());
+        ConsolePrintf("    %s <- %s\n", SymbolTable::NameOf(mapping.mDstLocation).c_str(),
+                      SymbolTable::NameOf(mapping.mSrcLocation).c_str());
 }
 
 void ResourcePatchSet::GetAllNames(Set<Symbol>* pOutNames) {

@@ -12,6 +12,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "core/text/SymbolTable.h"
 
 bool gbCallbacksForUnchangedKeys = false;
 
@@ -397,7 +398,7 @@ PropertySet* PropertySet::GetKeyHolder() {
         holder = next;
     }
     ConsolePrintf("Property set forwarding from '%s' loops; writes stay in the last set reached\n",
-                  mpHandleInfo != nullptr ? mpHandleInfo->GetObjectName().AsCString() : "(unnamed)");
+                  mpHandleInfo != nullptr ? SymbolTable::NameOf(mpHandleInfo->GetObjectName()).c_str() : "(unnamed)");
     return holder;
 }
 
@@ -915,7 +916,7 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool reportKeys, 
     // A set never becomes its own ancestor: every search would run without end.
     if (HasParent(parent, true) || set->HasAncestor(this)) {
         ConsolePrintf("Property set '%s' cannot be a parent here: it would be its own ancestor\n",
-                      parent.GetObjectName().AsCString());
+                      SymbolTable::NameOf(parent.GetObjectName()).c_str());
         return false;
     }
     ChildList::iterator childEntry;

@@ -9,6 +9,7 @@
 #include "core/callbacks/FunctionImpl.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ int PropertySet::RunDeliveryCycles() {
         for (KeyCallbacks* record = mpFirstKeyCallbacks; record != nullptr; record = record->mpNext) {
             if (record->mbPending)
                 ConsolePrintf("Property set '%s': changes of key '%s' dropped after %d callback cycles\n",
-                              SetNameOf(this), record->mKey.AsCString(), kMaxDeliveryCycles);
+                              SetNameOf(this), SymbolTable::NameOf(record->mKey).c_str(), kMaxDeliveryCycles);
             record->mbPending = false;
         }
         mChangeState &= ~uint32_t(eChangeCallbacksPending);

@@ -24,6 +24,7 @@
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ struct PropertySetSerializer {
             MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
             if (type == nullptr) {
                 ConsolePrintf("Property set '%s': value type %s is not known\n", StreamName(stream),
-                              typeName.AsCString());
+                              SymbolTable::NameOf(typeName).c_str());
                 return false;
             }
             for (int32_t i = 0; i < keyCount; ++i) {
@@ -228,7 +229,7 @@ struct PropertySetSerializer {
                 stream->EndObject(key);
                 if (result != eMetaOp_Succeed || stream->HasReadError()) {
                     ConsolePrintf("Property set '%s': the value of key %s cannot be read\n", StreamName(stream),
-                                  key.AsCString());
+                                  SymbolTable::NameOf(key).c_str());
                     return false;
                 }
             }
@@ -638,19 +639,22 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
         return false;
     const uint64_t size = stream->GetSize();
     if (size == 0 || size > UINT32_MAX) {
-        ConsolePrintf("JSON property document '%s' is empty or too large\n", stream->GetAddress().GetResource().AsCString());
+        ConsolePrintf("JSON property document '%s' is empty or too large\n",
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
         return false;
     }
     String text;
     if (!text.resize(size)) {
-        ConsolePrintf("JSON property document '%s' does not fit in memory\n", stream->GetAddress().GetResource().AsCString());
+        ConsolePrintf("JSON property document '%s' does not fit in memory\n",
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
         return false;
     }
     DataStreamOp op;
     op.mpBuffer = text.data();
     op.mSize = size;
     if (!stream->Read(op) || op.mDone != size) {
-        ConsolePrintf("JSON property document '%s' cannot be read\n", stream->GetAddress().GetResource().AsCString());
+        ConsolePrintf("JSON property document '%s' cannot be read\n",
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
         return false;
     }
     JsonPropReader reader;
@@ -665,9 +669,10 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
         status = yajl_complete_parse(parser);
     if (reader.mbNotAnObject)
         ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
-                      stream->GetAddress().GetResource().AsCString());
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
     else if (status != yajl_status_ok)
-        ConsolePrintf("JSON property document '%s' is malformed\n", stream->GetAddress().GetResource().AsCString());
+        ConsolePrintf("JSON property document '%s' is malformed\n",
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
     yajl_free(parser);
     return status == yajl_status_ok;
 }

@@ -10,6 +10,7 @@
 #include "core/threads/Thread.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr int32_t kFlushCount = 64;
 // The record hook: a load needed off the main thread runs there while the caller waits.
 void LoadOnMainThread(HandleObjectInfo* info) {
     Ptr<MTQueuedAction> action(new EnsureIsLoaded<HandleObjectInfo>(info));
-    KV_FAIL_COND_MSG(!action, "No memory to queue the load of '%s'", info->GetObjectName().AsCString());
+    KV_FAIL_COND_MSG(!action, "No memory to queue the load of '%s'",
+                     SymbolTable::NameOf(info->GetObjectName()).c_str());
     MTQueuedAction::QueueAndWait(action);
 }
 
@@ -303,6 +305,7 @@ void MTQueuedActions_RevertHandle(HandleBase* handle, int32_t userWord) {
         return;
     }
     Ptr<MTQueuedAction> action(new EnsureHandleObjectInfoReverted(handle, userWord));
-    KV_FAIL_COND_MSG(!action, "No memory to queue the revert of '%s'", handle->GetObjectName().AsCString());
+    KV_FAIL_COND_MSG(!action, "No memory to queue the revert of '%s'",
+                     SymbolTable::NameOf(handle->GetObjectName()).c_str());
     MTQueuedAction::QueueAndWait(action);
 }

@@ -15,6 +15,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, cons
     }
     KV_FAIL_COND_V_MSG(size > stream->GetBytesLeft() || size > UINT32_MAX, eMetaOp_Fail,
                        "Meta stream '%s': %llu bytes of %s announced, but only %llu bytes follow",
-                       stream->GetName().AsCString(), static_cast<unsigned long long>(size), what,
+                       SymbolTable::NameOf(stream->GetName()).c_str(), static_cast<unsigned long long>(size), what,
                        static_cast<unsigned long long>(stream->GetBytesLeft()));
     if (!block.Allocate(size))
         return eMetaOp_OutOfMemory;
@@ -218,7 +219,8 @@ int SerializePackedMesh(void* pObj, MetaClassDescription* pClassDesc, MetaMember
     const int32_t first = *fields.mpFirstCount;
     const int32_t second = *fields.mpSecondCount;
     KV_FAIL_COND_V_MSG(first < 0 || second < 0, eMetaOp_Fail, "Meta stream '%s': %s with %d %s and %d vertices",
-                       stream->GetName().AsCString(), fields.mpMeshName, first, fields.mpFirstName, second);
+                       SymbolTable::NameOf(stream->GetName()).c_str(), fields.mpMeshName, first, fields.mpFirstName,
+                       second);
     const uint64_t size = static_cast<uint64_t>(first) * fields.mFirstBytes + static_cast<uint64_t>(second) * fields.mSecondBytes;
     const int raw = SerializeRawBlock(stream, *fields.mpRaw, size, fields.mpWhat);
     return raw != eMetaOp_Succeed ? raw : result;

@@ -9,6 +9,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "scene/walk/WalkBoxes.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 constexpr size_t kReservedSegments = 64;
@@ -152,7 +153,7 @@ PathBase* ReadSegment(MetaStream& stream, const String& pathName) {
     MetaClassDescription* type = MetaClassDescription::FindBySymbol(typeName);
     if (type == nullptr || type == base || !type->InheritsFrom(base)) {
         ConsolePrintf("Walk path '%s': no path segment type named %s\n", pathName.c_str(),
-                      typeName.AsCString());
+                      SymbolTable::NameOf(typeName).c_str());
         return nullptr;
     }
     void* object = type->CreateObject();

@@ -25,6 +25,7 @@
 #include "script/runtime/PlaybackController.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ bool CarryOutLoad(ManagerData& manager) {
     CheckedSave checked;
     if (bundle == nullptr) {
         ConsolePrintf("Save '%s' cannot be read; it is not loaded and the game goes on\n",
-                      bundleLock.GetObjectName().AsCString());
+                      SymbolTable::NameOf(bundleLock.GetObjectName()).c_str());
         return false;
     }
     if (!ReadSave(*bundle, &checked))
@@ -637,7 +638,7 @@ Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationNam
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(locationName);
     if (cache == nullptr || !location || !ResourceConcreteLocation::IsSafeResourceName(fileName)) {
         ConsolePrintf("Save '%s' has no place: the location '%s' is missing or the name is not a file name\n",
-                      fileName.c_str(), locationName.AsCString());
+                      fileName.c_str(), SymbolTable::NameOf(locationName).c_str());
         return Handle<ResourceBundle>();
     }
     // Save bundles are in-memory objects of the cache, one per file name.

@@ -12,6 +12,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "scene/world/Agent.h"
 #include "scene/base/AgentModuleLifecycle.h"
+#include "core/text/SymbolTable.h"
 
 Scene::AgentInfo::AgentInfo(const AgentInfo& other)
     : mpAgent(other.mpAgent),
@@ -84,7 +85,8 @@ int Scene::SerializeAgentList(AgentInfoList& list, MetaStream* stream) {
             result = Meta_RunOperation(eMetaOperation_Serialize, info, infoType, nullptr, stream);
     } else if (count > 0 && static_cast<uint64_t>(count) > stream->GetBytesLeft()) {
         KV_ERROR_MSG("Meta stream '%s': %d agent infos announced, but only %llu bytes follow",
-                     stream->GetName().AsCString(), count, static_cast<unsigned long long>(stream->GetBytesLeft()));
+                     SymbolTable::NameOf(stream->GetName()).c_str(), count,
+                     static_cast<unsigned long long>(stream->GetBytesLeft()));
         result = eMetaOp_Fail;
     } else {
         for (int32_t i = 0; i < count && result == eMetaOp_Succeed; ++i) {

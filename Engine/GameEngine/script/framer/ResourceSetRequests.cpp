@@ -3,6 +3,7 @@
 #include "core/console/ConsoleBase.h"
 
 #include "resource/locations/ResourcePatchSet.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ ResourceSetRequests* gpRequests = nullptr;
 Ptr<ResourcePatchSet> FindSet(const Symbol& name, const char* request) {
     Ptr<ResourcePatchSet> set = ResourcePatchSet::Find(name);
     if (!set)
-        ConsolePrintf("Resource set-up: %s of an unknown set %s\n", request, name.AsCString());
+        ConsolePrintf("Resource set-up: %s of an unknown set %s\n", request, SymbolTable::NameOf(name).c_str());
     return set;
 }
 
@@ -25,7 +26,7 @@ void ResourceSetRequests::CreateSet(const Symbol& name, int32_t priority, bool d
                            (bootable ? ResourcePatchSet::eFlag_Bootable : 0u) |
                            (sticky ? ResourcePatchSet::eFlag_Sticky : 0u);
     if (ResourcePatchSet::Create(name, priority, flags) == nullptr)
-        ConsolePrintf("Resource set-up: the set %s could not be made\n", name.AsCString());
+        ConsolePrintf("Resource set-up: the set %s could not be made\n", SymbolTable::NameOf(name).c_str());
 }
 
 void ResourceSetRequests::MapLocation(const Symbol& set, const Symbol& destination, const Symbol& source) {

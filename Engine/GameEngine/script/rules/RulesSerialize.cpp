@@ -14,6 +14,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "script/rules/Rules.h"
+#include "core/text/SymbolTable.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int Rules::SerializeRules(MetaStream* stream) {
     if (stream->HasReadError())
         result = eMetaOp_Fail;
     if (result != eMetaOp_Succeed && stream->IsReading())
-        ConsolePrintf("Rules '%s': the rules cannot be read\n", stream->GetName().AsCString());
+        ConsolePrintf("Rules '%s': the rules cannot be read\n", SymbolTable::NameOf(stream->GetName()).c_str());
     mFlags.Set(0x1);
     return result;
 }

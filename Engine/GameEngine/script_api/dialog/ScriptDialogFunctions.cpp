@@ -32,7 +32,7 @@ Handle<Dlg> ScriptDlgToHandle(lua_State* L, int index) {
         const size_t dot = name.rfind('.');
         if (dot == String::npos || (slash != String::npos && dot < slash))
             name += ".dlog";
-        handle.SetObject(Symbol(name.c_str()));
+        handle.SetObjectByName(name.c_str());
     } else if (ScriptManager::IsSymbol(L, index)) {
         handle.SetObject(ScriptManager::ToSymbol(L, index));
     }

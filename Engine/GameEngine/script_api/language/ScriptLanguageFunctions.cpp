@@ -69,7 +69,7 @@ Handle<LanguageDatabase> ScriptLangDatabaseArg(lua_State* L, int index) {
         String name(lua_tostring(L, index));
         if (name.find('.') == String::npos)
             name += ".langdb";
-        database.SetObject(Symbol(name.c_str()));
+        database.SetObjectByName(name.c_str());
     } else if (ScriptManager::IsSymbol(L, index)) {
         database.SetObject(ScriptManager::ToSymbol(L, index));
     } else {

@@ -51,7 +51,7 @@ int luaSoundPlay(lua_State* L) {
     lua_settop(L, 0);
     Handle<SoundData> sound;
     if (!name.empty())
-        sound.SetObject(Symbol(name));
+        sound.SetObjectByName(name.c_str());
     SoundData* data = name.empty() ? nullptr : sound.GetObject();
     if (data == nullptr)
         return ScriptSoundPushController(L, nullptr);

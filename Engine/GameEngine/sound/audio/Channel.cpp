@@ -7,6 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "sound/SoundMemory.h"
 #include "sound/queues/SoundMessages.h"
+#include "core/text/SymbolTable.h"
 
 namespace SoundSystemInternal {
 
@@ -211,8 +212,8 @@ void AudioThread::Channel::TickStarting() {
     }
     // A start that never succeeds would hold the channel for ever: give up after a while.
     if (++mStartAttempts >= kMaxStartAttempts) {
-        ConsolePrintf("Sound: channel %s did not start in %d passes; it is stopped\n", mName.AsCString(),
-                      kMaxStartAttempts);
+        ConsolePrintf("Sound: channel %s did not start in %d passes; it is stopped\n",
+                      SymbolTable::NameOf(mName).c_str(), kMaxStartAttempts);
         ReportPlayed(false);
         SetState(eStopping);
     }

@@ -7,6 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/threads/Thread.h"
 #include "os/sync/SyncEvent.h"
+#include "core/text/SymbolTable.h"
 
 namespace SoundSystemInternal {
 
@@ -111,7 +112,8 @@ uint32_t MessageQueue::Dispatch(const MessageHandlerMap& handlers) {
         MessageHandler handler = handlers.Find(id);
         if (handler == nullptr) {
             mUnknown.fetch_add(1, std::memory_order_relaxed);
-            ConsolePrintf("Sound messages: no handler for message %s (%llu bytes); skipped\n", id.AsCString(),
+            ConsolePrintf("Sound messages: no handler for message %s (%llu bytes); skipped\n",
+                          SymbolTable::NameOf(id).c_str(),
                           static_cast<unsigned long long>(MessageBuffer::PayloadLength(cursor)));
             continue;
         }
@@ -124,7 +126,8 @@ uint32_t MessageQueue::Dispatch(const MessageHandlerMap& handlers) {
 void MessageQueue::CountLost(const Symbol& id, uint64_t length) {
     const uint64_t lost = mLost.fetch_add(1, std::memory_order_relaxed) + 1;
     ConsolePrintf("Sound messages: message %s (%llu bytes) does not fit its queue and is lost (%llu lost)\n",
-                  id.AsCString(), static_cast<unsigned long long>(length), static_cast<unsigned long long>(lost));
+                  SymbolTable::NameOf(id).c_str(), static_cast<unsigned long long>(length),
+                  static_cast<unsigned long long>(lost));
 }
 
 bool MessageQueue::Post(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake) {

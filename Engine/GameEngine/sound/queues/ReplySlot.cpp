@@ -5,6 +5,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "os/sync/SyncEvent.h"
+#include "core/text/SymbolTable.h"
 
 namespace SoundSystemInternal {
 
@@ -35,7 +36,7 @@ void ReplySlot::AnswerBytes(const uint8_t* payload, const void* answer, uint32_t
 bool ReplySlot::Request(MessageQueue& queue, SyncEvent& wake, const Symbol& id, const void* arguments,
                         uint32_t argumentSize, void* pOutAnswer, uint32_t answerSize, double limitSeconds) {
     if (argumentSize > kMaxArgumentSize || answerSize > kMaxAnswerSize) {
-        ConsolePrintf("Sound messages: request %s is too large\n", id.AsCString());
+        ConsolePrintf("Sound messages: request %s is too large\n", SymbolTable::NameOf(id).c_str());
         return false;
     }
     ReplySlot* slot = new ReplySlot();
@@ -53,8 +54,8 @@ bool ReplySlot::Request(MessageQueue& queue, SyncEvent& wake, const Symbol& id, 
         return static_cast<const ReplySlot*>(s)->mpAnswer.load(std::memory_order_acquire) == nullptr;
     };
     if (!MessageWait::Until(answered, slot, limitSeconds)) {
-        ConsolePrintf("Sound messages: the audio thread did not answer %s within %.1f s\n", id.AsCString(),
-                      limitSeconds);
+        ConsolePrintf("Sound messages: the audio thread did not answer %s within %.1f s\n",
+                      SymbolTable::NameOf(id).c_str(), limitSeconds);
         std::lock_guard<std::mutex> guard(gReplySlotAbandonedLock);
         ReplySlotAbandoned().push_back({&queue, slot});
         return false;

@@ -177,7 +177,7 @@ void SoundSystemImplementation::LoadMasterBusHolder() {
     if (HandleObjectCache::Get() == nullptr)
         return;
     Handle<SoundBusSystem::BusHolder> handle;
-    handle.SetObject(Symbol("master.audiobus"));
+    handle.SetObjectByName("master.audiobus");
     const SoundBusSystem::BusHolder* loaded = handle.HasLoadFailed() ? nullptr : handle.GetObject();
     if (loaded == nullptr)
         return;  // the audio thread builds its default buses

@@ -147,7 +147,7 @@ namespace Localization {
 
 void SetLanguageDatabase(const String& name) {
     Handle<LanguageDatabase> handle;
-    handle.SetObject(Symbol(name.c_str()));
+    handle.SetObjectByName(name.c_str());
     if (handle.GetHandleObjectInfo() == nullptr || handle == shLangDbCurrent)
         return;
     LanguageDatabase::ReleaseCurrent();

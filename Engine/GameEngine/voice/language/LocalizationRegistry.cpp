@@ -51,7 +51,7 @@ void LocalizationRegistry::Clear() {
 
 Handle<LocalizationRegistry> LocalizationRegistry::GetMasterRegistryHandle() {
     Handle<LocalizationRegistry> handle;
-    handle.SetObject(Symbol(kMasterLocalizationRegistryLocreg.c_str()));
+    handle.SetObjectByName(kMasterLocalizationRegistryLocreg.c_str());
     return handle;
 }
 

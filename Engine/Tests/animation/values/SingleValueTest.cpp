@@ -22,6 +22,21 @@ ComputedValue<T> Evaluate(Single& value, float weight) {
 
 }  // namespace
 
+// A float's record is computed only from a float value: a Vector3 value would write past it.
+TEST(SingleValue, AFloatRecordIsComputedOnlyFromAFloatValue) {
+    const float weight = 1.0f;
+    SingleValue<float> fov(50.0f);
+    ComputedValue<float> out;
+    out.mValue = 0.0f;
+    EXPECT_TRUE(fov.ComputeFloatValue(&out, nullptr, 0.0f, &weight));
+    EXPECT_EQ(out.mValue, 50.0f);
+    SingleValue<Vector3> position(Vector3(1, 2, 3));
+    out.mValue = 7.0f;
+    EXPECT_FALSE(position.ComputeFloatValue(&out, nullptr, 0.0f, &weight));
+    EXPECT_EQ(out.mValue, 7.0f);
+    EXPECT_FALSE(fov.ComputeFloatValue(nullptr, nullptr, 0.0f, &weight));
+}
+
 TEST(SingleValue, DeliversItsValueAtAnyTime) {
     SingleValue<float> value(2.0f);
     ComputedValue<float> plain = Evaluate<float>(value, 0.5f);

@@ -11,6 +11,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionImpl.h"
+#include "core/callbacks/MethodImpl.h"
 #include "core/text/TextConstants.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
@@ -160,6 +161,25 @@ TEST_F(SubtitleTest, ContributionEdgesRaiseDestroyThenCreate) {
     EXPECT_EQ(subtitle.GetController(), nullptr);
     EXPECT_EQ(Events(), "destroy " + id);
     EXPECT_EQ(controller->mStopCallbacks.GetCount(), 0);
+}
+
+// The slots hand each callback a subtitle's id (4 bytes): a callback that reads another type
+// (here a pointer, 8 bytes) would read past it, so the slot refuses it and keeps its own.
+TEST_F(SubtitleTest, ACallbackThatDoesNotTakeAnIdIsRefused) {
+    struct PointerListener {
+        void OnController(PlaybackController*) { ++mCalls; }
+        int mCalls = 0;
+    } listener;
+    FunctionBase* kept = Subtitle::GetCallback(Subtitle::eCreate);
+    EXPECT_FALSE(Subtitle::SetCallback(
+        Subtitle::eCreate, MakeMethodCallback(&listener, &listener, &PointerListener::OnController)));
+    EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), kept);
+
+    Ptr<PlaybackController> controller = NewController(5.0f);
+    Subtitle& subtitle = Show(1, controller);
+    subtitle.Update();
+    EXPECT_EQ(Events(), "create " + std::to_string(subtitle.GetID()));
+    EXPECT_EQ(listener.mCalls, 0);
 }
 
 TEST_F(SubtitleTest, SequencesOpenWithTheFirstChoreAndCloseWithTheLast) {

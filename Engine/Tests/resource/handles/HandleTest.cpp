@@ -28,6 +28,7 @@
 #include "resource/NoteResource.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
+#include "core/text/SymbolTable.h"
 
 namespace handle_test {
 
@@ -451,6 +452,28 @@ TEST_F(HandleTest, FailedLoadIsFlaggedAndNotRetried) {
     ConsoleCapture console;
     ASSERT_NE(repaired.GetObject(), nullptr);
     EXPECT_EQ(repaired.GetObject()->mValue, 3);
+}
+
+// A handle made from a name records it, so that the line about a failed load names the
+// resource; one made from a bare symbol can only print its number.
+TEST_F(HandleTest, AFailedLoadNamesAResourceMadeByName) {
+    ASSERT_TRUE(SymbolTable::Create());
+    {
+        NoteHandle named;
+        named.SetObjectByName("lost_by_name.note");
+        ConsoleCapture console;
+        EXPECT_EQ(named.GetObject(), nullptr);
+        EXPECT_TRUE(console.Contains("Failed to load lost_by_name.note"));
+    }
+    {
+        NoteHandle numbered;
+        numbered.SetObject(Symbol("lost_by_symbol.note"));
+        ConsoleCapture console;
+        EXPECT_EQ(numbered.GetObject(), nullptr);
+        EXPECT_TRUE(console.Contains(
+            (std::string("Failed to load ") + Symbol("lost_by_symbol.note").AsCString()).c_str()));
+    }
+    SymbolTable::Destroy();
 }
 
 TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "SoundBankSource.h"
 #include "sound/SoundBackendBank.h"
@@ -226,6 +228,22 @@ TEST(SoundBankSource, ParsesDescriptionsAndNamesTheFaultyLine) {
     for (const auto& fault : faults) {
         EXPECT_FALSE(SoundBankSource::Parse(fault.mpSource, "", &bank, &error));
         EXPECT_EQ(error, fault.mpError);
+    }
+}
+
+// Two builds of one bank are alike byte for byte: libsndfile's random Ogg serial numbers are
+// replaced by one fixed number (the built bank's Ogg sound still decodes, below).
+TEST(SoundBankSource, TonesComeOutAlikeOnEveryRun) {
+    for (const uint32_t encoding : {SoundBankFormat::eWav, SoundBankFormat::eFlac, SoundBankFormat::eOggVorbis,
+                                    SoundBankFormat::eOpus}) {
+        std::vector<uint8_t> first, second;
+        ASSERT_TRUE(SoundBankSource::MakeTone(440.0f, 0.5f, encoding, 48000, 2, &first)) << encoding;
+        ASSERT_TRUE(SoundBankSource::MakeTone(440.0f, 0.5f, encoding, 48000, 2, &second)) << encoding;
+        EXPECT_EQ(first, second) << encoding;
+        if (encoding == SoundBankFormat::eOggVorbis || encoding == SoundBankFormat::eOpus) {
+            ASSERT_GT(first.size(), 27u);
+            EXPECT_EQ(std::string(first.begin() + 14, first.begin() + 18), "tone");
+        }
     }
 }
 

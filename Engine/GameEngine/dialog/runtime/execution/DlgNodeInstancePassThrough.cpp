@@ -6,6 +6,7 @@
 #include "dialog/runtime/execution/DlgNodeInstanceChoices.h"
 #include "dialog/runtime/execution/DlgNodeInstanceExchange.h"
 #include "dialog/runtime/execution/DlgNodeInstanceScript.h"
+#include "core/text/SymbolTable.h"
 
 int32_t DlgNodeInstancePassThrough::Update() {
     RunVisitorsOnce();
@@ -47,7 +48,7 @@ Ptr<DlgNodeInstance> DlgCreateNodeInstance(DlgNode* node, Ptr<DlgContext> parent
     case 19: instance = DlgPassThroughMake<DlgNodeInstanceStats>(node, parent, dlg); break;
     default:
         ConsolePrintf("Dialog node %s: class %d does not run yet; the chain ends there\n",
-                      node->mName.AsCString(), node->GetClassID());
+                      SymbolTable::NameOf(node->mName).c_str(), node->GetClassID());
         return nullptr;
     }
     instance->RegisterStateKeys();

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/text/SymbolTable.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
@@ -36,6 +37,8 @@ namespace ScriptWorldArguments {
 HandleBase ToResourceHandle(lua_State* L, int index, MetaClassDescription* type) {
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
         const String name = WithExtension(String(lua_tostring(L, index)), type->mpExt);
+        // The script named it: console lines about the resource print that name.
+        SymbolTable::RegisterName(name.c_str());
         return HandleFor(ResourceAddress(name), type);
     }
     if (ScriptManager::IsSymbol(L, index))

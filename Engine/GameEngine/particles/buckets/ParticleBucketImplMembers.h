@@ -1,0 +1,196 @@
+#pragma once
+// The members of the 32 particle bucket classes, instantiated in four units of eight
+// (ParticleBucketImpl.cpp, ParticleBucketImpl8.cpp, ParticleBucketImpl16.cpp and
+// ParticleBucketImpl24.cpp), since all of them made one unit of the slowest to compile.
+#include "particles/buckets/ParticleBucketImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "particles/affectors/ParticleAffectorGroup.h"
+#include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/properties/ParticleProperties.h"
+#include "scene/world/Scene.h"
+
+// Turns `orientation` by the rotation whose Euler angles are `t` x `angularVelocity` (the
+// current orientation on the left of the product) and normalises it.
+inline void ParticleBucketAdvanceOrientation(Quaternion& orientation, const Vector3& angularVelocity, float t) {
+    Quaternion turn;
+    turn.SetEuler(angularVelocity.x * t, angularVelocity.y * t, angularVelocity.z * t);
+    orientation = orientation * turn;
+    orientation.Normalize();
+}
+
+// The batch an AddParticles call may append (kParticleBatchCeiling).
+inline int32_t ParticleBucketBatchLimit(const ParticleSpawnInfo* records, int32_t count) {
+    int32_t limit = kParticleBatchCeiling;
+    if (count > 0 && records[0].mpEmitterState != nullptr && records[0].mpEmitterState->mMaxParticles > 0)
+        limit = std::min(limit, records[0].mpEmitterState->mMaxParticles);
+    return std::min(count, limit);
+}
+
+
+template <int N>
+ParticleBucketImpl<N>::ParticleBucketImpl(Scene* scene, bool instanced) : ParticleBucket(scene, instanced) {
+    AppendVertexElement(4, 0, 0);   // position and a per-emitter scalar
+    AppendVertexElement(4, 2, 0);   // size-and-rotation matrix
+    AppendVertexElement(4, 5, 1);   // age, animation row, sprite frames
+    AppendVertexElement(38, 5, 0);  // packed colour
+    if ((N & kMaskFacing) != 0)
+        AppendVertexElement(4, 1, 0);  // velocity and scale by speed
+    if ((N & kMaskOriented) != 0)
+        AppendVertexElement(4, 1, 1);  // orientation
+    if ((N & kMaskStrip) != 0)
+        AppendVertexElement(1, 6, 1);  // coordinate along the strip
+    if ((N & kMaskLit) != 0)
+        AppendVertexElement(1, 6, 2);  // lighting contribution
+    if (!instanced)
+        AppendVertexElement(2, 6, 0);  // corner of the quad
+    mAttributeMask = N;
+}
+
+template <int N>
+void ParticleBucketImpl<N>::Update(float frameTime) {
+    if (mParticles.GetSize() == 0) {
+        mTimeEmpty += frameTime;
+        return;
+    }
+    // The frame's step: at most one second of frame time, scaled by the scene's time scale
+    // while the scene is active. The step runs here, on the main thread, until the frame's
+    // particle jobs take it over.
+    float scale = 1.0f;
+    if (mpScene != nullptr)
+        scale = mpScene->mbActive ? mpScene->mTimeScale : 0.0f;
+    const float dt = std::min(frameTime, 1.0f) * scale;
+    if (dt > 0.0f)
+        Simulate(dt);
+}
+
+template <int N>
+void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnInfo* records, int32_t count) {
+    // The properties' animation count gives the texture rows (bit 0 clear); the object is
+    // fetched by every bucket, which marks it used this frame.
+    int32_t rows = 0;
+    if (ParticleProperties* properties = mKey.mhProperties.GetObject())
+        rows = properties->mAnimations.GetSize();
+    Vector3 acceleration;
+    if (mpAffectorGroup != nullptr)
+        acceleration = mpAffectorGroup->GetForce();
+
+    const int32_t batch = records != nullptr ? ParticleBucketBatchLimit(records, count) : 0;
+    const int32_t target = std::max(mReservedCount, mParticles.GetSize() + std::max(batch, 0));
+    if (mParticles.GetCapacity() < target)
+        mParticles.Resize(target - mParticles.GetCapacity());
+
+    for (int32_t i = 0; i < batch; ++i) {
+        const ParticleSpawnInfo& record = records[i];
+        ParticleEntry* entry = mParticles.AddElement();
+        if (entry == nullptr)
+            break;  // the array cannot grow: the rest of the batch is dropped
+        entry->mpEmitterState = record.mpEmitterState;
+        entry->mColor = Color(record.mColor.r * 0.5f, record.mColor.g * 0.5f, record.mColor.b * 0.5f,
+                              record.mColor.a * 0.5f);
+        entry->mPosition = record.mPosition;
+        entry->mVelocity = record.mVelocity;
+        entry->mBounce = record.mBounce;
+        entry->mLifetime = record.mLifetime;
+        entry->mSpriteAnimationRate = record.mSpriteAnimationRate;
+        entry->mTwist = record.mTwist;
+        entry->mTwistSpeed = record.mTwistSpeed;
+        entry->mSpriteAnimation = record.mSpriteAnimation;
+        entry->mAge = record.mAge;
+        entry->mScale = Vector2(record.mScale.x * mSpriteSize.x, record.mScale.y * mSpriteSize.y);
+        entry->mRadius = entry->mScale.x - entry->mScale.y >= 0.0f ? entry->mScale.x : entry->mScale.y;
+        if constexpr ((N & kMaskProcessorAnimation) != 0) {
+            entry->mPropertyAnimation = record.mPropertyAnimation;
+        } else {
+            // Without animations any finite row serves: the first.
+            const float r = rows > 0 ? 1.0f / float(rows) : 1.0f;
+            entry->mPropertyAnimation = float(record.mPropertyAnimation) * r + r * 0.5f;
+        }
+        if constexpr ((N & kMaskFacing) != 0)
+            entry->mScaleBySpeed = record.mScaleBySpeed;
+        if constexpr ((N & kMaskOriented) != 0) {
+            entry->mOrientation = record.mOrientation;
+            entry->mOrientation2 = record.mOrientation2;
+            entry->mAngularVelocity = record.mAngularVelocity;
+        } else {
+            entry->mRotation = record.mRotation;
+            entry->mRotationSpeed = record.mRotationSpeed;
+        }
+
+        // Moved on by the time it has already lived in this frame (NaN ages stay as copied).
+        const float t = entry->mAge;
+        if (t > 1e-6f) {
+            const float h = (t * t) * 0.5f;
+            const float w = record.mpEmitterState != nullptr ? record.mpEmitterState->mGlobalSpeedWeight : 1.0f;
+            entry->mPosition.x = (t * entry->mVelocity.x + (acceleration.x * h) * w) + entry->mPosition.x;
+            entry->mPosition.y = (t * entry->mVelocity.y + (acceleration.y * h) * w) + entry->mPosition.y;
+            entry->mPosition.z = (t * entry->mVelocity.z + (acceleration.z * h) * w) + entry->mPosition.z;
+            entry->mVelocity.x = acceleration.x * t + entry->mVelocity.x;
+            entry->mVelocity.y = acceleration.y * t + entry->mVelocity.y;
+            entry->mVelocity.z = acceleration.z * t + entry->mVelocity.z;
+            if constexpr ((N & kMaskOriented) != 0)
+                ParticleBucketAdvanceOrientation(entry->mOrientation, entry->mAngularVelocity, t);
+            else
+                entry->mRotation = t * entry->mRotationSpeed + entry->mRotation;
+        }
+    }
+    mTimeEmpty = 0.0f;
+}
+
+template <int N>
+void ParticleBucketImpl<N>::KillParticles(ParticleEmitterState* state) {
+    int32_t i = 0;
+    while (i < mParticles.GetSize()) {
+        ParticleEntry& entry = mParticles[i];
+        if (state != nullptr && entry.mpEmitterState.Get() != state) {
+            ++i;
+            continue;
+        }
+        --mReservedCount;
+        if (ParticleEmitterState* owner = entry.mpEmitterState.Get())
+            owner->RemoveParticle();
+        // The copy takes the last entry's reference before this one's is dropped, so copying
+        // the last entry onto itself is safe; the entry moved into the gap is looked at next.
+        entry = mParticles[mParticles.GetSize() - 1];
+        mParticles.Truncate(mParticles.GetSize() - 1);
+    }
+    if (mReservedCount < 0)
+        mReservedCount = 0;
+}
+
+// Each unit instantiates its own eight classes and finds the others' in theirs.
+extern template class ParticleBucketImpl<0>;
+extern template class ParticleBucketImpl<1>;
+extern template class ParticleBucketImpl<2>;
+extern template class ParticleBucketImpl<3>;
+extern template class ParticleBucketImpl<4>;
+extern template class ParticleBucketImpl<5>;
+extern template class ParticleBucketImpl<6>;
+extern template class ParticleBucketImpl<7>;
+extern template class ParticleBucketImpl<8>;
+extern template class ParticleBucketImpl<9>;
+extern template class ParticleBucketImpl<10>;
+extern template class ParticleBucketImpl<11>;
+extern template class ParticleBucketImpl<12>;
+extern template class ParticleBucketImpl<13>;
+extern template class ParticleBucketImpl<14>;
+extern template class ParticleBucketImpl<15>;
+extern template class ParticleBucketImpl<16>;
+extern template class ParticleBucketImpl<17>;
+extern template class ParticleBucketImpl<18>;
+extern template class ParticleBucketImpl<19>;
+extern template class ParticleBucketImpl<20>;
+extern template class ParticleBucketImpl<21>;
+extern template class ParticleBucketImpl<22>;
+extern template class ParticleBucketImpl<23>;
+extern template class ParticleBucketImpl<24>;
+extern template class ParticleBucketImpl<25>;
+extern template class ParticleBucketImpl<26>;
+extern template class ParticleBucketImpl<27>;
+extern template class ParticleBucketImpl<28>;
+extern template class ParticleBucketImpl<29>;
+extern template class ParticleBucketImpl<30>;
+extern template class ParticleBucketImpl<31>;
