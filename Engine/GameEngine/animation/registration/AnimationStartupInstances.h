@@ -98,7 +98,6 @@ extern template void Meta_RequestType<Map<Symbol, WalkPath>>();
 extern template void Meta_RequestType<Map<PreloadPackage::ResourceKey, PreloadPackage::ResourceSeenTimes>>();
 extern template void Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>();
 extern template void Meta_RequestType<Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>>();
-extern template void Meta_RequestType<Map<uint64_t, Font::GlyphInfo>>();
 extern template void Meta_RequestType<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>();
 extern template void Meta_RequestType<KeyframedValue<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>>();
 extern template void Meta_RequestType<KeyframedValue<Handle<Chore>>>();

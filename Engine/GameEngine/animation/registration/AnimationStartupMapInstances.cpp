@@ -10,5 +10,4 @@ template void Meta_RequestType<Map<Symbol, WalkPath>>();
 template void Meta_RequestType<Map<PreloadPackage::ResourceKey, PreloadPackage::ResourceSeenTimes>>();
 template void Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>();
 template void Meta_RequestType<Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>>();
-template void Meta_RequestType<Map<uint64_t, Font::GlyphInfo>>();
 template void Meta_RequestType<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>();

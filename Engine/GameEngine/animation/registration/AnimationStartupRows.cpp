@@ -39,6 +39,7 @@
 #include "render/texture/K3SamplerStateBlock.h"
 #include "render/text/Font.h"
 #include "render/text/FontConfig.h"
+#include "render/lighting/LightType.h"
 #include "render/text/EnumTextOrientationType.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
@@ -150,6 +151,7 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"Chore::EnumExtentsMode", &Meta_RequestType<Chore::EnumExtentsMode>},
     {"EnumeTangentModes", &Meta_RequestType<EnumeTangentModes>},
     {"EnumTextOrientationType", &Meta_RequestType<EnumTextOrientationType>},
+    {"LightType", &Meta_RequestType<LightType>},
 };
 
 const MetaStartupRow kAnimationContainerRows[] = {
@@ -189,7 +191,6 @@ const MetaStartupRow kAnimationContainerRows[] = {
      &Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>},
     {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",
      &Meta_RequestType<Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>>},
-    {"Map<unsigned long,Font::GlyphInfo>", &Meta_RequestType<Map<uint64_t, Font::GlyphInfo>>},
     {"Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>>",
      &Meta_RequestType<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>},
 };

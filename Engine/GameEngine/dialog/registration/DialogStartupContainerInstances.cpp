@@ -7,4 +7,3 @@ template void Meta_RequestType<List<Handle<AudioData>>>();
 template void Meta_RequestType<Map<int, LanguageResource>>();
 template void Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>();
 template void Meta_RequestType<Map<Symbol, Localization::Language>>();
-template void Meta_RequestType<Map<uint64_t, LanguageRes>>();

@@ -34,4 +34,3 @@ extern template void Meta_RequestType<List<Handle<AudioData>>>();
 extern template void Meta_RequestType<Map<int, LanguageResource>>();
 extern template void Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>();
 extern template void Meta_RequestType<Map<Symbol, Localization::Language>>();
-extern template void Meta_RequestType<Map<uint64_t, LanguageRes>>();

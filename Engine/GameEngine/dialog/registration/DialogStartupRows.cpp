@@ -90,7 +90,6 @@ const MetaStartupRow kDialogContainerRows[] = {
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
     {"Map<Symbol,DCArray<LanguageResLocal>>", &Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>},
     {"Map<Symbol,Localization::Language>", &Meta_RequestType<Map<Symbol, Localization::Language>>},
-    {"Map<unsigned long,LanguageRes>", &Meta_RequestType<Map<uint64_t, LanguageRes>>},
 };
 
 // The start-up order spells the lines' map with an unsigned long key; the language

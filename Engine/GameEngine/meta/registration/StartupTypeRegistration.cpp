@@ -67,7 +67,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"BlendGraph", nullptr},  // provided
     {"BlendGraphManager", nullptr},  // provided
     {"CameraFacingTypes", nullptr},  // provided
-    {"Chore::EnumExtentsMode", nullptr},  // pending
+    {"Chore::EnumExtentsMode", nullptr},  // provided
     {"LocationInfo", nullptr},  // provided
     {"ClipResourceFilter", nullptr},  // provided
     {"Color", &Meta_RequestType<Color>},
@@ -131,7 +131,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumParticleSortMode", nullptr},  // provided
     {"EnumEmittersEnableType", nullptr},  // provided
     {"EnumEmitterTriggerEnable", nullptr},  // provided
-    {"EnumeTangentModes", nullptr},  // pending
+    {"EnumeTangentModes", nullptr},  // provided
     {"EnumParticleAffectorType", nullptr},  // provided
     {"EnumPlatformType", &Meta_RequestType<EnumPlatformType>},
     {"EnumRenderMaskTest", nullptr},  // provided
@@ -154,7 +154,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"K3LightSceneInternalData", nullptr},  // pending
     {"K3LightEnvInternalData", nullptr},  // pending
     {"K3LightEnvLOD", nullptr},  // pending
-    {"EnumTextOrientationType", nullptr},  // pending
+    {"EnumTextOrientationType", nullptr},  // provided
     {"EnumTonemapType", nullptr},  // provided
     {"EnumParticleGeometryType", nullptr},  // provided
     {"EnumRenderTextureResolution", nullptr},  // provided
@@ -173,7 +173,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"ParticleInverseKinematics", nullptr},  // provided
     {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>", nullptr},  // provided
     {"KeyframedValue<Handle<Chore>>", nullptr},  // provided
-    {"LightType", nullptr},  // pending
+    {"LightType", nullptr},  // provided
     {"Localization::Language", nullptr},  // provided
     {"LogicGroup", nullptr},  // provided
     {"Matrix4", &Meta_RequestType<Matrix4>},

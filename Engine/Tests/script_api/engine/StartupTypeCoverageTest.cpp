@@ -38,7 +38,7 @@ const std::set<std::string> kStartupNotBuilt = {
     "EnumK3LightEnvType", "EnumRenderLightmapUVGenerationType", "EnumK3LightEnvMobility", "EnumK3LightEnvShadowType",
     "EnumK3LightEnvShadowQuality", "FlagsK3LightEnvGroupSet", "EnumK3LightEnvLODBehavior", "K3LightSceneInternalData",
     "K3LightEnvInternalData", "K3LightEnvLOD", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
-    "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults", "LightType",
+    "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults",
     "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
     "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes", "K3MaterialData",
