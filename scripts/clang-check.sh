@@ -7,7 +7,7 @@
 # non-zero on any compile error or failing input.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PLAYHOST_SETUP_FUZZ=1 bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/clang-check"
 jobs="$(nproc)"

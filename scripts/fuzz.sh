@@ -29,7 +29,7 @@ for name in "${targets[@]}"; do
     exit 2
   fi
 done
-PLAYHOST_SETUP_FUZZ=1 bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/fuzz"
 

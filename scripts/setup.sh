@@ -23,8 +23,9 @@ packages+=(xvfb)  # the X server the window tests present to
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
 packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 packages+=(libfreetype-dev fonts-dejavu-core)  # the build-time font generator and the font it rasterises
-# The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
-if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
+# The test command's clang check, and the fuzz build (scripts/fuzz.sh, with clang's libFuzzer
+# runtime).
+packages+=(clang)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -15,6 +15,9 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# What only clang refuses (the fuzz build's compiler) fails the run too: a check without code
+# generation, a few minutes of CPU time.
+bash "$root/scripts/clang-syntax-check.sh" "$deps"
 # The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 export VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}"
