@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g0" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g0" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_FUZZ=ON -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
 targets=()
-for source in "$root"/Engine/Fuzz/Fuzz*.cpp; do
+for source in "$root"/Engine/Fuzz/*/Fuzz*.cpp; do
   name="$(basename "$source" .cpp)"
   name="${name#Fuzz}"
   case "$name" in Support | StandaloneMain) continue ;; esac

@@ -11,9 +11,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=60
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds="$1"; shift; fi
 jobs="${PLAYHOST_FUZZ_JOBS:-3}"
-# Every fuzz target: Engine/Fuzz/Fuzz<Name>.cpp but the shared support and the standalone main.
+# Every fuzz target: Engine/Fuzz/<area>/Fuzz<Name>.cpp, and any still beside the shared support
+# and the standalone main.
 known=()
-for source in "$root"/Engine/Fuzz/Fuzz*.cpp; do
+for source in "$root"/Engine/Fuzz/Fuzz*.cpp "$root"/Engine/Fuzz/*/Fuzz*.cpp; do
   name="$(basename "$source" .cpp)"
   name="${name#Fuzz}"
   case "$name" in Support | StandaloneMain) continue ;; esac
