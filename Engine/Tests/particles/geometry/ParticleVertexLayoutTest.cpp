@@ -72,7 +72,7 @@ uint32_t FormatBytes(int32_t format) {
 }
 
 template <int N>
-void CheckMask(bool instanced) {
+void CheckVertexMask(bool instanced) {
     std::unique_ptr<ParticleBucket> bucket(CreateParticleBucketImpl(N, nullptr, instanced));
     const float corner[2] = {-1.0f, 1.0f};
     std::vector<unsigned char> bytes(bucket->GetVertexSize() + 16, 0xCD);
@@ -99,9 +99,9 @@ void CheckMask(bool instanced) {
 }
 
 template <int... N>
-void CheckAllMasks(std::integer_sequence<int, N...>) {
-    (CheckMask<N>(false), ...);
-    (CheckMask<N>(true), ...);
+void CheckAllVertexMasks(std::integer_sequence<int, N...>) {
+    (CheckVertexMask<N>(false), ...);
+    (CheckVertexMask<N>(true), ...);
 }
 
 float FloatAt(const unsigned char* bytes, uint32_t offset) {
@@ -113,7 +113,7 @@ float FloatAt(const unsigned char* bytes, uint32_t offset) {
 }  // namespace particle_vertex_layout_test
 
 TEST(ParticleVertexLayout, EveryMaskMatchesItsBucketsElements) {
-    particle_vertex_layout_test::CheckAllMasks(std::make_integer_sequence<int, 32>());
+    particle_vertex_layout_test::CheckAllVertexMasks(std::make_integer_sequence<int, 32>());
 }
 
 TEST(ParticleVertexLayout, MaskZeroByHand) {
