@@ -4,7 +4,9 @@
 // packed colour (COLOR0); then by the bucket's features the velocity and scale by speed
 // (PARTICLE_FACING: NORMAL0), the orientation quaternion (PARTICLE_ROTATION_3D: NORMAL1), the
 // coordinate along a strip (PARTICLE_TEXCOORD: TEXCOORD1), the emitter's lighting contribution
-// (ENV_LIGHTING: TEXCOORD2), and last the corner of the quad (TEXCOORD0, components 0 or 1).
+// (ENV_LIGHTING: TEXCOORD2), and last the corner code (TEXCOORD0): (-1, -1), (1, -1), (1, 1),
+// (-1, 1) for the four corners of a quad, (0, -1) and (0, 1) for the two edges of a strip point;
+// the size-and-rotation matrix holds half sizes.
 // The input signature of each variant is the vertex layout of the buckets that draw with it,
 // except that Quad and Strip buckets with face direction carry a velocity their 3D-rotation
 // variants do not read.
@@ -54,8 +56,8 @@ float3 Rotate(float4 q, float3 v) {
 
 VSOutput VSMain(VSInput input) {
     VSOutput output;
-    // The corner about the quad's pivot, through the size-and-rotation matrix.
-    const float2 local = input.corner - 0.5 - sParticlePivotParams;
+    // The corner about the quad's pivot (in quad widths), through the half-size matrix.
+    const float2 local = input.corner - 2.0 * sParticlePivotParams;
     float2 offset = float2(dot(input.sizeRotation.xy, local), dot(input.sizeRotation.zw, local));
     const float4 particle = float4(input.position.xyz, 1.0);
     float3 world = float3(dot(sWorldMatrix[0], particle), dot(sWorldMatrix[1], particle), dot(sWorldMatrix[2], particle));
@@ -80,7 +82,7 @@ VSOutput VSMain(VSInput input) {
 #ifdef ENV_LIGHTING
     output.color.rgb *= input.lighting;
 #endif
-    output.uv = input.corner;
+    output.uv = input.corner * 0.5 + 0.5;
 #ifdef PARTICLE_TEXCOORD
     output.uv.x = input.stripCoordinate;
 #endif

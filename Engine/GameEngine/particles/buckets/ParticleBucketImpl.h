@@ -15,6 +15,9 @@
 // damaged emitter setting cannot make one frame allocate without bound.
 inline constexpr int32_t kParticleBatchCeiling = 65536;
 
+class Matrix4;
+struct ParticleDrawItem;
+
 template <int N>
 class ParticleBucketImpl : public ParticleBucket {
 public:
@@ -42,6 +45,12 @@ public:
     // The chain constraint of the first particle's emitter ("Emitter - Constraint Type"):
     // false when the bucket holds fewer than two particles or the type is None.
     bool ApplyConstraint(float dt);
+
+    // The draw list of one view (particles/geometry/ParticleDrawList.cpp): the visible
+    // particles inside their emitter's fade window, in slot order, keyed and sorted by the
+    // bucket's sort mode. `viewMatrix` maps the bucket's simulation space to view space. Writes
+    // at most `capacity` items to `pItems` and returns their number.
+    uint32_t BuildDrawList(const Matrix4& viewMatrix, ParticleDrawItem* pItems, uint32_t capacity) const;
 
     ParticleArray& GetParticles() { return mParticles; }
     const ParticleArray& GetParticles() const { return mParticles; }

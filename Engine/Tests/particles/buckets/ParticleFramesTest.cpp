@@ -1,5 +1,5 @@
 // Particles drawn on the Vulkan device (lavapipe) through the effect cache with the "Particle"
-// variants the buckets choose, their vertices written by hand in the buckets' layouts, each
+// variants the buckets choose, their vertices filled by BuildParticleVertex from entries, each
 // draw with its bucket's render state; the frame (128x72) is compared with its reference image
 // in Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
 #include <gtest/gtest.h>
@@ -13,7 +13,11 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "particles/buckets/ParticleBucket.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "particles/geometry/BuildParticleVertex.h"
+#include "particles/geometry/ParticleVertex.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DevicePassContext.h"
 #include "render/draw/K3RenderInst.h"
@@ -36,41 +40,52 @@ constexpr uint32_t kD3D11Caps =
     (1u << 0) | (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 13) |
     (1u << 17) | (1u << 18) | (1u << 19) | (1u << 20);
 
-// One particle as the vertex job writes it: clip-space position (the camera and world are the
-// identity), width and height in clip units, the colour bytes, and for facing buckets the
-// velocity and scale by speed.
+// One particle: clip-space position (the camera and world are the identity), width and
+// height in clip units, the colour bytes, and for facing buckets the velocity and scale by
+// speed.
 struct Particle {
     float mX, mY, mWidth, mHeight;
     uint8_t mColor[4];
     float mVelocity[4];
 };
 
-// The four corner vertices of each particle in the bucket's layout (52 common bytes, the
-// velocity for facing buckets, the corner last), and six indices per quad.
+// A colour byte as the entry's channel: the middle of the byte's step, so that packing
+// (which truncates) gives the byte back.
+float Channel(uint8_t value) { return value == 255 ? 1.0f : (float(value) + 0.5f) / 255.0f; }
+
+// The four corner vertices of each particle, filled by BuildParticleVertex from an entry of
+// mask N (an emitter without fades, tint or turbulence), and six indices per quad in the
+// renderer's quad order.
+template <int N>
 void WriteQuads(const ParticleBucket& bucket, const std::vector<Particle>& particles, std::vector<uint8_t>* pVertices,
                 std::vector<uint16_t>* pIndices) {
+    Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());
+    state->SetFadeNear(1.0f, 0.0f);
+    state->SetFadeFar(1000.0f, 1001.0f);
+    state->mGlobalAlpha = 1.0f;
+    RandomGenerator colorRandom;
     const uint32_t stride = bucket.GetVertexSize();
-    const bool facing = (bucket.GetAttributeMask() & ParticleBucket::kMaskFacing) != 0;
     pVertices->assign(particles.size() * 4 * stride, 0);
-    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (size_t p = 0; p < particles.size(); ++p) {
         const Particle& particle = particles[p];
-        for (int c = 0; c < 4; ++c) {
-            uint8_t* v = pVertices->data() + (p * 4 + size_t(c)) * stride;
-            const float position[4] = {particle.mX, particle.mY, 0.5f, 0.0f};
-            const float matrix[4] = {particle.mWidth, 0.0f, 0.0f, particle.mHeight};
-            std::memcpy(v, position, 16);
-            std::memcpy(v + 16, matrix, 16);
-            std::memcpy(v + 48, particle.mColor, 4);  // age and frames at 32 stay 0
-            uint32_t at = 52;
-            if (facing) {
-                std::memcpy(v + at, particle.mVelocity, 16);
-                at += 16;
-            }
-            std::memcpy(v + at, corners[c], 8);
+        ParticleEntryLayout<N> entry;
+        entry.mpEmitterState = state;
+        entry.mPosition = Vector3(particle.mX, particle.mY, 0.5f);
+        entry.mScale = Vector2(particle.mWidth * 0.5f, particle.mHeight * 0.5f);
+        entry.mColor = Color(Channel(particle.mColor[0]), Channel(particle.mColor[1]), Channel(particle.mColor[2]),
+                             Channel(particle.mColor[3]));
+        entry.mLifetime = 1.0f;
+        entry.mSpriteAnimation = -1;
+        if constexpr ((N & ParticleBucket::kMaskFacing) != 0) {
+            entry.mVelocity = Vector3(particle.mVelocity[0], particle.mVelocity[1], particle.mVelocity[2]);
+            entry.mScaleBySpeed = particle.mVelocity[3];
         }
+        ParticleVertex<N> vertex;
+        BuildParticleVertex(vertex, entry, ParticleVertexSources{}, 10.0f, entry.mAge, 0.0f, colorRandom);
+        for (int c = 0; c < 4; ++c)
+            WriteParticleVertex(pVertices->data() + (p * 4 + size_t(c)) * stride, vertex, kParticleQuadCorners[c]);
         const auto first = uint16_t(p * 4);
-        for (uint16_t i : {0, 1, 2, 2, 1, 3})
+        for (uint16_t i : {0, 1, 2, 2, 3, 0})
             pIndices->push_back(uint16_t(first + i));
     }
 }
@@ -108,7 +123,12 @@ protected:
     void Draw(const ParticleBucket& bucket, const std::vector<particle_frames_test::Particle>& particles) {
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
-        particle_frames_test::WriteQuads(bucket, particles, &vertices, &indices);
+        // The masks this frame draws: plain sprites and streaks.
+        ASSERT_TRUE(bucket.GetAttributeMask() == 0 || bucket.GetAttributeMask() == 2);
+        if (bucket.GetAttributeMask() == 0)
+            particle_frames_test::WriteQuads<0>(bucket, particles, &vertices, &indices);
+        else
+            particle_frames_test::WriteQuads<2>(bucket, particles, &vertices, &indices);
         Ptr<K3GFXVertexState> state(new K3GFXVertexState());
         const auto count = uint32_t(particles.size() * 4);
         K3GFXBuffer* buffer =

@@ -1,0 +1,80 @@
+// The fade factor of a particle: the camera-angle term over a table of angles, the near and
+// far ramps, and the whole factor for an emitter seen along and across its z axis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/base/Ptr.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "particles/geometry/ParticleFadeAlpha.h"
+
+TEST(ParticleFadeAlpha, CameraAngleTerm) {
+    const struct {
+        float mC;
+        float mFalloff;
+        float mG;
+        float mK;
+    } cases[] = {
+        {1.0f, 0.5f, 0.0f, 0.0f},   {1.0f, 0.5f, 0.25f, 0.5f}, {1.0f, 0.5f, 0.5f, 1.0f},
+        {1.0f, 0.5f, 0.9f, 1.0f},   {-1.0f, 0.5f, 0.25f, 0.5f}, {-1.0f, 0.5f, 1.0f, 0.0f},
+        {0.5f, 0.5f, 0.0f, 0.75f},  {1.0f, -0.5f, 0.5f, 1.0f},  {1.0f, -0.5f, 0.9f, 0.2f},
+        {1.0f, -0.5f, 1.0f, 0.0f},  {0.0f, 0.5f, 0.3f, 1.0f},   {NAN, 0.5f, 0.3f, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ComputeCameraAngleFade(c.mG, c.mC, c.mFalloff), c.mK, 1e-6f)
+            << "c " << c.mC << " falloff " << c.mFalloff << " g " << c.mG;
+}
+
+namespace particle_fade_alpha_test {
+
+// An emitter at the origin with its z axis along world z, no angle fade, alpha 1, near and
+// far ramps far outside the depths used unless a test sets them.
+Ptr<ParticleEmitterState> FadeTestState() {
+    Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());
+    state->SetFadeNear(-99.0f, -100.0f);
+    state->SetFadeFar(1000.0f, 1001.0f);
+    state->mGlobalAlpha = 1.0f;
+    return state;
+}
+
+}  // namespace particle_fade_alpha_test
+
+TEST(ParticleFadeAlpha, DistanceRamps) {
+    Ptr<ParticleEmitterState> state = particle_fade_alpha_test::FadeTestState();
+    const Vector3 camera(0.0f, 0.0f, -10.0f);
+    // Equal near settings: a step of width 0.001 beyond the end.
+    state->SetFadeNear(2.0f, 2.0f);
+    EXPECT_EQ(ComputeFadeAlpha(2.0f, *state, camera), 0.0f);
+    EXPECT_NEAR(ComputeFadeAlpha(2.0005f, *state, camera), 0.5f, 1e-3f);
+    EXPECT_EQ(ComputeFadeAlpha(2.002f, *state, camera), 1.0f);
+    // Far 10 to 20: the ramp ends at the start; beyond it the particle is drawn with alpha 0.
+    state->SetFadeNear(-99.0f, -100.0f);
+    state->SetFadeFar(10.0f, 20.0f);
+    const struct {
+        float mDepth;
+        float mFactor;
+    } cases[] = {{-5.0f, 1.0f}, {0.0f, 1.0f}, {5.0f, 0.5f}, {10.0f, 0.0f}, {15.0f, 0.0f}, {NAN, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(ComputeFadeAlpha(c.mDepth, *state, camera), c.mFactor, 1e-6f) << c.mDepth;
+    // The global alpha scales the factor, unclamped.
+    state->mGlobalAlpha = 2.0f;
+    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, camera), 1.0f, 1e-6f);
+}
+
+TEST(ParticleFadeAlpha, CameraAngleFromTheEmitter) {
+    Ptr<ParticleEmitterState> state = particle_fade_alpha_test::FadeTestState();
+    // Off: exactly 1, and no direction is computed (a camera position that is not a number
+    // would otherwise poison it).
+    EXPECT_EQ(ComputeFadeAlpha(5.0f, *state, Vector3(NAN, NAN, NAN)), 1.0f);
+
+    state->mCameraAngleAlpha = 1.0f;
+    state->mCameraAngleAlphaFalloff = 0.5f;
+    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(0.0f, 0.0f, -10.0f)), 0.0f, 1e-6f);  // along z: g 0
+    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 0.0f)), 1.0f, 1e-6f);   // side-on: g 1
+    // The emitter's own position is its world translation.
+    state->mWorldMatrix[3][0] = 10.0f;
+    state->mWorldMatrix[3][2] = 10.0f;
+    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 0.0f)), 0.0f, 1e-6f);
+    // A camera at the emitter: the direction stays (nearly) zero, g = 1 - |z.w| = 1.
+    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 10.0f)), 1.0f, 1e-6f);
+}
