@@ -161,36 +161,5 @@ void ParticleBucketImpl<N>::KillParticles(ParticleEmitterState* state) {
         mReservedCount = 0;
 }
 
-// Each unit instantiates its own eight classes and finds the others' in theirs.
-extern template class ParticleBucketImpl<0>;
-extern template class ParticleBucketImpl<1>;
-extern template class ParticleBucketImpl<2>;
-extern template class ParticleBucketImpl<3>;
-extern template class ParticleBucketImpl<4>;
-extern template class ParticleBucketImpl<5>;
-extern template class ParticleBucketImpl<6>;
-extern template class ParticleBucketImpl<7>;
-extern template class ParticleBucketImpl<8>;
-extern template class ParticleBucketImpl<9>;
-extern template class ParticleBucketImpl<10>;
-extern template class ParticleBucketImpl<11>;
-extern template class ParticleBucketImpl<12>;
-extern template class ParticleBucketImpl<13>;
-extern template class ParticleBucketImpl<14>;
-extern template class ParticleBucketImpl<15>;
-extern template class ParticleBucketImpl<16>;
-extern template class ParticleBucketImpl<17>;
-extern template class ParticleBucketImpl<18>;
-extern template class ParticleBucketImpl<19>;
-extern template class ParticleBucketImpl<20>;
-extern template class ParticleBucketImpl<21>;
-extern template class ParticleBucketImpl<22>;
-extern template class ParticleBucketImpl<23>;
-extern template class ParticleBucketImpl<24>;
-extern template class ParticleBucketImpl<25>;
-extern template class ParticleBucketImpl<26>;
-extern template class ParticleBucketImpl<27>;
-extern template class ParticleBucketImpl<28>;
-extern template class ParticleBucketImpl<29>;
-extern template class ParticleBucketImpl<30>;
-extern template class ParticleBucketImpl<31>;
+// Each unit instantiates its own eight classes and finds the others' in theirs, through the
+// extern declarations of ParticleBucketImpl.h.
