@@ -1,8 +1,11 @@
 #include "core/threads/ThreadPool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "core/memory/EngineHeap.h"
+#include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/FixedSizePool.h"
 #include "core/threads/Thread.h"
@@ -18,6 +21,15 @@ constexpr int32_t kHttpThreadCount = 2;
 
 CriticalSection sTableLock{4000};
 std::atomic<ThreadPool*> sPools[ThreadPool::kPoolCount] = {};
+
+// Pools whose threads outlived the shutdown's wait: kept reachable, never destroyed.
+ThreadPool* sAbandonedPools[8] = {};
+int32_t sAbandonedPoolCount = 0;
+
+void PoolAbandoned(ThreadPool* pool) {
+    if (sAbandonedPoolCount < int32_t(sizeof(sAbandonedPools) / sizeof(sAbandonedPools[0])))
+        sAbandonedPools[sAbandonedPoolCount++] = pool;
+}
 
 FixedSizePool* ItemPool() {
     static FixedSizePool* sPool = FixedSizePool::ForSize(sizeof(ThreadPool::WorkItem), alignof(ThreadPool::WorkItem));
@@ -46,15 +58,55 @@ bool ThreadPool::Initialize() {
     return started;
 }
 
-void ThreadPool::Shutdown() {
+void ThreadPool::Shutdown(uint32_t milliseconds) {
     CriticalSectionGuard guard(sTableLock);
-    for (std::atomic<ThreadPool*>& pool : sPools)
-        delete pool.exchange(nullptr, std::memory_order_acq_rel);
+    for (std::atomic<ThreadPool*>& slot : sPools) {
+        ThreadPool* pool = slot.exchange(nullptr, std::memory_order_acq_rel);
+        if (pool == nullptr)
+            continue;
+        if (pool->EndThreads(milliseconds))
+            delete pool;
+        else
+            PoolAbandoned(pool);
+    }
 }
 
 // ---- The default pool -------------------------------------------------------------------
 
 ThreadPool_Default::ThreadPool_Default(const String& name, int32_t tag) : mName(name), mTag(tag) {}
+
+bool ThreadPool_Default::EndThreads(uint32_t milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto left = [&] {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return uint32_t(std::max<int64_t>(0, rest.count()));
+    };
+    CriticalSectionGuard control(mControlLock);
+    if (mPauseNesting > 0 && mPausedThreads > 0) {
+        // A paused pool would never run its queue: let it go first.
+        mPauseNesting = 0;
+        mResume.Set();
+        mAllPaused.WaitInfinite();
+        mAllPaused.Reset();
+    }
+    mPauseNesting = 0;
+    mbShuttingDown.store(true, std::memory_order_release);
+    const int32_t threads = mLiveThreads.load(std::memory_order_acquire);
+    while (threads > 0 && GetQueuedCount() > 0 && left() > 0)
+        SleepMilliseconds(std::min(kDrainSleepMs, left()));
+    if (threads > 0)
+        mWakeUps.Post(threads);
+    int32_t running = 0;
+    for (int32_t i = 0; i < threads; ++i) {
+        if (!mpThreads[i]->WaitFor(left()))
+            ++running;
+    }
+    if (running == 0)
+        return true;
+    ConsolePrintf("Thread pools: %d thread%s of the pool \"%s\" did not end within %u ms; abandoned with the pool\n",
+                  running, running == 1 ? "" : "s", mName.c_str(), unsigned(milliseconds));
+    return false;
+}
 
 ThreadPool_Default::~ThreadPool_Default() {
     CriticalSectionGuard control(mControlLock);

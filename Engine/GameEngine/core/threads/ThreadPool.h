@@ -68,8 +68,16 @@ public:
     // Creates the table's pools: "HTTP" with a scratch size of 16384 bytes and two threads.
     // False when a pool or one of its threads cannot be created.
     static bool Initialize();
-    // Destroys the table's pools.
-    static void Shutdown();
+    // Destroys the table's pools. A pool whose threads have not all ended within
+    // `milliseconds` (a work item that never returns) is named on the console and abandoned:
+    // its threads may still use it, so it lives on, unreleased, to the program's end.
+    static constexpr uint32_t kShutdownWaitMs = 5000;
+    static void Shutdown(uint32_t milliseconds = kShutdownWaitMs);
+
+    // Asks the pool's threads to end once the queue has been run and waits at most
+    // `milliseconds` for them. True when every thread has ended (the pool can then be
+    // destroyed without waiting).
+    virtual bool EndThreads(uint32_t milliseconds) = 0;
 };
 
 class ThreadPool_Default final : public ThreadPool {
@@ -93,6 +101,7 @@ public:
     void QueueBatch(Batch& batch) override;
     void Pause() override;
     void Resume() override;
+    bool EndThreads(uint32_t milliseconds) override;
 
     const String& GetName() const { return mName; }
     int32_t GetTag() const { return mTag; }

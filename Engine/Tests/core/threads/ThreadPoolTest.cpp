@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadPool.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/engine/JobTestSupport.h"
 
 namespace thread_pool_test {
@@ -202,6 +204,36 @@ TEST_F(ThreadPoolTest, DestructionRunsTheQueueFirst) {
         }
         EXPECT_EQ(work.mCount.load(), 0);
     }
+}
+
+// A work item that never returns does not hold the shutdown: the wait ends at its limit with a
+// console line naming the pool, and a pool whose threads did end is let go at once.
+TEST_F(ThreadPoolTest, EndingThreadsWaitsAtMostItsLimit) {
+    Gate gate;
+    ThreadPool_Default stuck("Stuck", 0);
+    ASSERT_TRUE(stuck.SetThreadCount(2, 0));
+    auto wait = [](void* user) { static_cast<Gate*>(user)->Pass(); };
+    ASSERT_TRUE(stuck.QueueWorkItem(wait, &gate));
+    ASSERT_TRUE(gate.WaitForArrivals(1));
+    {
+        ConsoleCapture console;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(stuck.EndThreads(100));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_TRUE(console.Contains(
+            "Thread pools: 1 thread of the pool \"Stuck\" did not end within 100 ms; abandoned with the pool"));
+    }
+    gate.Open();  // the item returns after all: the pool's threads end and it can go
+    EXPECT_TRUE(stuck.EndThreads(5000));
+
+    Work work;
+    std::vector<Item> items = MakeItems(work, 5);
+    ThreadPool_Default idle("Idle", 0);
+    ASSERT_TRUE(idle.SetThreadCount(1, 0));
+    for (Item& item : items)
+        ASSERT_TRUE(idle.QueueWorkItem(&RecordItem, &item));
+    EXPECT_TRUE(idle.EndThreads(5000));  // the queue runs first
+    EXPECT_EQ(work.mCount.load(), 5);
 }
 
 TEST_F(ThreadPoolTest, TheHttpPool) {
