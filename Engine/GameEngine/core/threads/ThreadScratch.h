@@ -85,6 +85,10 @@ private:
     bool mbMainThread;
 };
 
+// The name the render code knows the scope by: begun, it saves the mark; ended, it rewinds the
+// calling thread's block to it.
+using ThreadTempHeapScope = ScratchMark;
+
 // Allocation for code that holds a ScratchMark.
 class FrameScratch {
 public:

@@ -21,6 +21,9 @@ public:
     static int32_t ModifyRefCount(K3GFXResource* resource, int32_t delta);
     // The count behind Ptr<K3GFXBuffer>, Ptr<K3GFXVertexState> and the other resources.
     friend void PtrModifyRefCount(K3GFXResource* resource, int delta) { ModifyRefCount(resource, delta); }
+    // Names the resource for GPU debuggers (for example "%s BoneBuffer" with the agent's
+    // name). No tool here reads the names, so nothing is kept.
+    __attribute__((format(printf, 2, 3))) void SetName(const char* /*format*/, ...) const {}
     // Raises the last-used frame to `frame` (never lowers it); answers the previous value.
     uint32_t SetLastUsedFrame(uint32_t frame);
     // Raises the GPU frame to `gpuFrame` (the drawing code, on the thread holding the device).

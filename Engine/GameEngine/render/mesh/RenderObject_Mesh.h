@@ -144,6 +144,7 @@ public:
 
     // The setters bound to the agent's property keys: each stores the new value and nothing
     // else. "Runtime: Visible" sets or clears the visible category bit.
+    void SetMotionBlurEnabled(bool on) { mbMotionBlurEnabled = on; }
     void SetRenderToonOutline(bool on) { mbRenderToonOutline = on; }
     void SetOverrideToonOutlineColor(bool on) { mbOverrideToonOutlineColor = on; }
     void SetToonOutlineColor(const Color& color) { mToonOutlineColor = color; }
@@ -194,6 +195,7 @@ public:
     bool mbRecieveShadowsDecal = false;
     bool mbRecieveShadowsDoublesided = false;
     float mRecShadowsIntensity = 1.0f;
+    bool mbMotionBlurEnabled = false;  // not described: set through "Motion Blur Enabled" only
     bool mbConstantAlpha = false;
     bool mbRenderToonOutline = true;
     bool mbOverrideToonOutlineColor = false;

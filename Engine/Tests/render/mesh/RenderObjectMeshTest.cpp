@@ -357,6 +357,9 @@ TEST_F(RenderObjectMesh, AttachedMeshesAreFoundOnTheNodeOrItsNearestAncestor) {
     EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(root), rootMesh);
     EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(nullptr), nullptr);
     // The setters bound to the keys store their values.
+    EXPECT_FALSE(middleMesh->mbMotionBlurEnabled);
+    middleMesh->SetMotionBlurEnabled(true);
+    EXPECT_TRUE(middleMesh->mbMotionBlurEnabled);
     middleMesh->SetToonOutlineColor(Color(0.1f, 0.2f, 0.3f, 0.4f));
     EXPECT_EQ(middleMesh->mToonOutlineColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
     RenderObject_Mesh::SetRuntimeVisible(*middleMesh, false);
