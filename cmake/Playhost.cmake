@@ -15,6 +15,10 @@ if(PLAYHOST_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # The sanitizers' check data is mostly pointers: a position-independent program carries a
+  # run-time relocation for each (70 MB in the larger test programs). Fixed-address programs
+  # link in half the time at two thirds of the size; libraries stay position-independent.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(PLAYHOST_FUZZ)
   # Coverage feedback for libFuzzer from every library; the fuzz programs link the fuzzer.
