@@ -69,6 +69,10 @@ TEST_F(InlineBoxTest, ImagesAndBreaksPlaceAgainstTheReference) {
     EXPECT_EQ(image.GetText(), String("\x1b"));
     EXPECT_EQ(image.TrimTrailingWhitespace(), 0.0f);
 
+    // A line of the letters A and B, an image and a break reads "AB", U+001B, U+000A.
+    const TextInlineBox ab(Codes("AB"), mStyle);
+    EXPECT_EQ(ab.GetText() + image.GetText() + LineBreakInlineBox(mStyle).GetText(), String("AB\x1b\n"));
+
     LineBreakInlineBox lineBreak(mStyle);
     EXPECT_TRUE(lineBreak.IsLineBreak());
     EXPECT_EQ(lineBreak.GetWidth(), 0.0f);

@@ -86,6 +86,17 @@ TEST_F(TextLayoutTest, LinesAndBreaks) {
     EXPECT_EQ(page->mLines[0].mHeight, 10.0f);  // the style's font
     EXPECT_EQ(page->mGlyphCount, 0);
 
+    // The reference descent is the smallest text descent (images take no part): a deeper
+    // font hangs below it, an image stands on it, raised by its offset.
+    Cached(MakeTestFont(12.0f, 7.0f), "deep.font");
+    Cached(MakeTestTexture(8, 20), "tall.d3dtx");
+    mLayout.SetText("a^font:deep^b<tall:2>");
+    const TextLine& mixed = mLayout.GetPage(0)->mLines[0];
+    EXPECT_EQ(mixed.mReference, 2.0f);
+    EXPECT_EQ(mixed.mDescent, 3.0f);
+    EXPECT_EQ(mixed.mHeight, 20.0f + 2.0f + 2.0f + 3.0f);  // the image's top down to the deep bottom
+    EXPECT_EQ(mixed.mGlyphCount, 3);
+
     // Without a font that loads: no pages.
     mLayout.SetText("ab");
     mLayout.SetFont(Handle<Font>());
