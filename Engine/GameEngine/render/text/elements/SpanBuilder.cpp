@@ -98,8 +98,7 @@ void ImageChunk::Apply(SpanBuilder& builder) const { builder.AddImage(mName, mOf
 // ---- SpanBuilder ---------------------------------------------------------------------------
 
 SpanBuilder::SpanBuilder(const String& text, const TextStyle& defaultStyle, std::vector<Ptr<IElementSpan>>& spans)
-    : mText(text),
-      mpPosition(text.data()),
+    : mpPosition(text.data()),
       mpEnd(text.data() + text.size()),
       mCurrentStyle(defaultStyle),
       mDefaultStyle(defaultStyle),

@@ -61,6 +61,7 @@ public:
 
 class SpanBuilder {
 public:
+    // Reads `text`, which must outlive the builder, into `spans`.
     SpanBuilder(const String& text, const TextStyle& defaultStyle, std::vector<Ptr<IElementSpan>>& spans);
 
     // The next chunk; null at the end of the text or after malformed markup.
@@ -77,7 +78,6 @@ public:
     static bool IsPlainResourceName(const String& name);
 
 private:
-    const String& mText;
     const char* mpPosition = nullptr;
     const char* mpEnd = nullptr;
     TextStyle mCurrentStyle;
