@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kTextNodeClassID = 12;
+constexpr int32_t kLookupTextNodeClassID = 12;
 
 bool DlgNodeTextLookupRightToLeft() { return Localization::IsGameLanguageRightToLeft(); }
 
@@ -29,7 +29,7 @@ bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nod
     if (dlg == nullptr)
         return false;
     DlgNodeCriteria criteria;
-    criteria.AddClassID(kTextNodeClassID);
+    criteria.AddClassID(kLookupTextNodeClassID);
     DlgNode* node = dlg->FindNodeByName(nodeName);
     if (!criteria.Test(Ptr<DlgNode>(node)))
         return false;

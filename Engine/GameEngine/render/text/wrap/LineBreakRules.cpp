@@ -5,17 +5,17 @@
 
 namespace {
 
-struct CodeRange {
+struct LineBreakCodeRange {
     uint32_t mFirst, mLast;
 };
 
 // Sorted, disjoint ranges.
-constexpr CodeRange kWordScripts[] = {
+constexpr LineBreakCodeRange kWordScripts[] = {
     {0x0000, 0x024F}, {0x0370, 0x052F}, {0x0600, 0x06FF}, {0x0750, 0x077F},   {0x08A0, 0x08FF},   {0x1E00, 0x1FFF},
     {0x2019, 0x2019}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}, {0x10E60, 0x10E7F}, {0x1EE00, 0x1EEFF},
 };
 
-constexpr CodeRange kNoBreakBefore[] = {
+constexpr LineBreakCodeRange kNoBreakBefore[] = {
     {0x0021, 0x0021}, {0x0029, 0x0029}, {0x002C, 0x002C}, {0x002E, 0x002E}, {0x003A, 0x003B}, {0x003F, 0x003F},
     {0x005D, 0x005D}, {0x00BB, 0x00BB}, {0x2010, 0x2010}, {0x2013, 0x2015}, {0x2019, 0x2019}, {0x201D, 0x201D},
     {0x2025, 0x2026}, {0x203C, 0x203C}, {0x2047, 0x2049}, {0x3001, 0x3002}, {0x3005, 0x3005}, {0x3009, 0x3009},
@@ -28,7 +28,7 @@ constexpr CodeRange kNoBreakBefore[] = {
     {0xFF09, 0xFF09}, {0xFF1A, 0xFF1A}, {0xFF1F, 0xFF1F}, {0xFF5D, 0xFF5D}, {0xFF60, 0xFF60},
 };
 
-constexpr CodeRange kNoBreakAfter[] = {
+constexpr LineBreakCodeRange kNoBreakAfter[] = {
     {0x0028, 0x0028}, {0x005B, 0x005B}, {0x00AB, 0x00AB}, {0x2014, 0x2015}, {0x2018, 0x2018}, {0x201C, 0x201C},
     {0x2025, 0x2026}, {0x3008, 0x3008}, {0x300A, 0x300A}, {0x300C, 0x300C}, {0x300E, 0x300E}, {0x3010, 0x3010},
     {0x3014, 0x3014}, {0x3016, 0x3016}, {0x3018, 0x3018}, {0x301D, 0x301D}, {0x3033, 0x3035}, {0xFF08, 0xFF08},
@@ -36,9 +36,9 @@ constexpr CodeRange kNoBreakAfter[] = {
 };
 
 template <size_t N>
-bool LineBreakInRanges(const CodeRange (&ranges)[N], uint32_t code) {
-    const CodeRange* found = std::upper_bound(std::begin(ranges), std::end(ranges), code,
-                                              [](uint32_t c, const CodeRange& r) { return c < r.mFirst; });
+bool LineBreakInRanges(const LineBreakCodeRange (&ranges)[N], uint32_t code) {
+    const LineBreakCodeRange* found = std::upper_bound(std::begin(ranges), std::end(ranges), code,
+                                              [](uint32_t c, const LineBreakCodeRange& r) { return c < r.mFirst; });
     return found != std::begin(ranges) && code <= (found - 1)->mLast;
 }
 
