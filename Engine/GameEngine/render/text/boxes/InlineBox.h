@@ -9,10 +9,11 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
-#include "render/mesh/K3Texture.h"
 #include "render/text/style/TextStyle.h"
+#include "resource/handles/Handle.h"
 
 class GlyphQuadCollector;
+class K3Texture;
 
 class IInlineBox {
 public:

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/base/Ptr.h"
-#include "render/mesh/K3Texture.h"
 #include "render/text/style/TextStyle.h"
+#include "resource/handles/Handle.h"
 
 class InlineBoxBuilder;
+class K3Texture;
 class TextElement;
 
 class IElement {
