@@ -15,6 +15,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
+#include "dialog/text/DlgNodeTextLookup.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/ContainerMetaSupport.h"
 #include "meta/reflection/CoreValueTypes.h"
@@ -228,6 +229,8 @@ void Dlg::RegisterEngineSteps() {
     });
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
     DlgManager::RegisterEngineSteps();
+    // Text layouts find dialog-node text and the language's direction through this lookup.
+    DlgNodeTextLookup::Install();
 }
 
 void Dlg::AttachToPreferences(PropertySet& preferences) {

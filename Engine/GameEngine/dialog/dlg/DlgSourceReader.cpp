@@ -208,6 +208,25 @@ bool DlgSourceReader::ApplyExchangeLine(const String& rest, String* pError) {
     return true;
 }
 
+bool DlgSourceReader::ApplyTextLine(const String& rest, String* pError) {
+    String name, index;
+    DlgSourceSplit(rest, &name, &index);
+    auto* node = dynamic_cast<DlgNodeText*>(FindNamed(name));
+    if (node == nullptr) {
+        *pError = "'text <text node> <line index>' names no text node";
+        return false;
+    }
+    if (mProject == 0 || mDatabase == 0) {
+        *pError = "'project' and 'database' must come before the lines";
+        return false;
+    }
+    long number = 0;
+    if (!DlgSourceNumber(index, 1, 4095, &number, pError))
+        return false;
+    node->mLangResProxy.mID = LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number));
+    return true;
+}
+
 bool DlgSourceReader::ApplyExchangeNote(const String& rest, String* pError) {
     const size_t equals = rest.find('=');
     if (mpLastExchange == nullptr || equals == String::npos) {
@@ -381,6 +400,8 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         return ApplyChoreNode(word, rest, pError);
     if (word == "jump")
         return ApplyJump(rest, pError);
+    if (word == "text")
+        return ApplyTextLine(rest, pError);
     if (word == "link") {
         String from, to;
         DlgSourceSplit(rest, &from, &to);

@@ -21,6 +21,7 @@
 //     jump j1 to <node name>         a jump to a node by name, "to parent", or "to after-wait"
 //     link <from> <to>               sets the mNext of the node named <from> to <to>
 //     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
+//     text greet 1                   the text node named greet shows embedded line 1
 //     exchange talk                  an exchange node; its lines and notes follow:
 //     say 1                          a line of the last exchange, naming embedded line 1
 //     note todo = Warmer take.       a note of the last exchange: its category and text
@@ -68,6 +69,7 @@ private:
     bool ApplyCondition(const String& rest, String* pError);
     bool ApplyJump(const String& rest, String* pError);
     bool ApplyLanguageLine(const String& rest, String* pError);
+    bool ApplyTextLine(const String& rest, String* pError);
     bool ApplyExchangeLine(const String& rest, String* pError);
     bool ApplyExchangeNote(const String& rest, String* pError);
     bool ApplyScript(const String& rest, String* pError);

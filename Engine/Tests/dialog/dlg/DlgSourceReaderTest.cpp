@@ -38,6 +38,7 @@ condition time 1.5
 node Exit done
 line 1 english = Welcome to the harbour.
 line 1 french = Bienvenue au port.
+text greeting 1
 )";
 
 }  // namespace
@@ -82,6 +83,11 @@ TEST_F(DlgSourceTest, SourcesBuildDialogsThatStoreAndLoad) {
     // The lines are in the embedded database.
     EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 1u);
     EXPECT_EQ(dlg.mLangDB.mProjectID, 1u);
+    // The greeting shows line 1 of project 1, database 3.
+    auto* greeting = dynamic_cast<DlgNodeText*>(dlg.FindNodeByName(Symbol("greeting")));
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->mLangResProxy.mID, LanguageResID::Compose(1, 3, 1));
+    EXPECT_EQ(static_cast<DlgNodeText*>(dlg.FindNodeByName(Symbol("farewell")))->mLangResProxy.mID, 0u);
 
     // The same source gives the same bytes.
     Dlg again;
@@ -116,6 +122,9 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"folder F\nchain C\nscript s fast = x()\n", 3, "is not 'blocking'"},
         {"folder F\nchain C\nchore c\n", 3, "<chore file>"},
         {"folder F\nchain C\nidle i rest.chore slot 0\n", 3, "is no number"},
+        {"project 1\ndatabase 1\nfolder F\nchain C\nnode Start s\ntext s 1\n", 6, "names no text node"},
+        {"folder F\nchain C\nnode Text t\ntext t 1\n", 4, "must come before the lines"},
+        {"project 1\ndatabase 1\nfolder F\nchain C\nnode Text t\ntext t 0\n", 6, "is no number"},
     };
     for (const auto& c : kCases) {
         Dlg dlg;

@@ -1,0 +1,178 @@
+#include "render/text/elements/SpanBuilder.h"
+
+#include <cstring>
+
+#include "render/core/RenderThread.h"
+#include "render/mesh/K3Texture.h"
+#include "render/text/Utf8TextPositions.h"
+#include "render/text/style/StyleAttributeRegistry.h"
+
+namespace {
+
+// The bytes from `position` to the next `delimiter`, moving past it; false when there is none.
+bool SpanMarkupContent(const char*& position, const char* end, char delimiter, String* pOut) {
+    const void* found = std::memchr(position, delimiter, size_t(end - position));
+    if (found == nullptr)
+        return false;
+    const char* close = static_cast<const char*>(found);
+    pOut->assign(position, size_t(close - position));
+    position = close + 1;
+    return true;
+}
+
+}  // namespace
+
+// ---- Chunks --------------------------------------------------------------------------------
+
+bool TextChunk::Parse(const char*& position, const char* end) {
+    bool escaped = false;
+    while (position < end) {
+        const uint32_t code = Utf8NextChar(position, end, true);
+        if (escaped) {
+            mCodes.push_back(code);
+            escaped = false;
+        } else if (code == '\\') {
+            escaped = true;
+        } else if (code == '^' || code == '<') {
+            break;  // NextChunk never hands a range holding one
+        } else {
+            mCodes.push_back(code);
+        }
+    }
+    return true;
+}
+
+void TextChunk::Apply(SpanBuilder& builder) const { builder.AddText(mCodes); }
+
+bool MarkupChunk::Parse(const char*& position, const char* end) {
+    String content;
+    return SpanMarkupContent(position, end, '^', &content) && SetFromText(content);
+}
+
+bool MarkupChunk::SetFromText(const String& content) {
+    mName.clear();
+    mValue.clear();
+    if (content.empty())
+        return true;
+    const char* colon = static_cast<const char*>(std::memchr(content.data(), ':', content.size()));
+    if (colon == nullptr)
+        return false;
+    mName.assign(content.data(), size_t(colon - content.data()));
+    mValue.assign(colon + 1, size_t(content.data() + content.size() - (colon + 1)));
+    mName.Trim();
+    mValue.Trim();
+    return true;
+}
+
+void MarkupChunk::Apply(SpanBuilder& builder) const {
+    if (mName.empty() && mValue.empty())
+        builder.ResetStyle();
+    else if (!mValue.empty())
+        StyleAttributeRegistry::Apply(mName, mValue, builder.GetCurrentStyle());
+    else
+        StyleAttributeRegistry::Reset(mName, builder.GetDefaultStyle(), builder.GetCurrentStyle());
+}
+
+bool ImageChunk::Parse(const char*& position, const char* end) {
+    String content;
+    if (!SpanMarkupContent(position, end, '>', &content))
+        return false;
+    SetFromText(content);
+    return true;
+}
+
+void ImageChunk::SetFromText(const String& content) {
+    const char* colon = static_cast<const char*>(std::memchr(content.data(), ':', content.size()));
+    if (colon == nullptr) {
+        mName = content;
+    } else {
+        mName.assign(content.data(), size_t(colon - content.data()));
+        const String number(colon + 1, size_t(content.data() + content.size() - (colon + 1)));
+        if (!number.empty())
+            mOffset = ParseTextNumber(number.c_str());
+    }
+    mName.Trim();
+}
+
+void ImageChunk::Apply(SpanBuilder& builder) const { builder.AddImage(mName, mOffset); }
+
+// ---- SpanBuilder ---------------------------------------------------------------------------
+
+SpanBuilder::SpanBuilder(const String& text, const TextStyle& defaultStyle, std::vector<Ptr<IElementSpan>>& spans)
+    : mpPosition(text.data()),
+      mpEnd(text.data() + text.size()),
+      mCurrentStyle(defaultStyle),
+      mDefaultStyle(defaultStyle),
+      mSpans(spans) {}
+
+std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
+    int32_t count = 0;
+    bool escaped = false;
+    const char* start = mpPosition;
+    while (mpPosition < mpEnd) {
+        const uint32_t code = Utf8PeekChar(mpPosition, mpEnd, true);
+        if (escaped) {
+            ++count;
+            escaped = false;
+        } else if (code == '\\') {
+            escaped = true;
+        } else if (code != '^' && code != '<') {
+            ++count;
+        } else if (count == 0) {
+            std::unique_ptr<IChunk> chunk;
+            if (code == '^')
+                chunk = std::make_unique<MarkupChunk>();
+            else
+                chunk = std::make_unique<ImageChunk>();
+            Utf8NextChar(mpPosition, mpEnd, true);
+            if (!chunk->Parse(mpPosition, mpEnd))
+                return nullptr;
+            return chunk;
+        } else {
+            break;  // the delimiter starts the next chunk
+        }
+        Utf8NextChar(mpPosition, mpEnd, true);
+    }
+    if (count == 0)
+        return nullptr;
+    auto chunk = std::make_unique<TextChunk>();
+    const char* position = start;
+    chunk->Parse(position, mpPosition);
+    return chunk;
+}
+
+void SpanBuilder::AddText(const std::vector<uint32_t>& codes) {
+    if (codes.empty())
+        return;
+    mSpans.push_back(Ptr<IElementSpan>(new TextElementSpan(codes, mCurrentStyle)));
+}
+
+bool SpanBuilder::IsPlainResourceName(const String& name) {
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '<' || c == '>' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+void SpanBuilder::AddImage(const String& name, float offset) {
+    if (!IsPlainResourceName(name))
+        return;
+    String resource = name;
+    if (!resource.EndsWith(".d3dtx"))
+        resource += ".d3dtx";
+    Handle<K3Texture> texture;
+    texture.SetObjectByName(resource.c_str());
+    if (HandleBase::IsUnavailable(texture))
+        return;
+    if (RenderFrame* frame = RenderThread::GetCurrentFrame())
+        texture.GetObject()->MarkUsed(*frame);
+    mSpans.push_back(Ptr<IElementSpan>(new ImageElementSpan(texture, offset, mCurrentStyle)));
+}
+
+void BuildElementSpans(const String& text, const TextStyle& defaultStyle, std::vector<Ptr<IElementSpan>>& spans) {
+    SpanBuilder builder(text, defaultStyle, spans);
+    while (std::unique_ptr<IChunk> chunk = builder.NextChunk())
+        chunk->Apply(builder);
+}

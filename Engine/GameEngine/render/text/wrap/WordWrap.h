@@ -1,0 +1,48 @@
+#pragma once
+// The word wrap: cuts element spans into words at line-break opportunities and places the
+// words greedily into lines narrower than the wrap width, producing the flat list of inline
+// boxes (text, image and line-break boxes) from which a layout builds its lines.
+#include <cstdint>
+#include <vector>
+
+#include "core/base/Ptr.h"
+#include "render/text/boxes/InlineBox.h"
+#include "render/text/elements/TextElement.h"
+
+// One element of a word, with the style of its span.
+struct WordElement {
+    const IElement* mpElement = nullptr;
+    const TextStyle* mpStyle = nullptr;
+    float mWidth = 0.0f;
+};
+
+// The read position over a span list.
+class ElementCursor {
+public:
+    explicit ElementCursor(const std::vector<Ptr<IElementSpan>>& spans);
+
+    // Reads the next word into `word` (its width into `pOutWidth`): white space forms words
+    // of its own, an image always ends a word, a line break is reported alone with
+    // `pOutLineBreak` set. White space at a line start (`lineWidth` not above 0) is skipped
+    // when `trimLeading` is set. `pOutStyle` is the style of the last span visited. False
+    // when nothing was left.
+    bool NextWord(float lineWidth, bool trimLeading, std::vector<WordElement>& word, float* pOutWidth,
+                  bool* pOutLineBreak, const TextStyle** pOutStyle);
+
+private:
+    void Step();
+    // The element after the current one: the next in this span, else the first of the next.
+    const IElement* PeekNext() const;
+
+    const std::vector<Ptr<IElementSpan>>& mSpans;
+    size_t mSpan = 0;
+    int32_t mIndex = 0;
+    int32_t mCount = 0;
+};
+
+// Wraps the elements under `cursor` into `boxes`: with `wrap`, a line ends before a word that
+// would make it `wrapWidth` wide or wider, and a word wider than a line is split between its
+// elements (an element at least as wide as a line that starts a part is left out); without,
+// only explicit line breaks end lines. `trimLeading` drops white space at line starts.
+void WrapElements(bool trimLeading, bool wrap, float wrapWidth, ElementCursor& cursor,
+                  std::vector<Ptr<IInlineBox>>& boxes);

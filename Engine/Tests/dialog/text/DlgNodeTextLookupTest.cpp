@@ -1,0 +1,149 @@
+// Dialog-node text for text layouts: the demo's dialog read from the built game-data archive,
+// its greeting in English and in French, the fallbacks, and a right-to-left language.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/cycle/GameEngine.h"
+#include "core/text/KeySymbols.h"
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/text/DlgNodeTextLookup.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "os/files/PlatformFile.h"
+#include "render/text/layout/DialogTextLookup.h"
+#include "render/text/layout/TextLayout.h"
+#include "resource/archive/KVArchive2.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/streams/kinds/DataStreamFile.h"
+#include "voice/language/Localization.h"
+
+namespace dlg_node_text_lookup_test {
+
+namespace {
+
+class DlgNodeTextLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        Localization::Reset();
+        DlgRegisterNodeAndChildClasses();
+        GameEngine::GetPreferenceSet()->SetKeyValue<bool>(Symbol("Enable Dialog System 2.0"), true);
+        DlgNodeTextLookup::Install();
+    }
+    void TearDown() override {
+        DialogTextLookup::Uninstall();
+        DlgUnregisterNodeAndChildClasses();
+        Localization::Reset();
+        GameEngine::Shutdown();
+    }
+
+    static void SetLanguage(const char* name) {
+        GameEngine::GetPreferenceSet()->SetKeyValue<String>(kSymGameLanguage, String(name));
+    }
+
+    // The demo's dialog, read afresh from the built archive (a language database answers in
+    // the language it first answered in) and entered in the cache as "demo_intro.dlog".
+    static Handle<Dlg> LoadIntro(const char* cachedName) {
+        Ptr<DataStream> file =
+            DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+        if (!file)
+            return Handle<Dlg>();
+        std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+        Ptr<DataStream> stream =
+            archive && archive->IsLoaded() ? archive->OpenResource(Symbol("demo_intro.dlog")) : nullptr;
+        MetaStream meta;
+        if (!stream || !meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()))
+            return Handle<Dlg>();
+        auto* dlg = new Dlg;
+        const int result = Meta_SerializeFull(&meta, dlg, GetTypeDescription<Dlg>());
+        meta.Close();
+        if (result != eMetaOp_Succeed) {
+            delete dlg;
+            return Handle<Dlg>();
+        }
+        return Handle<Dlg>(
+            HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(), Symbol(cachedName), false));
+    }
+};
+
+}  // namespace
+
+TEST_F(DlgNodeTextLookupTest, TheGreetingInEnglishAndTheFallbacks) {
+    SetLanguage("english");
+    const Handle<Dlg> english = LoadIntro("demo_intro.dlog");
+    ASSERT_NE(english.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    String text;
+    EXPECT_TRUE(DialogTextLookup::FindNodeText(english, Symbol("greeting"), &text));
+    EXPECT_EQ(text, String("Welcome to the harbour."));
+
+    // Through a layout, as a text object asks.
+    TextLayout layout;
+    layout.SetText("plain");
+    layout.SetDialog(english);
+    layout.SetDialogNodeName("greeting");
+    EXPECT_EQ(layout.GetText(), String("Welcome to the harbour."));
+
+    const struct {
+        const char* mpNode;
+        bool mbDialog;
+    } misses[] = {
+        {"", true},          // no name
+        {"nowhere", true},   // no such node
+        {"begin", true},     // a start node, not a text node
+        {"farewell", true},  // a text node whose line the dialog does not hold
+        {"greeting", false}, // no dialog
+    };
+    for (const auto& m : misses) {
+        String kept("kept");
+        EXPECT_FALSE(DialogTextLookup::FindNodeText(m.mbDialog ? english : Handle<Dlg>(), Symbol(m.mpNode), &kept))
+            << m.mpNode;
+        EXPECT_EQ(kept, String("kept"));
+        layout.SetDialog(m.mbDialog ? english : Handle<Dlg>());
+        layout.SetDialogNodeName(m.mpNode);
+        EXPECT_EQ(layout.GetText(), String("plain")) << m.mpNode;
+    }
+    // A handle of another type is no dialog.
+    Handle<Dlg> notADialog(HandleObjectCache::Get()->AddGeneratedObject(new PropertySet, GetTypeDescription<PropertySet>(),
+                                                                         Symbol("not_a.dlog"), false));
+    EXPECT_FALSE(DialogTextLookup::FindNodeText(notADialog, Symbol("greeting"), &text));
+    // Nor is a dialog that does not load.
+    Handle<Dlg> missing;
+    missing.SetObject(Symbol("missing.dlog"));
+    EXPECT_FALSE(DialogTextLookup::FindNodeText(missing, Symbol("greeting"), &text));
+
+}
+
+TEST_F(DlgNodeTextLookupTest, AfterTheSwitchToFrenchTheGreetingIsFrench) {
+    SetLanguage("french");
+    const Handle<Dlg> french = LoadIntro("demo_intro.dlog");
+    ASSERT_NE(french.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    TextLayout layout;
+    layout.SetText("plain");
+    layout.SetDialog(french);
+    layout.SetDialogNodeName("greeting");
+    EXPECT_EQ(layout.GetText(), String("Bienvenue au port."));
+    EXPECT_FALSE(layout.IsRightToLeft());
+}
+
+TEST_F(DlgNodeTextLookupTest, ARightToLeftLanguageReversesTheLayout) {
+    Localization::Language arabic;
+    arabic.mName = "arabic";
+    arabic.mDisplayText = "Arabic";
+    arabic.mFlags = Flags(Localization::Language::kRightToLeft);
+    arabic.Register();
+    SetLanguage("arabic");
+    ASSERT_TRUE(Localization::IsGameLanguageRightToLeft());
+
+    TextLayout layout;
+    layout.SetText("ab");
+    EXPECT_EQ(layout.GetText(), String("ab"));
+    EXPECT_TRUE(layout.IsRightToLeft());
+    SetLanguage("english");
+    layout.GetText();
+    EXPECT_FALSE(layout.IsRightToLeft());
+}
+
+}  // namespace dlg_node_text_lookup_test
