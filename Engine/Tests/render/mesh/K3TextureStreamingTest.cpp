@@ -20,6 +20,7 @@
 #include "render/mesh/K3Texture.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/JobTestSupport.h"
 #include "support/images/StreamedTextureSupport.h"
 
 namespace texturestreamingtest {
@@ -130,6 +131,9 @@ TEST_F(TextureStreaming, ReadsWaitForTheRenderLaneBeforeTheyCount) {
         EXPECT_EQ(texture.mNumSurfacesRequested, 3u);
         ASSERT_TRUE(texture.HasPendingRead());
         EXPECT_EQ(JobScheduler::Get()->Wait(texture.mpStreamingCall->GetJobs()), 0);
+        // The read's completion puts the copy on the lane just after the jobs end, possibly after
+        // the wait above has returned.
+        ASSERT_TRUE(WaitUntil([] { return DeferredCallQueue::Get()->GetQueuedCount(1) > 0; }));
         // Read, but not copied until the render thread drains its lane: the frame still waits.
         EXPECT_EQ(texture.mNumSurfacesLoaded, 0u);
         EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_NotReady);
