@@ -196,7 +196,8 @@ TEST_F(ActingPaletteClassTest, CopiesAreDeep) {
 
     ActingPaletteClass assigned;
     assigned = source;
-    assigned = assigned;
+    const ActingPaletteClass& same = assigned;
+    assigned = same;  // assigning a class to itself keeps what it owns
     EXPECT_EQ(assigned.mPaletteGroupPtrs.GetSize(), 2);
     EXPECT_NE(assigned.mAccentPalettePtrs[0].Get(), source.mAccentPalettePtrs[0].Get());
 

@@ -1,5 +1,7 @@
 #include "acting/ActingTestSupport.h"
 #include "acting/style/StyleGuide.h"
+#include "animation/Animation.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace style_guide_test {
 
@@ -197,6 +199,20 @@ TEST_F(StyleGuideTest, DamagedClassListsAreRefused) {
     // Cut short in the middle of a class.
     StyleGuide cut;
     EXPECT_NE(ReadBytes(cut, image.Truncated(image.mMain.size() - 9)), eMetaOp_Succeed);
+}
+
+TEST_F(StyleGuideTest, LoadingDependantsNamesWhatIsMissing) {
+    StyleGuide empty;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &empty, GetTypeDescription<StyleGuide>(), nullptr, nullptr),
+              eMetaOp_Succeed);
+    StyleGuide guide;
+    AddClasses(guide, {"Calm"});
+    guide.FindPaletteClassByUID(1)->AddPalette()->AddResource(Symbol("missing_gesture.anm"),
+                                                              GetTypeDescription<Animation>());
+    ConsoleCapture console;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &guide, GetTypeDescription<StyleGuide>(), nullptr, nullptr),
+              eMetaOp_Fail);
+    EXPECT_TRUE(console.Contains("Failed to load all dependant resources")) << console.CountContaining("");
 }
 
 }  // namespace style_guide_test
