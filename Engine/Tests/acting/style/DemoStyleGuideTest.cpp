@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "acting/TransitionMap.h"
 #include "acting/style/StyleGuide.h"
+#include "animation/mixers/ResourceGroupInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
@@ -33,20 +36,23 @@ protected:
     }
     void TearDown() override { RandomGenerator::Global() = RandomGenerator(); }
 
-    static int ReadGuide(StyleGuide& guide) {
+    // Reads resource `name` of the built archive into `object` through its type; the answer.
+    template <class T>
+    static int ReadFromArchive(const char* name, T& object) {
         Ptr<DataStream> file =
             DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
         if (!file)
             return -1;
         std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
-        Ptr<DataStream> stream = archive && archive->IsLoaded() ? archive->OpenResource(Symbol("crab.style")) : nullptr;
+        Ptr<DataStream> stream = archive && archive->IsLoaded() ? archive->OpenResource(Symbol(name)) : nullptr;
         MetaStream meta;
         if (!stream || !meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()))
             return -1;
-        const int answer = Meta_SerializeFull(&meta, &guide, GetTypeDescription<StyleGuide>());
+        const int answer = Meta_SerializeFull(&meta, &object, GetTypeDescription<T>());
         meta.Close();
         return answer;
     }
+    static int ReadGuide(StyleGuide& guide) { return ReadFromArchive("crab.style", guide); }
 };
 
 TEST_F(DemoStyleGuideTest, TheCrabsGuideLoadsFromTheBuiltArchive) {
@@ -83,6 +89,23 @@ TEST_F(DemoStyleGuideTest, TheCrabsGuideLoadsFromTheBuiltArchive) {
         const double p = double(expected.NextUInt32()) / 4294967296.0 * 4.0;
         EXPECT_EQ(calm->ChooseRandomPaletteGroup(false), p < 3.0 - 0.000001 ? breathe : fidget) << i;
     }
+}
+
+// The transition-map module's files, written by the tool from the module's defaults.
+TEST_F(DemoStyleGuideTest, TheArchiveHoldsTheTransitionMapModuleFiles) {
+    // The value types the program registers at start-up.
+    GetTypeDescription<Handle<TransitionMap>>();
+    GetTypeDescription<ResourceGroupInfo>();
+    PropertySet module;
+    ASSERT_EQ(ReadFromArchive("module_transition_map.prop", module), eMetaOp_Succeed);
+    EXPECT_NE(module.GetKeyValue<Handle<TransitionMap>>(Symbol("Transition Map- Map"), false), nullptr);
+    PropertySet groups;
+    ASSERT_EQ(ReadFromArchive("anim_group_properties.prop", groups), eMetaOp_Succeed);
+    EXPECT_EQ(groups.GetNumKeys(false), 32);
+    const ResourceGroupInfo* neck = groups.GetKeyValue<ResourceGroupInfo>(Symbol("AG_Neck"), false);
+    ASSERT_NE(neck, nullptr);
+    EXPECT_EQ(neck->mPriority, 2);
+    EXPECT_FLOAT_EQ(neck->mColor.b, 0.95f);
 }
 
 }  // namespace demo_style_guide_test
