@@ -1,5 +1,7 @@
 #include "acting/TransitionMap.h"
 
+#include "acting/style/StyleGuide.h"
+
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
@@ -96,5 +98,6 @@ void Acting_RegisterTypeOperations() {
 }
 
 void Acting_ProvideAnimatedValueTypes() {
+    Meta_ProvideHandleMixer("StyleGuide", &RegisterHandleMixer<StyleGuide>);
     Meta_ProvideHandleMixer("TransitionMap", &RegisterHandleMixer<TransitionMap>);
 }

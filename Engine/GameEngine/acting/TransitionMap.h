@@ -47,5 +47,6 @@ KV_META_DECLARE_TYPE(TransitionMap::TransitionMapInfo)
 
 // Lets the animation mixers reach the groups of transition maps.
 void Acting_RegisterTypeOperations();
-// Fills the transition map's row of the handle-mixer registration; before that runs.
+// Fills the style guide's and the transition map's rows of the handle-mixer registration;
+// before that runs.
 void Acting_ProvideAnimatedValueTypes();

@@ -3,7 +3,8 @@
 // sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
 // files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
-// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, all
+// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, style
+// guide sources ("*.style.json", see StyleSource.h) ".style" files, all
 // written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
@@ -32,8 +33,9 @@
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
 // "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
-// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt")
-// starts from the module's defaults, every key of its table; its statements change them. Every
+// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt",
+// the transition-map module's "module_transition_map.prop.txt" and its animation-group table
+// "anim_group_properties.prop.txt") starts from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -150,6 +152,9 @@
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "app/input/InputMapper.h"
+#include "acting/TransitionMapModuleProps.h"
+#include "acting/style/StyleGuide.h"
+#include "GameData/StyleSource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
@@ -359,6 +364,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
     {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
     {NavCam::kModuleFile, &NavCam::CreateModuleProps},
+    {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
+    {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -869,6 +876,14 @@ Ptr<DataStream> BuildTexture(const std::string& path, const std::string& name) {
     return WriteMetaStream(texture, name);
 }
 
+// A style guide source ("*.style.json", GameData/StyleSource.h) becomes a ".style" file.
+Ptr<DataStream> BuildStyleGuide(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<StyleGuide>(path, name, [](const std::string& text, StyleGuide& guide,
+                                                          std::string* pError) {
+        return BuildStyleGuideFromJson(text, guide, pError);
+    });
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -901,6 +916,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".bgh.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraph(path, name);
+    } else if (EndsWith(name, ".style.json")) {
+        name.resize(name.size() - 5);
+        data = BuildStyleGuide(path, name);
     } else if (EndsWith(name, ".bgm.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraphManager(path, name);

@@ -44,7 +44,6 @@ inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
-inline constexpr char kStyleGuide[] = "class StyleGuide";
 inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
 inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
 
@@ -101,7 +100,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"SoundBusSnapshot::Snapshot", nullptr},     // provided
     {"SoundBusSnapshot::SnapshotSuite", nullptr},  // provided
     {"SoundEventBankDummy", nullptr},            // provided
-    {"StyleGuide", &RegisterHandleMixer<Pending<kStyleGuide>>},
+    {"StyleGuide", nullptr},  // provided
     {"StyleGuideRef", &RegisterHandleMixer<Pending<kStyleGuideRef>>},
     {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
     {"K3OverlayData", &RegisterHandleMixer<K3OverlayData>},

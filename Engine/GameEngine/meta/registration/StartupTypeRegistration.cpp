@@ -51,7 +51,7 @@ MetaStartupRow sLaterSetUpRows[] = {
 // "provided": the type lives in an area above meta, which provides the row; "pending": the
 // type is not built yet and its area's work fills the row.
 MetaStartupRow sGameTypeRows[] = {
-    {"ActingOverridablePropOwner", nullptr},  // pending
+    {"ActingOverridablePropOwner", nullptr},  // provided
     {"AutoActStatus", nullptr},  // provided
     {"BallJointKey", nullptr},  // provided
     {"BitSetBase<1>", &Meta_RequestType<BitSetBase<1>>},

@@ -31,7 +31,7 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "ActingOverridablePropOwner", "DialogItem::EnumPlaybackMode", "DlgNodeInstanceSequence::ElemInstanceData",
+    "DialogItem::EnumPlaybackMode", "DlgNodeInstanceSequence::ElemInstanceData",
     "DlgNodeInstanceParallel::ElemInstanceData", "DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
     "DCArray<DlgNodeInstanceParallel::ElemInstanceData>", "EnumK3MaterialLightModelType",
     "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumLightCellBlendMode", "EnumK3NPRSpecularType",

@@ -1,4 +1,4 @@
-#include "dialog/ids/UID.h"
+#include "meta/types/UID.h"
 
 #include "meta/reflection/IntrinsicTypes.h"
 
