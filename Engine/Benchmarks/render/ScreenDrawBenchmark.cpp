@@ -25,7 +25,7 @@
 #include "render/draw/PassItemLists.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderGraphDeviceContext.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 

@@ -5,7 +5,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

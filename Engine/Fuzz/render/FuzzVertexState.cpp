@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

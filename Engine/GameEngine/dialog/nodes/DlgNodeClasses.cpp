@@ -7,7 +7,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "render/core/K3RenderResource.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -30,7 +30,7 @@
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/overlay/RenderOverlays.h"

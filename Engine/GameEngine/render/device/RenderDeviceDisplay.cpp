@@ -16,7 +16,7 @@
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

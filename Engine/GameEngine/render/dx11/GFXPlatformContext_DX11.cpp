@@ -15,7 +15,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
 namespace {

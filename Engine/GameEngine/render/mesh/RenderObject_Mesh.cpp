@@ -7,7 +7,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
-#include "render/mesh/K3MeshRecords.h"
+#include "render/mesh/data/K3MeshRecords.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "scene/world/Agent.h"

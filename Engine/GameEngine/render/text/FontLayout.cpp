@@ -8,7 +8,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"

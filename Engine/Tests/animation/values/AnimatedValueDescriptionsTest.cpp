@@ -9,7 +9,7 @@
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/reflection/MetaClassDescription.h"
-#include "render/mesh/D3DMesh.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/SerializedVersionInfo.h"
-#include "render/mesh/D3DMesh.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "scene/world/Scene.h"
 #include "support/engine/ConsoleCapture.h"

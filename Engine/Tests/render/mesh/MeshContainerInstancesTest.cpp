@@ -6,8 +6,8 @@
 #include "core/math/numbers/TRange.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/types/PointerTypes.h"
-#include "render/mesh/D3DMesh.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/LayoutTestSupport.h"
 
