@@ -2,7 +2,7 @@
 
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"

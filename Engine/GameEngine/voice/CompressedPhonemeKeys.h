@@ -23,7 +23,7 @@
 #include "animation/compressed/BitBuffer.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeyTimes.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "meta/reflection/TypeDescription.h"
 #include "voice/PhonemeKey.h"
 

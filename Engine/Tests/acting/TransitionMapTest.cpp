@@ -5,7 +5,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/ResourceGroupInfo.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/threads/ThreadRegistry.h"

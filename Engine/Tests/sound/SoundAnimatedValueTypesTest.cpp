@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
 #include "sound/SoundAnimatedValueTypes.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/TypeDescription.h"

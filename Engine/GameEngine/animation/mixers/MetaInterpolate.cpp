@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/IntrinsicText.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "animation/SkeletonPose.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"

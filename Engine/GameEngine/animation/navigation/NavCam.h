@@ -20,7 +20,7 @@
 
 #include "animation/Animation.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"

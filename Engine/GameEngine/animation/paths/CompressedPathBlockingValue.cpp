@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/CoreValueTypes.h"

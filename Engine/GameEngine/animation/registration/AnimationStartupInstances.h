@@ -30,7 +30,7 @@
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "app/events/EventStorage.h"
 #include "app/events/EventStoragePage.h"

@@ -4,7 +4,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/ScriptEnum.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

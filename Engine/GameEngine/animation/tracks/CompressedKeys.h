@@ -30,7 +30,7 @@
 
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
 #include "containers/ValueInterpolation.h"
 #include "core/math/colour/Color.h"

@@ -20,12 +20,12 @@
 // object and its own description.
 #include <type_traits>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/interface/KeyframedValueInterface.h"
 #include "animation/values/KeyframedValueSerialize.h"
 #include "animation/values/ScriptEnum.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "animation/mixers/AnimationMixerBase.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "animation/walking/WalkAnimator.h"
 #include "containers/ComputedValue.h"
 #include "core/time/FrameTimer.h"

@@ -6,7 +6,7 @@
 #include "core/math/vectors/Polar.h"
 #include "meta/reflection/MetaOperation.h"
 #include "scene/world/LocationInfo.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
 

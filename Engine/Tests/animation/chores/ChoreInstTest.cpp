@@ -14,7 +14,7 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "app/cycle/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "scene/world/LocationInfo.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/chores/ClipResourceFilter.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "meta/MemoryStorage.h"
 #include "meta/reflection/MetaStream.h"
 

@@ -21,7 +21,7 @@
 #include "containers/ComputedValue.h"
 #include "meta/reflection/MetaOperation.h"
 #include "core/text/KeySymbols.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/time/EngineFrameCounters.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/threads/ThreadRegistry.h"

@@ -4,7 +4,7 @@
 
 #include "animation/chores/ChoreInst.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "animation/blending/BlendGraphInst.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/blending/BlendGraphManagerInst.h"

@@ -5,7 +5,7 @@
 
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "animation/chores/Chore.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "meta/registration/MetaRegistration.h"
 #include "particles/ParticleTypes.h"
 #include "particles/properties/ParticleProperties.h"

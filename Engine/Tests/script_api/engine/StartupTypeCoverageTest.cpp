@@ -15,7 +15,7 @@
 #include "acting/registration/ActingStartupRows.h"
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/tracks/CompressedKeyTypes.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "core/text/Symbol.h"
 #include "dialog/registration/DialogStartupRows.h"
 #include "meta/reflection/MetaClassDescription.h"

@@ -1,5 +1,5 @@
 // The animated-value rows of the number and colour value types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterAnimatedValueType<bool>();
 template void RegisterAnimatedValueType<Color>();

@@ -1,4 +1,4 @@
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 
 #include <cstring>
 
@@ -13,9 +13,9 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 #include "animation/locations/LocationBlending.h"
-#include "animation/values/PendingResourceType.h"
+#include "animation/values/registration/PendingResourceType.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "app/input/InputMapper.h"
 #include "core/console/ErrorMacros.h"

@@ -1,4 +1,4 @@
-#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/interface/KeyframedValueInterface.h"
 
 #include "containers/KeyframedSamples.h"
 #include "core/base/TypeDescriptionHook.h"

@@ -1,4 +1,4 @@
-#include "animation/values/EnumeTangentModes.h"
+#include "animation/values/interface/EnumeTangentModes.h"
 
 #include <cstddef>
 #include <iterator>

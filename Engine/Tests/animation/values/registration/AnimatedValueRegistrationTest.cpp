@@ -4,7 +4,7 @@
 
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/SerializedVersionInfo.h"

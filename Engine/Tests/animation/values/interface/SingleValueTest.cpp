@@ -3,7 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedStoredForm.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 
 #include <cstring>
 

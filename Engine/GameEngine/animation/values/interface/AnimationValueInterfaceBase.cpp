@@ -1,4 +1,4 @@
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 
 #include "containers/ComputedValue.h"
 #include "containers/Set.h"

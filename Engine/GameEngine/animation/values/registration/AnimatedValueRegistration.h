@@ -18,7 +18,7 @@
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/base/TypeDescriptionHook.h"
 
 template <class T>

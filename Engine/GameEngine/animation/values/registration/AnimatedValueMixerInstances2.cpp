@@ -1,5 +1,5 @@
 // The handle-mixer rows of the other areas' resource types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterHandleMixer<SoundData>();
 template void RegisterHandleMixer<D3DMesh>();

@@ -1,5 +1,5 @@
 // The handle-mixer rows of animation's and the scenes' resource types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterHandleMixer<AgentMap>();
 template void RegisterHandleMixer<Animation>();

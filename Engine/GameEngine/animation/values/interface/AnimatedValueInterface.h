@@ -2,7 +2,7 @@
 // AnimatedValueInterface<T>: an animated value of one value type T. It adds no fields; it
 // answers the description of T, and is the base of KeyframedValue<T> and of the procedural
 // values of T. ComputeValue's record is a ComputedValue<T>.
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/TypeDescriptionHook.h"
 

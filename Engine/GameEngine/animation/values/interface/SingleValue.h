@@ -14,8 +14,8 @@
 //   SingleContributionValue<float>  a constant float weighed by a scale of its own
 #include <cstdint>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/TypeDescriptionHook.h"

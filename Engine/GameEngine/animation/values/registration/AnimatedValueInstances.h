@@ -20,7 +20,7 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "app/events/EventStorage.h"
 #include "app/input/InputMapper.h"

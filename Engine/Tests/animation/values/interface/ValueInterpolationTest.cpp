@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"

@@ -1,5 +1,5 @@
 // The animated-value rows of the text, symbol and object value types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterAnimatedValueType<AnimOrChore>();
 template void RegisterAnimatedValueType<LocationInfo>();

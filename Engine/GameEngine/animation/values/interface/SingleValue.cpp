@@ -1,4 +1,4 @@
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 
 #include "script/runtime/PlaybackController.h"
 

@@ -1,5 +1,5 @@
 // The animated-value rows of the resource handle value types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterAnimatedValueType<Handle<D3DMesh>>();
 template void RegisterAnimatedValueType<Handle<Font>>();

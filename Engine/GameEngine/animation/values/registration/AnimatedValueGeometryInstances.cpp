@@ -1,5 +1,5 @@
 // The animated-value rows of the vector, rotation and transform value types.
-#include "animation/values/AnimatedValueInstances.h"
+#include "animation/values/registration/AnimatedValueInstances.h"
 
 template void RegisterAnimatedValueType<Quaternion>();
 template void RegisterAnimatedValueType<Transform>();
