@@ -6,7 +6,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/skeletal/SkeletonInstance.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"

@@ -11,7 +11,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/navigation/NavCam.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"

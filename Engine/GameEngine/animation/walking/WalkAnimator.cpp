@@ -3,7 +3,7 @@
 #include "core/text/KeySymbols.h"
 
 #include "app/cycle/GameEngine.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/time/FrameTimer.h"

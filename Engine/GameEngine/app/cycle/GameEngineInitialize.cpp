@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "app/services/DiskCache.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "app/prefs/GameLogicProperties.h"

@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "app/services/DiskCache.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/store/GalaxyClient.h"
 #include "app/cycle/GameEngine.h"
 #include "app/input/InputMapper.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/console/ConsoleBase.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "dialog/language/LanguageResProxy.h"

@@ -8,7 +8,7 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"

@@ -1,10 +1,10 @@
 #include "render/core/RenderEngineSteps.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/GameWindow.h"
-#include "app/cycle/RendererStartup.h"
+#include "app/cycle/steps/RendererStartup.h"
 #include "app/prefs/GlobalPrefsObject.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/math/numbers/TRange.h"

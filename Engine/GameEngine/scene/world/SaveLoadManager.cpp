@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/time/FrameTimer.h"
 #include "core/callbacks/FunctionBase.h"

@@ -1,6 +1,6 @@
 #include "voice/language/LanguageDatabase.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "containers/Set.h"

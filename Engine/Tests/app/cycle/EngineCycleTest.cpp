@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/FrameLimit.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/HeadlessPacer.h"

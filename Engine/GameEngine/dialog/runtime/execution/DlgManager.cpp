@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "animation/idles/IdleManager.h"
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"

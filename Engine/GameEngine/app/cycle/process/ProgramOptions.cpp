@@ -1,4 +1,4 @@
-#include "app/cycle/ProgramOptions.h"
+#include "app/cycle/process/ProgramOptions.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "app/cycle/RendererStartup.h"
+#include "app/cycle/steps/RendererStartup.h"
 
 #include <iterator>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "core/jobs/JobScheduler.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/cycle/SingleInstanceLock.h"
+#include "app/cycle/process/SingleInstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

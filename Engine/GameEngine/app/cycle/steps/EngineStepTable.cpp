@@ -1,4 +1,4 @@
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 
 #include <cstring>
 

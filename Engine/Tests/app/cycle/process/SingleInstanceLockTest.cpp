@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/cycle/SingleInstanceLock.h"
+#include "app/cycle/process/SingleInstanceLock.h"
 #include "support/host/TempFolder.h"
 
 namespace {

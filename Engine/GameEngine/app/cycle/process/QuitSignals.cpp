@@ -1,4 +1,4 @@
-#include "app/cycle/QuitSignals.h"
+#include "app/cycle/process/QuitSignals.h"
 
 #include <csignal>
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/cycle/ProgramOptions.h"
+#include "app/cycle/process/ProgramOptions.h"
 #include "support/host/TempFolder.h"
 
 namespace {
