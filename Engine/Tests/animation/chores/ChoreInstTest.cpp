@@ -19,7 +19,7 @@
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/chores/ClipResourceFilter.h"
 #include "core/text/KeySymbols.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"

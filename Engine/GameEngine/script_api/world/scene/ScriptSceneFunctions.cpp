@@ -16,7 +16,7 @@
 #include "resource/types/PreloadPackage.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"

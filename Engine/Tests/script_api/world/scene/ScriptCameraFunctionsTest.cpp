@@ -6,7 +6,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "scene/world/Camera.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/base/Node.h"
 #include "scene/SceneTestGame.h"

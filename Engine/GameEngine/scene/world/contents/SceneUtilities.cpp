@@ -1,4 +1,4 @@
-#include "scene/world/SceneUtilities.h"
+#include "scene/world/contents/SceneUtilities.h"
 
 #include <cstdio>
 #include <limits>

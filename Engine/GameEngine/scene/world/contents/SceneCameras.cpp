@@ -9,7 +9,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 

@@ -9,7 +9,7 @@
 #include "scene/world/Camera.h"
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
-#include "scene/world/SceneUtilities.h"
+#include "scene/world/contents/SceneUtilities.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {

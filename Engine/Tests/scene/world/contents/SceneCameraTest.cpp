@@ -9,7 +9,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/lighting/LightGroup.h"
 #include "scene/world/SceneInstData.h"
 #include "scene/SceneTestGame.h"

@@ -1,4 +1,4 @@
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 
 #include "core/text/Symbol.h"
 #include "scene/world/Agent.h"

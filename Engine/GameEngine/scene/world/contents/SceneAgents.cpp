@@ -14,7 +14,7 @@
 #include "scene/world/Agent.h"
 #include "scene/world/SaveLoadManager.h"
 #include "scene/world/Scene.h"
-#include "scene/world/SceneUtilities.h"
+#include "scene/world/contents/SceneUtilities.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {
