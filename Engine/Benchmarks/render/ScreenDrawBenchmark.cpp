@@ -16,7 +16,7 @@
 
 #include "VulkanBenchDevice.h"
 
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/debug/ScreenDraw.h"

@@ -13,7 +13,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "render/core/RenderFrame.h"

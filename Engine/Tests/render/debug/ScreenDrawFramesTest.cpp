@@ -11,7 +11,7 @@
 
 #include "FontGenerator.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/debug/ScreenDraw.h"

@@ -15,7 +15,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "os/files/PlatformFile.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/device/SurfaceFormat.h"

@@ -12,7 +12,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DynamicDrawData.h"

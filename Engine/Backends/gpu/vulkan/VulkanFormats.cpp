@@ -1,4 +1,4 @@
-#include "gpu/VulkanFormats.h"
+#include "gpu/vulkan/VulkanFormats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gpu/VulkanLoader.h"
+#include "gpu/vulkan/VulkanLoader.h"
 
 #include <dlfcn.h>
 

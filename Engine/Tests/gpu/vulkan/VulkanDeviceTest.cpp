@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 
 // The fixture lives outside an anonymous namespace: the tests derive from it.
 class VulkanDeviceTest : public ::testing::Test {

@@ -13,7 +13,7 @@
 
 #include "gpu/DxbcTestWriter.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
 
 namespace {
 

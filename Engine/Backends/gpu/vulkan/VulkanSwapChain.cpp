@@ -1,7 +1,7 @@
-#include "gpu/VulkanSwapChain.h"
+#include "gpu/vulkan/VulkanSwapChain.h"
 
-#include "gpu/VulkanContext.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanContext.h"
+#include "gpu/vulkan/VulkanDevice.h"
 
 bool VulkanSwapChain::MakeBackBuffer() {
     GpuTextureDesc texture;

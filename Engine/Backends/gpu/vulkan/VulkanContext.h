@@ -11,7 +11,7 @@
 
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuStageSlots.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 
 class VulkanContext final : public GpuContext {
 public:

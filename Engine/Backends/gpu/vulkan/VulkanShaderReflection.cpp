@@ -1,4 +1,4 @@
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 
 #include <algorithm>
 #include <cctype>

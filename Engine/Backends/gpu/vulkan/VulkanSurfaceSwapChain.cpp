@@ -1,10 +1,10 @@
-#include "gpu/VulkanSurfaceSwapChain.h"
+#include "gpu/vulkan/VulkanSurfaceSwapChain.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "gpu/VulkanContext.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanContext.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "window/VulkanWindowHost.h"
 
 using SurfaceChainLock = std::lock_guard<std::recursive_mutex>;

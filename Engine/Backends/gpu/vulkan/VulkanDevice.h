@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "gpu/GpuDevice.h"
-#include "gpu/VulkanFormats.h"
-#include "gpu/VulkanLoader.h"
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanFormats.h"
+#include "gpu/vulkan/VulkanLoader.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 
 // How long any wait for the GPU may take before the device counts as lost.
 constexpr uint64_t kVulkanWaitLimitNs = 20ull * 1000 * 1000 * 1000;

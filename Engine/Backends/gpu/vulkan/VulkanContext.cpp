@@ -1,4 +1,4 @@
-#include "gpu/VulkanContext.h"
+#include "gpu/vulkan/VulkanContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "gpu/GpuFormat.h"
 #include "gpu/GpuValidation.h"
-#include "gpu/VulkanDevice.h"
-#include "gpu/VulkanFormats.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "gpu/vulkan/VulkanFormats.h"
 
 using VulkanContextLock = std::lock_guard<std::recursive_mutex>;
 using VulkanObject = VulkanDevice::Object;

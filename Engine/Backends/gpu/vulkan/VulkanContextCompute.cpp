@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gpu/VulkanContext.h"
+#include "gpu/vulkan/VulkanContext.h"
 
 using VulkanComputeLock = std::lock_guard<std::recursive_mutex>;
 using VulkanObject = VulkanDevice::Object;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "gpu/VulkanLoader.h"
-#include "gpu/VulkanSwapChain.h"
+#include "gpu/vulkan/VulkanLoader.h"
+#include "gpu/vulkan/VulkanSwapChain.h"
 #include "window/NativeWindow.h"
 
 class VulkanWindowHost;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
-#include "gpu/VulkanSurfaceSwapChain.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "gpu/vulkan/VulkanSurfaceSwapChain.h"
 #include "support/images/ImageComparison.h"
 #include "support/host/ScopedEnvironment.h"
 #include "support/host/XvfbServer.h"

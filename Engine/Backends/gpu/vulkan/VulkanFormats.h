@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gpu/GpuTypes.h"
-#include "gpu/VulkanLoader.h"
+#include "gpu/vulkan/VulkanLoader.h"
 
 struct VulkanFormat {
     VkFormat mFormat = VK_FORMAT_UNDEFINED;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gpu/GpuTypes.h"
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 
 // What a checked container holds.
 struct DxbcContainerInfo {

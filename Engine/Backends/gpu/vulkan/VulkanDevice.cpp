@@ -1,4 +1,4 @@
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +7,11 @@
 
 #include "gpu/GpuFormat.h"
 #include "gpu/GpuValidation.h"
-#include "gpu/VulkanContext.h"
-#include "gpu/VulkanDxbcTranslator.h"
-#include "gpu/VulkanFormats.h"
-#include "gpu/VulkanSurfaceSwapChain.h"
-#include "gpu/VulkanSwapChain.h"
+#include "gpu/vulkan/VulkanContext.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanFormats.h"
+#include "gpu/vulkan/VulkanSurfaceSwapChain.h"
+#include "gpu/vulkan/VulkanSwapChain.h"
 #include "window/VulkanWindowHost.h"
 
 using VulkanLock = std::lock_guard<std::recursive_mutex>;

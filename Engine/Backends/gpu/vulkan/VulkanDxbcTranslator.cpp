@@ -1,4 +1,4 @@
-#include "gpu/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 
 namespace {
 

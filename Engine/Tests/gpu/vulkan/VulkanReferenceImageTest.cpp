@@ -7,7 +7,7 @@
 
 #include "gpu/DxbcTestWriter.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "support/images/ImageComparison.h"
 
 namespace {
