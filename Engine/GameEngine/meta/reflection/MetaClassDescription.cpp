@@ -4,7 +4,6 @@
 
 #include "core/eventlog/EventLog.h"
 #include "core/text/String.h"
-#include "meta/reflection/MetaSerialize.h"
 #include "os/sync/CriticalSection.h"
 #include "os/threads/ThreadYield.h"
 

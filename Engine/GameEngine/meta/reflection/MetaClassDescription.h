@@ -167,11 +167,11 @@ public:
     void DestroyObject(void* pObj) const;  // nothing for null
     void ResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) const;
 
-    // ---- Serialisation (meta/SerializedVersionInfo.cpp) -------------------------------------
+    // ---- Serialisation (SerializedVersionInfo.cpp) ------------------------------------------
     // The type's current serialised layout, built on first use through operation 21 (or its
     // default) and published once. Never null.
     SerializedVersionInfo* GetSerializedVersionInfo();
-    // The type's serialise schedule (meta/MetaSerialize.h): one entry per serialised member,
+    // The type's serialise schedule (MetaSerialize.h): one entry per serialised member,
     // closed by an empty entry; built on first use. Null for a type without serialised members.
     const SerializeScheduleEntry* GetSerializeSchedule();
 
@@ -230,6 +230,10 @@ CriticalSection& GetMetaCriticalSection();
 // Tears the global list down: runtime-allocated descriptions and records are freed, the
 // static ones zero-filled so that their getters build them again on next use.
 void Meta_ShutdownAll();
+
+// Frees the current schema and the serialise schedule of a description being torn down
+// (defined with the serialiser, MetaSerialize.cpp).
+void Meta_ReleaseSerializeData(MetaClassDescription* desc);
 
 // Cleans a raw type name in place: removes every "class ", then "struct ", "enum " and
 // "std::", then every blank.

@@ -10,10 +10,8 @@
 // operand and the minimum the left one.
 #include "meta/reflection/MetaClassDescription.h"
 
-// Installs operation 41 on the eight numeric types.
-void Meta_RegisterIntrinsicComparison();
-// Installs operation 42 on the eight numeric types.
-void Meta_RegisterIntrinsicArithmetic();
+// The numeric types' own operations are installed by Meta_RegisterIntrinsicComparison and
+// Meta_RegisterIntrinsicArithmetic (IntrinsicComparison.h).
 
 // The defaults of 41 and 42 for types without them: report "Need to implement
 // MetaOperation_Comparison for "<clean type name>"" (or _Arithmetic) on the console once per

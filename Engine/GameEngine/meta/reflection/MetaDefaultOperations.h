@@ -12,6 +12,7 @@
 //   EnumVTextAlignmentType <- TextAlignmentType (its horizontal or vertical part),
 //   Vector2 / Vector3 / Vector4 <- float (every component), ColorHDR <- Color (intensity 1),
 //   Color <- ColorHDR (r, g, b times the intensity, alpha 1).
+// It knows those value types, and is defined with them (ValueConversion.cpp).
 int MetaOperation_ConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                void* pUserData);
 // 9: a type without members compares its bytes and answers 0; otherwise compares member by

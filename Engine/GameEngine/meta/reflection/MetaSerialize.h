@@ -50,5 +50,5 @@ int Meta_Serialize(MetaStream* stream, T* object) {
 // before any type is serialised (schedules cache the member operations they find).
 void Meta_RegisterIntrinsicSerialize();
 
-// Frees the current schema and the serialise schedule of a description being torn down.
-void Meta_ReleaseSerializeData(MetaClassDescription* desc);
+// Meta_ReleaseSerializeData, which frees a description's schema and schedule, is declared with
+// the description (MetaClassDescription.h) and defined here.

@@ -13,6 +13,7 @@
 #include "meta/types/EnumPlatformType.h"
 #include "meta/reflection/IntrinsicText.h"
 #include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicComparison.h"
 #include "meta/reflection/MetaComparison.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/registration/StartupContainerInstances.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicComparison.h"
 #include "meta/reflection/MetaComparison.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/rules/Rules.h"

@@ -2,6 +2,7 @@
 
 #include "app/prefs/GameLogicProperties.h"
 #include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicComparison.h"
 #include "meta/reflection/MetaComparison.h"
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
