@@ -9,8 +9,8 @@
 
 #include "StreamServices.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"

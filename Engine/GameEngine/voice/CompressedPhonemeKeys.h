@@ -24,7 +24,7 @@
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "voice/PhonemeKey.h"
 
 // The phonemes a key can name, by index: "AA", "EE", "I", "O", "U", "MM", "FV", "TH", "LL",

@@ -15,7 +15,7 @@
 #include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct PhonemeKey {
     Symbol mPhoneme{"Neutral"};

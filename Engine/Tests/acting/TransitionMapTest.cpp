@@ -10,7 +10,7 @@
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"

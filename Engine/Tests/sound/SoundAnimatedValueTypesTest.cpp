@@ -7,7 +7,7 @@
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundTypes.h"
 #include "animation/mixers/AnimationMixer.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/types/SoundEventName.h"
 
 // The sound rows, once provided, are registered with the rest: handle mixers and keyframed

@@ -18,7 +18,7 @@
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 

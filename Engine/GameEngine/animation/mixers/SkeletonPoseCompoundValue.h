@@ -14,7 +14,7 @@
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Skeleton;
 

@@ -20,7 +20,7 @@
 #include "containers/DCArray.h"
 #include "core/text/Symbol.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Skeleton;
 

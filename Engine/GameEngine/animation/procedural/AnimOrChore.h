@@ -20,7 +20,7 @@
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceAddress.h"
 

@@ -36,7 +36,7 @@
 #include "app/events/EventStoragePage.h"
 #include "app/input/InputMapper.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/mesh/data/D3DMesh.h"

@@ -7,7 +7,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "containers/ComputedValue.h"
 #include "core/time/FrameTimer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"

@@ -9,7 +9,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "core/math/numbers/TRange.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "render/core/K3RenderStartup.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "render/core/K3GFXResource.h"

@@ -2,7 +2,7 @@
 
 #include "core/math/numbers/TRange.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"

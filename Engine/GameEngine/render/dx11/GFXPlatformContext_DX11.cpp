@@ -11,7 +11,7 @@
 #include "core/threads/Thread.h"
 #include "gpu/GpuDevice.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"

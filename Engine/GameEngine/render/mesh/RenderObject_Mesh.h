@@ -24,7 +24,7 @@
 #include "core/math/shapes/Sphere.h"
 #include "core/text/Symbol.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/LightGroupInstance.h"

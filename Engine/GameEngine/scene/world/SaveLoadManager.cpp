@@ -10,7 +10,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

@@ -9,7 +9,7 @@
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"

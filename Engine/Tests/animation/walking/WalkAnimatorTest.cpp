@@ -10,7 +10,7 @@
 #include "animation/blending/BlendGraphManagerInst.h"
 #include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "scene/base/Node.h"
 #include "core/time/EngineFrameCounters.h"

@@ -9,7 +9,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/Handle.h"
 #include "voice/VoiceAnimatedValueTypes.h"

@@ -18,7 +18,7 @@
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "core/text/Symbol.h"
 #include "dialog/registration/DialogStartupRows.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "particles/ParticleTypes.h"

@@ -5,9 +5,9 @@
 #include "core/console/ErrorMacros.h"
 #include "core/base/TypeDescriptionHook.h"
 #include "core/text/SymbolTable.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
 
 bool AnimationValueInterfaceBase::ComputeFloatValue(ComputedValue<float>* pOut, PlaybackController* controller,
                                                     float time, const float* contribution) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "containers/KeyframedSamples.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumeTangentModes : public EnumBase {
 public:

@@ -10,7 +10,7 @@
 //     inline constexpr char kD3DMeshName[] = "class D3DMesh";
 //     using PendingD3DMesh = PendingResourceType<kD3DMeshName>;   // Handle<D3DMesh>
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 template <const auto& Name>
 struct PendingResourceType {};

@@ -14,7 +14,7 @@
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SaveLoadManager.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"

@@ -15,7 +15,7 @@
 #include "core/callbacks/Callbacks.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/mesh/data/K3MeshData.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"

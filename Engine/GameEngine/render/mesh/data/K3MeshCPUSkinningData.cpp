@@ -3,10 +3,10 @@
 #include "meta/types/BinaryBufferDescription.h"
 #include "meta/containers/BitSetBaseDescription.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "core/console/ConsoleBase.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "containers/DCArray.h"
 #include "core/memory/BinaryBuffer.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/mesh/data/K3MeshRecords.h"
 
 class K3MeshCPUSkinningData {

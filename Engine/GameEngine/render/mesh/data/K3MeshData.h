@@ -20,7 +20,7 @@
 #include "core/base/Ptr.h"
 #include "core/math/shapes/Sphere.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/data/K3MeshCPUSkinningData.h"
 #include "render/mesh/data/K3MeshRecords.h"

@@ -11,7 +11,7 @@
 #include "core/math/shapes/Sphere.h"
 #include "core/text/Symbol.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"

@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "core/console/ErrorMacros.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/math/vectors/Vector2.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class MetaStream;
 

@@ -23,7 +23,7 @@
 #include "core/math/vectors/Vector2.h"
 #include "meta/types/EnumPlatformType.h"
 #include "render/core/JobOwnerBase.h"
-#include "meta/reflection/MetaStreamStorage.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
 #include "render/dx11/K3Texture_DX11.h"
 #include "resource/propertyset/ToolProps.h"
 

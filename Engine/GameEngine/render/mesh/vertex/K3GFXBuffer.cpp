@@ -8,11 +8,11 @@
 #include "core/console/ErrorMacros.h"
 #include "core/jobs/JobScheduler.h"
 #include "gpu/GpuFormat.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 
 namespace {

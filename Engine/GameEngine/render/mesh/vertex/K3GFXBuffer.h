@@ -14,8 +14,8 @@
 #include "core/jobs/Job.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/MetaStreamStorage.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/K3GFXResource.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/K3GFXResource.h"
 #include "render/dx11/GFXPlatform.h"

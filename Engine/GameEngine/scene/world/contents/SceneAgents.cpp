@@ -7,8 +7,8 @@
 
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/world/Agent.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/cycle/GameEngine.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"

@@ -5,8 +5,8 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/AsyncLoadManager.h"

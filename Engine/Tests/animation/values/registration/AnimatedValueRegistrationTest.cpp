@@ -7,7 +7,7 @@
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "scene/world/Scene.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/lighting/LightGroup.h"
 #include "scene/world/SceneInstData.h"
