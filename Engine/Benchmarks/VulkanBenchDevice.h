@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/VulkanLoader.h"
+#include "gpu/vulkan/VulkanLoader.h"
 
 class VulkanBenchDevice {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "meta/reflection/MetaStreamStorage.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
 #include "resource/streams/base/DataStream.h"
 
 // Thread records, allocators, the asynchronous heap, one job worker, the container page cache,

@@ -20,7 +20,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerVertex.h"
 #include "animation/mixers/SkeletonPoseValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "containers/KeyframedSamples.h"
 #include "core/text/String.h"
 #include "core/threads/ThreadRegistry.h"

@@ -13,7 +13,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "StreamServices.h"

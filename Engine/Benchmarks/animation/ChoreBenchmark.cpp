@@ -20,7 +20,7 @@
 #include "animation/skeletal/SkeletalTypeRegistration.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"

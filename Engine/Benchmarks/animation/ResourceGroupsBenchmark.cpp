@@ -16,7 +16,7 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"

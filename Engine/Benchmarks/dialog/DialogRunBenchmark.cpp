@@ -11,7 +11,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "script/runtime/ScriptManager.h"

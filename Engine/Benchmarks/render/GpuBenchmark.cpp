@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "gpu/DxbcTestWriter.h"
-#include "gpu/VulkanDevice.h"
-#include "gpu/VulkanDxbcTranslator.h"
-#include "gpu/VulkanLoader.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanLoader.h"
 #include "VulkanBenchDevice.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "meta/MemoryStorage.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3MeshCPUSkinningJob.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/data/K3MeshCPUSkinningJob.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "VulkanBenchDevice.h"
 
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/debug/ScreenDraw.h"
@@ -25,7 +25,7 @@
 #include "render/draw/PassItemLists.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderGraphDeviceContext.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 

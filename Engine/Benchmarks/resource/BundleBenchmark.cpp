@@ -14,8 +14,8 @@
 
 #include "StreamServices.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 

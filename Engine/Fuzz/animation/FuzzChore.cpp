@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 #include "animation/chores/Chore.h"
 #include "animation/mixers/AnimationTypeOperations.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "resource/handles/ResourceOperations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

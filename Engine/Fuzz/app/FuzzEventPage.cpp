@@ -3,8 +3,8 @@
 // the events read are walked.
 #include "FuzzSupport.h"
 #include "app/events/EventStorage.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

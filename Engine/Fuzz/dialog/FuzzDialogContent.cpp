@@ -8,8 +8,8 @@
 #include "dialog/notes/Note.h"
 #include "dialog/notes/NoteCollection.h"
 #include "dialog/preload/DialogPreloadTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

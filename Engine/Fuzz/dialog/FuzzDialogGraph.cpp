@@ -10,8 +10,8 @@
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/ids/JiraRecordManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResProxy.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "voice/language/LanguageDatabase.h"
 
 namespace {

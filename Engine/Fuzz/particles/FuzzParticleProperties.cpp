@@ -2,8 +2,8 @@
 // meta stream: members, animations, embedded chores and samples tables, and the textures the
 // flags and count select.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "particles/ParticleTypes.h"
 #include "particles/properties/ParticleProperties.h"
 

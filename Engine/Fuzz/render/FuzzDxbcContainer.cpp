@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
 
 namespace {
 

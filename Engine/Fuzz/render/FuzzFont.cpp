@@ -1,8 +1,8 @@
 // The stored form of bitmap fonts ("font" files), read from the binary meta stream: the
 // members, the glyph map and the page textures with their pixel data.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "render/text/Font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

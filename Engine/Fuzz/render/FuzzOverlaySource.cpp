@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "OverlaySource.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

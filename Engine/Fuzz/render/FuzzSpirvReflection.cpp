@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VulkanShaderReflection reflection;

@@ -2,10 +2,10 @@
 // the stream and region headers checked against the description, the auxiliary blocks and
 // the payload window; then every surface is streamed from that window in memory.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

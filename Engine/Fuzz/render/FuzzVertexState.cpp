@@ -2,9 +2,9 @@
 // counts checked against the state's slots, the attributes and their buffer indices, the
 // buffers and their payload windows.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

@@ -2,7 +2,7 @@
 // object of the type the table names (property sets, the save's own record, anything
 // registered), as loading a save does.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/bundle/ResourceBundle.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // type under a new version each run, so every run reads the file afresh.
 #include "FuzzSupport.h"
 #include "core/text/String.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 
 namespace {
 

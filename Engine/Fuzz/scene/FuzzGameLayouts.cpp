@@ -7,7 +7,7 @@
 // The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
 #include "GameTypeRegistration.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

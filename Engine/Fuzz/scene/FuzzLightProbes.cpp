@@ -9,11 +9,11 @@
 
 #include "FuzzSupport.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 #include "scene/lighting/LightProbeData.h"
 
 namespace {

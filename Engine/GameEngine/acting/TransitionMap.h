@@ -12,7 +12,7 @@
 #include "containers/Map.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // A remapping curve from input 0..1 to output; new ones run from (0, 0) as a knot to (1, 1)
 // as a smooth key.

@@ -29,7 +29,7 @@
 // data (D = 0): compressed tracks read back take their arrays from the engine heap.
 #include <cstdint>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"

@@ -29,7 +29,7 @@
 #include "core/math/numbers/TRange.h"
 #include "core/math/transforms/Transform.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // A joint's constraint (the type name is spelled so in stored data).
 // A new one is a ball joint hinged on +y whose three axes turn freely (-pi to pi).

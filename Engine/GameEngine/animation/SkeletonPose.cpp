@@ -5,7 +5,7 @@
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 namespace {
 

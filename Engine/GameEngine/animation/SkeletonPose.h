@@ -14,7 +14,7 @@
 #include "containers/ComputedValue.h"
 #include "core/text/MetaTypeName.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Skeleton;
 class ScratchMark;

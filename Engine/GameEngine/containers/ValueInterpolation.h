@@ -19,7 +19,7 @@
 //   String               t >= 0.5 ? b : a       u >= 0.5 ? P2 : P1
 //   Symbol               t >= 0.5 ? b : a       P0  (v * s = v, a + b = a)
 //
-// Resource handles add their rules in animation/values/ValueInterpolation.h; the keyframed
+// Resource handles add their rules in animation/values/interface/ValueInterpolation.h; the keyframed
 // sample track (containers/KeyframedSamples.h) evaluates through these rules.
 //
 // Integers blend in float and convert back saturating (a blend never wraps around); an

@@ -2,8 +2,8 @@
 
 #include "containers/Map.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

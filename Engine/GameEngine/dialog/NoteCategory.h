@@ -10,7 +10,7 @@
 #include "core/math/colour/Color.h"
 #include "core/text/String.h"
 #include "dialog/ids/UID.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class NoteCategory : public UID::Owner {
 public:

@@ -1,6 +1,6 @@
 #include "online/OnlineEngineSteps.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"

@@ -1,7 +1,7 @@
 #include "particles/ParticleTypes.h"
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "particles/affectors/EnumParticleAffectorType.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorParams.h"

@@ -2,7 +2,7 @@
 // The sound area's handle-mixer and handle value rows (SoundAnimatedValueTypes.cpp) build
 // heavy descriptions: they are instantiated in a unit of their own
 // (SoundAnimatedValueInstances.cpp).
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "sound/SoundTypes.h"
 
 extern template void RegisterHandleMixer<SoundEventData>();

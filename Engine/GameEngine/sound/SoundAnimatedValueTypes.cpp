@@ -4,7 +4,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "resource/types/SoundEventName.h"
 #include "sound/SoundAnimatedValueInstances.h"
 #include "sound/SoundTypes.h"

@@ -3,11 +3,11 @@
 #include <atomic>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "core/digest/CRC.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "containers/Map.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "sound/SoundTypes.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 

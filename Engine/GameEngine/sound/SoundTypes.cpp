@@ -1,9 +1,9 @@
 #include "sound/SoundTypes.h"
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -23,8 +23,8 @@
 #include "animation/compressed/BitBuffer.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeyTimes.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "voice/PhonemeKey.h"
 
 // The phonemes a key can name, by index: "AA", "EE", "I", "O", "U", "MM", "FV", "TH", "LL",

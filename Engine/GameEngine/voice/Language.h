@@ -7,7 +7,7 @@
 
 #include "core/base/Flags.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace Localization {
 

@@ -25,7 +25,7 @@
 #include "core/text/String.h"
 #include "resource/types/LocalizeInfo.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 

@@ -12,10 +12,10 @@
 // numbers the text leaves out are 0, 0, 0 and 1; a text with nothing readable answers 0 and
 // changes nothing) and 9 (the phoneme and the four numbers equal).
 #include "animation/values/ValueDerivative.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct PhonemeKey {
     Symbol mPhoneme{"Neutral"};

@@ -1,8 +1,8 @@
 #include "voice/VoiceData.h"
 
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 VoiceData::VoiceData(const VoiceData& other)
     : mbEncrypted(other.mbEncrypted),

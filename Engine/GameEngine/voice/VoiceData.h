@@ -19,7 +19,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/streams/base/DataStream.h"
 
 class HandleObjectInfo;

@@ -6,7 +6,7 @@
 
 #include "animation/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "support/engine/ConsoleCapture.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpu/VulkanDxbcTranslator.h"
+#include "gpu/vulkan/VulkanDxbcTranslator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "gpu/HeadlessDevice.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 
 std::unique_ptr<GpuDevice> MakeTestGpuDevice(const std::string& name, std::string* pWhy) {
     if (name == "headless")

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "meta/reflection/MetaStreamStorage.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
 
 namespace metatest {
 

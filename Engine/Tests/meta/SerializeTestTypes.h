@@ -5,12 +5,12 @@
 
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/SerializedVersionInfo.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace metatest {
 

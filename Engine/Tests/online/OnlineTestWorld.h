@@ -18,7 +18,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/threads/ThreadPool.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "online/http/Http_Curl.h"
 #include "online/webapi/NetworkAPI.h"
 #include "online/webapi/NetworkResourceManager.h"

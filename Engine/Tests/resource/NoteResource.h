@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "core/text/String.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
 namespace resourcetest {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SceneAudio.h"
 #include "scene/SceneTestGame.h"
 #include "sound/SoundBankRegistry.h"

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundTypes.h"
 #include "animation/mixers/AnimationMixer.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/types/SoundEventName.h"
 
 // The sound rows, once provided, are registered with the rest: handle mixers and keyframed

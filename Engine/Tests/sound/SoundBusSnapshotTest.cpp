@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "sound/SoundTypes.h"
 
 // A new snapshot fades over one second; a copy made through the type description, as the

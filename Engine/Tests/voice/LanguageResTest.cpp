@@ -3,7 +3,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/text/KeySymbols.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/Localization.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "animation/mixers/AnimationMixer.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedStoredForm.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"

@@ -21,7 +21,7 @@
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 #include "os/files/PlatformFile.h"
 #include "render/dx11/GFXPlatform.h"
 #include "render/effects/K3EffectPackage.h"

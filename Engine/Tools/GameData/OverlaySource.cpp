@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/MetaOperation.h"
-#include "render/mesh/K3Texture.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/texture/SurfaceFormatInfo.h"
 #include "resource/locations/ResourceAddress.h"

@@ -31,8 +31,8 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/EnumBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/EnumBase.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class HandleObjectInfo;

@@ -15,7 +15,7 @@
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/callbacks/MethodImpl.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/lighting/LightProbeData.h"

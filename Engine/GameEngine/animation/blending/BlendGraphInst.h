@@ -29,7 +29,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"

@@ -5,7 +5,7 @@
 #include "animation/blending/BlendGraphInst.h"
 #include "animation/walking/WalkAnimator.h"
 #include "core/callbacks/MethodImpl.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Mover.h"

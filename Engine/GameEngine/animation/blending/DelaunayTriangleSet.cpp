@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 uint64_t DelaunayTriangleSet::GetRawSize() const {
     if (mTriCount < 0 || mVertexCount < 0)

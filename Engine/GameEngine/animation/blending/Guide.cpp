@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaDefaultOperations.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

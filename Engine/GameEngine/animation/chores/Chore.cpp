@@ -5,7 +5,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ChoreWalk.h"
-#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/interface/KeyframedValueInterface.h"
 #include "core/console/ConsoleBase.h"
 #include "resource/handles/HandleObjectInfo.h"
 

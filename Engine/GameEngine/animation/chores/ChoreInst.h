@@ -17,7 +17,7 @@
 
 #include "containers/Map.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "resource/handles/Handle.h"

@@ -5,7 +5,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreWalk.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/rules/Rules.h"
 

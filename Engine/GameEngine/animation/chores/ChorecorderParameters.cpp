@@ -1,7 +1,7 @@
 #include "animation/chores/ChorecorderParameters.h"
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "animation/chores/ClipResourceFilter.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
-#include "meta/reflection/MetaDefaultOperations.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/containers/SetDescription.h"
 
 bool PerAgentClipResourceFilter::IsAgentIncluded(const String& agent, const ClipResourceFilter** pOutFilter) const {

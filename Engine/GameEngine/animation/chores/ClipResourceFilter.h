@@ -20,7 +20,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/text/TextConstants.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct ClipResourceFilter {
     Set<Symbol> mResources;

@@ -1,7 +1,7 @@
 #include "animation/chores/ResourceGroups.h"
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

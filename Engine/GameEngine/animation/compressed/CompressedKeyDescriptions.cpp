@@ -1,6 +1,6 @@
 #include "animation/compressed/CompressedKeyDescriptions.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

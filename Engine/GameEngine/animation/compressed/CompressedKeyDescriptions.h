@@ -16,7 +16,7 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/CompressedVertexKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // Sets the lifecycle of a compressed key class and adds its base-class record.
 template <class Keys>

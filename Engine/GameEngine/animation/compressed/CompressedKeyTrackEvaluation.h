@@ -24,8 +24,8 @@
 
 #include "animation/compressed/BitBuffer.h"
 #include "animation/locations/LocationBlending.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "containers/KeyframedSamples.h"
 #include "scene/world/LocationInfo.h"

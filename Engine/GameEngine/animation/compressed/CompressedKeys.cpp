@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize) {
     if (context.mpStream == nullptr) {

@@ -9,7 +9,7 @@
 // write, Serialize fails with a message, writes nothing and keeps its streams.
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeysEvaluation.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
 #include "containers/ValueInterpolation.h"
 #include "core/base/TypeDescriptionHook.h"

@@ -11,7 +11,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "os/sync/CriticalSection.h"
 #include "core/text/SymbolTable.h"
 

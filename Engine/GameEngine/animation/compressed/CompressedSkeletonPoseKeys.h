@@ -32,7 +32,7 @@
 
 #include "animation/compressed/PoseKernels.h"
 #include "animation/SkeletonPose.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 
 class Skeleton;
 class CompressedSkeletonPoseKeys;

@@ -5,7 +5,7 @@
 
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "core/text/SymbolTable.h"
 
 namespace {

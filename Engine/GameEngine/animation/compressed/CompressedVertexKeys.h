@@ -32,7 +32,7 @@
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "animation/mixers/K3VertexSampleData.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
 #include "core/base/TypeDescriptionHook.h"
 

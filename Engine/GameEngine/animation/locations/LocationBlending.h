@@ -13,7 +13,7 @@
 // An agent name that names no agent counts as not attached. Main thread only: the world mode
 // looks agents up and brings node transforms up to date.
 #include "core/math/transforms/TransformSpline.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "scene/world/LocationInfo.h"
 
 // The blending rules of locations; the value itself is the scene's (scene/LocationInfo.h).

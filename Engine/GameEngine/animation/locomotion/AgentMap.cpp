@@ -1,6 +1,6 @@
 #include "animation/locomotion/AgentMap.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/containers/SetDescription.h"
 

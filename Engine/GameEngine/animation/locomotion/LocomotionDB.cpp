@@ -1,7 +1,7 @@
 #include "animation/locomotion/LocomotionDB.h"
 
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "containers/Map.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class LocomotionDB {
 public:

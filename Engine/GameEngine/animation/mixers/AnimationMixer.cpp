@@ -8,7 +8,7 @@
 #include "core/math/vectors/Polar.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/LocationInfo.h"
 
 AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags) {

@@ -32,7 +32,7 @@
 
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "core/memory/EngineHeap.h"
 #include "core/threads/ThreadScratch.h"

@@ -6,7 +6,7 @@
 #include "core/memory/EngineHeap.h"
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "app/prefs/ModulePropertySets.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "core/memory/EngineHeap.h"

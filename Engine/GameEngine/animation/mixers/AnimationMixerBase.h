@@ -16,7 +16,7 @@
 // come from the "AnimationMixerValueInfo" pool, mixers from the "AnimationMixerBase" pool (tag "AnimationMixer").
 #include <cstdint>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "core/memory/ClassPool.h"
 #include "core/base/Ptr.h"
 #include "resource/handles/Handle.h"

@@ -6,7 +6,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 
 void Animation_RegisterTypeOperations() {
     Meta_RegisterMixerCreation();

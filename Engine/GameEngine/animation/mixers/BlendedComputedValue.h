@@ -19,10 +19,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // Moves `target` towards `value` by `weight` under the rules above.
 template <class T>

@@ -3,9 +3,9 @@
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
 

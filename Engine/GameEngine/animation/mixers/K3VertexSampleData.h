@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <new>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 

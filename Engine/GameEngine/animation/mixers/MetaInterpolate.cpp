@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "animation/values/ValueInterpolation.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/IntrinsicText.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/TypeDescription.h"
+#include "animation/values/interface/ValueInterpolation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicText.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 namespace {
 

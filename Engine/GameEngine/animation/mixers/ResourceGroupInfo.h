@@ -6,7 +6,7 @@
 
 #include "core/math/colour/Color.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct ResourceGroupInfo {
     Color mColor{0.0f, 0.0f, 0.0f, 1.0f};  // black, opaque

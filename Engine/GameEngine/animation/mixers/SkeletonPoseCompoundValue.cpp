@@ -7,7 +7,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "script/runtime/PlaybackController.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <cstdint>
 
 #include "animation/SkeletonPose.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/text/Symbol.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Skeleton;
 

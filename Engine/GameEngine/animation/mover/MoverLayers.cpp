@@ -7,7 +7,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/navigation/NavCam.h"
 #include "animation/walking/WalkAnimator.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/vectors/Quaternion.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/time/FrameTimer.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Mover.h"
 #include "scene/base/Node.h"

@@ -1,8 +1,8 @@
 #include "animation/procedural/AnimOrChore.h"
 
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaDefaultOperations.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 

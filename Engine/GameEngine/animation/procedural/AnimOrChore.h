@@ -18,9 +18,9 @@
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "animation/values/ValueDerivative.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceAddress.h"
 

@@ -4,7 +4,7 @@
 // an empty stored form); the look-at solve and its settings are built with the look-at
 // module.
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Procedural_LookAt {
 public:

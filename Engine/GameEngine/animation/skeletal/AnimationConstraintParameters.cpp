@@ -7,7 +7,7 @@
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/TextConstants.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"

@@ -4,8 +4,8 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "containers/ComputedValue.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "core/base/WeakPtr.h"
 #include "core/math/transforms/Transform.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "script/runtime/PlaybackController.h"
 
 class ChoreAgentInst;

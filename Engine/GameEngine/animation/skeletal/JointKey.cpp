@@ -1,6 +1,6 @@
 #include "animation/skeletal/JointKey.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class JointKey {
 public:

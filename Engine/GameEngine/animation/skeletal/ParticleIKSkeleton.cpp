@@ -8,7 +8,7 @@
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/SkeletonInstance.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "core/time/FrameTimer.h"

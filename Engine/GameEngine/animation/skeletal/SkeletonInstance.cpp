@@ -16,7 +16,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/TypedMethodCallback.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
 

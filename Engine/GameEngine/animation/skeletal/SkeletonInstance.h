@@ -24,7 +24,7 @@
 #include "core/math/transforms/Transform.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/base/WeakPtr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"

@@ -30,7 +30,7 @@
 
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
 #include "containers/ValueInterpolation.h"
 #include "core/math/colour/Color.h"
@@ -40,9 +40,9 @@
 #include "core/math/vectors/Polar.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaStream.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // Whether the values of T come from the animation's key-data buffer.
 template <class T>

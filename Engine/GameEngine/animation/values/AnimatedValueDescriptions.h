@@ -20,19 +20,19 @@
 // object and its own description.
 #include <type_traits>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "animation/values/KeyframedValue.h"
-#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/interface/KeyframedValueInterface.h"
 #include "animation/values/KeyframedValueSerialize.h"
 #include "animation/values/ScriptEnum.h"
-#include "animation/values/SingleValue.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "animation/values/interface/SingleValue.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_DECLARE_TYPE(AnimationValueInterfaceBase)
 KV_META_DECLARE_TYPE(KeyframedValueInterface)

@@ -11,10 +11,10 @@
 // nothing in it.
 #include <new>
 
-#include "animation/values/AnimatedValueInterface.h"
-#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/interface/AnimatedValueInterface.h"
+#include "animation/values/interface/KeyframedValueInterface.h"
 #include "animation/values/ValueDerivative.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "containers/DCArray.h"
 #include "containers/KeyframedSamples.h"

@@ -1,6 +1,6 @@
 #include "animation/values/KeyframedValueSerialize.h"
 
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 
 uint32_t KeyframedSampleMinimumBytes(MetaClassDescription* valueDesc) {
     const uint32_t header = sizeof(float) + 1 + sizeof(int32_t);

@@ -25,9 +25,9 @@
 // the rest are not read out of step.
 #include "animation/values/KeyframedValue.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 // The fewest bytes one stored sample of a value type takes: time, flag, mode, the value's
 // block size when framed, and at least what the value itself takes.

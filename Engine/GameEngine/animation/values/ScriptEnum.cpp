@@ -7,7 +7,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 // freed when the meta system shuts down.
 #include <cstdint>
 
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 

@@ -32,7 +32,7 @@
 
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/ScriptEnum.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "core/text/String.h"
 #include "core/math/transforms/Transform.h"

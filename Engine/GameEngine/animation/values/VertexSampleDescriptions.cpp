@@ -2,10 +2,10 @@
 
 #include "core/console/ErrorMacros.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "core/text/SymbolTable.h"
 
 void K3VertexSampleDataMeta::Describe(MetaClassDescription* desc) {

@@ -16,8 +16,8 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerVertex.h"
 #include "animation/mixers/K3VertexSampleData.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_DECLARE_TYPE(K3VertexSampleDataBase)
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "animation/mixers/AnimationMixerBase.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "animation/walking/WalkAnimator.h"
 #include "containers/ComputedValue.h"
 #include "core/time/FrameTimer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"

@@ -6,7 +6,7 @@
 #include "animation/blending/BlendGraphInst.h"
 #include "animation/blending/BlendGraphManagerInst.h"
 #include "animation/walking/WalkAnimator.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Mover.h"
 #include "scene/base/Node.h"

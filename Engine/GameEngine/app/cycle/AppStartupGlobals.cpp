@@ -1,6 +1,6 @@
 #include "app/cycle/AppStartupGlobals.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/window/MessageLoop.h"
 #include "app/services/PerfCounter.h"

@@ -1,7 +1,7 @@
 // The game body, the application object and the main loop with its message pump.
 #include <iterator>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "app/cycle/HeadlessPacer.h"

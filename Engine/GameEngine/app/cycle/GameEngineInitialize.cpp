@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "app/services/DiskCache.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "app/prefs/GameLogicProperties.h"
@@ -32,8 +32,8 @@
 #include "core/threads/ThreadPool.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/time/Timer.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/streams/support/BlowfishCipher.h"

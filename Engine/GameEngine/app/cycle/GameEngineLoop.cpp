@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "app/services/DiskCache.h"
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/store/GalaxyClient.h"
 #include "app/cycle/GameEngine.h"
 #include "app/input/InputMapper.h"
@@ -16,7 +16,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/text/KeySymbols.h"
 #include "core/time/Periodic.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/queued/MTQueuedActionQueue.h"

@@ -4,7 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/time/Timer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 

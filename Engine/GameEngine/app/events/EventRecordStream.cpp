@@ -2,8 +2,8 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/memory/LinearHeap.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // {value}, {severity} elements.
 #include "core/eventlog/EventLoggerEvent.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class MetaStream;
 

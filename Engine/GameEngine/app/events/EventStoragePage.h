@@ -15,7 +15,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class DataStream;
 class EventLogTagFilter;

@@ -18,7 +18,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/base/WeakPtr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class HandleObjectInfo;
 

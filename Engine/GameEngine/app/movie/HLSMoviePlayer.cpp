@@ -5,7 +5,7 @@
 
 #include "containers/LinkedList.h"
 #include "movie/MovieStream.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 // Forwards the back end's events to the player (on the back end's thread).

@@ -1,7 +1,7 @@
 #include "app/prefs/GameLogicProperties.h"
 
 #include "app/cycle/GameEngine.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

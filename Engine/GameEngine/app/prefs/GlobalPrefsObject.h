@@ -10,8 +10,8 @@
 
 #include "core/callbacks/FunctionBase.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/services/Platform_Linux.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"

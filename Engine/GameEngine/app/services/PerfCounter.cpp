@@ -4,7 +4,7 @@
 
 #include "containers/LinkedList.h"
 #include "core/time/Timer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 
 namespace {

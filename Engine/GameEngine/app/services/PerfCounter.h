@@ -57,7 +57,7 @@ private:
     void* mpUser2 = nullptr;
 };
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_CLASS_NAME(PerfCounter)
 KV_META_STRUCT_NAME(PerfCounter::ChildCallInfo)

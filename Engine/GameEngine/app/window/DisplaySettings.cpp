@@ -2,8 +2,8 @@
 
 #include "app/window/GameWindow_PC.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "window/NativeWindow.h"
 

@@ -5,8 +5,8 @@
 #include "app/input/RawInput.h"
 #include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "dialog/attachments/DlgObjectProps.h"
 
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "resource/propertyset/PropertySet.h"
 
 DlgObjectProps::DlgObjectProps(const DlgObjectProps& other) { ImportFrom(other, false); }

@@ -12,7 +12,7 @@
 #include "containers/DCArray.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class PropertySet;

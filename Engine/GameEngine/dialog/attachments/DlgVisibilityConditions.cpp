@@ -1,11 +1,11 @@
 #include "dialog/attachments/DlgVisibilityConditions.h"
 
 #include "app/prefs/GameLogicProperties.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "script/rules/Rules.h"
 
 // ---- Look-ahead class bits -------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include "core/base/Flags.h"
 #include "core/base/WeakPtr.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Rule;
 

@@ -2,8 +2,8 @@
 
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 MetaClassDescription* DlgFolder::GetMetaClassDescription() const { return GetTypeDescription<DlgFolder>(); }
 

@@ -4,8 +4,8 @@
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/containers/SetDescription.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // DlgChild, DlgChildSet): creating one makes nothing, constructing and copying in place do
 // nothing, deleting and destroying go through the virtual destructor, and an object reached
 // through the base resolves to its complete object and that object's class.
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 template <class T>
 struct DlgAbstractLifecycle {

@@ -2,8 +2,8 @@
 
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/graph/DlgAbstractLifecycle.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 void DlgChild::Initialize(bool assignNewID) {
     if (assignNewID)

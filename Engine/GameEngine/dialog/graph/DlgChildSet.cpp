@@ -8,10 +8,10 @@
 #include "dialog/graph/DlgChild.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "core/text/SymbolTable.h"
 
 DlgChildSet::DlgChildSet(const DlgChildSet& other) : mParent(other.mParent) {

@@ -1,7 +1,7 @@
 #include "dialog/graph/DlgNodeLink.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 MetaClassDescription* DlgNodeLink::GetMetaClassDescription() const { return GetTypeDescription<DlgNodeLink>(); }
 

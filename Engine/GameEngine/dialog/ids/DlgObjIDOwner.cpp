@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 DlgObjID GenerateDlgObjID() {
     // One generator per thread, seeded from the system: dialogs are edited on the main

@@ -7,7 +7,7 @@
 //   DlgObjID        mID (Symbol)
 //   DlgObjIDOwner   mDlgObjID (DlgObjID, member flag 0x20)
 #include "core/text/DlgObjID.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // A fresh identifier: the Symbol of a new braced identifier text such as
 // "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}", random on every call, so that two objects given

@@ -1,7 +1,7 @@
 #include "dialog/ids/DlgTypedStream.h"
 
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
 
 int DlgWriteTyped(MetaStream* stream, void* object, MetaClassDescription* type) {
     Symbol typeName = type->mHash;

@@ -3,7 +3,7 @@
 // name, then the object through that type. Dialogs store their nodes, and condition sets their
 // conditions, this way.
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class MetaStream;
 

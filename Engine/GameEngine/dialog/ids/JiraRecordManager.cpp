@@ -2,10 +2,10 @@
 
 #include "core/console/ErrorMacros.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
 
 JiraRecordManager::JiraRecordManager(const JiraRecordManager& other) { *this = other; }
 

@@ -11,7 +11,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/locations/ResourceAddress.h"
 
 // One issue record. Nothing in the runtime fills or reads its fields beyond construction.

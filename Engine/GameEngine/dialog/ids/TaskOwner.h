@@ -5,7 +5,7 @@
 // Stored layout: mTaskID (uint32, member flag 0x20).
 #include <cstdint>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class TaskOwner {
 public:

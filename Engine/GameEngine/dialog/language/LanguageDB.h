@@ -30,7 +30,7 @@
 #include "core/text/Symbol.h"
 #include "dialog/ids/UID.h"
 #include "dialog/language/LanguageLineMap.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "voice/LanguageRes.h"

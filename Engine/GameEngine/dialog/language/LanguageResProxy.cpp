@@ -1,8 +1,8 @@
 #include "dialog/language/LanguageResProxy.h"
 
 #include "dialog/language/LanguageDB.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class LanguageResProxy {
 public:

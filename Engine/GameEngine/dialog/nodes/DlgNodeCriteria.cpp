@@ -3,8 +3,8 @@
 #include "dialog/graph/DlgNode.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 bool DlgNodeCriteria::Test(const Ptr<DlgNode>& node) const {
     if (!node)

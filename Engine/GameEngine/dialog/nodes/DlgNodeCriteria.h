@@ -11,7 +11,7 @@
 #include "containers/Set.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class DlgNode;
 

@@ -1,8 +1,8 @@
 #include "dialog/notes/DlgLineCollection.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 DlgLine* DlgLineCollection::AddLine() {
     const int32_t id = GetNextUniqueID(true);

@@ -10,7 +10,7 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/UID.h"
 #include "dialog/language/LanguageResProxy.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class DlgLine : public UID::Owner, public DlgObjIDOwner {
 public:

@@ -15,7 +15,7 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/UID.h"
 #include "meta/types/DateStamp.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Note : public UID::Generator, public UID::Owner {
 public:

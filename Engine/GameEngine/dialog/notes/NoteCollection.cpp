@@ -1,11 +1,11 @@
 #include "dialog/notes/NoteCollection.h"
 
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/types/PointerTypes.h"
 
 NoteCollection::NoteCollection(const NoteCollection& other) : UID::Generator() { *this = other; }

@@ -9,7 +9,7 @@
 #include "core/base/Ptr.h"
 #include "dialog/ids/UID.h"
 #include "dialog/notes/Note.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class NoteCollection : public UID::Generator {
 public:

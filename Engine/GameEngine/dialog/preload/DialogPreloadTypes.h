@@ -9,7 +9,7 @@
 //     (block), fStartTimeSeconds, mfMinDurationToPreload floats)
 // each member in its own block unless marked otherwise. A read puts resource lists that are
 // out of mfEarliest order back in order.
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/types/PreloadPackageDialog.h"
 
 KV_META_DECLARE_TYPE(PreloadPackage::StartNodeOffset)

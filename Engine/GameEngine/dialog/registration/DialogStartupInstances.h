@@ -5,7 +5,7 @@
 //   DialogStartupContainerInstances.cpp      the DCArray, List and Map rows;
 //
 // A row not named here is instantiated where its table stands, as any template is.
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"

@@ -1,7 +1,7 @@
 #include "dialog/registration/DialogStartupRows.h"
 
 #include "animation/tracks/CompressedKeys.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"

@@ -6,7 +6,7 @@
 
 #include "containers/BitSetBase.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
 
 // The word count M of a bit-set type: its clean name begins with "BitSetBase<" and a decimal
 // number (what follows the number is not examined). False for any other type, null included,

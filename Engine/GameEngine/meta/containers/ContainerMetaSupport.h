@@ -20,13 +20,13 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
-#include "meta/reflection/ContainerInterfaceDescription.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/types/PointerTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // The create entry of a lifecycle table: one new default T from the global allocation, or
 // null when the allocation fails (also when T's own storage cannot be had, as for a Deque).

@@ -10,9 +10,9 @@
 
 #include "core/digest/Base64.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/MetaStreamStorage.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 #include "core/text/SymbolTable.h"
 
 // One value of a node. Numbers are kept in the form they are written in: integer types as

@@ -7,8 +7,8 @@
 #include "core/base/MetaOperationHook.h"
 #include "core/console/ErrorMacros.h"
 #include "os/sync/CriticalSection.h"
-#include "meta/reflection/ContainerInterfaceDescription.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
 #include "meta/registration/StartupTypeRegistration.h"
 

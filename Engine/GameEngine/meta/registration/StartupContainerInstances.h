@@ -14,8 +14,8 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/StartupTypeRegistration.h"
 
 extern template void Meta_RequestType<DCArray<bool>>();

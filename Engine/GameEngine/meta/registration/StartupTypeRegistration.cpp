@@ -8,15 +8,16 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/types/DateStamp.h"
 #include "meta/types/EnumPlatformType.h"
-#include "meta/reflection/IntrinsicText.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaComparison.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/IntrinsicText.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicComparison.h"
+#include "meta/reflection/descriptions/MetaComparison.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/registration/StartupContainerInstances.h"
-#include "meta/reflection/TextAlignmentType.h"
+#include "meta/reflection/values/TextAlignmentType.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // the description it built, and each set-up installs its operations once.
 #include <cstdint>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 enum class MetaStartupTable : int32_t {
     eSetUps,

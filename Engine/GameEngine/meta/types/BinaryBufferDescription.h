@@ -4,6 +4,6 @@
 // zeroed 8-byte aligned one first; a size beyond the bytes left fails (0) before anything is
 // allocated, a failed allocation answers 3.
 #include "core/memory/BinaryBuffer.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_DECLARE_TYPE(BinaryBuffer)

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 DateStamp DateStamp::FromTime(int64_t seconds) {
     const std::time_t value = static_cast<std::time_t>(seconds);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct DateStamp {
     uint8_t mSec = 0;

@@ -4,7 +4,7 @@
 // "ePlatform_Win10" 14 and "ePlatform_Count" 15.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumPlatformType : public EnumBase {
 public:

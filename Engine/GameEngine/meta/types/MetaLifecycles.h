@@ -1,7 +1,7 @@
 #pragma once
 // Lifecycle tables beside the standard one (meta/TypeDescription.h) for types whose objects
 // are not copied or not made through their descriptions.
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // The standard lifecycle without copying, for objects never copied by value through their description
 // (resources, GPU objects): a copy starts as a default object, so destroying it is sound.

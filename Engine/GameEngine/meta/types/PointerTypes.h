@@ -11,7 +11,7 @@
 // ("JobThreadGroup*__ptr64"): no flags, members, operations or lifecycle, so a list of them
 // compares its pointers and writes no value of its own (a list read back holds nulls).
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_CLASS_NAME(PtrBase)
 KV_META_DECLARE_TYPE(Ptr<PtrBase>)

@@ -1,6 +1,6 @@
 #include "meta/types/UID.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 int32_t UID::Generator::GetNextUniqueID(bool advance) {
     if (miNextUniqueID == kWrapValue)

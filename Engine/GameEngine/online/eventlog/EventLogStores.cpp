@@ -5,7 +5,7 @@
 
 #include "app/events/EventStoragePage.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "online/webapi/NetworkResourceManager.h"
 #include "core/threads/Thread.h"

@@ -1,8 +1,8 @@
 #include "online/http/HttpRequestJob.h"
 
 #include "core/threads/ThreadPool.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "script/runtime/ScriptManager.h"
 
 HttpRequestJob::HttpRequestJob(const String& url, const String& scriptCallback, HttpRequestCompletionFn completion,

@@ -1,7 +1,7 @@
 #include "online/shared/SharedContainers.h"
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 void SharedContainers_Register() {
     GetTypeDescription<Map<String, int>>();

@@ -5,7 +5,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "online/http/Http_Curl.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/http/NetworkDocumentSet.h"

@@ -4,7 +4,7 @@
 // and makes the affector contribute nothing.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumParticleAffectorType : public EnumBase {
 public:

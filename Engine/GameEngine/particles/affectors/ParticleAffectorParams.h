@@ -6,7 +6,7 @@
 #include "core/math/transforms/Matrix4.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // Pulls particles towards `mPosition`; pull and life drain are weighted by
 // max(1 - distance x mInvMaxDistance, 0).

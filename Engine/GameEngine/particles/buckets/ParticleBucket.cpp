@@ -16,7 +16,7 @@
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
-#include "render/mesh/VertexLayoutHash.h"
+#include "render/mesh/vertex/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/world/Scene.h"

@@ -6,7 +6,7 @@
 // the description of every DCArray: count, then the elements; state CRC raised by one per
 // element; text to value empties the array.
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleEntry.h"
 
 template <int N>

@@ -5,8 +5,8 @@
 
 #include "core/math/transforms/Matrix4.h"
 #include "core/math/numbers/RandomGenerator.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitterKeys.h"

@@ -18,7 +18,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "particles/emitter/ParticleEmitterState.h"

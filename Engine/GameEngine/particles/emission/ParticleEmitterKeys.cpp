@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "core/callbacks/MethodImpl.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"
 #include "particles/emission/ModuleKeyRowCallback.h"
 #include "particles/emission/ParticleEmitter.h"

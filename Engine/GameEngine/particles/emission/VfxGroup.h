@@ -17,7 +17,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/base/Node.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

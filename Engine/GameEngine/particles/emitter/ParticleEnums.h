@@ -4,7 +4,7 @@
 // GetText answers a value's name, null for a value the enumeration does not have.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumEmitterSpawnShape : public EnumBase {
 public:

@@ -3,9 +3,9 @@
 #include "render/defaults/UnitContributionTable.h"
 #include "render/params/SharedParameterBlocks.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/services/MachineIdentity.h"
-#include "app/cycle/RendererStartup.h"
+#include "app/cycle/steps/RendererStartup.h"
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
 #include "render/debug/GameWindowCursorSource.h"

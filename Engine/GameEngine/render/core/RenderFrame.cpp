@@ -13,9 +13,9 @@
 #include "os/system/SystemTime.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/K3RenderResource.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/texture/SurfaceFormatInfo.h"
 

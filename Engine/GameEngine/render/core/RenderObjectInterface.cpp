@@ -1,7 +1,7 @@
 #include "render/core/RenderObjectInterface.h"
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"
 #include "scene/world/Scene.h"
 

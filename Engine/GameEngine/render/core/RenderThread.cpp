@@ -8,7 +8,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/Thread.h"

@@ -2,9 +2,9 @@
 
 #include "core/math/numbers/TRange.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "render/mesh/D3DMesh.h"
-#include "render/mesh/K3Texture.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/state/K3RenderStateBlock.h"

@@ -9,7 +9,7 @@ void Render_RegisterTypes();
 // The mesh render object's types and their arrays.
 void Render_RegisterMeshTypes();
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // Builds the description of each of T.
 template <class... T>

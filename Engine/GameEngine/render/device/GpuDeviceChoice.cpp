@@ -5,7 +5,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "gpu/HeadlessDevice.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "window/VulkanWindowHost.h"
 
 bool GpuDeviceChoice::ReadRequest(const char* value, Request* pOut) {

@@ -11,12 +11,12 @@
 #include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
 #include "gpu/GpuDevice.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "gpu/GpuDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/K3RenderTargetSet.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/console/ConsoleBase.h"
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformBuffer.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/VertexLayoutHash.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/VertexLayoutHash.h"
 
 namespace dynamicdrawdata {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 
 class K3GFXBuffer;
 class RenderFrame;

@@ -13,7 +13,7 @@
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 
 namespace {
 

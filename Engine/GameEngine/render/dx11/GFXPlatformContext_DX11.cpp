@@ -1,6 +1,6 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
-#include "app/cycle/RendererStartup.h"
+#include "app/cycle/steps/RendererStartup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,11 +11,11 @@
 #include "core/threads/Thread.h"
 #include "gpu/GpuDevice.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "containers/DCArray.h"
 #include "containers/LinkedList.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/dx11/GFXPlatform.h"
 
 class GpuContext;

@@ -11,7 +11,7 @@
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCacheJobs.h"
 #include "render/effects/K3EffectTypes.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"

@@ -8,7 +8,7 @@
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
@@ -14,7 +14,7 @@
 #include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "resource/handles/Handle.h"

@@ -4,7 +4,7 @@
 // "eLightEnvGroup_Group0" 0 ... "eLightEnvGroup_Group5" 5 and "eLightEnvGroup_Ambient" 16.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumK3LightEnvGroup : public EnumBase {
 public:

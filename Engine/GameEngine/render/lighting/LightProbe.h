@@ -6,7 +6,7 @@
 // "module_env_tile.prop". Main thread only.
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class Agent;

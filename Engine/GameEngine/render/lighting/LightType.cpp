@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "core/text/String.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 //                            "eMeshRender_Wirefame" 2 (spelled so in stored data)
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/EnumBase.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct CameraFacingTypes {
     int32_t mCameraFacingType = 0;

@@ -6,7 +6,7 @@
 // "eRenderMaskWrite_Clear" (what it writes into it).
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumRenderMaskTest : public EnumBase {
 public:

@@ -7,7 +7,7 @@
 // 14 "Multiply Inverse Alpha Test". A text that is no name, or a value without one, fails.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class BlendMode : public EnumBase {
 public:

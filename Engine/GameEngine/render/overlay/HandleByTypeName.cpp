@@ -5,9 +5,9 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/text/String.h"
-#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

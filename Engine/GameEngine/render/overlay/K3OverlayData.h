@@ -14,7 +14,7 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/HandleByTypeName.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/text/Font.h"

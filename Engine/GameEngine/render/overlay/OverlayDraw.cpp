@@ -4,7 +4,7 @@
 
 #include "render/debug/DrawItemSupport.h"
 #include "render/debug/ScreenDraw.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayObject.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/overlay/RenderOverlays.h"

@@ -5,9 +5,9 @@
 #include "core/memory/EngineHeap.h"
 #include "core/memory/HeapTypes.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 static_assert(sizeof(ParticlePropertySamples::Sample) == ParticlePropertySamples::kBytesPerSample);
 

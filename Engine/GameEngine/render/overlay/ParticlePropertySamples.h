@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class ParticlePropertySamples {
 public:

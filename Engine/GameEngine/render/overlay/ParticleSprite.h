@@ -12,7 +12,7 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/BlendMode.h"
 #include "resource/handles/Handle.h"
 

@@ -4,7 +4,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/RenderTargetTable.h"
 #include "render/texture/K3SamplerStateBlock.h"

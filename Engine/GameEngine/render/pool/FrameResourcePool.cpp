@@ -6,8 +6,8 @@
 #include "os/sync/CriticalSection.h"
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformBuffer.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 
 namespace {

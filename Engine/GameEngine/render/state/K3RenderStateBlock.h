@@ -8,7 +8,7 @@
 
 #include "containers/SArray.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // The numbered fields, and the encodings the state translation maps one to one.
 enum K3RenderStateField : int32_t {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/memory/LinearHeap.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/target/K3RenderTargetSet.h"
 #include "render/texture/MipLevels.h"

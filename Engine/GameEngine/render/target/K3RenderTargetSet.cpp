@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/texture/MipLevels.h"
 
 namespace {

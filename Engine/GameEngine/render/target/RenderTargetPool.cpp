@@ -6,7 +6,7 @@
 #include "os/sync/CriticalSection.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/K3RenderResource.h"
 #include "render/device/RenderDevice.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetPool.h"
 

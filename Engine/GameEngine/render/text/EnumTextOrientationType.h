@@ -4,7 +4,7 @@
 // "WorldXYZ" 2 (placed freely in the world).
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumTextOrientationType : public EnumBase {
 public:

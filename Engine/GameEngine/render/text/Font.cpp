@@ -5,7 +5,7 @@
 
 #include "render/core/RenderThread.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 Font::~Font() {
     if (RenderThread::IsRunning())

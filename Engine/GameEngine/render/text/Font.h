@@ -9,7 +9,7 @@
 #include "containers/Map.h"
 #include "core/math/shapes/TRect.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/K3RenderResource.h"
 #include "render/text/FontPageArray.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 using FontTool::EnumLanguageSet;
 

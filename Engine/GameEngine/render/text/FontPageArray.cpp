@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 
 FontPageArray::~FontPageArray() { Clear(); }

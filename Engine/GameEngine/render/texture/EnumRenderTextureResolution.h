@@ -5,7 +5,7 @@
 // (full size).
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class EnumRenderTextureResolution : public EnumBase {
 public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 enum K3SamplerStateField : int32_t {
     eSSF_AddressU = 0,

@@ -3,8 +3,8 @@
 // (uint64), "mSize" (uint32), "mNamePageIndex" and "mNamePageOffset" (uint16), in that order,
 // so that an index can be kept or shown through the meta operations (arrays of entries use
 // the DCArray description).
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/archive/KVArchive2.h"
 
 using KVArchive2ResourceEntry = KVArchive2::ResourceEntry;

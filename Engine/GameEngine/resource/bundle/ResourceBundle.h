@@ -23,7 +23,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/streams/base/DataStream.h"
 

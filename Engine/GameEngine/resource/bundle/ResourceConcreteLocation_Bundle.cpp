@@ -1,6 +1,6 @@
 #include "resource/bundle/ResourceConcreteLocation_Bundle.h"
 
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/bundle/ResourceBundle.h"
 
 ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& name, const ResourceAddress& bundleAddress,

@@ -16,7 +16,7 @@
 #include "containers/StdAllocator.h"
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "os/sync/CriticalSection.h"
 #include "os/sync/SyncMonitor.h"
 

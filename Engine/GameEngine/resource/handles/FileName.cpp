@@ -1,6 +1,6 @@
 #include "resource/handles/FileName.h"
 
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 MetaClassDescription* MetaTypeDescriptor<FileNameBase>::Get() {
     return MetaBuildDescription<FileNameBase>([](MetaClassDescription* desc) {

@@ -5,7 +5,7 @@
 // file's type (FileNameBase's own for an untyped name). FileName<T>: the same, typed: a new one
 // names no file and reports T as its type; it is stored as its base ("Baseclass_FileNameBase").
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class FileNameBase;
 KV_META_CLASS_NAME(FileNameBase)

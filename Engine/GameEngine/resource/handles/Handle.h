@@ -19,8 +19,8 @@
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/locations/ResourceAddress.h"
 
 class HandleObjectInfo;

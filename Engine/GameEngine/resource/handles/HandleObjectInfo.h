@@ -20,7 +20,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

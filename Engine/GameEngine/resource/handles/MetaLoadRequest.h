@@ -6,7 +6,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -2,8 +2,8 @@
 
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
-#include "meta/reflection/MetaStream.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/streams/legacy/DataStreamMetaStorage.h"

@@ -4,9 +4,9 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceConcreteLocation.h"

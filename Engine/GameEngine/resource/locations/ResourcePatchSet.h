@@ -24,7 +24,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/locations/ResourceAddress.h"
 
 class PropertySet;

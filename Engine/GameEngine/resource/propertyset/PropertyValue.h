@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class PropertyValue {
 public:

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaDefaultOperations.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

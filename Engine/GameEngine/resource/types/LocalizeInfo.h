@@ -13,7 +13,7 @@
 #include "core/base/Flags.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class LocalizationRegistry;
 

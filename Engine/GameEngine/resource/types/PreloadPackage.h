@@ -17,7 +17,7 @@
 #include "containers/Set.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class HandleObjectInfo;
 

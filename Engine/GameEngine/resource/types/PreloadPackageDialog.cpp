@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/jobs/JobScheduler.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/types/PreloadPackageJobs.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/handles/MetaLoadRequest.h"

@@ -77,7 +77,7 @@ private:
     HandleObjectInfo* mpRecord = nullptr;  // the object's own resource record (operation 72)
 };
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 KV_META_CLASS_NAME(SoundData)
 KV_META_DECLARE_TYPE(SoundData)

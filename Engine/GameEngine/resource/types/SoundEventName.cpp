@@ -1,7 +1,7 @@
 #include "resource/types/SoundEventName.h"
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

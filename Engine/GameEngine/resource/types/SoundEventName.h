@@ -16,7 +16,7 @@
 #include "containers/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class SoundEventNameBase {
 public:

@@ -2,7 +2,7 @@
 // The lifecycle of an agent module's type description: a module is made only for an agent by
 // its attach routine, never through its description (create gives nothing, construct and copy
 // do nothing); delete frees one that object data holds.
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 template <class T>
 struct AgentModuleLifecycle {

@@ -13,7 +13,7 @@
 #include "core/text/Symbol.h"
 #include "containers/List.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Agent;
 class Node;

@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "core/callbacks/MethodImpl.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 // A callback class Base whose objects come from the pool "FunctionBase" like the engine's
 // optimized method callbacks.

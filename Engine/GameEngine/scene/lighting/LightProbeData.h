@@ -26,8 +26,8 @@
 #include "core/math/transforms/Matrix4.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
-#include "meta/reflection/SerializedVersionInfo.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class MetaStream;
 

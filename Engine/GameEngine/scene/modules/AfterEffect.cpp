@@ -2,7 +2,7 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/base/AgentModuleLifecycle.h"

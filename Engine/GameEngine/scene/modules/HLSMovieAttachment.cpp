@@ -1,7 +1,7 @@
 #include "scene/modules/HLSMovieAttachment.h"
 
 #include "app/prefs/PrefsSave.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/base/AgentModuleLifecycle.h"

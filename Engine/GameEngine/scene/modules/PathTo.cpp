@@ -2,8 +2,8 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"

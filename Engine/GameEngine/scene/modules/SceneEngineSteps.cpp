@@ -1,6 +1,6 @@
 #include "scene/modules/SceneEngineSteps.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/containers/ContainerDescriptions.h"

@@ -18,7 +18,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class SaveGame {
 public:

@@ -5,7 +5,7 @@
 // "Puddle" 14, "Sand" 15, "Snow" 16, "Tile (Hard)" 17, "Wood" 18. There is no value 0.
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 namespace SoundFootsteps {
 

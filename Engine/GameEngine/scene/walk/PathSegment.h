@@ -15,7 +15,7 @@
 #include "containers/KeyframedSamples.h"
 #include "core/math/transforms/TransformSpline.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class PathBase {
 public:

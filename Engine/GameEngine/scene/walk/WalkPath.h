@@ -16,7 +16,7 @@
 #include "containers/Set.h"
 #include "core/text/String.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/walk/PathSegment.h"
 

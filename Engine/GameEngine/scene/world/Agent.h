@@ -20,7 +20,7 @@
 #include "core/text/Symbol.h"
 #include "core/math/transforms/Transform.h"
 #include "core/base/WeakPtr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/LocationInfo.h"

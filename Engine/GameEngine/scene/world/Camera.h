@@ -28,7 +28,7 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/base/WeakPtr.h"
 #include "resource/types/SoundEventName.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "scene/base/Node.h"
 #include "resource/handles/Handle.h"
 

@@ -11,7 +11,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/math/transforms/Transform.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Node;
 class Scene;

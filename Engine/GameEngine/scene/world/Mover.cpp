@@ -1,6 +1,6 @@
 #include "scene/world/Mover.h"
 
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/types/PointerTypes.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"

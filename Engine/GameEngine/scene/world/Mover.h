@@ -22,7 +22,7 @@
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/transforms/Transform.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "script/runtime/PlaybackController.h"  // the controllers' references are counted
 
 class Agent;

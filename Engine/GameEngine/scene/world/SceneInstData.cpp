@@ -5,8 +5,8 @@
 
 #include "core/math/colour/Color.h"
 #include "core/callbacks/FunctionBase.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 #include "scene/world/SceneAudio.h"

@@ -10,7 +10,7 @@
 
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Agent;
 class MetaClassDescription;

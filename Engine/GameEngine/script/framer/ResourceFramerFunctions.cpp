@@ -6,7 +6,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -3,9 +3,9 @@
 #include "app/prefs/GameLogicProperties.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/propertyset/PropertyValue.h"
 #include "script/runtime/ScriptObject.h"
 

@@ -21,7 +21,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
 #include "core/base/WeakPtr.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class PlaybackController;

@@ -10,7 +10,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/time/Timer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/propertyset/PropertySet.h"

@@ -4,8 +4,8 @@
 
 #include <lua.hpp>
 
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptManagerData.h"

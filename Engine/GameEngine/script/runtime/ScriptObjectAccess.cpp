@@ -4,8 +4,8 @@
 
 #include "containers/ContainerInterface.h"
 #include "core/text/SymbolTable.h"
-#include "meta/reflection/ContainerInterfaceDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -5,7 +5,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "core/console/ConsoleBase.h"

@@ -8,7 +8,7 @@
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 template <int N>
 class DependencyLoader;

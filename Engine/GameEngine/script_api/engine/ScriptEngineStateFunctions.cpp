@@ -13,7 +13,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourcePatchSet.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/LuaReference.h"
 #include "script/runtime/ScriptManager.h"

@@ -5,7 +5,7 @@
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/settings/DlgMarkup.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "voice/language/LanguageDatabase.h"

@@ -4,7 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/Subtitle.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/PlaybackController.h"

@@ -4,8 +4,8 @@
 
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "online/http/HttpGetSleepHandler.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/webapi/NetworkAPI.h"

@@ -8,7 +8,7 @@
 #include "app/input/RawInput.h"
 #include "app/services/KVPlatform.h"
 #include "core/math/vectors/Vector2.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 #include "script_api/platform/ScriptPlatformStoreFunctions.h"

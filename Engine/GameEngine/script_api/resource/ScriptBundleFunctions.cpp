@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "containers/Set.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"

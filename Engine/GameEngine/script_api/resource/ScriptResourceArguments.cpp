@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/locations/ResourceAddress.h"
 #include "script/runtime/ScriptManager.h"
 

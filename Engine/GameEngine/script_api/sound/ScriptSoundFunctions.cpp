@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 #include "script/runtime/PlaybackController.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "meta/reflection/MetaClassDescription.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"

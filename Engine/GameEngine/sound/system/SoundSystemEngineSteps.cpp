@@ -1,6 +1,6 @@
 #include "sound/system/SoundSystemEngineSteps.h"
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/window/GameWindow_WTL.h"
 #include "resource/locations/ResourcePatchSet.h"

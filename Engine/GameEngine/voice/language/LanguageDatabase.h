@@ -14,7 +14,7 @@
 #include "containers/Map.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "voice/LanguageRes.h"
 

@@ -1,8 +1,8 @@
 #include "voice/language/LanguageResourceProxy.h"
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/LanguageDatabase.h"
 

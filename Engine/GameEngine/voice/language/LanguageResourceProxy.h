@@ -11,7 +11,7 @@
 #include "animation/Animation.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/text/TextConstants.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "voice/language/LoadIfPresent.h"
 

@@ -10,7 +10,7 @@
 
 #include "containers/Map.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class LocalizationRegistry {

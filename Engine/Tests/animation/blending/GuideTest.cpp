@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "animation/blending/Guide.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 
 TEST(Guide, IdentifiersAndConversion) {

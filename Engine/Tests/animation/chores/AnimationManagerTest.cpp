@@ -4,9 +4,9 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/vectors/Polar.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/LocationInfo.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
 

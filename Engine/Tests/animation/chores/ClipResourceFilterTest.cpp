@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "animation/chores/ClipResourceFilter.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/containers/SetDescription.h"
-#include "meta/reflection/MetaDefaultOperations.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaDefaultOperations.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 
 namespace {

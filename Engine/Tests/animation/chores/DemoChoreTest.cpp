@@ -10,7 +10,7 @@
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/kinds/DataStreamFile.h"

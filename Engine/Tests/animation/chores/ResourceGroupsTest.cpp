@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/chores/ResourceGroups.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "script/stored/StringFilter.h"
 #include "support/engine/LayoutTestSupport.h"
 

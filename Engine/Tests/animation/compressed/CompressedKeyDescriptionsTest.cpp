@@ -10,7 +10,7 @@
 #include "animation/compressed/TransformKeyStreams.h"  // test helper
 #include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/locations/LocationBlending.h"
 #include "animation/mixers/K3VertexSampleData.h"
-#include "animation/values/ValueInterpolation.h"
+#include "animation/values/interface/ValueInterpolation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"

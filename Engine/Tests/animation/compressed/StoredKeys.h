@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "meta/MemoryStorage.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 
 struct StoredKeys {
     std::vector<uint8_t> bytes;

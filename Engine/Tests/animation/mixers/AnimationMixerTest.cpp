@@ -9,7 +9,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/MixerTestSupport.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "support/engine/ConsoleCapture.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"

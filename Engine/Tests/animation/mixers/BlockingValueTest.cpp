@@ -2,7 +2,7 @@
 
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/mixers/BlockingValue.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 
 namespace blocking_value_test {
 

@@ -8,7 +8,7 @@
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/K3VertexSampleData.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "meta/registration/MetaRegistration.h"

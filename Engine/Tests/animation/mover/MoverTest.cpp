@@ -3,7 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/mover/MoverLayers.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
 

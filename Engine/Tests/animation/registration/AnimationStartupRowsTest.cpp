@@ -7,7 +7,7 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"

@@ -4,7 +4,7 @@
 
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "support/engine/LayoutTestSupport.h"
 
 namespace inverse_kinematics_layout_test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation/skeletal/JointKey.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "animation/Skeleton.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
@@ -19,9 +19,9 @@
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "containers/ComputedValue.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "core/text/KeySymbols.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/time/EngineFrameCounters.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/threads/ThreadRegistry.h"

@@ -8,7 +8,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "animation/tracks/CompressedKeys.h"
-#include "render/mesh/D3DMesh.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "resource/types/SoundData.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"

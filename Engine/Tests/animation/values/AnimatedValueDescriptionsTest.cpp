@@ -8,8 +8,8 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/VertexSampleDescriptions.h"
-#include "meta/reflection/MetaClassDescription.h"
-#include "render/mesh/D3DMesh.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

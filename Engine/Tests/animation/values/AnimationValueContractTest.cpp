@@ -2,7 +2,7 @@
 
 #include "animation/values/KeyframedValue.h"
 #include "containers/Set.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text/String.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 
 namespace nametest {
 

@@ -10,8 +10,8 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/MemoryStorage.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace keyedtest {
 

@@ -9,8 +9,8 @@
 #include "animation/values/KeyframedStoredForm.h"
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace keyframed_value_stored_form_test {

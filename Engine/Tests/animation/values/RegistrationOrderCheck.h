@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/DescriptionNames.h"
 #include "meta/registration/MetaRegistration.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/FrameLimit.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/HeadlessPacer.h"
@@ -15,7 +15,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/text/KeySymbols.h"
 #include "core/time/Timer.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"

@@ -6,7 +6,7 @@
 #include "core/memory/LinearHeap.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/input/InputMapper.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

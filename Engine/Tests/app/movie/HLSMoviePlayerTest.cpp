@@ -8,7 +8,7 @@
 
 #include "app/movie/HLSMoviePlayer.h"
 #include "movie/TestMovie.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

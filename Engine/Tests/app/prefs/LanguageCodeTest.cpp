@@ -5,7 +5,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/LanguageCode.h"
 #include "core/text/KeySymbols.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

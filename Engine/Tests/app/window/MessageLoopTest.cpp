@@ -8,7 +8,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
-#include "app/cycle/QuitSignals.h"
+#include "app/cycle/process/QuitSignals.h"
 
 namespace message_loop_test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/attachments/DlgObjectProps.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/LayoutTestSupport.h"
 

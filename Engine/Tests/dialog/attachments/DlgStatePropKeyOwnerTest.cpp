@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/attachments/DlgStatePropKeyOwner.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 TEST(DlgStatePropKeyOwner, KeysAreTheIdentifierContinuedOverTheKindText) {

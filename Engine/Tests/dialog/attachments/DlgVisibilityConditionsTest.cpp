@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dialog/attachments/DlgVisibilityConditions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeChainContext.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"

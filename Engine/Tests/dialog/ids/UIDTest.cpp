@@ -5,7 +5,7 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/TaskOwner.h"
 #include "dialog/ids/UID.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "support/engine/LayoutTestSupport.h"
 
 namespace uid_test {

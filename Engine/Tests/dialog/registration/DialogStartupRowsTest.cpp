@@ -5,11 +5,11 @@
 
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/Handle.h"
 #include "voice/VoiceAnimatedValueTypes.h"

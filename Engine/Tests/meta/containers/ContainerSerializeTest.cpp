@@ -15,8 +15,8 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace sertest {

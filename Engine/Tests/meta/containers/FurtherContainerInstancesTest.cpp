@@ -2,7 +2,7 @@
 
 #include "core/digest/CRC.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/types/PointerTypes.h"
 #include "support/engine/LayoutTestSupport.h"

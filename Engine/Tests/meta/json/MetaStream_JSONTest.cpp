@@ -14,7 +14,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "meta/SerializeTestTypes.h"
 #include "support/engine/ConsoleCapture.h"

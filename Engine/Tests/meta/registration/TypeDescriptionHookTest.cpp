@@ -15,7 +15,7 @@
 #include "core/base/TypeDescriptionHook.h"
 #include "core/math/vectors/Vector3.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace hooktest {
 // A type described here and named by nothing else.

@@ -8,7 +8,7 @@
 #include "app/events/EventStorage.h"
 #include "core/memory/LinearHeap.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

@@ -9,7 +9,7 @@
 #include "app/services/KVPlatform.h"
 #include "core/eventlog/EventLog.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "online/OnlineTestWorld.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "online/eventlog/EventLogStores.h"

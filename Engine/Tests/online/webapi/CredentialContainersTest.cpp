@@ -2,7 +2,7 @@
 
 #include "app/prefs/GamePreferences.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"

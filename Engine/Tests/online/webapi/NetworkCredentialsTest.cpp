@@ -11,7 +11,7 @@
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "online/OnlineTestWorld.h"
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"

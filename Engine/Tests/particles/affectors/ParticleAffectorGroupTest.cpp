@@ -8,7 +8,7 @@
 
 #include "core/math/vectors/Quaternion.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "scene/base/Node.h"

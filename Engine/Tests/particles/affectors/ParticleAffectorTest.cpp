@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"
 #include "particles/ParticleTypes.h"
 #include "particles/affectors/ParticleAffector.h"

@@ -13,7 +13,7 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/properties/ParticleProperties.h"
-#include "render/mesh/VertexLayoutHash.h"
+#include "render/mesh/vertex/VertexLayoutHash.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/base/Node.h"

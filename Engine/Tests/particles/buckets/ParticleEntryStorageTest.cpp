@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "meta/registration/MetaRegistration.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "support/engine/LayoutTestSupport.h"

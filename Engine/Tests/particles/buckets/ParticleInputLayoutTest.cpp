@@ -13,7 +13,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "render/core/RenderFrame.h"
@@ -22,7 +22,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCache.h"
-#include "render/mesh/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/pool/FrameResourcePool.h"
 #include "support/engine/EngineEffectsSupport.h"
 

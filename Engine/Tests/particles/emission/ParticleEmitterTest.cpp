@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "core/math/numbers/RandomGenerator.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"
 #include "particles/ParticleTypes.h"
 #include "particles/buckets/ParticleBucket.h"

@@ -9,7 +9,7 @@
 #include "core/base/Ptr.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/FixedSizePool.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "resource/propertyset/PropertySet.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "animation/chores/Chore.h"
-#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/registration/AnimatedValueRegistration.h"
 #include "meta/registration/MetaRegistration.h"
 #include "particles/ParticleTypes.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/core/K3RenderResource.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

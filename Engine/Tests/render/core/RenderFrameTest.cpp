@@ -16,9 +16,9 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
 #include "support/images/StreamedTextureSupport.h"
 

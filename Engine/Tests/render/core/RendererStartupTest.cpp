@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/services/MachineIdentity.h"
-#include "app/cycle/RendererStartup.h"
+#include "app/cycle/steps/RendererStartup.h"
 #include "core/jobs/JobScheduler.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/K3RenderStartup.h"

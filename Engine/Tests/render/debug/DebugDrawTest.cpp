@@ -13,8 +13,8 @@
 #include "render/defaults/DefaultGeometry.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "scene/world/Camera.h"
 
 namespace debugdrawtest {

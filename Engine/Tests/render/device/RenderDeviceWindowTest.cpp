@@ -2,8 +2,8 @@
 // choice takes the Vulkan device, which presents to a window on an X server of the test's own.
 #include <gtest/gtest.h>
 
-#include "gpu/VulkanDevice.h"
-#include "gpu/VulkanSurfaceSwapChain.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "gpu/vulkan/VulkanSurfaceSwapChain.h"
 #include "render/device/GpuDeviceChoice.h"
 #include "render/device/RenderDevice.h"
 #include "support/engine/ConsoleCapture.h"

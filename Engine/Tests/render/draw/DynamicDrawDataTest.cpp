@@ -11,8 +11,8 @@
 #include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderFrameGraph.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/VertexLayoutHash.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/VertexLayoutHash.h"
 #include "render/pool/FrameResourcePool.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/digest/CRC.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/dx11/GFXPlatform.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"

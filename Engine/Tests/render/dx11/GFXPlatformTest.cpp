@@ -10,7 +10,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
 TEST(GFXPlatform, FormatAndSemanticTables) {

@@ -7,7 +7,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/texture/SurfaceFormatInfo.h"
 #include "support/engine/ConsoleCapture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "support/images/ImageComparison.h"

@@ -15,7 +15,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
-#include "gpu/VulkanDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "os/files/PlatformFile.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/device/SurfaceFormat.h"
@@ -29,9 +29,9 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "support/images/CheckerTextureSupport.h"
@@ -39,7 +39,7 @@
 #include "support/images/ImageComparison.h"
 #include "support/images/StreamedTextureSupport.h"
 #include "support/engine/UnitSquareSupport.h"
-#include "render/mesh/VertexElementPacking.h"
+#include "render/mesh/vertex/VertexElementPacking.h"
 
 namespace effectframes {
 

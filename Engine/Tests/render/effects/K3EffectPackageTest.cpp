@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/VulkanShaderReflection.h"
+#include "gpu/vulkan/VulkanShaderReflection.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectPackage.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/prefs/GamePreferences.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "core/memory/LinearHeap.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/FrameViews.h"

@@ -2,8 +2,8 @@
 // tile defaults.
 #include <gtest/gtest.h>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/lighting/LightProbe.h"
 #include "scene/SceneTestGame.h"
 

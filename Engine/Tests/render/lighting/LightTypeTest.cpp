@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text/String.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/lighting/LightType.h"
 
 TEST(LightType, TextConversionIgnoresCaseAndKeepsItsOwnSpellings) {

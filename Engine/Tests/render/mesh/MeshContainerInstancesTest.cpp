@@ -4,10 +4,10 @@
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "core/math/numbers/TRange.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/types/PointerTypes.h"
-#include "render/mesh/D3DMesh.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/LayoutTestSupport.h"
 

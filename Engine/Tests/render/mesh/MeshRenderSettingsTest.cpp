@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/mesh/MeshRenderSettings.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/mesh/RenderMaskEnums.h"
 #include "support/engine/LayoutTestSupport.h"
 

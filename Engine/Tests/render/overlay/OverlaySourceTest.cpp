@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "OverlaySource.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "render/overlay/ParticleSprite.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"

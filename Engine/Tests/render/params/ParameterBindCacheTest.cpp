@@ -10,7 +10,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/params/ParameterBindCache.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetTable.h"

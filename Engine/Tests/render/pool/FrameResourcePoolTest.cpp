@@ -10,8 +10,8 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetTable.h"
 

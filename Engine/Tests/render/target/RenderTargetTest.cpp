@@ -7,7 +7,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
 #include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/K3RenderTargetSet.h"

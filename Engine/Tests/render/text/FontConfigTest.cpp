@@ -4,7 +4,7 @@
 
 #include "core/text/Symbol.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/text/FontConfig.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/LayoutTestSupport.h"

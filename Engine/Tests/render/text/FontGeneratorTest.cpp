@@ -4,7 +4,7 @@
 #include FT_FREETYPE_H
 
 #include "FontGenerator.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"

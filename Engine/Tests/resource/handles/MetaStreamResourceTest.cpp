@@ -6,7 +6,7 @@
 #include "resource/StreamTestEnvironment.h"
 #include "core/jobs/JobScheduler.h"
 #include "meta/MemoryStorage.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/SerializeTestTypes.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/kinds/DataStreamMemory.h"

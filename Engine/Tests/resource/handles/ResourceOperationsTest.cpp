@@ -5,7 +5,7 @@
 #include "resource/CacheTestFolders.h"
 #include "core/text/SymbolTable.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "support/engine/ConsoleCapture.h"
 

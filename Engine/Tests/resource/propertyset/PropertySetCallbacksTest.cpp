@@ -5,7 +5,7 @@
 #include "core/callbacks/FunctionImpl.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertyKeyFunction.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "resource/types/SoundData.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

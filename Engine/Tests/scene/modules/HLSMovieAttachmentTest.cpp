@@ -2,7 +2,7 @@
 
 #include "scene/modules/HLSMovieAttachment.h"
 #include "scene/SceneTestGame.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

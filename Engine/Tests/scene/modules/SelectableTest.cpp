@@ -15,8 +15,8 @@
 #include "scene/modules/PathTo.h"
 #include "scene/SceneTestGame.h"
 #include "scene/modules/Selectable.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "scene/records/SaveGame.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"

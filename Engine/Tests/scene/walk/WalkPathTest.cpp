@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "scene/walk/WalkPath.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 #include "support/engine/ConsoleCapture.h"

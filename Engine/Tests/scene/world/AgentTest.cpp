@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/window/DisplaySettings.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"

@@ -5,7 +5,7 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/PlatformLayer.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/Camera.h"
 #include "support/engine/ConsoleCapture.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

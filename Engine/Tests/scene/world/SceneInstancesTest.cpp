@@ -6,7 +6,7 @@
 
 #include "containers/ComputedValue.h"
 #include "containers/Set.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"
 #include "scene/lighting/LightProbeData.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaComparison.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicComparison.h"
+#include "meta/reflection/descriptions/MetaComparison.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/rules/Rules.h"
 #include "support/engine/ConsoleCapture.h"

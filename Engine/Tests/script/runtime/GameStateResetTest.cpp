@@ -8,7 +8,7 @@
 #include "app/input/InputMapper.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/base/LuaHeap.h"
 #include "script/runtime/LUAFunction.h"

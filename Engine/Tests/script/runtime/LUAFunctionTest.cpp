@@ -6,7 +6,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/Callbacks.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/callbacks/MethodImpl.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "script/runtime/PlaybackController.h"
 

@@ -9,7 +9,7 @@
 #include "app/cycle/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "script/base/ScriptFileFormat.h"

@@ -19,7 +19,7 @@
 #include "app/store/SteamAchievementManager.h"
 #include "app/store/SteamClient.h"
 #include "core/eventlog/EventLog.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "online/KVFacebook.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/SceneTestGame.h"

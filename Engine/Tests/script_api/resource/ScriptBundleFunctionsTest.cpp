@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/time/EngineFrameCounters.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/propertyset/PropertySet.h"

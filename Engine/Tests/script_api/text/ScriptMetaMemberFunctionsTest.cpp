@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "scene/walk/PathSegment.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"

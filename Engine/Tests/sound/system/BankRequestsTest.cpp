@@ -10,7 +10,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/types/SoundData.h"
 #include "core/text/KeySymbols.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"

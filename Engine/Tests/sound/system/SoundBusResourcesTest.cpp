@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/digest/CRC.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
 #include "sound/SoundBusResources.h"
 #include "support/engine/LayoutTestSupport.h"
 

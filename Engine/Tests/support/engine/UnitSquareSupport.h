@@ -7,8 +7,8 @@
 
 #include "core/base/Ptr.h"
 #include "render/draw/DynamicDrawData.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 
 namespace unitsquare {
 

@@ -5,7 +5,7 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace checkertexture {
 

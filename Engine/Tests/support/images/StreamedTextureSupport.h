@@ -7,7 +7,7 @@
 
 #include "meta/MemoryStorage.h"
 #include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace streamedtexture {
 

@@ -2,7 +2,7 @@
 
 #include "dialog/graph/DlgNode.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 void DlgVisitorNodeCallback::VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) {
     ++mNumVisited;

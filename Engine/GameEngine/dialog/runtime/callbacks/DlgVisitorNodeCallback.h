@@ -9,7 +9,7 @@
 #include "core/base/WeakPtr.h"
 #include "core/callbacks/Callbacks.h"
 #include "dialog/runtime/execution/DlgContextVisitor.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class DlgNode;
 

@@ -8,7 +8,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/runtime/execution/DlgNodeInstanceChoices.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

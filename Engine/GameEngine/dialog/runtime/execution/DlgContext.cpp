@@ -9,7 +9,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
 #include "script/runtime/ScriptManager.h"
 

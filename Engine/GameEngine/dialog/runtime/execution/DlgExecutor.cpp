@@ -8,7 +8,7 @@
 #include "dialog/runtime/execution/DlgNodeFinders.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 DlgExecutor::~DlgExecutor() { RemoveAllInstances(); }
 

@@ -6,8 +6,8 @@
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 

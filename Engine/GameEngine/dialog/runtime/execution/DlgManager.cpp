@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "animation/idles/IdleManager.h"
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"
@@ -14,7 +14,7 @@
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SaveLoadManager.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"

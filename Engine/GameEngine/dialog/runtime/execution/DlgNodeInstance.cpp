@@ -6,7 +6,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgInstance.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 

@@ -3,7 +3,7 @@
 // requests with the meta stream's priority, deadline and calling worker; memory sections are
 // DataStreamMemory streams (256 KiB pages), compressed sections container streams, legacy
 // enciphered files are read through DataStreamLegacyEncrypted with the storage's cipher.
-#include "meta/reflection/MetaStreamStorage.h"
+#include "meta/reflection/values/MetaStreamStorage.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/base/DataStream.h"
 

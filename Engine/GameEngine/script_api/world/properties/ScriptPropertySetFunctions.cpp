@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "core/text/String.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptAgentArguments.h"

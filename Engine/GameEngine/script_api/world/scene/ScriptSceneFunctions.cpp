@@ -5,8 +5,8 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/AsyncLoadManager.h"
@@ -16,7 +16,7 @@
 #include "resource/types/PreloadPackage.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"

@@ -5,7 +5,7 @@
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/runtime/execution/DlgContext.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "meta/containers/MapDescription.h"
 

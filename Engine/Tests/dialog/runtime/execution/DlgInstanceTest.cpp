@@ -15,7 +15,7 @@
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/runtime/callbacks/DlgVisitorNodeCallback.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace dlg_runtime_opaque_use {

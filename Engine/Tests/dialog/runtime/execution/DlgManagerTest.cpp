@@ -9,7 +9,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dlg_manager_test {
 

@@ -2,7 +2,7 @@
 
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/SceneTestGame.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/prefs/GameLogicProperties.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/prefs/GameLogicProperties.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaComparison.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicComparison.h"
+#include "meta/reflection/descriptions/MetaComparison.h"
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
 #include "script/rules/Rules.h"

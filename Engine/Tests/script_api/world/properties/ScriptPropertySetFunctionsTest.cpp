@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"

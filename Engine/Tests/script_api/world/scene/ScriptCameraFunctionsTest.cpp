@@ -3,10 +3,10 @@
 #include <string>
 
 #include "animation/navigation/NavCam.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Camera.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/base/Node.h"
 #include "scene/SceneTestGame.h"

@@ -1,7 +1,7 @@
 // The scripts' view of emitters: live count and spawn counter of an agent's emitter.
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/properties/ParticleProperties.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/SceneTestGame.h"

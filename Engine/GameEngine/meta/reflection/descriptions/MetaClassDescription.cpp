@@ -1,0 +1,369 @@
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+
+#include <cstring>
+
+#include "core/eventlog/EventLog.h"
+#include "core/text/String.h"
+#include "os/sync/CriticalSection.h"
+#include "os/threads/ThreadYield.h"
+
+namespace {
+
+constinit CriticalSection sMetaLock(4000);
+MetaClassDescription* spFirstDescription = nullptr;  // guarded by sMetaLock
+
+// Retries of the build lock that spin before each further retry sleeps 1 ms.
+constexpr int kBuildSpinRetries = 1000;
+
+constexpr Symbol kMetaClassInitialized("Meta Class Initialized");
+
+bool EqualsIgnoreAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const unsigned char ca = FoldNameByte(static_cast<unsigned char>(*a));
+        const unsigned char cb = FoldNameByte(static_cast<unsigned char>(*b));
+        if (ca != cb)
+            return false;
+        if (ca == '\0')
+            return true;
+    }
+}
+
+// Moves `desc` (found after `previous`, null when it is the head) to the front of the list.
+void MoveToFront(MetaClassDescription* desc, MetaClassDescription* previous) {
+    if (previous == nullptr)
+        return;
+    previous->mpNext = desc->mpNext;
+    desc->mpNext = spFirstDescription;
+    spFirstDescription = desc;
+}
+
+}  // namespace
+
+CriticalSection& GetMetaCriticalSection() { return sMetaLock; }
+
+// ---- Building ------------------------------------------------------------------------------
+
+void MetaClassDescription::Setup(const char* typeName) {
+    mpTypeInfoName = typeName;
+    mHash = GetTypeNameSymbol();
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddSymbolData(kMetaClassInitialized, mHash, 10, eDataAppend);
+    EventLog_EndEvent();
+}
+
+void MetaClassDescription::Register() {
+    CriticalSectionGuard guard(sMetaLock);
+    // The registered flag is set only below, once the description is listed, and cleared only
+    // when the list is emptied: a description that has it is listed already. (Looking for it in
+    // the list made the start-up registration quadratic in the number of types.)
+    if (!IsRegistered()) {
+        mpNext = spFirstDescription;
+        spFirstDescription = this;
+    }
+    // Last, with release order: a getter that sees the flag sees every field built before it.
+    mFlags.fetch_or(kMetaClass_Registered, std::memory_order_release);
+}
+
+void MetaClassDescription::BuildOnce(const char* typeName, uint32_t classSize,
+                                     void (*describe)(MetaClassDescription*)) {
+    int retries = 0;
+    while (mBuildLock.exchange(1, std::memory_order_acquire) == 1) {
+        if (retries > kBuildSpinRetries)
+            SleepMilliseconds(1);
+        ++retries;
+    }
+    if (!IsRegistered()) {
+        Setup(typeName);
+        mClassSize = classSize;
+        if (describe != nullptr)
+            describe(this);
+        Register();
+    }
+    mBuildLock.store(0, std::memory_order_release);
+}
+
+// ---- Operations ----------------------------------------------------------------------------
+
+MetaOperationEntry* MetaClassDescription::AddOperation(MetaOperationEntry* entry) {
+    for (MetaOperationEntry* walk = mpFirstOperation; walk != nullptr; walk = walk->mpNext) {
+        if (walk->mId == entry->mId)
+            return walk;
+    }
+    entry->mpNext = mpFirstOperation;
+    mpFirstOperation = entry;
+    if (entry->mId >= 0 && entry->mId < 128)
+        mOperationMask[entry->mId >> 6].fetch_or(uint64_t(1) << (entry->mId & 63), std::memory_order_release);
+    return nullptr;
+}
+
+MetaOperation MetaClassDescription::FindOperation(int32_t id) const {
+    if (id >= 0 && id < 128 &&
+        (mOperationMask[id >> 6].load(std::memory_order_acquire) & (uint64_t(1) << (id & 63))) == 0)
+        return nullptr;
+    for (const MetaOperationEntry* walk = mpFirstOperation; walk != nullptr; walk = walk->mpNext) {
+        if (walk->mId == id)
+            return walk->mpOpFn;
+    }
+    return nullptr;
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------
+
+void* MetaClassDescription::CreateObject() const {
+    return mpLifecycle != nullptr && mpLifecycle->mpCreate != nullptr ? mpLifecycle->mpCreate() : nullptr;
+}
+
+void MetaClassDescription::DeleteObject(void* pObj) const {
+    if (pObj != nullptr && mpLifecycle != nullptr && mpLifecycle->mpDelete != nullptr)
+        mpLifecycle->mpDelete(pObj);
+}
+
+void MetaClassDescription::ConstructObject(void* pStorage) const {
+    if (mpLifecycle != nullptr && mpLifecycle->mpConstruct != nullptr)
+        mpLifecycle->mpConstruct(pStorage);
+}
+
+void MetaClassDescription::CopyConstructObject(void* pStorage, const void* pSource) const {
+    if (mpLifecycle != nullptr && mpLifecycle->mpCopyConstruct != nullptr)
+        mpLifecycle->mpCopyConstruct(pStorage, pSource);
+}
+
+void MetaClassDescription::DestroyObject(void* pObj) const {
+    if (pObj != nullptr && mpLifecycle != nullptr && mpLifecycle->mpDestroy != nullptr)
+        mpLifecycle->mpDestroy(pObj);
+}
+
+void MetaClassDescription::ResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) const {
+    if (mpLifecycle != nullptr && mpLifecycle->mpResolveConcrete != nullptr)
+        mpLifecycle->mpResolveConcrete(ppObj, ppClassDesc);
+}
+
+// ---- Members and bases ---------------------------------------------------------------------
+
+MetaMemberRecord* MetaClassDescription::FindMember(const char* name) const {
+    if (name == nullptr)
+        return nullptr;
+    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if (member->mpName != nullptr && std::strcmp(member->mpName, name) == 0)
+            return member;
+    }
+    return nullptr;
+}
+
+MetaMemberRecord* MetaClassDescription::FindMember(const String& name) const {
+    // The whole String must match, NUL bytes included.
+    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if (member->mpName != nullptr && name == member->mpName)
+            return member;
+    }
+    return nullptr;
+}
+
+bool MetaClassDescription::InheritsFrom(const MetaClassDescription* base) const {
+    if (base == this)
+        return true;
+    if (base == nullptr)
+        return false;
+    for (const MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if ((member->mFlags & kMetaMember_BaseClass) != 0 && member->mpMemberDesc != nullptr &&
+            member->mpMemberDesc->InheritsFrom(base))
+            return true;
+    }
+    return false;
+}
+
+void* MetaClassDescription::OffsetToBase(void* pObj, const MetaClassDescription* base) const {
+    if (base == this)
+        return pObj;
+    for (const MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if ((member->mFlags & kMetaMember_BaseClass) == 0 || member->mpMemberDesc == nullptr)
+            continue;
+        void* found = member->mpMemberDesc->OffsetToBase(static_cast<char*>(pObj) + member->mOffset, base);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+// ---- Names ---------------------------------------------------------------------------------
+
+String MetaClassDescription::GetCleanTypeName() const {
+    String name(mpTypeInfoName);
+    MetaType_CleanName(name);
+    return name;
+}
+
+Symbol MetaClassDescription::GetTypeNameSymbol() const { return Symbol(GetCleanTypeName()); }
+
+void MetaType_CleanName(String& name) {
+    name.RemoveAll("class ");
+    name.RemoveAll("struct ");
+    name.RemoveAll("enum ");
+    name.RemoveAll("std::");
+    name.RemoveBlanks();
+}
+
+String MetaType_ApplyRenames(const String& name) {
+    static constexpr const char* kRenames[][2] = {
+        {"D3DTexture", "K3Texture"},
+        {"D3DVertexBuffer", "K3VertexBuffer"},
+        {"D3DIndexBuffer", "K3IndexBuffer"},
+        {"D3DPixelShader", "K3PixelShader"},
+        {"K3VertexBufferSample<K3PositionSampleData>", "K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator>"},
+        {"K3VertexBufferSample<K3NormalSampleData>", "K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>"},
+    };
+    String result(name);
+    for (const auto& rename : kRenames) {
+        const size_t at = result.find(rename[0]);
+        if (at != String::npos)
+            result.replace(at, std::strlen(rename[0]), rename[1]);
+    }
+    return result;
+}
+
+// ---- The global list -----------------------------------------------------------------------
+
+MetaClassDescription* MetaClassDescription::FindByTypeNameCrc(uint64_t crc) {
+    CriticalSectionGuard guard(sMetaLock);
+    MetaClassDescription* previous = nullptr;
+    MetaClassDescription* walk = spFirstDescription;
+    // A second cursor at twice the pace stops the walk should the list ever form a cycle.
+    MetaClassDescription* fast = spFirstDescription;
+    while (walk != nullptr) {
+        if (walk->mHash.GetCRC() == crc) {
+            MoveToFront(walk, previous);
+            return walk;
+        }
+        previous = walk;
+        walk = walk->mpNext;
+        for (int step = 0; step < 2 && fast != nullptr; ++step)
+            fast = fast->mpNext;
+        if (fast != nullptr && fast == walk)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+MetaClassDescription* MetaClassDescription::FindByExtension(const char* extension) {
+    if (extension == nullptr || extension[0] == '\0')
+        return nullptr;
+    CriticalSectionGuard guard(sMetaLock);
+    MetaClassDescription* previous = nullptr;
+    for (MetaClassDescription* walk = spFirstDescription; walk != nullptr; previous = walk, walk = walk->mpNext) {
+        if (walk->mpExt != nullptr && EqualsIgnoreAsciiCase(walk->mpExt, extension)) {
+            MoveToFront(walk, previous);
+            return walk;
+        }
+    }
+    // Audio files no type claims are sound data; these compare with case.
+    static constexpr const char* kAudioExtensions[] = {"wav", "vox", "aud", "mp3", "ogg",
+                                                       "aif", "wma", "wmv", "mid", "mod"};
+    for (const char* audio : kAudioExtensions) {
+        if (std::strcmp(extension, audio) == 0)
+            return FindByTypeNameCrc(Symbol("SoundData").GetCRC());
+    }
+    return nullptr;
+}
+
+MetaClassDescription* MetaClassDescription::GetFirstDescription() {
+    CriticalSectionGuard guard(sMetaLock);
+    return spFirstDescription;
+}
+
+// ---- Shutdown ------------------------------------------------------------------------------
+
+void MetaClassDescription::ResetFields() {
+    mpExt = nullptr;
+    mpTypeInfoName = nullptr;
+    mHash = Symbol();
+    mFlags.store(0, std::memory_order_relaxed);
+    mClassSize = 0;
+    mpVersionInfo.store(nullptr, std::memory_order_relaxed);
+    mpFirstMember = nullptr;
+    mpFirstOperation = nullptr;
+    mOperationMask[0].store(0, std::memory_order_relaxed);
+    mOperationMask[1].store(0, std::memory_order_relaxed);
+    mpNext = nullptr;
+    mpLifecycle = nullptr;
+    mpSerializeSchedule.store(nullptr, std::memory_order_relaxed);
+    mBuildLock.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+void ReleaseValueNames(MetaMemberRecord* member) {
+    const bool named = (member->mFlags & (kMetaMember_EnumValues | kMetaMember_ValueNames80)) != 0;
+    const bool flagBits = (member->mFlags & kMetaMember_FlagBitNames) != 0;
+    if (!named && !flagBits)
+        return;
+    MetaValueName* value = member->mpFirstValueName;
+    while (value != nullptr) {
+        MetaValueName* next = value->mpNext;
+        if (named && (value->mFlags & kMetaValueName_RuntimeAllocated) != 0) {
+            delete[] value->mpName;
+            delete value;
+        } else {
+            *value = MetaValueName{};
+        }
+        value = next;
+    }
+}
+
+// Releases the member records of a description being torn down, with its current schema and
+// serialise schedule.
+void ReleaseMembers(MetaClassDescription* desc) {
+    Meta_ReleaseSerializeData(desc);
+    MetaMemberRecord* member = desc->mpFirstMember;
+    while (member != nullptr) {
+        MetaMemberRecord* next = member->mpNextMember;
+        ReleaseValueNames(member);
+        if ((member->mFlags & kMetaMember_RuntimeAllocated) != 0) {
+            delete[] member->mpName;
+            delete member;
+        } else {
+            *member = MetaMemberRecord{};
+        }
+        member = next;
+    }
+    desc->mpFirstMember = nullptr;
+}
+
+}  // namespace
+
+void Meta_ShutdownAll() {
+    CriticalSectionGuard guard(sMetaLock);
+    MetaClassDescription* desc = spFirstDescription;
+    while (desc != nullptr) {
+        MetaClassDescription* next = desc->mpNext;
+        ReleaseMembers(desc);
+        if (desc->HasFlag(kMetaClass_RuntimeAllocated)) {
+            MetaOperationEntry* entry = desc->mpFirstOperation;
+            while (entry != nullptr) {
+                MetaOperationEntry* nextEntry = entry->mpNext;
+                delete entry;
+                entry = nextEntry;
+            }
+            delete[] desc->mpTypeInfoName;
+            delete desc;
+        } else {
+            desc->ResetFields();
+        }
+        desc = next;
+    }
+    spFirstDescription = nullptr;
+}
+
+bool Meta_ForEachMember(void* pObj, MetaClassDescription* pClassDesc, int32_t id, MetaOperation defaultOp,
+                        void* pUserData) {
+    bool result = true;
+    for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        MetaClassDescription* memberDesc = member->mpMemberDesc;
+        MetaOperation op = memberDesc != nullptr ? memberDesc->FindOperation(id) : nullptr;
+        if (op == nullptr)
+            op = defaultOp;
+        const int answer = op != nullptr ? op(static_cast<char*>(pObj) + member->mOffset, memberDesc, member, pUserData)
+                                         : eMetaOp_NotHandled;
+        result = result && answer != eMetaOp_Fail;
+    }
+    return result;
+}

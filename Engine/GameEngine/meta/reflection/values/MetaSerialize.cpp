@@ -1,0 +1,370 @@
+#include "meta/reflection/values/MetaSerialize.h"
+
+#include <atomic>
+#include <iterator>
+
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
+#include "core/text/Symbol.h"
+#include "core/math/vectors/Vector4.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/values/SerializedVersionInfo.h"
+#include "core/text/SymbolTable.h"
+
+namespace {
+
+MetaOperation OperationOr(MetaClassDescription* desc, int32_t id, MetaOperation fallback) {
+    MetaOperation op = desc->FindOperation(id);
+    return op != nullptr ? op : fallback;
+}
+
+int RunSerialize(MetaClassDescription* desc, void* pObj, MetaMemberRecord* member, MetaStream* stream) {
+    return OperationOr(desc, eMetaOperation_Serialize, &MetaOperation_Serialize)(pObj, desc, member, stream);
+}
+
+void* MemberAddress(void* pObj, const MetaMemberRecord* member) {
+    return static_cast<char*>(pObj) + member->mOffset;
+}
+
+int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData);
+
+// The member walk of the current layout; `shaped`: the stream's ShapesObjects().
+int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
+    const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
+    if (entry == nullptr)
+        return eMetaOp_Succeed;
+    const bool plain = stream->IsPlainBinary();
+    const bool plainRead = plain && stream->IsReading();
+    for (; entry->mpMember != nullptr; ++entry) {
+        MetaMemberRecord* member = entry->mpMember;
+        MetaClassDescription* type = member->mpMemberDesc;
+        const bool block = !type->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
+        if (block && plainRead && entry->mpSerialize == &SerializeStringValue) {
+            // A string reads no block of its own: its block's end is kept here.
+            const uint64_t end = stream->BeginValueBlock();
+            const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
+            stream->EndValueBlock(end);
+            if (result != eMetaOp_Succeed)
+                return result;
+            continue;
+        }
+        if (block) {
+            if (plain)
+                stream->MetaStream::BeginBlock();
+            else
+                stream->BeginBlock();
+        }
+        if (shaped)
+            stream->BeginObject(member->mpName, nullptr);
+        const int result = entry->mpSerialize(MemberAddress(pObj, member), type, member, stream);
+        if (shaped)
+            stream->EndObject(member->mpName);
+        if (block) {
+            if (plain)
+                stream->MetaStream::EndBlock();
+            else
+                stream->EndBlock();
+        }
+        if (result != eMetaOp_Succeed)
+            return result;
+    }
+    return eMetaOp_Succeed;
+}
+
+// Reads a value of `type` into a temporary and drops it; false when that failed.
+bool ReadAndDrop(MetaClassDescription* type, MetaStream* stream) {
+    void* temporary = type->CreateObject();
+    if (temporary == nullptr)
+        return false;
+    const int result = RunSerialize(type, temporary, nullptr, stream);
+    type->DeleteObject(temporary);
+    return result == eMetaOp_Succeed;
+}
+
+// Reads an old member whose type changed into a temporary of the old type and converts it into
+// the current member. False when reading or converting failed.
+bool ReadConverted(void* pTarget, MetaClassDescription* currentType, MetaClassDescription* oldType,
+                   MetaStream* stream) {
+    void* temporary = oldType->CreateObject();
+    if (temporary == nullptr)
+        return false;
+    const int read = RunSerialize(oldType, temporary, nullptr, stream);
+    MetaConvertValueData conversion;
+    conversion.mpFromObj = temporary;
+    conversion.mpFromObjDesc = oldType;
+    const int converted = Meta_RunOperation(eMetaOperation_ConvertValue, pTarget, currentType, nullptr, &conversion);
+    oldType->DeleteObject(temporary);
+    return read == eMetaOp_Succeed && converted == eMetaOp_Succeed;
+}
+
+// An old member that has no place in the current layout: offered to the missing-member
+// handler, else skipped.
+void SkipMissingMember(const SerializedVersionInfo::MemberDesc& old, MetaStream* stream) {
+    if (old.mbBlocked)
+        stream->BeginBlock();
+    if (stream->CallMissingMemberHandler(old)) {
+        if (old.mbBlocked)
+            stream->EndBlock();
+        return;
+    }
+    if (old.mbBlocked) {
+        stream->SkipToEndOfBlock();
+        stream->EndBlock();
+        return;
+    }
+    MetaClassDescription* oldType =
+        old.mTypeNameCrc != 0 ? MetaClassDescription::FindByTypeNameCrc(old.mTypeNameCrc) : nullptr;
+    if (oldType == nullptr || !ReadAndDrop(oldType, stream))
+        stream->Advance(old.mSize);
+}
+
+// Reads data written by an older version of the type, against its schema.
+int SerializeConverted(void* pObj, MetaClassDescription* pClassDesc, const MetaVersionInfo& version,
+                       MetaStream* stream) {
+    const SerializedVersionInfo* schema = SerializedVersionInfo::Find(version.mTypeSymbolCrc, version.mVersionCrc);
+    if (schema == nullptr) {
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
+                                    "Meta stream '%s': no schema for version %08x of '%s'\n",
+                                    SymbolTable::NameOf(stream->GetName()).c_str(), version.mVersionCrc,
+                                    pClassDesc->GetCleanTypeName().c_str());
+        return eMetaOp_Fail;
+    }
+    bool ok = true;
+    for (const SerializedVersionInfo::MemberDesc& old : schema->mMembers) {
+        MetaMemberRecord* member = pClassDesc->FindMember(old.mName);
+        MetaClassDescription* type = member != nullptr ? member->mpMemberDesc : nullptr;
+        const bool serialised = type != nullptr && (member->mFlags & kMetaMember_NotSerialized) == 0 &&
+                                !type->HasFlag(kMetaClass_NotSerialized);
+        if (serialised && type->mHash.GetCRC() == old.mTypeNameCrc) {
+            if (old.mbBlocked)
+                stream->BeginBlock();
+            ok = RunSerialize(type, MemberAddress(pObj, member), member, stream) == eMetaOp_Succeed && ok;
+            if (old.mbBlocked)
+                stream->EndBlock();
+            continue;
+        }
+        if (serialised) {
+            ConsoleBase::Get().PrintfAt(2, nullptr, "Meta stream '%s': member '%s' changed its type\n",
+                                        SymbolTable::NameOf(stream->GetName()).c_str(), old.mName.c_str());
+            MetaClassDescription* oldType =
+                old.mTypeNameCrc != 0 ? MetaClassDescription::FindByTypeNameCrc(old.mTypeNameCrc) : nullptr;
+            if (oldType != nullptr) {
+                if (old.mbBlocked)
+                    stream->BeginBlock();
+                ok = ReadConverted(MemberAddress(pObj, member), type, oldType, stream) && ok;
+                if (old.mbBlocked)
+                    stream->EndBlock();
+                stream->AddFlags(eMetaStreamFlag_Converted);
+                continue;
+            }
+            ok = false;
+        }
+        SkipMissingMember(old, stream);
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeBody(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
+    switch (stream->GetMode()) {
+    case eMetaStream_Write:
+        stream->AddVersionInfo(*pClassDesc->GetSerializedVersionInfo());
+        return SerializeCurrent(pObj, pClassDesc, stream, shaped);
+    case eMetaStream_Read: {
+        if ((stream->GetFlags() & eMetaStreamFlag_AllCurrent) != 0)
+            return SerializeCurrent(pObj, pClassDesc, stream, shaped);
+        const MetaVersionInfo* version = stream->FindVersionInfo(pClassDesc);
+        if (version == nullptr) {
+            ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "Meta stream '%s' has no version of '%s'\n",
+                                        SymbolTable::NameOf(stream->GetName()).c_str(),
+                                        pClassDesc->GetCleanTypeName().c_str());
+            return eMetaOp_Fail;
+        }
+        if (version->mVersionCrc == pClassDesc->GetSerializedVersionInfo()->mVersionCrc)
+            return SerializeCurrent(pObj, pClassDesc, stream, shaped);
+        return SerializeConverted(pObj, pClassDesc, *version, stream);
+    }
+    default:
+        return eMetaOp_Fail;
+    }
+}
+
+}  // namespace
+
+int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                            void* pUserData) {
+    if (pClassDesc->HasFlag(kMetaClass_NotSerialized) ||
+        (pMember != nullptr && (pMember->mFlags & kMetaMember_NotSerialized) != 0))
+        return eMetaOp_NotHandled;
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    const bool shaped = !stream->IsPlainBinary() && stream->ShapesObjects();
+    const bool named = pMember != nullptr && pMember->mpName != nullptr;
+    int32_t id = 0;
+    if (shaped) {
+        if (named)
+            stream->BeginObject(pMember->mpName, nullptr);
+        else
+            id = stream->BeginAnonObject(nullptr);
+    }
+    int result = SerializeBody(pObj, pClassDesc, stream, shaped);
+    if (result == eMetaOp_Succeed && stream->HasReadError())
+        result = eMetaOp_Fail;
+    if (shaped) {
+        if (named)
+            stream->EndObject(pMember->mpName);
+        else
+            stream->EndAnonObject(id);
+    }
+    return result;
+}
+
+int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
+    const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
+    if (entry == nullptr)
+        return eMetaOp_Succeed;
+    for (; entry->mpMember != nullptr; ++entry) {
+        MetaMemberRecord* member = entry->mpMember;
+        const int result =
+            entry->mpSerializeFinish(MemberAddress(pObj, member), member->mpMemberDesc, member, pUserData);
+        if (result != eMetaOp_Succeed)
+            return result;
+    }
+    return eMetaOp_Succeed;
+}
+
+namespace {
+
+// The schedule of `desc`, made at its first use (GetSerializeSchedule answers it afterwards).
+[[gnu::noinline]] const SerializeScheduleEntry* BuildSerializeSchedule(MetaClassDescription* desc,
+                                                                         MetaMemberRecord* first) {
+    auto scheduled = [](const MetaMemberRecord* member) {
+        return (member->mFlags & kMetaMember_NotSerialized) == 0 && member->mpMemberDesc != nullptr &&
+               !member->mpMemberDesc->HasFlag(kMetaClass_NotSerialized);
+    };
+    int32_t count = 0;
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember)
+        count += scheduled(member) ? 1 : 0;
+    if (count == 0)
+        return nullptr;
+    auto* schedule = new SerializeScheduleEntry[static_cast<size_t>(count) + 1];
+    KV_FAIL_COND_V_MSG(schedule == nullptr, nullptr, "No memory for the serialise schedule of '%s'",
+                       desc->mpTypeInfoName);
+    SerializeScheduleEntry* entry = schedule;
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember) {
+        if (!scheduled(member))
+            continue;
+        entry->mpSerialize = OperationOr(member->mpMemberDesc, eMetaOperation_Serialize, &MetaOperation_Serialize);
+        entry->mpSerializeFinish =
+            OperationOr(member->mpMemberDesc, eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+        entry->mpMember = member;
+        ++entry;
+    }
+    void* expected = nullptr;
+    if (desc->mpSerializeSchedule.compare_exchange_strong(expected, schedule, std::memory_order_acq_rel))
+        return schedule;
+    delete[] schedule;
+    return static_cast<const SerializeScheduleEntry*>(expected);
+}
+
+}  // namespace
+
+const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
+    if (void* cached = mpSerializeSchedule.load(std::memory_order_acquire))
+        return static_cast<const SerializeScheduleEntry*>(cached);
+    return BuildSerializeSchedule(this, mpFirstMember);
+}
+
+int Meta_SerializeFull(MetaStream* stream, void* pObj, MetaClassDescription* pClassDesc) {
+    int result = RunSerialize(pClassDesc, pObj, nullptr, stream);
+    if (result == eMetaOp_Succeed && stream->HasReadError())
+        result = eMetaOp_Fail;
+    if (result != eMetaOp_Succeed)
+        return result;
+    return OperationOr(pClassDesc, eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish)(
+        pObj, pClassDesc, nullptr, stream);
+}
+
+void Meta_ReleaseSerializeData(MetaClassDescription* desc) {
+    delete desc->mpVersionInfo.exchange(nullptr, std::memory_order_acq_rel);
+    void* schedule = desc->mpSerializeSchedule.exchange(nullptr, std::memory_order_acq_rel);
+    delete[] static_cast<SerializeScheduleEntry*>(schedule);
+}
+
+// ---- Stream operations of the intrinsic and core value types ----------------------------------
+
+namespace {
+
+template <class T, bool (MetaStream::*kSlot)(T*, MetaMemberRecord*)>
+int ForwardToSlot(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    return (stream->*kSlot)(static_cast<T*>(pObj), pMember) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+// A number: moved in place by the binary form itself (what its slot does there), else through
+// the slot of the stream's form.
+template <class T, bool (MetaStream::*kSlot)(T*, MetaMemberRecord*)>
+int ForwardNumber(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<T*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MoveNumber(value) : (stream->*kSlot)(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<String*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MetaStream::SerializeString(value, pMember)
+                                            : stream->SerializeString(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeSymbolValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<Symbol*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MetaStream::SerializeSymbol(value, pMember)
+                                            : stream->SerializeSymbol(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeVector4(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<Vector4*>(pObj);
+    const bool ok = stream->SerializeFloat(&value->x) && stream->SerializeFloat(&value->y) &&
+                    stream->SerializeFloat(&value->z) && stream->SerializeFloat(&value->w);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+struct IntrinsicSerialize {
+    MetaClassDescription* (*mpGetter)();
+    MetaOperation mpOp;
+};
+
+}  // namespace
+
+void Meta_RegisterIntrinsicSerialize() {
+    // Safe to repeat: an operation already listed is kept.
+    const IntrinsicSerialize table[] = {
+        {&GetTypeDescription<float>, &ForwardNumber<float, &MetaStream::SerializeFloat>},
+        {&GetTypeDescription<double>, &ForwardNumber<double, &MetaStream::SerializeDouble>},
+        {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>},
+        {&GetTypeDescription<signed char>, &ForwardNumber<int8_t, &MetaStream::SerializeInt8>},
+        {&GetTypeDescription<unsigned char>, &ForwardNumber<uint8_t, &MetaStream::SerializeUInt8>},
+        {&GetTypeDescription<short>, &ForwardNumber<int16_t, &MetaStream::SerializeInt16>},
+        {&GetTypeDescription<unsigned short>, &ForwardNumber<uint16_t, &MetaStream::SerializeUInt16>},
+        {&GetTypeDescription<int>, &ForwardNumber<int32_t, &MetaStream::SerializeInt32>},
+        {&GetTypeDescription<unsigned int>, &ForwardNumber<uint32_t, &MetaStream::SerializeUInt32>},
+        {&GetTypeDescription<long>, &ForwardNumber<int64_t, &MetaStream::SerializeInt64>},
+        {&GetTypeDescription<unsigned long>, &ForwardNumber<uint64_t, &MetaStream::SerializeUInt64>},
+        {&GetTypeDescription<String>, &SerializeStringValue},
+        {&GetTypeDescription<Symbol>, &SerializeSymbolValue},
+        {&GetTypeDescription<Vector4>, &SerializeVector4},
+    };
+    static MetaOperationEntry sEntries[std::size(table)];
+    for (size_t i = 0; i < std::size(table); ++i)
+        MetaAddOperation(table[i].mpGetter(), sEntries[i], eMetaOperation_Serialize, table[i].mpOp);
+    Meta_SetDefaultOperation(eMetaOperation_BuildVersionInfo, &MetaOperation_BuildVersionInfo);
+    Meta_SetDefaultOperation(eMetaOperation_Serialize, &MetaOperation_Serialize);
+    Meta_SetDefaultOperation(eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+}

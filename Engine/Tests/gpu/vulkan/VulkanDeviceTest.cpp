@@ -1,0 +1,344 @@
+// What only the Vulkan device has: the adapter it reports, its pipeline cache, shaders refused
+// as they are made, objects that wait for the GPU before they go, timelines that only move
+// forward, and a lost device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "gpu/GpuTestSupport.h"
+#include "gpu/vulkan/VulkanDevice.h"
+
+// The fixture lives outside an anonymous namespace: the tests derive from it.
+class VulkanDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        std::unique_ptr<GpuDevice> device = CreateVulkanGpuDevice(&why);
+        ASSERT_NE(device, nullptr) << "no Vulkan device: " << why;
+        mpDevice.reset(static_cast<VulkanDevice*>(device.release()));
+        mpDevice->SetMessageCallback(GpuMessageLog::Receive, &mLog);
+        mpContext = mpDevice->GetImmediateContext();
+    }
+
+    GpuShader Shader(GpuShaderStage stage, const std::string& name) {
+        const std::vector<uint8_t> code = LoadTestShader(name);
+        return mpDevice->CreateShader(stage, code.data(), code.size());
+    }
+
+    // A 16x16 target bound with the viewport over it, and the constants shaders.
+    struct DrawSetup {
+        GpuTexture mTexture;
+        GpuTargetView mTarget;
+        GpuShader mVertex, mPixel;
+        GpuInputLayout mLayout;
+        GpuBuffer mVertices;
+    };
+    DrawSetup PrepareDraws() {
+        DrawSetup s;
+        GpuTextureDesc desc;
+        desc.mWidth = desc.mHeight = 16;
+        desc.mFormat = GpuFormat::eRGBA8_UNorm;
+        desc.mBindFlags = eGpuBind_RenderTarget;
+        s.mTexture = mpDevice->CreateTexture(desc, nullptr);
+        s.mTarget = mpDevice->CreateTargetView(s.mTexture, nullptr);
+        s.mVertex = Shader(GpuShaderStage::eVertex, "constants.vs");
+        s.mPixel = Shader(GpuShaderStage::ePixel, "constants.ps");
+        const std::vector<uint8_t> vs = LoadTestShader("constants.vs");
+        const GpuInputElement element{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0};
+        s.mLayout = mpDevice->CreateInputLayout(&element, 1, vs.data(), vs.size());
+        const float triangle[6] = {0, 1, 1, -1, -1, -1};
+        GpuBufferDesc buffer;
+        buffer.mByteWidth = sizeof(triangle);
+        buffer.mBindFlags = eGpuBind_VertexBuffer;
+        s.mVertices = mpDevice->CreateBuffer(buffer, triangle);
+        mpContext->SetRenderTargets(1, &s.mTarget, {});
+        GpuViewport viewport;
+        viewport.mWidth = viewport.mHeight = 16;
+        mpContext->SetViewport(viewport);
+        mpContext->SetShader(GpuShaderStage::eVertex, s.mVertex);
+        mpContext->SetShader(GpuShaderStage::ePixel, s.mPixel);
+        mpContext->SetInputLayout(s.mLayout);
+        const uint32_t stride = 8, offset = 0;
+        mpContext->SetVertexBuffers(0, 1, &s.mVertices, &stride, &offset);
+        mpContext->SetTopology(GpuTopology::eTriangleList);
+        return s;
+    }
+    void Release(const DrawSetup& s) {
+        mpContext->ClearState();
+        for (GpuObjectId id : {GpuObjectId(s.mTarget), GpuObjectId(s.mTexture), GpuObjectId(s.mVertex), GpuObjectId(s.mPixel),
+                               GpuObjectId(s.mLayout), GpuObjectId(s.mVertices)})
+            mpDevice->Release(id);
+    }
+
+    GpuMessageLog mLog;
+    std::unique_ptr<VulkanDevice> mpDevice;
+    GpuContext* mpContext = nullptr;
+};
+
+TEST_F(VulkanDeviceTest, ReportsTheSoftwareAdapterAndItsLevel) {
+    const GpuAdapterInfo adapter = mpDevice->GetAdapterInfo();
+    EXPECT_FALSE(adapter.mDescription.empty());
+    EXPECT_TRUE(adapter.mbSoftware) << adapter.mDescription << " is not a CPU device";
+    const GpuCapabilities caps = mpDevice->GetCapabilities();
+    EXPECT_GE(uint32_t(caps.mFeatureLevel), uint32_t(GpuFeatureLevel::eLevel_11_0));
+    EXPECT_TRUE(caps.mbConstantBufferRanges);
+    EXPECT_TRUE(caps.mbComputeShaders);
+    EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eOk);
+}
+
+TEST_F(VulkanDeviceTest, PipelinesAreCachedByStateAndTopologyClass) {
+    const DrawSetup s = PrepareDraws();
+    mpContext->Draw(3, 0);
+    mpContext->Draw(3, 0);
+    EXPECT_EQ(mpDevice->GetPipelineCount(), 1);
+    mpContext->SetTopology(GpuTopology::eTriangleStrip);  // the same class: the same pipeline
+    mpContext->Draw(3, 0);
+    EXPECT_EQ(mpDevice->GetPipelineCount(), 1);
+    GpuBlendDesc additive;
+    additive.mTargets[0].mbEnable = true;
+    additive.mTargets[0].mDest = GpuBlend::eOne;
+    const GpuBlendState blend = mpDevice->CreateBlendState(additive);
+    mpContext->SetBlendState(blend, nullptr, 0xFFFFFFFF);
+    mpContext->Draw(3, 0);
+    EXPECT_EQ(mpDevice->GetPipelineCount(), 2);
+    mpContext->SetTopology(GpuTopology::eLineList);
+    mpContext->Draw(2, 0);
+    EXPECT_EQ(mpDevice->GetPipelineCount(), 3);
+    // Releasing a state drops the pipelines made with it.
+    mpContext->SetBlendState({}, nullptr, 0xFFFFFFFF);
+    mpDevice->Release(blend);
+    EXPECT_EQ(mpDevice->GetPipelineCount(), 1);
+    mpContext->Flush();
+    Release(s);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+}
+
+TEST_F(VulkanDeviceTest, RefusesShadersAsTheyAreMade) {
+    { // Direct3D bytecode that is no container (the translator's cases: VulkanDxbcTest).
+        const uint8_t dxbc[32] = {'D', 'X', 'B', 'C'};
+        EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::ePixel, dxbc, sizeof(dxbc)));
+        EXPECT_TRUE(mLog.Contains("cannot be translated: container version 0"));
+    }
+    { // A vertex module given as a pixel shader.
+        EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "colored.vs"));
+        EXPECT_TRUE(mLog.Contains("the module is not a pixel shader"));
+    }
+    { // A vertex module given as a geometry shader; the stages the device does not run.
+        const std::vector<uint8_t> code = LoadTestShader("colored.vs");
+        EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eGeometry, code.data(), code.size()));
+        EXPECT_TRUE(mLog.Contains("the module is not a geometry shader"));
+        EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eDomain, code.data(), code.size()));
+        EXPECT_TRUE(mLog.Contains("runs no domain shaders"));
+    }
+    { // A binding beyond the slots of the layer: refused now, not at the draw.
+        EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "farslot.ps"));
+        EXPECT_TRUE(mLog.Contains("binding 156 of set 0 is outside the slots of the layer for its kind"));
+    }
+    { // An input layout without an element for one of the shader's inputs.
+        const std::vector<uint8_t> vs = LoadTestShader("colored.vs");
+        const GpuInputElement position{"POSITION", 0, GpuFormat::eRGB32_Float, 0, 0};
+        EXPECT_FALSE(mpDevice->CreateInputLayout(&position, 1, vs.data(), vs.size()));
+        EXPECT_TRUE(mLog.Contains("no element for the shader's input COLOR0"));
+    }
+}
+
+TEST_F(VulkanDeviceTest, ObjectsWaitForTheSubmissionsThatUseThem) {
+    const DrawSetup s = PrepareDraws();
+    mpContext->Draw(3, 0);
+    mpContext->ClearState();
+    mpDevice->Release(s.mVertices);  // read by the draw not yet submitted
+    EXPECT_GE(mpDevice->GetPendingDestructionCount(), 1);
+    mpContext->Flush();
+    const GpuFence fence = mpDevice->CreateFence(0);
+    mpContext->Signal(fence, 1);
+    mpContext->Flush();
+    while (mpDevice->GetFenceCompletedValue(fence) < 1 && mpDevice->GetStatus() == GpuResult::eOk)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mpContext->Flush();  // collects what completed
+    EXPECT_EQ(mpDevice->GetPendingDestructionCount(), 0);
+    mpDevice->Release(fence);
+    for (GpuObjectId id : {GpuObjectId(s.mTarget), GpuObjectId(s.mTexture), GpuObjectId(s.mVertex), GpuObjectId(s.mPixel),
+                           GpuObjectId(s.mLayout)})
+        mpDevice->Release(id);
+    EXPECT_EQ(mpDevice->GetLiveObjectCount(), 0);
+}
+
+TEST_F(VulkanDeviceTest, FenceValuesOnlyMoveForward) {
+    const GpuFence fence = mpDevice->CreateFence(3);
+    mpContext->Signal(fence, 3);
+    EXPECT_TRUE(mLog.Contains("is not above the last one signalled"));
+    mpContext->Signal(fence, 4);
+    mpContext->Flush();
+    mpDevice->Release(fence);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 1);
+}
+
+TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
+    const GpuFence fence = mpDevice->CreateFence(0);
+    for (int i = 0; i < 3; ++i)
+        mpContext->Flush();  // submissions the lost device may still hold
+    mpContext->Signal(fence, 1);
+    mpDevice->SimulateDeviceLost();
+    EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eDeviceRemoved);
+    EXPECT_TRUE(mLog.Contains("the Vulkan device is lost"));
+    EXPECT_GE(mpDevice->GetFenceCompletedValue(fence), 1u);  // waiters see it done
+    GpuSwapChain* swapChain = nullptr;
+    EXPECT_EQ(swapChain = mpDevice->CreateSwapChain({nullptr, 8, 8, GpuFormat::eRGBA8_UNorm, 2}), nullptr);
+    GpuBufferDesc desc;
+    desc.mByteWidth = 16;
+    desc.mBindFlags = eGpuBind_VertexBuffer;
+    EXPECT_FALSE(mpDevice->CreateBuffer(desc, nullptr));
+    for (int i = 0; i < 4; ++i)
+        mpContext->Flush();  // each frame records into fresh pools
+    mpDevice->Release(fence);
+}
+
+// Forty textures of 1/40 grey each add up to white: the draw binds more than the driver pushes,
+// so it takes a descriptor set from the frame's pool.
+TEST_F(VulkanDeviceTest, DrawsThatBindMoreThanTheDriverPushesTakeADescriptorSet) {
+    const GpuShader vertex = Shader(GpuShaderStage::eVertex, "manybindings.vs");
+    const GpuShader pixel = Shader(GpuShaderStage::ePixel, "manybindings.ps");
+    ASSERT_TRUE(vertex && pixel);
+    const std::vector<uint8_t> vs = LoadTestShader("manybindings.vs");
+    const GpuInputElement element{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0};
+    const GpuInputLayout layout = mpDevice->CreateInputLayout(&element, 1, vs.data(), vs.size());
+    const float triangle[6] = {-1, -1, -1, 3, 3, -1};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.mByteWidth = sizeof(triangle);
+    bufferDesc.mBindFlags = eGpuBind_VertexBuffer;
+    const GpuBuffer vertices = mpDevice->CreateBuffer(bufferDesc, triangle);
+    GpuTextureDesc grey;
+    grey.mFormat = GpuFormat::eR32_Float;
+    grey.mBindFlags = eGpuBind_ShaderResource;
+    const float fortieth = 1.0f / 40.0f;
+    const GpuSubresourceData data{&fortieth, 4, 0};
+    const GpuTexture texture = mpDevice->CreateTexture(grey, &data);
+    const GpuShaderView view = mpDevice->CreateShaderView(texture, nullptr);
+    const std::vector<GpuShaderView> views(40, view);
+    const GpuSamplerState sampler = mpDevice->CreateSamplerState(GpuSamplerDesc{});
+    GpuTextureDesc targetDesc;
+    targetDesc.mWidth = targetDesc.mHeight = 4;
+    targetDesc.mFormat = GpuFormat::eRGBA8_UNorm;
+    targetDesc.mBindFlags = eGpuBind_RenderTarget;
+    const GpuTexture target = mpDevice->CreateTexture(targetDesc, nullptr);
+    const GpuTargetView targetView = mpDevice->CreateTargetView(target, nullptr);
+
+    mpContext->SetRenderTargets(1, &targetView, {});
+    GpuViewport viewport;
+    viewport.mWidth = viewport.mHeight = 4;
+    mpContext->SetViewport(viewport);
+    mpContext->SetShader(GpuShaderStage::eVertex, vertex);
+    mpContext->SetShader(GpuShaderStage::ePixel, pixel);
+    mpContext->SetInputLayout(layout);
+    const uint32_t stride = 8, offset = 0;
+    mpContext->SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 40, views.data());
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &sampler);
+    mpContext->Draw(3, 0);
+    const RgbaImage image = ReadBackTexture(*mpDevice, target);
+    ASSERT_EQ(image.mWidth, 4u);
+    EXPECT_GE(image.Pixel(2, 2)[0], 253);  // red: the sum of forty 1/40
+    EXPECT_EQ(image.Pixel(2, 2)[1], 0);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(targetView), GpuObjectId(target), GpuObjectId(sampler), GpuObjectId(view),
+                           GpuObjectId(texture), GpuObjectId(vertices), GpuObjectId(layout), GpuObjectId(pixel),
+                           GpuObjectId(vertex)})
+        mpDevice->Release(id);
+}
+
+// Multisampled textures are drawn into and read per sample, nothing else: what Vulkan cannot do
+// with them (copies from the CPU, copies between sample counts, CPU access) is refused.
+TEST_F(VulkanDeviceTest, RefusesWhatMultisampledTexturesCannotDo) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 8;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mSampleCount = 4;
+    desc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    const GpuTexture samples = mpDevice->CreateTexture(desc, nullptr);
+    ASSERT_TRUE(samples);
+    GpuTextureDesc single = desc;
+    single.mSampleCount = 1;
+    const GpuTexture plain = mpDevice->CreateTexture(single, nullptr);
+    GpuTextureDesc staging = desc;
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mBindFlags = 0;
+    staging.mCpuAccess = eGpuCpu_Read;
+    GpuTextureDesc tooMany = desc;
+    tooMany.mSampleCount = 64;
+    const uint8_t texels[8 * 8 * 4] = {};
+    struct Case {
+        const char* mWhat;
+        std::function<void()> mCall;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"an update", [&] { mpContext->UpdateSubresource(samples, 0, nullptr, texels, 32, 0); }, "a multisampled texture cannot be updated"},
+        {"a copy into one sample", [&] { mpContext->CopyResource(plain, samples); }, "differ in sample count"},
+        {"a staging texture", [&] { EXPECT_FALSE(mpDevice->CreateTexture(staging, nullptr)); }, "has default usage, no initial data"},
+        {"64 samples", [&] { EXPECT_FALSE(mpDevice->CreateTexture(tooMany, nullptr)); }, "sample"},
+    };
+    for (const Case& c : cases) {
+        mLog.mLines.clear();
+        c.mCall();
+        ASSERT_EQ(mLog.mLines.size(), 1u) << c.mWhat;
+        EXPECT_NE(mLog.mLines[0].find(c.mMessage), std::string::npos) << c.mWhat << ": " << mLog.mLines[0];
+    }
+    mpDevice->Release(plain);
+    mpDevice->Release(samples);
+}
+
+// The pixel stage writes an unordered view beside its render target: every pixel of an 8 x 8
+// target writes its centre / 8 into a float texture, read back after the draw.
+TEST_F(VulkanDeviceTest, PixelShadersWriteUnorderedViewsBesideTargets) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 8;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mBindFlags = eGpuBind_RenderTarget;
+    const GpuTexture target = mpDevice->CreateTexture(desc, nullptr);
+    const GpuTargetView targetView = mpDevice->CreateTargetView(target, nullptr);
+    desc.mFormat = GpuFormat::eRGBA32_Float;
+    desc.mBindFlags = eGpuBind_UnorderedAccess;
+    const GpuTexture marks = mpDevice->CreateTexture(desc, nullptr);
+    const GpuUnorderedView marksView = mpDevice->CreateUnorderedView(marks, nullptr);
+    const GpuShader vertex = Shader(GpuShaderStage::eVertex, "pixelwrites.vs");
+    const GpuShader pixel = Shader(GpuShaderStage::ePixel, "pixelwrites.ps");
+    ASSERT_TRUE(target && targetView && marks && marksView && vertex && pixel);
+    mpContext->SetRenderTargets(1, &targetView, {});
+    mpContext->SetUnorderedViews(GpuShaderStage::ePixel, 1, 1, &marksView);
+    mpContext->SetShader(GpuShaderStage::eVertex, vertex);
+    mpContext->SetShader(GpuShaderStage::ePixel, pixel);
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    GpuViewport viewport;
+    viewport.mWidth = viewport.mHeight = 8;
+    mpContext->SetViewport(viewport);
+    mpContext->Draw(3, 0);
+    GpuTextureDesc stagingDesc = desc;
+    stagingDesc.mUsage = GpuUsage::eStaging;
+    stagingDesc.mBindFlags = 0;
+    stagingDesc.mCpuAccess = eGpuCpu_Read;
+    const GpuTexture staging = mpDevice->CreateTexture(stagingDesc, nullptr);
+    mpContext->CopyResource(staging, marks);
+    GpuMapped mapped;
+    ASSERT_EQ(mpContext->Map(staging, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            float texel[4];
+            std::memcpy(texel, static_cast<const uint8_t*>(mapped.mpData) + y * mapped.mRowPitch + x * 16, 16);
+            EXPECT_EQ(texel[0], (float(x) + 0.5f) / 8.0f) << x << "," << y;
+            EXPECT_EQ(texel[1], (float(y) + 0.5f) / 8.0f) << x << "," << y;
+            EXPECT_EQ(texel[3], 1.0f) << x << "," << y;
+        }
+    mpContext->Unmap(staging, 0);
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(staging), GpuObjectId(pixel), GpuObjectId(vertex), GpuObjectId(marksView),
+                           GpuObjectId(marks), GpuObjectId(targetView), GpuObjectId(target)})
+        mpDevice->Release(id);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+}
