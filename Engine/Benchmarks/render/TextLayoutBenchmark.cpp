@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "render/text/Utf8TextPositions.h"
 #include "render/text/layout/TextLayout.h"

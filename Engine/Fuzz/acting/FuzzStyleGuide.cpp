@@ -4,8 +4,8 @@
 // half-built shows.
 #include "FuzzSupport.h"
 #include "acting/style/StyleGuide.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

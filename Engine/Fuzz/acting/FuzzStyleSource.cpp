@@ -6,8 +6,8 @@
 #include "FuzzSupport.h"
 #include "GameData/StyleSource.h"
 #include "acting/style/StyleGuide.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "render/text/boxes/GlyphQuadCollector.h"
 #include "render/text/elements/SpanBuilder.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/jobs/DeferredCallQueue.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/LayoutTestSupport.h"

@@ -6,7 +6,7 @@
 #include "acting/classes/ActingPaletteClass.h"
 #include "acting/style/StyleGuide.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace acting_type_descriptions_test {
 

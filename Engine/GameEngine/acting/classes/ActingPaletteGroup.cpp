@@ -2,7 +2,7 @@
 
 #include "acting/props/ActingEnumDescription.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

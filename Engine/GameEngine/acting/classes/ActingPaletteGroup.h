@@ -14,7 +14,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "containers/List.h"
 #include "core/text/String.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "meta/types/UID.h"
 #include "resource/handles/Handle.h"
 

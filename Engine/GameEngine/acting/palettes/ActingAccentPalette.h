@@ -11,7 +11,7 @@
 
 #include "acting/props/ActingResource.h"
 #include "core/text/String.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "meta/types/UID.h"
 
 class ActingAccentPalette : public ActingResourceOwner, public UID::Owner {

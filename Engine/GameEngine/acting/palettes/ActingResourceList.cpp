@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

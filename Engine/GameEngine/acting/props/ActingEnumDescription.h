@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "meta/reflection/EnumBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/EnumBase.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 template <class T, int32_t N>
 MetaClassDescription* ActingEnumDescription(const char* const (&names)[N], const int32_t (&numbers)[N]) {

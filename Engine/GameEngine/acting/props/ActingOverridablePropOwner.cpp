@@ -1,9 +1,9 @@
 #include "acting/props/ActingOverridablePropOwner.h"
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 
 namespace {
 

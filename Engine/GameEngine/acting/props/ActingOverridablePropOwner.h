@@ -11,13 +11,13 @@
 #include <cstdint>
 
 #include "animation/chores/ResourceGroups.h"
-#include "animation/values/EnumeTangentModes.h"
+#include "animation/values/interface/EnumeTangentModes.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
 #include "core/math/numbers/TRange.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -1,7 +1,7 @@
 #include "acting/props/ActingPreferences.h"
 
 #include "app/cycle/GameEngine.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

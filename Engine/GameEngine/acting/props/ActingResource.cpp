@@ -1,6 +1,6 @@
 #include "acting/props/ActingResource.h"
 
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 namespace {
 

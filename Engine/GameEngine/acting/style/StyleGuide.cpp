@@ -4,10 +4,10 @@
 #include "core/console/ConsoleBase.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/ContainerMetaSupport.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/types/PointerTypes.h"
 
 namespace {

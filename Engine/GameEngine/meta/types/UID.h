@@ -9,7 +9,7 @@
 //   UID::Owner      miUniqueID (int32, member flag 0x20)
 #include <cstdint>
 
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace UID {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "render/text/boxes/InlineBox.h"
 #include "render/text/elements/TextElement.h"

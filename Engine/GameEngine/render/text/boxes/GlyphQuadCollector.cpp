@@ -1,6 +1,6 @@
 #include "render/text/boxes/GlyphQuadCollector.h"
 
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

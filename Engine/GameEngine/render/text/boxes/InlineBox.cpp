@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/text/boxes/GlyphQuadCollector.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "render/core/RenderThread.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Utf8TextPositions.h"
 #include "render/text/style/StyleAttributeRegistry.h"
 

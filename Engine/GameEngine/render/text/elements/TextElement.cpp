@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "render/text/boxes/InlineBoxBuilder.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 
 float TextElement::GetWidth(const TextStyle& style) const {
     return style.mGlyphScale * style.GetGlyph(mCode).mXAdvance * style.mKerning;
