@@ -178,13 +178,30 @@ uint32_t ParticleBucket::GetVertexSize() const {
     return size;
 }
 
+uint64_t ParticleBucket::CountStripRecords(uint64_t points, uint64_t subdivisions) {
+    if (points < 2)
+        return 0;
+    // Both factors are at most 2^32 here, so neither product nor sum can wrap.
+    const uint64_t n = std::min<uint64_t>(subdivisions, uint64_t(1) << 32);
+    const uint64_t p = std::min<uint64_t>(points, uint64_t(1) << 32);
+    return 2 * (p + n * (p - 1));
+}
+
 uint32_t ParticleBucket::GetVertexCount(int32_t particleCount) const {
-    const uint32_t r = uint32_t(std::max({particleCount, mReservedCount, 0}));
-    if (mKey.mGeometry == kGeometryStrip || mKey.mGeometry == kGeometryStripFacing) {
-        const uint32_t d = uint32_t(GetStripSubdivisions());
-        return 2 * (d > 0 && r > 0 ? r + d * (r - 1) : r);
-    }
-    return mbInstanced ? r : 4 * r;
+    const uint64_t r = uint64_t(std::max({particleCount, mReservedCount, 0}));
+    uint64_t vertices = mbInstanced ? r : 4 * r;
+    if (mKey.mGeometry == kGeometryStrip || mKey.mGeometry == kGeometryStripFacing)
+        vertices = r < 2 ? 2 * r : CountStripRecords(r, uint64_t(GetStripSubdivisions()));
+    return vertices > kMaxViewVertices ? 0 : uint32_t(vertices);
+}
+
+int32_t ParticleBucket::RoundStripSubdivisions(int32_t subdivisions, float divisionScale) {
+    const float d = float(subdivisions) * divisionScale;
+    if (!(d > 0.0f))
+        return 0;
+    const float rounded = std::floor(d + 0.5f);
+    // Infinity and anything past int32 would be undefined to convert.
+    return rounded < 2147483648.0f ? int32_t(rounded) : 0;
 }
 
 int32_t ParticleBucket::GetStripSubdivisions() const {
@@ -192,9 +209,12 @@ int32_t ParticleBucket::GetStripSubdivisions() const {
     if (owner == nullptr)
         return 0;
     const int32_t level = std::clamp(mKey.mLODLevel, 0, ParticleEmitterState::kLODCount - 1);
-    const float d = float(owner->mStripSubdivisions) * owner->mLODKeys[level].mDivisionScale;
-    return d > 0.0f ? int32_t(std::floor(d + 0.5f)) : 0;
+    return RoundStripSubdivisions(owner->mStripSubdivisions, owner->mLODKeys[level].mDivisionScale);
 }
+
+bool ParticleBucket::GetNearestParticle(float, Vector3*, Vector3*) const { return false; }
+
+bool ParticleBucket::GetPointAlongParticles(float, Vector3*, Vector3*) const { return false; }
 
 DynamicDrawRequest ParticleBucket::GetVertexRequest(uint32_t vertexCount) const {
     DynamicDrawRequest request;

@@ -170,6 +170,19 @@ public:
     virtual void KillParticles(ParticleEmitterState* state) = 0;
     virtual int32_t GetParticleCount() const = 0;
 
+    // The particle array read as a chain, in array order (the order of adding while none was
+    // removed): fraction `t` 0 is the first particle, 1 the last. Both are queries only, run
+    // while no job of the bucket's frame runs. The base holds no particles: false, nothing
+    // written.
+    // The particle nearest `t` (clamped to [0, 1]; not a number counts as 0), halves rounded
+    // up: its position and its velocity at unit length (a squared length below 1e-20 is
+    // written as stored). False, outputs untouched, when the bucket is empty.
+    virtual bool GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const;
+    // The point and unit direction between the two particles around `t`, interpolated. False,
+    // outputs untouched, when there is no segment at `t`: fewer than two particles, `t` below
+    // 0, at 1 or above, or not a number.
+    virtual bool GetPointAlongParticles(float t, Vector3* pOutPosition, Vector3* pOutDirection) const;
+
     // No user and empty for more than 5 seconds.
     bool IsFinished() const { return mUserCount == 0 && mTimeEmpty > kIdleLifetime; }
     void AddUser() { ++mUserCount; }
@@ -236,15 +249,24 @@ public:
     // Vertices one view's buffer holds for `particleCount` particles: r = the larger of the
     // count and the reserved count; strips take 2r (2r + 2(r - 1)d with d subdivisions of the
     // unique owner's strip at the key's level of detail), instanced buckets r, others 4r.
+    // Counted in 64 bits: a count above kMaxViewVertices (subdivisions from damaged data, say)
+    // gives 0, and the view is not drawn.
     uint32_t GetVertexCount(int32_t particleCount) const;
+    static constexpr uint32_t kMaxViewVertices = 1u << 22;
+    // The records of a strip of `points` listed particles at `subdivisions`:
+    // 2 (points + subdivisions (points - 1)), 0 below two points.
+    static uint64_t CountStripRecords(uint64_t points, uint64_t subdivisions);
     // The request for a view's dynamic vertex buffer of `vertexCount` vertices: the bucket's
     // elements and layout hash (records of the same hash are reused first), the renderer's
     // shared quad indices for quads drawn as triangle lists, no indices for strips, for
     // instanced buckets and where the quad primitive exists (capability bit 15).
     DynamicDrawRequest GetVertexRequest(uint32_t vertexCount) const;
     // The strip subdivisions of the unique owner at the key's level of detail (0 without one),
-    // rounded to the nearest integer.
+    // rounded to the nearest integer; 0 as well when the scaled count is not a number or does
+    // not fit 31 bits.
     int32_t GetStripSubdivisions() const;
+    // The same rounding of `subdivisions` x `divisionScale`.
+    static int32_t RoundStripSubdivisions(int32_t subdivisions, float divisionScale);
 
     // The frame's light choice for the bucket's light-environment record: its particles'
     // bounding sphere (the bounds' centre, half their diagonal) against the lights of its

@@ -17,6 +17,8 @@ inline constexpr int32_t kParticleBatchCeiling = 65536;
 
 class Matrix4;
 struct ParticleDrawItem;
+struct ParticleStripRequest;
+struct ParticleVertexSources;
 
 template <int N>
 class ParticleBucketImpl : public ParticleBucket {
@@ -34,6 +36,8 @@ public:
     void AddParticles(const ParticleSpawnInfo* records, int32_t count) override;
     void KillParticles(ParticleEmitterState* state) override;
     int32_t GetParticleCount() const override { return mParticles.GetSize(); }
+    bool GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;
+    bool GetPointAlongParticles(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;
 
     // One simulation step of `dt` seconds (the caller's frame time, above 0): every particle
     // is aged, tested against the kill planes, colliders and attractors of the bucket's
@@ -51,6 +55,20 @@ public:
     // bucket's sort mode. `viewMatrix` maps the bucket's simulation space to view space. Writes
     // at most `capacity` items to `pItems` and returns their number.
     uint32_t BuildDrawList(const Matrix4& viewMatrix, ParticleDrawItem* pItems, uint32_t capacity) const;
+
+    // The ribbon of a Strip or StripFacing bucket (particles/geometry/ParticleStripBuilder.cpp
+    // and ParticleSubdividedStrip.cpp): two vertex records per strip point, the second
+    // differing from the first only in its corner code, written from `pRecords` on. The plain
+    // builder makes one point per listed particle; the sub-divided one lays a Catmull-Rom curve
+    // through the listed particles with request.mSubdivisions extra points per segment and a
+    // closing point on the last. Both return the records written: 0, with nothing written and
+    // nothing drawn from the generators, when fewer than two particles are listed, the bucket
+    // has no unique owner (its emitter state), a generator is missing, a listed slot is not a
+    // particle of the bucket, or the ribbon needs more than `capacity` records.
+    uint32_t BuildStripVertices(const ParticleVertexSources& sources, const ParticleStripRequest& request,
+                                void* pRecords, uint32_t capacity) const;
+    uint32_t BuildSubdividedStripVertices(const ParticleVertexSources& sources, const ParticleStripRequest& request,
+                                          void* pRecords, uint32_t capacity) const;
 
     ParticleArray& GetParticles() { return mParticles; }
     const ParticleArray& GetParticles() const { return mParticles; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "particles/affectors/ParticleAffectorGroup.h"
+#include "particles/buckets/ParticleChainSampling.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/properties/ParticleProperties.h"
 #include "scene/world/Scene.h"
@@ -163,3 +164,31 @@ void ParticleBucketImpl<N>::KillParticles(ParticleEmitterState* state) {
 
 // Each unit instantiates its own eight classes and finds the others' in theirs, through the
 // extern declarations of ParticleBucketImpl.h.
+
+template <int N>
+bool ParticleBucketImpl<N>::GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const {
+    const int32_t count = mParticles.GetSize();
+    if (count == 0)
+        return false;
+    const ParticleEntry& entry = mParticles[FindNearestChainIndex(count, t)];
+    *pOutDirection = ChainUnitDirection(entry.mVelocity);
+    *pOutPosition = entry.mPosition;
+    return true;
+}
+
+template <int N>
+bool ParticleBucketImpl<N>::GetPointAlongParticles(float t, Vector3* pOutPosition, Vector3* pOutDirection) const {
+    int32_t index = 0;
+    float f = 0.0f;
+    if (!FindChainSegment(mParticles.GetSize(), t, &index, &f))
+        return false;
+    const ParticleEntry& a = mParticles[index];
+    const ParticleEntry& b = mParticles[index + 1];
+    *pOutPosition = Vector3((b.mPosition.x - a.mPosition.x) * f + a.mPosition.x,
+                            (b.mPosition.y - a.mPosition.y) * f + a.mPosition.y,
+                            (b.mPosition.z - a.mPosition.z) * f + a.mPosition.z);
+    *pOutDirection = ChainUnitDirection(Vector3((b.mVelocity.x - a.mVelocity.x) * f + a.mVelocity.x,
+                                                (b.mVelocity.y - a.mVelocity.y) * f + a.mVelocity.y,
+                                                (b.mVelocity.z - a.mVelocity.z) * f + a.mVelocity.z));
+    return true;
+}

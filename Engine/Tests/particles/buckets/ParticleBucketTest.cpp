@@ -2,6 +2,8 @@
 // blend class, lighting, the sprite block, and when the registry deletes idle buckets.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 
 #include "particles/affectors/ParticleAffectorGroup.h"
@@ -179,6 +181,33 @@ TEST(ParticleBucketCreate, VertexCountsAndIndicesOfAViewsBuffer) {
         EXPECT_EQ(request.mElementCount, int32_t(bucket->GetVertexElementCount()));
         EXPECT_EQ(request.mVertexCount, c.mVertices);
     }
+}
+
+// Subdivisions from data: rounded halves up, and 0 for a scaled count that is not a number or
+// does not fit 31 bits; a view whose vertex count passes the bound gets none (is not drawn).
+TEST(ParticleBucketCreate, StripSubdivisionsFromDamagedData) {
+    const struct {
+        int32_t mSubdivisions;
+        float mScale;
+        int32_t mRounded;
+    } cases[] = {{3, 1.0f, 3},        {2, 0.75f, 2},       {2, 0.7f, 1},          {5, 0.0f, 0},
+                 {-4, 1.0f, 0},       {4, -1.0f, 0},       {4, NAN, 0},           {4, INFINITY, 0},
+                 {1 << 30, 2.0f, 0},  {1 << 30, 1.5f, 1610612736}, {0x7FFFFFFF, 1.0f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParticleBucket::RoundStripSubdivisions(c.mSubdivisions, c.mScale), c.mRounded)
+            << c.mSubdivisions << " x " << c.mScale;
+
+    Ptr<ParticleEmitterState> owner(ParticleEmitterState::Create());
+    owner->mStripSubdivisions = 1 << 19;
+    ParticleBucketKey key = particle_bucket_test::Key(4);
+    key.mpUniqueOwner = owner;
+    std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    EXPECT_EQ(bucket->GetVertexCount(3), 2u * (3 + 2 * (1u << 19)));
+    EXPECT_EQ(bucket->GetVertexCount(5), 0u);  // 2 (5 + 4 x 2^19) passes 2^22
+    owner->mStripSubdivisions = 1 << 30;
+    EXPECT_EQ(bucket->GetVertexCount(1000), 0u);  // 2 (1000 + 2^30 x 999) in 64 bits, not wrapped
+    EXPECT_EQ(ParticleBucket::CountStripRecords(1, 5), 0u);
+    EXPECT_EQ(ParticleBucket::CountStripRecords(1000, 3), 2u * (1000 + 3 * 999));
 }
 
 // The headless device's swap chain reports the Direct3D 11 renderer's capabilities, so a
