@@ -1,11 +1,11 @@
-#include "dialog/runtime/execution/DlgNodeInstancePassThrough.h"
+#include "dialog/runtime/nodes/DlgNodeInstancePassThrough.h"
 
 #include "core/console/ConsoleBase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "dialog/runtime/execution/DlgNodeInstanceActions.h"
-#include "dialog/runtime/execution/DlgNodeInstanceChoices.h"
-#include "dialog/runtime/execution/DlgNodeInstanceExchange.h"
-#include "dialog/runtime/execution/DlgNodeInstanceScript.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceActions.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChoices.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceExchange.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceScript.h"
 #include "core/text/SymbolTable.h"
 
 int32_t DlgNodeInstancePassThrough::Update() {
@@ -54,3 +54,9 @@ Ptr<DlgNodeInstance> DlgCreateNodeInstance(DlgNode* node, Ptr<DlgContext> parent
     instance->RegisterStateKeys();
     return instance;
 }
+
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStart>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceText>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceMarker>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStoryBoard>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStats>& instance) { VisitNodeInstance(instance); }
