@@ -6,6 +6,8 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgInstance.h"
+#include "dialog/runtime/execution/DlgVisibilityScripts.h"
+#include "resource/types/PreloadPackageDialog.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
@@ -83,11 +85,8 @@ bool DlgVisibilityConditionsOwnerInstance::IsVisible(DlgStatePropKeyOwner* keys,
     if (!TestConditionSet())
         visible = false;
     const String script = MakeVisibilityScript(conditions->mScriptVisCond);
-    if (!script.empty()) {
-        for (const String& result : ScriptManager::RunString(script))
-            if (ResultMeansInvisible(result))
-                visible = false;
-    }
+    if (!script.empty() && !DlgVisibilityScripts::Run(script))
+        visible = false;
     return visible;
 }
 
@@ -128,9 +127,29 @@ Ptr<DlgChildInstance> DlgNodeInstance::GetChildInstance(const DlgObjID& child) {
 }
 
 void DlgNodeInstance::Preload() {
-    if (mpNode.Get() == nullptr)
+    DlgNode* node = mpNode.Get();
+    if (node == nullptr)
         return;
     ++DlgNodeInstanceTables().mPreloadRequests;
+    Dlg* dlg = mhDlg.GetObject();
+    if (dlg == nullptr || dlg->mhPreloadData.GetHandleObjectInfo() == nullptr)
+        return;
+    PreloadPackage::RuntimeDataDialog* data = dlg->mhPreloadData.GetObject();
+    if (data == nullptr)
+        return;
+    data->Preload(node->mDlgObjID, 0.0f, GetPreloadSeconds(*node), -1, false, false);
+}
+
+float DlgNodeInstance::GetPreloadSeconds(const DlgNode& node) {
+    static const Symbol kSeconds("Preload - Seconds of Content");
+    Ptr<PropertySet> props = node.mDlgObjectProps.FindPropertySet(1);
+    const float* seconds = props ? props->GetKeyValue<float>(kSeconds, true) : nullptr;
+    return seconds != nullptr ? *seconds : 0.0f;
+}
+
+void DlgNodeInstance::RunChildVisitors(const DlgObjID& child) {
+    if (Ptr<DlgChildInstance> instance = GetChildInstance(child))
+        instance->RunVisitors();
 }
 
 void DlgNodeInstance::CheckHalt() {
