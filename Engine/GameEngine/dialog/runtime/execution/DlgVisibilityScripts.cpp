@@ -47,6 +47,16 @@ bool DlgVisibilityResultHides(lua_State* L, int index) {
     return text.EqualsNoCase("false") || text.EqualsNoCase("nil");
 }
 
+// The text for a console line: line breaks as blanks, none at the end.
+std::string DlgVisibilityOneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
 // Compiles `text` into a new entry at the front; a failure is reported once and kept.
 DlgVisibilityScriptEntry& DlgVisibilityCompile(lua_State* L, DlgVisibilityScriptCache& cache,
                                                const std::string& text) {
@@ -56,8 +66,8 @@ DlgVisibilityScriptEntry& DlgVisibilityCompile(lua_State* L, DlgVisibilityScript
     DlgVisibilityScriptEntry& entry = cache.mEntries.front();
     cache.mByText[text] = cache.mEntries.begin();
     ++cache.mCompileCount;
-    if (luaL_loadbufferx(L, text.c_str(), text.size(), text.c_str(), "t") != LUA_OK) {
-        ConsolePrintf("Dialog visibility script does not compile (%s): %s\n", lua_tostring(L, -1), text.c_str());
+    if (luaL_loadbufferx(L, text.c_str(), text.size(), "=dialog visibility script", "t") != LUA_OK) {
+        ConsolePrintf("%s: %s\n", lua_tostring(L, -1), DlgVisibilityOneLine(text).c_str());
         lua_pop(L, 1);
         entry.mbFailed = true;
         return entry;
@@ -99,7 +109,7 @@ bool DlgVisibilityScripts::Run(const String& script) {
         return true;
     entry->mFunction.Push(L);
     if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        ConsolePrintf("Dialog visibility script failed (%s): %s\n", lua_tostring(L, -1), text.c_str());
+        ConsolePrintf("%s: %s\n", lua_tostring(L, -1), DlgVisibilityOneLine(text).c_str());
         lua_settop(L, top);
         return true;
     }
