@@ -28,6 +28,7 @@
 #include "meta/reflection/MetaStream.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "resource/locations/ResourceFinder.h"
 #include "voice/language/Localization.h"
 #include "core/text/SymbolTable.h"
 
@@ -291,7 +292,8 @@ void DlgStartLanguageDBLoad(Dlg& dlg, MetaStream* stream) {
     if (info == nullptr || info->IsLoaded())
         return;
     if (Thread::IsMainThread()) {
-        if (dlg.mhExternalLangDB.IsLoadable())
+        // A database that is not there is left to GetLanguageDB's fallback, without a load.
+        if (dlg.mhExternalLangDB.IsLoadable() && ResourceFinder::LocateConcrete(dlg.mhExternalLangDB.GetObjectName()))
             dlg.mhExternalLangDB.GetObject();
         return;
     }

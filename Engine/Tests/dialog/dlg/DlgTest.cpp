@@ -587,10 +587,12 @@ TEST_F(DlgTest, ReadingStartsThePerLanguageDatabaseAndNamesThePreloadData) {
         DlgTestQueuedLoads().clear();
         auto* database = new LanguageDB();
         HandleBase held = HandleObjectCache::Get()->AddGeneratedObject(database, GetTypeDescription<LanguageDB>(),
-                                                                       Symbol("intro_.landb"), false);
+                                                                       Symbol("harbour_.landb"), false);
+        source.mName = "harbour.dlog";
+        const StreamImage harbour = WriteImage(source);
         Dlg read;
         ConsoleCapture console;
-        EXPECT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+        EXPECT_EQ(ReadBytes(read, harbour.With(harbour.mMain)), eMetaOp_Succeed);
         EXPECT_TRUE(DlgTestQueuedLoads().empty());
         EXPECT_EQ(&read.GetLanguageDB(), database);
     }

@@ -7,6 +7,7 @@
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgInstance.h"
 #include "dialog/runtime/execution/DlgVisibilityScripts.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/types/PreloadPackageDialog.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
@@ -132,7 +133,11 @@ void DlgNodeInstance::Preload() {
         return;
     ++DlgNodeInstanceTables().mPreloadRequests;
     Dlg* dlg = mhDlg.GetObject();
+    // A dialog without preload data preloads nothing, and says nothing.
     if (dlg == nullptr || dlg->mhPreloadData.GetHandleObjectInfo() == nullptr)
+        return;
+    if (!dlg->mhPreloadData.IsLoaded() &&
+        (!dlg->mhPreloadData.IsLoadable() || !ResourceFinder::LocateConcrete(dlg->mhPreloadData.GetObjectName())))
         return;
     PreloadPackage::RuntimeDataDialog* data = dlg->mhPreloadData.GetObject();
     if (data == nullptr)

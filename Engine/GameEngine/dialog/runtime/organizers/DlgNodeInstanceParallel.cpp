@@ -3,6 +3,9 @@
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceOrganizer.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/types/MetaLifecycles.h"
 
 DlgNodeInstanceParallel::ElemInstance::ElemInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node,
                                                     const DlgObjID& elemID)
@@ -126,3 +129,13 @@ bool DlgNodeInstanceParallel::TestConditionSet() {
 }
 
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceParallel>& instance) { VisitNodeInstance(instance); }
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeInstanceParallel::ElemInstanceData>::Get() {
+    return MetaBuildDescription<DlgNodeInstanceParallel::ElemInstanceData>([](MetaClassDescription* desc) {
+        using E = DlgNodeInstanceParallel::ElemInstanceData;
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &MetaStandardLifecycle<E>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mElemID", KV_META_OFFSET_OF(E, mElemID), GetTypeDescription<DlgObjID>());
+    });
+}

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "containers/DCArray.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/reflection/TypeDescription.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
 
@@ -49,3 +51,6 @@ public:
 private:
     void StartElements();
 };
+
+KV_META_STRUCT_NAME(DlgNodeInstanceParallel::ElemInstanceData)
+KV_META_DECLARE_TYPE(DlgNodeInstanceParallel::ElemInstanceData)
