@@ -34,7 +34,6 @@ int32_t DlgNodeInstanceNotes::Update() {
     return mState;
 }
 
-void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceCancelChoices>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceExit>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceLogic>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceNotes>& instance) { VisitNodeInstance(instance); }

@@ -134,3 +134,4 @@ void PtrModifyRefCount(DlgNodeInstanceChoices* instance, int delta) {
 }
 
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceChoices>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceCancelChoices>& instance) { VisitNodeInstance(instance); }

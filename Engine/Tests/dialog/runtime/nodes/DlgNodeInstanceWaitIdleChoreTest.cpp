@@ -215,6 +215,16 @@ TEST_F(DlgFlowNodesTest, EachScriptTextCompilesOnceUntilAResetDropsIt) {
         run();
     }
     EXPECT_EQ(DlgVisibilityScripts::GetCompileCount(), compiled + 3) << "the reset dropped the compiled function";
+    // At most kMaxScripts texts are kept; the least recently used goes first.
+    for (int i = 0; i < DlgVisibilityScripts::kMaxScripts + 10; ++i)
+        EXPECT_TRUE(DlgVisibilityScripts::Run(String("return ") + std::to_string(i).c_str() + " >= 0\n"));
+    EXPECT_EQ(DlgVisibilityScripts::GetCachedCount(), DlgVisibilityScripts::kMaxScripts);
+    const int32_t before = DlgVisibilityScripts::GetCompileCount();
+    EXPECT_TRUE(DlgVisibilityScripts::Run(String("return 521 >= 0\n")));
+    EXPECT_EQ(DlgVisibilityScripts::GetCompileCount(), before) << "a recent text is still kept";
+    EXPECT_TRUE(DlgVisibilityScripts::Run(String("return 0 >= 0\n")));
+    EXPECT_EQ(DlgVisibilityScripts::GetCompileCount(), before + 1) << "the oldest was dropped";
+    EXPECT_FALSE(DlgVisibilityScripts::Run(String("return nil, 'FALSE'\n")));
 }
 
 TEST_F(DlgFlowNodesTest, LiveRunsPreloadTheListedResourcesAndEvaluationsNone) {

@@ -75,6 +75,16 @@ TEST_F(DlgConditionalTest, NoHoldingCaseCompletesAtOnceAndStillCountsInModesOneA
     EXPECT_FALSE(DlgCreateNodeInstance(cond, Root(DlgContext::eModeLive), Handle<Dlg>())->GetActiveChildID(chosen));
 }
 
+TEST_F(DlgConditionalTest, ACaseLeadingToANodeThatIsNotThereCompletesTheNode) {
+    auto* cond = Node<DlgNodeConditional>("cond");
+    AddChild<DlgConditionalCase>(cond->mCases, "case", nullptr)->SetLink(ID("missing"));
+    MakeChain("c", {cond});
+    mpDlg->RebuildParentIndex();
+    Ptr<DlgNodeInstance> owner = DlgCreateNodeInstance(cond, Root(DlgContext::eModeLive), Handle<Dlg>());
+    EXPECT_EQ(owner->Update(), DlgNodeInstance::eComplete) << "no sub-run could start: nothing to wait for";
+    EXPECT_FALSE(owner->GetSubInstance());
+}
+
 TEST_F(DlgConditionalTest, AChoreHeldSubRunKeepsTheOwnerRunningUntilItsLastNodeEnds) {
     auto* cond = Node<DlgNodeConditional>("cond");
     auto* chore = Node<DlgNodeChore>("play");
