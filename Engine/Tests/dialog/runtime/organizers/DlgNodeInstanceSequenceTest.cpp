@@ -243,3 +243,38 @@ TEST_F(DlgParallelTest, EveryElementStartsTogetherAndTheNodeWaitsForTheLongest) 
 }
 
 }  // namespace dlg_sequence_test
+
+namespace dlg_sequence_layout_test {
+
+using namespace layouttest;
+using Records = DCArray<DlgNodeInstanceSequence::ElemInstanceData>;
+
+Bytes SequenceBlock(const Bytes& body) {
+    return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get();
+}
+
+class DlgSequenceLayout : public DlgResourceTest {};
+
+// The saved records: a count, then per element its id (a block around the Symbol) and its uses
+// left (-1: unlimited).
+TEST_F(DlgSequenceLayout, RecordsAreTheIdAndTheUsesLeft) {
+    Records empty;
+    const StreamImage image = WriteImage(empty);
+    const Bytes main = ByteWriter()
+                           .I32(2)
+                           .Append(SequenceBlock(ByteWriter().U64(0xA1).Get()))
+                           .I32(3)
+                           .Append(SequenceBlock(ByteWriter().U64(0xB2).Get()))
+                           .I32(-1)
+                           .Get();
+    Records read;
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_EQ(read[0].mElemID, DlgObjID(Symbol(uint64_t{0xA1})));
+    EXPECT_EQ(read[0].miCurNumUsesRemaining, 3);
+    EXPECT_EQ(read[1].mElemID, DlgObjID(Symbol(uint64_t{0xB2})));
+    EXPECT_EQ(read[1].miCurNumUsesRemaining, -1);
+    EXPECT_EQ(WriteImage(read).mMain, main);
+}
+
+}  // namespace dlg_sequence_layout_test
