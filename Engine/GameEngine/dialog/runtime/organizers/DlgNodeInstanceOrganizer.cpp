@@ -5,20 +5,43 @@
 
 namespace {
 
-// Main thread only, like every dialog run.
+// Main thread only, like every dialog run. The steps count the sub-run starts and updates
+// made since the outermost one began; one console line is enough for each outermost one.
 int32_t gDlgSubRunDepth = 0;
+int32_t gDlgSubRunSteps = 0;
+bool gDlgSubRunReported = false;
+
+const char* DlgSubRunDialogName(DlgNodeInstance& owner) {
+    Dlg* dlg = owner.mhDlg.GetObject();
+    return dlg != nullptr ? dlg->mName.c_str() : "(none)";
+}
 
 }  // namespace
 
 DlgNodeInstanceOrganizer::~DlgNodeInstanceOrganizer() = default;
 
 bool DlgNodeInstanceOrganizer::EnterSubRun(DlgNodeInstance& owner) {
-    if (gDlgSubRunDepth >= kMaxSubRunDepth) {
-        Dlg* dlg = owner.mhDlg.GetObject();
+    if (gDlgSubRunDepth == 0) {
+        gDlgSubRunSteps = 0;
+        gDlgSubRunReported = false;
+    }
+    const auto nodeName = [&owner] {
         DlgNode* node = owner.GetNode();
-        ConsolePrintf("Dialog %s: node %s runs sub-runs more than %d deep; the node completes\n",
-                      dlg != nullptr ? dlg->mName.c_str() : "(none)",
-                      node != nullptr ? SymbolTable::NameOf(node->mName).c_str() : "(gone)", kMaxSubRunDepth);
+        return node != nullptr ? SymbolTable::NameOf(node->mName) : String("(gone)");
+    };
+    if (gDlgSubRunDepth >= kMaxSubRunDepth) {
+        if (!gDlgSubRunReported)
+            ConsolePrintf("Dialog %s: node %s runs sub-runs more than %d deep; the node completes\n",
+                          DlgSubRunDialogName(owner), nodeName().c_str(), kMaxSubRunDepth);
+        gDlgSubRunReported = true;
+        return false;
+    }
+    // Nodes that each start several sub-runs reaching them again multiply at every level.
+    if (++gDlgSubRunSteps > kMaxSubRunSteps) {
+        if (!gDlgSubRunReported)
+            ConsolePrintf("Dialog %s: node %s takes more than %d nested sub-run steps; the node completes\n",
+                          DlgSubRunDialogName(owner), nodeName().c_str(), kMaxSubRunSteps);
+        gDlgSubRunReported = true;
         return false;
     }
     ++gDlgSubRunDepth;

@@ -9,7 +9,9 @@
 //
 // Sub-runs nest to kMaxSubRunDepth: a node whose target reaches itself again (from file data)
 // would otherwise start sub-runs until the stack ran out; past the depth the node completes
-// with a console line naming the dialog and the node.
+// with a console line naming the dialog and the node. Nodes that start several such sub-runs
+// would still multiply at every level, so each outermost sub-run takes at most kMaxSubRunSteps
+// nested sub-run starts and updates; past that the nodes complete, with one console line.
 #include <cstdint>
 
 #include "core/text/DlgObjID.h"
@@ -19,6 +21,7 @@
 class DlgNodeInstanceOrganizer {
 public:
     static constexpr int32_t kMaxSubRunDepth = 24;
+    static constexpr int32_t kMaxSubRunSteps = 4096;
 
     DlgNodeInstanceOrganizer() = default;
     DlgNodeInstanceOrganizer(const DlgNodeInstanceOrganizer&) = delete;

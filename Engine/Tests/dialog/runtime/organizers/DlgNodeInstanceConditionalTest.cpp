@@ -231,4 +231,16 @@ TEST_F(DlgJumpTest, ASubRunThatReachesItsOwnNodeStopsAtTheDepthWithAMessage) {
     EXPECT_EQ(Count("end"), DlgNodeInstanceOrganizer::kMaxSubRunDepth + 1) << "every level goes on after the jump";
 }
 
+TEST_F(DlgJumpTest, SubRunsThatMultiplyAtEveryLevelStopAtTheStepBudget) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Jump("left", DlgNodeJump::eJumpExecuteAndReturn, "s"),
+                    Jump("right", DlgNodeJump::eJumpExecuteAndReturn, "s"), Node<DlgNodeText>("end")});
+    mpDlg->RebuildParentIndex();
+    ConsoleCapture console;
+    EXPECT_EQ(RunFrom(DlgContext::eModeEvaluateCounting, "s").back(), "end") << "two calls a level: 2^24 runs";
+    // Each of the run's own two calls has the budget once.
+    EXPECT_LE(Count("end"), 2 * DlgNodeInstanceOrganizer::kMaxSubRunSteps + 1);
+    EXPECT_EQ(console.GetLineCount(), 2u) << "one line for each of them";
+    EXPECT_TRUE(console.Contains("the node completes"));
+}
+
 }  // namespace dlg_conditional_test
