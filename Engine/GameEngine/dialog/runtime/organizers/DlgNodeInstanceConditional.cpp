@@ -45,6 +45,8 @@ Ptr<DlgChildInstance> DlgNodeInstanceConditional::GetChildInstance(const DlgObjI
         return nullptr;
     Ptr<DlgConditionalCaseInstance> instance(
         new DlgConditionalCaseInstance(Ptr<DlgContext>(this), Handle<Dlg>(), node, caseID));
+    if (!instance->GetChild())
+        return nullptr;  // not a case of this node
     instance->RegisterStateKeys();
     return Ptr<DlgChildInstance>(instance.Get());
 }

@@ -27,7 +27,8 @@ public:
     void RegisterStateKeys() override;
     int32_t Update() override;
     Ptr<DlgNodeInstance> GetActiveNodeInstance() override { return GetActiveSubNodeInstance(); }
-    // A new case instance of `caseID` (its state keys registered); null when the node is gone.
+    // A new case instance of `caseID` (its state keys registered); null when the node is gone
+    // or has no such case.
     Ptr<DlgChildInstance> GetChildInstance(const DlgObjID& caseID) override;
     void Interrupt() override;
     Ptr<DlgInstance> GetSubInstance() override { return GetSoleSubInstance(); }

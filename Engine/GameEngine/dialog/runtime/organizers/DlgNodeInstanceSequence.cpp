@@ -247,6 +247,8 @@ Ptr<DlgChildInstance> DlgNodeInstanceSequence::GetChildInstance(const DlgObjID& 
     if (node == nullptr)
         return nullptr;
     Ptr<DlgChildInstance> instance(new ElemInstance(Ptr<DlgContext>(this), Handle<Dlg>(), node, elemID));
+    if (!instance->GetChild())
+        return nullptr;  // not an element of this node
     instance->RegisterStateKeys();
     return instance;
 }

@@ -182,6 +182,12 @@ TEST_F(DlgFlowNodesTest, TheSevenNewClassesReachTheirOwnOverloads) {
     EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
     EXPECT_EQ(factory.mpVisitor->mSeen,
               "node conditional child node chore idle jump sequence parallel wait ");
+    // A node instance shows the instance of one of its children on request.
+    Ptr<DlgNodeInstance> owner = DlgCreateNodeInstance(cond, root, Handle<Dlg>());
+    factory.mpVisitor->mSeen.clear();
+    owner->RunChildVisitors(ID("case"));
+    owner->RunChildVisitors(ID("no such case"));
+    EXPECT_EQ(factory.mpVisitor->mSeen, "child ");
 }
 
 TEST_F(DlgFlowNodesTest, EachScriptTextCompilesOnceUntilAResetDropsIt) {
