@@ -277,6 +277,26 @@ local function AnswerGraphDialog()
     Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))
 end
 
+-- The graph dialog "demo_graph.dlog": a conditional on the tide set here, a sequence whose
+-- position survives the save and the load (the first run plays its first element, the run after
+-- the load its second), a 1 s wait, a call into "demo_side.dlog" and back, and a parallel node;
+-- node begin callbacks print the order.
+for _, class in ipairs({ "Conditional", "Sequence", "Wait", "Jump", "Parallel" }) do
+    _G["DemoOnGraph" .. class] = function(dialog) Say("graph node " .. class .. " begins in " .. dialog) end
+end
+local function RunGraphNodes(after)
+    for _, class in ipairs({ "Conditional", "Sequence", "Wait", "Jump", "Parallel" }) do
+        DlgSetCallbackNodeBegin("DemoOnGraph" .. class, class)
+    end
+    DemoTide = after and 1 or 3
+    DemoTideSeen, DemoSequenceSeen, DemoSideSeen, DemoParallelSeen = nil, nil, nil, nil
+    DlgRunAndWait("demo_graph", "graph_begin")
+    Say("graph dialog" .. (after and " after the load" or "") .. ": tide " .. tostring(DemoTideSeen) ..
+        ", sequence " .. tostring(DemoSequenceSeen) .. ", side dialog " .. (DemoSideSeen and "called" or "missed") ..
+        ", parallel " .. tostring(DemoParallelSeen))
+end
+local function RunGraphNodesAfterLoad() RunGraphNodes(true) end
+
 -- The harbour camera through the camera functions, vector and quaternion arithmetic, and the
 -- crab's list of shells (a container key of its class set) read and extended.
 local gCameraChanges = {}
@@ -808,7 +828,7 @@ function Demo.Boot()
     end
     if ok and phase == "saved" then
         Say("boot after loading " .. kSaveName)
-        RunStages({ { "restore", CheckRestored } }, true)
+        RunStages({ { "restore", CheckRestored }, { "graph dialog after the load", RunGraphNodesAfterLoad } }, true)
         return
     end
     Say("boot")
@@ -823,6 +843,7 @@ function Demo.Boot()
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },
         { "dialog choices", AnswerGraphDialog },
+        { "graph dialog", RunGraphNodes },
         { "world", UseWorldFunctions },
         { "agents moved", MoveAgentsAndKeys },
         { "walk-box area", WalkAroundTheCrate },

@@ -1,6 +1,8 @@
 // A graph dialog run to its end in one frame: a chain of 1,000 text and marker nodes that pass
-// at once, plain and with a visibility script on every node, in time per node; beside a walk of
-// the same ids through a std::unordered_map of records that calls one virtual function each.
+// at once, plain, with a visibility script on every node (compiled once per text, called on
+// every visit), and with a sequence and a conditional node per ten nodes (each running a
+// one-node chain as a sub-run), in time per node; beside a walk of the same ids through a
+// std::unordered_map of records that calls one virtual function each.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,7 +28,10 @@ DlgObjID DialogBenchID(int i) { return DlgObjID(Symbol(String::Format("node%d", 
 struct DialogBenchWorld {
     Handle<Dlg> mHandle;
 
-    explicit DialogBenchWorld(bool withScripts) {
+    enum Kind { ePlain, eScripts, eOrganizers };
+
+    explicit DialogBenchWorld(Kind kind) {
+        const bool withScripts = kind == eScripts;
         static const bool sReady = [] {
             Meta_RegisterIntrinsicSerialize();
             Meta_RegisterResourceOperations();
@@ -40,9 +45,15 @@ struct DialogBenchWorld {
         DlgFolder* folder = dlg->AddFolder(Symbol("f"), DlgObjID(Symbol("f")), false);
         DlgNode* previous = nullptr;
         for (int i = 0; i < kDialogBenchNodes; ++i) {
-            DlgNode* node = i == 0 ? static_cast<DlgNode*>(new DlgNodeStart())
-                                   : (i % 2 != 0 ? static_cast<DlgNode*>(new DlgNodeText())
-                                                 : static_cast<DlgNode*>(new DlgNodeMarker()));
+            DlgNode* node = nullptr;
+            if (kind == eOrganizers && i % 10 == 5)
+                node = MakeSequence(*dlg, i);
+            else if (kind == eOrganizers && i % 10 == 9)
+                node = MakeConditional(*dlg, i);
+            else
+                node = i == 0 ? static_cast<DlgNode*>(new DlgNodeStart())
+                              : (i % 2 != 0 ? static_cast<DlgNode*>(new DlgNodeText())
+                                            : static_cast<DlgNode*>(new DlgNodeMarker()));
             node->mDlgObjID = DialogBenchID(i);
             if (withScripts && i > 0)
                 node->mVisCond.mScriptVisCond = "1 > 0";
@@ -61,13 +72,41 @@ struct DialogBenchWorld {
         head->SetLink(DialogBenchID(0));
         folder->AddChild(head);
         dlg->RebuildParentIndex();
-        mHandle.SetObject(Symbol(withScripts ? "scripted.dlog" : "chain.dlog"));
+        static const char* const kNames[] = {"chain.dlog", "scripted.dlog", "organized.dlog"};
+        mHandle.SetObject(Symbol(kNames[kind]));
         mHandle.GetHandleObjectInfo()->SetHandleObjectPointer(dlg);
+    }
+
+    // A one-node chain headed by `head`: a text node of its own.
+    static void SubChain(Dlg& dlg, DlgChild& head, int i) {
+        auto* text = new DlgNodeText();
+        text->mDlgObjID = DlgObjID(Symbol(String::Format("sub%d", i).c_str()));
+        text->mFlags.Set(DlgNode::kFirstInChain);
+        text->mPrev.SetID(head.GetID());
+        head.SetLink(text->mDlgObjID);
+        dlg.AddNode(text);
+    }
+    static DlgNode* MakeSequence(Dlg& dlg, int i) {
+        auto* sequence = new DlgNodeSequence();
+        sequence->mLifetimeMode = DlgNodeSequence::eLooping;
+        auto* element = new DlgNodeSequence::Element();
+        element->mDlgObjID = DlgObjID(Symbol(String::Format("elem%d", i).c_str()));
+        sequence->mElements.AddChild(element);
+        SubChain(dlg, *element, i);
+        return sequence;
+    }
+    static DlgNode* MakeConditional(Dlg& dlg, int i) {
+        auto* conditional = new DlgNodeConditional();
+        auto* branch = new DlgConditionalCase();
+        branch->mDlgObjID = DlgObjID(Symbol(String::Format("case%d", i).c_str()));
+        conditional->mCases.AddChild(branch);
+        SubChain(dlg, *branch, i);
+        return conditional;
     }
 };
 
-void DialogBenchRun(benchmark::State& state, bool withScripts) {
-    DialogBenchWorld world(withScripts);
+void DialogBenchRun(benchmark::State& state, DialogBenchWorld::Kind kind) {
+    DialogBenchWorld world(kind);
     DlgExecutor executor;
     executor.mFlags = 3;
     for (auto _ : state) {
@@ -78,11 +117,18 @@ void DialogBenchRun(benchmark::State& state, bool withScripts) {
     state.SetItemsProcessed(state.iterations() * kDialogBenchNodes);
 }
 
-void BM_DialogRun_Chain(benchmark::State& state) { DialogBenchRun(state, false); }
+void BM_DialogRun_Chain(benchmark::State& state) { DialogBenchRun(state, DialogBenchWorld::ePlain); }
 BENCHMARK(BM_DialogRun_Chain);
 
-void BM_DialogRun_ChainWithVisibilityScripts(benchmark::State& state) { DialogBenchRun(state, true); }
+void BM_DialogRun_ChainWithVisibilityScripts(benchmark::State& state) {
+    DialogBenchRun(state, DialogBenchWorld::eScripts);
+}
 BENCHMARK(BM_DialogRun_ChainWithVisibilityScripts);
+
+void BM_DialogRun_ChainThroughSequencesAndConditionals(benchmark::State& state) {
+    DialogBenchRun(state, DialogBenchWorld::eOrganizers);
+}
+BENCHMARK(BM_DialogRun_ChainThroughSequencesAndConditionals);
 
 // The reference: the same ids through a hash map of records, one virtual call each.
 struct DialogBenchRecord {

@@ -1,14 +1,18 @@
 // Graph dialog files ("dlog") read from the binary meta stream: the dialog's members with its
 // embedded language database, its folders and its typed nodes. A dialog that reads, completely
 // or in part, is then asked every lookup and walk the runtime asks, from every node, child and
-// folder, so that cyclic or dangling links in a file show as hangs or faults here.
+// folder, so that cyclic or dangling links in a file show as hangs or faults here; then a few of
+// its nodes start evaluation runs that count visits, so that node instances of every kind
+// (sub-runs reaching their own nodes among them) run over the file's graph.
 #include "FuzzSupport.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/values/MetaSerialize.h"
-#include "meta/reflection/values/MetaStream.h"
+#include "dialog/runtime/execution/DlgExecutor.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "resource/handles/HandleObjectCache.h"
 
 namespace {
 
@@ -26,6 +30,20 @@ void FuzzDlgExercise(Dlg& dlg, const DlgObjID& id) {
     dlg.ForEachReachableNode(id, [&visits](const DlgObjID&) { ++visits; });
     DCArray<DlgObjID> path;
     (void)dlg.FindPath(path, id);
+}
+
+// Evaluation runs from the first nodes of `dlg`, in a dialog state of their own.
+void FuzzDlgRun(Dlg& dlg) {
+    constexpr int kRunsPerInput = 4;
+    HandleBase record = HandleObjectCache::Get()->AddGeneratedObject(&dlg, GetTypeDescription<Dlg>(), Symbol(), true);
+    const Handle<Dlg> handle(record);
+    PropertySet state;
+    DlgExecutor executor;
+    for (int i = 0; i < dlg.mNodes.GetSize() && i < kRunsPerInput; ++i) {
+        Ptr<DlgContext> root(
+            new DlgContext(handle, DlgContext::eModeEvaluateCounting, nullptr, Ptr<PropertySet>(&state)));
+        executor.EvaluateRun(root, dlg.mNodes[i]->mDlgObjID);
+    }
 }
 
 }  // namespace
@@ -55,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzDlgExercise(dlg, folder->mDlgObjID);
     DCArray<Ptr<DlgNode>> nodes;
     dlg.CollectNodesOfClass(nodes, 0);
+    FuzzDlgRun(dlg);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/text/KeySymbols.h"
+#include "core/threads/Thread.h"
 #include "dialog/NoteCategory.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/dlg/LanguageLookupMap.h"
@@ -22,11 +23,13 @@
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
-#include "meta/reflection/descriptions/MetaDefaultOperations.h"
-#include "meta/reflection/descriptions/MetaOperation.h"
-#include "meta/reflection/values/MetaSerialize.h"
-#include "meta/reflection/values/MetaStream.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "resource/locations/ResourceFinder.h"
 #include "voice/language/Localization.h"
 #include "core/text/SymbolTable.h"
 
@@ -67,6 +70,13 @@ MetaClassDescription* Dlg::GetMetaClassDescription() const { return GetTypeDescr
 void Dlg::LinkIntoList() {
     if (mbListed)
         return;
+    // A dialog constructed again in place of a listed one finds itself in the list.
+    for (Dlg* dlg = sDlgLiveList.mpHead; dlg != nullptr; dlg = dlg->mpListNext) {
+        if (dlg == this) {
+            mbListed = true;
+            return;
+        }
+    }
     mpListPrev = sDlgLiveList.mpTail;
     mpListNext = nullptr;
     if (sDlgLiveList.mpTail != nullptr)
@@ -278,6 +288,21 @@ bool DlgReadCount(MetaStream* stream, int32_t& count, uint64_t minBytes, const c
     return MetaCountFits(stream, count, minBytes, what);
 }
 
+// Starts loading the per-language database the dialog now points at: at once on the main
+// thread, queued to the loader (as a dependency of the load reading `stream`) elsewhere.
+void DlgStartLanguageDBLoad(Dlg& dlg, MetaStream* stream) {
+    HandleObjectInfo* info = dlg.mhExternalLangDB.GetHandleObjectInfo();
+    if (info == nullptr || info->IsLoaded())
+        return;
+    if (Thread::IsMainThread()) {
+        // A database that is not there is left to GetLanguageDB's fallback, without a load.
+        if (dlg.mhExternalLangDB.IsLoadable() && ResourceFinder::LocateConcrete(dlg.mhExternalLangDB.GetObjectName()))
+            dlg.mhExternalLangDB.GetObject();
+        return;
+    }
+    info->LoadOrQueue(stream);
+}
+
 int DlgRead(Dlg& dlg, MetaStream* stream, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember) {
     dlg.Clear(true);
     const bool membersRead = MetaOperation_Serialize(&dlg, pClassDesc, pMember, stream) == eMetaOp_Succeed;
@@ -312,7 +337,11 @@ int DlgRead(Dlg& dlg, MetaStream* stream, MetaClassDescription* pClassDesc, Meta
     if (dlg.mFlags.Test(Dlg::kPerLanguageDatabases)) {
         dlg.mLangDB.Unlink();
         dlg.UseLanguage(Localization::GetGameLanguage(), false);
+        DlgStartLanguageDBLoad(dlg, stream);
     }
+    if (!dlg.mName.empty())
+        dlg.mhPreloadData.SetObject(ResourceAddress(dlg.GetPreloadDataName()),
+                                    GetTypeDescription<PreloadPackage::RuntimeDataDialog>());
     return membersRead ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -34,6 +34,7 @@
 #include "dialog/ids/JiraRecordManager.h"
 #include "dialog/ids/TaskOwner.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/preload/DialogPreloadTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/stored/DependencyLoader.h"
@@ -163,6 +164,9 @@ public:
     int32_t mIndexSuspendCount = 0;
     int32_t mRuntimeFlags = 0;
     Flags mFlags;
+    // The dialog's preload data, named from mName (GetPreloadDataName) when the dialog is
+    // read; loaded only when a node preloads.
+    Handle<PreloadPackage::RuntimeDataDialog> mhPreloadData;
     // The resources to load with the dialog (an optional list of resource names).
     DependencyLoader<1> mDependencies;
     uint32_t mProjectID = 0;

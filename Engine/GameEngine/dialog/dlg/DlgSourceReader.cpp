@@ -137,16 +137,32 @@ bool DlgSourceReader::ApplyCondition(const String& rest, String* pError) {
 }
 
 bool DlgSourceReader::ApplyJump(const String& rest, String* pError) {
-    const size_t to = rest.find(" to ");
-    if (to == String::npos) {
-        *pError = "'jump <name> to <node name | parent | after-wait>' expected";
+    String name, words;
+    DlgSourceSplit(rest, &name, &words);
+    String how, target;
+    DlgSourceSplit(words, &how, &target);
+    if (name.empty() || (how != "to" && how != "call" && how != "return") || (how != "return" && target.empty())) {
+        *pError = "'jump <name> to <node name | parent | after-wait>', 'jump <name> call <node name> [in <dialog>]' "
+                  "or 'jump <name> return' expected";
         return false;
     }
-    DlgNode* made = MakeNode("Jump", DlgSourceTrim(rest.substr(0, to)), pError);
+    DlgNode* made = MakeNode("Jump", name, pError);
     if (made == nullptr)
         return false;
     auto* jump = static_cast<DlgNodeJump*>(made);
-    const String target = DlgSourceTrim(rest.substr(to + 4));
+    if (how == "return") {
+        jump->mJumpBehavior = DlgNodeJump::eReturn;
+        return AppendNode(jump, pError);
+    }
+    if (how == "call") {
+        jump->mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
+        const size_t in = target.find(" in ");
+        if (in != String::npos) {
+            jump->mhJumpToDlg.SetObject(ResourceAddress(DlgSourceTrim(target.substr(in + 4))),
+                                        GetTypeDescription<Dlg>());
+            target = DlgSourceTrim(target.substr(0, in));
+        }
+    }
     if (target == "parent") {
         jump->mJumpTargetClass = DlgNodeJump::eToParent;
     } else if (target == "after-wait") {
@@ -352,17 +368,30 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         child->mParent.SetID(mpFolder->mDlgObjID);
         return OpenChildChain(child, *mpFolder, false, pError);
     }
-    if (word == "choice" || word == "pre" || word == "post" || word == "element") {
-        DlgNode* owner = word == "element" ? mpLastSequence : mpLastChoices;
+    if (word == "choice" || word == "pre" || word == "post" || word == "element" || word == "case") {
+        DlgNode* owner = word == "element" ? mpLastSequence : (word == "case" ? mpLastConditional : mpLastChoices);
         if (owner == nullptr) {
-            *pError = String("'") + word + "' needs a " + (word == "element" ? "sequence" : "choices") + " node before it";
+            const char* needed = word == "element" ? "sequence or parallel" : (word == "case" ? "conditional" : "choices");
+            *pError = String("'") + word + "' needs a " + needed + " node before it";
             return false;
         }
         DlgChild* child = nullptr;
         DlgChildSet* set = nullptr;
-        if (word == "element") {
+        String childName = rest;
+        if (word == "element" && dynamic_cast<DlgNodeParallel*>(owner) != nullptr) {
+            child = new DlgNodeParallel::PElement();
+            set = &static_cast<DlgNodeParallel*>(owner)->mPElements;
+        } else if (word == "element") {
             child = new DlgNodeSequence::Element();
             set = &static_cast<DlgNodeSequence*>(owner)->mElements;
+        } else if (word == "case") {
+            child = new DlgConditionalCase();
+            set = &static_cast<DlgNodeConditional*>(owner)->mCases;
+            const size_t equals = rest.find('=');
+            if (equals != String::npos) {
+                child->mVisCond.mScriptVisCond = DlgSourceTrim(rest.substr(equals + 1));
+                childName = DlgSourceTrim(rest.substr(0, equals));
+            }
         } else if (word == "choice") {
             auto* choice = new DlgChoice();
             mpLastConditionSet = choice;
@@ -376,7 +405,7 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
             set = &static_cast<DlgNodeChoices*>(owner)->mPostChoice;
         }
         child->mDlgObjID = NextID();
-        child->mName = Symbol(rest.c_str());
+        child->mName = Symbol(childName.c_str());
         child->mParent.SetID(owner->mDlgObjID);
         return OpenChildChain(child, *set, true, pError);
     }
@@ -421,6 +450,10 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         className = "Choices";
     else if (word == "sequence")
         className = "Sequence";
+    else if (word == "parallel")
+        className = "Parallel";
+    else if (word == "conditional")
+        className = "Conditional";
     else if (word == "wait")
         className = "Wait";
     else if (word == "exchange")
@@ -436,6 +469,10 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         mpLastChoices = choices;
     else if (auto* sequence = dynamic_cast<DlgNodeSequence*>(node))
         mpLastSequence = sequence;
+    else if (auto* parallel = dynamic_cast<DlgNodeParallel*>(node))
+        mpLastSequence = parallel;
+    else if (auto* conditional = dynamic_cast<DlgNodeConditional*>(node))
+        mpLastConditional = conditional;
     else if (auto* wait = dynamic_cast<DlgNodeWait*>(node))
         mpLastConditionSet = wait;
     else if (auto* exchange = dynamic_cast<DlgNodeExchange*>(node))

@@ -17,8 +17,14 @@
 //     condition input                <seconds>" ("time forever": eIndefinitely), "input", "rule"
 //     pre / post                     a pre-choice or post-choice child, its chain up to "end"
 //     sequence seq                   a sequence node; "element <name>" opens an element's chain
-//     end                            closes the innermost choice, element or child chain
-//     jump j1 to <node name>         a jump to a node by name, "to parent", or "to after-wait"
+//     parallel par                   a parallel node; "element <name>" opens an element's chain
+//     conditional cond               a conditional node; "case <name>" opens a case's chain,
+//     case high = x > 3              "= <text>" giving the case's visibility script
+//     end                            closes the innermost choice, case, element or child chain
+//     jump j1 to <node name>         a jump to a node by name, "to parent", or "to after-wait";
+//     jump j2 call <node name>       "call" runs the target's chain and comes back, "in
+//       in other.dlog                <dialog>" after the target looks there
+//     jump j3 return                 a return from a "call"
 //     link <from> <to>               sets the mNext of the node named <from> to <to>
 //     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
 //     text greet 1                   the text node named greet shows embedded line 1
@@ -80,7 +86,8 @@ private:
     std::vector<OpenChain> mChains;
     DlgNode* mpLastNode = nullptr;
     DlgNode* mpLastChoices = nullptr;
-    DlgNode* mpLastSequence = nullptr;
+    DlgNode* mpLastSequence = nullptr;  // the last sequence or parallel node: elements join it
+    DlgNode* mpLastConditional = nullptr;
     DlgNodeExchange* mpLastExchange = nullptr;
     DlgConditionSet* mpLastConditionSet = nullptr;
     uint32_t mProject = 0;

@@ -13,6 +13,8 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/runtime/execution/DlgContext.h"
+#include "dialog/runtime/organizers/DlgNodeInstanceParallel.h"
+#include "dialog/runtime/organizers/DlgNodeInstanceSequence.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"
@@ -47,6 +49,8 @@ const MetaStartupRow kDialogGameTypeRows[] = {
     {"DlgConditionRule", &Meta_RequestType<DlgConditionRule>},
     {"DlgConditionTime", &Meta_RequestType<DlgConditionTime>},
     {"DlgFolderChild", &Meta_RequestType<DlgFolderChild>},
+    {"DlgNodeInstanceSequence::ElemInstanceData", &Meta_RequestType<DlgNodeInstanceSequence::ElemInstanceData>},
+    {"DlgNodeInstanceParallel::ElemInstanceData", &Meta_RequestType<DlgNodeInstanceParallel::ElemInstanceData>},
     {"DlgNodeChoices", &Meta_RequestType<DlgNodeChoices>},
     {"DlgNodeConditional", &Meta_RequestType<DlgNodeConditional>},
     {"DlgNodeChore", &Meta_RequestType<DlgNodeChore>},
@@ -85,6 +89,11 @@ const MetaStartupRow kDialogContainerRows[] = {
     {"DCArray<Handle<AudioData>>", &Meta_RequestType<DCArray<Handle<AudioData>>>},
     {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>",
      &Meta_RequestType<DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>>},
+    {"DCArray<DlgNodeInstanceParallel::ElemInstanceData>",
+     &Meta_RequestType<DCArray<DlgNodeInstanceParallel::ElemInstanceData>>},
+    // The sequence positions saved in the dialog state.
+    {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
+     &Meta_RequestType<DCArray<DlgNodeInstanceSequence::ElemInstanceData>>},
     {"List<Handle<AudioData>>", &Meta_RequestType<List<Handle<AudioData>>>},
     {"Map<DlgObjID,int,DlgObjIDLess>", &RegisterExecutionCountMaps},
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},

@@ -122,8 +122,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"LanguageRes", nullptr},  // provided
     {"LanguageResProxy", nullptr},  // provided
     {"LanguageLookupMap", nullptr},  // provided
-    {"DlgNodeInstanceSequence::ElemInstanceData", nullptr},  // pending
-    {"DlgNodeInstanceParallel::ElemInstanceData", nullptr},  // pending
+    {"DlgNodeInstanceSequence::ElemInstanceData", nullptr},  // provided
+    {"DlgNodeInstanceParallel::ElemInstanceData", nullptr},  // provided
     {"EnumDepthOfFieldType", nullptr},  // provided
     {"EnumEmitterSpawnShape", nullptr},  // provided
     {"EnumEmitterColorType", nullptr},  // provided
@@ -244,8 +244,8 @@ MetaStartupRow sContainerRows[] = {
     {"DCArray<Color>", &Meta_RequestType<DCArray<Color>>},
     {"DCArray<DCArray<PropertySet>>", nullptr},  // provided
     {"DCArray<DCArray<String>>", &Meta_RequestType<DCArray<DCArray<String>>>},
-    {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>", nullptr},  // pending
-    {"DCArray<DlgNodeInstanceParallel::ElemInstanceData>", nullptr},  // pending
+    {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>", nullptr},  // provided
+    {"DCArray<DlgNodeInstanceParallel::ElemInstanceData>", nullptr},  // provided
     {"DCArray<float>", &Meta_RequestType<DCArray<float>>},
     {"DCArray<FileName<SoundEventBankDummy>>", nullptr},  // provided
     {"DCArray<Handle<AnimOrChore>>", nullptr},  // provided

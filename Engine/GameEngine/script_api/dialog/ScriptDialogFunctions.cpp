@@ -297,8 +297,12 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", luaDlgIsRunning);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", luaDlgStop);
 namespace {
 
-// The preload data beside dialog `dialog` ("<dialog name>.preloadpackagertd").
+// The preload data beside dialog `dialog` ("<dialog name>.preloadpackagertd"): the handle the
+// dialog keeps once it is loaded, else one named from the dialog's resource name.
 Handle<PreloadPackage::RuntimeDataDialog> ScriptDlgPreloadData(const Handle<Dlg>& dialog) {
+    const Dlg* dlg = dialog.IsLoaded() ? dialog.GetObject() : nullptr;
+    if (dlg != nullptr && dlg->mhPreloadData.GetHandleObjectInfo() != nullptr)
+        return dlg->mhPreloadData;
     Handle<PreloadPackage::RuntimeDataDialog> data;
     data.SetObject(ResourceAddress(Dlg::GetPreloadDataName(dialog.GetObjectName())),
                    GetTypeDescription<PreloadPackage::RuntimeDataDialog>());

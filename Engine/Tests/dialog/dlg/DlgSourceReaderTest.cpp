@@ -220,3 +220,54 @@ line 2 english = Bye.
     ASSERT_TRUE(second.ReadText(source, &error, &line));
     EXPECT_EQ(WriteImage(again).mMain, image.mMain);
 }
+
+TEST_F(DlgSourceTest, ConditionalsParallelsAndReturningJumpsFromASource) {
+    const char* const source = R"(folder Main
+chain Flow
+node Start begin
+conditional tide
+case high = DemoTide > 2
+node Text high_line
+end
+case low
+node Text low_line
+end
+parallel both
+element left
+node Text left_line
+end
+jump call call side_begin in side.dlog
+jump back return
+)";
+    Dlg dlg;
+    dlg.mName = "flow.dlog";
+    DlgSourceReader reader(dlg);
+    String error;
+    int line = -1;
+    ASSERT_TRUE(reader.ReadText(source, &error, &line)) << error.c_str() << " at " << line;
+    auto* tide = dynamic_cast<DlgNodeConditional*>(dlg.FindNodeByName(Symbol("tide")));
+    ASSERT_NE(tide, nullptr);
+    ASSERT_EQ(tide->mCases.GetNumChildren(), 2);
+    EXPECT_EQ(tide->mCases.GetChild(0)->mName, Symbol("high"));
+    EXPECT_EQ(tide->mCases.GetChild(0)->mVisCond.mScriptVisCond, String("DemoTide > 2"));
+    EXPECT_EQ(tide->mCases.GetChild(1)->mVisCond.mScriptVisCond, String(""));
+    EXPECT_EQ(dlg.FindNode(tide->mCases.GetChild(0)->mLink.GetID()), dlg.FindNodeByName(Symbol("high_line")));
+    auto* both = dynamic_cast<DlgNodeParallel*>(dlg.FindNodeByName(Symbol("both")));
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->mPElements.GetNumChildren(), 1);
+    EXPECT_NE(dynamic_cast<DlgNodeParallel::PElement*>(both->mPElements.GetChild(0).Get()), nullptr);
+    auto* call = dynamic_cast<DlgNodeJump*>(dlg.FindNodeByName(Symbol("call")));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->mJumpBehavior, DlgNodeJump::eJumpExecuteAndReturn);
+    EXPECT_EQ(call->mJumpToName, Symbol("side_begin"));
+    EXPECT_EQ(call->mhJumpToDlg.GetObjectName(), Symbol("side.dlog"));
+    auto* back = dynamic_cast<DlgNodeJump*>(dlg.FindNodeByName(Symbol("back")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mJumpBehavior, DlgNodeJump::eReturn);
+    EXPECT_EQ(dlg.FindNode(both->mNext.GetID()), call) << "the chain goes on after the parallel node";
+
+    Dlg faulty;
+    DlgSourceReader bad(faulty);
+    EXPECT_FALSE(bad.ReadText("folder F\nchain C\ncase orphan\n", &error, &line));
+    EXPECT_NE(error.find("needs a conditional node"), String::npos) << error.c_str();
+}

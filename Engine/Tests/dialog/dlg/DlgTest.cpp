@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
@@ -8,7 +11,9 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"
@@ -528,4 +533,68 @@ TEST_F(DlgTest, TheStateChecksumCoversFoldersAndNodes) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_SetName, &a, GetTypeDescription<Dlg>(), nullptr, &name),
               eMetaOp_Succeed);
     EXPECT_EQ(a.mName, "renamed.dlog");
+}
+
+namespace {
+
+std::vector<Symbol>& DlgTestQueuedLoads() {
+    static std::vector<Symbol> sQueued;
+    return sQueued;
+}
+void DlgTestRecordLoad(HandleObjectInfo* info, float, MetaStream*) { DlgTestQueuedLoads().push_back(info->GetObjectName()); }
+
+int DlgTestListCount() {
+    int n = 0;
+    for (Dlg* d = Dlg::GetListHead(); d != nullptr; d = d->GetListNext())
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(DlgTest, ADialogConstructedAgainInPlaceIsListedOnce) {
+    const int before = DlgTestListCount();
+    alignas(Dlg) unsigned char storage[sizeof(Dlg)];
+    Dlg* dlg = new (storage) Dlg();
+    new (storage) Dlg();  // the lifecycle's construct over a live dialog
+    EXPECT_EQ(DlgTestListCount(), before + 1);
+    dlg->~Dlg();
+    EXPECT_EQ(DlgTestListCount(), before);
+}
+
+TEST_F(DlgTest, ReadingStartsThePerLanguageDatabaseAndNamesThePreloadData) {
+    Dlg source;
+    source.mName = "intro.dlog";
+    source.mFlags.Set(Dlg::kPerLanguageDatabases);
+    const StreamImage image = WriteImage(source);
+    const HandleObjectInfo::Hooks saved = HandleObjectInfo::GetInstalledHooks();
+    HandleObjectInfo::Hooks hooks = saved;
+    hooks.mpLoadAsync = &DlgTestRecordLoad;
+    HandleObjectInfo::InstallHooks(&hooks);
+    DlgTestQueuedLoads().clear();
+    {
+        // On a loader's thread the database is queued.
+        Dlg read;
+        ConsoleCapture console;
+        std::thread worker([&] { EXPECT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed); });
+        worker.join();
+        EXPECT_EQ(DlgTestQueuedLoads(), std::vector<Symbol>{Symbol("intro_.landb")});
+        EXPECT_EQ(read.mhPreloadData.GetObjectName(), Symbol("intro.dlog.preloadpackagertd"));
+        EXPECT_FALSE(read.mhPreloadData.IsLoaded()) << "named, not loaded";
+    }
+    {
+        // On the main thread a database that is there is loaded at once; nothing is queued.
+        DlgTestQueuedLoads().clear();
+        auto* database = new LanguageDB();
+        HandleBase held = HandleObjectCache::Get()->AddGeneratedObject(database, GetTypeDescription<LanguageDB>(),
+                                                                       Symbol("harbour_.landb"), false);
+        source.mName = "harbour.dlog";
+        const StreamImage harbour = WriteImage(source);
+        Dlg read;
+        ConsoleCapture console;
+        EXPECT_EQ(ReadBytes(read, harbour.With(harbour.mMain)), eMetaOp_Succeed);
+        EXPECT_TRUE(DlgTestQueuedLoads().empty());
+        EXPECT_EQ(&read.GetLanguageDB(), database);
+    }
+    HandleObjectInfo::InstallHooks(&saved);
 }

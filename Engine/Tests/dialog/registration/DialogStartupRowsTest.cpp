@@ -29,6 +29,7 @@ const char* const kDialogRows[] = {
     "DlgNodeWait", "DlgNodeMarker", "DlgNodeStoryBoard", "DlgNodeCancelChoices", "DlgNodeStats",
     "DlgNodeStats::Cohort", "DlgObjID", "LanguageDB", "LanguageLookupMap", "LanguageResProxy", "UID::Generator",
     "UID::Owner", "PreloadPackage::RuntimeDataDialog", "PreloadPackage::RuntimeDataDialog::DialogResourceInfo",
+    "DlgNodeInstanceSequence::ElemInstanceData", "DlgNodeInstanceParallel::ElemInstanceData",
 };
 
 TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
@@ -36,10 +37,10 @@ TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
     const std::set<std::string> filled = startuptest::RowNames(MetaStartupTable::eGameTypes);
     for (const char* name : kDialogRows)
         EXPECT_EQ(filled.count(name), 1u) << name;
-    // Types of dialogs not built yet stay pending under their names.
-    for (const char* name : {"DlgNodeInstanceSequence::ElemInstanceData", "DlgNodeInstanceParallel::ElemInstanceData"})
-        EXPECT_EQ(filled.count(name), 0u) << name;
     const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
+    for (const char* name : {"DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
+                             "DCArray<DlgNodeInstanceParallel::ElemInstanceData>"})
+        EXPECT_EQ(containers.count(name), 1u) << name;
     EXPECT_EQ(containers.count("Map<Symbol,Localization::Language>"), 1u);
     EXPECT_EQ(containers.count("Map<unsigned long,LanguageRes>"), 1u);
     EXPECT_EQ(containers.count("Map<DlgObjID,int,DlgObjIDLess>"), 1u);

@@ -31,9 +31,7 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "DialogItem::EnumPlaybackMode", "DlgNodeInstanceSequence::ElemInstanceData",
-    "DlgNodeInstanceParallel::ElemInstanceData", "DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
-    "DCArray<DlgNodeInstanceParallel::ElemInstanceData>", "EnumK3MaterialLightModelType",
+    "DialogItem::EnumPlaybackMode", "EnumK3MaterialLightModelType",
     "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumLightCellBlendMode", "EnumK3NPRSpecularType",
     "EnumK3LightEnvType", "EnumRenderLightmapUVGenerationType", "EnumK3LightEnvMobility", "EnumK3LightEnvShadowType",
     "EnumK3LightEnvShadowQuality", "FlagsK3LightEnvGroupSet", "EnumK3LightEnvLODBehavior", "K3LightSceneInternalData",

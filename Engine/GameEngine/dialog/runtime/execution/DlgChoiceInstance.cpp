@@ -6,7 +6,6 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgInstance.h"
 #include "dialog/runtime/execution/DlgManager.h"
-#include "dialog/runtime/execution/DlgNodeInstanceChoices.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 

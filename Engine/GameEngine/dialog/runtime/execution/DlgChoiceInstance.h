@@ -18,7 +18,6 @@
 
 class DlgChoice;
 class DlgNodeChoices;
-class DlgNodeInstanceChoices;
 
 class DlgChoiceInstance : public DlgConditionSetInstance, public DlgChildInstance {
 public:
@@ -39,7 +38,8 @@ public:
     DlgObjID mNodeID;
     DlgObjID mChoiceID;
     PropertySet mProps;
-    Ptr<DlgNodeInstanceChoices> mpChoicesInstance;
+    // The choices node instance that offers the choice.
+    Ptr<DlgNodeInstance> mpChoicesInstance;
 };
 
 using DlgChoiceArray = DCArray<Ptr<DlgChoiceInstance>>;

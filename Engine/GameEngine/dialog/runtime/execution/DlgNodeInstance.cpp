@@ -6,7 +6,10 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgInstance.h"
-#include "meta/reflection/values/IntrinsicTypes.h"
+#include "dialog/runtime/execution/DlgVisibilityScripts.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/types/PreloadPackageDialog.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -83,11 +86,8 @@ bool DlgVisibilityConditionsOwnerInstance::IsVisible(DlgStatePropKeyOwner* keys,
     if (!TestConditionSet())
         visible = false;
     const String script = MakeVisibilityScript(conditions->mScriptVisCond);
-    if (!script.empty()) {
-        for (const String& result : ScriptManager::RunString(script))
-            if (ResultMeansInvisible(result))
-                visible = false;
-    }
+    if (!script.empty() && !DlgVisibilityScripts::Run(script))
+        visible = false;
     return visible;
 }
 
@@ -128,9 +128,33 @@ Ptr<DlgChildInstance> DlgNodeInstance::GetChildInstance(const DlgObjID& child) {
 }
 
 void DlgNodeInstance::Preload() {
-    if (mpNode.Get() == nullptr)
+    DlgNode* node = mpNode.Get();
+    if (node == nullptr)
         return;
     ++DlgNodeInstanceTables().mPreloadRequests;
+    Dlg* dlg = mhDlg.GetObject();
+    // A dialog without preload data preloads nothing, and says nothing.
+    if (dlg == nullptr || dlg->mhPreloadData.GetHandleObjectInfo() == nullptr)
+        return;
+    if (!dlg->mhPreloadData.IsLoaded() &&
+        (!dlg->mhPreloadData.IsLoadable() || !ResourceFinder::LocateConcrete(dlg->mhPreloadData.GetObjectName())))
+        return;
+    PreloadPackage::RuntimeDataDialog* data = dlg->mhPreloadData.GetObject();
+    if (data == nullptr)
+        return;
+    data->Preload(node->mDlgObjID, 0.0f, GetPreloadSeconds(*node), -1, false, false);
+}
+
+float DlgNodeInstance::GetPreloadSeconds(const DlgNode& node) {
+    static const Symbol kSeconds("Preload - Seconds of Content");
+    Ptr<PropertySet> props = node.mDlgObjectProps.FindPropertySet(1);
+    const float* seconds = props ? props->GetKeyValue<float>(kSeconds, true) : nullptr;
+    return seconds != nullptr ? *seconds : 0.0f;
+}
+
+void DlgNodeInstance::RunChildVisitors(const DlgObjID& child) {
+    if (Ptr<DlgChildInstance> instance = GetChildInstance(child))
+        instance->RunVisitors();
 }
 
 void DlgNodeInstance::CheckHalt() {

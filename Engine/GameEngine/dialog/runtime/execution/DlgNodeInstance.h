@@ -61,7 +61,10 @@ public:
     virtual Ptr<DlgInstance> GetSubInstance();
     virtual bool GetActiveChildID(DlgObjID& /*out*/) { return false; }
     virtual void StopPlayback() {}
-    // Asks for the content ahead of the node to be loaded; counted, see GetPreloadRequestCount.
+    // Asks the dialog's preload data (loaded now when it can be) for the resources of the
+    // node's next "Preload - Seconds of Content" seconds (0 when the node's properties do not
+    // say); a dialog without preload data preloads nothing. Counted, see
+    // GetPreloadRequestCount.
     virtual void Preload();
 
     bool TestConditionSet() override { return mpNode.Get() != nullptr; }
@@ -69,6 +72,10 @@ public:
     DlgNode* GetNode() const { return mpNode.Get(); }
     int32_t GetState() const { return mState; }
     void SetDlg(const Handle<Dlg>& dlg) { mhDlg = dlg; }
+    // The run's visitors see the instance of the node's child `child`, when there is one.
+    void RunChildVisitors(const DlgObjID& child);
+    // The float "Preload - Seconds of Content" of the node's properties, 0 when absent.
+    static float GetPreloadSeconds(const DlgNode& node);
     // Ends the node (state 4) when a finder asked it to halt.
     void CheckHalt();
     // The common start of an update: the run's visitors see the node (when it is gone or
@@ -89,8 +96,7 @@ public:
     // Calls the begin callback of class `classID` alone (a taken choice is class 23).
     static void CallNodeBeginCallback(int32_t classID, const String& dialogName, const DlgObjID& id,
                                       int32_t instanceID, int32_t count);
-    // How many preloads live runs have asked for (the preloader takes them from the dialog's
-    // preload data as it lands).
+    // How many preloads live runs have asked for.
     static int32_t GetPreloadRequestCount();
 
     friend void PtrModifyRefCount(DlgNodeInstance* instance, int delta);

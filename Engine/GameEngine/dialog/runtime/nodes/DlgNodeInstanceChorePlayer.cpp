@@ -1,4 +1,4 @@
-#include "dialog/runtime/execution/DlgNodeInstanceChorePlayer.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChorePlayer.h"
 
 #include <cstring>
 

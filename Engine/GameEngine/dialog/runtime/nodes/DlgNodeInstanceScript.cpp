@@ -1,4 +1,4 @@
-#include "dialog/runtime/execution/DlgNodeInstanceScript.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceScript.h"
 
 #include <lua.hpp>
 
@@ -62,3 +62,5 @@ void DlgNodeInstanceScript::StartText(const String& text) {
     mThread = ScriptManager::StartThread(L, -1, 0);
     lua_settop(L, top);
 }
+
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceScript>& instance) { VisitNodeInstance(instance); }

@@ -1,4 +1,4 @@
-#include "dialog/runtime/execution/DlgNodeInstanceExchange.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceExchange.h"
 
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
@@ -102,3 +102,5 @@ int32_t DlgNodeInstanceExchange::Update() {
     }
     return mState;
 }
+
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceExchange>& instance) { VisitNodeInstance(instance); }

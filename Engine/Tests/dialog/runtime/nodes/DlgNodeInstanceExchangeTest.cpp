@@ -4,7 +4,7 @@
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
-#include "dialog/runtime/execution/DlgNodeInstanceExchange.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceExchange.h"
 
 namespace dlg_exchange_test {
 

@@ -1,4 +1,4 @@
-#include "dialog/runtime/execution/DlgNodeInstanceChoices.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChoices.h"
 
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/nodes/DlgNodeClasses.h"
@@ -103,7 +103,7 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
         mExecutor.EvaluateToNode(dress, Handle<Dlg>(), sPresentation, node->mDlgObjID, false, id);
         Ptr<DlgChoiceInstance> offered(
             new DlgChoiceInstance(Ptr<DlgContext>(this), Handle<Dlg>(), node, id, choice));
-        offered->mpChoicesInstance = Ptr<DlgNodeInstanceChoices>(this);
+        offered->mpChoicesInstance = Ptr<DlgNodeInstance>(this);
         offered->mNodeID = node->mDlgObjID;
         offered->mChoiceID = id;
         offered->SetProps(collector != nullptr ? &collector->mCollected : nullptr);
@@ -132,3 +132,6 @@ int32_t DlgNodeInstanceCancelChoices::Update() {
 void PtrModifyRefCount(DlgNodeInstanceChoices* instance, int delta) {
     PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
 }
+
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceChoices>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceCancelChoices>& instance) { VisitNodeInstance(instance); }

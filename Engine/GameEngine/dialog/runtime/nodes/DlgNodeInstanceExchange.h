@@ -10,7 +10,7 @@
 // it, and the chore knows its record), held by the instance; stopping the playback, a halt or
 // the instance's end releases that record exactly once, before the controller (which owns the
 // chore) is let go.
-#include "dialog/runtime/execution/DlgNodeInstanceChorePlayer.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChorePlayer.h"
 
 class DlgNodeInstanceExchange : public DlgNodeInstanceChorePlayer {
 public:

@@ -4,7 +4,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
 #include "dialog/dlg/DlgTestSupport.h"
-#include "dialog/runtime/execution/DlgNodeInstanceChorePlayer.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChorePlayer.h"
 
 namespace dlg_chore_player_test {
 

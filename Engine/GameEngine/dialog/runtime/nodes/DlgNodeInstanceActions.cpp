@@ -1,4 +1,4 @@
-#include "dialog/runtime/execution/DlgNodeInstanceActions.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceActions.h"
 
 #include "dialog/nodes/DlgNodeClasses.h"
 
@@ -33,3 +33,7 @@ int32_t DlgNodeInstanceNotes::Update() {
     mState = eComplete;
     return mState;
 }
+
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceExit>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceLogic>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceNotes>& instance) { VisitNodeInstance(instance); }
