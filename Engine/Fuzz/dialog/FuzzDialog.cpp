@@ -10,8 +10,8 @@
 #include "dialog/graph/DlgChild.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"

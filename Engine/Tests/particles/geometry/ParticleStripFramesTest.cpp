@@ -31,8 +31,8 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/mesh/K3GFXBuffer.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/images/ImageComparison.h"
 

@@ -9,7 +9,7 @@
 #include "dialog/runtime/execution/DlgVisibilityScripts.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/types/PreloadPackageDialog.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 

@@ -3,8 +3,8 @@
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceOrganizer.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/MetaLifecycles.h"
 
 DlgNodeInstanceParallel::ElemInstance::ElemInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node,

@@ -8,7 +8,7 @@
 
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
 

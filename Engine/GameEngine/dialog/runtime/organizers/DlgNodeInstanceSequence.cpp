@@ -8,8 +8,8 @@
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/MetaLifecycles.h"
 
 namespace {

@@ -14,7 +14,7 @@
 // counters. An mRepeat outside eIndefinitely..eSix plays as eOne, with a console line.
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceOrganizer.h"
 

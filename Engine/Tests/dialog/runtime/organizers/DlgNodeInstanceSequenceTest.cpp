@@ -10,7 +10,7 @@
 #include "dialog/runtime/organizers/DlgNodeInstanceSequence.h"
 #include "dialog/runtime/organizers/DlgOrganizerTestSupport.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace dlg_sequence_test {
