@@ -113,7 +113,8 @@ bool RenderTexture::PrepareView(RenderFrameGraph& graph, FrameRenderTargets& use
 
     RenderViewParams params;
     params.mpCamera = camera;
-    RenderView* view = graph.CreateView(source.mpRenderScene, params);
+    // First in the frame: the views that sample the target run after it is drawn.
+    RenderView* view = graph.CreateViewFirst(source.mpRenderScene, params);
     if (view == nullptr)
         return false;
     view->SetName("\"%s\" RenderTexture View", mCameraName.AsCString());
@@ -144,7 +145,6 @@ bool RenderTexture::PrepareView(RenderFrameGraph& graph, FrameRenderTargets& use
     setup.mClearColorFlag = 1;
     setup.mClearDepthFlag = 1;
     view->AddMainPasses(uses, setup, width, height);
-    graph.AppendView(view);
     mpView = view;
     mTargetId = colorId;
     return true;
