@@ -15,7 +15,7 @@
 namespace {
 
 // Four int32 members "<name>[0]" .. "<name>[3]" from `offset`.
-void AddIntArray(MetaMemberList& list, MetaMemberRecord* records, const char* const names[4], int64_t offset) {
+void MatRecordAddIntArray(MetaMemberList& list, MetaMemberRecord* records, const char* const names[4], int64_t offset) {
     for (int i = 0; i < 4; ++i)
         list.Add(records[i], names[i], offset + i * int64_t(sizeof(int32_t)), GetTypeDescription<int>());
 }
@@ -32,9 +32,9 @@ const char* const kBufferSizeNames[4] = {"mParameterBufferScalarSize[0]", "mPara
                                          "mParameterBufferScalarSize[2]", "mParameterBufferScalarSize[3]"};
 
 // The load checks of one variant; each fault is named once on the console.
-class VariantCheck {
+class MatRecordVariantCheck {
 public:
-    VariantCheck(const K3MaterialCompiledData& data, const char* material, int32_t variant)
+    MatRecordVariantCheck(const K3MaterialCompiledData& data, const char* material, int32_t variant)
         : mData(data), mpMaterial(material != nullptr ? material : "?"), mVariant(variant) {}
 
     bool mbOk = true;
@@ -111,7 +111,7 @@ void K3MaterialCompiledData::Clear() {
 }
 
 bool K3MaterialCompiledData::Validate(const char* materialName, int32_t variant) const {
-    VariantCheck check(*this, materialName, variant);
+    MatRecordVariantCheck check(*this, materialName, variant);
     for (int32_t i = 0; i < mParameters.GetSize() && check.mbOk; ++i) {
         const K3MaterialParameter& p = mParameters[i];
         const int32_t n = K3MaterialValueTypeScalars(p.mValueType);
@@ -174,7 +174,7 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialParameter>::Get() {
         l.Add(m[1], "mPropertyType", KV_META_OFFSET_OF(T, mPropertyType), Int);
         l.Add(m[2], "mValueType", KV_META_OFFSET_OF(T, mValueType), Int);
         l.Add(m[3], "mFlags", KV_META_OFFSET_OF(T, mFlags), GetTypeDescription<uint32_t>());
-        AddIntArray(l, m + 4, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
+        MatRecordAddIntArray(l, m + 4, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
         l.Add(m[8], "mPreShaderScalarOffset", KV_META_OFFSET_OF(T, mPreShaderScalarOffset), Int);
         l.Add(m[9], "mNestedMaterialIndex", KV_META_OFFSET_OF(T, mNestedMaterialIndex), Int);
     });
@@ -207,8 +207,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTransform2D>::Get() {
         MetaMemberList l(desc);
         const auto Int = GetTypeDescription<int>();
         l.Add(m[0], "mParameterPrefix", KV_META_OFFSET_OF(T, mParameterPrefix), GetTypeDescription<Symbol>());
-        AddIntArray(l, m + 1, kScalarOffset0Names, KV_META_OFFSET_OF(T, mScalarOffset0));
-        AddIntArray(l, m + 5, kScalarOffset1Names, KV_META_OFFSET_OF(T, mScalarOffset1));
+        MatRecordAddIntArray(l, m + 1, kScalarOffset0Names, KV_META_OFFSET_OF(T, mScalarOffset0));
+        MatRecordAddIntArray(l, m + 5, kScalarOffset1Names, KV_META_OFFSET_OF(T, mScalarOffset1));
         l.Add(m[9], "mPreShaderScalarOffset0", KV_META_OFFSET_OF(T, mPreShaderScalarOffset0), Int);
         l.Add(m[10], "mPreShaderScalarOffset1", KV_META_OFFSET_OF(T, mPreShaderScalarOffset1), Int);
         l.Add(m[11], "mNestedMaterialIndex", KV_META_OFFSET_OF(T, mNestedMaterialIndex), Int);
@@ -233,7 +233,7 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialPreShader>::Get() {
         MetaMemberList l(desc);
         l.Add(m[0], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>());
         l.Add(m[1], "mPreShaderOffset", KV_META_OFFSET_OF(T, mPreShaderOffset), GetTypeDescription<int>());
-        AddIntArray(l, m + 2, kResultOffsetNames, KV_META_OFFSET_OF(T, mScalarParameterOffset));
+        MatRecordAddIntArray(l, m + 2, kResultOffsetNames, KV_META_OFFSET_OF(T, mScalarParameterOffset));
     });
 }
 
@@ -256,7 +256,7 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTextureParam>::Get() {
         MetaMemberList l(desc);
         l.Add(m[0], "mParamType", KV_META_OFFSET_OF(T, mParamType), GetTypeDescription<int>());
         l.Add(m[1], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>());
-        AddIntArray(l, m + 2, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
+        MatRecordAddIntArray(l, m + 2, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
     });
 }
 

@@ -22,18 +22,18 @@
 
 namespace {
 
-constexpr Symbol kKeyLightModel("Material - Light Model");
-constexpr Symbol kKeyNormalSpace("Material - Normal Space");
-constexpr Symbol kKeyBlendMode("Material - Blend Mode");
-constexpr Symbol kKeyDoubleSidedNormals("Material - Double Sided Normals");
+constexpr Symbol MatDatakKeyLightModel("Material - Light Model");
+constexpr Symbol MatDatakKeyNormalSpace("Material - Normal Space");
+constexpr Symbol MatDatakKeyBlendMode("Material - Blend Mode");
+constexpr Symbol MatDatakKeyDoubleSidedNormals("Material - Double Sided Normals");
 
 // Parent and nesting chains of material files are short; this bounds a damaged one.
-constexpr int32_t kMaxMaterialDepth = 32;
+constexpr int32_t MatDatakMaxMaterialDepth = 32;
 
 // The value of `key` in `set` or its parents when it has `T`'s type (enum wrappers read as
 // their 32-bit value), else `fallback`.
 template <class T>
-int32_t ReadEnumKey(PropertySet* set, const Symbol& key, int32_t fallback) {
+int32_t MatDataReadEnumKey(PropertySet* set, const Symbol& key, int32_t fallback) {
     PropertySet::KeyInfo* info = nullptr;
     set->FindKeyInfo(key, &info, nullptr, PropertySet::eFindSearchParents);
     if (info == nullptr)
@@ -42,7 +42,7 @@ int32_t ReadEnumKey(PropertySet* set, const Symbol& key, int32_t fallback) {
     return value != nullptr ? value->mVal : fallback;
 }
 
-std::vector<PropertySet*> LoadedParents(const PropertySet* set) {
+std::vector<PropertySet*> MatDataLoadedParents(const PropertySet* set) {
     std::vector<PropertySet*> parents;
     for (const PropertySet::ParentInfo& parent : set->GetParentList())
         if (PropertySet* object = parent.mhParent.GetObject())
@@ -51,11 +51,11 @@ std::vector<PropertySet*> LoadedParents(const PropertySet* set) {
 }
 
 K3MaterialData* GetMaterialDataAt(PropertySet* set, int32_t depth) {
-    if (set == nullptr || depth > kMaxMaterialDepth)
+    if (set == nullptr || depth > MatDatakMaxMaterialDepth)
         return nullptr;
     if (PropertySet::KeyInfo* own = FindOwnMaterialDataKey(set))
         return own->mValue.GetValue<K3MaterialData>();
-    for (PropertySet* parent : LoadedParents(set))
+    for (PropertySet* parent : MatDataLoadedParents(set))
         if (K3MaterialData* found = GetMaterialDataAt(parent, depth + 1))
             return found;
     return nullptr;
@@ -63,19 +63,19 @@ K3MaterialData* GetMaterialDataAt(PropertySet* set, int32_t depth) {
 
 // Inherited runtime properties: `data`'s table, then those of its owner's parents; the first
 // entry of a key stays.
-void CollectInherited(const K3MaterialData* data, std::map<uint64_t, Symbol>& map, int32_t depth) {
-    if (data == nullptr || depth > kMaxMaterialDepth)
+void MatDataCollectInherited(const K3MaterialData* data, std::map<uint64_t, Symbol>& map, int32_t depth) {
+    if (data == nullptr || depth > MatDatakMaxMaterialDepth)
         return;
     for (const K3MaterialRuntimeProperty& property : data->mRuntimeProperties)
         map.emplace(property.mName.GetCRC(), property.mRuntimeName);
     if (data->GetOwnerSet() == nullptr)
         return;
-    for (PropertySet* parent : LoadedParents(data->GetOwnerSet()))
-        CollectInherited(GetMaterialData(parent), map, depth + 1);
+    for (PropertySet* parent : MatDataLoadedParents(data->GetOwnerSet()))
+        MatDataCollectInherited(GetMaterialData(parent), map, depth + 1);
 }
 
 // The own key `key` of `source` (or of its parents) copied into `target` as `name`.
-void CopyKeyInto(PropertySet* source, const Symbol& key, bool searchParents, PropertySet* target, const Symbol& name) {
+void MatDataCopyKeyInto(PropertySet* source, const Symbol& key, bool searchParents, PropertySet* target, const Symbol& name) {
     PropertySet::KeyInfo* info = nullptr;
     source->FindKeyInfo(key, &info, nullptr, searchParents ? PropertySet::eFindSearchParents : 0);
     if (info == nullptr || !info->mValue.HasValue())
@@ -84,7 +84,7 @@ void CopyKeyInto(PropertySet* source, const Symbol& key, bool searchParents, Pro
 }
 
 Symbol FindRuntimePropertyAt(const K3MaterialData* data, const Symbol& key, bool searchParents, int32_t depth) {
-    if (data == nullptr || depth > kMaxMaterialDepth)
+    if (data == nullptr || depth > MatDatakMaxMaterialDepth)
         return Symbol();
     int32_t low = 0;
     int32_t high = data->mRuntimeProperties.GetSize();
@@ -99,7 +99,7 @@ Symbol FindRuntimePropertyAt(const K3MaterialData* data, const Symbol& key, bool
         return data->mRuntimeProperties[low].mRuntimeName;
     if (!searchParents || data->GetOwnerSet() == nullptr)
         return Symbol();
-    for (PropertySet* parent : LoadedParents(data->GetOwnerSet())) {
+    for (PropertySet* parent : MatDataLoadedParents(data->GetOwnerSet())) {
         const Symbol found = FindRuntimePropertyAt(GetMaterialData(parent), key, true, depth + 1);
         if (!found.IsEmpty())
             return found;
@@ -108,14 +108,14 @@ Symbol FindRuntimePropertyAt(const K3MaterialData* data, const Symbol& key, bool
 }
 
 const K3MaterialTexture* FindTextureAt(const K3MaterialData* data, const Symbol& name, int32_t variant, int32_t depth) {
-    if (data == nullptr || depth > kMaxMaterialDepth || variant < 0 || variant >= K3MaterialData::kVariantCount)
+    if (data == nullptr || depth > MatDatakMaxMaterialDepth || variant < 0 || variant >= K3MaterialData::kVariantCount)
         return nullptr;
     for (const K3MaterialTexture& texture : data->mCompiledData[variant].mTextures)
         if (texture.mTextureName == name)
             return &texture;
     if (data->GetOwnerSet() == nullptr)
         return nullptr;
-    for (PropertySet* parent : LoadedParents(data->GetOwnerSet()))
+    for (PropertySet* parent : MatDataLoadedParents(data->GetOwnerSet()))
         if (const K3MaterialTexture* found = FindTextureAt(GetMaterialData(parent), name, variant, depth + 1))
             return found;
     return nullptr;
@@ -197,9 +197,14 @@ K3MaterialData& K3MaterialData::operator=(const K3MaterialData& other) {
 }
 
 K3MaterialData::~K3MaterialData() {
-    // Instances still built on this material lose it rather than keep a dangling pointer.
-    while (mpFirstInstance != nullptr)
-        mpFirstInstance->Reset();
+    // Instances still built on this material lose it rather than keep a dangling pointer; their
+    // sets are not touched (the material's own set may be going down with it).
+    while (mpFirstInstance != nullptr) {
+        K3MaterialInstance* instance = mpFirstInstance;
+        UnlinkInstance(instance);
+        instance->mpMaterialData = nullptr;
+        instance->mVariant = K3MaterialInstance::kNotSetUp;
+    }
     Clear();
     ReleaseRuntimeSet();
     mpOwnerSet = nullptr;
@@ -286,14 +291,14 @@ void K3MaterialData::OnAttachedToSet(PropertySet* set) {
 void K3MaterialData::RefreshCachedValues() {
     if (mpOwnerSet == nullptr)
         return;
-    mLightModel = ReadEnumKey<EnumK3MaterialLightModelType>(mpOwnerSet, kKeyLightModel, -1);
+    mLightModel = MatDataReadEnumKey<EnumK3MaterialLightModelType>(mpOwnerSet, MatDatakKeyLightModel, -1);
     mNormalSpace = -1;
     PropertySet::KeyInfo* info = nullptr;
-    mpOwnerSet->FindKeyInfo(kKeyNormalSpace, &info, nullptr, PropertySet::eFindSearchParents);
+    mpOwnerSet->FindKeyInfo(MatDatakKeyNormalSpace, &info, nullptr, PropertySet::eFindSearchParents);
     const int32_t* normalSpace = info != nullptr ? info->mValue.GetValue<int32_t>() : nullptr;
     mNormalSpace = normalSpace != nullptr ? *normalSpace : 0;
-    mBlendMode = ReadEnumKey<BlendMode>(mpOwnerSet, kKeyBlendMode, -1);
-    const bool* doubleSided = mpOwnerSet->GetKeyValue<bool>(kKeyDoubleSidedNormals, true);
+    mBlendMode = MatDataReadEnumKey<BlendMode>(mpOwnerSet, MatDatakKeyBlendMode, -1);
+    const bool* doubleSided = mpOwnerSet->GetKeyValue<bool>(MatDatakKeyDoubleSidedNormals, true);
     if (doubleSided != nullptr && *doubleSided)
         mFlags.Set(kDoubleSidedNormalsFlag);
     else
@@ -325,20 +330,20 @@ void K3MaterialData::BuildRuntimeSet() {
     PropertySet* runtime = mhRuntimeSet.GetObject();
     std::map<uint64_t, Symbol> inherited;
     std::map<uint64_t, Symbol> names;  // key CRC -> key, to copy the inherited keys
-    for (PropertySet* parent : LoadedParents(mpOwnerSet)) {
+    for (PropertySet* parent : MatDataLoadedParents(mpOwnerSet)) {
         K3MaterialData* data = GetMaterialData(parent);
         if (data == nullptr || data == this)
             continue;
-        CollectInherited(data, inherited, 0);
+        MatDataCollectInherited(data, inherited, 0);
         if (data->mhRuntimeSet.GetHandleObjectInfo() != nullptr)
             runtime->AddParent(Handle<PropertySet>(data->mhRuntimeSet), false, true, false, false);
     }
     for (const K3MaterialRuntimeProperty& property : mRuntimeProperties) {
         inherited.erase(property.mName.GetCRC());
-        CopyKeyInto(mpOwnerSet, property.mName, true, runtime, property.mRuntimeName);
+        MatDataCopyKeyInto(mpOwnerSet, property.mName, true, runtime, property.mRuntimeName);
     }
     for (const auto& [key, runtimeName] : inherited)
-        CopyKeyInto(mpOwnerSet, Symbol(key), false, runtime, runtimeName);
+        MatDataCopyKeyInto(mpOwnerSet, Symbol(key), false, runtime, runtimeName);
     if (!mLegacyBlendModeRuntimeProperty.IsEmpty()) {
         BlendMode mode;
         mode.mVal = BlendMode::eBlendMode_Default;

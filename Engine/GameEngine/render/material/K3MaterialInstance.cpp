@@ -20,15 +20,15 @@
 
 namespace {
 
-Symbol PrefixedKey(const Symbol& prefix, const char* word) { return prefix.Concatenated(" - ").Concatenated(word); }
+Symbol MatInstPrefixedKey(const Symbol& prefix, const char* word) { return prefix.Concatenated(" - ").Concatenated(word); }
 
-void TextureDestroyed(K3Texture* texture, void* user) {
+void MatInstTextureDestroyed(K3Texture* texture, void* user) {
     static_cast<K3MaterialInstance*>(user)->OnTextureDestroyed(texture);
 }
 
 // Registers `callback` on the agent set under the runtime name `data` maps `key` to, else on
 // `material` under `key`.
-void RegisterByRule(K3MaterialData* data, PropertySet* material, PropertySet* agent, const Symbol& key,
+void MatInstRegisterByRule(K3MaterialData* data, PropertySet* material, PropertySet* agent, const Symbol& key,
                     FunctionBase* callback) {
     if (callback == nullptr)
         return;
@@ -40,13 +40,13 @@ void RegisterByRule(K3MaterialData* data, PropertySet* material, PropertySet* ag
 }
 
 template <class A>
-void RegisterSwitch(K3MaterialInstance* instance, K3MaterialData* data, PropertySet* material, PropertySet* agent,
+void MatInstRegisterSwitch(K3MaterialInstance* instance, K3MaterialData* data, PropertySet* material, PropertySet* agent,
                     const Symbol& key, void (K3MaterialInstance::*method)(A)) {
-    RegisterByRule(data, material, agent, key, MakeMethodCallback(instance, instance, method));
+    MatInstRegisterByRule(data, material, agent, key, MakeMethodCallback(instance, instance, method));
 }
 
 // The nested material sets of `variant`, depth-first, each once.
-void CollectNestedSets(K3MaterialData* data, int32_t variant, std::vector<PropertySet*>& sets) {
+void MatInstCollectNestedSets(K3MaterialData* data, int32_t variant, std::vector<PropertySet*>& sets) {
     if (data == nullptr)
         return;
     for (const K3MaterialNestedMaterial& nested : data->mCompiledData[variant].mNestedMaterials) {
@@ -60,7 +60,7 @@ void CollectNestedSets(K3MaterialData* data, int32_t variant, std::vector<Proper
         if (seen)
             continue;  // a nested cycle, or a material nested twice
         sets.push_back(set);
-        CollectNestedSets(inner, variant, sets);
+        MatInstCollectNestedSets(inner, variant, sets);
     }
 }
 
@@ -89,7 +89,7 @@ void K3MaterialInstance::CopyFrom(const K3MaterialInstance& other) {
     mhSetUpMaterial = other.mhSetUpMaterial;
     source.mhSetUpMaterial.Clear();
     mpMaterialData = other.mpMaterialData;
-    mpRenderTexture = other.mpRenderTexture;
+    mpRenderTexture = nullptr;  // owned by the original alone; a copy makes its own on demand
     mName = other.mName;
     mRenderTextureName = other.mRenderTextureName;
     mPasses = other.mPasses;
@@ -122,9 +122,9 @@ void K3MaterialInstance::CopyFrom(const K3MaterialInstance& other) {
 }
 
 K3MaterialInstance::~K3MaterialInstance() {
-    // A set-up instance still listed on its material (the mesh resets it first) leaves the list
-    // and its callbacks before it goes.
-    if (mpMaterialData != nullptr && mhSetUpMaterial.GetHandleObjectInfo() != nullptr)
+    // An instance still listed on its material (the mesh resets it first) leaves the list and
+    // its callbacks before it goes; a copy, which no list holds, only drops what it counts.
+    if (IsListed())
         Reset();
     ReleaseMembers();
 }
@@ -146,6 +146,16 @@ void K3MaterialInstance::ReleaseMembers() {
     mhAgentSet.Clear();
 }
 
+bool K3MaterialInstance::IsListed() const {
+    if (mpMaterialData == nullptr)
+        return false;
+    for (const K3MaterialInstance* listed = mpMaterialData->GetFirstInstance(); listed != nullptr;
+         listed = listed->mpNext)
+        if (listed == this)
+            return true;
+    return false;
+}
+
 const K3MaterialCompiledData* K3MaterialInstance::GetCompiledData() const {
     return mpMaterialData != nullptr && mVariant >= 0 && mVariant < K3MaterialData::kVariantCount
                ? &mpMaterialData->mCompiledData[mVariant]
@@ -163,16 +173,17 @@ void K3MaterialInstance::RemoveMaterialCallbacks(PropertySet* material, int32_t 
     material->RemoveCallbackFromKeys(this, Symbol());
     std::vector<PropertySet*> nested;
     if (variant >= 0 && variant < K3MaterialData::kVariantCount)
-        CollectNestedSets(mpMaterialData, variant, nested);
+        MatInstCollectNestedSets(mpMaterialData, variant, nested);
     for (PropertySet* set : nested)
         set->RemoveCallbackFromKeys(this, Symbol());
 }
 
 void K3MaterialInstance::Reset() {
     if (PropertySet* material = mhSetUpMaterial.GetObject()) {
+        material->RemoveCallbackFromKeys(this, Symbol());
         if (mpMaterialData != nullptr) {
             RemoveMaterialCallbacks(material, mVariant);
-            if (mpPrev != nullptr || mpNext != nullptr || mpMaterialData->GetFirstInstance() == this)
+            if (IsListed())
                 mpMaterialData->UnlinkInstance(this);
         }
         if (PropertySet* agent = mhAgentSet.GetObject())
@@ -257,54 +268,54 @@ bool K3MaterialInstance::SetUp(const SetUpSettings& settings, const K3MaterialTe
 void K3MaterialInstance::RegisterSwitchKeys(PropertySet* material, PropertySet* agent) {
     const Symbol& prefix = mName;
     const Symbol& renderPrefix = mRenderTextureName.IsEmpty() ? mName : mRenderTextureName;
-    agent->AddKeyCallback(PrefixedKey(prefix, "Material Override"),
+    agent->AddKeyCallback(MatInstPrefixedKey(prefix, "Material Override"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnMaterialOverride));
-    agent->AddKeyCallback(PrefixedKey(prefix, "LightEnv Group"),
+    agent->AddKeyCallback(MatInstPrefixedKey(prefix, "LightEnv Group"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnLightEnvGroup));
-    agent->AddKeyCallback(PrefixedKey(renderPrefix, "Render Scene"),
+    agent->AddKeyCallback(MatInstPrefixedKey(renderPrefix, "Render Scene"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnRenderScene));
-    agent->AddKeyCallback(PrefixedKey(renderPrefix, "Render Camera"),
+    agent->AddKeyCallback(MatInstPrefixedKey(renderPrefix, "Render Camera"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnRenderCamera));
-    agent->AddKeyCallback(PrefixedKey(renderPrefix, "Render Resolution"),
+    agent->AddKeyCallback(MatInstPrefixedKey(renderPrefix, "Render Resolution"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnRenderResolution));
-    agent->AddKeyCallback(PrefixedKey(renderPrefix, "Render Clear Color"),
+    agent->AddKeyCallback(MatInstPrefixedKey(renderPrefix, "Render Clear Color"),
                           MakeMethodCallback(this, this, &K3MaterialInstance::OnRenderClearColor));
 
     K3MaterialData* data = mpMaterialData;
-    RegisterSwitch(this, data, material, agent, "Material - Light Group Key", &K3MaterialInstance::OnLightGroupKey);
-    RegisterSwitch(this, data, material, agent, "Material - Double Sided", &K3MaterialInstance::OnDoubleSided);
-    RegisterSwitch(this, data, material, agent, "Material - Light Rim Enable", &K3MaterialInstance::OnRimLight);
-    RegisterSwitch(this, data, material, agent, "Material - Shadow Cast Enable", &K3MaterialInstance::OnShadowCast);
-    RegisterSwitch(this, data, material, agent, "Material - Shadow Receive Enable",
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Light Group Key", &K3MaterialInstance::OnLightGroupKey);
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Double Sided", &K3MaterialInstance::OnDoubleSided);
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Light Rim Enable", &K3MaterialInstance::OnRimLight);
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Shadow Cast Enable", &K3MaterialInstance::OnShadowCast);
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Shadow Receive Enable",
                    &K3MaterialInstance::OnShadowReceive);
-    RegisterSwitch(this, data, material, agent, "Material - Visible", &K3MaterialInstance::OnVisible);
+    MatInstRegisterSwitch(this, data, material, agent, "Material - Visible", &K3MaterialInstance::OnVisible);
     const K3MaterialCompiledData& variant = *GetCompiledData();
     auto has = [&](int32_t type) { return variant.GetParameterIndexByType(type) >= 0; };
     if (has(eMaterialProperty_OutlineColor))
-        RegisterSwitch(this, data, material, agent, "Material - Outline Color", &K3MaterialInstance::OnOutlineColor);
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Outline Color", &K3MaterialInstance::OnOutlineColor);
     if (has(eMaterialProperty_LineGenerateCreases))
-        RegisterSwitch(this, data, material, agent, "Material - Generate Creases",
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Generate Creases",
                        &K3MaterialInstance::OnGenerateCreases);
     if (has(eMaterialProperty_LineGenerateBoundaries))
-        RegisterSwitch(this, data, material, agent, "Material - Generate Boundaries",
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Generate Boundaries",
                        &K3MaterialInstance::OnGenerateBoundaries);
     if (has(eMaterialProperty_LineGenerateSmooth))
-        RegisterSwitch(this, data, material, agent, "Material - Generate Smooth", &K3MaterialInstance::OnGenerateSmooth);
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Generate Smooth", &K3MaterialInstance::OnGenerateSmooth);
     if (has(eMaterialProperty_LineGenerateJagged))
-        RegisterSwitch(this, data, material, agent, "Material - Generate Jagged", &K3MaterialInstance::OnGenerateJagged);
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Generate Jagged", &K3MaterialInstance::OnGenerateJagged);
     if (has(eMaterialProperty_NPRLineFalloff))
-        RegisterSwitch(this, data, material, agent, "Material - Line Falloff Overrides",
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Line Falloff Overrides",
                        &K3MaterialInstance::OnLineFalloff);
     if (has(eMaterialProperty_NPRLineAlphaFalloff))
-        RegisterSwitch(this, data, material, agent, "Material - Line Alpha Falloff Overrides",
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Line Alpha Falloff Overrides",
                        &K3MaterialInstance::OnLineAlphaFalloff);
     if (variant.mOptionalPropertyTypes.IsSet(0))
-        RegisterSwitch(this, data, material, agent, "Material - Toon Shades", &K3MaterialInstance::OnToonShades);
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Toon Shades", &K3MaterialInstance::OnToonShades);
     if (!data->mLegacyBlendModeRuntimeProperty.IsEmpty())
         agent->AddKeyCallback(data->mLegacyBlendModeRuntimeProperty,
                               MakeMethodCallback(this, this, &K3MaterialInstance::OnBlendMode));
     else
-        RegisterSwitch(this, data, material, agent, "Material - Blend Mode", &K3MaterialInstance::OnBlendMode);
+        MatInstRegisterSwitch(this, data, material, agent, "Material - Blend Mode", &K3MaterialInstance::OnBlendMode);
 }
 
 void K3MaterialInstance::RegisterParameters(PropertySet* material, PropertySet* agent) {
@@ -322,7 +333,7 @@ void K3MaterialInstance::RegisterParameters(PropertySet* material, PropertySet* 
         PropertySet::KeyInfo* info = nullptr;
         set->FindKeyInfo(p.mName, &info, nullptr, PropertySet::eFindSearchParents);
         const int32_t valueType = info != nullptr ? MaterialSystemTables::GetValueTypeIndex(info->mValue.GetType()) : -1;
-        RegisterByRule(data, set, agent, p.mName, MaterialParameterFunction::Create(this, int16_t(i), int16_t(valueType)));
+        MatInstRegisterByRule(data, set, agent, p.mName, MaterialParameterFunction::Create(this, int16_t(i), int16_t(valueType)));
     }
 }
 
@@ -346,7 +357,7 @@ void K3MaterialInstance::RegisterTextures(PropertySet* material, PropertySet* ag
             continue;
         if (const auto* handle = set->GetKeyValue<Handle<K3Texture>>(t.mName, true))
             mTextures[s].mhMaterialTexture = *handle;
-        RegisterByRule(data, set, agent, t.mName, MaterialTextureFunction::Create(this, uint32_t(i)));
+        MatInstRegisterByRule(data, set, agent, t.mName, MaterialTextureFunction::Create(this, uint32_t(i)));
     }
 }
 
@@ -365,7 +376,7 @@ void K3MaterialInstance::RegisterTransforms(PropertySet* material, PropertySet* 
         for (int32_t c = 0; c < MaterialSystemTables::kTransformParamCount; ++c) {
             const Symbol key =
                 transform.mParameterPrefix.Concatenated(" ").Concatenated(MaterialSystemTables::GetTransformParam(c)->mpLabel);
-            RegisterByRule(data, set, agent, key, MaterialTransform2DFunction::Create(this, int16_t(c), int16_t(t)));
+            MatInstRegisterByRule(data, set, agent, key, MaterialTransform2DFunction::Create(this, int16_t(c), int16_t(t)));
         }
     }
 }
@@ -385,7 +396,7 @@ void K3MaterialInstance::FireMaterialCallbacks() {
         return;
     material->FireAllKeyCallbacks(this);
     std::vector<PropertySet*> nested;
-    CollectNestedSets(mpMaterialData, mVariant, nested);
+    MatInstCollectNestedSets(mpMaterialData, mVariant, nested);
     for (PropertySet* set : nested)
         set->FireAllKeyCallbacks(this);
     if (PropertySet* agent = mhAgentSet.GetObject())
@@ -417,7 +428,7 @@ void K3MaterialInstance::DropResolved(int32_t slot) {
         return;
     mTextures[slot].mpResolved = nullptr;
     if (CountResolved(texture) == 0)
-        texture->RemoveDeletionCallback(&TextureDestroyed, this);
+        texture->RemoveDeletionCallback(&MatInstTextureDestroyed, this);
 }
 
 void K3MaterialInstance::OnTextureDestroyed(K3Texture* texture) {
@@ -474,7 +485,7 @@ K3Texture* K3MaterialInstance::ResolveTexture(int32_t s, RenderFrame* /*frame*/)
     if (found == nullptr)
         return nullptr;
     if (CountResolved(found) == 0)
-        found->AddDeletionCallback(&TextureDestroyed, this);
+        found->AddDeletionCallback(&MatInstTextureDestroyed, this);
     slot.mpResolved = found;
     return found;
 }

@@ -163,6 +163,8 @@ public:
 
     // The variant set up, or null.
     const K3MaterialCompiledData* GetCompiledData() const;
+    // Whether the material data's instance list holds this instance (copies are not listed).
+    bool IsListed() const;
     // The number of slots whose resolved texture is `texture`.
     int32_t CountResolved(const K3Texture* texture) const;
 

@@ -22,23 +22,23 @@
 
 namespace {
 
-constexpr float kLog2Of10 = 3.321928f;
+constexpr float MatInstkLog2Of10 = 3.321928f;
 
 // Differs, with NaN never counting as a change.
-bool Changed(float stored, float value) { return stored < value || stored > value; }
+bool MatInstChanged(float stored, float value) { return stored < value || stored > value; }
 
 // Writes `n` values at `at` when any differs; true when written.
-bool WriteIfChanged(float* at, const float* values, int32_t n) {
+bool MatInstWriteIfChanged(float* at, const float* values, int32_t n) {
     bool changed = false;
     for (int32_t i = 0; i < n; ++i)
-        changed = changed || Changed(at[i], values[i]);
+        changed = changed || MatInstChanged(at[i], values[i]);
     if (changed)
         std::memcpy(at, values, size_t(n) * sizeof(float));
     return changed;
 }
 
 // The key value as up to four floats (bool as 0 or 1).
-bool ValueAsFloats(const void* argument, int32_t valueType, float out[4]) {
+bool MatInstValueAsFloats(const void* argument, int32_t valueType, float out[4]) {
     std::memset(out, 0, 4 * sizeof(float));
     switch (valueType) {
         case 0: out[0] = *static_cast<const bool*>(argument) ? 1.0f : 0.0f; return true;
@@ -53,7 +53,7 @@ bool ValueAsFloats(const void* argument, int32_t valueType, float out[4]) {
 // The 2D texture-coordinate transform of the seventeen ordered values (move, scale and its
 // origin, shear and its origin, rotate and its origin): scale, then shear, then rotation, each
 // about its origin, then the move. Out: the 2x2 part by columns, then the offset.
-void BuildTexCoordTransform(const float v[17], float out[6]) {
+void MatInstBuildTexCoordTransform(const float v[17], float out[6]) {
     auto apply = [v](float x, float y, float* px, float* py) {
         x = (x - v[4]) * v[2] + v[4];
         y = (y - v[5]) * v[3] + v[5];
@@ -96,7 +96,7 @@ void MaterialParameterFunction::Call(void* argument, MetaClassDescription* type)
     // The key's type may have changed since registration; read it as what it holds now.
     const int32_t valueType = type != nullptr ? MaterialSystemTables::GetValueTypeIndex(type) : mValueType;
     float values[4];
-    if (ValueAsFloats(argument, valueType, values))
+    if (MatInstValueAsFloats(argument, valueType, values))
         mpInstance->SetParameter(mParameterIndex, values);
 }
 
@@ -135,7 +135,7 @@ void MaterialTransform2DFunction::Call(void* argument, MetaClassDescription* typ
         return;
     float& stored = mpInstance->mTransforms[mTransformIndex].mValues[mComponent];
     const float value = *static_cast<const float*>(argument);
-    if (Changed(stored, value) || (std::isnan(value) != std::isnan(stored))) {
+    if (MatInstChanged(stored, value) || (std::isnan(value) != std::isnan(stored))) {
         stored = value;
         mpInstance->mFlags |= K3MaterialInstance::eTransformsChanged;
     }
@@ -231,21 +231,21 @@ void K3MaterialInstance::OnGenerateSmooth(float value) { SetFlag(eGenerateSmooth
 void K3MaterialInstance::OnGenerateJagged(float value) { SetFlag(eGenerateJagged, value != 0.0f); }
 
 namespace {
-float DistanceSquared(const Vector3& a, const Vector3& b) {
+float MatInstDistanceSquared(const Vector3& a, const Vector3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
 }
 }  // namespace
 
 void K3MaterialInstance::OnLineFalloff(Vector3 value) {
-    if (DistanceSquared(value, mLineFalloff) < 1e-8f)
+    if (MatInstDistanceSquared(value, mLineFalloff) < 1e-8f)
         return;
     mLineFalloff = value;
     mFlags |= eLineFalloffChanged;
 }
 
 void K3MaterialInstance::OnLineAlphaFalloff(Vector3 value) {
-    if (DistanceSquared(value, mLineAlphaFalloff) < 1e-8f)
+    if (MatInstDistanceSquared(value, mLineAlphaFalloff) < 1e-8f)
         return;
     mLineAlphaFalloff = value;
     mFlags |= eLineAlphaFalloffChanged;
@@ -289,7 +289,7 @@ void K3MaterialInstance::SetParameter(int32_t index, const float* value) {
     std::memcpy(values, value, size_t(n) * sizeof(float));
     if (p.mPropertyType == eMaterialProperty_SpecularPower)
         for (int32_t i = 0; i < n; ++i)
-            values[i] *= kLog2Of10;
+            values[i] *= MatInstkLog2Of10;
     if ((p.mFlags & 1u) != 0)
         for (int32_t i = 0; i < n && i < 3; ++i)
             values[i] = values[i] > 0.0f ? std::pow(values[i], 2.2f) : 0.0f;
@@ -299,12 +299,12 @@ void K3MaterialInstance::SetParameter(int32_t index, const float* value) {
         const int32_t offset = p.mScalarOffset[j];
         if (offset < 0 || mBuffers[j].mpData == nullptr || uint32_t(offset + n) > mBuffers[j].mScalarCount)
             continue;
-        if (WriteIfChanged(mBuffers[j].mpData + offset, values, n))
+        if (MatInstWriteIfChanged(mBuffers[j].mpData + offset, values, n))
             mFlags |= eBuffersChanged;
     }
     const int32_t pre = p.mPreShaderScalarOffset;
     if (pre >= 0 && mPreShaderBuffer.mpData != nullptr && uint32_t(pre + n) <= mPreShaderBuffer.mScalarCount) {
-        if (WriteIfChanged(mPreShaderBuffer.mpData + pre, values, n))
+        if (MatInstWriteIfChanged(mPreShaderBuffer.mpData + pre, values, n))
             mFlags |= ePreShaderInputsChanged | eBuffersChanged;
     }
 }
@@ -368,7 +368,7 @@ void K3MaterialInstance::UpdateTransforms() {
         float ordered[17];
         MaterialSystemTables::ReorderTransformParams(mTransforms[t].mValues, ordered);
         float rows[6];
-        BuildTexCoordTransform(ordered, rows);
+        MatInstBuildTexCoordTransform(ordered, rows);
         const float* matrix = rows;
         const float* offset = rows + 4;
         for (int32_t j = 0; j < 4; ++j) {

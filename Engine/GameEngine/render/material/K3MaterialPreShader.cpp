@@ -104,9 +104,11 @@ void PreShaderBinary(PreShaderRun& run, F f) {
 float PreShaderDot4(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 
 void PreShaderSwizzle(PreShaderRun& run) {
-    uint8_t selectors[4];
-    for (uint8_t& s : selectors)
-        s = run.Byte();
+    const uint8_t s0 = run.Byte();
+    const uint8_t s1 = run.Byte();
+    const uint8_t s2 = run.Byte();
+    const uint8_t s3 = run.Byte();
+    const uint8_t selectors[4] = {s0, s1, s2, s3};
     float* t = run.Top(0);
     if (t == nullptr || run.mbFailed)
         return;
@@ -357,7 +359,10 @@ bool K3MaterialUtil::EvaluatePreShader(float result[4], const uint8_t* buffer, u
     std::memset(result, 0, 4 * sizeof(float));
     if (buffer == nullptr || offset < 0 || uint32_t(offset) >= bufferSize)
         return false;
+    // Registers are only read below the depth, so the stack needs no zeroing here.
     PreShaderStack stack;
-    stack.Clear(params, paramCount);
+    stack.mpParams = params;
+    stack.mParamCount = params != nullptr ? paramCount : 0;
+    stack.mDepth = 0;
     return RunPreShader(result, stack, materialTime, buffer + offset, bufferSize - uint32_t(offset));
 }

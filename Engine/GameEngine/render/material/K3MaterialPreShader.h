@@ -11,7 +11,7 @@ struct PreShaderStack {
     static constexpr uint32_t kRegisterCount = 64;
     const float* mpParams = nullptr;
     uint32_t mParamCount = 0;  // floats readable at mpParams
-    float mSlots[kRegisterCount][4] = {};
+    float mSlots[kRegisterCount][4];  // read only below mDepth
     uint32_t mDepth = 0;
 
     void Clear(const float* params, uint32_t paramCount);

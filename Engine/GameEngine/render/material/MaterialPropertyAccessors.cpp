@@ -13,7 +13,7 @@
 namespace {
 
 // The value of `key` (parents searched) as `type`, or null.
-void* TypedKey(PropertySet* set, const Symbol& key, MetaClassDescription* type) {
+void* MatAccessorTypedKey(PropertySet* set, const Symbol& key, MetaClassDescription* type) {
     if (set == nullptr)
         return nullptr;
     PropertySet::KeyInfo* info = nullptr;
@@ -21,7 +21,7 @@ void* TypedKey(PropertySet* set, const Symbol& key, MetaClassDescription* type) 
     return info != nullptr ? info->mValue.GetDataAs(type) : nullptr;
 }
 
-void CollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options, std::vector<const PropertySet*>& visited) {
+void MatAccessorCollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options, std::vector<const PropertySet*>& visited) {
     for (const PropertySet* seen : visited)
         if (seen == set)
             return;
@@ -34,7 +34,7 @@ void CollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options, std::vect
                         names.insert(texture.mName);
                     if ((options & 1u) != 0) {
                         auto* handle = static_cast<Handle<K3Texture>*>(
-                            TypedKey(set, texture.mName, GetTypeDescription<Handle<K3Texture>>()));
+                            MatAccessorTypedKey(set, texture.mName, GetTypeDescription<Handle<K3Texture>>()));
                         if (handle != nullptr && handle->GetHandleObjectInfo() != nullptr)
                             names.insert(handle->GetObjectName());
                     }
@@ -49,7 +49,7 @@ void CollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options, std::vect
     }
     for (const PropertySet::ParentInfo& parent : set->GetParentList())
         if (PropertySet* object = parent.mhParent.GetObject())
-            CollectAt(names, object, options, visited);
+            MatAccessorCollectAt(names, object, options, visited);
 }
 
 }  // namespace
@@ -62,19 +62,19 @@ Handle<PropertySet> GetMaterialModuleHandle() {
 
 int32_t GetMaterialLightModel(PropertySet* set) {
     auto* value = static_cast<EnumK3MaterialLightModelType*>(
-        TypedKey(set, Symbol("Material - Light Model"), GetTypeDescription<EnumK3MaterialLightModelType>()));
+        MatAccessorTypedKey(set, Symbol("Material - Light Model"), GetTypeDescription<EnumK3MaterialLightModelType>()));
     return value != nullptr ? value->mVal : 0;
 }
 
 int32_t GetMaterialBlendMode(PropertySet* set) {
-    auto* value = static_cast<BlendMode*>(TypedKey(set, Symbol("Material - Blend Mode"), GetTypeDescription<BlendMode>()));
+    auto* value = static_cast<BlendMode*>(MatAccessorTypedKey(set, Symbol("Material - Blend Mode"), GetTypeDescription<BlendMode>()));
     return value != nullptr ? value->mVal : 0;
 }
 
 int32_t GetMaterialBlendMode(const Handle<PropertySet>& holder) { return GetMaterialBlendMode(holder.GetObject()); }
 
 float GetMaterialGlossExponent(PropertySet* set) {
-    auto* value = static_cast<float*>(TypedKey(set, Symbol("Material - Gloss Exponent"), GetTypeDescription<float>()));
+    auto* value = static_cast<float*>(MatAccessorTypedKey(set, Symbol("Material - Gloss Exponent"), GetTypeDescription<float>()));
     return value != nullptr ? *value : 0.0f;
 }
 
@@ -121,5 +121,5 @@ void CollectMaterialDependencies(Set<Symbol>& names, PropertySet* set, uint32_t 
     if (set == nullptr)
         return;
     std::vector<const PropertySet*> visited;
-    CollectAt(names, set, options, visited);
+    MatAccessorCollectAt(names, set, options, visited);
 }

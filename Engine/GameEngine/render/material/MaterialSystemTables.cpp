@@ -16,48 +16,48 @@
 
 namespace {
 
-constexpr uint64_t Bits(int32_t first, int32_t last) {
+constexpr uint64_t MatBits(int32_t first, int32_t last) {
     uint64_t bits = 0;
     for (int32_t i = first; i <= last; ++i)
         bits |= uint64_t(1) << i;
     return bits;
 }
-constexpr uint64_t Bit(int32_t i) { return uint64_t(1) << i; }
+constexpr uint64_t MatBit(int32_t i) { return uint64_t(1) << i; }
 
-constexpr uint64_t kLitCommon = Bit(5) | Bits(9, 13) | Bit(38) | Bit(39);
+constexpr uint64_t MatkLitCommon = MatBit(5) | MatBits(9, 13) | MatBit(38) | MatBit(39);
 
-const K3MaterialStageRow kStages[] = {{"Vertex", 25}, {"Pixel", 26}, {"Geometry", 27}, {"Compute", 28}};
+const K3MaterialStageRow MatkStages[] = {{"Vertex", 25}, {"Pixel", 26}, {"Geometry", 27}, {"Compute", 28}};
 
-const K3MaterialLightModelRow kLightModels[] = {
-    {"Unlit", "MATERIAL_LIGHTMODEL_UNLIT", Bit(3) | kLitCommon, 7},
-    {"VertexLit", "MATERIAL_LIGHTMODEL_VERTEXDIFFUSE", Bit(1) | Bit(3) | Bit(4) | kLitCommon, 7},
-    {"Diffuse", "MATERIAL_LIGHTMODEL_DIFFUSE", Bit(0) | Bit(1) | Bit(3) | Bit(8) | kLitCommon, 7},
-    {"Phong", "MATERIAL_LIGHTMODEL_PHONG", Bits(0, 3) | Bit(8) | kLitCommon, 7},
-    {"PhongGloss", "MATERIAL_LIGHTMODEL_PHONGGLOSS", Bits(0, 3) | Bits(7, 8) | kLitCommon, 1},
-    {"Toon", "MATERIAL_LIGHTMODEL_TOON", Bits(0, 3) | kLitCommon, 7},
-    {"NPR", "MATERIAL_LIGHTMODEL_NPR", Bits(0, 3) | Bit(5) | Bits(7, 13) | Bits(25, 27) | Bits(37, 42), 2},
+const K3MaterialLightModelRow MatkLightModels[] = {
+    {"Unlit", "MATERIAL_LIGHTMODEL_UNLIT", MatBit(3) | MatkLitCommon, 7},
+    {"VertexLit", "MATERIAL_LIGHTMODEL_VERTEXDIFFUSE", MatBit(1) | MatBit(3) | MatBit(4) | MatkLitCommon, 7},
+    {"Diffuse", "MATERIAL_LIGHTMODEL_DIFFUSE", MatBit(0) | MatBit(1) | MatBit(3) | MatBit(8) | MatkLitCommon, 7},
+    {"Phong", "MATERIAL_LIGHTMODEL_PHONG", MatBits(0, 3) | MatBit(8) | MatkLitCommon, 7},
+    {"PhongGloss", "MATERIAL_LIGHTMODEL_PHONGGLOSS", MatBits(0, 3) | MatBits(7, 8) | MatkLitCommon, 1},
+    {"Toon", "MATERIAL_LIGHTMODEL_TOON", MatBits(0, 3) | MatkLitCommon, 7},
+    {"NPR", "MATERIAL_LIGHTMODEL_NPR", MatBits(0, 3) | MatBit(5) | MatBits(7, 13) | MatBits(25, 27) | MatBits(37, 42), 2},
     {"Physically Based Shading", "MATERIAL_LIGHTMODEL_PBS",
-     Bits(0, 3) | Bit(5) | Bits(7, 13) | Bits(25, 27) | Bits(37, 41), 3},
+     MatBits(0, 3) | MatBit(5) | MatBits(7, 13) | MatBits(25, 27) | MatBits(37, 41), 3},
 };
 
-const K3MaterialPassRow kPasses[] = {
+const K3MaterialPassRow MatkPasses[] = {
     {"Main", 0}, {"PreZ", 8}, {"PreZLines", 9}, {"GBuffer", 13}, {"GBufferLines", 14}, {"GBufferOutline", 17},
     {"ShadowMap", 12}, {"Glow", 11}, {"Outline", 16}, {"Velocity", 18}, {"LinearDepth", 10},
     {"ProceduralLinesCS_Generate", 101}, {"ProceduralLinesCS_Rasterize", 6}, {"ProceduralLinesCS_LinearDepth", 7},
     {"MayaShader", -1}, {"LightBake", 123},
 };
 
-const K3MaterialAlphaModeRow kAlphaModes[] = {
+const K3MaterialAlphaModeRow MatkAlphaModes[] = {
     {"Opaque", false, false}, {"AlphaTest", false, true}, {"AlphaBlend", true, false}, {"AlphaTestBlend", true, true}};
 
-const char* const kCategoryNames[] = {"Color", "Normal", "Scalar", "Vector"};
+const char* const MatkCategoryNames[] = {"Color", "Normal", "Scalar", "Vector"};
 
-struct ChannelEntry {
+struct MatChannelEntry {
     int32_t mIndex;
     K3MaterialChannelRow mRow;
 };
 
-const ChannelEntry kNamedChannels[] = {
+const MatChannelEntry MatkNamedChannels[] = {
     {0, {"SurfaceNormal", "MATERIAL_CHANNEL_SURFACENORMAL", 1, -1, 2, 2, {0, 0, 1, 0}}},
     {1, {"DiffuseColor", "MATERIAL_CHANNEL_DIFFUSECOLOR", 0, -1, 2, 2, {}}},
     {2, {"SpecularColor", "MATERIAL_CHANNEL_SPECULARCOLOR", 0, -1, 2, 2, {}}},
@@ -88,30 +88,30 @@ const ChannelEntry kNamedChannels[] = {
 };
 
 // All 43 rows, unnamed ones with category, input and kind -1.
-struct ChannelTable {
+struct MatChannelTable {
     K3MaterialChannelRow mRows[MaterialSystemTables::kChannelCount];
-    ChannelTable() {
+    MatChannelTable() {
         for (K3MaterialChannelRow& row : mRows)
             row = {nullptr, nullptr, -1, -1, 0, -1, {}};
-        for (const ChannelEntry& entry : kNamedChannels)
+        for (const MatChannelEntry& entry : MatkNamedChannels)
             mRows[entry.mIndex] = entry.mRow;
     }
 };
 
-const ChannelTable& Channels() {
-    static const ChannelTable sTable;
+const MatChannelTable& MatChannels() {
+    static const MatChannelTable sTable;
     return sTable;
 }
 
-const K3MaterialTextureKindRow kTextureKinds[] = {
+const K3MaterialTextureKindRow MatkTextureKinds[] = {
     {"PrimaryColor", 3}, {"Color", 3}, {"DetailColor", 3}, {"SharpDetail", 0}, {"Normal", 3},
     {"Misc", 3}, {"Vector2D", 1}, {"NormalDxDy", 1}, {"LinePatternMap", 3}, {"LineVisibilityMap", 3},
     {"LineGenerationStyleMap", 3}, {"PackedDetailMap", 1}, {"SingleChannelDetailMap", 0},
 };
 
-constexpr int32_t kParameterKindComponents[] = {1, 2, 3, 4, 4};
+constexpr int32_t MatkParameterKindComponents[] = {1, 2, 3, 4, 4};
 
-const K3MaterialPropertyRow kProperties[] = {
+const K3MaterialPropertyRow MatkProperties[] = {
     {"GlossExponent", "MATERIAL_PROP_GLOSSEXPONENT", "Material - Gloss Exponent", 2, 0, 1, 1, {1}},
     {"GlowIntensity", "MATERIAL_PROP_GLOWINTENSITY", "Material - Glow Intensity", 2, 0, 1, 1, {0}},
     {"SpecularPower", "MATERIAL_PROP_SPECULARPOWER", "Material - Specular Power", 2, 0, 1, 1, {20}},
@@ -156,13 +156,13 @@ const K3MaterialPropertyRow kProperties[] = {
      {1}},
     {"HorizonFade", "MATERIAL_PROP_HORIZON_FADE", "Material - Horizon Fade", 2, 0, 1, 1, {1}},
 };
-static_assert(std::size(kProperties) == MaterialSystemTables::kPropertyCount);
+static_assert(std::size(MatkProperties) == MaterialSystemTables::kPropertyCount);
 
-const K3MaterialTexturePropertyRow kTextureProperties[] = {
+const K3MaterialTexturePropertyRow MatkTextureProperties[] = {
     {"Toon", "MATERIAL_TEXTUREPROP_TOON", "Material - Toon Texture", 5, 0x40}};
-const K3MaterialIntPropertyRow kIntProperties[] = {{"ToonShades", "Material - Toon Shades", 1, 0x40, 3}};
+const K3MaterialIntPropertyRow MatkIntProperties[] = {{"ToonShades", "Material - Toon Shades", 1, 0x40, 3}};
 
-const K3MaterialInputRow kInputs[] = {
+const K3MaterialInputRow MatkInputs[] = {
     {"VertexColor0", "MATERIAL_INPUT_VERTEXCOLOR0", 3, 1, 15, 12, -1, -1},
     {"VertexColor1", "MATERIAL_INPUT_VERTEXCOLOR1", 3, 1, 15, 13, -1, -1},
     {"TexCoord0", "MATERIAL_INPUT_TEXCOORD0", 1, 2, 15, 14, -1, -1},
@@ -199,9 +199,9 @@ const K3MaterialInputRow kInputs[] = {
     {"CameraPosition", "MATERIAL_INPUT_CAMERAPOSITION", 2, 2, 15, -1, 207, -1},
     {"ScreenTexCoord", "MATERIAL_INPUT_SCREENTEXCOORD", 1, 2, 2, -1, -1, -1},
 };
-static_assert(std::size(kInputs) == MaterialSystemTables::kInputCount);
+static_assert(std::size(MatkInputs) == MaterialSystemTables::kInputCount);
 
-const K3MaterialTransformParamRow kTransformParams[] = {
+const K3MaterialTransformParamRow MatkTransformParams[] = {
     {"MoveU", "Move U", 0}, {"MoveV", "Move V", 0}, {"ScaleU", "Scale U", 1}, {"ScaleV", "Scale V", 1},
     {"ScaleOriginU", "Scale Origin U", 0}, {"ScaleOriginV", "Scale Origin V", 0}, {"ShearU", "Shear U", 0},
     {"ShearV", "Shear V", 0}, {"ShearOriginU", "Shear Origin U", 0}, {"ShearOriginV", "Shear Origin V", 0},
@@ -209,11 +209,11 @@ const K3MaterialTransformParamRow kTransformParams[] = {
 };
 
 template <class T, std::size_t N>
-const T* RowOf(const T (&table)[N], int32_t index) {
+const T* MatRowOf(const T (&table)[N], int32_t index) {
     return index >= 0 && std::size_t(index) < N ? &table[index] : nullptr;
 }
 
-const char* const kTypeNames[4][3] = {{"fixed", "half", "float"},
+const char* const MatkTypeNames[4][3] = {{"fixed", "half", "float"},
                                       {"fixed2", "half2", "float2"},
                                       {"fixed3", "half3", "float3"},
                                       {"fixed4", "half4", "float4"}};
@@ -236,34 +236,34 @@ MetaClassDescription* MetaTypeDescriptor<EnumK3MaterialLightModelType>::Get() {
     });
 }
 
-const K3MaterialStageRow* MaterialSystemTables::GetStage(int32_t index) { return RowOf(kStages, index); }
-const K3MaterialLightModelRow* MaterialSystemTables::GetLightModel(int32_t index) { return RowOf(kLightModels, index); }
-const K3MaterialPassRow* MaterialSystemTables::GetPass(int32_t index) { return RowOf(kPasses, index); }
-const K3MaterialAlphaModeRow* MaterialSystemTables::GetAlphaMode(int32_t index) { return RowOf(kAlphaModes, index); }
+const K3MaterialStageRow* MaterialSystemTables::GetStage(int32_t index) { return MatRowOf(MatkStages, index); }
+const K3MaterialLightModelRow* MaterialSystemTables::GetLightModel(int32_t index) { return MatRowOf(MatkLightModels, index); }
+const K3MaterialPassRow* MaterialSystemTables::GetPass(int32_t index) { return MatRowOf(MatkPasses, index); }
+const K3MaterialAlphaModeRow* MaterialSystemTables::GetAlphaMode(int32_t index) { return MatRowOf(MatkAlphaModes, index); }
 
 const char* MaterialSystemTables::GetCategoryName(int32_t index) {
-    const char* const* row = RowOf(kCategoryNames, index);
+    const char* const* row = MatRowOf(MatkCategoryNames, index);
     return row != nullptr ? *row : nullptr;
 }
 
-const K3MaterialChannelRow* MaterialSystemTables::GetChannel(int32_t index) { return RowOf(Channels().mRows, index); }
+const K3MaterialChannelRow* MaterialSystemTables::GetChannel(int32_t index) { return MatRowOf(MatChannels().mRows, index); }
 const K3MaterialTextureKindRow* MaterialSystemTables::GetTextureKind(int32_t index) {
-    return RowOf(kTextureKinds, index);
+    return MatRowOf(MatkTextureKinds, index);
 }
-const K3MaterialPropertyRow* MaterialSystemTables::GetProperty(int32_t index) { return RowOf(kProperties, index); }
+const K3MaterialPropertyRow* MaterialSystemTables::GetProperty(int32_t index) { return MatRowOf(MatkProperties, index); }
 const K3MaterialTexturePropertyRow* MaterialSystemTables::GetTextureProperty(int32_t index) {
-    return RowOf(kTextureProperties, index);
+    return MatRowOf(MatkTextureProperties, index);
 }
 const K3MaterialIntPropertyRow* MaterialSystemTables::GetIntProperty(int32_t index) {
-    return RowOf(kIntProperties, index);
+    return MatRowOf(MatkIntProperties, index);
 }
-const K3MaterialInputRow* MaterialSystemTables::GetInput(int32_t index) { return RowOf(kInputs, index); }
+const K3MaterialInputRow* MaterialSystemTables::GetInput(int32_t index) { return MatRowOf(MatkInputs, index); }
 const K3MaterialTransformParamRow* MaterialSystemTables::GetTransformParam(int32_t index) {
-    return RowOf(kTransformParams, index);
+    return MatRowOf(MatkTransformParams, index);
 }
 
 int32_t MaterialSystemTables::GetParameterKindComponents(int32_t index) {
-    const int32_t* row = RowOf(kParameterKindComponents, index);
+    const int32_t* row = MatRowOf(MatkParameterKindComponents, index);
     return row != nullptr ? *row : 0;
 }
 
@@ -294,7 +294,7 @@ int32_t MaterialSystemTables::FindChannel(const char* name) {
         return -1;
     const Symbol wanted(name);
     for (int32_t i = 0; i < kChannelCount; ++i) {
-        const char* channel = Channels().mRows[i].mpName;
+        const char* channel = MatChannels().mRows[i].mpName;
         if (channel != nullptr && Symbol(channel) == wanted)
             return i;
     }
@@ -328,7 +328,7 @@ const char* MaterialSystemTables::GetTypeName(int32_t kind, int32_t precision) {
         return "K3MaterialChannels";
     if (kind < 0 || kind > 3 || precision < 0 || precision > 2)
         return "";
-    return kTypeNames[kind][precision];
+    return MatkTypeNames[kind][precision];
 }
 
 int32_t MaterialSystemTables::GetBlendModeClass(int32_t blendMode) {

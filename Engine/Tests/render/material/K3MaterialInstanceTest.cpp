@@ -7,6 +7,7 @@
 #include "render/material/K3MaterialInstance.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/material/MaterialTestSupport.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/texture/EnumRenderTextureResolution.h"
 #include "render/texture/RenderTexture.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -271,9 +272,38 @@ TEST_F(MaterialInstance, CopiesCountTheirHandlesAndMoveTheLock) {
         EXPECT_EQ(copy.mTransforms[0].mValues[0], 7.0f);
         EXPECT_EQ(copy.mParameterGroup.mpBlock, mInstance.mParameterGroup.mpBlock);
         mInstance.mhSetUpMaterial = copy.mhSetUpMaterial;
-        copy.mpMaterialData = nullptr;  // the copy leaves the original's list alone
     }
     EXPECT_EQ(bark.GetHandleObjectInfo()->GetRefCount(), references);
+    EXPECT_TRUE(mInstance.IsListed());  // the copy's end left the list alone
+    // A material whose data goes leaves its instances not set up.
+    ASSERT_TRUE(mMaterial.GetObject()->RemoveKey(Symbol("__K3MaterialData__")));
+    EXPECT_EQ(mInstance.mpMaterialData, nullptr);
+    EXPECT_EQ(mInstance.mVariant, 2);
+}
+
+TEST(MaterialRecords, DefaultsAndDescriptions) {
+    RenderObject_Mesh::LegacyTextureAnimatedValues legacy;
+    const float values[13] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(legacy.mValues[i], values[i]) << i;
+        EXPECT_EQ(legacy.mpScalarMixers[i], nullptr);
+    }
+    EXPECT_EQ(legacy.mVisible, 1);
+    EXPECT_TRUE(legacy.mName.IsEmpty());
+    // Lifecycle only: no members, no operations.
+    for (MetaClassDescription* type : {GetTypeDescription<K3MaterialInstance>(),
+                                       GetTypeDescription<K3MaterialTransformInstance>(),
+                                       GetTypeDescription<RenderObject_Mesh::LegacyTextureAnimatedValues>()}) {
+        EXPECT_NE(type->mpLifecycle, nullptr);
+        EXPECT_EQ(type->mpFirstMember, nullptr);
+    }
+    DCArray<K3MaterialTransformInstance> transforms;
+    transforms.AddElement()->mValues[12] = 3.0f;
+    transforms.AddElement();
+    EXPECT_EQ(transforms[1].mValues[12], 0.0f);
+    DCArray<K3MaterialInstance> instances;
+    instances.AddElement();
+    EXPECT_EQ(instances[0].mVariant, 2);
 }
 
 TEST(RenderTexture, TargetSizes) {
