@@ -224,6 +224,44 @@ TEST_F(MaterialInstance, SlotsSharingATextureRegisterOneCallback) {
     EXPECT_EQ(bark.GetObject()->GetDeletionCallbackCount(), 1);  // the dying texture forgets it itself
 }
 
+TEST_F(MaterialInstance, OverridesRuntimeNamesAndTheLightModelMask) {
+    // The tint is renamed for agents: its callback watches the agent set under the new name.
+    mData->mRuntimeProperties.AddElement(K3MaterialRuntimeProperty{Symbol("Tint"), Symbol("rock Tint")});
+    mData->mLightModel = 4;  // PhongGloss: feature word 1
+    ASSERT_TRUE(SetUpInstance());
+    EXPECT_EQ(mInstance.mLightModelMask, ~1u & ~2u);  // rim light off clears bit value 2
+    mMaterial.GetObject()->SetKeyValue(Symbol("Material - Light Rim Enable"), true);
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mLightModelMask, ~1u);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Tint"), Color(1.0f, 1.0f, 1.0f, 0.25f));
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mBuffer[7], 0.0f);  // the material's own key is not watched
+    mAgent.GetObject()->SetKeyValue(Symbol("rock Tint"), Color(1.0f, 1.0f, 1.0f, 0.25f));
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mBuffer[7], 0.25f);
+
+    // Texture overrides: by the type a slot accepts (slot 3 takes type 2), and by the name of
+    // the material's texture.
+    Handle<K3Texture> bark = MakeTexture("bark.d3dtx");
+    Handle<K3Texture> moss = MakeTexture("moss.d3dtx");
+    Handle<K3Texture> lichen = MakeTexture("lichen.d3dtx");
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Texture"), bark);
+    ASSERT_TRUE(mInstance.SetUp(K3MaterialInstance::SetUpSettings{0, false, true}, K3MaterialTextureOverrides{}));
+    Map<Symbol, Handle<K3Texture>> byName;
+    byName[Symbol("bark.d3dtx")] = lichen;
+    Map<int, Handle<K3Texture>> byType;
+    byType[2] = moss;
+    mInstance.mFlags = 0;
+    mInstance.ApplyTextureOverrides(K3MaterialTextureOverrides{&byName, &byType});
+    EXPECT_EQ(mInstance.mTextures[2].mhOverrideTexture, lichen);
+    EXPECT_EQ(mInstance.mTextures[3].mhOverrideTexture, moss);
+    EXPECT_NE(mInstance.mFlags & K3MaterialInstance::eTexturesChanged, 0u);
+    EXPECT_EQ(mInstance.ResolveTexture(2, nullptr), lichen.GetObject());
+    mInstance.ApplyTextureOverrides(K3MaterialTextureOverrides{});
+    EXPECT_EQ(mInstance.mTextures[2].mhOverrideTexture.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(mInstance.ResolveTexture(2, nullptr), bark.GetObject());
+}
+
 TEST_F(MaterialInstance, RenderTexturesAreMadeOnDemand) {
     ASSERT_TRUE(SetUpInstance());
     EnumRenderTextureResolution resolution;
