@@ -51,7 +51,8 @@ struct MaterialScene {
     std::vector<float> mBuffers;
     std::vector<float> mInputs;
 
-    MaterialScene() : mInstances(kInstances), mBuffers(size_t(kInstances) * kBufferScalars), mInputs(size_t(kInstances) * 4) {
+    MaterialScene()
+        : mInstances(kInstances), mBuffers(size_t(kInstances) * kBufferScalars), mInputs(size_t(kInstances) * 4) {
         mMaterial = Handle<PropertySet>(HandleObjectCache::Get()->AddGeneratedObject(
             new PropertySet, GetTypeDescription<PropertySet>(), Symbol("bench.prop"), false));
         mAgent = Handle<PropertySet>(HandleObjectCache::Get()->AddGeneratedObject(

@@ -289,7 +289,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialCompiledData>::Get() {
         static MetaMemberRecord m[20];
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
-        l.Add(m[0], "mParameters", KV_META_OFFSET_OF(T, mParameters), GetTypeDescription<DCArray<K3MaterialParameter>>());
+        l.Add(m[0], "mParameters", KV_META_OFFSET_OF(T, mParameters),
+              GetTypeDescription<DCArray<K3MaterialParameter>>());
         l.Add(m[1], "mTextures", KV_META_OFFSET_OF(T, mTextures), GetTypeDescription<DCArray<K3MaterialTexture>>());
         l.Add(m[2], "mTransforms", KV_META_OFFSET_OF(T, mTransforms), GetTypeDescription<DCArray<K3MaterialTransform2D>>());
         l.Add(m[3], "mNestedMaterials", KV_META_OFFSET_OF(T, mNestedMaterials),

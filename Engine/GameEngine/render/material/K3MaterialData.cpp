@@ -75,7 +75,8 @@ void MatDataCollectInherited(const K3MaterialData* data, std::map<uint64_t, Symb
 }
 
 // The own key `key` of `source` (or of its parents) copied into `target` as `name`.
-void MatDataCopyKeyInto(PropertySet* source, const Symbol& key, bool searchParents, PropertySet* target, const Symbol& name) {
+void MatDataCopyKeyInto(PropertySet* source, const Symbol& key, bool searchParents, PropertySet* target,
+                        const Symbol& name) {
     PropertySet::KeyInfo* info = nullptr;
     source->FindKeyInfo(key, &info, nullptr, searchParents ? PropertySet::eFindSearchParents : 0);
     if (info == nullptr || !info->mValue.HasValue())

@@ -20,7 +20,9 @@
 
 namespace {
 
-Symbol MatInstPrefixedKey(const Symbol& prefix, const char* word) { return prefix.Concatenated(" - ").Concatenated(word); }
+Symbol MatInstPrefixedKey(const Symbol& prefix, const char* word) {
+    return prefix.Concatenated(" - ").Concatenated(word);
+}
 
 void MatInstTextureDestroyed(K3Texture* texture, void* user) {
     static_cast<K3MaterialInstance*>(user)->OnTextureDestroyed(texture);

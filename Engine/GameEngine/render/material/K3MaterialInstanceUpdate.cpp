@@ -386,11 +386,12 @@ void K3MaterialInstance::UpdateTransforms() {
         }
         float* pre = mPreShaderBuffer.mpData;
         const uint32_t preCount = mPreShaderBuffer.mScalarCount;
-        if (pre != nullptr && layout.mPreShaderScalarOffset0 >= 0 && uint32_t(layout.mPreShaderScalarOffset0 + 4) <= preCount) {
+        const int32_t pre0 = layout.mPreShaderScalarOffset0, pre1 = layout.mPreShaderScalarOffset1;
+        if (pre != nullptr && pre0 >= 0 && uint32_t(pre0 + 4) <= preCount) {
             std::memcpy(pre + layout.mPreShaderScalarOffset0, matrix, 4 * sizeof(float));
             mFlags |= ePreShaderInputsChanged | eBuffersChanged;
         }
-        if (pre != nullptr && layout.mPreShaderScalarOffset1 >= 0 && uint32_t(layout.mPreShaderScalarOffset1 + 2) <= preCount) {
+        if (pre != nullptr && pre1 >= 0 && uint32_t(pre1 + 2) <= preCount) {
             std::memcpy(pre + layout.mPreShaderScalarOffset1, offset, 2 * sizeof(float));
             mFlags |= ePreShaderInputsChanged | eBuffersChanged;
         }

@@ -21,7 +21,8 @@ void* MatAccessorTypedKey(PropertySet* set, const Symbol& key, MetaClassDescript
     return info != nullptr ? info->mValue.GetDataAs(type) : nullptr;
 }
 
-void MatAccessorCollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options, std::vector<const PropertySet*>& visited) {
+void MatAccessorCollectAt(Set<Symbol>& names, PropertySet* set, uint32_t options,
+                          std::vector<const PropertySet*>& visited) {
     for (const PropertySet* seen : visited)
         if (seen == set)
             return;

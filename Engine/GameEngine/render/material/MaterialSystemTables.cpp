@@ -35,7 +35,8 @@ const K3MaterialLightModelRow MatkLightModels[] = {
     {"Phong", "MATERIAL_LIGHTMODEL_PHONG", MatBits(0, 3) | MatBit(8) | MatkLitCommon, 7},
     {"PhongGloss", "MATERIAL_LIGHTMODEL_PHONGGLOSS", MatBits(0, 3) | MatBits(7, 8) | MatkLitCommon, 1},
     {"Toon", "MATERIAL_LIGHTMODEL_TOON", MatBits(0, 3) | MatkLitCommon, 7},
-    {"NPR", "MATERIAL_LIGHTMODEL_NPR", MatBits(0, 3) | MatBit(5) | MatBits(7, 13) | MatBits(25, 27) | MatBits(37, 42), 2},
+    {"NPR", "MATERIAL_LIGHTMODEL_NPR",
+     MatBits(0, 3) | MatBit(5) | MatBits(7, 13) | MatBits(25, 27) | MatBits(37, 42), 2},
     {"Physically Based Shading", "MATERIAL_LIGHTMODEL_PBS",
      MatBits(0, 3) | MatBit(5) | MatBits(7, 13) | MatBits(25, 27) | MatBits(37, 41), 3},
 };
