@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/memory/LinearHeap.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDevice.h"
+#include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/texture/RenderTexture.h"
 #include "scene/SceneTestGame.h"
@@ -34,6 +39,54 @@ protected:
     }
 
     Scene* mpYard = nullptr;
+};
+
+// Keeps the colour target and clear of every target binding, and the viewports.
+class TargetRecorder final : public RenderGraphDevice {
+public:
+    struct Binding {
+        K3Texture* mpColor;
+        RenderTargetClear mClear;
+    };
+    void SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& c) override {
+        mBindings.push_back({set.mColor[0].mpTexture, c});
+    }
+    void SetTargetsKeepDepth(const K3RenderTargetSet& set, const RenderTargetClear& c) override {
+        mBindings.push_back({set.mColor[0].mpTexture, c});
+    }
+    void SetBackBufferTargets(const RenderTargetClear&) override {}
+    void PushTargets(const K3RenderTargetSet& set, const RenderTargetClear& c) override {
+        mBindings.push_back({set.mColor[0].mpTexture, c});
+    }
+    void PopTargets() override {}
+    void Clear(const RenderTargetClear&) override {}
+    void SetViewport(const PixelViewport& v) override { mViewports.push_back(v); }
+    void GetBackBufferClearColor(float pOut[4]) override {
+        for (int i = 0; i < 4; ++i)
+            pOut[i] = 0.0f;
+    }
+    void DrawPass(const RenderPass&, RenderTargetTable&, const Vector4*, uint32_t) override {}
+
+    std::vector<Binding> mBindings;
+    std::vector<PixelViewport> mViewports;
+};
+
+// Hands out a texture per target and remembers which one each target description got.
+struct RecordingPool {
+    std::vector<std::unique_ptr<K3Texture>> mTextures;
+    std::vector<uint32_t> mWidths;
+    RenderTargetTablePool Get() {
+        RenderTargetTablePool pool;
+        pool.mpUser = this;
+        pool.mpAcquire = [](const RenderTargetDescription& desc, const char*, void* user) {
+            auto* self = static_cast<RecordingPool*>(user);
+            self->mTextures.push_back(std::make_unique<K3Texture>());
+            self->mWidths.push_back(desc.mWidth);
+            return self->mTextures.back().get();
+        };
+        pool.mpRelease = [](K3Texture*, void*) {};
+        return pool;
+    }
 };
 
 const char* TargetName(const FrameRenderTargets& uses, int32_t id) {
@@ -67,6 +120,25 @@ TEST_F(RenderTextureViews, ACameraViewIsAddedOncePerFrame) {
     RenderTargetDescription description;
     ASSERT_TRUE(uses.Describe(texture->mTargetId, &description));
     EXPECT_EQ(description.mClear.mColor[2], 0.75f);
+
+    // Executed, the view binds the target, cleared to the texture's colour, at its size.
+    K3EffectParameterTables::Initialize();
+    RecordingPool pool;
+    graph.GetTargets().SetPool(pool.Get());
+    ASSERT_TRUE(graph.Prepare(uses));
+    TargetRecorder device;
+    graph.Execute(device, nullptr, 1);
+    bool cleared = false;
+    for (const TargetRecorder::Binding& binding : device.mBindings)
+        if (binding.mpColor != nullptr && binding.mClear.mbClearColor) {
+            cleared = true;
+            EXPECT_EQ(binding.mClear.mColor[1], 0.5f);
+        }
+    EXPECT_TRUE(cleared);
+    bool sized = false;
+    for (const PixelViewport& viewport : device.mViewports)
+        sized = sized || (viewport.mWidth == 640 && viewport.mHeight == 360);
+    EXPECT_TRUE(sized);
 
     // A second preparation in the frame does nothing; the end of the frame forgets the target.
     EXPECT_EQ(AddRenderTextureViews(graph, uses), 0);
