@@ -9,7 +9,8 @@
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
-// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; sprite-sheet and overlay sources
+// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
+// see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
 // pictures ("*.png") ".d3dtx" textures; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
@@ -107,6 +108,7 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/MaterialSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
 #include "animation/Animation.h"
@@ -842,6 +844,30 @@ int BuildPass(const std::string& path) {
     return EndsWith(path, ".prop.txt") ? 1 : 2;
 }
 
+// A material source ("rock.material.txt", GameData/MaterialSource.h) becomes the material set
+// "rock.prop", kept in the handle cache so that later materials may nest it.
+Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto* set = new PropertySet();
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name.c_str())), set,
+                                                                  GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    std::string error;
+    const std::string stem = name.substr(0, name.size() - std::string(".prop").size());
+    if (!BuildMaterialFromText(text.str(), stem, *set, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(*set, name);
+}
+
 // A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
 Ptr<DataStream> BuildWalkBoxes(const std::string& path, const std::string& name) {
     return BuildFromTextSource<WalkBoxes>(path, name, [](const std::string& text, WalkBoxes& boxes, std::string* pError) {
@@ -940,6 +966,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".wbox.txt")) {
         name.resize(name.size() - 4);
         data = BuildWalkBoxes(path, name);
+    } else if (EndsWith(name, ".material.txt")) {
+        name.resize(name.size() - std::string(".material.txt").size());
+        name += ".prop";
+        data = BuildMaterial(path, name);
     } else if (EndsWith(name, ".sprite.txt")) {
         name.resize(name.size() - 4);
         data = BuildSpriteSheet(path, name);

@@ -30,8 +30,10 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
-#include "render/mesh/data/D3DMesh.h"
-#include "render/mesh/texture/K3Texture.h"
+#include "render/material/K3MaterialData.h"
+#include "render/material/MaterialSystemTables.h"
+#include "render/mesh/D3DMesh.h"
+#include "render/mesh/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
 #include "render/mesh/RenderMaskEnums.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -108,6 +110,8 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     // the renderer
     {"CameraFacingTypes", &Meta_RequestType<CameraFacingTypes>},
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
+    {"EnumK3MaterialLightModelType", &Meta_RequestType<EnumK3MaterialLightModelType>},
+    {"K3MaterialData", &Meta_RequestType<K3MaterialData>},
     {"EnumRenderMaskTest", &Meta_RequestType<EnumRenderMaskTest>},
     {"EnumRenderMaskWrite", &Meta_RequestType<EnumRenderMaskWrite>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},

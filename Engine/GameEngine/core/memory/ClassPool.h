@@ -46,6 +46,7 @@ inline constexpr ClassPoolDesc kClassPools[] = {
     {"PlaybackController", 1024, 512, eHeap_GP2Preferred},
     {"PropertySet", 6144, 512, eHeap_GP2Preferred},
     {"RenderObject_Mesh", 256, 32, eHeap_GP2Preferred},
+    {"RenderTexture", 32, 32, eHeap_GP2Preferred},
     {"ScriptObject", 2048, 1024, eHeap_GP2Preferred},
     {"Selectable", 512, 128, eHeap_GP2Preferred},
     {"WeakPointerSlot", 512, 256, eHeap_GP2Preferred},

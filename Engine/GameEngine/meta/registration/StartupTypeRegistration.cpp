@@ -139,7 +139,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumRenderMaskWrite", nullptr},  // provided
     {"EnumHTextAlignmentType", &Meta_RequestType<EnumHTextAlignmentType>},
     {"EnumVTextAlignmentType", &Meta_RequestType<EnumVTextAlignmentType>},
-    {"EnumK3MaterialLightModelType", nullptr},  // pending
+    {"EnumK3MaterialLightModelType", nullptr},  // provided
     {"EnumK3MaterialNormalSpaceType", nullptr},  // pending
     {"EnumK3DetailShadingType", nullptr},  // pending
     {"EnumLightCellBlendMode", nullptr},  // pending
@@ -227,7 +227,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Vector3", &Meta_RequestType<Vector3>},
     {"WalkPath", nullptr},  // provided
     {"TetrahedralMeshData", nullptr},  // provided
-    {"K3MaterialData", nullptr},  // pending
+    {"K3MaterialData", nullptr},  // provided
     {"K3MaterialSwizzleParams", nullptr},  // pending
     {"K3MaterialTextureImport", nullptr},  // pending
     {"K3RenderStateBlock", nullptr},  // provided

@@ -2,7 +2,8 @@
 
 #include "core/base/Ptr.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
 
 void Render_RegisterMeshTypes() {
@@ -20,4 +21,7 @@ void Render_RegisterMeshTypes() {
                         DCArray<Mesh::TextureInstance>, DCArray<Mesh::TriangleSetInstance>,
                         DCArray<Mesh::VertexAnimationInstance>, DCArray<LightGroupInstance>,
                         DCArray<LightGroupInstance::SHLightEntry>>();
+    RenderDescribeTypes<Mesh::LegacyTextureAnimatedValues, K3MaterialInstance, K3MaterialTransformInstance,
+                        DCArray<Mesh::LegacyTextureAnimatedValues>, DCArray<K3MaterialInstance>,
+                        DCArray<K3MaterialTransformInstance>>();
 }

@@ -6,9 +6,13 @@
 #include "render/frame/FrameViews.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/features/RenderFeatures.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/target/FrameRenderTargets.h"
+#include "render/texture/RenderTexture.h"
 #include "scene/world/Scene.h"
+
+#include <vector>
 
 bool BuildEngineFrame() {
     if (!RenderThread::BeginFrame())
@@ -35,11 +39,46 @@ bool BuildEngineFrame() {
         if (RenderPass* pass = view->AddPass(clear, *uses))
             pass->SetName("Clear");
         AddViewportViews(*graph);
+        AddRenderTextureViews(*graph, *uses);
         if (graph->Prepare(*uses))
             passes->SetGraph(graph);
     }
     RenderThread::SubmitFrame();
+    EndRenderTextureFrames();
     return true;
+}
+
+int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses) {
+    std::vector<RenderTexture::DrawnScene> drawn;
+    bool any = false;
+    for (Scene* game : Scene::GetSceneList())
+        if (game != nullptr && game->mbActive && !game->mbHidden) {
+            drawn.push_back(RenderTexture::DrawnScene{game, nullptr});
+            any = any || RenderTexture::GetFirst(game) != nullptr;
+        }
+    if (!any)
+        return 0;
+    for (RenderTexture::DrawnScene& scene : drawn) {
+        scene.mpRenderScene = graph.CreateEmptyScene();
+        if (scene.mpRenderScene == nullptr)
+            return 0;
+        scene.mpRenderScene->mpGameScene = scene.mpScene;
+        scene.mpRenderScene->SetName("%s", scene.mpScene->mName.c_str());
+    }
+    const int32_t level = RenderFeatures::GetTechniqueLevel();
+    int32_t added = 0;
+    for (const RenderTexture::DrawnScene& scene : drawn)
+        for (RenderTexture* texture = RenderTexture::GetFirst(scene.mpScene); texture != nullptr;
+             texture = texture->mpNext)
+            added += texture->PrepareView(graph, uses, scene, drawn.data(), int32_t(drawn.size()), level) ? 1 : 0;
+    return added;
+}
+
+void EndRenderTextureFrames() {
+    for (Scene* game : Scene::GetSceneList())
+        if (game != nullptr && game->mbActive && !game->mbHidden)
+            for (RenderTexture* texture = RenderTexture::GetFirst(game); texture != nullptr; texture = texture->mpNext)
+                texture->EndFrame();
 }
 
 int32_t AddViewportViews(RenderFrameGraph& graph) {

@@ -6,6 +6,7 @@
 // own view after it.
 #include <cstdint>
 
+class FrameRenderTargets;
 class RenderFrameGraph;
 
 // Builds and submits the frame; false when no frame slot could be begun.
@@ -16,3 +17,10 @@ bool BuildEngineFrame();
 // given are added to `graph` after its other views, in scene and viewport order. Answers how
 // many were added.
 int32_t AddViewportViews(RenderFrameGraph& graph);
+
+// The views of the render textures of every drawn game scene (RenderTexture::PrepareView), each
+// drawn scene given a render scene of its own first; answers how many were added. Nothing when
+// no drawn scene has a render texture.
+int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses);
+// The end of the frame for the render textures of every drawn game scene.
+void EndRenderTextureFrames();

@@ -266,6 +266,18 @@ MetaClassDescription* DescribeRecord() {
 
 }  // namespace
 
+// Only the pointers are cleared ("Visible" and "Texture" first); the mixers are the mesh's.
+RenderObject_Mesh::LegacyTextureAnimatedValues::~LegacyTextureAnimatedValues() {
+    mpVisibleMixer = nullptr;
+    mpTextureMixer = nullptr;
+    for (void*& mixer : mpScalarMixers)
+        mixer = nullptr;
+}
+
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::LegacyTextureAnimatedValues>::Get() {
+    return DescribeRecord<RenderObject_Mesh::LegacyTextureAnimatedValues>();
+}
+
 MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::BonePaletteInstance>::Get() {
     return DescribeRecord<RenderObject_Mesh::BonePaletteInstance>();
 }

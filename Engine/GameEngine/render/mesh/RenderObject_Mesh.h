@@ -107,6 +107,24 @@ public:
         float mMaxObjAreaPerUVArea = 0.0f;
     };
 
+    // One texture animated by the older texture-animation channels: the mixers of its thirteen
+    // transform values (in the order of the transform table), of "Texture" and "Visible", and
+    // their current values. The mixers belong to the mesh, which deletes them first.
+    struct LegacyTextureAnimatedValues {
+        LegacyTextureAnimatedValues() = default;
+        LegacyTextureAnimatedValues(const LegacyTextureAnimatedValues&) = default;
+        LegacyTextureAnimatedValues& operator=(const LegacyTextureAnimatedValues&) = default;
+        ~LegacyTextureAnimatedValues();
+
+        Symbol mTexture;
+        Symbol mName;  // prefix of the channel keys ("<name> - Move U" ...)
+        void* mpScalarMixers[13] = {};
+        void* mpTextureMixer = nullptr;
+        void* mpVisibleMixer = nullptr;
+        float mValues[13] = {0, 0, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        int32_t mVisible = 1;
+    };
+
     // One distinct mesh of the object.
     struct MeshInstance {
         // Bounds, deformability, levels of detail and vertex states from the mesh data.
@@ -234,6 +252,7 @@ KV_META_STRUCT_NAME(RenderObject_Mesh::MeshLODInstance)
 KV_META_STRUCT_NAME(RenderObject_Mesh::VertexAnimationInstance)
 KV_META_STRUCT_NAME(RenderObject_Mesh::TextureInstance)
 KV_META_STRUCT_NAME(RenderObject_Mesh::MeshInstance)
+KV_META_STRUCT_NAME(RenderObject_Mesh::LegacyTextureAnimatedValues)
 KV_META_DECLARE_TYPE(RenderObject_Mesh)
 KV_META_DECLARE_TYPE(RenderObject_Mesh::BonePaletteInstance)
 KV_META_DECLARE_TYPE(RenderObject_Mesh::MeshVertexStateInstance)
@@ -242,3 +261,4 @@ KV_META_DECLARE_TYPE(RenderObject_Mesh::MeshLODInstance)
 KV_META_DECLARE_TYPE(RenderObject_Mesh::VertexAnimationInstance)
 KV_META_DECLARE_TYPE(RenderObject_Mesh::TextureInstance)
 KV_META_DECLARE_TYPE(RenderObject_Mesh::MeshInstance)
+KV_META_DECLARE_TYPE(RenderObject_Mesh::LegacyTextureAnimatedValues)

@@ -44,7 +44,8 @@ TEST(ClassPool, TableNamesEveryPool) {
         {"LUAPropertyKeyCallback", 1024, 512, -2}, {"LightGroup", 64, 32, -2},
         {"LightInstance", 256, 64, -3}, {"NavCam", 64, 32, -2}, {"Node", 1024, 512, -3},
         {"PlaybackController", 1024, 512, -2}, {"PropertySet", 6144, 512, -2},
-        {"RenderObject_Mesh", 256, 32, -2}, {"ScriptObject", 2048, 1024, -2},
+        {"RenderObject_Mesh", 256, 32, -2}, {"RenderTexture", 32, 32, -2},
+        {"ScriptObject", 2048, 1024, -2},
         {"Selectable", 512, 128, -2}, {"WeakPointerSlot", 512, 256, -2},
     };
     EXPECT_EQ(std::size(kClassPools), std::size(cases));

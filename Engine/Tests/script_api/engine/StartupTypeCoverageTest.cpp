@@ -31,7 +31,7 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "DialogItem::EnumPlaybackMode", "EnumK3MaterialLightModelType",
+    "DialogItem::EnumPlaybackMode",
     "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumLightCellBlendMode", "EnumK3NPRSpecularType",
     "EnumK3LightEnvType", "EnumRenderLightmapUVGenerationType", "EnumK3LightEnvMobility", "EnumK3LightEnvShadowType",
     "EnumK3LightEnvShadowQuality", "FlagsK3LightEnvGroupSet", "EnumK3LightEnvLODBehavior", "K3LightSceneInternalData",
@@ -39,7 +39,7 @@ const std::set<std::string> kStartupNotBuilt = {
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults",
     "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
-    "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes", "K3MaterialData",
+    "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };
 

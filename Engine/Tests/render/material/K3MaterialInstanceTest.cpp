@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/math/colour/Color.h"
+#include "render/core/RenderObjectInterface.h"
+#include "render/material/K3MaterialInstance.h"
+#include "render/material/MaterialSystemTables.h"
+#include "render/material/MaterialTestSupport.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/texture/EnumRenderTextureResolution.h"
+#include "render/texture/RenderTexture.h"
+#include "support/engine/LayoutTestSupport.h"
+
+namespace material_instance_test {
+
+using namespace layouttest;
+using namespace materialtest;
+
+namespace {
+
+// A material of one variant: a specular power, a gamma colour, a toon cutoff and a glow
+// parameter in the pixel buffer, a pre-shader doubling input 0, two texture slots, a transform.
+K3MaterialData TestMaterial() {
+    K3MaterialData data;
+    data.mMaterialName = Symbol("rock");
+    K3MaterialCompiledData& v = data.mCompiledData[0];
+    v.mFlags = Flags(0x2);
+    v.mParameterBufferScalarSize[1] = 24;
+    v.mPreShaderParameterBufferScalarSize = 4;
+    AddParameter(v, "Material - Specular Power", eMaterialProperty_SpecularPower, 0, 0);
+    AddParameter(v, "Tint", 77, 3, 4)->mFlags = 1;
+    AddParameter(v, "", eMaterialProperty_ToonGradientCutoff, 0, 8);
+    K3MaterialParameter* glow = AddParameter(v, "Material - Glow Intensity", eMaterialProperty_GlowIntensity, 0, -1);
+    glow->mPreShaderScalarOffset = 0;
+    K3MaterialPreShader* pre = v.mPreShaders.AddElement();
+    pre->mScalarParameterOffset[1] = 9;
+    const uint8_t program[] = {6, 0, 12, 1};
+    v.mPreShaderBuffer.SetData(int32_t(sizeof(program)), program, 8);
+    for (int32_t slot : {2, 3}) {
+        K3MaterialTexture* texture = v.mTextures.AddElement();
+        texture->mName = Symbol(slot == 2 ? "Diffuse Texture" : "Detail Texture");
+        texture->mTextureIndex = slot;
+        texture->mTextureTypes.Set(slot == 2 ? 0 : 2);
+    }
+    K3MaterialTexture* toon = v.mTextures.AddElement();
+    toon->mName = Symbol("Material - Toon Texture");
+    toon->mPropertyType = 0;
+    toon->mTextureIndex = 5;
+    v.mOptionalPropertyTypes.Set(0);
+    K3MaterialTransform2D* transform = v.mTransforms.AddElement();
+    transform->mParameterPrefix = Symbol("Diffuse");
+    transform->mScalarOffset0[1] = 12;
+    transform->mScalarOffset1[1] = 16;
+    v.mMaterialBlendModes.Set(0);
+    v.mMaterialBlendModes.Set(2);
+    v.RebuildLookups();
+    return data;
+}
+
+class MaterialInstance : public StoredLayoutTest {
+protected:
+    void SetUp() override {
+        StoredLayoutTest::SetUp();
+        mMaterial = MakeSet("rock.prop");
+        mAgent = MakeSet("agent.prop");
+        mData = AttachMaterial(mMaterial, TestMaterial());
+        mInstance.mpOwner = &mOwner;
+        mInstance.mName = Symbol("rock");
+        mInstance.mhAgentSet = mAgent;
+        mInstance.mhBaseMaterial = mMaterial;
+        mInstance.mhCurrentMaterial = mMaterial;
+    }
+    void TearDown() override {
+        mInstance.Reset();
+        StoredLayoutTest::TearDown();
+    }
+    bool SetUpInstance() {
+        const bool built = mInstance.SetUp(K3MaterialInstance::SetUpSettings{}, K3MaterialTextureOverrides{});
+        std::memset(mBuffer, 0, sizeof(mBuffer));
+        std::memset(mPreShaderInputs, 0, sizeof(mPreShaderInputs));
+        mInstance.mBuffers[1].mpData = mBuffer;
+        mInstance.mPreShaderBuffer.mpData = mPreShaderInputs;
+        return built;
+    }
+    Handle<K3Texture> MakeTexture(const char* name) {
+        auto* texture = new K3Texture;
+        texture->mWidth = 4;
+        texture->mHeight = 4;
+        texture->mNumMipLevels = 1;
+        return Handle<K3Texture>(
+            HandleObjectCache::Get()->AddGeneratedObject(texture, GetTypeDescription<K3Texture>(), Symbol(name), false));
+    }
+    void Update() { mInstance.Update(nullptr, nullptr, K3MaterialMeshValues{}, 0.0f); }
+
+    RenderObjectInterface mOwner;
+    Handle<PropertySet> mMaterial;
+    Handle<PropertySet> mAgent;
+    K3MaterialData* mData = nullptr;
+    K3MaterialInstance mInstance;
+    float mBuffer[24];
+    float mPreShaderInputs[4];
+};
+
+}  // namespace
+
+TEST_F(MaterialInstance, ANewInstanceIsNotSetUp) {
+    K3MaterialInstance fresh;
+    EXPECT_EQ(fresh.mVariant, 2);
+    EXPECT_EQ(fresh.mRequestedBlendMode, -1);
+    EXPECT_EQ(fresh.mEffectiveBlendMode, -1);
+    EXPECT_EQ(fresh.mLightEnvGroup, -1);
+    EXPECT_EQ(fresh.mReserved, -1);
+    EXPECT_EQ(fresh.mMainTextureSlot, -1);
+    EXPECT_EQ(fresh.mSharedBufferPool, -1);
+    EXPECT_EQ(fresh.mSharedBufferIndex, -1);
+    EXPECT_EQ(fresh.mLightModelMask, 0xFFFFFFFFu);
+    EXPECT_EQ(fresh.mOutlineColor, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(fresh.mFlags, 0u);
+    K3MaterialTransformInstance transform;
+    for (float value : transform.mValues)
+        EXPECT_EQ(value, 0.0f);
+}
+
+TEST_F(MaterialInstance, SetUpLinksTheInstanceAndWritesParameters) {
+    ASSERT_TRUE(SetUpInstance());
+    EXPECT_EQ(mData->GetInstanceCount(), 1);
+    EXPECT_EQ(mInstance.mVariant, 0);
+    EXPECT_EQ(mInstance.mMainTextureSlot, 2);
+    EXPECT_NE(mInstance.mParameterMask[0] & (1u << 26), 0u);
+    EXPECT_NE(mInstance.mParameterMask[2] & (1u << (83 + 2 - 64)), 0u);
+    // The quick path keeps the instance.
+    EXPECT_FALSE(mInstance.SetUp(K3MaterialInstance::SetUpSettings{}, K3MaterialTextureOverrides{}));
+
+    struct Case {
+        const char* key;
+        float value[4];
+        int32_t offset;
+        float expected[4];
+        int32_t count;
+    } cases[] = {
+        {"Material - Specular Power", {10}, 0, {33.21928f}, 1},
+        {"Tint", {0.5f, 0.5f, 0.5f, 0.5f}, 4, {0.2176376f, 0.2176376f, 0.2176376f, 0.5f}, 4},
+    };
+    for (const Case& c : cases) {
+        if (c.count == 1)
+            mMaterial.GetObject()->SetKeyValue(Symbol(c.key), c.value[0]);
+        else
+            mMaterial.GetObject()->SetKeyValue(Symbol(c.key), Color(c.value[0], c.value[1], c.value[2], c.value[3]));
+        mMaterial.GetObject()->FlushCallbacks(false);
+        for (int32_t i = 0; i < c.count; ++i)
+            EXPECT_NEAR(mBuffer[c.offset + i], c.expected[i], 1e-5f) << c.key << " " << i;
+    }
+    EXPECT_NE(mInstance.mFlags & K3MaterialInstance::eBuffersChanged, 0u);
+    Update();
+    EXPECT_EQ(mInstance.mFlags & K3MaterialInstance::eBuffersChanged, 0u);
+
+    // Glow feeds the pre-shader, which doubles it into scalar 9; the glow flag follows it.
+    mMaterial.GetObject()->SetKeyValue(Symbol("Material - Glow Intensity"), 1.5f);
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_NE(mInstance.mFlags & K3MaterialInstance::eGlows, 0u);
+    Update();
+    EXPECT_EQ(mBuffer[9], 3.0f);
+
+    // Toon shades 4 set the cutoff to 1/4 + 1/256.
+    mMaterial.GetObject()->SetKeyValue(Symbol("Material - Toon Shades"), int32_t(4));
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mBuffer[8], 0.25390625f);
+    EXPECT_EQ(mInstance.mTextures[5].mToonShades, 4);
+}
+
+TEST_F(MaterialInstance, FadingTakesTheAlphaVariantOfTheBlendMode) {
+    ASSERT_TRUE(SetUpInstance());
+    EXPECT_EQ(mInstance.mEffectiveBlendMode, -1);
+    mOwner.mRenderDirty = 0;
+    mInstance.SetAlphaBlend(true);
+    Update();
+    EXPECT_EQ(mInstance.mEffectiveBlendMode, 1);  // Default becomes Alpha: class 2 is offered
+    EXPECT_EQ(mOwner.mRenderDirty & 0x30u, 0x30u);
+    // Inverse Alpha Test would fade to a class-3 mode, which is not offered: it stays itself.
+    mOwner.mRenderDirty = 0;
+    mMaterial.GetObject()->SetKeyValue(Symbol("Material - Blend Mode"), Blend(4));
+    mMaterial.GetObject()->FlushCallbacks(false);
+    Update();
+    EXPECT_EQ(mInstance.mEffectiveBlendMode, 4);
+    EXPECT_EQ(mOwner.mRenderDirty & 0x30u, 0x30u);
+}
+
+TEST_F(MaterialInstance, MaterialOverrideSwapsTheMaterial) {
+    ASSERT_TRUE(SetUpInstance());
+    Handle<PropertySet> other = MakeSet("other.prop");
+    AttachMaterial(other, TestMaterial());
+    mOwner.mRenderDirty = 0;
+    mAgent.GetObject()->SetKeyValue(Symbol("rock - Material Override"), other);
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mhCurrentMaterial, other);
+    EXPECT_EQ(mOwner.mRenderDirty & 0x120u, 0x120u);
+    ASSERT_TRUE(mInstance.SetUp(K3MaterialInstance::SetUpSettings{}, K3MaterialTextureOverrides{}));
+    EXPECT_EQ(mData->GetInstanceCount(), 0);
+    // An empty handle restores the base material.
+    mOwner.mRenderDirty = 0;
+    mAgent.GetObject()->SetKeyValue(Symbol("rock - Material Override"), Handle<PropertySet>());
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mhCurrentMaterial, mMaterial);
+    EXPECT_EQ(mOwner.mRenderDirty & 0x120u, 0x120u);
+}
+
+TEST_F(MaterialInstance, SlotsSharingATextureRegisterOneCallback) {
+    ASSERT_TRUE(SetUpInstance());
+    Handle<K3Texture> bark = MakeTexture("bark.d3dtx");
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Texture"), bark);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Detail Texture"), bark);
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.ResolveTexture(2, nullptr), bark.GetObject());
+    EXPECT_EQ(mInstance.ResolveTexture(3, nullptr), bark.GetObject());
+    EXPECT_EQ(bark.GetObject()->GetDeletionCallbackCount(), 1);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Detail Texture"), Handle<K3Texture>());
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mTextures[3].mpResolved, nullptr);
+    EXPECT_EQ(bark.GetObject()->GetDeletionCallbackCount(), 1);
+    mInstance.OnTextureDestroyed(bark.GetObject());
+    EXPECT_EQ(mInstance.mTextures[2].mpResolved, nullptr);
+    mInstance.Reset();
+    EXPECT_EQ(bark.GetObject()->GetDeletionCallbackCount(), 1);  // the dying texture forgets it itself
+}
+
+TEST_F(MaterialInstance, OverridesRuntimeNamesAndTheLightModelMask) {
+    // The tint is renamed for agents: its callback watches the agent set under the new name.
+    mData->mRuntimeProperties.AddElement(K3MaterialRuntimeProperty{Symbol("Tint"), Symbol("rock Tint")});
+    mData->mLightModel = 4;  // PhongGloss: feature word 1
+    ASSERT_TRUE(SetUpInstance());
+    EXPECT_EQ(mInstance.mLightModelMask, ~1u & ~2u);  // rim light off clears bit value 2
+    mMaterial.GetObject()->SetKeyValue(Symbol("Material - Light Rim Enable"), true);
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mLightModelMask, ~1u);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Tint"), Color(1.0f, 1.0f, 1.0f, 0.25f));
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mBuffer[7], 0.0f);  // the material's own key is not watched
+    mAgent.GetObject()->SetKeyValue(Symbol("rock Tint"), Color(1.0f, 1.0f, 1.0f, 0.25f));
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mBuffer[7], 0.25f);
+
+    // Texture overrides: by the type a slot accepts (slot 3 takes type 2), and by the name of
+    // the material's texture.
+    Handle<K3Texture> bark = MakeTexture("bark.d3dtx");
+    Handle<K3Texture> moss = MakeTexture("moss.d3dtx");
+    Handle<K3Texture> lichen = MakeTexture("lichen.d3dtx");
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Texture"), bark);
+    ASSERT_TRUE(mInstance.SetUp(K3MaterialInstance::SetUpSettings{0, false, true}, K3MaterialTextureOverrides{}));
+    Map<Symbol, Handle<K3Texture>> byName;
+    byName[Symbol("bark.d3dtx")] = lichen;
+    Map<int, Handle<K3Texture>> byType;
+    byType[2] = moss;
+    mInstance.mFlags = 0;
+    mInstance.ApplyTextureOverrides(K3MaterialTextureOverrides{&byName, &byType});
+    EXPECT_EQ(mInstance.mTextures[2].mhOverrideTexture, lichen);
+    EXPECT_EQ(mInstance.mTextures[3].mhOverrideTexture, moss);
+    EXPECT_NE(mInstance.mFlags & K3MaterialInstance::eTexturesChanged, 0u);
+    EXPECT_EQ(mInstance.ResolveTexture(2, nullptr), lichen.GetObject());
+    mInstance.ApplyTextureOverrides(K3MaterialTextureOverrides{});
+    EXPECT_EQ(mInstance.mTextures[2].mhOverrideTexture.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(mInstance.ResolveTexture(2, nullptr), bark.GetObject());
+}
+
+TEST_F(MaterialInstance, RenderTexturesAreMadeOnDemand) {
+    ASSERT_TRUE(SetUpInstance());
+    EnumRenderTextureResolution resolution;
+    resolution.mVal = EnumRenderTextureResolution::eDefault;
+    mAgent.GetObject()->SetKeyValue(Symbol("rock - Render Resolution"), resolution);
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mpRenderTexture, nullptr);
+    resolution.mVal = EnumRenderTextureResolution::eSmall;
+    mOwner.mRenderDirty = 0;
+    mAgent.GetObject()->SetKeyValue(Symbol("rock - Render Resolution"), resolution);
+    mAgent.GetObject()->FlushCallbacks(false);
+    ASSERT_NE(mInstance.mpRenderTexture, nullptr);
+    EXPECT_EQ(mInstance.mpRenderTexture->mResolution, 1);
+    EXPECT_EQ(mOwner.mRenderDirty & 0x4u, 0x4u);
+    mAgent.GetObject()->SetKeyValue(Symbol("rock - Render Camera"), Symbol("cam"));
+    mAgent.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mpRenderTexture->mCameraName, Symbol("cam"));
+}
+
+TEST_F(MaterialInstance, TransformsBecomeShaderScalars) {
+    ASSERT_TRUE(SetUpInstance());
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Scale U"), 2.0f);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Scale V"), 1.0f);
+    mMaterial.GetObject()->SetKeyValue(Symbol("Diffuse Move U"), 0.25f);
+    mMaterial.GetObject()->FlushCallbacks(false);
+    EXPECT_EQ(mInstance.mTransforms[0].mValues[2], 2.0f);
+    Update();
+    const float expected[6] = {2, 0, 0, 1, 0.25f, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(mBuffer[12 + i], expected[i], 1e-6f) << i;
+    EXPECT_NEAR(mBuffer[16], expected[4], 1e-6f);
+    EXPECT_NEAR(mBuffer[17], expected[5], 1e-6f);
+}
+
+TEST_F(MaterialInstance, CopiesCountTheirHandlesAndMoveTheLock) {
+    ASSERT_TRUE(SetUpInstance());
+    Handle<K3Texture> bark = MakeTexture("bark.d3dtx");
+    mInstance.mTextures[2].mhKeyTexture = bark;
+    const int32_t references = bark.GetHandleObjectInfo()->GetRefCount();
+    mInstance.mTransforms[0].mValues[0] = 7.0f;
+    {
+        K3MaterialInstance copy(mInstance);
+        EXPECT_EQ(bark.GetHandleObjectInfo()->GetRefCount(), references + 1);
+        EXPECT_EQ(copy.mhSetUpMaterial, mMaterial);
+        EXPECT_EQ(mInstance.mhSetUpMaterial.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(copy.mTransforms[0].mValues[0], 7.0f);
+        EXPECT_EQ(copy.mParameterGroup.mpBlock, mInstance.mParameterGroup.mpBlock);
+        mInstance.mhSetUpMaterial = copy.mhSetUpMaterial;
+    }
+    EXPECT_EQ(bark.GetHandleObjectInfo()->GetRefCount(), references);
+    EXPECT_TRUE(mInstance.IsListed());  // the copy's end left the list alone
+    // A material whose data goes leaves its instances not set up.
+    ASSERT_TRUE(mMaterial.GetObject()->RemoveKey(Symbol("__K3MaterialData__")));
+    EXPECT_EQ(mInstance.mpMaterialData, nullptr);
+    EXPECT_EQ(mInstance.mVariant, 2);
+}
+
+TEST(MaterialRecords, DefaultsAndDescriptions) {
+    RenderObject_Mesh::LegacyTextureAnimatedValues legacy;
+    const float values[13] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(legacy.mValues[i], values[i]) << i;
+        EXPECT_EQ(legacy.mpScalarMixers[i], nullptr);
+    }
+    EXPECT_EQ(legacy.mVisible, 1);
+    EXPECT_TRUE(legacy.mName.IsEmpty());
+    // Lifecycle only: no members, no operations.
+    for (MetaClassDescription* type : {GetTypeDescription<K3MaterialInstance>(),
+                                       GetTypeDescription<K3MaterialTransformInstance>(),
+                                       GetTypeDescription<RenderObject_Mesh::LegacyTextureAnimatedValues>()}) {
+        EXPECT_NE(type->mpLifecycle, nullptr);
+        EXPECT_EQ(type->mpFirstMember, nullptr);
+    }
+    DCArray<K3MaterialTransformInstance> transforms;
+    transforms.AddElement()->mValues[12] = 3.0f;
+    transforms.AddElement();
+    EXPECT_EQ(transforms[1].mValues[12], 0.0f);
+    DCArray<K3MaterialInstance> instances;
+    instances.AddElement();
+    EXPECT_EQ(instances[0].mVariant, 2);
+}
+
+TEST(RenderTexture, TargetSizes) {
+    struct Case {
+        int32_t width, height, resolution, outWidth, outHeight;
+    } cases[] = {{50, 30, 1, 16, 16}, {1280, 720, 2, 640, 360}, {1280, 720, 3, 1280, 720}, {1280, 720, 0, 1280, 720},
+                 {1280, 720, 1, 320, 180}};
+    for (const Case& c : cases) {
+        int32_t width = 0, height = 0;
+        RenderTexture::ComputeTargetSize(c.width, c.height, c.resolution, &width, &height);
+        EXPECT_EQ(width, c.outWidth);
+        EXPECT_EQ(height, c.outHeight);
+    }
+    RenderTexture* first = new RenderTexture(nullptr);
+    RenderTexture* second = new RenderTexture(nullptr);
+    EXPECT_EQ(RenderTexture::GetFirst(nullptr), first);
+    EXPECT_EQ(first->mpNext, second);
+    EXPECT_EQ(first->mTargetId, -1);
+    EXPECT_EQ(first->mResolution, 3);
+    delete first;
+    EXPECT_EQ(RenderTexture::GetFirst(nullptr), second);
+    delete second;
+    EXPECT_EQ(RenderTexture::GetCount(nullptr), 0);
+}
+
+}  // namespace material_instance_test
