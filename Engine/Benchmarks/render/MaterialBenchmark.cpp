@@ -8,8 +8,8 @@
 
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/material/MaterialSystemTables.h"

@@ -3,8 +3,8 @@
 // property set (a ".prop" stream whose material data is checked and attached when read),
 // anything else the material data alone in a binary meta stream.
 #include "FuzzSupport.h"
-#include "meta/reflection/MetaSerialize.h"
-#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/K3MaterialPreShader.h"
 #include "resource/propertyset/PropertySet.h"

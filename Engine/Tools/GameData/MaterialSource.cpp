@@ -6,11 +6,11 @@
 #include <sstream>
 #include <vector>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/MaterialSystemTables.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/BlendMode.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/base/Ptr.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
 

@@ -6,10 +6,10 @@
 #include "core/console/ConsoleBase.h"
 #include "meta/containers/BitSetBaseDescription.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "meta/reflection/MetaOperation.h"
-#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/types/BinaryBufferDescription.h"
 
 namespace {

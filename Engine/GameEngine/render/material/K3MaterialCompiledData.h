@@ -10,7 +10,7 @@
 #include "core/memory/BinaryBuffer.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 

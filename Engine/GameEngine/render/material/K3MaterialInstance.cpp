@@ -7,8 +7,8 @@
 
 #include "core/callbacks/MethodImpl.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/material/K3MaterialData.h"

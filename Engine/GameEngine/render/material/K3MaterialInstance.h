@@ -12,9 +12,9 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/effects/K3EffectParameterGroup.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector4.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"

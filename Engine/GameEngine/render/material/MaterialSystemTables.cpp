@@ -9,9 +9,9 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/math/vectors/Vector4.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "render/mesh/K3Texture.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/Handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/text/Symbol.h"
-#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class MetaClassDescription;
 

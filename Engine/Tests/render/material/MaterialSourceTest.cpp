@@ -4,7 +4,7 @@
 
 #include "MaterialSource.h"
 #include "render/material/K3MaterialData.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/material/MaterialPropertyAccessors.h"
 #include "render/material/MaterialTestSupport.h"
 #include "support/engine/LayoutTestSupport.h"

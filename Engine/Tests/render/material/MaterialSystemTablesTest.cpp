@@ -4,8 +4,8 @@
 
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/material/MaterialSystemTables.h"
 
 namespace material_tables_test {

@@ -1,8 +1,8 @@
 #pragma once
 // Material sets built in memory for the material tests: sets cached under a name, material
 // data attached as a read set would attach it, and a two-parameter variant.
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/material/K3MaterialData.h"
 #include "render/overlay/BlendMode.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -9,7 +9,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/texture/RenderTexture.h"
 #include "scene/SceneTestGame.h"
