@@ -38,7 +38,7 @@
 #include "particles/ParticleTypes.h"
 #include "particles/registration/ParticleStartupRows.h"
 #include "particles/registry/SceneEffectsData.h"
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/LightProbe.h"
 #include "render/core/RenderEngineSteps.h"
 #include "render/device/BackBufferCapture.h"
 #include "render/device/GpuDeviceChoice.h"

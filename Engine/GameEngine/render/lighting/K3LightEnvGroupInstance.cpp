@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "render/lighting/FrameLightingData.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 
 namespace {
 

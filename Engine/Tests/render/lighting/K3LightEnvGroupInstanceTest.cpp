@@ -3,7 +3,7 @@
 #include <string>
 
 #include "render/lighting/K3LightEnvGroupInstance.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "scene/world/Scene.h"
 
 namespace {

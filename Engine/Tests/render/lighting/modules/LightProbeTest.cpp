@@ -4,7 +4,7 @@
 
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/LightProbe.h"
 #include "scene/SceneTestGame.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/LightProbe.h"
 
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/reflection/CoreValueTypes.h"

@@ -1,4 +1,4 @@
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 
 #include <map>
 #include <memory>
