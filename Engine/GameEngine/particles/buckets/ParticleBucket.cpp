@@ -366,13 +366,13 @@ void ParticleBucket::CreateLightEnvInstance() {
     ReleaseLightEnvInstance();
     mLightEnvGroup = group;
     mpLightEnvInstance = std::make_unique<K3LightEnvGroupInstance>();
-    mpLightEnvInstance->Attach(SceneLightingData::Get(mpScene, true), group);
+    mpLightEnvInstance->Attach(mpScene != nullptr ? mpScene->GetLightingData() : nullptr, group);
 }
 
 void ParticleBucket::ReleaseLightEnvInstance() {
     if (mpLightEnvInstance == nullptr)
         return;
-    mpLightEnvInstance->Detach(SceneLightingData::Get(mpScene, false));
+    // The scene's registry may be gone already (its teardown detached the record then).
+    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->FindLightingData() : nullptr);
     mpLightEnvInstance.reset();
-    SceneLightingData::ReleaseIfEmpty(mpScene);
 }
