@@ -26,13 +26,18 @@
 //     string Title = The Harbour
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore")
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>)
+//     color Env - Fog Color = 0.5, 0.6, 0.7   a Color (a fourth number: alpha, else 1)
+//     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3
+//     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set
 //
 // A source named after a module's set (the particle modules' "module_particleemitter.prop.txt",
 // "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
 // "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
-// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt")
+// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt",
+// the light modules' "module_light.prop.txt", "module_lightprobe.prop.txt",
+// "module_env_light.prop.txt", "module_environment.prop.txt", "module_env_tile.prop.txt")
 // starts from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -98,6 +103,7 @@
 // line).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -158,6 +164,9 @@
 #include "scene/modules/AfterEffect.h"
 #include "scene/modules/PathTo.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/lighting/modules/LightModules.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -262,6 +271,51 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
         Handle<Skeleton> skeleton;
         skeleton.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<Skeleton>());
         set.SetKeyValue(symbol, skeleton);
+    } else if (word == "enum") {
+        // A number for a key whose inherited type is an enum wrapper or a flags record (the
+        // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type
+        // with its "mVal" or "mFlags" set.
+        MetaClassDescription* type = set.GetKeyValueType(symbol);
+        MetaMemberRecord* member = type != nullptr ? type->FindMember("mVal") : nullptr;
+        if (member == nullptr && type != nullptr)
+            member = type->FindMember("mFlags");
+        const long number = std::strtol(value.c_str(), &end, 0);
+        if (member == nullptr) {
+            *pError = "enum: '" + key + "' inherits no enum or flags key from a parent given before";
+            return false;
+        }
+        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+            *pError = "enum: a whole number expected";
+            return false;
+        }
+        void* stored = set.CreateKeyValue(symbol, type);
+        if (stored == nullptr) {
+            *pError = "enum: the key cannot be made";
+            return false;
+        }
+        const int32_t number32 = static_cast<int32_t>(number);
+        std::memcpy(static_cast<char*>(stored) + member->mOffset, &number32, sizeof(number32));
+    } else if (word == "color" || word == "vector3") {
+        // Three or four numbers separated by commas: a Color (alpha 1 unless given) or a Vector3.
+        float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        int count = 0;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',') && count < 4; ++count) {
+            const std::string number = Trim(item);
+            parts[count] = std::strtof(number.c_str(), &end);
+            if (number.empty() || *end != '\0') {
+                *pError = word + ": numbers separated by commas expected";
+                return false;
+            }
+        }
+        if (count < 3 || (word == "vector3" && count != 3)) {
+            *pError = word + ": three numbers expected (four for a colour with alpha)";
+            return false;
+        }
+        if (word == "color")
+            set.SetKeyValue(symbol, Color(parts[0], parts[1], parts[2], parts[3]));
+        else
+            set.SetKeyValue(symbol, Vector3(parts[0], parts[1], parts[2]));
     } else if (word == "strings") {
         // A list of texts, separated by commas: the value is a DCArray<String>.
         DCArray<String> list;
@@ -270,7 +324,7 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
             list.AddElement(String(Trim(item).c_str()));
         set.SetKeyValue(symbol, list);
     } else {
-        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, animorchore or skeleton)";
+        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, color, vector3, enum, animorchore or skeleton)";
         return false;
     }
     return true;
@@ -363,6 +417,17 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
     for (const ParticleModuleDefaults& module : kParticleModuleDefaults)
+        if (fileName == std::string(module.mpFile) + ".txt")
+            return &module;
+    // The light modules' sets: "module_light.prop", "module_env_light.prop" ...
+    static std::vector<ParticleModuleDefaults> sLightModules;
+    if (sLightModules.empty()) {
+        int count = 0;
+        const LightModuleDefaults* defaults = LightModules_GetDefaults(&count);
+        for (int i = 0; i < count; ++i)
+            sLightModules.push_back({defaults[i].mpFile, defaults[i].mpWrite});
+    }
+    for (const ParticleModuleDefaults& module : sLightModules)
         if (fileName == std::string(module.mpFile) + ".txt")
             return &module;
     return nullptr;

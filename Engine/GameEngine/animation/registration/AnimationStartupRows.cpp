@@ -30,6 +30,8 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/lighting/lights/LightInstance.h"
+#include "render/lighting/modules/LightEnvTypes.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
@@ -108,6 +110,16 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     // the renderer
     {"CameraFacingTypes", &Meta_RequestType<CameraFacingTypes>},
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
+    {"EnumK3LightEnvType", &Meta_RequestType<EnumK3LightEnvType>},
+    {"EnumK3LightEnvMobility", &Meta_RequestType<EnumK3LightEnvMobility>},
+    {"EnumK3LightEnvShadowType", &Meta_RequestType<EnumK3LightEnvShadowType>},
+    {"EnumK3LightEnvShadowQuality", &Meta_RequestType<EnumK3LightEnvShadowQuality>},
+    {"FlagsK3LightEnvGroupSet", &Meta_RequestType<FlagsK3LightEnvGroupSet>},
+    {"EnumK3LightEnvLODBehavior", &Meta_RequestType<EnumK3LightEnvLODBehavior>},
+    {"K3LightSceneInternalData", &Meta_RequestType<K3LightSceneInternalData>},
+    {"K3LightEnvInternalData", &Meta_RequestType<K3LightEnvInternalData>},
+    {"K3LightEnvLOD", &Meta_RequestType<K3LightEnvLOD>},
+    {"EnumLightCellBlendMode", &Meta_RequestType<EnumLightCellBlendMode>},
     {"EnumRenderMaskTest", &Meta_RequestType<EnumRenderMaskTest>},
     {"EnumRenderMaskWrite", &Meta_RequestType<EnumRenderMaskWrite>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},
