@@ -270,6 +270,13 @@ void EnvironmentLight::JoinTile(EnvironmentTile* tile) {
     props->FireAllKeyCallbacks(this);
 }
 
+void EnvironmentLight::ForgetTile(EnvironmentTile* tile) {
+    if (tile == nullptr || tile != mpTile)
+        return;
+    LeaveTile();
+    SetStateBit(LightEnvParams::kStateTileVisible, true);
+}
+
 void EnvironmentLight::LeaveTile() {
     if (mpTile != nullptr)
         if (PropertySet* props = mpTile->GetAgentProperties())

@@ -67,6 +67,9 @@ public:
     // The node was re-parented: the light follows the tile now above it.
     void HierarchyChanged() override;
 
+    // The tile `tile` goes: a light in it leaves it and counts as visible.
+    void ForgetTile(EnvironmentTile* tile);
+
     const LightEnvParams& GetParams() const { return mParams; }
     const K3LightEnvInternalData& GetInternalData() const { return mInternalData; }
     EnvironmentTile* GetTile() const { return mpTile; }

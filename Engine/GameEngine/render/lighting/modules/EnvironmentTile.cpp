@@ -1,6 +1,8 @@
 #include "render/lighting/modules/EnvironmentTile.h"
 
 #include "app/prefs/ModulePropertySets.h"
+#include "render/core/RenderObjectInterface.h"
+#include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/modules/LightModuleSupport.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/world/Scene.h"
@@ -46,6 +48,7 @@ void EnvironmentTile::ClearAgent() {
             node->DetachChildren(false);
             node->ClearFlags(Node::kReportsSource);
         }
+        ForgetReferences();
         Detach();
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
@@ -55,6 +58,19 @@ void EnvironmentTile::ClearAgent() {
         mpLighting->RemoveEnvironmentTile(this);
         mpLighting = nullptr;
     }
+}
+
+void EnvironmentTile::ForgetReferences() {
+    // Lights further down than the detached children, and render objects, hold the tile by a
+    // plain pointer: none may keep it once it goes.
+    if (mpLighting != nullptr)
+        for (int32_t index = SceneLightingData::eList_Static; index <= SceneLightingData::eList_Ambient; ++index)
+            for (const SceneLightingLink* at = mpLighting->GetLightList(index).mpFirst; at != nullptr; at = at->mpNext)
+                SceneLightingData::GetLight(at)->ForgetTile(this);
+    if (mpScene != nullptr)
+        for (RenderObjectInterface* object : mpScene->GetRenderObjects())
+            if (object->GetEnvironmentTile() == this)
+                object->SetEnvironmentTile(nullptr);
 }
 
 EnvironmentTile* EnvironmentTile::FindForNode(Node* node) {

@@ -44,6 +44,9 @@ public:
     SceneLightingLink mLink{this};
 
 private:
+    // Lights and render objects still in the tile leave it.
+    void ForgetReferences();
+
     Scene* mpScene = nullptr;               // not counted
     Agent* mpAgent = nullptr;               // not counted: the agent's node owns the tile
     SceneLightingData* mpLighting = nullptr;  // the scene's

@@ -310,6 +310,28 @@ TEST_F(LightModules, RenderObjectsFollowTheirTilesVisibility) {
     EXPECT_TRUE(object.IsCategoryVisible());  // no callback left on the old tile's agent
 }
 
+TEST_F(LightModules, ARemovedTileIsForgottenByEveryLightAndObjectInIt) {
+    Node* tile = Find("tile")->GetNode();
+    Node* crate = Find("crate")->GetNode();
+    Node* spot = Find("spot")->GetNode();
+    crate->AttachTo(tile, true, true);
+    spot->AttachTo(crate, true, true);
+    EnvironmentLight* light = ModuleOf<EnvironmentLight>("spot");
+    ASSERT_EQ(light->GetTile(), ModuleOf<EnvironmentTile>("tile"));
+    Set("tile", "Runtime: Visible", false);
+    RenderObjectInterface object(mpScene, RenderObjectInterface::kCategoryMesh, 0);
+    object.SetEnvironmentTile(ModuleOf<EnvironmentTile>("tile"));
+    ASSERT_FALSE(object.IsCategoryVisible());
+    // The light is a grandchild of the tile's node: only the crate is detached.
+    tile->RemoveAllObjData();
+    EXPECT_EQ(crate->GetParent(), nullptr);
+    EXPECT_EQ(spot->GetParent(), crate);
+    EXPECT_EQ(light->GetTile(), nullptr);
+    EXPECT_NE(light->GetParams().mStateFlags & LightEnvParams::kStateTileVisible, 0u);
+    EXPECT_EQ(object.GetEnvironmentTile(), nullptr);
+    EXPECT_TRUE(object.IsCategoryVisible());
+}
+
 TEST_F(LightModules, EnvironmentsArePickedByPriorityThenAttachOrder) {
     std::vector<std::string> order;
     for (const SceneLightingLink* at = mpData->GetEnvironments().mpFirst; at != nullptr; at = at->mpNext)
