@@ -48,6 +48,29 @@ local function OpenScene()
     assert(AgentFind("lighthouse").Lit == true, "the lighthouse is dark")
 end
 
+-- The harbour lights (harbour.scene): the key and ambient environment lights, the fog
+-- environment and the lighthouse's light-probe volume keep the keys the scene gives them, and
+-- the keys they do not set come from the module sets the game data ships.
+local function CheckHarbourLights()
+    local lights = { "harbour_key", "harbour_ambient", "harbour_env", "lighthouse" }
+    for _, name in ipairs(lights) do
+        assert(AgentFind(name) ~= nil, "no agent " .. name)
+    end
+    local key, ambient = AgentFind("harbour_key"), AgentFind("harbour_ambient")
+    assert(AgentGetProperty(key, "EnvLight - Intensity") == 1.5, "key light intensity")
+    assert(AgentGetProperty(key, "EnvLight - Radius") == 5, "key light radius from module_env_light.prop")
+    assert(AgentGetProperty(ambient, "EnvLight - Intensity") == 0.5, "ambient light intensity")
+    assert(AgentGetProperty(ambient, "EnvLight - Enabled") == true, "ambient light enabled")
+    local env = AgentFind("harbour_env")
+    assert(AgentGetProperty(env, "Env - Priority") == 1, "environment priority")
+    assert(AgentGetProperty(env, "Env - Fog Enabled") == true, "fog enabled")
+    assert(AgentGetProperty(env, "Env - Fog KeyLight Power") == 8, "fog key-light power from module_environment.prop")
+    local probe = AgentFind("lighthouse")
+    assert(AgentGetProperty(probe, "LightProbe - Lightmap Resolution Scale") == 1,
+        "probe resolution scale from module_lightprobe.prop")
+    Say("harbour lights: " .. #lights .. " light agents (key, ambient, environment, probe volume)")
+end
+
 local function PlayWithAgents()
     local crab = AgentCreate("crab", "demo_crab")
     assert(crab ~= nil, "no crab created")
@@ -835,6 +858,7 @@ function Demo.Boot()
     RunStages({
         { "title", ShowTitle },
         { "scene", OpenScene },
+        { "harbour lights", CheckHarbourLights },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },

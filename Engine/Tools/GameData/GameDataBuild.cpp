@@ -28,6 +28,9 @@
 //     string Title = The Harbour
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore")
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>)
+//     color Env - Fog Color = 0.5, 0.6, 0.7   a Color (a fourth number: alpha, else 1)
+//     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3
+//     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set
 //
 // A source named after a module's set (the particle modules' "module_particleemitter.prop.txt",
 // "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
@@ -36,7 +39,10 @@
 // "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
 // "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt",
 // the transition-map module's "module_transition_map.prop.txt" and its animation-group table
-// "anim_group_properties.prop.txt") starts from the module's defaults, every key of its table; its statements change them. Every
+// "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
+// "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
+// "module_env_tile.prop.txt") starts from the module's defaults, every key of its table; its
+// statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -101,6 +107,7 @@
 // line).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -165,9 +172,13 @@
 #include "scene/modules/AfterEffect.h"
 #include "scene/modules/PathTo.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/lighting/modules/LightModules.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
+#include "PropertySetSource.h"
 #include "SoundBankSource.h"
 #include "voice/language/Localization.h"
 
@@ -195,92 +206,8 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-Handle<PropertySet> SetHandle(const std::string& name) {
-    Handle<PropertySet> handle;
-    handle.SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<PropertySet>());
-    return handle;
-}
-
-// One statement of a property-set source into `set`; false with `pError` filled on a fault.
 bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pError) {
-    const size_t space = line.find_first_of(" \t");
-    const std::string word = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
-    if (word == "parent") {
-        if (rest.empty()) {
-            *pError = "parent: a property set name expected";
-            return false;
-        }
-        // A parent is stored as a handle; it must be one of the sets built before this file.
-        const Handle<PropertySet> parent = SetHandle(rest);
-        if (parent.GetObject() == nullptr || !set.AddParent(parent, false, true, false, false)) {
-            *pError = "parent: '" + rest + "' is not a property set given before this file";
-            return false;
-        }
-        return true;
-    }
-    const size_t equals = rest.find('=');
-    if (equals == std::string::npos) {
-        *pError = "'<type> <key> = <value>' or 'parent <set>' expected";
-        return false;
-    }
-    const std::string key = Trim(rest.substr(0, equals));
-    const std::string value = Trim(rest.substr(equals + 1));
-    if (key.empty()) {
-        *pError = "a key name expected";
-        return false;
-    }
-    const Symbol symbol(key.c_str());
-    char* end = nullptr;
-    if (word == "string") {
-        set.SetKeyValue(symbol, String(value.c_str()));
-    } else if (word == "bool" && (value == "true" || value == "false")) {
-        set.SetKeyValue(symbol, value == "true");
-    } else if (word == "int") {
-        const long number = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
-            *pError = "int: a whole number expected";
-            return false;
-        }
-        set.SetKeyValue(symbol, static_cast<int32_t>(number));
-    } else if (word == "float") {
-        const float number = std::strtof(value.c_str(), &end);
-        if (value.empty() || *end != '\0') {
-            *pError = "float: a number expected";
-            return false;
-        }
-        set.SetKeyValue(symbol, number);
-    } else if (word == "animorchore") {
-        // An animation or a chore, typed by its extension ("crab_idle.anm", "wave.chore").
-        GetTypeDescription<Animation>();
-        GetTypeDescription<Chore>();
-        AnimOrChore played;
-        played.SetFromText(String(value.c_str()));
-        if (played.GetObjectName().IsEmpty()) {
-            *pError = "animorchore: an .anm or .chore resource name expected";
-            return false;
-        }
-        set.SetKeyValue(symbol, played);
-    } else if (word == "skeleton") {
-        if (!EndsWith(value, ".skl")) {
-            *pError = "skeleton: a .skl resource name expected";
-            return false;
-        }
-        Handle<Skeleton> skeleton;
-        skeleton.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<Skeleton>());
-        set.SetKeyValue(symbol, skeleton);
-    } else if (word == "strings") {
-        // A list of texts, separated by commas: the value is a DCArray<String>.
-        DCArray<String> list;
-        std::stringstream items(value);
-        for (std::string item; std::getline(items, item, ',');)
-            list.AddElement(String(Trim(item).c_str()));
-        set.SetKeyValue(symbol, list);
-    } else {
-        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, animorchore or skeleton)";
-        return false;
-    }
-    return true;
+    return ApplyPropertySetStatement(line, set, pError);
 }
 
 // Reads a source; `onLine` gets each statement with its line number.
@@ -372,6 +299,17 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
     for (const ParticleModuleDefaults& module : kParticleModuleDefaults)
+        if (fileName == std::string(module.mpFile) + ".txt")
+            return &module;
+    // The light modules' sets: "module_light.prop", "module_env_light.prop" ...
+    static std::vector<ParticleModuleDefaults> sLightModules;
+    if (sLightModules.empty()) {
+        int count = 0;
+        const LightModuleDefaults* defaults = LightModules_GetDefaults(&count);
+        for (int i = 0; i < count; ++i)
+            sLightModules.push_back({defaults[i].mpFile, defaults[i].mpWrite});
+    }
+    for (const ParticleModuleDefaults& module : sLightModules)
         if (fileName == std::string(module.mpFile) + ".txt")
             return &module;
     return nullptr;

@@ -30,6 +30,8 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/lighting/lights/LightInstance.h"
+#include "render/lighting/modules/LightEnvTypes.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/mesh/data/D3DMesh.h"
@@ -112,6 +114,16 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
     {"EnumK3MaterialLightModelType", &Meta_RequestType<EnumK3MaterialLightModelType>},
     {"K3MaterialData", &Meta_RequestType<K3MaterialData>},
+    {"EnumK3LightEnvType", &Meta_RequestType<EnumK3LightEnvType>},
+    {"EnumK3LightEnvMobility", &Meta_RequestType<EnumK3LightEnvMobility>},
+    {"EnumK3LightEnvShadowType", &Meta_RequestType<EnumK3LightEnvShadowType>},
+    {"EnumK3LightEnvShadowQuality", &Meta_RequestType<EnumK3LightEnvShadowQuality>},
+    {"FlagsK3LightEnvGroupSet", &Meta_RequestType<FlagsK3LightEnvGroupSet>},
+    {"EnumK3LightEnvLODBehavior", &Meta_RequestType<EnumK3LightEnvLODBehavior>},
+    {"K3LightSceneInternalData", &Meta_RequestType<K3LightSceneInternalData>},
+    {"K3LightEnvInternalData", &Meta_RequestType<K3LightEnvInternalData>},
+    {"K3LightEnvLOD", &Meta_RequestType<K3LightEnvLOD>},
+    {"EnumLightCellBlendMode", &Meta_RequestType<EnumLightCellBlendMode>},
     {"EnumRenderMaskTest", &Meta_RequestType<EnumRenderMaskTest>},
     {"EnumRenderMaskWrite", &Meta_RequestType<EnumRenderMaskWrite>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},

@@ -38,7 +38,7 @@
 #include "particles/ParticleTypes.h"
 #include "particles/registration/ParticleStartupRows.h"
 #include "particles/registry/SceneEffectsData.h"
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/LightModules.h"
 #include "render/core/RenderEngineSteps.h"
 #include "render/device/BackBufferCapture.h"
 #include "render/device/GpuDeviceChoice.h"
@@ -99,7 +99,7 @@ void RegisterAreas() {
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
     ParticleRegistry_Install();
-    LightProbe::InstallModule();
+    LightModules_Install();
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
     Animation_RegisterAnimationManagerSteps();

@@ -142,19 +142,19 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumK3MaterialLightModelType", nullptr},  // provided
     {"EnumK3MaterialNormalSpaceType", nullptr},  // pending
     {"EnumK3DetailShadingType", nullptr},  // pending
-    {"EnumLightCellBlendMode", nullptr},  // pending
+    {"EnumLightCellBlendMode", nullptr},  // provided
     {"EnumK3NPRSpecularType", nullptr},  // pending
-    {"EnumK3LightEnvType", nullptr},  // pending
+    {"EnumK3LightEnvType", nullptr},  // provided
     {"EnumK3LightEnvGroup", nullptr},  // provided
     {"EnumRenderLightmapUVGenerationType", nullptr},  // pending
-    {"EnumK3LightEnvMobility", nullptr},  // pending
-    {"EnumK3LightEnvShadowType", nullptr},  // pending
-    {"EnumK3LightEnvShadowQuality", nullptr},  // pending
-    {"FlagsK3LightEnvGroupSet", nullptr},  // pending
-    {"EnumK3LightEnvLODBehavior", nullptr},  // pending
-    {"K3LightSceneInternalData", nullptr},  // pending
-    {"K3LightEnvInternalData", nullptr},  // pending
-    {"K3LightEnvLOD", nullptr},  // pending
+    {"EnumK3LightEnvMobility", nullptr},  // provided
+    {"EnumK3LightEnvShadowType", nullptr},  // provided
+    {"EnumK3LightEnvShadowQuality", nullptr},  // provided
+    {"FlagsK3LightEnvGroupSet", nullptr},  // provided
+    {"EnumK3LightEnvLODBehavior", nullptr},  // provided
+    {"K3LightSceneInternalData", nullptr},  // provided
+    {"K3LightEnvInternalData", nullptr},  // provided
+    {"K3LightEnvLOD", nullptr},  // provided
     {"EnumTextOrientationType", nullptr},  // provided
     {"EnumTonemapType", nullptr},  // provided
     {"EnumParticleGeometryType", nullptr},  // provided

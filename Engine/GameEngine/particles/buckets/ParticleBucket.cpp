@@ -15,7 +15,7 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/vertex/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -386,13 +386,13 @@ void ParticleBucket::CreateLightEnvInstance() {
     ReleaseLightEnvInstance();
     mLightEnvGroup = group;
     mpLightEnvInstance = std::make_unique<K3LightEnvGroupInstance>();
-    mpLightEnvInstance->Attach(SceneLightingData::Get(mpScene, true), group);
+    mpLightEnvInstance->Attach(mpScene != nullptr ? mpScene->GetLightingData() : nullptr, group);
 }
 
 void ParticleBucket::ReleaseLightEnvInstance() {
     if (mpLightEnvInstance == nullptr)
         return;
-    mpLightEnvInstance->Detach(SceneLightingData::Get(mpScene, false));
+    // The scene's registry may be gone already (its teardown detached the record then).
+    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->FindLightingData() : nullptr);
     mpLightEnvInstance.reset();
-    SceneLightingData::ReleaseIfEmpty(mpScene);
 }

@@ -162,6 +162,7 @@ public:
     // seconds times the scene's time scale (0 while the scene is not active: no step) runs on
     // the calling thread.
     virtual void Update(float frameTime) = 0;
+    using RenderObjectInterface::Update;  // the frame's per-frame update of render objects
     // Appends one particle per record, moved on by its age within the frame; the empty time
     // becomes 0. Records are read only and not kept.
     virtual void AddParticles(const ParticleSpawnInfo* records, int32_t count) = 0;

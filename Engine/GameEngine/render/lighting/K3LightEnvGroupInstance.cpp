@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "render/lighting/FrameLightingData.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 
 namespace {
 
@@ -55,6 +55,26 @@ void K3LightEnvGroupInstance::Detach(SceneLightingData* data) {
 void K3LightEnvGroupInstance::Invalidate() {
     ClearEntries();
     mDirtyFlags |= kDirtyLights;
+}
+
+void K3LightEnvGroupInstance::OnLightChanged(int32_t lightType, const void* light) {
+    switch (lightType) {
+    case 2:  // directional key, ambient and directional ambient lights light every object
+    case 3:
+    case 4:
+        Invalidate();
+        return;
+    case 0:  // point and spot lights matter only where they were chosen
+    case 1:
+        for (uint32_t i = 0; i < mEntryCount && i < uint32_t(kMaxLights); ++i)
+            if (mEntries[i].mpLight == light) {
+                Invalidate();
+                return;
+            }
+        return;
+    default:
+        return;
+    }
 }
 
 bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const ObjectDescription& object) {

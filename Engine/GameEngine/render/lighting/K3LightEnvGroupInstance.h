@@ -63,6 +63,9 @@ public:
     // Empties the list and marks it for rebuilding (the object moved).
     void Invalidate();
     bool IsAttached() const { return mGroupIndex != kNoGroup; }
+    // A light of the record's group changed: a directional key or ambient light (types 2 to
+    // 4) invalidates the record; a point or spot light (0, 1) only when the record chose it.
+    void OnLightChanged(int32_t lightType, const void* light);
     // The frame's choice for a group 0 to 5 (nothing otherwise): the Stationary lights of the
     // group that reach the object's sphere (a static object: only those of its explicit list,
     // in its tile; none without a list), then the Moveable ones; with the restrict-to-tile

@@ -152,6 +152,7 @@ public:
     // instance per distinct loaded mesh of mhMesh and mhMeshList, in that order (a mesh that
     // cannot be loaded is left out). Nothing while prepared.
     void PrepareToDraw();
+    using RenderObjectInterface::PrepareToDraw;  // the frame's per-frame preparation
     // The instances must be rebuilt before the next draw.
     void InvalidateMeshes() { mbPreparedToDraw = false; }
 

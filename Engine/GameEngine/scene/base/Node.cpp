@@ -15,6 +15,20 @@ void NodeListener::Detach() {
         mpNode->RemoveListener(this);
 }
 
+void NodeListener::SetFixed(bool fixed) {
+    if (((mFlags & kLocksNode) != 0) == fixed)
+        return;
+    // Relinked with the new flag so that the node's lock count follows it.
+    Node* node = mpNode;
+    Detach();
+    if (fixed)
+        mFlags |= kLocksNode;
+    else
+        mFlags &= ~kLocksNode;
+    if (node != nullptr)
+        node->AddListener(this);
+}
+
 // ---- Node ----
 
 Ptr<Node> Node::Create() {

@@ -37,6 +37,8 @@ public:
 
     // Unlinks the listener from its node and clears the node pointer.
     void Detach();
+    // Sets or clears kLocksNode; a linked listener moves its node's lock count with it.
+    void SetFixed(bool fixed);
     Node* GetNode() const { return mpNode; }
 
     Node* mpNode = nullptr;
@@ -108,6 +110,8 @@ public:
     bool IsGlobalValid() const { return (mFlags & kGlobalValid) != 0; }
     uint16_t GetLockCount() const { return mLockCount; }
     void SetFlags(uint16_t flags) { mFlags |= flags; }
+    void ClearFlags(uint16_t flags) { mFlags &= uint16_t(~flags); }
+    uint16_t GetFlags() const { return mFlags; }
 
     void ModifyRefCount(int32_t delta);
     int32_t GetRefCount() const { return mRefCount; }

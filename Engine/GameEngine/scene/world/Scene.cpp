@@ -48,6 +48,7 @@ Scene::Scene(const String& name, int32_t agentPriority) : mName(name), mAgentPri
 
 Scene::~Scene() {
     Remove();
+    DestroyLightingData();
     DestroyCameraLayers();
     DeleteLightGroups();
     DeleteAllAgentInfos();

@@ -57,6 +57,7 @@ class CameraLayer;
 class RenderObjectInterface;
 class RenderObject_Viewport;
 class SceneEffectsData;
+class SceneLightingData;
 class HandleObjectInfo;
 class WalkBoxes;
 class MetaStream;
@@ -369,7 +370,14 @@ public:
     int32_t GetShadowLayerCount() const { return static_cast<int32_t>(mShadowLayers.size()); }
     int32_t GetShadowLayerOneHotCount() const { return mShadowLayerOneHotCount; }
     void SetLightsDirty() { mbLightsDirty = true; }
+    // A light joined, left or changed its kind: the shadow layers are rebuilt when next asked.
+    void MarkLightsChanged() { mbLightsDirty = true; }
     bool AreLightsDirty() const { return mbLightsDirty; }
+    // The scene's lighting registry, made on first use through the installed
+    // SceneLightingHooks; null without them. Destroyed in each removal path, after the agents.
+    SceneLightingData* GetLightingData();
+    SceneLightingData* FindLightingData() const { return mpLightingData; }
+    void DestroyLightingData();
     // The one-hot count of shadow layer codes for `layerCount` layers.
     static int32_t ShadowLayerOneHotCount(int32_t layerCount);
     // Mode 2 at the head, mode 0 at the tail, mode 1 between them (arrival order).
@@ -488,6 +496,7 @@ private:
     int32_t mRenderPriority = 0;
     Agent* mpSceneAgent = nullptr;
     SceneEffectsData* mpEffectsData = nullptr;  // owned, through the effects hooks
+    SceneLightingData* mpLightingData = nullptr;  // owned, through the lighting hooks
     std::vector<Ptr<Agent>> mPendingDeletions;
     std::vector<CameraLayer*> mCameraLayers;
     WeakPtr<Camera> mActiveCamera;

@@ -14,7 +14,7 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "scene/world/Scene.h"
 #include "support/engine/ConsoleCapture.h"
@@ -508,7 +508,7 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     std::unique_ptr<ParticleBucket> none = make(-2);
     EXPECT_EQ(ambient->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(none->GetLightEnvInstance(), nullptr);
-    SceneLightingData* data = SceneLightingData::Get(&scene, false);
+    SceneLightingData* data = scene.FindLightingData();
     ASSERT_NE(data, nullptr);
     ASSERT_NE(byDefault->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(data->GetFirstObjectLightParameters(0), byDefault->GetLightEnvInstance());
@@ -517,9 +517,10 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     EXPECT_EQ(third->GetLightEnvInstance()->mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
     byDefault.reset();
     EXPECT_EQ(data->GetObjectLightParameterCount(0), 0);
-    EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
-    third.reset();  // the last record gone, the scene's lighting data goes too
-    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+    EXPECT_EQ(scene.FindLightingData(), data);
+    third.reset();  // the scene keeps its registry until it is removed
+    EXPECT_EQ(scene.FindLightingData(), data);
+    EXPECT_EQ(data->GetObjectLightParameterCount(), 0);
 }
 
 // Each frame a lit bucket's record chooses the lights of its group that reach its particles'

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <vector>
 
 #include "render/core/RenderObjectInterface.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -76,4 +79,71 @@ TEST(RenderObjectInterface, SceneWideMarksReachTheSceneObjects) {
         EXPECT_EQ(object->mRenderChangeCount, 1);
         EXPECT_EQ(object->mRenderParamChangeCount, 1);
     }
+}
+
+TEST(RenderObjectInterface, IdsCountFromOneAndSkipZeroOnTheWrap) {
+    const uint32_t saved = RenderObjectInterface::GetNextRenderObjectID();
+    RenderObjectInterface::SetNextRenderObjectID(1);
+    RenderObjectInterface first;
+    EXPECT_EQ(first.mRenderObjectID, 1u);
+    RenderObjectInterface::SetNextRenderObjectID(0xFFFFFFFFu);
+    RenderObjectInterface last(nullptr, 0x1, 0);
+    RenderObjectInterface wrapped;
+    EXPECT_EQ(last.mRenderObjectID, 0xFFFFFFFFu);
+    EXPECT_EQ(wrapped.mRenderObjectID, 1u);
+    RenderObjectInterface::SetNextRenderObjectID(saved);
+}
+
+TEST(RenderObjectInterface, CountedFlagsMoveTheSceneCountOncePerObject) {
+    Scene scene("objects");
+    {
+        RenderObjectInterface mesh(&scene, 0x1, 0);
+        mesh.SetCountedFlag(0, true);
+        mesh.SetCountedFlag(0, true);
+        EXPECT_TRUE(scene.HasRenderFlag(0));
+        EXPECT_FALSE(scene.HasRenderFlag(1));
+        RenderObjectInterface other(&scene, 0x1, 0);
+        other.SetCountedFlag(0, true);
+        other.SetCountedFlag(0, false);
+        other.SetCountedFlag(0, false);
+        EXPECT_TRUE(scene.HasRenderFlag(0));
+        mesh.SetCountedFlag(2, true);  // no such flag
+        EXPECT_EQ(mesh.mSceneCountedFlags, 1u);
+    }
+    // Destroying the object with flag 0 set lowered the count again.
+    EXPECT_FALSE(scene.HasRenderFlag(0));
+}
+
+TEST(RenderObjectInterface, CategoryLayerAndMeshView) {
+    RenderObjectInterface mesh(nullptr, RenderObjectInterface::kCategoryMesh, 0);
+    RenderObjectInterface text(nullptr, RenderObjectInterface::kCategoryText, 0);
+    EXPECT_EQ(static_cast<void*>(mesh.AsMesh()), static_cast<void*>(&mesh));
+    EXPECT_EQ(text.AsMesh(), nullptr);
+    mesh.mRenderCategoryMask &= ~RenderObjectInterface::kCategoryMesh;
+    EXPECT_EQ(mesh.AsMesh(), nullptr);
+    mesh.SetCategoryFlag(RenderObjectInterface::kCategoryStatic, true);
+    EXPECT_EQ(mesh.mRenderCategory, 0x30001u);
+    mesh.SetCategoryFlag(RenderObjectInterface::kCategoryStatic | RenderObjectInterface::kCategoryMesh, false);
+    EXPECT_EQ(mesh.mRenderCategory, 0x10000u);
+    mesh.SetRenderLayer(7);
+    EXPECT_EQ(mesh.mRenderLayer, 7);
+    EXPECT_FALSE(mesh.AcceptsMaterialOverride(nullptr, Handle<PropertySet>()));
+    EXPECT_EQ(mesh.GetMetaClassDescription(), GetTypeDescription<RenderObjectInterface>());
+}
+
+TEST(RenderObjectInterface, ViewListsWalkTheNewestChunkFirst) {
+    RenderView* views[6];
+    for (int i = 0; i < 6; ++i)
+        views[i] = reinterpret_cast<RenderView*>(static_cast<uintptr_t>(0x100 + 0x10 * i));
+    RenderObjectViewChunk older;
+    for (int i = 0; i < 4; ++i)
+        older.mpViews[i] = views[i];
+    RenderObjectViewChunk newest;
+    newest.mpViews[0] = views[4];
+    newest.mpViews[1] = views[5];
+    newest.mpNext = &older;
+    const RenderObjectViewList list{&newest, 2};
+    std::vector<RenderView*> walked;
+    list.ForEach([&](RenderView* view) { walked.push_back(view); });
+    EXPECT_EQ(walked, (std::vector<RenderView*>{views[4], views[5], views[0], views[1], views[2], views[3]}));
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "render/lighting/K3LightEnvGroupInstance.h"
-#include "render/lighting/SceneLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -80,19 +80,20 @@ TEST(K3LightEnvGroupInstance, TheRegistryDetachesWhatIsLeftAndLivesWhileUsed) {
     EXPECT_FALSE(kept.IsAttached());
     EXPECT_EQ(kept.mpNext, nullptr);
 
+    // The scene owns its registry: made on first use, torn down with the scene, and the
+    // records still in it are detached then.
     const int32_t before = SceneLightingData::GetLiveCount();
-    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
-    EXPECT_EQ(SceneLightingData::Get(nullptr, true), nullptr);
-    SceneLightingData* data = SceneLightingData::Get(&scene, true);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(SceneLightingData::Get(&scene, true), data);
-    EXPECT_EQ(data->GetScene(), &scene);
-    kept.Attach(data, 1);
-    SceneLightingData::ReleaseIfEmpty(&scene);  // still used
-    EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
-    kept.Detach(data);
-    SceneLightingData::ReleaseIfEmpty(&scene);
-    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+    {
+        Scene owner;
+        EXPECT_EQ(owner.FindLightingData(), nullptr);
+        SceneLightingData* data = owner.GetLightingData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(owner.GetLightingData(), data);
+        EXPECT_EQ(data->GetScene(), &owner);
+        EXPECT_EQ(SceneLightingData::GetLiveCount(), before + 1);
+        kept.Attach(data, 1);
+    }
+    EXPECT_FALSE(kept.IsAttached());
     EXPECT_EQ(SceneLightingData::GetLiveCount(), before);
 }
 

@@ -31,11 +31,8 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "DialogItem::EnumPlaybackMode",
-    "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumLightCellBlendMode", "EnumK3NPRSpecularType",
-    "EnumK3LightEnvType", "EnumRenderLightmapUVGenerationType", "EnumK3LightEnvMobility", "EnumK3LightEnvShadowType",
-    "EnumK3LightEnvShadowQuality", "FlagsK3LightEnvGroupSet", "EnumK3LightEnvLODBehavior", "K3LightSceneInternalData",
-    "K3LightEnvInternalData", "K3LightEnvLOD", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
+    "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
+    "EnumK3NPRSpecularType", "EnumRenderLightmapUVGenerationType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults",
     "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",

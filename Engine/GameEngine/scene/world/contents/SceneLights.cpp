@@ -3,27 +3,78 @@
 #include <algorithm>
 
 #include "scene/lighting/LightGroup.h"
+#include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Scene.h"
 
+namespace {
+
+uint32_t LightKindBits(const LightInstance* light) {
+    const SceneLightingHooks& hooks = SceneLightingHooks::Get();
+    return hooks.mpLightSummaryBits != nullptr ? hooks.mpLightSummaryBits(light) : 0;
+}
+
+}  // namespace
+
+SceneLightingHooks& SceneLightingHooks::Get() {
+    static SceneLightingHooks sHooks;
+    return sHooks;
+}
+
 void LightGroup::AddLight(LightInstance* light) {
-    if (light == nullptr || std::find(mLights.begin(), mLights.end(), light) != mLights.end())
+    if (light == nullptr)
         return;
     mLights.push_back(light);
-    mpScene->SetLightsDirty();
+    mLightSummary |= kSummaryStale;
+    mpScene->MarkLightsChanged();
 }
 
 void LightGroup::RemoveLight(LightInstance* light) {
-    auto found = std::find(mLights.begin(), mLights.end(), light);
-    if (found == mLights.end())
+    if (std::erase(mLights, light) == 0)
         return;
-    mLights.erase(found);
-    mpScene->SetLightsDirty();
+    mLightSummary |= kSummaryStale;
+    mpScene->MarkLightsChanged();
+}
+
+bool LightGroup::HasLight(const LightInstance* light) const {
+    return std::find(mLights.begin(), mLights.end(), light) != mLights.end();
+}
+
+void LightGroup::OnLightChanged(int32_t level, LightInstance* /*light*/) {
+    if (level <= 2)
+        return;
+    mLightSummary |= kSummaryStale;
+    mpScene->MarkLightsChanged();
+}
+
+void LightGroup::UpdateLightSummary() {
+    if ((mLightSummary & kSummaryStale) == 0)
+        return;
+    mLightSummary = 0;
+    for (const LightInstance* light : mLights)
+        mLightSummary |= LightKindBits(light) & ~kSummaryStale;
+}
+
+uint32_t LightGroup::GetLightSummary() {
+    UpdateLightSummary();
+    return mLightSummary;
+}
+
+bool LightGroup::HasPointLights() {
+    return (GetLightSummary() & kSummaryPoint) != 0;
+}
+
+bool LightGroup::HasShadowLights() {
+    return (GetLightSummary() & kSummaryShadow) != 0;
+}
+
+bool LightGroup::HasActiveShadowLights() {
+    return (GetLightSummary() & kSummaryActiveShadow) != 0;
 }
 
 std::vector<LightInstance*> LightGroup::GetShadowCasters() const {
     std::vector<LightInstance*> casters;
     for (LightInstance* light : mLights)
-        if (light->mbCastsShadows)
+        if ((LightKindBits(light) & kSummaryShadow) != 0 && std::find(casters.begin(), casters.end(), light) == casters.end())
             casters.push_back(light);
     return casters;
 }
@@ -36,11 +87,28 @@ void Scene::AddLight(LightInstance* light) {
 void Scene::RemoveLight(LightInstance* light) {
     mbLightsDirty = true;
     std::erase(mLights, light);
-    for (const Symbol& group : light->mGroups)
-        if (LightGroup* instance = GetLightGroupInstance(group, false))  // removing makes no group
-            instance->RemoveLight(light);
+    // A light is only in the groups it names; removing it from a group it is not in does nothing.
+    for (LightGroup* group : mLightGroups)
+        group->RemoveLight(light);
     for (ShadowLayer& layer : mShadowLayers)
         std::erase(layer.mLights, light);
+}
+
+SceneLightingData* Scene::GetLightingData() {
+    const SceneLightingHooks& hooks = SceneLightingHooks::Get();
+    if (mpLightingData == nullptr && hooks.mpCreate != nullptr)
+        mpLightingData = hooks.mpCreate(this);
+    return mpLightingData;
+}
+
+void Scene::DestroyLightingData() {
+    SceneLightingData* data = mpLightingData;
+    if (data == nullptr)
+        return;
+    // Cleared first: modules detaching during the teardown must not make it again.
+    mpLightingData = nullptr;
+    if (SceneLightingHooks::Get().mpDestroy != nullptr)
+        SceneLightingHooks::Get().mpDestroy(data);
 }
 
 LightGroup* Scene::GetLightGroupInstance(const Symbol& name, bool create) {
@@ -189,7 +257,10 @@ void Scene::MarkAllScenesRenderDirty(uint32_t mask) {
 }
 
 void Scene::MarkAllSceneLightsDirty(uint32_t mask) {
+    const SceneLightingHooks& hooks = SceneLightingHooks::Get();
+    if (hooks.mpNotifyLight == nullptr)
+        return;
     for (Scene* scene : GetSceneList())
         for (LightInstance* light : scene->mLights)
-            light->SetDirty(mask);
+            hooks.mpNotifyLight(light, static_cast<int32_t>(mask));
 }

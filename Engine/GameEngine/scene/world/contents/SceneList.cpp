@@ -462,6 +462,7 @@ void Scene::Remove() {
     }
     PropertySet::FlushPendingCallbacks();
     DestroyEffectsData();
+    DestroyLightingData();
     LeaveSceneList();
     Erase(SceneListsOf().mStepAdd, this);
     Erase(SceneListsOf().mStepRemove, this);

@@ -3,14 +3,16 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "scene/world/contents/CameraLayer.h"
 #include "scene/lighting/LightGroup.h"
+#include "scene/lighting/SceneLightingHooks.h"
+#include "scene/world/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "scene/SceneTestGame.h"
 
@@ -238,13 +240,26 @@ TEST(SceneLightGroups, ShadowLayersAndTheirCodes) {
     for (const Count& c : counts)
         EXPECT_EQ(Scene::ShadowLayerOneHotCount(c.layers), c.oneHot) << c.layers;
 
+    // The lights belong to the renderer; the scene holds them by pointer and asks the hooks
+    // which kind each is. Stand-in addresses, never read, with a shadow-casting set.
+    static std::set<const LightInstance*> sShadowCasters;
+    alignas(8) static unsigned char sStorage[8][8];
+    LightInstance* lights[7];
+    LightInstance* plain = reinterpret_cast<LightInstance*>(sStorage[7]);
+    const SceneLightingHooks saved = SceneLightingHooks::Get();
+    SceneLightingHooks hooks;
+    hooks.mpLightSummaryBits = [](const LightInstance* light) -> uint32_t {
+        return sShadowCasters.count(light) != 0 ? LightGroup::kSummaryShadow : 0u;
+    };
+    SceneLightingHooks::Install(hooks);
+
     Scene scene("lights");
-    LightInstance lights[7];
     const char* names[7] = {"a", "b", "c", "d", "e", "f", "g"};
     for (int i = 0; i < 7; ++i) {
-        lights[i].mbCastsShadows = true;
-        scene.AddLight(&lights[i]);
-        scene.GetLightGroupInstance(Symbol(names[i]), true)->AddLight(&lights[i]);
+        lights[i] = reinterpret_cast<LightInstance*>(sStorage[i]);
+        sShadowCasters.insert(lights[i]);
+        scene.AddLight(lights[i]);
+        scene.GetLightGroupInstance(Symbol(names[i]), true)->AddLight(lights[i]);
     }
     EXPECT_TRUE(scene.HasShadowLayers());
     EXPECT_EQ(scene.GetShadowLayerOneHotCount(), 4);
@@ -254,14 +269,13 @@ TEST(SceneLightGroups, ShadowLayersAndTheirCodes) {
 
     // Groups with the same shadow casters share a layer; a group without casters has none.
     scene.DeleteLightGroups();
-    LightInstance plain;
     for (const char* name : {"x", "y", "z"}) {
         LightGroup* group = scene.GetLightGroupInstance(Symbol(name), true);
-        group->AddLight(&lights[1]);
-        group->AddLight(&lights[0]);
-        group->AddLight(&plain);
+        group->AddLight(lights[1]);
+        group->AddLight(lights[0]);
+        group->AddLight(plain);
     }
-    scene.GetLightGroupInstance(Symbol("w"), true)->AddLight(&plain);
+    scene.GetLightGroupInstance(Symbol("w"), true)->AddLight(plain);
     EXPECT_EQ(scene.GetLightGroupInstance(Symbol("none"), false), nullptr);
     scene.UpdateLightGroupChannels();
     EXPECT_EQ(scene.GetShadowLayerCount(), 1);
@@ -269,8 +283,9 @@ TEST(SceneLightGroups, ShadowLayersAndTheirCodes) {
     EXPECT_EQ(scene.GetLightGroupInstance(Symbol("w"), false)->GetShadowLayerIndex(), -1);
     EXPECT_EQ(scene.GetLightGroupInstance(Symbol("w"), false)->GetShadowLayerCode(), 0u);
 
-    for (LightInstance& light : lights)
-        scene.RemoveLight(&light);
+    for (LightInstance* light : lights)
+        scene.RemoveLight(light);
+    SceneLightingHooks::Install(saved);
 }
 
 TEST(SceneRenderObjects, OrderByModeAndOneMarkPerFrame) {

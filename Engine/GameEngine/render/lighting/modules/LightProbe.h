@@ -1,12 +1,13 @@
 #pragma once
 // LightProbe: the settings of a light-probe volume, the agent module of agents whose property
 // set inherits "module_lightprobe.prop": its extents, lightmap resolution scale and three
-// switches, each stored as its key delivers it. Building and using the probes is the lighting
-// system's. The same start-up pass writes the (empty) defaults of the environment tile module,
-// "module_env_tile.prop". Main thread only.
+// switches, each stored as its key delivers it. While attached the probe stands in its scene's
+// light-probe list (SceneLightingData), where the lighting finds the scene's probe volumes.
+// Building and using the probes is the lighting system's. Main thread only.
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "resource/handles/Handle.h"
 
 class Agent;
@@ -16,7 +17,6 @@ class Scene;
 class LightProbe {
 public:
     static constexpr const char* kModuleFile = "module_lightprobe.prop";
-    static constexpr const char* kEnvTileModuleFile = "module_env_tile.prop";
 
     LightProbe() = default;
     // A copy holds no callbacks and no agent.
@@ -26,17 +26,16 @@ public:
 
     // The six keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
-    // The environment tile module's defaults: no keys.
-    static void CreateEnvTileModuleProps(PropertySet& set);
     // The attach routine: a probe for `agent` when its set inherits `moduleSet`.
-    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     // Installs the attach routine of the module.
     static void InstallModule();
 
-    // Registers the key callbacks on the agent's set and applies the current values.
-    void Setup(Agent* agent);
-    // Removes the callbacks and drops the agent. Safe to repeat.
-    void Detach();
+    // Joins the scene's probe list, registers the key callbacks on the agent's set and
+    // applies the current values.
+    void SetAgent(Agent* agent);
+    // Removes the callbacks, drops the agent and leaves the probe list. Safe to repeat.
+    void ClearAgent();
 
     void SetExtentsMin(const Vector3& value) { mExtentsMin = value; }
     void SetExtentsMax(const Vector3& value) { mExtentsMax = value; }
@@ -54,10 +53,12 @@ public:
     bool mbEnableProbes = false;
     bool mbExtentsReflection = false;
     bool mbExportReflectionDDS = false;
+    SceneLightingLink mLink{this};
 
 private:
     Scene* mpScene = nullptr;  // not counted
     Agent* mpAgent = nullptr;  // not counted: the agent owns the probe
+    SceneLightingData* mpLighting = nullptr;  // the scene's
 };
 
 KV_META_CLASS_NAME(LightProbe)

@@ -4,7 +4,8 @@
 
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/EnvironmentTile.h"
+#include "render/lighting/modules/LightProbe.h"
 #include "scene/SceneTestGame.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(LightProbeModule, InheritingAgentsGetAProbeThatStoresEveryKey) {
     Find("probe")->GetAgentProperties()->SetKeyValue(Symbol("LightProbe - Enable Probes"), true);
     PropertySet::FlushPendingCallbacks();
     EXPECT_TRUE(probe->mbEnableProbes);
-    probe->Detach();
+    probe->ClearAgent();
     Find("probe")->GetAgentProperties()->SetKeyValue(Symbol("LightProbe - Enable Probes"), false);
     PropertySet::FlushPendingCallbacks();
     EXPECT_TRUE(probe->mbEnableProbes);  // no callbacks after detaching
@@ -55,7 +56,7 @@ TEST_F(LightProbeModule, InheritingAgentsGetAProbeThatStoresEveryKey) {
 }
 
 TEST_F(LightProbeModule, TheEnvironmentTileDefaultsHaveNoKeys) {
-    PropertySet& set = CachedSet(LightProbe::kEnvTileModuleFile);
-    LightProbe::CreateEnvTileModuleProps(set);
+    PropertySet& set = CachedSet(EnvironmentTile::kModuleFile);
+    EnvironmentTile::CreateModuleProps(set);
     EXPECT_EQ(set.GetNumKeys(false), 0);
 }

@@ -1,10 +1,12 @@
-#include "render/lighting/LightProbe.h"
+#include "render/lighting/modules/LightProbe.h"
 
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
+#include "render/lighting/modules/LightModuleSupport.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "scene/base/Node.h"
 #include "scene/base/TypedMethodCallback.h"
 
@@ -23,7 +25,7 @@ LightProbe::LightProbe(const LightProbe& other)
       mbExportReflectionDDS(other.mbExportReflectionDDS) {}
 
 LightProbe::~LightProbe() {
-    Detach();
+    ClearAgent();
     mpScene = nullptr;
 }
 
@@ -36,27 +38,20 @@ void LightProbe::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("LightProbe - Export Reflection DDS"), false);
 }
 
-void LightProbe::CreateEnvTileModuleProps(PropertySet& /*set*/) {}
-
-void LightProbe::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
-    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
-    if (props == nullptr || agent->GetNode() == nullptr || !props->HasParent(moduleSet, true))
-        return;
-    auto* probe = new LightProbe();
-    if (agent->GetNode()->AddObjData(probe, Symbol()) == nullptr) {
-        delete probe;
-        return;
-    }
-    probe->Setup(agent);
+void LightProbe::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+    LightModuleCreateForAgent<LightProbe>(agent, moduleSet);
 }
 
 void LightProbe::InstallModule() {
-    AgentModuleAttach::SetRoutine(kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &LightProbe::SetupAgent);
+    AgentModuleAttach::SetRoutine(kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &LightProbe::CreateForAgent);
 }
 
-void LightProbe::Setup(Agent* agent) {
-    mpAgent = agent;
+void LightProbe::SetAgent(Agent* agent) {
     mpScene = agent->GetScene();
+    mpLighting = mpScene != nullptr ? mpScene->GetLightingData() : nullptr;
+    mpAgent = agent;
+    if (mpLighting != nullptr)
+        mpLighting->AddLightProbe(this);
     PropertySet* props = agent->GetAgentProperties();
     if (props == nullptr)
         return;
@@ -72,10 +67,14 @@ void LightProbe::Setup(Agent* agent) {
     props->FireAllKeyCallbacks(this);
 }
 
-void LightProbe::Detach() {
-    if (mpAgent == nullptr)
-        return;
-    if (PropertySet* props = mpAgent->GetAgentProperties())
-        props->RemoveCallbackFromKeys(this, Symbol());
-    mpAgent = nullptr;
+void LightProbe::ClearAgent() {
+    if (mpAgent != nullptr) {
+        if (PropertySet* props = mpAgent->GetAgentProperties())
+            props->RemoveCallbackFromKeys(this, Symbol());
+        mpAgent = nullptr;
+    }
+    if (mpLighting != nullptr) {
+        mpLighting->RemoveLightProbe(this);
+        mpLighting = nullptr;
+    }
 }

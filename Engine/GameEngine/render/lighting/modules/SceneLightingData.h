@@ -1,0 +1,154 @@
+#pragma once
+// A scene's lighting registry: the lists through which the scene's lighting modules make
+// themselves known to the renderer, and the scene's baked light data.
+//
+// Lists, each intrusive (the links lie in the element, so registering never allocates),
+// appended at the end and walked from first to last:
+// - light probes, environment tiles, environments;
+// - environment lights: point and spot lights by mobility (lists 0 Static, 1 Stationary,
+//   2 Moveable), directional key lights (3), ambient and directional ambient lights (4); the
+//   local light count is the length of lists 0 to 2 together. A light must leave before its
+//   type or mobility changes and join again afterwards;
+// - cinematic lights (5) and cinematic light rigs (6), which link through SceneLightingLink;
+// - per light-environment group (0 to 5) the K3LightEnvGroupInstance records of lit objects,
+//   which hear of every change of a light of their group.
+//
+// The scene makes its registry on first use (Scene::GetLightingData, through the hooks this
+// file installs) and tears it down in each removal path after its agents; the teardown
+// detaches whatever is still listed, records and modules alike, so no list outlives it.
+// Main thread only.
+#include <cstdint>
+
+#include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/lighting/modules/LightEnvTypes.h"
+#include "resource/handles/Handle.h"
+
+class Environment;
+class EnvironmentLight;
+class EnvironmentTile;
+class K3Texture;
+class LightProbe;
+class Scene;
+
+// The links of a module that takes part in one registry list, and the module they belong to.
+struct SceneLightingLink {
+    explicit SceneLightingLink(void* owner = nullptr) : mpOwner(owner) {}
+    SceneLightingLink(const SceneLightingLink&) = delete;
+    SceneLightingLink& operator=(const SceneLightingLink&) = delete;
+
+    SceneLightingLink* mpPrev = nullptr;
+    SceneLightingLink* mpNext = nullptr;
+    void* mpOwner = nullptr;
+};
+
+class SceneLightingData {
+public:
+    // The light lists of environment lights, cinematic lights and rigs.
+    enum LightList : int32_t {
+        eList_Static = 0,
+        eList_Stationary = 1,
+        eList_Moveable = 2,
+        eList_DirectionalKey = 3,
+        eList_Ambient = 4,
+        eList_CinematicLight = 5,
+        eList_CinematicLightRig = 6,
+        eList_Count = 7,
+    };
+    // One intrusive list: its length and its ends.
+    struct List {
+        int32_t mCount = 0;
+        SceneLightingLink* mpFirst = nullptr;
+        SceneLightingLink* mpLast = nullptr;
+
+        void Append(SceneLightingLink* link);
+        // False when the link is not in this list.
+        bool Remove(SceneLightingLink* link);
+        bool Contains(const SceneLightingLink* link) const;
+    };
+
+    // Binds the scene and reads its baked data ("LightEnv - Internal Data" of the scene agent).
+    explicit SceneLightingData(Scene* scene);
+    // Detaches every record and module still listed.
+    ~SceneLightingData();
+    SceneLightingData(const SceneLightingData&) = delete;
+    SceneLightingData& operator=(const SceneLightingData&) = delete;
+
+    // How many registries exist.
+    static int32_t GetLiveCount();
+    // Makes scenes make and destroy their registries through this class.
+    static void InstallSceneHooks();
+
+    // Environment lights, by their current type and mobility (see above). Adding notifies the
+    // light's groups; removing a light that is in no list does nothing.
+    void AddEnvironmentLight(EnvironmentLight* light);
+    bool RemoveEnvironmentLight(EnvironmentLight* light);
+    // Every record of each group 0 to 5 in the light's groups hears of the light's change.
+    void NotifyLightChanged(EnvironmentLight* light);
+    // The list a light of `type` and `mobility` belongs in; -1 for a type of no list.
+    static int32_t GetLightListIndex(int32_t type, int32_t mobility);
+
+    void AddEnvironmentTile(EnvironmentTile* tile);
+    bool RemoveEnvironmentTile(EnvironmentTile* tile);
+    void AddEnvironment(Environment* environment);
+    bool RemoveEnvironment(Environment* environment);
+    void AddLightProbe(LightProbe* probe);
+    bool RemoveLightProbe(LightProbe* probe);
+    // Cinematic lights and rigs (their modules come later) link through SceneLightingLink.
+    void AddCinematicLight(SceneLightingLink* light) { mLights[eList_CinematicLight].Append(light); }
+    bool RemoveCinematicLight(SceneLightingLink* light) { return mLights[eList_CinematicLight].Remove(light); }
+    void AddCinematicLightRig(SceneLightingLink* rig) { mLights[eList_CinematicLightRig].Append(rig); }
+    bool RemoveCinematicLightRig(SceneLightingLink* rig) { return mLights[eList_CinematicLightRig].Remove(rig); }
+
+    // `record` joins (leaves) the list of the group it names; a record of no group, or one
+    // not in the list, changes nothing.
+    void AddObjectLightParameters(K3LightEnvGroupInstance* record);
+    void RemoveObjectLightParameters(K3LightEnvGroupInstance* record);
+
+    // Local lights or directional key lights are registered.
+    bool HasLights() const { return mLocalLightCount != 0 || mLights[eList_DirectionalKey].mCount != 0; }
+    // The debug dump of the scene's lights: visits the local lights that have a shadow state.
+    void DumpLightInfo() const;
+
+    Scene* GetScene() const { return mpScene; }
+    int32_t GetLocalLightCount() const { return mLocalLightCount; }
+    const List& GetLightList(int32_t index) const { return mLights[index]; }
+    const List& GetEnvironmentTiles() const { return mEnvironmentTiles; }
+    const List& GetEnvironments() const { return mEnvironments; }
+    const List& GetLightProbes() const { return mLightProbes; }
+    // The elements of a list, first to last (the element of a link; see each module's class).
+    static EnvironmentLight* GetLight(const SceneLightingLink* link);
+    static Environment* GetEnvironment(const SceneLightingLink* link);
+    static EnvironmentTile* GetTile(const SceneLightingLink* link);
+    static LightProbe* GetProbe(const SceneLightingLink* link);
+    // The records of `group`, oldest first; null when none (or no such group).
+    K3LightEnvGroupInstance* GetFirstObjectLightParameters(int32_t group) const;
+    int32_t GetObjectLightParameterCount(int32_t group) const;
+    int32_t GetObjectLightParameterCount() const;
+
+    // Baked data: the static shadow atlas per light quality (0 high, 1 medium, 2 low).
+    const Handle<K3Texture>& GetStaticShadowAtlas(int32_t quality) const { return mhStaticShadowAtlas[quality]; }
+    int32_t GetStationaryLightCount() const { return mStationaryLightCount; }
+    int32_t GetBakeVersion() const { return mBakeVersion; }
+    int32_t GetCachedLightQuality() const { return mCachedLightQuality; }
+
+private:
+    struct RecordList {
+        int32_t mCount = 0;
+        K3LightEnvGroupInstance* mpFirst = nullptr;
+        K3LightEnvGroupInstance* mpLast = nullptr;
+    };
+    bool Contains(const RecordList& list, const K3LightEnvGroupInstance* record) const;
+    void ReadBakedData();
+
+    Scene* mpScene = nullptr;
+    Handle<K3Texture> mhStaticShadowAtlas[3];
+    int32_t mStationaryLightCount = 0;
+    int32_t mBakeVersion = 0;
+    int32_t mCachedLightQuality = 3;  // no light-data buffer yet
+    List mLightProbes;
+    RecordList mObjectLightParameters[K3LightEnvGroupInstance::kGroupCount];
+    List mEnvironmentTiles;
+    List mEnvironments;
+    List mLights[eList_Count];
+    int32_t mLocalLightCount = 0;
+};

@@ -1,0 +1,166 @@
+#include "PropertySetSource.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "animation/chores/Chore.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "animation/Skeleton.h"
+#include "containers/DCArray.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
+
+namespace {
+
+std::string PssTrim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool PssEndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+Handle<PropertySet> PssSetHandle(const std::string& name) {
+    Handle<PropertySet> handle;
+    handle.SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<PropertySet>());
+    return handle;
+}
+
+}  // namespace
+
+bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::string* pError) {
+    const size_t space = line.find_first_of(" \t");
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : PssTrim(line.substr(space));
+    if (word == "parent") {
+        if (rest.empty()) {
+            *pError = "parent: a property set name expected";
+            return false;
+        }
+        // A parent is stored as a handle; it must be one of the sets built before this file.
+        const Handle<PropertySet> parent = PssSetHandle(rest);
+        if (parent.GetObject() == nullptr || !set.AddParent(parent, false, true, false, false)) {
+            *pError = "parent: '" + rest + "' is not a property set given before this file";
+            return false;
+        }
+        return true;
+    }
+    const size_t equals = rest.find('=');
+    if (equals == std::string::npos) {
+        *pError = "'<type> <key> = <value>' or 'parent <set>' expected";
+        return false;
+    }
+    const std::string key = PssTrim(rest.substr(0, equals));
+    const std::string value = PssTrim(rest.substr(equals + 1));
+    if (key.empty()) {
+        *pError = "a key name expected";
+        return false;
+    }
+    const Symbol symbol(key.c_str());
+    char* end = nullptr;
+    if (word == "string") {
+        set.SetKeyValue(symbol, String(value.c_str()));
+    } else if (word == "bool" && (value == "true" || value == "false")) {
+        set.SetKeyValue(symbol, value == "true");
+    } else if (word == "int") {
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+            *pError = "int: a whole number expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, static_cast<int32_t>(number));
+    } else if (word == "float") {
+        const float number = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != '\0') {
+            *pError = "float: a number expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, number);
+    } else if (word == "animorchore") {
+        // An animation or a chore, typed by its extension ("crab_idle.anm", "wave.chore").
+        GetTypeDescription<Animation>();
+        GetTypeDescription<Chore>();
+        AnimOrChore played;
+        played.SetFromText(String(value.c_str()));
+        if (played.GetObjectName().IsEmpty()) {
+            *pError = "animorchore: an .anm or .chore resource name expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, played);
+    } else if (word == "skeleton") {
+        if (!PssEndsWith(value, ".skl")) {
+            *pError = "skeleton: a .skl resource name expected";
+            return false;
+        }
+        Handle<Skeleton> skeleton;
+        skeleton.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<Skeleton>());
+        set.SetKeyValue(symbol, skeleton);
+    } else if (word == "enum") {
+        // A number for a key whose inherited type is an enum wrapper or a flags record (the
+        // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type
+        // with its "mVal" or "mFlags" set.
+        MetaClassDescription* type = set.GetKeyValueType(symbol);
+        MetaMemberRecord* member = type != nullptr ? type->FindMember("mVal") : nullptr;
+        if (member == nullptr && type != nullptr)
+            member = type->FindMember("mFlags");
+        const long number = std::strtol(value.c_str(), &end, 0);
+        if (member == nullptr) {
+            *pError = "enum: '" + key + "' inherits no enum or flags key from a parent given before";
+            return false;
+        }
+        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+            *pError = "enum: a whole number expected";
+            return false;
+        }
+        void* stored = set.CreateKeyValue(symbol, type);
+        if (stored == nullptr) {
+            *pError = "enum: the key cannot be made";
+            return false;
+        }
+        const int32_t number32 = static_cast<int32_t>(number);
+        std::memcpy(static_cast<char*>(stored) + member->mOffset, &number32, sizeof(number32));
+    } else if (word == "color" || word == "vector3") {
+        // Three or four numbers separated by commas: a Color (alpha 1 unless given) or a Vector3.
+        float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        int count = 0;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',') && count < 4; ++count) {
+            const std::string number = PssTrim(item);
+            parts[count] = std::strtof(number.c_str(), &end);
+            if (number.empty() || *end != '\0') {
+                *pError = word + ": numbers separated by commas expected";
+                return false;
+            }
+        }
+        if (count < 3 || (word == "vector3" && count != 3)) {
+            *pError = word + ": three numbers expected (four for a colour with alpha)";
+            return false;
+        }
+        if (word == "color")
+            set.SetKeyValue(symbol, Color(parts[0], parts[1], parts[2], parts[3]));
+        else
+            set.SetKeyValue(symbol, Vector3(parts[0], parts[1], parts[2]));
+    } else if (word == "strings") {
+        // A list of texts, separated by commas: the value is a DCArray<String>.
+        DCArray<String> list;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',');)
+            list.AddElement(String(PssTrim(item).c_str()));
+        set.SetKeyValue(symbol, list);
+    } else {
+        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, color, vector3, enum, animorchore or skeleton)";
+        return false;
+    }
+    return true;
+}
+

@@ -1,0 +1,21 @@
+#pragma once
+// One statement of a readable property-set source ("*.prop.txt", and each agent's lines in a
+// "*.scene.txt"), applied to a property set:
+//
+//     parent module_scene.prop            the set inherits this set (one already cached)
+//     float Speed = 2.5                   a key and its value: float, int, bool, string,
+//     strings Shells = cockle, whelk      texts separated by commas (a DCArray<String>),
+//     color Env - Fog Color = 0.5, 0.6, 0.7     a Color (a fourth number: alpha, else 1),
+//     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3,
+//     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
+//     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
+//     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>).
+//
+// The game-data tool reads its sources through it; a bad statement leaves the set as it was
+// for that key and names the fault.
+#include <string>
+
+class PropertySet;
+
+// False with `pError` filled when the statement is not one of the forms above.
+bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::string* pError);
