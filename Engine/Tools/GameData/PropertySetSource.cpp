@@ -12,8 +12,8 @@
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
 #include "meta/containers/DCArrayDescription.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -6,9 +6,9 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/containers/SetDescription.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "render/mesh/K3Texture.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/base/TypedMethodCallback.h"

@@ -1,8 +1,8 @@
 #include "render/lighting/modules/Environment.h"
 
 #include "app/prefs/ModulePropertySets.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/lighting/modules/LightModuleSupport.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/base/TypedMethodCallback.h"

@@ -9,7 +9,7 @@
 
 #include "core/math/colour/Color.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "resource/handles/Handle.h"

@@ -1,8 +1,8 @@
 #include "render/lighting/modules/EnvironmentLight.h"
 
 #include "app/prefs/ModulePropertySets.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/modules/CascadeShadowState.h"

@@ -12,7 +12,7 @@
 // current quality is not created at all. Main thread only.
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/lighting/LightEnvParams.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "render/lighting/modules/SceneLightingData.h"

@@ -7,7 +7,7 @@
 // their source. Removing the tile detaches the children of its node, so the lights below
 // leave it. Main thread only.
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "resource/handles/Handle.h"
 #include "scene/base/Node.h"

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <iterator>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
-#include "render/mesh/K3Texture.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 

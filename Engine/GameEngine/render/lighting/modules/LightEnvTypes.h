@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/reflection/EnumBase.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/values/EnumBase.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class K3Texture;

@@ -4,7 +4,7 @@
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/modules/EnvironmentTile.h"
 #include "render/lighting/modules/LightProbe.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Agent.h"

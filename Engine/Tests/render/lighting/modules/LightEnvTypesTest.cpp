@@ -3,7 +3,7 @@
 // itself a block around its name (an empty handle: a zero 64-bit symbol).
 #include <gtest/gtest.h>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/Environment.h"
 #include "render/lighting/modules/EnvironmentLight.h"

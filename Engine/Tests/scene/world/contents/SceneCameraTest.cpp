@@ -12,7 +12,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/lighting/LightGroup.h"
 #include "scene/lighting/SceneLightingHooks.h"
-#include "scene/world/CameraLayer.h"
+#include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "scene/SceneTestGame.h"
 
