@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundTypes.h"
 #include "sound/queues/SoundMessages.h"
@@ -218,6 +221,33 @@ TEST_F(QueuedSystemTest, AChannelFollowsItsOwnersClockAndItsVolumeHasAFloor) {
     }
     result.mpController->Stop();
     SoundSystem::Update();
+}
+
+TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
+    ASSERT_TRUE(HandleObjectCache::Create());
+    SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+    SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
+    struct Case {
+        int32_t mCents;
+        float mPitch;
+    };
+    int made = 0;
+    for (const Case c : {Case{1200, 2.0f}, Case{-1200, 0.5f}, Case{0, 1.0f}}) {
+        auto* properties = new PropertySet();
+        properties->SetKeyValue(Symbol("Sound Data: Pitch Cents"), c.mCents, true);
+        const String name = String("pitch") + String(std::to_string(made++).c_str()) + ".prop";
+        Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(
+            SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
+        data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
+                                                                         Symbol(name), false);
+        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        const SoundSystemImplementation::Channel& channel = impl.CreateChannelForPlay(data);
+        EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mPitch, c.mPitch) << c.mCents;
+    }
+    SoundSystem::Shutdown();
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    HandleObjectCache::Destroy();
 }
 
 TEST(SoundEventDataTest, AnyNameIsAnEventAndGetOrCreateKeepsOneInfoForAKey) {
