@@ -13,6 +13,7 @@
 #include "sound/system/SoundSystem.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);
+KV_SCRIPT_LIBRARY(gScriptLibrary_SoundSystem, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
 
 namespace {
@@ -114,8 +115,8 @@ int luaSoundSystemCreateBuses(lua_State* L) {
 
 }  // namespace
 
-KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundStopWithCoda", luaSoundStopWithCoda);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundLoadEventBank", luaSoundLoadEventBank);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundPlayEventByName);
