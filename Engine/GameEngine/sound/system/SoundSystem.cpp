@@ -160,6 +160,34 @@ float ChannelPitchOfProperties(const ChannelData& play) {
     return cents != nullptr ? std::pow(10.0f, static_cast<float>(*cents) * 0.30103f / 1200.0f) : 1.0f;
 }
 
+// The reverb send of a sound file. With a bus description: its "Sound Data: Reverb Wet Mix dB".
+// Without one, the scene's: none for music and ambience; the owning scene's "Scene Audio Reverb
+// Scale" (none when its "Scene Audio Reverb" is -1; full when its properties are not there);
+// without a scene, full for a voice and none for the rest.
+float ChannelReverbWet(const ChannelData& play, PlaybackController& controller, bool busDescription) {
+    if (busDescription) {
+        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
+        const float* dB = properties != nullptr ? properties->GetKeyValue<float>(kSymSoundDataReverbWetMixDB) : nullptr;
+        return dB != nullptr ? std::pow(10.0f, *dB * 0.05f) : 1.0f;
+    }
+    if (controller.mFlags.Test(ePlaybackMusic) || controller.mFlags.Test(ePlaybackAmbient))
+        return 0.0f;
+    if (Scene* scene = dynamic_cast<Scene*>(controller.GetRootOwnerObject())) {
+        Ptr<Agent> agent = scene->GetSceneAgent();
+        PropertySet* properties = agent ? agent->GetAgentProperties() : nullptr;
+        if (properties == nullptr)
+            return 1.0f;
+        static const Symbol kReverb("Scene Audio Reverb");
+        static const Symbol kScale("Scene Audio Reverb Scale");
+        const SoundReverbPreset* preset = properties->GetKeyValue<SoundReverbPreset>(kReverb);
+        const int32_t* number = properties->GetKeyValue<int32_t>(kReverb);
+        const int32_t reverb = preset != nullptr ? preset->mPreset : number != nullptr ? *number : 0;
+        const float* scale = properties->GetKeyValue<float>(kScale);
+        return reverb == -1 ? 0.0f : scale != nullptr ? *scale : 1.0f;
+    }
+    return controller.mFlags.Test(ePlaybackVoice) ? 1.0f : 0.0f;
+}
+
 }  // namespace
 
 void Channel::Step(bool force) {
@@ -185,6 +213,11 @@ void Channel::Step(bool force) {
     const float volume = contribution * controller->GetEffectiveSoundVolume() * mFactor * play->mVolume * curves;
     mParameters.SetVolume(volume >= 0.01f ? volume : 0.0f);  // below 1 percent is silence
     mParameters.SetPitch(play->mPitch * ChannelPitchOfProperties(*play));
+    if (play->mSource.mKind == SoundSource::eKind_SoundData) {
+        SoundSystem* system = SoundSystem::Get();
+        const bool busDescription = system != nullptr && system->GetImplementation().mpMasterBusHolder;
+        mParameters.SetReverbWetLevel(ChannelReverbWet(*play, *controller, busDescription));
+    }
     mParameters.Set3dDistances(play->mMinDistance, play->mMaxDistance);
     mParameters.SetPaused(paused);
     mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
