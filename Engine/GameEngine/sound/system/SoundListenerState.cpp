@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/time/Timer.h"
+#include "scene/world/Agent.h"
 
 namespace {
 

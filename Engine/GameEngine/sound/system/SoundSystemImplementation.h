@@ -21,8 +21,6 @@
 #include "sound/system/SoundListenerState.h"
 #include "sound/system/SoundSystem.h"
 
-class AnimationValueInterfaceBase;
-class HandleObjectInfo;
 class MessageBuffer;
 class Scene;
 

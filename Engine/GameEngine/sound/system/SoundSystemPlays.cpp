@@ -16,6 +16,7 @@
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystemImplementation.h"
