@@ -188,6 +188,31 @@ float ChannelReverbWet(const ChannelData& play, PlaybackController& controller, 
     return controller.mFlags.Test(ePlaybackVoice) ? 1.0f : 0.0f;
 }
 
+// The bus of a sound file: the play's own bus with the Studio banks; with a bus description the
+// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise by the
+// controller's kind: voice, music, ambient, else sfx.
+Symbol ChannelSoundDataBus(const ChannelData& play, const PlaybackController& controller,
+                           const SoundSystemImplementation& impl) {
+    if (impl.mbStudioMasterBanksLoaded)
+        return play.mBus;
+    if (impl.mpMasterBusHolder) {
+        if (impl.mBuses.count(play.mBus) != 0)
+            return play.mBus;
+        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
+        const Symbol* bus = properties != nullptr ? properties->GetKeyValue<Symbol>(kSymSoundDataBusOverride) : nullptr;
+        return bus != nullptr && impl.mBuses.count(*bus) != 0 ? *bus : Symbol();
+    }
+    static const Symbol kVoice("voice");
+    static const Symbol kMusic("music");
+    static const Symbol kAmbient("ambient");
+    static const Symbol kSfx("sfx");
+    if (controller.mFlags.Test(ePlaybackVoice))
+        return kVoice;
+    if (controller.mFlags.Test(ePlaybackMusic))
+        return kMusic;
+    return controller.mFlags.Test(ePlaybackAmbient) ? kAmbient : kSfx;
+}
+
 }  // namespace
 
 void Channel::Step(bool force) {
@@ -213,15 +238,18 @@ void Channel::Step(bool force) {
     const float volume = contribution * controller->GetEffectiveSoundVolume() * mFactor * play->mVolume * curves;
     mParameters.SetVolume(volume >= 0.01f ? volume : 0.0f);  // below 1 percent is silence
     mParameters.SetPitch(play->mPitch * ChannelPitchOfProperties(*play));
-    if (play->mSource.mKind == SoundSource::eKind_SoundData) {
-        SoundSystem* system = SoundSystem::Get();
-        const bool busDescription = system != nullptr && system->GetImplementation().mpMasterBusHolder;
+    SoundSystem* system = SoundSystem::Get();
+    const bool soundData = play->mSource.mKind == SoundSource::eKind_SoundData && system != nullptr;
+    if (soundData) {
+        const bool busDescription = static_cast<bool>(system->GetImplementation().mpMasterBusHolder);
         mParameters.SetReverbWetLevel(ChannelReverbWet(*play, *controller, busDescription));
     }
     mParameters.Set3dDistances(play->mMinDistance, play->mMaxDistance);
     mParameters.SetPaused(paused);
     mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
-    mParameters.SetBus(play->mBus);
+    mParameters.SetBus(soundData && play->mBus.IsEmpty()
+                           ? ChannelSoundDataBus(*play, *controller, system->GetImplementation())
+                           : play->mBus);
     if (play->mUsePosition != 0)
         mParameters.SetPosition(play->mExplicitPosition);
     for (const PlayParameterCurve& parameter : play->mParameterCurves)

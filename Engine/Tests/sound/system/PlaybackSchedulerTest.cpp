@@ -250,19 +250,22 @@ TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
     HandleObjectCache::Destroy();
 }
 
-TEST_F(QueuedSystemTest, ASoundFilesReverbSendFollowsItsKindWithoutAScene) {
+TEST_F(QueuedSystemTest, ASoundFilesReverbSendAndBusFollowItsKindWithoutAScene) {
     struct Case {
         uint32_t mFlags;
         float mReverb;
+        const char* mpBus;
     };
-    for (const Case c : {Case{ePlaybackVoice, 1.0f}, Case{ePlaybackMusic, 0.0f}, Case{ePlaybackAmbient, 0.0f},
-                         Case{ePlaybackVoice | ePlaybackMusic, 0.0f}, Case{0, 0.0f}}) {
+    for (const Case c : {Case{ePlaybackVoice, 1.0f, "voice"}, Case{ePlaybackMusic, 0.0f, "music"},
+                         Case{ePlaybackAmbient, 0.0f, "ambient"}, Case{ePlaybackVoice | ePlaybackMusic, 0.0f, "voice"},
+                         Case{0, 0.0f, "sfx"}}) {
         Ptr<SoundSystemImplementation::ChannelData> data(
             new SoundSystemImplementation::ChannelData(SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
         data->mpController->mFlags.Set(static_cast<int32_t>(c.mFlags));
         const SoundSystemImplementation::Channel& channel = mpImpl->CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mReverbWetLevel, c.mReverb) << c.mFlags;
+        EXPECT_EQ(channel.mParameters.GetBlock().mBusName, Symbol(c.mpBus)) << c.mFlags;
     }
 }
 
