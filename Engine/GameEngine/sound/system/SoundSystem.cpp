@@ -14,6 +14,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
+#include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
