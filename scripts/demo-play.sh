@@ -152,9 +152,13 @@ grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes receive
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
 
-# The sound stage's tone (sound data, 440 Hz) and event (660 Hz), half a second each, with
-# silence before, between and after them.
-"$wavcheck" "$render" 440:0.5 660:0.5 || fail "the sound stage's render is not as played"
+# The sound stage's tone (sound data, 440 Hz) for a second, 6 dB quieter in its second half
+# (the sfx bus halved through the "audio_buses" agent's key), and event (660 Hz) for half a
+# second; the crab chore's sound element (330 Hz), started as the chore's time enters its
+# window at 0.5 s and heard to the chore's end at 2 s; then the voice of classic line 101
+# (550 Hz) for the second its chore plays it while its subtitle shows, with silence before,
+# between and after them.
+"$wavcheck" "$render" 440:1.0:-6 660:0.5 330:1.5 550:1.0 || fail "the sound stage's render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
 

@@ -156,18 +156,27 @@ local function EngineStateAndInput()
     Say("a property-callback pass resumed WaitForCallbacks")
 end
 
--- Plays a tone as sound data, then an event of the stage's bank, each for half a second, with
--- silence around them; the demo test checks the loopback render for both. Without an output
--- the sound system is off and the stage says so.
+-- Plays a tone as sound data for a second, halving the sfx bus's volume through the
+-- "audio_buses" agent's key half-way, then an event of the stage's bank for half a second,
+-- with silence around them; the demo test checks the loopback render for both and the tone's
+-- drop of 6 dB. Without an output the sound system is off and the stage says so.
 local function PlaySounds()
+    local mix = AgentCreate("audio_buses", "demo_audio_buses")
+    SoundSystemCreateBuses(mix)
     Sleep(0.3)
     local tone = SoundPlay("demo_tone")
     if tone == nil then
+        AgentDestroy(mix)
         Say("sound: off (no output device)")  -- a machine without sound plays on silently
         return
     end
     Sleep(0.5)
+    AgentSetProperty(mix, "Audio Bus: sfx Volume", 0.5)
+    Sleep(0.5)
     SoundStopWithCoda(tone)
+    AgentSetProperty(mix, "Audio Bus: sfx Volume", 1.0)
+    WaitForNextFrame()
+    AgentDestroy(mix)
     SoundLoadEventBank("demo_sound.bank")
     Sleep(0.3)
     local hum = nil

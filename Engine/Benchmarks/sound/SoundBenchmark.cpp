@@ -4,7 +4,10 @@
 //   records between the same two threads;
 // - a 64-voice mix rendered through OpenAL Soft's loopback device for 10 s of sound; the
 //   "share" counter is the wall time the mix takes as a share of the time it plays (1 = real
-//   time), beside the same voices advanced by the back end without a device.
+//   time), beside the same voices advanced by the back end without a device;
+// - the frame's sound update and flush of 200 playing sounds, every sound changing its volume
+//   and none changing, beside a plain loop computing the same gains over 200 structs with the
+//   same dead band and writing the same records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +20,10 @@
 #include "os/sync/SyncEvent.h"
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSystem.h"
+#include "script/runtime/PlaybackController.h"
 #include "sound/queues/MessageQueue.h"
+#include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemImplementation.h"
 
 namespace {
 
@@ -203,5 +209,94 @@ void BM_LoopbackMix64(benchmark::State& state) { RunMix(state, SoundDeviceKind::
 BENCHMARK(BM_LoopbackMix64)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_NoDeviceMix64(benchmark::State& state) { RunMix(state, SoundDeviceKind::eNone); }
 BENCHMARK(BM_NoDeviceMix64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+constexpr int kPlayingSounds = 200;
+
+// 200 plays of an event on a system without its audio thread; each frame's batch is taken as
+// the audio thread would.
+void RunSoundUpdate(benchmark::State& state, bool changing) {
+    SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+    SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
+    std::vector<Ptr<PlaybackController>> controllers;
+    SoundEventNameBase name(0);
+    name.mEventGuid = Symbol("{bench}");
+    for (int i = 0; i < kPlayingSounds; ++i)
+        controllers.push_back(SoundSystem::PlayEventByName(name, {}).mpController);
+    auto take = [&impl] {
+        impl.mContext.mQueueA.Take();
+        impl.mContext.mQueueA.WriteBuffer()->Clear();
+        impl.mbHeartbeatWaiting = false;
+    };
+    SoundSystem::Update();
+    take();
+    float step = 0.0f;
+    for (auto _ : state) {
+        if (changing) {
+            step = step > 0.5f ? 0.0f : step + 0.01f;
+            for (const Ptr<PlaybackController>& controller : controllers)
+                controller->SetContribution(0.4f + step);
+        }
+        SoundSystem::Update();
+        take();
+    }
+    state.counters["sounds"] = kPlayingSounds;
+    controllers.clear();
+    SoundSystem::Shutdown();
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
+void BM_SoundUpdateChanging(benchmark::State& state) { RunSoundUpdate(state, true); }
+BENCHMARK(BM_SoundUpdateChanging)->Unit(benchmark::kMicrosecond);
+void BM_SoundUpdateStill(benchmark::State& state) { RunSoundUpdate(state, false); }
+BENCHMARK(BM_SoundUpdateStill)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same gains over plain structs, the same 1e-6 dead band, the same 12-byte
+// records appended to a buffer.
+struct PlainSound {
+    float mContribution = 1.0f;
+    float mSoundVolume = 1.0f;
+    float mFactor = 1.0f;
+    float mSent = 1.0f;
+};
+
+void RunPlainGains(benchmark::State& state, bool changing) {
+    std::vector<PlainSound> sounds(kPlayingSounds);
+    std::vector<uint8_t> out;
+    out.reserve(kPlayingSounds * 16);
+    float step = 0.0f;
+    for (auto _ : state) {
+        if (changing) {
+            step = step > 0.5f ? 0.0f : step + 0.01f;
+            for (PlainSound& sound : sounds)
+                sound.mContribution = 0.4f + step;
+        }
+        out.clear();
+        for (int32_t i = 0; i < kPlayingSounds; ++i) {
+            PlainSound& sound = sounds[static_cast<size_t>(i)];
+            const float gain = sound.mContribution * sound.mSoundVolume * sound.mFactor;
+            if (!(std::fabs(gain - sound.mSent) > 0.000001f))
+                continue;
+            sound.mSent = gain;
+            uint8_t record[12];
+            const int32_t parameter = 2;
+            std::memcpy(record, &i, 4);
+            std::memcpy(record + 4, &parameter, 4);
+            std::memcpy(record + 8, &gain, 4);
+            out.insert(out.end(), record, record + sizeof(record));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["sounds"] = kPlayingSounds;
+}
+
+void BM_PlainGainsChanging(benchmark::State& state) { RunPlainGains(state, true); }
+BENCHMARK(BM_PlainGainsChanging)->Unit(benchmark::kMicrosecond);
+void BM_PlainGainsStill(benchmark::State& state) { RunPlainGains(state, false); }
+BENCHMARK(BM_PlainGainsStill)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -64,6 +64,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
+    ScriptLibraryOrder::Add(8, &gScriptLibrary_SoundSystem);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
     ScriptLibraryOrder::Add(ScriptContainerFunctions::kTableLibraryNumber, &gScriptLibrary_TableAdditions);
     ScriptLibraryOrder::Add(ScriptContainerFunctions::kLibraryNumber, &gScriptLibrary_Containers);

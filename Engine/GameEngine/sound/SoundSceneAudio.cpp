@@ -5,6 +5,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
+#include "scene/world/SaveLoadManager.h"
 #include "scene/world/Scene.h"
 #include "scene/world/SceneAudio.h"
 #include "scene/base/TypedMethodCallback.h"
@@ -81,6 +82,8 @@ void SoundSceneAudio_Register() {
     hooks.mpResetSceneBanks = &ResetSceneBanks;
     hooks.mpAddSceneBank = &AddSceneBank;
     hooks.mpAddSoundKeys = &AddSoundKeys;
+    hooks.mpResetAudioBuses = &SoundSystem::ResetAudioBuses;
     SceneAudioHooks::Install(hooks);
+    SaveLoadManager::SetResetSoundBusesHook(&SoundSystem::ResetAudioBuses);
     SoundSystem_RegisterEngineSteps();
 }

@@ -201,6 +201,7 @@ MetaClassDescription* MetaTypeDescriptor<SoundEventData>::Get() {
     return MetaBuildDescription<SoundEventData>([](MetaClassDescription* desc) {
         desc->AddFlags(kMetaClass_NoAsyncLoad | kMetaClass_SkipLocator);
         desc->mpLifecycle = &MetaStandardLifecycle<SoundEventData>::kTable;
+        SoundEventData::AddOperations(desc);
     });
 }
 MetaClassDescription* MetaTypeDescriptor<SoundAmbience::EventContext>::Get() {

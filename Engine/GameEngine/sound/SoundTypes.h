@@ -124,10 +124,35 @@ public:
     float mMaxMoveDistanceBeforeLerp = 0.0f;
 };
 
+// A Studio event as a resource: its name is the event key, and it needs no file (every name
+// loads as event data). Chores play it as a sound element; scripts and modules turn a key into
+// one with GetOrCreate. Main thread only.
 class SoundEventData {
 public:
-    Symbol mEventName;
-    Symbol mEventGuid;
+    SoundEventData() = default;
+    explicit SoundEventData(const Symbol& key) { SetName(key); }
+
+    // The event data of `key`: the one the handle cache holds, else a new one entered there in
+    // memory, never purged. Never fails.
+    static Handle<SoundEventData> GetOrCreate(const Symbol& key);
+    // The names of a chore's control curves that are not event parameters ("time",
+    // "contribution", "voice time", "voice contribution", "LangRes Volume", "Stop Trigger",
+    // "LangRes Trigger").
+    static bool IsReservedParameterName(const Symbol& name);
+    // The operations that play it from a chore and answer its length (its description's).
+    static void AddOperations(MetaClassDescription* desc);
+
+    void SetName(const Symbol& key) {
+        mEventName = key;
+        mEventGuid = key;
+    }
+    // The cached length when known (above 0) and not forced; otherwise asked of the sound
+    // system afresh and cached. 0 while no loaded bank has the event or sound is off.
+    float GetLength(bool force);
+
+    Symbol mEventName;  // the second key, equal to the event key
+    Symbol mEventGuid;  // the event key
+    float mCachedLength = 0.0f;
     int32_t mFlags = 0;
     HandleBase mhBank;
 };

@@ -205,7 +205,9 @@ TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
     playLine(Find("gull"));
     playLine(nullptr);
     SoundSystem::Update();
-    const std::vector<SoundSystemTest::Record> records = SoundSystemTest::Drain(impl.mContext.mQueueA);
+    // The plays, without the frame's heartbeat and the listener of the open scene.
+    std::vector<SoundSystemTest::Record> records = SoundSystemTest::Drain(impl.mContext.mQueueA);
+    std::erase_if(records, [](const SoundSystemTest::Record& record) { return record.mId != Symbol("PlaySoundEventData"); });
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Get<Symbol>(160), Symbol("gull"));
     EXPECT_EQ(records[0].Get<float>(176), 2.5f);

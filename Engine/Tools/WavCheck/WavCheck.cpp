@@ -2,7 +2,10 @@
 // a stretch of sound between stretches of silence, with its pitch (from zero crossings), its
 // length and its level within tolerances; the file starts and ends in silence.
 //
-//     playhost_wav_check <render.wav> <hertz>:<seconds> [<hertz>:<seconds> ...]
+//     playhost_wav_check <render.wav> <hertz>:<seconds>[:<dB>] [<hertz>:<seconds>[:<dB>] ...]
+//
+// With <dB>, the tone's level changes by that much within it: its last quarter's level is that
+// many decibels from its first quarter's (within 1.5 dB), a volume change while it plays.
 //
 // Prints one line per stretch found and exits 0 when they match, 1 (with the reason) when they
 // do not, 2 when the file cannot be read.
@@ -24,10 +27,13 @@ constexpr double kLengthTolerance = 0.25;    // seconds, either way
 constexpr double kPitchTolerance = 0.05;     // a twentieth of the pitch, either way
 constexpr double kLevelMinimum = 0.05;       // RMS inside a stretch
 constexpr double kLevelMaximum = 0.8;
+constexpr double kLevelChangeTolerance = 1.5;  // dB, either way
 
 struct Expected {
     double mHertz;
     double mSeconds;
+    bool mbLevelChange = false;
+    double mLevelChangedB = 0.0;
 };
 
 struct Stretch {
@@ -141,6 +147,15 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
             return Fail(which + "level " + std::to_string(found.mRms));
         if (i > 0 && !HasSilentSpell(samples, rate, stretches[i - 1].mEnd, found.mFirst))
             return Fail(which + "no silence before it");
+        if (expected[i].mbLevelChange) {
+            const size_t quarter = (found.mEnd - found.mFirst) / 4;
+            const double before = Rms(samples, found.mFirst + window, found.mFirst + quarter);
+            const double after = Rms(samples, found.mEnd - quarter, found.mEnd - window);
+            const double change = before > 0.0 && after > 0.0 ? 20.0 * std::log10(after / before) : -1000.0;
+            std::printf("wav-check: tone %zu changes its level by %.1f dB\n", i + 1, change);
+            if (std::fabs(change - expected[i].mLevelChangedB) > kLevelChangeTolerance)
+                return Fail(which + "level change " + std::to_string(change) + " dB");
+        }
     }
     return true;
 }
@@ -149,16 +164,18 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <render.wav> <hertz>:<seconds>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <render.wav> <hertz>:<seconds>[:<dB>]...\n", argv[0]);
         return 2;
     }
     std::vector<Expected> expected;
     for (int i = 2; i < argc; ++i) {
         Expected tone{};
-        if (std::sscanf(argv[i], "%lf:%lf", &tone.mHertz, &tone.mSeconds) != 2 || !(tone.mHertz > 0.0)) {
-            std::fprintf(stderr, "wav-check: \"%s\" is not <hertz>:<seconds>\n", argv[i]);
+        const int read = std::sscanf(argv[i], "%lf:%lf:%lf", &tone.mHertz, &tone.mSeconds, &tone.mLevelChangedB);
+        if (read < 2 || !(tone.mHertz > 0.0)) {
+            std::fprintf(stderr, "wav-check: \"%s\" is not <hertz>:<seconds>[:<dB>]\n", argv[i]);
             return 2;
         }
+        tone.mbLevelChange = read == 3;
         expected.push_back(tone);
     }
     std::vector<float> samples;

@@ -511,6 +511,8 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
 
 void SaveLoadManager::SetResetDialogsHook(void (*hook)()) { gHooks.mpResetDialogs = hook; }
 
+void SaveLoadManager::SetResetSoundBusesHook(void (*hook)()) { gHooks.mpResetSoundBuses = hook; }
+
 void SaveLoadManager::SetOverlayHooks(const Hooks& overlayHooks) {
     gHooks.mpShowLoadingScreen = overlayHooks.mpShowLoadingScreen;
     gHooks.mpFinishLoadingScreen = overlayHooks.mpFinishLoadingScreen;

@@ -46,6 +46,8 @@ public:
     };
     static void SetHooks(const Hooks* hooks);
     // Sets only the four overlay hooks (loading screen, save overlay), leaving the others.
+    // Sets only the sound buses' reset (the "audio_buses" agent's keys on a load or new game).
+    static void SetResetSoundBusesHook(void (*hook)());
     static void SetOverlayHooks(const Hooks& overlayHooks);
     // Sets only the dialog reset, leaving the other hooks as they are.
     static void SetResetDialogsHook(void (*hook)());

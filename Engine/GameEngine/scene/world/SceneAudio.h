@@ -23,6 +23,9 @@ struct SceneAudioHooks {
     // Registers the scene's key callbacks of the sound-valued keys ("Scene Audio: Snapshot
     // Suite", "Scene Audio: Reverb Definition", "Scene Audio Event Banks") on its agent set.
     void (*mpAddSoundKeys)(Scene* scene, PropertySet& set) = nullptr;
+    // A scene open is about to replace every scene: the sound buses' keys go back to their
+    // defaults first.
+    void (*mpResetAudioBuses)() = nullptr;
 
     // The installed hooks (all null until the sound area installs them).
     static SceneAudioHooks& Get();

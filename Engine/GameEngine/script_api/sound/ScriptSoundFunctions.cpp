@@ -8,9 +8,12 @@
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "sound/SoundTypes.h"
 #include "sound/system/SoundSystem.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);
+KV_SCRIPT_LIBRARY(gScriptLibrary_SoundSystem, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
 
 namespace {
@@ -93,13 +96,27 @@ int luaSoundPlayEventByName(lua_State* L) {
     name.mEventGuid = SoundSystem::GetEventGuidFromDisplayName(path);
     if (name.mEventGuid.IsEmpty())
         return ScriptSoundPushController(L, nullptr);
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    // The event as event data (kind 2), made in memory when no resource has its key yet.
+    const Handle<SoundEventData> event = SoundEventData::GetOrCreate(name.mEventGuid);
+    const SoundPlayResult result = event.GetHandleObjectInfo() != nullptr
+                                       ? SoundSystem::PlayEvent(SoundSource(event, SoundSource::eKind_EventData), params)
+                                       : SoundSystem::PlayEventByName(name, params);
     return ScriptSoundPushController(L, result.mpController.Get());
+}
+
+// SoundSystemCreateBuses(agent): the agent's "Audio Bus: <name> ..." keys drive the buses.
+int luaSoundSystemCreateBuses(lua_State* L) {
+    Agent* agent = lua_gettop(L) >= 1 ? ScriptAgentArguments::ToAgent(L, 1, "SoundSystemCreateBuses") : nullptr;
+    lua_settop(L, 0);
+    if (agent != nullptr && SoundSystem::IsInitialized())
+        SoundSystem::CreateBuses(agent);
+    return 0;
 }
 
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundStopWithCoda", luaSoundStopWithCoda);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundLoadEventBank", luaSoundLoadEventBank);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundPlayEventByName);

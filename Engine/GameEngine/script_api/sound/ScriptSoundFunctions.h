@@ -4,4 +4,5 @@
 #include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Sounds;
+extern ScriptFunctionLibrary gScriptLibrary_SoundSystem;
 extern ScriptFunctionLibrary gScriptLibrary_SoundEvents;

@@ -1,6 +1,7 @@
 #include "sound/system/SoundSystem.h"
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +14,12 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
-#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBusResources.h"
@@ -141,20 +144,117 @@ void Channel::SetEventParameter(const Symbol& name, float value) {
     mChangedEventParameters.push_back(name);
 }
 
+namespace {
+
+// The minimum drift before a time is re-sent: a little longer while the scene runs just slower
+// than real time, so that its steady lag does not make the audio thread seek every half second.
+float ChannelMinimumRemaining(float timeFactor) {
+    return timeFactor >= 0.9f && timeFactor < 1.0f ? 0.625f / timeFactor : 0.5f;
+}
+
+// "Sound Data: Pitch Cents" of a sound file's properties, as a factor (cents / 1200 octaves).
+float ChannelPitchOfProperties(const ChannelData& play) {
+    if (play.mSource.mKind != SoundSource::eKind_SoundData || !play.mProperties.IsLoaded())
+        return 1.0f;
+    PropertySet* properties = Handle<PropertySet>(play.mProperties).GetObject();
+    const int32_t* cents = properties != nullptr ? properties->GetKeyValue<int32_t>(kSymSoundDataPitchCents) : nullptr;
+    return cents != nullptr ? std::pow(10.0f, static_cast<float>(*cents) * 0.30103f / 1200.0f) : 1.0f;
+}
+
+// The reverb send of a sound file. With a bus description: its "Sound Data: Reverb Wet Mix dB".
+// Without one, the scene's: none for music and ambience; the owning scene's "Scene Audio Reverb
+// Scale" (none when its "Scene Audio Reverb" is -1; full when its properties are not there);
+// without a scene, full for a voice and none for the rest.
+float ChannelReverbWet(const ChannelData& play, PlaybackController& controller, bool busDescription) {
+    if (busDescription) {
+        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
+        const float* dB = properties != nullptr ? properties->GetKeyValue<float>(kSymSoundDataReverbWetMixDB) : nullptr;
+        return dB != nullptr ? std::pow(10.0f, *dB * 0.05f) : 1.0f;
+    }
+    if (controller.mFlags.Test(ePlaybackMusic) || controller.mFlags.Test(ePlaybackAmbient))
+        return 0.0f;
+    if (Scene* scene = dynamic_cast<Scene*>(controller.GetRootOwnerObject())) {
+        Ptr<Agent> agent = scene->GetSceneAgent();
+        PropertySet* properties = agent ? agent->GetAgentProperties() : nullptr;
+        if (properties == nullptr)
+            return 1.0f;
+        static const Symbol kReverb("Scene Audio Reverb");
+        static const Symbol kScale("Scene Audio Reverb Scale");
+        const SoundReverbPreset* preset = properties->GetKeyValue<SoundReverbPreset>(kReverb);
+        const int32_t* number = properties->GetKeyValue<int32_t>(kReverb);
+        const int32_t reverb = preset != nullptr ? preset->mPreset : number != nullptr ? *number : 0;
+        const float* scale = properties->GetKeyValue<float>(kScale);
+        return reverb == -1 ? 0.0f : scale != nullptr ? *scale : 1.0f;
+    }
+    return controller.mFlags.Test(ePlaybackVoice) ? 1.0f : 0.0f;
+}
+
+// The bus of a sound file: the play's own bus with the Studio banks; with a bus description the
+// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise by the
+// controller's kind: voice, music, ambient, else sfx.
+Symbol ChannelSoundDataBus(const ChannelData& play, const PlaybackController& controller,
+                           const SoundSystemImplementation& impl) {
+    if (impl.mbStudioMasterBanksLoaded)
+        return play.mBus;
+    if (impl.mpMasterBusHolder) {
+        if (impl.mBuses.count(play.mBus) != 0)
+            return play.mBus;
+        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
+        const Symbol* bus = properties != nullptr ? properties->GetKeyValue<Symbol>(kSymSoundDataBusOverride) : nullptr;
+        return bus != nullptr && impl.mBuses.count(*bus) != 0 ? *bus : Symbol();
+    }
+    static const Symbol kVoice("voice");
+    static const Symbol kMusic("music");
+    static const Symbol kAmbient("ambient");
+    static const Symbol kSfx("sfx");
+    if (controller.mFlags.Test(ePlaybackVoice))
+        return kVoice;
+    if (controller.mFlags.Test(ePlaybackMusic))
+        return kMusic;
+    return controller.mFlags.Test(ePlaybackAmbient) ? kAmbient : kSfx;
+}
+
+}  // namespace
+
 void Channel::Step(bool force) {
-    PlaybackController* controller = mpPlayData ? mpPlayData->mpController.Get() : nullptr;
+    ChannelData* play = mpPlayData.Get();
+    PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
     if (controller == nullptr || controller->IsStopped()) {
         mParameters.RequestStop();
         return;
     }
-    mParameters.SyncTimelinePosition(controller->GetTime(), force);
+    PlaybackClockOwner* owner = controller->GetRootOwnerObject();
+    const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
+    mParameters.RaiseTimelineTolerance(ChannelMinimumRemaining(timeFactor));
+    const bool paused = controller->IsPaused() || timeFactor < 0.01f;
+    if (play->mRawTime >= 0.0f) {
+        mParameters.SyncTimelinePosition(play->mRawTime, true);
+        play->mRawTime = -1.0f;
+    } else {
+        mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset, force || paused);
+    }
     const float contribution = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
-    mParameters.SetVolume(contribution * controller->GetEffectiveSoundVolume() * mFactor);
-    mParameters.SetPaused(controller->IsPaused());
+    const float curves = SamplePlayCurves(play->mVolumeCurves) *
+                         (play->mLanguage != 0 ? SamplePlayCurves(play->mLanguageVolumeCurves) : 1.0f);
+    const float volume = contribution * controller->GetEffectiveSoundVolume() * mFactor * play->mVolume * curves;
+    mParameters.SetVolume(volume >= 0.01f ? volume : 0.0f);  // below 1 percent is silence
+    mParameters.SetPitch(play->mPitch * ChannelPitchOfProperties(*play));
+    SoundSystem* system = SoundSystem::Get();
+    const bool soundData = play->mSource.mKind == SoundSource::eKind_SoundData && system != nullptr;
+    if (soundData) {
+        const bool busDescription = static_cast<bool>(system->GetImplementation().mpMasterBusHolder);
+        mParameters.SetReverbWetLevel(ChannelReverbWet(*play, *controller, busDescription));
+    }
+    mParameters.Set3dDistances(play->mMinDistance, play->mMaxDistance);
+    mParameters.SetPaused(paused);
     mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
-    mParameters.SetBus(mpPlayData->mBus);
-    if (mpPlayData->mUsePosition != 0)
-        mParameters.SetPosition(mpPlayData->mExplicitPosition);
+    mParameters.SetBus(soundData && play->mBus.IsEmpty()
+                           ? ChannelSoundDataBus(*play, *controller, system->GetImplementation())
+                           : play->mBus);
+    if (play->mUsePosition != 0)
+        mParameters.SetPosition(play->mExplicitPosition);
+    for (const PlayParameterCurve& parameter : play->mParameterCurves)
+        SetEventParameter(parameter.mName, SamplePlayCurves(parameter.mCurves));
 }
 
 }  // namespace SoundSystemInternal::MainThread
@@ -249,8 +349,15 @@ void SoundSystemImplementation::DispatchQueueM() {
 }
 
 void SoundSystemImplementation::FlushQueueA() {
-    if (mContext.mQueueA.Flush())
+    if (mContext.mQueueA.Flush()) {
+        mbHeartbeatWaiting = false;
         mContext.mWakeEvent.Set();
+    }
+}
+
+void SoundSystemImplementation::PostHeartbeat() {
+    if (!mbHeartbeatWaiting)
+        mbHeartbeatWaiting = PostA(SoundMessage::kHeartbeat, nullptr, 0);
 }
 
 // ---- Bank requests ---------------------------------------------------------------------------
@@ -421,13 +528,15 @@ void SoundSysMarkStreamIfRequested(const SoundSystemImplementation::ChannelData&
 
 }  // namespace
 
-SoundSystemImplementation::Channel& SoundSystemImplementation::CreateChannelForPlay(
-    const Ptr<ChannelData>& data) {
+SoundSystemImplementation::Channel& SoundSystemImplementation::CreateChannelForPlay(const Ptr<ChannelData>& data,
+                                                                                int32_t id, float timeOffset) {
     SoundSysMarkStreamIfRequested(*data);
-    const int32_t id = mNextId++;
+    if (id < 0)
+        id = mNextId++;
     Channel& channel = mChannels[id];
     channel.mParameters.SetChannelId(id);
     channel.mpPlayData = data;
+    channel.mTimeOffset = timeOffset;
     channel.Step(true);
     channel.mParameters.SetChangeBits(SoundSystemInternal::MainThread::ChannelParameters::eChange_Start);
     return channel;
@@ -795,11 +904,29 @@ void SoundSystem::Update() {
     if (impl == nullptr)
         return;
     impl->DispatchQueueM();
-    impl->CorrectUnknownLengths();
     if (impl->IsOff())
         return;
+    Ptr<Scene> scene = Scene::GetBottomScene();
+    impl->PostHeartbeat();
     impl->ProcessBankRequests();
+    // The audio thread has not taken the last batch: the rest waits, kept in the change bits.
+    if (!impl->mContext.mQueueA.IsIdle())
+        return;
+    impl->CorrectUnknownLengths();
+    impl->UpdatePlaybackModules();
     impl->UpdateBankMaps();
+    impl->UpdateAmbienceAndMusic();
+    impl->UpdateSchedulers();
+    const std::vector<int32_t> changed = impl->CollectChangedChannels();
+    impl->UpdateListener(scene.Get());
+    if (impl->mbStudioMasterBanksLoaded)
+        impl->UpdateReverbSnapshot(scene.Get());
+    else
+        impl->FlushReverb(scene.Get());
+    impl->FlushBusParameters();
+    impl->UpdateUserControlVolumes();
+    const std::vector<int32_t> failed = impl->PostChannelMessages(changed);
+    impl->FlushQueueA();
     if (impl->mbResetRequested) {
         impl->mbResetRequested = false;
         CriticalSection* hold = impl->BeginHold();
@@ -807,11 +934,8 @@ void SoundSystem::Update() {
             impl->mContext.mpSoundCache->ReleaseMovedSounds();
         impl->EndHold(hold);
     }
-    const std::vector<int32_t> failed = impl->PostChannelMessages(impl->CollectChangedChannels());
     for (int32_t id : failed)
         impl->mChannels.erase(id);
-    impl->FlushBusParameters();
-    impl->FlushQueueA();
 }
 
 void SoundSystem::SetPaused(bool paused) {
@@ -1126,17 +1250,20 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
     if (params.mpOwnerObject != nullptr)
         controller->SetRootOwnerObject(params.mpOwnerObject);
 
-    Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(source));
-    data->mpController = controller;
-    data->mBus = params.mBus;
-    data->mExplicitPosition = params.mExplicitPosition;
-    data->mUsePosition = params.mUsePosition;
-    data->mProperties = params.mProperties;
-    data->mpAgent = params.mpAgent;
-    data->mbLengthUnknown = lengthUnknown;
+    SoundPlayRequest request;
+    request.mSource = source;
+    request.mpController = controller;
+    request.mBus = params.mBus;
+    request.mExplicitPosition = params.mExplicitPosition;
+    request.mUsePosition = params.mUsePosition;
+    request.mPlayIn3d = params.mPlayIn3d;
+    request.mProperties = params.mProperties;
+    request.mpAgent = params.mpAgent;
+    request.mbLengthUnknown = lengthUnknown;
+    SoundSystemImplementation::PlaybackScheduler& play = impl.StartPlay(request);
     if (lengthUnknown)
-        impl.mUnknownLengthPlays.push_back(data);
-    const int32_t id = impl.CreateChannelForPlay(data).mParameters.GetChannelId();
+        impl.mUnknownLengthPlays.push_back(play.GetPlayData());
+    const int32_t id = play.GetId();
     SoundSystem::AttachChannelId(*controller, id);
     if (params.mbAutoPlay) {
         if (params.mFadeInTime > 0.0f)
@@ -1168,7 +1295,7 @@ SoundPlayResult SoundSystem::PlayEvent(const SoundSource& source, const SoundPla
         else if (source.mKind == SoundSource::eKind_SnapshotData)
             length = kSnapshotLengthSeconds;
         else if (SoundEventData* event = Handle<SoundEventData>(source.mResource).GetObject())
-            length = GetSoundEventLength(event->mEventGuid);
+            length = event->GetLength(false);
     }
     return SoundSysStartPlay(source, params, length, unknown);
 }
@@ -1226,28 +1353,91 @@ void SoundSystem::AttachChannelId(PlaybackController& controller, int32_t id) {
 }
 
 void SoundSystem::StopChannelWithCoda(int32_t id) {
-    if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return;
+    if (Implementation::PlaybackScheduler* play = impl->FindPlay(id))
+        play->StopAll(*impl);
+    else if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
         channel->mParameters.RequestStop();
 }
 
 void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float value) {
-    if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return;
+    if (Implementation::PlaybackScheduler* play = impl->FindPlay(id)) {
+        for (const auto& [index, channelId] : play->GetStartedSounds())
+            if (SoundSystemInternal::MainThread::Channel* channel = impl->FindChannelOfPlay(channelId))
+                channel->SetEventParameter(name, value);
+    } else if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id)) {
         channel->SetEventParameter(name, value);
+    }
 }
 
-bool SoundSystem::IsChannelKnown(int32_t id) { return FindChannel(id) != nullptr; }
+namespace {
+
+// The data of the play with this id, or null.
+SoundSystemImplementation::ChannelData* SoundSysPlayData(int32_t id) {
+    SoundSystemImplementation* impl = SoundSysImpl();
+    SoundSystemImplementation::PlaybackScheduler* play = impl != nullptr ? impl->FindPlay(id) : nullptr;
+    return play != nullptr ? play->GetPlayData().Get() : nullptr;
+}
+
+}  // namespace
+
+void SoundSystem::SetChannelPitch(int32_t id, float pitch) {
+    if (Implementation::ChannelData* data = SoundSysPlayData(id))
+        data->mPitch = pitch;
+}
+
+void SoundSystem::SetChannel3dDistances(int32_t id, float minimum, float maximum) {
+    if (Implementation::ChannelData* data = SoundSysPlayData(id)) {
+        data->mMinDistance = minimum;
+        data->mMaxDistance = maximum;
+    }
+}
+
+void SoundSystem::SetChannelRawTime(int32_t id, float seconds) {
+    if (Implementation::ChannelData* data = SoundSysPlayData(id))
+        data->mRawTime = seconds;
+}
+
+bool SoundSystem::IsChannelKnown(int32_t id) {
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return false;
+    if (const Implementation::PlaybackScheduler* play = impl->FindPlay(id))
+        return play->IsLive(*impl);
+    return impl->FindChannelOfPlay(id) != nullptr;
+}
 
 SoundSystemInternal::MainThread::Channel* SoundSystem::FindChannel(int32_t id) {
     Implementation* impl = SoundSysImpl();
+    return impl != nullptr ? impl->FindChannelOfPlay(id) : nullptr;
+}
+
+int32_t SoundSystem::PlayChoreRequest(const SoundPlayRequest& request) {
+    Implementation* impl = SoundSysLive();
     if (impl == nullptr)
-        return nullptr;
-    auto found = impl->mChannels.find(id);
-    return found != impl->mChannels.end() ? &found->second : nullptr;
+        return -1;
+    const int32_t id = impl->StartPlay(request).GetId();
+    if (!request.mbNoChannelHolder && request.mpController)
+        AttachChannelId(*request.mpController, id);
+    return id;
 }
 
 float SoundSystem::GetChannelRawTime(int32_t id) {
     Implementation* impl = SoundSysLive();
-    if (impl == nullptr || FindChannel(id) == nullptr || impl->mContext.mpThread == nullptr)
+    if (impl == nullptr || impl->mContext.mpThread == nullptr)
+        return 0.0f;
+    // A play asks for its first channel.
+    if (Implementation::PlaybackScheduler* play = impl->FindPlay(id)) {
+        if (play->GetStartedSounds().empty())
+            return 0.0f;
+        id = play->GetStartedSounds().begin()->second;
+    }
+    if (FindChannel(id) == nullptr)
         return 0.0f;
     float seconds = 0.0f;
     SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,

@@ -10,6 +10,8 @@
 // end) nothing is posted or waited for, plays give channel -1 and lengths 0. Main thread only,
 // except the preload posts.
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
@@ -39,6 +41,17 @@ struct SoundSource {
     SoundSource(const HandleBase& resource, int32_t kind) : mResource(resource), mKind(kind) {}
     // An event by name; the name keeps its kind (a name's assignment does not carry it).
     explicit SoundSource(const SoundEventNameBase& name) : mEventName(name), mKind(eKind_EventName) {}
+    SoundSource(const SoundSource&) = default;
+    // A copy of a source keeps the name's kind too (a name's own assignment leaves it).
+    SoundSource& operator=(const SoundSource& other) {
+        if (this != &other) {
+            mResource = other.mResource;
+            mEventName.~SoundEventNameBase();
+            new (&mEventName) SoundEventNameBase(other.mEventName);
+            mKind = other.mKind;
+        }
+        return *this;
+    }
 
     HandleBase mResource;
     SoundEventNameBase mEventName;  // kind 4: the event, with its name kind (0 event, 1 snapshot, 2 dialog line)
@@ -64,6 +77,46 @@ struct SoundPlayParams {
     // The agent that speaks a dialog line: while it lives, its name is the line's bank owner.
     WeakPtr<Agent> mpAgent;
 };
+
+// A play as the front end keeps it: what a play routine or a chore element asks for, copied
+// whole into the play's data. A chore element's request carries the chore controller whose time
+// drives its windows, the element, and the windows themselves.
+class ChoreResource;
+
+struct SoundPlayRequest {
+    struct Window {
+        float mStart = 0.0f;
+        float mEnd = 0.0f;
+    };
+
+    SoundSource mSource;
+    HandleBase mProperties;  // the element's (or the sound's) property set; may be empty
+    WeakPtr<Agent> mpAgent;
+    Ptr<PlaybackController> mpController;
+    Ptr<PlaybackController> mpChoreController;  // whose time the windows and curves follow
+    ChoreResource* mpChoreResource = nullptr;
+    Symbol mBus;
+    Symbol mDialogWave;
+    Symbol mDialogOwner;
+    Vector3 mExplicitPosition;
+    int32_t mLineId = 0;
+    float mVolume = 1.0f;
+    uint8_t mUsePosition = 0;
+    uint8_t mLanguage = 0;  // a line's voice: "Chore Language Volume" instead of "Chore Sfx Volume"
+    uint8_t mPlayIn3d = 0;
+    bool mbNoChannelHolder = false;
+    uint8_t mSnapshot = 0;  // set with mbNoChannelHolder by the reverb snapshot play
+    bool mbLengthUnknown = false;
+    // Chore elements: the blocks' windows in chore time; without windows the play starts once.
+    std::vector<Window> mWindows;
+    bool mbStopAtWindowEnd = false;
+};
+
+// The request of a chore's sound element: the element's blocks become the windows (a line's
+// voice, with "Enable Lipsync Line Buffers", shifted by the start buffer and shortened by the
+// end buffer), the controller's parent (a line's: its grandparent) the chore controller.
+void BuildChoreSoundRequest(SoundPlayRequest* pOut, ChoreResource& element, Agent* agent,
+                            const Ptr<PlaybackController>& controller, const SoundSource& source);
 
 struct SoundPlayResult {
     Ptr<PlaybackController> mpController;
@@ -104,8 +157,10 @@ public:
     static bool IsInitialized();
     // Sound is off for this run: the audio thread could not start (false without a system).
     static bool IsDisabled();
-    // The frame's sound work: what the audio thread reported, bank requests, bank maps, the
-    // reset, the channels' changes and starts, then the hand-over of queue A.
+    // The frame's sound work, in this order: what the audio thread reported, one "Heartbeat",
+    // bank requests; then, only when the audio thread took the previous batch: lengths that
+    // arrived, bank maps, the plays' schedulers, the channels, the listener, the reverb, the
+    // buses, the user volumes, the channels' messages, the hand-over of queue A and the reset.
     static void Update();
 
     // ---- System ----------------------------------------------------------------------------
@@ -157,10 +212,18 @@ public:
     static Symbol GetEventGuidFromDisplayName(const Symbol& path);
     // The length of an event in seconds (a request answered by the audio thread); 0 unknown.
     static float GetSoundEventLength(const Symbol& eventKey);
+    // Starts a request built by a chore element (or by hand); unless its no-channel-holder byte
+    // is set, the play id goes onto the request's controller. -1 while disabled.
+    static int32_t PlayChoreRequest(const SoundPlayRequest& request);
     static int32_t GetChannelId(const PlaybackController& controller);
     static void AttachChannelId(PlaybackController& controller, int32_t id);
     static void StopChannelWithCoda(int32_t id);
     static void SetChannelEventParameter(int32_t id, const Symbol& name, float value);
+    // Stored into the play's data (nothing for an id no play has): a pitch factor, the 3D
+    // distances, and a time (seconds) the play's channels jump to once.
+    static void SetChannelPitch(int32_t id, float pitch);
+    static void SetChannel3dDistances(int32_t id, float minimum, float maximum);
+    static void SetChannelRawTime(int32_t id, float seconds);
     static bool IsChannelKnown(int32_t id);
     static SoundSystemInternal::MainThread::Channel* FindChannel(int32_t id);
     static float GetChannelRawTime(int32_t id);
@@ -168,6 +231,14 @@ public:
     // The length of a sound whose length may not be known yet: 1000 s and one
     // "QueryAsyncSoundDataLength" until the answer comes.
     static float QueryAsyncSoundDataLength(const Handle<SoundData>& sound, bool* pOutUnknown);
+
+    // ---- Buses -----------------------------------------------------------------------------
+    // Binds the "Audio Bus: <name> ..." keys of `agent` to the buses (low-level buses only:
+    // nothing while the Studio master banks mix). Binding again adds no second callback.
+    static void CreateBuses(Agent* agent);
+    // A scene change or a game load: the "audio_buses" agent's voice volume, every reverb wet
+    // level and the filter keys it has go back to 1.
+    static void ResetAudioBuses();
 
     Implementation& GetImplementation() { return *mpImplementation; }
 

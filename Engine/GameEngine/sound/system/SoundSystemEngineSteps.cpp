@@ -5,6 +5,7 @@
 #include "app/window/GameWindow_WTL.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/types/SoundData.h"
+#include "sound/SoundChorePlayback.h"
 #include "sound/system/SoundSystem.h"
 
 namespace {
@@ -27,6 +28,7 @@ void SoundStepsQueuePreload(const SoundPreloadRequest& request) {
 }
 
 void SoundStepsInitialize() {
+    SoundChorePlayback_Install();
     SoundSystem::Initialize();
     SoundSystemHooks& hooks = SoundData::GetHooks();
     hooks.mpQuerySoundLength = &SoundStepsQueryLength;

@@ -10,42 +10,21 @@
 #include "containers/Map.h"
 #include <set>
 #include "core/base/Ptr.h"
+#include "core/sound/SoundReverbPreset.h"
 #include "sound/SoundBusResources.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/MainThreadBus.h"
+#include "sound/system/PlayData.h"
+#include "sound/system/PlaybackScheduler.h"
+#include "sound/system/SoundListenerState.h"
 #include "sound/system/SoundSystem.h"
 
 class MessageBuffer;
+class Scene;
 
 namespace SoundSystemInternal::MainThread {
-
-// What a play asked for, shared by the play and its channel (counted, interlocked).
-struct ChannelData {
-    ChannelData() = default;
-    explicit ChannelData(const SoundSource& source) : mSource(source) {}
-
-    SoundSource mSource;
-    Ptr<PlaybackController> mpController;
-    Symbol mBus;
-    Symbol mDialogWave;
-    Symbol mDialogOwner;
-    HandleBase mProperties;  // the play's property set, or null
-    WeakPtr<Agent> mpAgent;  // the speaking agent of a dialog line, or null
-    int32_t mLineId = 0;
-    Vector3 mExplicitPosition;
-    uint8_t mUsePosition = 0;
-    bool mbLengthUnknown = false;
-
-    friend void PtrModifyRefCount(ChannelData* data, int delta) {
-        if (data->mRefCount.fetch_add(delta) + delta == 0)
-            delete data;
-    }
-
-private:
-    std::atomic<int32_t> mRefCount{0};
-};
 
 // The main thread's half of a playing sound: what the audio thread's channel should be doing.
 class Channel {
@@ -54,6 +33,8 @@ public:
     std::vector<Symbol> mChangedEventParameters;
     Map<Symbol, float> mEventParameterValues;
     float mFactor = 1.0f;
+    // A window's channel plays from the window's start: the chore's time minus this.
+    float mTimeOffset = 0.0f;
     Ptr<ChannelData> mpPlayData;
 
     // Stores the value and marks the name changed (once) when it differs.
@@ -70,6 +51,7 @@ class SoundSystemImplementation {
 public:
     using Channel = SoundSystemInternal::MainThread::Channel;
     using ChannelData = SoundSystemInternal::MainThread::ChannelData;
+    using PlaybackScheduler = SoundSystemInternal::MainThread::PlaybackScheduler;
     using BankSets = std::map<Symbol, std::set<Symbol>>;
 
     SoundSystemImplementation();
@@ -85,7 +67,10 @@ public:
     void DispatchQueueM();
     void ProcessBankRequests();
     void UpdateBankMaps();
-    Channel& CreateChannelForPlay(const Ptr<ChannelData>& data);
+    // A channel of the play: under `id`, or a new id when it is negative; a window's channel
+    // plays from `timeOffset` on the play's clock.
+    Channel& CreateChannelForPlay(const Ptr<ChannelData>& data, int32_t id = -1, float timeOffset = 0.0f);
+    Channel* FindChannelOfPlay(int32_t id);
     std::vector<int32_t> CollectChangedChannels();
     // Posts the collected channels' messages; answers the ids whose start failed. Change bits
     // are cleared only for channels whose every message was queued.
@@ -95,6 +80,25 @@ public:
     // mix); a bus keeps what did not fit for a later frame.
     void FlushBusParameters();
     void FlushQueueA();
+    // The frame's steps that a later part of the sound system fills: the pending playback
+    // modules, and the ambience and music systems.
+    void UpdatePlaybackModules() {}
+    void UpdateAmbienceAndMusic() {}
+    // At most one "Heartbeat" waits in queue A: a stalled audio thread would otherwise fill the
+    // write buffer with them, one a frame, until every other command is dropped.
+    void PostHeartbeat();
+    void UpdateListener(Scene* scene);
+    // With the Studio master banks: the scene's reverb snapshot as a play of its own.
+    void UpdateReverbSnapshot(Scene* scene);
+    // Without them: "ChangeReverb" when the listener scene's reverb definition changed.
+    void FlushReverb(Scene* scene);
+    void UpdateUserControlVolumes();
+
+    // ---- Plays -----------------------------------------------------------------------------
+    // A new scheduler for the request (its first update runs at once); its play id.
+    PlaybackScheduler& StartPlay(const SoundPlayRequest& request);
+    void UpdateSchedulers();
+    PlaybackScheduler* FindPlay(int32_t id);
 
     // ---- Posting ---------------------------------------------------------------------------
     bool PostA(const Symbol& id, const void* payload, uint64_t length);
@@ -112,6 +116,13 @@ public:
     // ---- State -----------------------------------------------------------------------------
     int32_t mNextId = 0;
     std::map<int32_t, Channel> mChannels;
+    std::map<int32_t, PlaybackScheduler> mPlays;
+    bool mbHeartbeatWaiting = false;
+    SoundListenerState mListener;
+    int32_t mReverbSnapshotPlay = -1;
+    HandleBase mLastReverbDefinition;  // compared by handle: a later load of it is not a change
+    // The audio thread's reverb starts off: only a change from that is sent.
+    SoundReverbDefinition mLastReverbSettings = SoundReverbDefinition::FromPreset(SoundReverbPreset::kOff);
     // The buses as the audio thread reported them, by key, and the five user-control buses.
     std::map<Symbol, SoundSystemInternal::MainThread::Bus> mBuses;
     SoundSystemInternal::MainThread::Bus* mpUserControlBuses[5] = {};

@@ -120,6 +120,8 @@ protected:
         mpLocation->Rescan();
     }
     std::vector<BankMessage> DrainBanks() {
+        SoundSystemTest::Drain(mpImpl->mContext.mQueueA);  // the audio thread takes the last batch
+        mpImpl->mbHeartbeatWaiting = false;
         SoundSystem::Update();
         return BankMessages(SoundSystemTest::Drain(mpImpl->mContext.mQueueB));
     }
@@ -175,7 +177,7 @@ TEST_F(SoundResourceFolderTest, DialogBanksShareOneWaveMapAndForgetItWithTheLast
     SoundSystem::LoadDialogSoundBank(Symbol("ann"), lines);
     SoundSystem::LoadDialogSoundBank(Symbol("ann"), lines);  // once per owner
     SoundSystem::LoadDialogSoundBank(Symbol("bob"), lines);
-    std::vector<Record> records = SoundSystemTest::Drain(mpImpl->mContext.mQueueA);
+    std::vector<Record> records = SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].mId, Msg::kLoadDialogSoundBank);
     EXPECT_EQ(records[0].Get<Symbol>(0), lines);
@@ -194,7 +196,7 @@ TEST_F(SoundResourceFolderTest, DialogBanksShareOneWaveMapAndForgetItWithTheLast
     SoundSystem::UnloadDialogSoundBank(Symbol("bob"), lines);
     EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(17), 0.0f);
     SoundSystem::UnloadDialogSoundBank(Symbol("bob"), lines);  // never loaded now: nothing
-    records = SoundSystemTest::Drain(mpImpl->mContext.mQueueA);
+    records = SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
     EXPECT_EQ(SoundSystemTest::Ids(records),
               (std::vector<Symbol>{Msg::kLoadDialogSoundBank, Msg::kUnloadDialogSoundBank, Msg::kUnloadDialogSoundBank}));
 }
@@ -209,7 +211,7 @@ TEST_F(SoundResourceFolderTest, ASoundOfUnknownLengthPlaysUnderAThousandSecondsU
     ASSERT_TRUE(result.mpController);
     EXPECT_EQ(result.mpController->GetLength(), SoundSystem::kUnknownLengthSeconds);
     SoundSystem::Update();
-    const std::vector<Record> records = SoundSystemTest::Drain(mpImpl->mContext.mQueueA);
+    const std::vector<Record> records = SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
     ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kQueryAsyncSoundDataLength, Msg::kPlaySoundData}));
     EXPECT_EQ(records[0].mPayload.size(), 24u);
     EXPECT_EQ(records[0].Get<Symbol>(0), Symbol("tone.wav"));
@@ -255,7 +257,7 @@ TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound)
         params.mpController = Ptr<PlaybackController>(new PlaybackController());
         SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
         SoundSystem::Update();
-        for (const Record& record : SoundSystemTest::Drain(mpImpl->mContext.mQueueA)) {
+        for (const Record& record : SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA)) {
             if (record.mId == Msg::kPlaySoundData)
                 streamBytes.push_back(record.mPayload[25]);
         }

@@ -46,6 +46,13 @@ inline std::vector<Record> Drain(SoundSystemInternal::MessageQueue& queue) {
     return records;
 }
 
+// The same without the frame's "Heartbeat" records.
+inline std::vector<Record> DrainWithoutHeartbeat(SoundSystemInternal::MessageQueue& queue) {
+    std::vector<Record> records = Drain(queue);
+    std::erase_if(records, [](const Record& record) { return record.mId == Symbol("Heartbeat"); });
+    return records;
+}
+
 inline std::vector<Symbol> Ids(const std::vector<Record>& records) {
     std::vector<Symbol> ids;
     for (const Record& record : records)
@@ -67,7 +74,15 @@ protected:
         PlaybackController::StopAll();
         PlaybackController::ProcessPendingAll();
     }
-    std::vector<Record> DrainA() { return Drain(mpImpl->mContext.mQueueA); }
+    // Queue A's records without the frame's "Heartbeat" (DrainAllA keeps it).
+    std::vector<Record> DrainA() {
+        mpImpl->mbHeartbeatWaiting = false;
+        return DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
+    }
+    std::vector<Record> DrainAllA() {
+        mpImpl->mbHeartbeatWaiting = false;
+        return Drain(mpImpl->mContext.mQueueA);
+    }
     std::vector<Record> DrainB() { return Drain(mpImpl->mContext.mQueueB); }
 
     // Files the tests' locations hold: "<Loc>" has every name ending in ".bank" or ".wav".

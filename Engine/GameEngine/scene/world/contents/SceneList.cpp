@@ -318,6 +318,8 @@ void Scene::UpdateScenes() {
 
     if (ScriptManager::GetState() != nullptr) {
         if (lists.mPendingOpen.mbSet) {
+            if (SceneAudioHooks::Get().mpResetAudioBuses != nullptr)
+                SceneAudioHooks::Get().mpResetAudioBuses();
             RemoveAll();
             OpenPending();
         }

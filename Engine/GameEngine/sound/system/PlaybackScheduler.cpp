@@ -1,0 +1,130 @@
+#include "sound/system/PlaybackScheduler.h"
+
+#include "script/runtime/PlaybackController.h"
+#include "sound/system/SoundSystemImplementation.h"
+
+namespace SoundSystemInternal::MainThread {
+
+namespace {
+
+// A window's time is tested a millisecond early: a chore whose time lands just short of the
+// window's start because of float steps does not start it yet, one just past does.
+constexpr float kSchedulerWindowLead = 0.001f;
+constexpr float kSchedulerMinTimeFactor = 0.01f;
+
+bool SchedulerRootPaused(PlaybackController* controller) {
+    if (controller == nullptr)
+        return false;
+    Ptr<PlaybackController> root = controller->GetRoot();
+    return root ? root->IsPaused() : controller->IsPaused();
+}
+
+// The chore runs when its root owner (a scene) is active with a time scale above 0.01, or when
+// it has no owner.
+bool SchedulerClockRuns(PlaybackController& chore) {
+    PlaybackClockOwner* owner = chore.GetRootOwnerObject();
+    return owner == nullptr || owner->GetPlaybackTimeFactor() > kSchedulerMinTimeFactor;
+}
+
+}  // namespace
+
+PlaybackScheduler::PlaybackScheduler(int32_t id, const SoundPlayRequest& request)
+    : mId(id),
+      mpPlayData(new ChannelData(request)),
+      mbStartOnce(request.mWindows.empty()),
+      mbStopAtWindowEnd(request.mbStopAtWindowEnd),
+      mWindows(request.mWindows) {}
+
+void PlaybackScheduler::StartSound(SoundSystemImplementation& impl, int32_t index, int32_t channelId, float timeOffset) {
+    SoundSystemImplementation::Channel& channel = impl.CreateChannelForPlay(mpPlayData, channelId, timeOffset);
+    mStarted[index] = channel.mParameters.GetChannelId();
+}
+
+void PlaybackScheduler::StopSound(SoundSystemImplementation& impl, int32_t channelId) {
+    if (Channel* channel = impl.FindChannelOfPlay(channelId))
+        channel->mParameters.RequestStop();
+}
+
+void PlaybackScheduler::Update(SoundSystemImplementation& impl) {
+    if (!mpPlayData)
+        return;
+    PlaybackController* controller = mpPlayData->mpController.Get();
+    if (controller != nullptr && controller->IsStopped()) {
+        OnControllerFinished(impl);
+        return;
+    }
+    if (mbStartOnce) {
+        // The main channel carries the play's own id: scripts and messages see one id.
+        if (mStarted.empty())
+            StartSound(impl, 0, mId, 0.0f);
+        else if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
+            mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
+        return;
+    }
+    if (controller != nullptr && !controller->IsActive())
+        return;
+    UpdateWindows(impl);
+}
+
+void PlaybackScheduler::UpdateWindows(SoundSystemImplementation& impl) {
+    PlaybackController* chore = mpPlayData->mpChoreController.Get();
+    if (chore == nullptr || !SchedulerClockRuns(*chore))
+        return;
+    const bool paused = SchedulerRootPaused(mpPlayData->mpController.Get());
+    const float t = chore->GetTime();
+    const float w = chore->GetContribution();
+    // A sound's controller that follows the chore's clock runs on chore time: its channel
+    // plays from the window's start.
+    const bool followsChore = mpPlayData->mpController && mpPlayData->mpController->mFlags.Test(ePlaybackFollowParentTime);
+    for (int32_t i = 0; i < static_cast<int32_t>(mWindows.size()); ++i) {
+        const SoundPlayRequest::Window& window = mWindows[static_cast<size_t>(i)];
+        auto started = mStarted.find(i);
+        const bool inside = t - kSchedulerWindowLead >= window.mStart && t < window.mEnd;
+        if (inside && w > 0.0f && !paused) {
+            if (started == mStarted.end())
+                StartSound(impl, i, -1, followsChore ? window.mStart : 0.0f);
+            continue;
+        }
+        if (started == mStarted.end())
+            continue;
+        if (impl.FindChannelOfPlay(started->second) == nullptr) {
+            mStarted.erase(started);
+            continue;
+        }
+        // The window is half open: with the flag, a sound stops when the chore reaches its end.
+        // Contribution 0 alone stops nothing.
+        if (t < window.mStart || paused || (mbStopAtWindowEnd && t >= window.mEnd)) {
+            StopSound(impl, started->second);
+            mStarted.erase(started);
+        }
+    }
+}
+
+void PlaybackScheduler::StopAll(SoundSystemImplementation& impl) {
+    mWindows.clear();
+    for (const auto& [index, channelId] : mStarted)
+        StopSound(impl, channelId);
+    mpPlayData = nullptr;
+}
+
+void PlaybackScheduler::OnControllerFinished(SoundSystemImplementation& impl) { StopAll(impl); }
+
+bool PlaybackScheduler::IsFinished(const SoundSystemImplementation& impl) const {
+    if (mpPlayData)
+        return false;
+    for (const auto& [index, channelId] : mStarted)
+        if (impl.mChannels.count(channelId) != 0)
+            return false;
+    return true;
+}
+
+bool PlaybackScheduler::IsLive(const SoundSystemImplementation& impl) const {
+    for (const auto& [index, channelId] : mStarted)
+        if (impl.mChannels.count(channelId) != 0)
+            return true;
+    if (mbStartOnce && !mStarted.empty())
+        return false;
+    return static_cast<bool>(mpPlayData);
+}
+
+}  // namespace SoundSystemInternal::MainThread

@@ -1,0 +1,54 @@
+#pragma once
+// The front end's record of one play: it follows the play's controller and starts, drives and
+// stops the play's channels. A plain play starts one channel at once, under the play's own id;
+// a chore element's play starts a channel each time the chore's time enters one of the
+// element's windows (and its contribution is above 0), and stops it when the chore jumps back
+// before the window, pauses, or (with the stop-at-window-end flag) reaches the window's end.
+// When the play's controller stops, every channel stops and the play's data goes; the front end
+// then removes the scheduler once none of its channels is known. Main thread only.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/base/Ptr.h"
+#include "sound/system/PlayData.h"
+
+class SoundSystemImplementation;
+
+namespace SoundSystemInternal::MainThread {
+
+class PlaybackScheduler {
+public:
+    PlaybackScheduler(int32_t id, const SoundPlayRequest& request);
+
+    // The frame's work: follows the controller, starts and stops the windows' channels.
+    void Update(SoundSystemImplementation& impl);
+    // Stops every started channel and lets the play's data go.
+    void StopAll(SoundSystemImplementation& impl);
+    // The play's controller stopped: its channels stop with it.
+    void OnControllerFinished(SoundSystemImplementation& impl);
+    // No data left and none of its channels known: the front end removes it.
+    bool IsFinished(const SoundSystemImplementation& impl) const;
+    // The play still plays: a started channel is known, or (a chore's play) its data is there
+    // and a window may yet start. A plain play whose channel ended is no longer live.
+    bool IsLive(const SoundSystemImplementation& impl) const;
+
+    int32_t GetId() const { return mId; }
+    const Ptr<ChannelData>& GetPlayData() const { return mpPlayData; }
+    // Window index (0 for a plain play) -> channel id.
+    const std::map<int32_t, int32_t>& GetStartedSounds() const { return mStarted; }
+
+private:
+    void StartSound(SoundSystemImplementation& impl, int32_t index, int32_t channelId, float timeOffset);
+    void UpdateWindows(SoundSystemImplementation& impl);
+    void StopSound(SoundSystemImplementation& impl, int32_t channelId);
+
+    int32_t mId;
+    Ptr<ChannelData> mpPlayData;
+    bool mbStartOnce;
+    bool mbStopAtWindowEnd;
+    std::vector<SoundPlayRequest::Window> mWindows;
+    std::map<int32_t, int32_t> mStarted;
+};
+
+}  // namespace SoundSystemInternal::MainThread

@@ -1,0 +1,168 @@
+// The front end's plays: a request becomes a scheduler, which picks up its volume and event
+// parameter curves from the chore that started it; the schedulers run once a frame and go when
+// their play has ended and none of their channels is left. Chore elements of sound files and
+// sound events start their plays through operation 3 of their types.
+#include <algorithm>
+
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/values/AnimationValueInterfaceBase.h"
+#include "containers/ComputedValue.h"
+#include "app/cycle/GameEngine.h"
+#include "core/text/KeySymbols.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/PlaybackController.h"
+#include "sound/SoundTypes.h"
+#include "sound/system/SoundSystemImplementation.h"
+
+namespace SoundSystemInternal::MainThread {
+
+float SamplePlayCurves(const std::vector<PlayCurve>& curves) {
+    float product = 1.0f;
+    for (const PlayCurve& curve : curves) {
+        if (curve.mpValue == nullptr)
+            continue;
+        ComputedValue<float> out;
+        out.mValue = 0.0f;
+        static const float kFull = 1.0f;
+        const float time = curve.mpClock ? curve.mpClock->GetTime() : 0.0f;
+        if (curve.mpValue->ComputeFloatValue(&out, curve.mpClock.Get(), time, &kFull))
+            product *= out.mValue + out.mAdditiveValue;
+    }
+    return product;
+}
+
+}  // namespace SoundSystemInternal::MainThread
+
+namespace {
+
+using SoundSystemInternal::MainThread::PlayCurve;
+using SoundSystemInternal::MainThread::PlayParameterCurve;
+
+// The names of a chore's control curves that drive the play itself, never an event parameter.
+bool PlaysIsReservedName(const Symbol& name) { return SoundEventData::IsReservedParameterName(name); }
+
+// The volume (or parameter) curves of every chore that encloses the play, innermost first: of
+// each controller up the chain, its chore's main agent's own resource curves `name` and, by
+// `language`, `languageName` or `sfxName`.
+void PlaysCollectChoreValues(PlaybackController* controller, bool language, const Symbol& name,
+                             const Symbol& languageName, const Symbol& sfxName, std::vector<PlayCurve>* pList) {
+    for (Ptr<PlaybackController> c(controller); c; c = c->GetParent()) {
+        ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
+        Chore* chore = inst != nullptr ? inst->GetChore() : nullptr;
+        if (chore == nullptr)
+            continue;
+        Ptr<ChoreAgent> main;
+        for (int i = 0; i < chore->GetNumAgents() && !main; ++i) {
+            Ptr<ChoreAgent> agent = chore->GetAgent(i);
+            if (agent && agent->mFlags.Test(eChoreAgentIsChoreAgent))
+                main = agent;
+        }
+        Ptr<ChoreResource> resource = main ? main->GetAgentResource() : Ptr<ChoreResource>();
+        if (!resource)
+            continue;
+        Animation& control = resource->GetControlAnimation();
+        for (const Symbol& wanted : {name, language ? languageName : sfxName})
+            if (AnimationValueInterfaceBase* value = control.FindAnimatedValue(wanted, nullptr, 0, 0))
+                pList->push_back({value, c});
+    }
+}
+
+// The curves of the element that started a Studio event: every control curve that is not a
+// reserved name becomes an event parameter, joined by its agents' " - Chore" curves.
+void PlaysCollectParameterCurves(SoundSystemImplementation::ChannelData& data) {
+    Animation& control = data.mpChoreResource->GetControlAnimation();
+    PlaybackController* clock = data.mpChoreController ? data.mpChoreController.Get() : data.mpController.Get();
+    for (const Ptr<AnimationValueInterfaceBase>& value : control.mValues) {
+        if (!value || PlaysIsReservedName(value->mName))
+            continue;
+        PlayParameterCurve parameter;
+        parameter.mName = value->mName;
+        parameter.mCurves.push_back({value.Get(), Ptr<PlaybackController>(clock)});
+        data.mParameterCurves.push_back(parameter);
+    }
+    if (AnimationValueInterfaceBase* value = control.FindAnimatedValue(Symbol("LangRes Volume"), nullptr, 0, 0))
+        data.mLanguageVolumeCurves.push_back({value, Ptr<PlaybackController>(clock)});
+    for (PlayParameterCurve& parameter : data.mParameterCurves)
+        PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, parameter.mName.Concatenated(" - Chore"),
+                                parameter.mName.Concatenated(" - Chore Language"),
+                                parameter.mName.Concatenated(" - Chore Sfx"), &parameter.mCurves);
+}
+
+bool PlaysIsStudioEvent(const SoundSource& source) {
+    if (source.mKind == SoundSource::eKind_EventName)
+        return !source.mEventName.mEventGuid.IsEmpty();
+    return (source.mKind == SoundSource::eKind_EventData || source.mKind == SoundSource::eKind_SnapshotData) &&
+           source.mResource.GetHandleObjectInfo() != nullptr;
+}
+
+}  // namespace
+
+SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPlay(const SoundPlayRequest& request) {
+    const int32_t id = mNextId++;
+    PlaybackScheduler& play = mPlays.try_emplace(id, id, request).first->second;
+    ChannelData& data = *play.GetPlayData();
+    if (data.mpChoreResource != nullptr) {
+        Animation& control = data.mpChoreResource->GetControlAnimation();
+        AnimationValueInterfaceBase* contribution = control.FindAnimatedValue(Symbol("voice contribution"), nullptr, 0, 0);
+        if (contribution == nullptr)
+            contribution = control.FindAnimatedValue(Symbol("contribution"), nullptr, 0, 0);
+        data.mContribution = {contribution, data.mpChoreController};
+    }
+    PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, Symbol("Chore Volume"),
+                            Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"), &data.mVolumeCurves);
+    if (data.mpChoreResource != nullptr && PlaysIsStudioEvent(data.mSource))
+        PlaysCollectParameterCurves(data);
+    play.Update(*this);
+    return play;
+}
+
+void SoundSystemImplementation::UpdateSchedulers() {
+    for (auto& [id, play] : mPlays)
+        play.Update(*this);
+    for (auto it = mPlays.begin(); it != mPlays.end();)
+        it = it->second.IsFinished(*this) ? mPlays.erase(it) : std::next(it);
+}
+
+SoundSystemImplementation::PlaybackScheduler* SoundSystemImplementation::FindPlay(int32_t id) {
+    auto found = mPlays.find(id);
+    return found != mPlays.end() ? &found->second : nullptr;
+}
+
+SoundSystemImplementation::Channel* SoundSystemImplementation::FindChannelOfPlay(int32_t id) {
+    auto found = mChannels.find(id);
+    return found != mChannels.end() ? &found->second : nullptr;
+}
+
+// ---- Chore elements ----------------------------------------------------------------------------
+
+void BuildChoreSoundRequest(SoundPlayRequest* pOut, ChoreResource& element, Agent* agent,
+                            const Ptr<PlaybackController>& controller, const SoundSource& source) {
+    *pOut = SoundPlayRequest();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    auto preference = [prefs](const char* key) {
+        const float* value = prefs != nullptr ? prefs->GetKeyValue<float>(Symbol(key), true) : nullptr;
+        return value != nullptr ? *value : 0.0f;
+    };
+    const bool* buffersOn = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Enable Lipsync Line Buffers"), true) : nullptr;
+    const bool language = ChoreResource::IsLanguageType(element.GetObjectType()) && buffersOn != nullptr && *buffersOn;
+    pOut->mLanguage = language ? 1 : 0;
+    pOut->mSource = source;
+    pOut->mpAgent = agent;
+    pOut->mpController = controller;
+    Ptr<PlaybackController> chore = controller ? controller->GetParent() : Ptr<PlaybackController>();
+    if (language && chore)
+        chore = chore->GetParent();
+    pOut->mpChoreController = chore;
+    pOut->mpChoreResource = &element;
+    const float startBuffer = language ? preference("Lipsync Line Start Buffer") : 0.0f;
+    const float endBuffer = language ? preference("Lipsync Line End Buffer") : 0.0f;
+    for (const ChoreResource::Block& block : element.mBlocks)
+        pOut->mWindows.push_back({block.mStartTime + startBuffer, block.mEndTime - endBuffer});
+}
