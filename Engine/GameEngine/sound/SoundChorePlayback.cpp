@@ -2,7 +2,7 @@
 
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/MetaLoadRequest.h"

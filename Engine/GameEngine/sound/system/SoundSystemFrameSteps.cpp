@@ -6,7 +6,7 @@
 
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/TypedMethodCallback.h"
 #include "scene/world/Agent.h"

@@ -10,7 +10,7 @@
 
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
