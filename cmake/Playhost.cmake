@@ -19,6 +19,12 @@ if(PLAYHOST_SANITIZE)
   # run-time relocation for each (70 MB in the larger test programs). Fixed-address programs
   # link in half the time at two thirds of the size; libraries stay position-independent.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Each checked memory access calls into AddressSanitizer's run-time library instead of
+    # carrying its check inline: the same checks, with a sixth less compile work in the
+    # engine's batches (whose generated code was mostly inline checks), for slower test runs.
+    add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+  endif()
 endif()
 if(PLAYHOST_FUZZ)
   # Coverage feedback for libFuzzer from every library; the fuzz programs link the fuzzer.
@@ -98,14 +104,21 @@ endif()
 
 # playhost_compile_speed(<target> <kind>): the target's build-time settings. It reuses the
 # precompiled headers of <kind> (engine or tests), and with PLAYHOST_UNITY its sources are
-# compiled in batches of PLAYHOST_UNITY_BATCH_SIZE files, which CI turns on: a developer's build
-# keeps one object per source file, so an edit recompiles that file alone.
+# compiled in batches of PLAYHOST_UNITY_BATCH_SIZE files (PLAYHOST_TEST_UNITY_BATCH_SIZE for the
+# test runners), which CI turns on: a developer's build keeps one object per source file, so an
+# edit recompiles that file alone. The test files are compiled without optimisation, where most
+# of a batch's work is the headers it parses and the inline functions it emits once per batch
+# (GoogleTest's and the engine's), so their batches are larger: at 32 files the runners take about
+# 15 % less compile time than at 16. The areas' optimised code gains nothing from larger ones.
 function(playhost_compile_speed target kind)
   set_property(TARGET ${target} PROPERTY PLAYHOST_PCH_KIND ${kind})
   playhost_speed_flags(${target})
   if(PLAYHOST_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${PLAYHOST_UNITY_BATCH_SIZE})
+    set(batch ${PLAYHOST_UNITY_BATCH_SIZE})
+    if(kind STREQUAL "tests")
+      set(batch ${PLAYHOST_TEST_UNITY_BATCH_SIZE})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
   set_property(GLOBAL APPEND PROPERTY PLAYHOST_SPEED_TARGETS ${target})
 endfunction()

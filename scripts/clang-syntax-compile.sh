@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Compiler launcher of the clang check (PLAYHOST_SYNTAX_ONLY): runs the compile it is given with
-# -fsyntax-only, so clang parses and checks every unit (constant evaluation included) without
-# generating code, and leaves an empty object file for the build tool.
+# Compiler launcher of the clang check (PLAYHOST_SYNTAX_ONLY) and of the benchmark programs in the
+# test command's build (PLAYHOST_BENCHMARKS_COMPILE_ONLY): runs the compile it is given with
+# -fsyntax-only, so the compiler parses and checks every unit (templates instantiated, constant
+# evaluation included) without generating code, and leaves an empty object file for the build tool.
 out=""
 args=()
 while [ $# -gt 0 ]; do

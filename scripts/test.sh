@@ -10,10 +10,14 @@ deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/test"
 jobs="$(nproc)"
 # Line tables only (-g1): sanitizer reports keep their files and lines, and the build writes and
-# links a fraction of the debug information. Unity batches: each batch of files is compiled once.
+# links a fraction of the debug information. -Og: the engine's code is optimised lightly, for a
+# fifth to a third less compile work than -O1 with the sanitizers' checks in it. Unity batches: each batch
+# of files is compiled once.
+# The benchmark programs are only checked to compile (their figures come from a Release build).
 cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_UNITY=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" \
+  -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_BENCHMARKS_COMPILE_ONLY=ON \
+  -DPLAYHOST_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # What only clang refuses (the fuzz build's compiler) fails the run too: a check without code
 # generation, a few minutes of CPU time.

@@ -361,7 +361,7 @@ FakeGalaxy* spGalaxy = nullptr;
 void (*spPrepareGalaxy)(FakeGalaxy&) = nullptr;
 uint64_t sNow = 1000;
 
-uint64_t FakeClock() {
+uint64_t FakeAchievementClock() {
     return sNow;
 }
 
@@ -397,7 +397,7 @@ protected:
         GalaxyClient::Update();
         EXPECT_TRUE(GalaxyClient::IsActive());
         GogAchievementManager& manager = *GogAchievementManager::Get();
-        manager.SetClock(&FakeClock);
+        manager.SetClock(&FakeAchievementClock);
         return manager;
     }
     void SignInWithStats(GogAchievementManager& manager) {

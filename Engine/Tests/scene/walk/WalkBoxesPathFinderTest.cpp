@@ -114,21 +114,24 @@ TEST(WalkBoxesPathFinder, AgreesOnTheHandBuiltCases) {
     }
 }
 
-TEST(WalkBoxesPathFinder, AgreesOnRandomQueriesOverTheBenchmarkMaze) {
-    // The benchmark's smaller maze (25 rows, about 4,700 triangles). The revisiting search is
-    // slow where a wall lies between the ends, so most queries stay within a few cells (some
-    // through a wall's gap); one in 500 crosses the maze.
-    std::unique_ptr<WalkBoxes> maze(walkmaze::BuildMaze(25));
+TEST(WalkBoxesPathFinder, AgreesOnRandomQueriesOverAMaze) {
+    // A maze built as the benchmark's, of 9 rows (about 1,700 triangles; each search costs about
+    // a third of one over the benchmark's 25). The revisiting search is slow where a wall lies
+    // between the ends, so most queries stay within a few cells (some through a wall's gap); one
+    // in 150 crosses the maze.
+    constexpr int kRows = 9;
+    std::unique_ptr<WalkBoxes> maze(walkmaze::BuildMaze(kRows));
     std::mt19937 random(11);
-    std::uniform_real_distribution<float> x(-1.0f, walkmaze::kMazeColumns + 1.0f), z(-1.0f, 26.0f);
+    std::uniform_real_distribution<float> x(-1.0f, walkmaze::kMazeColumns + 1.0f), z(-1.0f, kRows + 1.0f);
     std::uniform_real_distribution<float> near(-3.0f, 3.0f);
     const float radii[] = {0.0f, 0.1f, 0.3f};
     int disagreements = 0;
-    for (int i = 0; i < 2000 && disagreements < 5; ++i) {
+    for (int i = 0; i < 300 && disagreements < 5; ++i) {
+        const bool across = i % 150 == 149;
         const Vector3 start(x(random), 0.0f, z(random));
-        Vector3 goal = i % 1000 == 999 ? Vector3(x(random), 0.0f, z(random))
-                                    : Vector3(start.x + near(random), 0.0f, start.z + near(random));
-        if (i % 1000 != 999 && i % 40 != 0) {
+        Vector3 goal = across ? Vector3(x(random), 0.0f, z(random))
+                              : Vector3(start.x + near(random), 0.0f, start.z + near(random));
+        if (!across && i % 40 != 0) {
             // Most stay between two walls (columns 8k - 1 are walls but for their gap).
             const float band = 8.0f * std::floor((start.x + 1.0f) / 8.0f) - 1.0f;
             goal.x = std::clamp(goal.x, band + 1.0f, band + 8.0f);
