@@ -32,7 +32,8 @@
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
 // "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
-// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt")
+// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt",
+// the dialog text's "module_text2.prop.txt")
 // starts from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -158,6 +159,7 @@
 #include "scene/modules/AfterEffect.h"
 #include "scene/modules/PathTo.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -347,6 +349,13 @@ struct ParticleModuleDefaults {
     const char* mpFile;
     void (*mpWrite)(PropertySet& set);
 };
+
+// The dialog text module names its dialog key's handle type by name: registered first here.
+void WriteText2ModuleDefaults(PropertySet& set) {
+    GetTypeDescription<Handle<Dlg>>();
+    RenderObject_Text2::CreateModuleProps(set);
+}
+
 constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
@@ -359,6 +368,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
     {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
     {NavCam::kModuleFile, &NavCam::CreateModuleProps},
+    {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
