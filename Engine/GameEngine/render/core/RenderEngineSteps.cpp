@@ -119,6 +119,8 @@ void RefreshScenes(int32_t mask) {
         Scene::MarkAllScenesRenderDirty(uint32_t(mask));
     else if (mask == RenderPreferences::kRefreshLightInstances)
         Scene::MarkAllSceneLightsDirty(3);
+    else if (mask == RenderPreferences::kRefreshText)
+        Scene::RefreshAllAgentTexts();
 }
 
 void StopRenderer() {
@@ -168,6 +170,7 @@ void RenderEngineSteps_Register() {
                                   &RenderObject_Viewport::CreateForAgent);
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
+    Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -216,6 +216,11 @@ RenderObject_Text2* RenderObject_Text2::FindForAgent(const Agent* agent) {
     return agent->GetNode()->GetObjData<RenderObject_Text2>(Symbol());
 }
 
+void RenderObject_Text2::RefreshAgentText(Agent& agent) {
+    if (RenderObject_Text2* text = FindForAgent(&agent))
+        text->ForceRebuild();
+}
+
 void RenderObject_Text2::SetTextRefreshFrame(int32_t frame) { rendertext2::sTextRefreshFrame = frame; }
 int32_t RenderObject_Text2::GetTextRefreshFrame() { return rendertext2::sTextRefreshFrame; }
 

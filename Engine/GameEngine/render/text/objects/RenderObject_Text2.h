@@ -70,6 +70,8 @@ public:
     // The agent's text object (object data of its node under the empty name), or null.
     static RenderObject_Text2* FindForAgent(const Agent* agent);
 
+    // The scene's text refresh for one agent: its dialog text object builds again.
+    static void RefreshAgentText(Agent& agent);
     // Every text built before the refresh frame is built again at its next draw.
     static void SetTextRefreshFrame(int32_t frame);
     static int32_t GetTextRefreshFrame();

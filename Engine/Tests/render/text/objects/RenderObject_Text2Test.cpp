@@ -371,6 +371,18 @@ TEST_F(Text2Test, PlacementForEachOrientationAndViewSize) {
     graph.Reset();
 }
 
+// "Text Leading Fix" reaches every agent's dialog text through the scene's hook; the refresh
+// frame rebuilds texts built before it.
+TEST_F(Text2Test, RefreshesRebuild) {
+    const Scene::AgentTextRefreshHook previous = Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    Build();
+    ASSERT_FALSE(mpText->IsDirty());
+    Scene::RefreshAllAgentTexts();
+    EXPECT_TRUE(mpText->IsDirty());
+    EXPECT_FALSE(mpText->GetLayout().IsValid());
+    Scene::SetAgentTextRefreshHook(previous);
+}
+
 // The module file holds its 43 keys with their defaults.
 TEST_F(Text2Test, ModuleFile) {
     PropertySet defaults;
