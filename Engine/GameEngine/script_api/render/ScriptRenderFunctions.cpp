@@ -2,8 +2,6 @@
 
 #include <lua.hpp>
 
-#include "core/time/EngineFrameCounters.h"
-#include "render/text/objects/RenderObject_Text2.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
@@ -29,17 +27,8 @@ int luaRenderIgnoredSetting(lua_State* L) {
     return 0;
 }
 
-// TextRefreshRenderedText(): every dialog text built before this frame builds again at its
-// next draw.
-int luaTextRefreshRenderedText(lua_State* L) {
-    lua_settop(L, 0);
-    RenderObject_Text2::SetTextRefreshFrame(EngineFrameCounters::GetFrameNumber());
-    return 0;
-}
-
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "TextRefreshRenderedText", luaTextRefreshRenderedText);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "render/text/objects/RenderObject_Text2.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -62,12 +60,3 @@ TEST_F(ScriptRenderFunctions, SelectableAESetsTheRecordsFlagAndNotTheKey) {
 }
 
 }  // namespace
-
-// The text refresh frame becomes the current frame.
-TEST_F(ScriptRenderFunctions, TextRefreshRenderedTextSetsTheRefreshFrame) {
-    RenderObject_Text2::SetTextRefreshFrame(-1);
-    Frame();
-    RunChunk("TextRefreshRenderedText()");
-    EXPECT_EQ(RenderObject_Text2::GetTextRefreshFrame(), EngineFrameCounters::GetFrameNumber());
-    RenderObject_Text2::SetTextRefreshFrame(-1);
-}
