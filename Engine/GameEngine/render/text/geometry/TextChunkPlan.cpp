@@ -7,25 +7,17 @@
 namespace textchunkplan {
 
 // Shares a line too long for one chunk out over chunks of at most `limit` glyphs, the first
-// piece going into `open` (which holds no glyphs yet).
-void SplitLine(const TextLine& line, int32_t lineIndex, int32_t limit, TextChunkRun& open,
-               std::vector<TextChunkRun>& chunks) {
-    TextChunkRun* current = &open;
-    TextChunkRunPiece piece{lineIndex, 0, 0};
-    const int32_t boxCount = int32_t(line.mBoxes.size());
-    for (int32_t box = 0; box < boxCount; ++box) {
-        const int32_t glyphs = line.mBoxes[size_t(box)]->GetGlyphCount();
-        if (current->mGlyphCount > 0 && current->mGlyphCount + glyphs > limit) {
-            piece.mEndBox = box;
-            current->mPieces.push_back(piece);
-            chunks.push_back(std::move(*current));
-            *current = TextChunkRun{};
-            piece = TextChunkRunPiece{lineIndex, box, box};
+// piece going into `open` (which holds no glyphs yet), the last left open.
+void SplitLine(int32_t glyphs, int32_t lineIndex, int32_t limit, TextChunkRun& open, std::vector<TextChunkRun>& chunks) {
+    for (int32_t first = 0; first < glyphs; first += limit) {
+        const int32_t end = std::min(first + limit, glyphs);
+        if (first > 0) {
+            chunks.push_back(std::move(open));
+            open = TextChunkRun{};
         }
-        current->mGlyphCount += glyphs;
+        open.mGlyphCount += end - first;
+        open.mPieces.push_back(TextChunkRunPiece{lineIndex, first, end});
     }
-    piece.mEndBox = boxCount;
-    current->mPieces.push_back(piece);
 }
 
 }  // namespace textchunkplan
@@ -42,11 +34,11 @@ std::vector<TextChunkRun> PlanTextChunks(const TextPage& page, int32_t quadsPerG
             open = TextChunkRun{};
         }
         if (glyphs > lineLimit) {
-            textchunkplan::SplitLine(line, int32_t(index), lineLimit, open, chunks);
+            textchunkplan::SplitLine(glyphs, int32_t(index), lineLimit, open, chunks);
             continue;
         }
         open.mGlyphCount += glyphs;
-        open.mPieces.push_back(TextChunkRunPiece{int32_t(index), 0, int32_t(line.mBoxes.size())});
+        open.mPieces.push_back(TextChunkRunPiece{int32_t(index), 0, glyphs});
     }
     if (!open.mPieces.empty())
         chunks.push_back(std::move(open));

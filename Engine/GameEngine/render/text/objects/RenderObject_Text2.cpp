@@ -525,7 +525,7 @@ void RenderObject_Text2::RebuildGeometry(RenderFrame* frame) {
     }
     if (page != nullptr) {
         float y = (mFlags & kFlagMiddle) ? page->mHeight * 0.5f : (mFlags & kFlagBottom) ? page->mHeight : 0.0f;
-        float x = 0.0f, baseline = 0.0f;
+        float baseline = 0.0f;
         const int32_t quadsPerGlyph = (mFlags & kFlagShadow) ? 2 : 1;
         for (const TextChunkRun& plan : PlanTextChunks(*page, quadsPerGlyph)) {
             auto* chunk = new TextGeometry(plan.mGlyphCount, &mRebuildCallback);
@@ -533,22 +533,26 @@ void RenderObject_Text2::RebuildGeometry(RenderFrame* frame) {
             int32_t glyph = 0;
             for (const TextChunkRunPiece& piece : plan.mPieces) {
                 const TextLine& line = page->mLines[size_t(piece.mLine)];
-                if (piece.mFirstBox == 0) {
+                if (piece.mFirstGlyph == 0) {
                     maxY = std::max(maxY, y);
                     y -= line.mHeight;
                     minY = std::min(minY, y);
-                    x = (mFlags & kFlagCentred) ? -line.mWidth * 0.5f : (mFlags & kFlagRight) ? -line.mWidth : 0.0f;
                     baseline = y + line.mDescent;
                 }
-                for (int32_t b = piece.mFirstBox; b < piece.mEndBox; ++b) {
-                    const IInlineBox& box = *line.mBoxes[size_t(b)];
-                    box.Emit(x, baseline, line.mReference, glyph, *collector);
-                    glyph += box.GetGlyphCount();
+                // Every piece emits the whole line; the window keeps the piece's glyphs, which
+                // land at the chunk's next glyph slots.
+                float x = (mFlags & kFlagCentred) ? -line.mWidth * 0.5f : (mFlags & kFlagRight) ? -line.mWidth : 0.0f;
+                int32_t index = glyph - piece.mFirstGlyph;
+                collector->SetGlyphWindow(glyph, glyph + (piece.mEndGlyph - piece.mFirstGlyph));
+                for (const Ptr<IInlineBox>& box : line.mBoxes) {
+                    box->Emit(x, baseline, line.mReference, index, *collector);
+                    index += box->GetGlyphCount();
                     minX = std::min(minX, x);
-                    x += box.GetWidth();
+                    x += box->GetWidth();
                     maxX = std::max(maxX, x);
                 }
-                if (piece.mEndBox == int32_t(line.mBoxes.size()) && leadingFix)
+                glyph += piece.mEndGlyph - piece.mFirstGlyph;
+                if (piece.mEndGlyph == line.mGlyphCount && leadingFix)
                     y += (1.0f - mLeading) * line.mHeight;
             }
             chunk->Finish(frame);

@@ -1,5 +1,5 @@
 // Cutting a page into vertex chunks: whole lines up to 5451 glyphs, empty lines joining the
-// chunk that follows, and lines too long for the quad index list split between their boxes.
+// chunk that follows, and lines too long for the quad index list split by glyphs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,8 +51,8 @@ std::string Describe(const std::vector<TextChunkRun>& chunks) {
             out += " | ";
         out += std::to_string(chunk.mGlyphCount) + ":";
         for (const TextChunkRunPiece& piece : chunk.mPieces)
-            out += " " + std::to_string(piece.mLine) + "[" + std::to_string(piece.mFirstBox) + "," +
-                   std::to_string(piece.mEndBox) + ")";
+            out += " " + std::to_string(piece.mLine) + "[" + std::to_string(piece.mFirstGlyph) + "," +
+                   std::to_string(piece.mEndGlyph) + ")";
     }
     return out;
 }
@@ -69,30 +69,30 @@ struct ChunkCase {
 TEST(TextChunkPlan, CutsPagesBetweenWholeLines) {
     using namespace textchunkplantest;
     const ChunkCase cases[] = {
-        {"three lines of 3000", {{3000}, {3000}, {3000}}, 1, "3000: 0[0,1) | 3000: 1[0,1) | 3000: 2[0,1)"},
-        {"2000, 2000 and 1000", {{2000}, {2000}, {1000}}, 1, "5000: 0[0,1) 1[0,1) 2[0,1)"},
-        {"one line of 6000", {{3000, 3000}}, 2, "6000: 0[0,2)"},
-        {"empty lines join the next", {{}, {0}, {5451}, {1}}, 1, "5451: 0[0,0) 1[0,1) 2[0,1) | 1: 3[0,1)"},
-        {"exactly 5451 fits", {{5000}, {451}}, 1, "5451: 0[0,1) 1[0,1)"},
-        {"twelve thousand", {{4000}, {4000}, {4000}}, 2, "4000: 0[0,1) | 4000: 1[0,1) | 4000: 2[0,1)"},
-        {"trailing empty line", {{10}, {}}, 1, "10: 0[0,1) 1[0,0)"},
+        {"three lines of 3000", {{3000}, {3000}, {3000}}, 1, "3000: 0[0,3000) | 3000: 1[0,3000) | 3000: 2[0,3000)"},
+        {"2000, 2000 and 1000", {{2000}, {2000}, {1000}}, 1, "5000: 0[0,2000) 1[0,2000) 2[0,1000)"},
+        {"one line of 6000", {{3000, 3000}}, 2, "6000: 0[0,6000)"},
+        {"empty lines join the next", {{}, {0}, {5451}, {1}}, 1, "5451: 0[0,0) 1[0,0) 2[0,5451) | 1: 3[0,1)"},
+        {"exactly 5451 fits", {{5000}, {451}}, 1, "5451: 0[0,5000) 1[0,451)"},
+        {"twelve thousand", {{4000}, {4000}, {4000}}, 2, "4000: 0[0,4000) | 4000: 1[0,4000) | 4000: 2[0,4000)"},
+        {"trailing empty line", {{10}, {}}, 1, "10: 0[0,10) 1[0,0)"},
         {"empty page", {}, 1, ""},
     };
     for (const ChunkCase& c : cases)
         EXPECT_EQ(Describe(PlanTextChunks(MakePage(c.mLines), c.mQuadsPerGlyph)), c.mExpected) << c.mName;
 }
 
-// A line whose quads overrun the 16-bit quad list is shared out between its boxes: with a
-// shadow at most 8191 glyphs a chunk, without one 16383; a box is never cut.
+// A line whose quads overrun the 16-bit quad list is shared out by glyphs: with a shadow at
+// most 8191 glyphs a chunk, without one 16383.
 TEST(TextChunkPlan, SplitsLinesTooLongForTheQuadList) {
     using namespace textchunkplantest;
     const ChunkCase cases[] = {
-        {"shadowed 9000", {{4000, 4000, 1000}}, 2, "8000: 0[0,2) | 1000: 0[2,3)"},
-        {"unshadowed 9000 fits", {{4000, 4000, 1000}}, 1, "9000: 0[0,3)"},
-        {"unshadowed 20000", {{10000, 10000}}, 1, "10000: 0[0,1) | 10000: 0[1,2)"},
+        {"shadowed 9000", {{4000, 4000, 1000}}, 2, "8191: 0[0,8191) | 809: 0[8191,9000)"},
+        {"unshadowed 9000 fits", {{4000, 4000, 1000}}, 1, "9000: 0[0,9000)"},
+        {"unshadowed 20000", {{10000, 10000}}, 1, "16383: 0[0,16383) | 3617: 0[16383,20000)"},
         {"after a chunk and an empty line", {{100}, {}, {8000, 8000}, {50}}, 2,
-         "100: 0[0,1) 1[0,0) | 8000: 2[0,1) | 8000: 2[1,2) | 50: 3[0,1)"},
-        {"a box bigger than the list stays whole", {{9000}}, 2, "9000: 0[0,1)"},
+         "100: 0[0,100) 1[0,0) | 8191: 2[0,8191) | 7809: 2[8191,16000) | 50: 3[0,50)"},
+        {"a single box is split too", {{9000}}, 2, "8191: 0[0,8191) | 809: 0[8191,9000)"},
     };
     for (const ChunkCase& c : cases)
         EXPECT_EQ(Describe(PlanTextChunks(MakePage(c.mLines), c.mQuadsPerGlyph)), c.mExpected) << c.mName;

@@ -112,3 +112,21 @@ TEST_F(Text2Draw, DrawsNothingWhenItShouldNot) {
     mpText->mbRenderAfterPostEffects = true;
     EXPECT_TRUE(Draw().empty());
 }
+
+// A font page deleted while the text shows marks it dirty; the next draw builds new geometry,
+// which watches the pages it draws with again.
+TEST_F(Text2Draw, ADeletedPageMakesTheNextDrawBuildAgain) {
+    rendertext2drawtest::StillWindow window;
+    K3Texture* page = &mhFont.GetObject()->mTexturePages[0];
+    ASSERT_FALSE(Draw().empty());
+    EXPECT_FALSE(mpText->IsDirty());
+    EXPECT_EQ(page->GetDeletionCallbackCount(), 1);
+    const int32_t built = mpText->GetLastBuildFrame();
+    page->NotifyDeleted();
+    EXPECT_TRUE(mpText->IsDirty());
+    EXPECT_EQ(page->GetDeletionCallbackCount(), 0);
+    ASSERT_FALSE(Draw().empty());
+    EXPECT_FALSE(mpText->IsDirty());
+    EXPECT_GE(mpText->GetLastBuildFrame(), built);
+    EXPECT_EQ(page->GetDeletionCallbackCount(), 1);
+}

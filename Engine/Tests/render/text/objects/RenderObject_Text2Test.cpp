@@ -11,6 +11,8 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/TextLayoutTestSupport.h"
+#include "render/text/geometry/TextChunkPlan.h"
+#include "render/text/geometry/TextGeometry.h"
 #include "render/text/geometry/TextGeometryGroup.h"
 #include "render/text/layout/TextLayout.h"
 #include "render/text/objects/RenderObject_Text2.h"
@@ -237,6 +239,43 @@ TEST_F(Text2Test, GeometryPlacesLinesByAlignment) {
     ASSERT_NE(mpText->GetGeometry(), nullptr);
     EXPECT_TRUE(mpText->GetGeometry()->GetChunks().empty());
     EXPECT_FLOAT_EQ(mpText->GetBoundsMax().x, 100.0f);
+}
+
+// Long pages through the layout: lines of 4000 make a chunk each; with a shadow a line of 9000
+// blanks-separated words is shared out over two chunks between its boxes.
+TEST_F(Text2Test, LongPagesBecomeSeveralChunks) {
+    struct Case {
+        const char* mName;
+        int32_t mLines, mWordsPerLine;
+        bool mbShadow;
+        size_t mChunks;
+    };
+    // Words of 9 letters and a blank: 10 glyphs each.
+    const Case cases[] = {
+        {"twelve thousand in three lines", 3, 400, false, 3},
+        {"one line of 9000 with a shadow", 1, 900, true, 2},
+        {"one line of 9000 without", 1, 900, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::string text;
+        for (int32_t line = 0; line < c.mLines; ++line) {
+            for (int32_t word = 0; word < c.mWordsPerLine; ++word)
+                text += "abcdefghi ";
+            text += "\n";
+        }
+        SetKey("Text Shadow Height", c.mbShadow ? 1.0f : 0.0f);
+        SetKey("Text String", String(text.c_str()));
+        Build();
+        ASSERT_NE(mpText->GetGeometry(), nullptr);
+        EXPECT_EQ(mpText->GetGeometry()->GetChunks().size(), c.mChunks);
+        int32_t glyphs = 0;
+        for (const TextGeometry* chunk : mpText->GetGeometry()->GetChunks()) {
+            EXPECT_LE(chunk->GetGlyphCapacity() * (c.mbShadow ? 2 : 1), kTextChunkMaxQuads);
+            glyphs += chunk->GetGlyphCapacity();
+        }
+        EXPECT_EQ(glyphs, mpText->GetLayout().GetTotalGlyphs());
+    }
 }
 
 // Pages without a controller: a page set by hand is built once and page 0 shown again;
