@@ -32,7 +32,8 @@ constexpr int32_t kVertices = kLines * kGlyphsPerLine * 2 * 4;
 
 // The device, the draw services, and a text object laid out over a font of one page.
 struct Page {
-    HeadlessDevice mDevice;
+    HeadlessDeviceOptions mOptions;
+    HeadlessDevice mDevice{mOptions};
     std::unique_ptr<drawtest::DrawServices> mpServices;
     std::unique_ptr<RenderObject_Text2> mpText;
     bool mbReady = false;
