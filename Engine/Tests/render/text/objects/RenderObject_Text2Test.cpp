@@ -18,6 +18,7 @@
 #include "render/text/objects/RenderObject_Text2.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
+#include "scene/modules/Selectable.h"
 #include "script/runtime/PlaybackController.h"
 
 namespace rendertext2test {
@@ -407,6 +408,44 @@ TEST_F(Text2Test, PlacementForEachOrientationAndViewSize) {
     Build();
     EXPECT_FALSE(mpText->PlaceForView(*view, position, rotation, scale, used));
     EXPECT_FLOAT_EQ(scale.x, 2.0f);
+    graph.Reset();
+}
+
+// The agent's selection box moves the anchor by the vertical alignment: its top, middle or
+// bottom; without a vertical alignment it is not looked at.
+TEST_F(Text2Test, TheSelectionBoxMovesTheAnchor) {
+    LinearHeap heap(1 << 16);
+    RenderFrameGraph graph(heap, 1, nullptr);
+    graph.SetGameViewSize(1920, 1080);
+    Camera camera;
+    camera.SetWorldMatrix(Matrix4());
+    camera.SetViewMatrix(Matrix4());
+    camera.SetProjectionMatrix(Matrix4());
+    RenderViewParams params;
+    params.mpCamera = &camera;
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), params);
+    ASSERT_NE(view, nullptr);
+    Agent* sign = Find("sign");
+    auto* selectable = new Selectable(sign);
+    ASSERT_NE(sign->GetNode()->AddObjData(selectable, Symbol()), nullptr);
+    selectable->mBoundingBox.mMin = Vector3(-1.0f, 0.1f, 0.0f);
+    selectable->mBoundingBox.mMax = Vector3(1.0f, 0.5f, 0.0f);
+    SetKey("Text String", String("abc"));
+    SetKey("Text Reference Screen Size", Vector2(800.0f, 450.0f));
+    struct Case {
+        int32_t mVertical;
+        float mAnchorY;  // normalised device y of the anchor
+    };
+    for (const Case& c : {Case{1, 0.5f}, Case{2, 0.3f}, Case{3, 0.1f}, Case{0, 0.0f}}) {
+        SCOPED_TRACE(c.mVertical);
+        SetKey("Text Alignment Vertical", Enum<EnumVTextAlignmentType>(c.mVertical));
+        Build();
+        Vector3 position, scale;
+        Quaternion rotation;
+        Camera* used = nullptr;
+        ASSERT_TRUE(mpText->PlaceForView(*view, position, rotation, scale, used));
+        EXPECT_NEAR(position.y, 450.0f * (c.mAnchorY + 1.0f) * 0.5f, 1e-3f);
+    }
     graph.Reset();
 }
 
