@@ -15,6 +15,7 @@ class K3GFXVertexState;
 class RenderFrame;
 class RenderView;
 class TextGeometry;
+struct K3EffectParameters;
 struct TextDrawParams;
 
 class TextGeometryGroup {
@@ -51,7 +52,7 @@ public:
     const float* GetBackgroundVertices() const { return mBackgroundVertices; }
 
 private:
-    void DrawBackground(RenderView& view, const TextDrawParams& params, const struct K3EffectParameters& camera);
+    void DrawBackground(RenderView& view, const TextDrawParams& params, const K3EffectParameters& camera);
 
     float mMinWidth = 0.0f;
     float mMinHeight = 0.0f;
