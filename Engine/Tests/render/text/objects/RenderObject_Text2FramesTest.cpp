@@ -163,3 +163,33 @@ TEST_F(Text2Frames, BackgroundsAndAlignment) {
     EXPECT_GE(frame.Items().size(), 6u);
     ExecuteAndCompare(frame, "text-background-align");
 }
+
+// Markup styles: colours by name and value, wider kerning, a skewed line, and a drop shadow
+// under every glyph (the shadows drawn first, alpha only).
+TEST_F(Text2Frames, MarkupStylesAndShadow) {
+    using rendertext2frames::Enum;
+    const char* agent = "centre";
+    SetKey(agent, "Text Font", mhFont);
+    SetKey(agent, "Text String",
+           String("^color:red^Red ^color:#40FF40^green ^^plain\n^kerning:1.4^wide apart^^\n^skew:0.4^leaning over"));
+    SetKey(agent, "Text Alignment Horizontal", Enum<EnumHTextAlignmentType>(2));
+    SetKey(agent, "Text Alignment Vertical", Enum<EnumVTextAlignmentType>(2));
+    SetKey(agent, "Text Reference Screen Size", Vector2(256.0f, 144.0f));
+    SetKey(agent, "Text Shadow Height", 2.0f);
+    SetKey(agent, "Text Shadow Color", Color(0.0f, 0.0f, 0.6f, 1.0f));
+    SetKey(agent, "Text Background", true);
+    SetKey(agent, "Text Background Color", Color(0.8f, 0.8f, 0.75f, 1.0f));
+    Camera camera;
+    camera.SetWorldMatrix(Matrix4());
+    camera.SetViewMatrix(Matrix4());
+    camera.SetProjectionMatrix(Matrix4());
+    rendertext2frames::StillWindow window;
+    drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
+                              true, &camera);
+    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(agent));
+    ASSERT_NE(text, nullptr);
+    text->RenderView(*frame.mpView);
+    EXPECT_GE(frame.Items().size(), 3u);  // plate, shadows, glyphs
+    ExecuteAndCompare(frame, "text-markup-styles");
+}
