@@ -86,7 +86,13 @@ VSOutput VSMain(VSInput input) {
 
 float4 PSMain(VSOutput input) : SV_Target0 {
     float4 color = input.color;
-#ifdef DIFFUSE_TEXTURE
+#if defined(TEXTURE_DISTANCE_FIELD)
+    const float distance = Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.uv).a;
+    const float ramp = sTextSmoothness > 0.0 ? sTextSmoothness : max(fwidth(distance), 0.0001);
+    color.a *= smoothstep(0.5 - ramp, 0.5 + ramp, distance);
+#elif defined(TEXTURE_ALPHA_ONLY)
+    color.a *= Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.uv).a;
+#elif defined(DIFFUSE_TEXTURE)
     color *= Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.uv);
 #endif
 #ifdef CONE_PRIMITIVE

@@ -41,8 +41,8 @@
 // the transition-map module's "module_transition_map.prop.txt" and its animation-group table
 // "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
-// "module_env_tile.prop.txt") starts from the module's defaults, every key of its table; its
-// statements change them. Every
+// "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt") starts from the
+// module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -175,6 +175,7 @@
 #include "render/lighting/modules/LightModules.h"
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
+#include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -281,6 +282,13 @@ struct ParticleModuleDefaults {
     const char* mpFile;
     void (*mpWrite)(PropertySet& set);
 };
+
+// The dialog text module names its dialog key's handle type by name: registered first here.
+void WriteText2ModuleDefaults(PropertySet& set) {
+    GetTypeDescription<Handle<Dlg>>();
+    RenderObject_Text2::CreateModuleProps(set);
+}
+
 constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
@@ -295,6 +303,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {NavCam::kModuleFile, &NavCam::CreateModuleProps},
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
+    {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -2,9 +2,13 @@
 
 #include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/language/Subtitle.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "render/text/layout/DialogTextLookup.h"
+#include "render/text/objects/RenderObject_Text2.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/PlaybackController.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -13,10 +17,21 @@ constexpr int32_t kLookupTextNodeClassID = 12;
 
 bool DlgNodeTextLookupRightToLeft() { return Localization::IsGameLanguageRightToLeft(); }
 
+// A subtitle's display agent types its line out through its dialog text object.
+void DlgNodeTextLookupSetSubtitleController(Agent& agent, PlaybackController* controller, bool rightToLeft) {
+    if (RenderObject_Text2* text = RenderObject_Text2::FindForAgent(&agent)) {
+        text->SetPlaybackController(controller);
+        text->SetRightToLeft(rightToLeft);
+    }
+}
+
+const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLookupSetSubtitleController};
+
 }  // namespace
 
 void DlgNodeTextLookup::Install() {
     DialogTextLookup::Install(&DlgNodeTextLookup::FindNodeText, &DlgNodeTextLookupRightToLeft);
+    Subtitle::SetDisplayTextAccess(&kDlgNodeTextLookupDisplayAccess);
 }
 
 bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nodeName, String* pOut) {

@@ -28,6 +28,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -118,6 +119,8 @@ void RefreshScenes(int32_t mask) {
         Scene::MarkAllScenesRenderDirty(uint32_t(mask));
     else if (mask == RenderPreferences::kRefreshLightInstances)
         Scene::MarkAllSceneLightsDirty(3);
+    else if (mask == RenderPreferences::kRefreshText)
+        Scene::RefreshAllAgentTexts();
 }
 
 void StopRenderer() {
@@ -165,6 +168,9 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
+    AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &RenderObject_Text2::CreateForAgent);
+    Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -400,6 +400,12 @@ public:
     uint32_t GetRenderDirtyMask() const { return mRenderDirtyMask; }
     static void MarkAllScenesRenderDirty(uint32_t mask);
     static void MarkAllSceneLightsDirty(uint32_t mask);
+    // Has every agent of every scene build its dialog text again, through the hook the text
+    // module installs (the texts live in the renderer, above the scene); returns the hook it
+    // replaces. Without a hook nothing happens.
+    using AgentTextRefreshHook = void (*)(Agent& agent);
+    static AgentTextRefreshHook SetAgentTextRefreshHook(AgentTextRefreshHook hook);
+    static void RefreshAllAgentTexts();
     // Key callback of "Scene Time Scale".
     void OnTimeScaleChanged(float scale);
     // The process-wide sound levels that the scene keys "Scene Audio: Master", "... Voice",

@@ -31,7 +31,8 @@ namespace drawtest {
 
 // The renderer services the draws need; made after the platform context, gone before it.
 struct DrawServices {
-    DrawServices() {
+    // Without `ownCache` the handle object cache is the caller's (a scene test game's).
+    explicit DrawServices(bool ownCache = true) : mbOwnCache(ownCache) {
         ThreadRegistry::Initialize();
         ThreadScratch::Create(64 * 1024);
         KVAllocator::Setup();
@@ -46,12 +47,14 @@ struct DrawServices {
         mbPackageLoaded = file && K3EffectCache::LoadPackage(file);
         FrameResourcePool::Create();
         DynamicDrawDataCache::Create();
-        HandleObjectCache::Create();
+        if (mbOwnCache)
+            HandleObjectCache::Create();
         DefaultRenderResources::Initialise();
     }
     ~DrawServices() {
         DefaultRenderResources::Shutdown();
-        HandleObjectCache::Destroy();
+        if (mbOwnCache)
+            HandleObjectCache::Destroy();
         DynamicDrawDataCache::Destroy();
         FrameResourcePool::ReturnFrameResources(mLists);
         FrameResourcePool::Destroy();
@@ -59,6 +62,7 @@ struct DrawServices {
         AsyncHeap::Destroy();
         KVAllocator::Teardown();
     }
+    bool mbOwnCache = true;
     GFXFrameResourceList mLists[kGFXFrameResourceKinds];
     bool mbPackageLoaded = false;
 };

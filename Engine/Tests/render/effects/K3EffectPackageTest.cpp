@@ -444,7 +444,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 176);
+    EXPECT_EQ(variants, 192);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -501,7 +501,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 176u);
+    EXPECT_EQ(variants, 192u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

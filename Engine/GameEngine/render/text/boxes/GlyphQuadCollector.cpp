@@ -155,6 +155,8 @@ void GlyphQuadCollector::Record(std::vector<const K3Texture*>* pages, int32_t in
 void GlyphQuadCollector::AddGlyph(int32_t glyphIndex, const K3Texture* page, const Font::GlyphInfo& glyph,
                                   const Handle<Font>& font, float x, float y, float skew, const Color& color,
                                   float shadowHeight, const Color& shadowColor, float glyphScale) {
+    if (glyphIndex < mWindowFirst || glyphIndex >= mWindowEnd)
+        return;
     if (shadowHeight > 0.0f) {
         mShadow.AddGlyph(page, glyph, font, x + shadowHeight, y - shadowHeight, skew, shadowColor, glyphScale);
         Record(mpShadowPages, glyphIndex, page);
@@ -165,6 +167,8 @@ void GlyphQuadCollector::AddGlyph(int32_t glyphIndex, const K3Texture* page, con
 
 void GlyphQuadCollector::AddImage(int32_t glyphIndex, const K3Texture* texture, float x, float y, const Color& color,
                                   float shadowHeight, const Color& shadowColor, float imageScale) {
+    if (glyphIndex < mWindowFirst || glyphIndex >= mWindowEnd)
+        return;
     const float width = texture != nullptr ? float(texture->mWidth) : 0.0f;
     const float height = texture != nullptr ? float(texture->mHeight) : 0.0f;
     if (shadowHeight > 0.0f) {

@@ -4,6 +4,7 @@
 // (bitmap glyphs, distance-field glyphs, images). The owner emits every box of the page into
 // one collector, sizes a vertex buffer with GetVertexCount and has WriteVertices fill it.
 #include <cstdint>
+#include <climits>
 #include <map>
 #include <set>
 #include <vector>
@@ -87,6 +88,12 @@ public:
     // An image at (x, y) of its texture's size times `imageScale`, with its shadow the same way.
     void AddImage(int32_t glyphIndex, const K3Texture* texture, float x, float y, const Color& color,
                   float shadowHeight, const Color& shadowColor, float imageScale);
+    // Only glyphs and images with an index in [first, end) are collected from now on (a part
+    // of a line too long for one vertex chunk); the window starts open.
+    void SetGlyphWindow(int32_t first, int32_t end) {
+        mWindowFirst = first;
+        mWindowEnd = end;
+    }
     int32_t GetVertexCount() const { return mShadow.GetVertexCount() + mMain.GetVertexCount(); }
     // The shadow set first, then the main set behind it; answers the vertices written.
     int32_t WriteVertices(TextVertex* vertices, int32_t capacity, std::vector<TextDrawRange>& mainRanges,
@@ -103,4 +110,6 @@ private:
     GlyphQuadSet mShadow;
     std::vector<const K3Texture*>* mpMainPages = nullptr;
     std::vector<const K3Texture*>* mpShadowPages = nullptr;
+    int32_t mWindowFirst = INT32_MIN;
+    int32_t mWindowEnd = INT32_MAX;
 };

@@ -4,6 +4,7 @@
 
 #include "scene/lighting/LightGroup.h"
 #include "scene/lighting/SceneLightingHooks.h"
+#include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -233,6 +234,7 @@ namespace {
 
 // Render objects live in the renderer, above the scene: it installs how they are marked.
 Scene::RenderObjectDirtyHandler gSceneLightsRenderDirtyHandler = nullptr;
+Scene::AgentTextRefreshHook gSceneLightsAgentTextRefreshHook = nullptr;
 
 }  // namespace
 
@@ -254,6 +256,21 @@ void Scene::MarkRenderDirty(uint32_t mask) {
 void Scene::MarkAllScenesRenderDirty(uint32_t mask) {
     for (Scene* scene : GetSceneList())
         scene->MarkRenderDirty(mask);
+}
+
+Scene::AgentTextRefreshHook Scene::SetAgentTextRefreshHook(AgentTextRefreshHook hook) {
+    const AgentTextRefreshHook previous = gSceneLightsAgentTextRefreshHook;
+    gSceneLightsAgentTextRefreshHook = hook;
+    return previous;
+}
+
+void Scene::RefreshAllAgentTexts() {
+    if (gSceneLightsAgentTextRefreshHook == nullptr)
+        return;
+    for (Scene* scene : GetSceneList())
+        for (AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext)
+            if (Agent* agent = info->mpAgent.Get())
+                gSceneLightsAgentTextRefreshHook(*agent);
 }
 
 void Scene::MarkAllSceneLightsDirty(uint32_t mask) {
