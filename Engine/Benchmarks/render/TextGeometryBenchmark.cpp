@@ -13,7 +13,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "render/text/boxes/GlyphQuadCollector.h"
 #include "render/text/geometry/TextDrawParams.h"

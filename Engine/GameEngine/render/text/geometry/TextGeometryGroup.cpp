@@ -12,7 +12,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
-#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/text/geometry/TextDrawParams.h"
 #include "render/text/geometry/TextGeometry.h"

@@ -11,7 +11,7 @@
 #include "render/debug/DrawTestSupport.h"
 #include "render/draw/K3SortKey.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/mesh/K3Texture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/geometry/TextDrawParams.h"

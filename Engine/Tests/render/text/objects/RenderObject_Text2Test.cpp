@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
-#include "meta/reflection/CoreValueTypes.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/geometry/TextChunkPlan.h"
