@@ -83,6 +83,7 @@ public:
     // Keeps `agent`, takes its name, follows its keys and takes their current values.
     void AttachToAgent(Agent* agent);
 
+    using RenderObjectInterface::Update;  // the frame's per-frame update of render objects
     // Per frame: builds into `frame` when dirty or when the typing reached another page.
     void Update(RenderFrame* frame);
     // Per view: builds when needed, places the text and adds its draw items.
