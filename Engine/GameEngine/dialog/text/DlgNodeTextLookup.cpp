@@ -4,6 +4,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
+#include "render/overlay/K3OverlayObject.h"
 #include "render/text/layout/DialogTextLookup.h"
 #include "voice/language/Localization.h"
 
@@ -17,6 +18,7 @@ bool DlgNodeTextLookupRightToLeft() { return Localization::IsGameLanguageRightTo
 
 void DlgNodeTextLookup::Install() {
     DialogTextLookup::Install(&DlgNodeTextLookup::FindNodeText, &DlgNodeTextLookupRightToLeft);
+    K3OverlayObject_Text::SetDialogTextFinder(&DlgNodeTextLookup::FindNodeText);
 }
 
 bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nodeName, String* pOut) {

@@ -9,7 +9,8 @@ class HandleBase;
 
 class DlgNodeTextLookup {
 public:
-    // Installs FindNodeText and the language direction into the renderer's lookup.
+    // Installs FindNodeText and the language direction into the renderer's lookup, and
+    // FindNodeText as the overlay text objects' dialog-text finder.
     static void Install();
 
     // The text of the text node (class 12) `nodeName` of the dialog `dialog`, in the
