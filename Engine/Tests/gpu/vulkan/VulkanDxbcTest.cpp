@@ -205,15 +205,15 @@ TEST(VulkanDxbc, TranslatesWhileOtherThreadsAllocate) {
                 held[i % held.size()] = std::make_unique<char[]>(16 + (i * 37 + size_t(t)) % 4000);
         });
     const std::vector<uint8_t> shaders[2] = {DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader()};
-    // A new translator every twentieth request (the path named changes between two spellings of
-    // the same program): starting it is what a fork got wrong.
+    // A new translator every fourth request (the path named changes between two spellings of
+    // the same program): starting it is what a fork got wrong, now and then.
     const char* set = std::getenv("PLAYHOST_SHADER_TRANSLATOR");
     const std::string spellings[2] = {std::string(), set != nullptr ? set : ""};
     int refused = 0;
     std::string firstWhy;
     for (int i = 0; i < 200; ++i) {
-        if (i % 20 == 0)
-            translator.SetProgramPath(spellings[(i / 20) % 2]);
+        if (i % 4 == 0)
+            translator.SetProgramPath(spellings[(i / 4) % 2]);
         const std::vector<uint8_t>& bytes = shaders[i % 2];
         std::vector<uint32_t> spirv;
         if (!translator.Translate(i % 2 == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel, bytes.data(), bytes.size(),
