@@ -309,9 +309,9 @@ bool VulkanDxbcTranslator::IsAvailable(std::string* pWhy) { return Open(pWhy); }
 // vkd3d-shader stops its process (failed assertions) on some damaged bytecode that passes every
 // check of the container, and such bytecode must fail only its shader. So the library runs in
 // a program of its own (playhost_shader_translator), started on first use and again after it
-// is lost: requests go to it over
-// a socket (kind, byte count, bytes) and answers come back (result, byte count, message length,
-// bytes, message). A lost process fails the request under way with the signal that ended it.
+// is lost: requests go to it over a socket (kind, byte count, bytes) and answers come back
+// (result, byte count, message length, bytes, message). A lost process fails the request under
+// way with the signal that ended it.
 
 namespace {
 
