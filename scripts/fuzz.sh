@@ -41,6 +41,8 @@ cmake --build "$build" -j "$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Shader bytecode that passes the container checks is translated in the program beside Playhost.
+export PLAYHOST_SHADER_TRANSLATOR="$build/Engine/GameEngine/playhost_shader_translator"
 run_one() {
   local name="$1" corpus="$build/corpus/$1" artifacts="$build/artifacts/$1/"
   mkdir -p "$corpus" "$artifacts"

@@ -287,6 +287,7 @@ void CountShaders(benchmark::State& state) {
 void BM_ShaderPairTranslatedFromDxbc(benchmark::State& state) {
     const std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader(), ps = DxbcTestWriter::ConstantColourPixelShader();
     VulkanDxbcTranslator& translator = VulkanDxbcTranslator::Get();
+    translator.SetProgramPath(PLAYHOST_SHADER_TRANSLATOR_PATH);
     std::vector<uint32_t> spirv;
     std::string why;
     for (auto _ : state) {
@@ -329,6 +330,7 @@ void BM_DeviceShaderPairFromSpirv(benchmark::State& state) {
     for (int i = 0; i < 2; ++i) {
         std::vector<uint32_t> spirv;
         std::string why;
+        VulkanDxbcTranslator::Get().SetProgramPath(PLAYHOST_SHADER_TRANSLATOR_PATH);
         if (!VulkanDxbcTranslator::Get().Translate(i == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel, dxbc[i].data(),
                                                    dxbc[i].size(), &spirv, &why)) {
             state.SkipWithError(why.c_str());

@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -307,13 +308,16 @@ bool VulkanDxbcTranslator::IsAvailable(std::string* pWhy) { return Open(pWhy); }
 //
 // vkd3d-shader stops its process (failed assertions) on some damaged bytecode that passes every
 // check of the container, and such bytecode must fail only its shader. So the library runs in
-// a process of its own, forked on first use and again after it is lost: requests go to it over
-// a socket (kind, byte count, bytes) and answers come back (result, byte count, message length,
-// bytes, message). A lost process fails the request under way with the signal that ended it.
+// a program of its own (playhost_shader_translator), started on first use and again after it
+// is lost: requests go to it over a socket (kind, byte count, bytes) and answers come back
+// (result, byte count, message length, bytes, message). A lost process fails the request under
+// way with the signal that ended it.
 
 namespace {
 
 constexpr uint32_t kDxbcAskTranslate = 1, kDxbcAskReadInputs = 2;
+constexpr int kDxbcTranslatorSocket = 3;  // the translator program's end of the socket
+constexpr const char* kDxbcTranslatorProgram = "playhost_shader_translator";
 constexpr uint32_t kDxbcMaxRequestBytes = 64u << 20;
 
 bool DxbcSendAll(int socket, const void* data, size_t size) {
@@ -457,7 +461,8 @@ bool DxbcReap(pid_t process, int* pStatus, int milliseconds, bool report = true)
 }
 
 // The translator's process: answers requests until the engine's end of the socket closes.
-[[noreturn]] void DxbcServe(int socket, const VulkanDxbcLibrary& f) {
+// Without the library (`pLibrary` null) every request fails with `openError`.
+[[noreturn]] void DxbcServe(int socket, const VulkanDxbcLibrary* pLibrary, const std::string& openError) {
     for (;;) {
         uint32_t request[2];
         if (!DxbcReceiveAll(socket, request, sizeof(request), {}, nullptr) || request[1] > kDxbcMaxRequestBytes)
@@ -466,9 +471,10 @@ bool DxbcReap(pid_t process, int* pStatus, int milliseconds, bool report = true)
         if (!DxbcReceiveAll(socket, bytes.data(), bytes.size(), {}, nullptr))
             _exit(0);
         std::vector<uint8_t> out;
-        std::string why;
-        const bool ok = request[0] == kDxbcAskTranslate ? DxbcTranslateHere(f, bytes.data(), bytes.size(), &out, &why)
-                                                        : DxbcReadInputsHere(f, bytes.data(), bytes.size(), &out, &why);
+        std::string why = openError;
+        const bool ok = pLibrary != nullptr &&
+                        (request[0] == kDxbcAskTranslate ? DxbcTranslateHere(*pLibrary, bytes.data(), bytes.size(), &out, &why)
+                                                         : DxbcReadInputsHere(*pLibrary, bytes.data(), bytes.size(), &out, &why));
         const uint32_t answer[3] = {ok ? 1u : 0u, uint32_t(out.size()), uint32_t(why.size())};
         if (!DxbcSendAll(socket, answer, sizeof(answer)) || !DxbcSendAll(socket, out.data(), out.size()) ||
             !DxbcSendAll(socket, why.data(), why.size()))
@@ -489,34 +495,86 @@ void VulkanDxbcTranslator::StopProcess() {
     mProcess = 0;
 }
 
+// Where the translator program is: the path set, then $PLAYHOST_SHADER_TRANSLATOR (the test
+// runners', which sit apart from the program), then beside the running program.
+std::string VulkanDxbcTranslator::FindProgram() const {
+    if (!mProgramPath.empty())
+        return mProgramPath;
+    if (const char* set = std::getenv("PLAYHOST_SHADER_TRANSLATOR"); set != nullptr && set[0] != '\0')
+        return set;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return kDxbcTranslatorProgram;
+    std::string path(self, size_t(n));
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kDxbcTranslatorProgram;
+}
+
+void VulkanDxbcTranslator::SetProgramPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mProcessMutex);
+    if (path == mProgramPath)
+        return;
+    mProgramPath = path;
+    StopProcess();  // the next request starts the program now named
+}
+
+// The translator is a program of its own, started with posix_spawn: a fork of this process
+// (which runs many threads) would copy locks other threads held at that moment, and the copy
+// could wait on them for ever as soon as it allocated. Its socket is its descriptor 3; it gets
+// none of the engine's other descriptors, and the signals the engine handles or ignores are
+// set back to their defaults in it.
 bool VulkanDxbcTranslator::StartProcess(std::string* pWhy) {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         return DxbcFail(pWhy, "cannot make a socket for the translator's process");
-    const pid_t child = fork();
-    if (child < 0) {
-        close(sockets[0]);
+    // A dup2 onto itself would keep the close-on-exec flag: keep the child's end off 3.
+    if (sockets[1] == kDxbcTranslatorSocket) {
+        const int moved = fcntl(sockets[1], F_DUPFD_CLOEXEC, kDxbcTranslatorSocket + 1);
         close(sockets[1]);
-        return DxbcFail(pWhy, "cannot start the translator's process");
+        sockets[1] = moved;
+        if (moved < 0) {
+            close(sockets[0]);
+            return DxbcFail(pWhy, "cannot make a socket for the translator's process");
+        }
     }
-    if (child == 0) {
-        // The process keeps nothing of the engine's open files but its socket and the output,
-        // and leaves no core file when the library stops it.
-        if (dup2(sockets[1], 3) < 0)
-            _exit(1);
-        syscall(SYS_close_range, 4u, ~0u, 0u);
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        // A stop in the library ends this process as the system ends any: the engine's crash
-        // handlers (a crash report) are the engine's, not the translator's.
-        for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
-            std::signal(signal, SIG_DFL);
-        DxbcServe(3, *mpLibrary);
-    }
+    const std::string program = FindProgram();
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], kDxbcTranslatorSocket);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kDxbcTranslatorSocket + 1);
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(sockets[1]);
+    if (error != 0) {
+        close(sockets[0]);
+        return DxbcFail(pWhy, "cannot start the shader translator \"" + program + "\": " + std::strerror(error));
+    }
     mSocket = sockets[0];
     mProcess = child;
     return true;
+}
+
+void VulkanDxbcTranslator::Serve(int socket) {
+    // The library stops this process on some shaders: leave no core file when it does.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    VulkanDxbcTranslator& translator = Get();
+    std::string why;
+    DxbcServe(socket, translator.Open(&why) ? translator.mpLibrary : nullptr, why);
 }
 
 bool VulkanDxbcTranslator::Ask(uint32_t kind, const void* bytes, size_t size, std::vector<uint8_t>* pOut,

@@ -6,9 +6,9 @@
 // Bytecode from game data is untrusted: CheckDxbcContainer reads the container's header and
 // chunk table and checks every size and offset against the bytes before the library is given
 // anything, and the library only ever sees a checked, complete container. The library itself
-// runs in a process of its own, since it stops its process on some damaged shaders: a lost
-// translator process fails only the shader it was translating, and one that does not end is
-// stopped at a time limit.
+// runs in a program of its own (playhost_shader_translator, built beside Playhost), since it
+// stops its process on some damaged shaders: a lost translator process fails only the shader it
+// was translating, and one that does not end is stopped at a time limit.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -68,12 +68,22 @@ public:
     // (vkd3d-shader never ends on some damaged shaders). Ten seconds unless set.
     void SetTimeLimit(std::chrono::milliseconds limit);
 
+    // The translator program to start; unset, $PLAYHOST_SHADER_TRANSLATOR, else the
+    // "playhost_shader_translator" beside the running program. A translator running is stopped, so
+    // the next request starts the program named.
+    void SetProgramPath(const std::string& path);
+
+    // The translator program's side: answers the requests that come over `socket` until it
+    // closes, then ends the process.
+    [[noreturn]] static void Serve(int socket);
+
 private:
     VulkanDxbcTranslator() = default;
     ~VulkanDxbcTranslator();
     bool Open(std::string* pWhy);
     // The library runs in a process of its own (see the source); Ask sends it one request.
     bool StartProcess(std::string* pWhy);
+    std::string FindProgram() const;
     void StopProcess();
     bool Ask(uint32_t kind, const void* bytes, size_t size, std::vector<uint8_t>* pOut, std::string* pWhy);
 
@@ -82,5 +92,6 @@ private:
     std::mutex mProcessMutex;  // one request at a time
     int mSocket = -1;
     int mProcess = 0;
+    std::string mProgramPath;  // under mProcessMutex
     std::atomic<std::chrono::milliseconds> mTimeLimit{std::chrono::milliseconds(10000)};
 };

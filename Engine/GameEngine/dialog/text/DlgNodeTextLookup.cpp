@@ -5,6 +5,7 @@
 #include "dialog/language/Subtitle.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
+#include "render/overlay/K3OverlayObject.h"
 #include "render/text/layout/DialogTextLookup.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Agent.h"
@@ -32,6 +33,7 @@ const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLo
 void DlgNodeTextLookup::Install() {
     DialogTextLookup::Install(&DlgNodeTextLookup::FindNodeText, &DlgNodeTextLookupRightToLeft);
     Subtitle::SetDisplayTextAccess(&kDlgNodeTextLookupDisplayAccess);
+    K3OverlayObject_Text::SetDialogTextFinder(&DlgNodeTextLookup::FindNodeText);
 }
 
 bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nodeName, String* pOut) {

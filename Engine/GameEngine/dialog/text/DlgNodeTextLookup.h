@@ -9,8 +9,9 @@ class HandleBase;
 
 class DlgNodeTextLookup {
 public:
-    // Installs FindNodeText and the language direction into the renderer's lookup, and has
-    // subtitles hand their lines' controllers to their display agents' dialog text objects.
+    // Installs FindNodeText and the language direction into the renderer's lookup and as the
+    // overlay text objects' dialog-text finder, and has subtitles hand their lines' controllers
+    // to their display agents' dialog text objects.
     static void Install();
 
     // The text of the text node (class 12) `nodeName` of the dialog `dialog`, in the

@@ -416,8 +416,9 @@ K3RenderInst* DrawFullScreenSMAA(RenderPass* pass, K3EffectCacheVariant* program
     std::memset(buffers[kObjectBlock], 0, K3EffectParameterTables::GetSlot(kObjectBlock)->mSize * 4u);
     FillOrthographicView(buffers[kViewBlock], pass->mViewport, pass->mWidth, pass->mHeight, 0.0f, 1.0f, 1.0f, 0.0f);
     FillObject(buffers[kObjectBlock], Matrix4());
-    group->SetTexture(kAreaLookup, DefaultRenderResources::GetSMAAAreaTexture(context.mpFrame));
-    group->SetTexture(kSearchLookup, DefaultRenderResources::GetSMAASearchTexture(context.mpFrame));
+    // The lookup textures come through the same routine as the post effects' own.
+    DefaultRenderResources::BindLookupTextures(
+        *group, DefaultRenderResources::kNeedsSMAAArea | DefaultRenderResources::kNeedsSMAASearch, context.mpFrame);
     if (merge != nullptr && !set.Merge(*context.mpHeap, *merge))
         return nullptr;
     K3RenderInst* item = pass->NewInstWithParameters(set);

@@ -186,6 +186,9 @@ public:
     // Forgets the bound set and lets go of the bound views.
     static void ResetTargets();
     static const K3RenderTargetSet& GetCurrentTargets();
+    // The size of the bound render-target set (the back buffer's after BindBackBuffer); zero
+    // while nothing is bound.
+    static void GetRenderTargetSize(int32_t* pWidth, int32_t* pHeight);
     static GpuTargetView GetBoundTargetView(int32_t index);
     static GpuDepthView GetBoundDepthView();
 };

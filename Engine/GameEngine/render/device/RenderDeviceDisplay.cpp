@@ -370,9 +370,12 @@ void RenderDevice::SetFullViewport() {
     if (Display().mbGameViewViewportMode) {
         GetWindowSize(&w, &h);
     } else {
-        // The bound targets are the back buffer until render-target sets arrive.
-        w = int32_t(GetBackBufferWidth());
-        h = int32_t(GetBackBufferHeight());
+        GetRenderTargetSize(&w, &h);
+        // Nothing bound (or an empty set): the back buffer is what draws land in.
+        if (w <= 0 || h <= 0) {
+            w = int32_t(GetBackBufferWidth());
+            h = int32_t(GetBackBufferHeight());
+        }
     }
     SetViewport(0.0f, 0.0f, float(w), float(h), 0.0f, 1.0f);
 }

@@ -185,6 +185,11 @@ const K3RenderTargetSet& RenderDevice::GetCurrentTargets() {
     return Bound().mSet;
 }
 
+void RenderDevice::GetRenderTargetSize(int32_t* pWidth, int32_t* pHeight) {
+    *pWidth = Bound().mSet.mWidth;
+    *pHeight = Bound().mSet.mHeight;
+}
+
 GpuTargetView RenderDevice::GetBoundTargetView(int32_t index) {
     return index >= 0 && index < 4 ? Bound().mViews[index] : GpuTargetView{};
 }

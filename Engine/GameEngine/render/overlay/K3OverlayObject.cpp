@@ -1,5 +1,7 @@
 #include "render/overlay/K3OverlayObject.h"
 
+#include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
 #include "render/core/RenderThread.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -162,8 +164,16 @@ void K3OverlayObject_Text::Acquire() {
         mDisplayText = mParams.mText;
     } else if (!mParams.mDlgNodeName.IsEmpty() && sDialogTextFinder != nullptr) {
         String text;
-        if (sDialogTextFinder(mParams.mhDlg, mParams.mDlgNodeName, &text))
+        if (sDialogTextFinder(mParams.mhDlg, mParams.mDlgNodeName, &text)) {
             mDisplayText = text;
+        } else if (!mbMissingTextReported) {
+            // The text keeps what it showed (nothing at first); said once per object, not at
+            // every showing.
+            mbMissingTextReported = true;
+            ConsolePrintf("Overlay: text \"%s\" finds no text node \"%s\" in dialog \"%s\"; it shows nothing\n",
+                          SymbolTable::NameOf(mName).c_str(), SymbolTable::NameOf(mParams.mDlgNodeName).c_str(),
+                          SymbolTable::NameOf(mParams.mhDlg.GetObjectName()).c_str());
+        }
     }
 }
 

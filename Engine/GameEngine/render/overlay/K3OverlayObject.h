@@ -173,4 +173,5 @@ public:
 
 private:
     bool mbLocked = false;
+    bool mbMissingTextReported = false;  // the line for a dialog node without text is printed
 };

@@ -6,18 +6,21 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/text/DlgNodeTextLookup.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "os/files/PlatformFile.h"
+#include "render/overlay/K3OverlayObject.h"
 #include "render/text/layout/DialogTextLookup.h"
 #include "render/text/layout/TextLayout.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/streams/kinds/DataStreamFile.h"
+#include "support/engine/ConsoleCapture.h"
 #include "voice/language/Localization.h"
 
 namespace dlg_node_text_lookup_test {
@@ -35,6 +38,7 @@ protected:
     }
     void TearDown() override {
         DialogTextLookup::Uninstall();
+        K3OverlayObject_Text::SetDialogTextFinder(nullptr);
         DlgUnregisterNodeAndChildClasses();
         Localization::Reset();
         GameEngine::Shutdown();
@@ -114,6 +118,40 @@ TEST_F(DlgNodeTextLookupTest, TheGreetingInEnglishAndTheFallbacks) {
     missing.SetObject(Symbol("missing.dlog"));
     EXPECT_FALSE(DialogTextLookup::FindNodeText(missing, Symbol("greeting"), &text));
 
+}
+
+// The dialog area's start-up gives overlay text objects the same finder: an entry without a
+// literal text shows its dialog node's text; one whose node is missing shows nothing and says
+// so in one line, however often it is shown.
+TEST_F(DlgNodeTextLookupTest, AnOverlayTextShowsItsDialogNode) {
+    SetLanguage("english");
+    const Handle<Dlg> english = LoadIntro("demo_intro.dlog");
+    ASSERT_NE(english.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    auto makeText = [&](const char* name, const char* node) {
+        K3OverlayObjectData_Text entry;
+        entry.mName = Symbol(name);
+        entry.mParams.mhDlg = DlgHandleByName(english);
+        entry.mParams.mDlgNodeName = Symbol(node);
+        return std::make_unique<K3OverlayObject_Text>(entry, entry.mParams);
+    };
+    // Names the console line prints as text once the engine has seen them.
+    for (const char* name : {"caption2", "nowhere", "demo_intro.dlog"})
+        SymbolTable::RegisterName(name);
+    ConsoleCapture console;
+    const auto greeting = makeText("caption", "greeting");
+    greeting->Acquire();
+    EXPECT_EQ(greeting->mDisplayText, String("Welcome to the harbour."));
+    greeting->Release();
+    EXPECT_EQ(console.CountContaining("Overlay:"), 0);
+
+    const auto missing = makeText("caption2", "nowhere");
+    for (int shown = 0; shown < 2; ++shown) {
+        missing->Acquire();
+        EXPECT_TRUE(missing->mDisplayText.empty());
+        missing->Release();
+    }
+    EXPECT_EQ(console.CountContaining("Overlay: text \"caption2\" finds no text node \"nowhere\" in dialog \"demo_intro.dlog\""), 1);
+    EXPECT_EQ(console.CountContaining("Overlay:"), 1);
 }
 
 TEST_F(DlgNodeTextLookupTest, AfterTheSwitchToFrenchTheGreetingIsFrench) {

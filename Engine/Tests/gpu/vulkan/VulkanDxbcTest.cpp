@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/DxbcTestWriter.h"
@@ -181,6 +185,63 @@ TEST_F(VulkanDxbcDevice, SurvivesATranslatorThatStopsOrNeverEnds) {
         mpDevice->Release(shader);
     }
     VulkanDxbcTranslator::Get().SetTimeLimit(std::chrono::milliseconds(10000));
+}
+
+// The translator is a program of its own, not a fork of this many-threaded process: a fork
+// copies the heap's locks as other threads hold them, and the copy then hung on its first
+// allocation until its time limit refused a good shader. Every translation here succeeds while
+// four threads allocate and free.
+TEST(VulkanDxbc, TranslatesWhileOtherThreadsAllocate) {
+    VulkanDxbcTranslator& translator = VulkanDxbcTranslator::Get();
+    std::string why;
+    if (!translator.IsAvailable(&why))
+        GTEST_SKIP() << why;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> allocators;
+    for (int t = 0; t < 4; ++t)
+        allocators.emplace_back([&stop, t]() {
+            std::vector<std::unique_ptr<char[]>> held(64);
+            for (size_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+                held[i % held.size()] = std::make_unique<char[]>(16 + (i * 37 + size_t(t)) % 4000);
+        });
+    const std::vector<uint8_t> shaders[2] = {DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader()};
+    // A new translator every fourth request (the path named changes between two spellings of
+    // the same program): starting it is what a fork got wrong, now and then.
+    const char* set = std::getenv("PLAYHOST_SHADER_TRANSLATOR");
+    const std::string spellings[2] = {std::string(), set != nullptr ? set : ""};
+    int refused = 0;
+    std::string firstWhy;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 4 == 0)
+            translator.SetProgramPath(spellings[(i / 4) % 2]);
+        const std::vector<uint8_t>& bytes = shaders[i % 2];
+        std::vector<uint32_t> spirv;
+        if (!translator.Translate(i % 2 == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel, bytes.data(), bytes.size(),
+                                  &spirv, &why) && refused++ == 0)
+            firstWhy = why;
+    }
+    stop = true;
+    for (std::thread& thread : allocators)
+        thread.join();
+    translator.SetProgramPath(std::string());
+    EXPECT_EQ(refused, 0) << firstWhy;
+}
+
+// A translator program that cannot be started fails the shader with its path and reason; the
+// next request after the path is mended is translated.
+TEST(VulkanDxbc, NamesATranslatorProgramThatCannotStart) {
+    VulkanDxbcTranslator& translator = VulkanDxbcTranslator::Get();
+    std::string why;
+    if (!translator.IsAvailable(&why))
+        GTEST_SKIP() << why;
+    const std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader();
+    std::vector<uint32_t> spirv;
+    translator.SetProgramPath("/nonexistent/playhost_shader_translator");
+    EXPECT_FALSE(translator.Translate(GpuShaderStage::eVertex, vs.data(), vs.size(), &spirv, &why));
+    EXPECT_NE(why.find("cannot start the shader translator \"/nonexistent/playhost_shader_translator\""), std::string::npos)
+        << why;
+    translator.SetProgramPath(std::string());
+    EXPECT_TRUE(translator.Translate(GpuShaderStage::eVertex, vs.data(), vs.size(), &spirv, &why)) << why;
 }
 
 // Input layouts of Direct3D vertex shaders are matched by semantic through the input

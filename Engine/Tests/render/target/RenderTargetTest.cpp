@@ -4,7 +4,9 @@
 
 #include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
+#include "render/core/K3RenderResource.h"
 #include "render/device/RenderDevice.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/device/TestDeviceFactory.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -106,13 +108,28 @@ TEST_F(RenderTargetTest, SetsTakeTheLargestSizeAndBindWithTheirRules) {
     Viewport viewport;
     RenderDevice::GetViewport(&viewport);
     EXPECT_EQ(viewport.mWidth, 64.0f);
+    int32_t width = 0, height = 0;
+    RenderDevice::GetRenderTargetSize(&width, &height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    // Outside the game-view mode the full viewport is the bound set's, not the back buffer's.
+    RenderDevice::BindTargetsNoGameView(full, RenderTargetClear{});
+    RenderDevice::SetViewport(0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f);
+    RenderDevice::SetFullViewport();
+    RenderDevice::GetViewport(&viewport);
+    EXPECT_EQ(viewport.mWidth, 64.0f);
+    EXPECT_EQ(viewport.mHeight, 32.0f);
 
     // Keeping depth with a set of another size in both dimensions binds no depth view.
     RenderDevice::PushTargets(full, RenderTargetClear{});
     RenderDevice::BindTargetsKeepDepth(K3RenderTargetSet(small), RenderTargetClear{});
     EXPECT_FALSE(RenderDevice::GetBoundDepthView());
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
+    RenderDevice::GetRenderTargetSize(&width, &height);
+    EXPECT_EQ(width, 16);
     RenderDevice::PopTargets();  // back to the full set
+    RenderDevice::GetRenderTargetSize(&width, &height);
+    EXPECT_EQ(width, 64);
     EXPECT_TRUE(RenderDevice::GetBoundDepthView());
     EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
     RenderDevice::PopTargets();  // an empty stack: nothing
@@ -124,8 +141,14 @@ TEST_F(RenderTargetTest, SetsTakeTheLargestSizeAndBindWithTheirRules) {
     RenderTargetClear none;
     RenderDevice::BindBackBuffer(none);
     EXPECT_EQ(RenderDevice::GetBoundTargetView(0), RenderDevice::GetBackBufferTarget());
+    RenderDevice::GetRenderTargetSize(&width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
     RenderDevice::ResetTargets();
     EXPECT_FALSE(RenderDevice::GetBoundTargetView(0));
+    RenderDevice::GetRenderTargetSize(&width, &height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
     for (K3Texture* t : {color, small, depth})
         K3RenderResource::Destroy(t);
@@ -187,6 +210,46 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     EXPECT_TRUE(kept->HasGpuTexture());  // untouched by the pool's destruction
     K3RenderResource::Destroy(kept);
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
+}
+
+// Whether a released target may be read by a frame the GPU has not finished: it goes back to
+// the free list at once, and a pass that takes it again writes it only after that frame's work
+// (the device runs work in the order it is given, so the reuse needs no wait). What must wait
+// is deleting it: a free target that a lagging frame reads stays, however old its frame
+// number, until that frame's fence has passed.
+TEST_F(RenderTargetTest, AReleasedTargetALaggingFrameReadsIsKeptUntilItsFence) {
+    TestDevice()->SetFenceMode(HeadlessFenceMode::eLagFrames, 2);
+    GFXPlatformContext_DX11* platform = GFXPlatformContext_DX11::Get();
+    ASSERT_NE(platform, nullptr);
+    RenderTargetDesc desc;
+    desc.mWidth = 32;
+    desc.mHeight = 16;
+    desc.mKind = 5;
+    K3Texture* target = RenderTargetPool::Acquire(desc, "Read by frame 1");
+    ASSERT_NE(target, nullptr);
+    const uint32_t frame = GFXPlatformContext_DX11::GetCurrentFrameNumber();
+    K3RenderResource::SetGpuFrame(target, frame);  // a pass of this frame reads it
+    platform->EndFrame();
+    RenderDevice::Present();
+    EXPECT_TRUE(RenderTargetPool::Release(target));
+    EXPECT_TRUE(target->IsInUseByGpu());
+
+    // Taken again at once, in order after the frame that reads it.
+    EXPECT_EQ(RenderTargetPool::Acquire(desc, "Written by frame 2"), target);
+    EXPECT_TRUE(RenderTargetPool::Release(target));
+    // Ten frames on by number, but its frame's fence lags: not deleted.
+    RenderTargetPool::Recycle(frame + 20);
+    EXPECT_EQ(RenderTargetPool::GetFreeCount(), 1);
+    RenderDevice::Present();
+    RenderDevice::Present();
+    platform->RetireFrames(0, false);
+    EXPECT_FALSE(target->IsInUseByGpu());
+    RenderTargetPool::Recycle(frame + 20);
+    EXPECT_EQ(RenderTargetPool::GetFreeCount(), 0);
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    TestDevice()->SetFenceMode(HeadlessFenceMode::eImmediate);
+    TestDevice()->CompleteAllFences();
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
 

@@ -132,15 +132,16 @@ int32_t K3Texture::FindArrayFrame(const Symbol& name) const {
     return -1;
 }
 
-bool K3Texture::CreateFromPendingPixels(int32_t category) {
-    constexpr int32_t kSurfaceRGBA8 = 10;
+bool K3Texture::CreateFromPendingPixels(int32_t category, bool alphaOnlyToo) {
+    constexpr int32_t kSurfaceRGBA8 = 10, kSurfaceA8 = 16;
     if (mPendingPixelData.empty() && !LoadPendingPixels())
         return false;
+    const bool alphaOnly = alphaOnlyToo && mSurfaceFormat == kSurfaceA8;
     if (mRegionHeaders.GetSize() != 1 || mNumMipLevels != 1 || mWidth == 0 || mHeight == 0 || mWidth > 16384 ||
-        mHeight > 16384 || mSurfaceFormat != kSurfaceRGBA8)
+        mHeight > 16384 || (mSurfaceFormat != kSurfaceRGBA8 && !alphaOnly))
         return false;
     const RegionStreamHeader& region = mRegionHeaders[0];
-    const size_t rowBytes = size_t(mWidth) * 4;
+    const size_t rowBytes = size_t(mWidth) * (alphaOnly ? 1 : 4);
     if (region.mPitch < int32_t(rowBytes) || size_t(region.mPitch) * mHeight > mPendingPixelData.size())
         return false;
     K3TextureCreateDesc desc;

@@ -86,10 +86,11 @@ public:
     // description names one; every surface counts as requested, required and loaded.
     bool Create(const K3TextureCreateDesc& desc);
     bool HasGpuTexture() const { return HasResource(); }
-    // Creates the GPU texture of a simple stored picture (one region, one mip, RGBA8) from its
-    // pending pixel data, which it then frees; memory category `category`. False, leaving the
-    // texture as it was, for any other layout or when the device refuses.
-    bool CreateFromPendingPixels(int32_t category);
+    // Creates the GPU texture of a simple stored picture (one region, one mip, RGBA8, or A8
+    // with `alphaOnlyToo`: font pages) from its pending pixel data, which it then frees; memory
+    // category `category`. False, leaving the texture without a GPU texture, for any other
+    // layout or when the device refuses.
+    bool CreateFromPendingPixels(int32_t category, bool alphaOnlyToo = false);
     // Makes the texture 1 x 1 RGBA8 with one mip and the colour's texel.
     bool CreateSolidColor(const Color& color);
     // Makes the texture 64 x 1 RGBA8 with one mip, from `first` to `second` in `count` bands:
