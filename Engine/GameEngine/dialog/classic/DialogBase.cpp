@@ -101,6 +101,16 @@ const String& DialogBase::GetName(int) const {
 
 void DialogBase::CollectLangResIDs(DArray<int>&, bool, bool) const {}
 
+String DialogBase::GetDisplayName(bool) { return String(); }
+
+bool DialogBase::MoveChild(int, bool) { return true; }
+
+bool DialogBase::Move(bool up) {
+    if (Ptr<DialogBase> parent = GetParent())
+        return parent->MoveChild(GetID(), up);
+    return mpOwner != nullptr && mpOwner->MoveByUID(mUID, up);
+}
+
 MetaClassDescription* DialogBase::GetMetaClassDescription() const { return GetTypeDescription<DialogBase>(); }
 
 Rule* DialogBase::GetRule() {

@@ -44,6 +44,11 @@ public:
     virtual const String& GetName(int mode) const;
     virtual bool IsValid() const { return mUID != 0; }
     virtual bool IsAvailable() { return false; }
+    // The name shown for the element; empty here.
+    virtual String GetDisplayName(bool refresh);
+    // Moves the child `id` one place within its list: true when this element holds it (also
+    // when it is already at the end it moves towards), false otherwise.
+    virtual bool MoveChild(int id, bool up);
     // Gives every child this element's uid as its parent id, recursively.
     virtual void UpdateParentIDs() {}
     virtual void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const;
@@ -53,6 +58,12 @@ public:
     // owner when this element has none). Uid, parent, descriptive name, task and style
     // guides stay.
     void CopyBase(const DialogBase& source);
+    // Whether this element and everything below it have a uid.
+    bool HasValidUIDs() const { return IsValid(); }
+    void PropagateParentUID() { UpdateParentIDs(); }
+    // One place up (towards the front) or down in the parent's list, or in the resource's
+    // top-level list when the element has no parent.
+    bool Move(bool up);
     // The rule, made (bound to the game-logic set, flags 4) when the element has none.
     Rule* GetRule();
     Rule* FindRule() const { return mpRule; }

@@ -100,6 +100,16 @@ void DialogBranch::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recu
                 item->CollectLangResIDs(ids, skipTexts, true);
 }
 
+bool DialogBranch::MoveChild(int id, bool up) {
+    if (DialogMoveInList(mEnterItems, id, up) >= 0)
+        return true;
+    if (DialogMoveInList(mItems, id, up) >= 0)
+        return true;
+    if (DialogMoveInList(mExitItems, id, up) >= 0)
+        return true;
+    return false;
+}
+
 MetaClassDescription* DialogBranch::GetMetaClassDescription() const { return GetTypeDescription<DialogBranch>(); }
 
 MetaClassDescription* MetaTypeDescriptor<DialogBranch>::Get() {

@@ -14,6 +14,8 @@ public:
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
     bool IsValid() const override;
+    String GetDisplayName(bool) override { return mName; }
+    bool MoveChild(int id, bool up) override;
     void UpdateParentIDs() override;
     void RemoveChildren() override;
     void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;

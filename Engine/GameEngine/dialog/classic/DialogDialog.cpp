@@ -60,6 +60,12 @@ void DialogDialog::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recu
             branch->CollectLangResIDs(ids, skipTexts, true);
 }
 
+bool DialogDialog::MoveChild(int id, bool up) {
+    if (DialogMoveInList(mBranches, id, up) >= 0)
+        return true;
+    return false;
+}
+
 MetaClassDescription* DialogDialog::GetMetaClassDescription() const { return GetTypeDescription<DialogDialog>(); }
 
 MetaClassDescription* MetaTypeDescriptor<DialogDialog>::Get() {

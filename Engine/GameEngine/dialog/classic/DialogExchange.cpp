@@ -75,9 +75,7 @@ int DialogExchange::GetID() const { return mpOwner != nullptr ? mpOwner->FindExc
 
 void DialogExchange::CollectLineIDs(DArray<int>& out) const { GetElementIDs(eElemLine, out); }
 
-bool DialogExchange::IsValid() const { return HasValidUIDs(); }
-
-bool DialogExchange::HasValidUIDs() const {
+bool DialogExchange::IsValid() const {
     bool valid = mUID != 0;
     DArray<int> lines;
     CollectLineIDs(lines);

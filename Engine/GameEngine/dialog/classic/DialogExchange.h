@@ -41,9 +41,7 @@ public:
     bool HasLine(int lineID) const;
     void GetElementIDs(int type, DArray<int>& out) const;
     // The display text's text; else the first line's; else empty.
-    String GetDisplayName(bool refresh);
-    // Whether every line has a uid (and the exchange itself).
-    bool HasValidUIDs() const;
+    String GetDisplayName(bool refresh) override;
 
     Ptr<DialogLine> AddNewLine();
     Ptr<DialogLine> AddLineCopy(const Ptr<DialogLine>& source);

@@ -79,6 +79,12 @@ void DialogItem::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurs
             exchange->CollectLangResIDs(ids, skipTexts, true);
 }
 
+bool DialogItem::MoveChild(int id, bool up) {
+    if (DialogMoveInList(mExchanges, id, up) >= 0)
+        return true;
+    return false;
+}
+
 MetaClassDescription* DialogItem::GetMetaClassDescription() const { return GetTypeDescription<DialogItem>(); }
 
 MetaClassDescription* MetaTypeDescriptor<DialogItem>::Get() {

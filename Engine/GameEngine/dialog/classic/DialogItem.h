@@ -20,6 +20,8 @@ public:
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
     bool IsValid() const override;
+    String GetDisplayName(bool) override { return mName; }
+    bool MoveChild(int id, bool up) override;
     // Its rule's conditions when it has a rule, else true.
     bool IsAvailable() override;
     void UpdateParentIDs() override;

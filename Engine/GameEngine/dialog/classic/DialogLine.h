@@ -28,6 +28,7 @@ public:
 
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
+    String GetDisplayName(bool) override { return mName; }
     void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 

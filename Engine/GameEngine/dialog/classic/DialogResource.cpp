@@ -535,32 +535,27 @@ void DialogResource::RemoveOrphans() {
     sweep(mResTexts, [&](int id) { return DialogListsID(mTexts, id); }, [&](int id) { RemoveResText(id); });
 }
 
-namespace {
-
-// Swaps the entry naming `id` with its neighbour; false at the list's end or when absent.
-bool DialogMoveInList(DArray<int>& list, int id, bool up) {
+int DialogMoveInList(DArray<int>& list, int id, bool up) {
     for (int i = 0; i < list.GetSize(); ++i) {
         if (list[i] != id)
             continue;
         const int other = up ? i - 1 : i + 1;
         if (other < 0 || other >= list.GetSize())
-            return false;
+            return 0;
         list[i] = list[other];
         list[other] = id;
-        return true;
+        return 1;
     }
-    return false;
+    return -1;
 }
-
-}  // namespace
 
 bool DialogResource::MoveByUID(uint32_t uid, bool up) {
     if (Ptr<DialogDialog> dialog = GetResDialogByUID(uid))
-        return DialogMoveInList(mDialogs, GetResDialogID(dialog.Get()), up);
+        return DialogMoveInList(mDialogs, GetResDialogID(dialog.Get()), up) > 0;
     if (Ptr<DialogItem> item = GetResItemByUID(uid))
-        return DialogMoveInList(mSoloItems, GetResItemID(item.Get()), up);
+        return DialogMoveInList(mSoloItems, GetResItemID(item.Get()), up) > 0;
     if (Ptr<DialogText> text = GetResTextByUID(uid))
-        return DialogMoveInList(mTexts, FindTextID(text.Get()), up);
+        return DialogMoveInList(mTexts, FindTextID(text.Get()), up) > 0;
     return false;
 }
 

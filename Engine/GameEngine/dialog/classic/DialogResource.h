@@ -139,6 +139,9 @@ int DialogResource::AllocateID(int32_t& counter, const Map& map) {
     return 0;
 }
 
+// Swaps the entry naming `id` with its neighbour towards the front (`up`) or the back: 1 when
+// moved, 0 when already at that end, -1 when the list does not name it.
+int DialogMoveInList(DArray<int>& list, int id, bool up);
 // Removes every occurrence of `id` from `ids`, keeping the order of the rest.
 void DialogRemoveID(DArray<int>& ids, int id);
 bool DialogListsID(const DArray<int>& ids, int id);
