@@ -1,16 +1,15 @@
 #include "dialog/classic/DialogBase.h"
 
 #include "animation/chores/Chore.h"
-#include "app/cycle/GameEngine.h"
 #include "app/prefs/GameLogicProperties.h"
 #include "core/console/ConsoleBase.h"
+#include "dialog/classic/DialogDatabaseSettings.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
-#include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 
 namespace {
@@ -53,7 +52,7 @@ int DialogBaseSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMember
                                     element.mUID);
         return eMetaOp_Fail;
     }
-    if (!writing && (element.mUID == 0 || element.mUID == DialogBase::kUnassignedUID) && !DialogUseOnlyLocalDatabase())
+    if (!writing && (element.mUID == 0 || element.mUID == DialogBase::kUnassignedUID) && !UseOnlyLocalDatabase())
         stream->AddFlags(eMetaStreamFlag_Converted);
     return eMetaOp_Succeed;
 }
@@ -170,17 +169,6 @@ Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) const {
         return Handle<Chore>();
     Ptr<DialogBase> parent = GetParent();
     return parent ? parent->GetBackgroundChore(false) : Handle<Chore>();
-}
-
-bool DialogUseOnlyLocalDatabase() {
-    Handle<PropertySet>* prefs = GameEngine::GetPreferences();
-    if (prefs == nullptr || prefs->GetHandleObjectInfo() == nullptr)
-        return false;
-    PropertySet* set = prefs->GetObject();
-    if (set == nullptr)
-        return false;
-    const bool* value = set->GetKeyValue<bool>(Symbol("SQL Use Only Local Database"), true);
-    return value != nullptr && *value;
 }
 
 MetaClassDescription* MetaTypeDescriptor<DialogBase>::Get() {

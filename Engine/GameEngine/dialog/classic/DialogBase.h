@@ -116,6 +116,3 @@ struct DialogLifecycle {
 
 KV_META_CLASS_NAME(DialogBase)
 KV_META_DECLARE_TYPE(DialogBase)
-
-// Whether the preferences (through their parents) hold "SQL Use Only Local Database" true.
-bool DialogUseOnlyLocalDatabase();
