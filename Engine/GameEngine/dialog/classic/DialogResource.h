@@ -16,14 +16,12 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "dialog/classic/DialogBase.h"
+#include "dialog/classic/DialogBranch.h"
+#include "dialog/classic/DialogDialog.h"
+#include "dialog/classic/DialogExchange.h"
+#include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogLine.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
-
-class DialogBranch;
-class DialogDialog;
-class DialogExchange;
-class DialogItem;
-class DialogLine;
-class DialogText;
 
 class DialogResource {
 public:
