@@ -286,4 +286,21 @@ TEST_F(DialogResourceTest, RulesAreNamedAfterTheirElementAndEmptyRulesAreNotWrit
     EXPECT_EQ(image.mMain, expected);
 }
 
+TEST_F(DialogResourceTest, ARuleWithConditionsIsKeptNamedAndHidesItsSoloItem) {
+    DialogResource built;
+    BuildQuay(built);
+    Ptr<DialogItem> talk = built.GetSoloItem(0);
+    talk->GetRule()->mConditions.GetItem(String(""), true);  // a condition the empty logic set fails
+    const StreamImage image = WriteImage(built);
+    DialogResource read;
+    read.mName = "quay";
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    Ptr<DialogItem> loaded = read.GetSoloItem(0);
+    ASSERT_TRUE(loaded->HasRule());
+    ASSERT_NE(loaded->FindRule(), nullptr);
+    EXPECT_EQ(loaded->FindRule()->mName, String("quay:Talk"));
+    EXPECT_EQ(read.FindSoloItem(String("talk"), false).Get(), loaded.Get());
+    EXPECT_FALSE(read.FindSoloItem(String("talk"), true));
+}
+
 }  // namespace dialog_resource_test
