@@ -9,6 +9,7 @@
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
+#include "animation/chores/Chore.h"
 #include "script/rules/Rules.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -301,6 +302,25 @@ TEST_F(DialogResourceTest, ARuleWithConditionsIsKeptNamedAndHidesItsSoloItem) {
     EXPECT_EQ(loaded->FindRule()->mName, String("quay:Talk"));
     EXPECT_EQ(read.FindSoloItem(String("talk"), false).Get(), loaded.Get());
     EXPECT_FALSE(read.FindSoloItem(String("talk"), true));
+}
+
+TEST_F(DialogResourceTest, BackgroundChoresAreInheritedOneLevelOnly) {
+    DialogResource r;
+    BuildQuay(r);
+    r.GetResDialog(1)->UpdateParentIDs();
+    Handle<Chore> chore(HandleObjectCache::Get()->AddGeneratedObject(new Chore(), GetTypeDescription<Chore>(),
+                                                                     Symbol("quay_bg.chore"), false));
+    ASSERT_NE(chore.GetObject(), nullptr);
+    r.GetResDialog(1)->mhBackgroundChore = chore;
+    Ptr<DialogBranch> branch = r.GetResBranchByUID(2);
+    Ptr<DialogItem> item = r.GetResItemByUID(3);
+    EXPECT_EQ(branch->GetBackgroundChore(true).GetObject(), chore.GetObject());
+    EXPECT_EQ(branch->GetBackgroundChore(false).GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(item->GetBackgroundChore(true).GetHandleObjectInfo(), nullptr);  // not the dialog's
+    item->mhBackgroundChore = chore;
+    EXPECT_EQ(item->GetBackgroundChore(false).GetObject(), chore.GetObject());
+    r.GetResDialog(1)->mhBackgroundChore = Handle<Chore>();
+    item->mhBackgroundChore = Handle<Chore>();
 }
 
 }  // namespace dialog_resource_test
