@@ -96,6 +96,19 @@
 //     jump back to begin                  a jump to a node by name, "parent" or "after-wait"
 //     line 1 english = Hello.             a line of the embedded language database
 //
+// A classic dialog source ("*.dlg.txt") becomes a ".dlg" classic dialog resource: dialogs,
+// branches, items, exchanges, lines and display texts naming records of the classic language
+// databases (dialog/classic/DialogResourceSourceReader.h has the statements):
+//
+//     project 1                           the resource's project id
+//     dialog Quay                         a dialog; "branch <name>" a branch of it
+//     branch START
+//     item enter Hello                    an item of the branch ("enter", "exit" or normal)
+//     exchange                            an exchange of the last item
+//     say 102                             a line of the exchange, naming language record 102
+//     display 103                         the display text of the last item or exchange
+//     solo Farewell                       a solo item; "text <name> <record>" a display text
+//
 // A particle-properties source ("*.particle.json") becomes a ".particle" file:
 //
 //     {"animations": [{"name": "rise", "positionMin": [0, 0, 0], "positionMax": [0, 2, 0],
@@ -118,6 +131,7 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
+#include "dialog/classic/DialogResourceSourceReader.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
@@ -726,6 +740,35 @@ Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(dlg, std::string(dlg.mName.c_str())) : Ptr<DataStream>();
 }
 
+// The resource is read back from written bytes before it goes into the archive, so a source
+// the engine cannot load fails the build.
+Ptr<DataStream> BuildClassicDialog(const std::string& path, const std::string& name) {
+    DialogResource resource;
+    resource.mName = String(name.c_str());
+    DialogResourceSourceReader reader(resource);
+    if (!ReadSource(path, [&](const std::string& line, std::string* pError) {
+            String error;
+            if (reader.ApplyLine(String(line.c_str()), &error))
+                return true;
+            *pError = error.c_str();
+            return false;
+        }))
+        return Ptr<DataStream>();
+    Ptr<DataStream> data = WriteMetaStream(resource, name);
+    if (!data)
+        return data;
+    MetaStream check;
+    DialogResource readBack;
+    const bool readable = check.OpenOnStream(data, eMetaStream_Read, MetaStreamOpenParams()) &&
+                          Meta_SerializeFull(&check, &readBack, GetTypeDescription<DialogResource>()) == eMetaOp_Succeed;
+    check.Close();
+    if (!readable || readBack.mResLines.size() != resource.mResLines.size()) {
+        std::fprintf(stderr, "%s: the written dialog resource does not read back\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(resource, name);  // a fresh stream: the check consumed the first
+}
+
 Ptr<DataStream> BytesAsStream(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& path);
 
 Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name) {
@@ -907,6 +950,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".dlog.txt")) {
         name.resize(name.size() - 4);
         data = BuildDialog(path, name);
+    } else if (EndsWith(name, ".dlg.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildClassicDialog(path, name);
     } else if (EndsWith(name, ".particle.json")) {
         name.resize(name.size() - 5);
         data = BuildParticleProperties(path, name);

@@ -1,0 +1,176 @@
+#include "dialog/classic/DialogBase.h"
+
+#include "animation/chores/Chore.h"
+#include "app/prefs/GameLogicProperties.h"
+#include "core/console/ConsoleBase.h"
+#include "dialog/classic/DialogDatabaseSettings.h"
+#include "dialog/classic/DialogResource.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "script/rules/Rules.h"
+
+namespace {
+
+// Flag value every element rule carries.
+constexpr int32_t kDialogRuleFlags = 4;
+
+int RunSerialize(void* pObj, MetaClassDescription* desc, void* stream) {
+    MetaOperation op = desc->FindOperation(eMetaOperation_Serialize);
+    return (op != nullptr ? op : &MetaOperation_Serialize)(pObj, desc, nullptr, stream);
+}
+
+int RunSerializeFinish(void* pObj, MetaClassDescription* desc, void* stream) {
+    MetaOperation op = desc->FindOperation(eMetaOperation_SerializeFinish);
+    return (op != nullptr ? op : &MetaOperation_SerializeFinish)(pObj, desc, nullptr, stream);
+}
+
+// 74: an empty rule is dropped first; the members; the rule when flagged. Style-guide
+// references are not stored by this engine yet: data that holds them is refused by name.
+// A read element without an assigned uid marks the stream as changed on load.
+int DialogBaseSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    auto& element = *static_cast<DialogBase*>(pObj);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    const bool writing = stream->GetMode() == eMetaStream_Write;
+    if (element.mpRule != nullptr && element.mpRule->IsEmpty())
+        element.DeleteRule();
+    if (writing)
+        element.mbHasStyleGuides = false;
+    const int members = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (members != eMetaOp_Succeed)
+        return members;
+    if (element.HasRule()) {
+        Rule* rule = writing ? element.mpRule : element.GetRule();
+        if (rule == nullptr || RunSerialize(rule, GetTypeDescription<Rule>(), stream) != eMetaOp_Succeed ||
+            stream->HasReadError())
+            return eMetaOp_Fail;
+    }
+    if (element.mbHasStyleGuides) {
+        ConsoleBase::Get().PrintfAt(0, "Dialog System", "Dialog element %u: style guide references cannot be read\n",
+                                    element.mUID);
+        return eMetaOp_Fail;
+    }
+    if (!writing && (element.mUID == 0 || element.mUID == DialogBase::kUnassignedUID) && !UseOnlyLocalDatabase())
+        stream->AddFlags(eMetaStreamFlag_Converted);
+    return eMetaOp_Succeed;
+}
+
+// 75: the members' second pass, then the rule's.
+int DialogBaseSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                              void* pUserData) {
+    auto& element = *static_cast<DialogBase*>(pObj);
+    const int members = MetaOperation_SerializeFinish(pObj, pClassDesc, pMember, pUserData);
+    if (members != eMetaOp_Succeed)
+        return members;
+    if (element.HasRule() && element.mpRule != nullptr)
+        RunSerializeFinish(element.mpRule, GetTypeDescription<Rule>(), pUserData);
+    return eMetaOp_Succeed;
+}
+
+void DialogBaseDescribe(MetaClassDescription* desc) {
+    using B = DialogBase;
+    static MetaMemberRecord sMembers[8];
+    static MetaOperationEntry sOperations[2];
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mDialogElemType", KV_META_OFFSET_OF(B, mDialogElemType), GetTypeDescription<int32_t>(),
+                kMetaMember_EnumValues);
+    members.Add(sMembers[1], "mUID", KV_META_OFFSET_OF(B, mUID), GetTypeDescription<uint32_t>());
+    members.Add(sMembers[2], "mhBackgroundChore", KV_META_OFFSET_OF(B, mhBackgroundChore),
+                GetTypeDescription<Handle<Chore>>());
+    members.Add(sMembers[3], "mbHasStyleGuides", KV_META_OFFSET_OF(B, mbHasStyleGuides), GetTypeDescription<bool>());
+    members.Add(sMembers[4], "mDependentVisBranch", KV_META_OFFSET_OF(B, mDependentVisBranch),
+                GetTypeDescription<String>());
+    members.Add(sMembers[5], "mDescriptiveName", KV_META_OFFSET_OF(B, mDescriptiveName), GetTypeDescription<String>());
+    members.Add(sMembers[6], "mFlags", KV_META_OFFSET_OF(B, mFlags), GetTypeDescription<Flags>());
+    members.Add(sMembers[7], "mTaskID", KV_META_OFFSET_OF(B, mTaskID), GetTypeDescription<uint32_t>());
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &DialogBaseSerialize);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_SerializeFinish, &DialogBaseSerializeFinish);
+}
+
+}  // namespace
+
+DialogBase::~DialogBase() { delete mpRule; }
+
+const String& DialogBase::GetName(int) const {
+    static const String sEmpty;
+    return sEmpty;
+}
+
+void DialogBase::CollectLangResIDs(DArray<int>&, bool, bool) const {}
+
+String DialogBase::GetDisplayName(bool) { return String(); }
+
+bool DialogBase::MoveChild(int, bool) { return true; }
+
+bool DialogBase::Move(bool up) {
+    if (Ptr<DialogBase> parent = GetParent())
+        return parent->MoveChild(GetID(), up);
+    return mpOwner != nullptr && mpOwner->MoveByUID(mUID, up);
+}
+
+MetaClassDescription* DialogBase::GetMetaClassDescription() const { return GetTypeDescription<DialogBase>(); }
+
+Rule* DialogBase::GetRule() {
+    if (mpRule == nullptr) {
+        mpRule = new Rule();
+        mpRule->mFlags = Flags(kDialogRuleFlags);
+        mpRule->SetPropertySet(GameEngine::GetGameLogicProps());
+        mFlags.Set(eHasRule);
+    }
+    return mpRule;
+}
+
+void DialogBase::CopyBase(const DialogBase& source) {
+    if (mpOwner == nullptr)
+        mpOwner = source.mpOwner;
+    mDialogElemType = source.mDialogElemType;
+    if (source.HasRule() && source.mpRule != nullptr)
+        *GetRule() = *source.mpRule;
+    mhBackgroundChore = source.mhBackgroundChore;
+    mDependentVisBranch = source.mDependentVisBranch;
+}
+
+void DialogBase::DeleteRule() {
+    delete mpRule;
+    mpRule = nullptr;
+    mFlags.Clear(eHasRule);
+}
+
+void DialogBase::UpdateRuleName() {
+    if (mpRule == nullptr)
+        return;
+    if (mpRule->IsEmpty()) {
+        mpRule->mName = String();
+        return;
+    }
+    String name = GetOwnerName();
+    name += ":";
+    name += GetName(1);
+    mpRule->mName = name;
+}
+
+const String& DialogBase::GetOwnerName() const {
+    static const String sEmpty;
+    return mpOwner != nullptr ? mpOwner->mName : sEmpty;
+}
+
+Ptr<DialogBase> DialogBase::GetParent() const {
+    if (mpOwner == nullptr || mParentUID == 0)
+        return Ptr<DialogBase>();
+    return mpOwner->GetResByUID(mParentUID);
+}
+
+Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) const {
+    if (mhBackgroundChore.GetHandleObjectInfo() != nullptr && mhBackgroundChore.GetObject() != nullptr)
+        return mhBackgroundChore;
+    if (!inherit)
+        return Handle<Chore>();
+    Ptr<DialogBase> parent = GetParent();
+    return parent ? parent->GetBackgroundChore(false) : Handle<Chore>();
+}
+
+MetaClassDescription* MetaTypeDescriptor<DialogBase>::Get() {
+    return MetaBuildDescription<DialogBase>(&DialogBaseDescribe);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The shared part of every element of a classic dialog resource: dialogs, branches, items,
+// exchanges, lines and display texts. Elements never point at one another: they name their
+// children by ids of the resource's maps and their parent by the parent's uid.
+//
+// Stored layout, in member order: mDialogElemType (int32), mUID (uint32), mhBackgroundChore,
+// mbHasStyleGuides (bool), mDependentVisBranch, mDescriptiveName (String), mFlags (Flags),
+// mTaskID (uint32); then the rule when bit 0 of mFlags is set.
+#include <cstdint>
+
+#include "containers/DArray.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
+#include "core/base/Flags.h"
+#include "resource/handles/Handle.h"
+
+class Chore;
+class DialogResource;
+class Rule;
+
+class DialogBase {
+public:
+    enum ElemType : int32_t {
+        eLine = 0,
+        eExchange = 1,
+        eItem = 2,
+        eBranch = 3,
+        eDialog = 4,
+        eText = 5,
+    };
+    enum : int32_t { eHasRule = 0x1 };
+    static constexpr uint32_t kUnassignedUID = 0xFFFFFFFFu;
+
+    DialogBase() = default;
+    explicit DialogBase(DialogResource* owner) : mpOwner(owner) {}
+    DialogBase(const DialogBase&) = delete;
+    DialogBase& operator=(const DialogBase&) = delete;
+    virtual ~DialogBase();
+
+    virtual int GetID() const { return 0; }
+    // Removes the element's children from the resource (before the element itself goes).
+    virtual void RemoveChildren() {}
+    virtual const String& GetName(int mode) const;
+    virtual bool IsValid() const { return mUID != 0; }
+    virtual bool IsAvailable() { return false; }
+    // The name shown for the element; empty here.
+    virtual String GetDisplayName(bool refresh);
+    // Moves the child `id` one place within its list: true when this element holds it (also
+    // when it is already at the end it moves towards), false otherwise.
+    virtual bool MoveChild(int id, bool up);
+    // Gives every child this element's uid as its parent id, recursively.
+    virtual void UpdateParentIDs() {}
+    virtual void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const;
+    virtual MetaClassDescription* GetMetaClassDescription() const;
+
+    // The shared part of a copy: kind, rule, background chore and dependent branch (and the
+    // owner when this element has none). Uid, parent, descriptive name, task and style
+    // guides stay.
+    void CopyBase(const DialogBase& source);
+    // Whether this element and everything below it have a uid.
+    bool HasValidUIDs() const { return IsValid(); }
+    void PropagateParentUID() { UpdateParentIDs(); }
+    // One place up (towards the front) or down in the parent's list, or in the resource's
+    // top-level list when the element has no parent.
+    bool Move(bool up);
+    // The rule, made (bound to the game-logic set, flags 4) when the element has none.
+    Rule* GetRule();
+    Rule* FindRule() const { return mpRule; }
+    void DeleteRule();
+    // The rule's name: "<resource>:<element>" for a rule with content, else empty.
+    void UpdateRuleName();
+    bool HasRule() const { return (mFlags.mFlags & eHasRule) != 0; }
+    // The element of any kind whose uid is this element's parent id; null for a top level.
+    Ptr<DialogBase> GetParent() const;
+    // The background chore when it can be loaded; with `inherit`, else the parent's own (one
+    // level only).
+    Handle<Chore> GetBackgroundChore(bool inherit) const;
+
+    DialogResource* GetOwner() const { return mpOwner; }
+    void SetOwner(DialogResource* owner) { mpOwner = owner; }
+    const String& GetOwnerName() const;
+    uint32_t GetParentUID() const { return mParentUID; }
+    void SetParentUID(uint32_t uid) { mParentUID = uid; }
+
+    // Elements live in their resource's maps: a Ptr counts nothing.
+    friend void PtrModifyRefCount(DialogBase*, int) {}
+
+    int32_t mDialogElemType = 0;
+    Rule* mpRule = nullptr;
+    String mDependentVisBranch;
+    bool mbHasStyleGuides = false;
+    uint32_t mUID = 0;
+    uint32_t mParentUID = 0;
+    DialogResource* mpOwner = nullptr;
+    String mDescriptiveName;
+    Flags mFlags;
+    uint32_t mTaskID = 0;
+    Handle<Chore> mhBackgroundChore;
+};
+
+// The lifecycle of the element kinds and the resource: made, built and destroyed through
+// their descriptions, never copied through them.
+template <class T>
+struct DialogLifecycle {
+    static void* Create() { return new T(); }
+    static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
+    static void Construct(void* pStorage) {
+        if (pStorage != nullptr)
+            new (pStorage) T();
+    }
+    static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
+
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, nullptr, &Destroy, nullptr};
+};
+
+KV_META_CLASS_NAME(DialogBase)
+KV_META_DECLARE_TYPE(DialogBase)

@@ -1,0 +1,117 @@
+#include "dialog/classic/DialogBranch.h"
+
+#include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogResource.h"
+#include "meta/containers/DArrayDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+
+namespace {
+
+// Older data names one enter and one exit item: on reading they join their lists.
+void DialogBranchAdoptSingleItem(MetaStream* stream, int32_t& single, DArray<int>& list) {
+    if (single == 0)
+        return;
+    DialogAddUniqueID(list, single);
+    single = 0;
+    stream->AddFlags(eMetaStreamFlag_Converted);
+}
+
+int DialogBranchSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    if (result != eMetaOp_Succeed || stream->GetMode() == eMetaStream_Write)
+        return result;
+    auto& branch = *static_cast<DialogBranch*>(pObj);
+    DialogBranchAdoptSingleItem(stream, branch.mEnterItemID, branch.mEnterItems);
+    DialogBranchAdoptSingleItem(stream, branch.mExitItemID, branch.mExitItems);
+    return result;
+}
+
+void DialogBranchDescribe(MetaClassDescription* desc) {
+    using B = DialogBranch;
+    static MetaMemberRecord sMembers[10];
+    static MetaOperationEntry sOperation;
+    desc->mpLifecycle = &DialogLifecycle<B>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<B, DialogBase>(),
+                GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
+    members.Add(sMembers[1], "mName", KV_META_OFFSET_OF(B, mName), GetTypeDescription<String>());
+    members.Add(sMembers[2], "mItems", KV_META_OFFSET_OF(B, mItems), GetTypeDescription<DArray<int>>());
+    members.Add(sMembers[3], "mEnterItemID", KV_META_OFFSET_OF(B, mEnterItemID), GetTypeDescription<int32_t>());
+    members.Add(sMembers[4], "mExitItemID", KV_META_OFFSET_OF(B, mExitItemID), GetTypeDescription<int32_t>());
+    members.Add(sMembers[5], "mEnterItems", KV_META_OFFSET_OF(B, mEnterItems), GetTypeDescription<DArray<int>>());
+    members.Add(sMembers[6], "mExitItems", KV_META_OFFSET_OF(B, mExitItems), GetTypeDescription<DArray<int>>());
+    members.Add(sMembers[7], "mEnterScript", KV_META_OFFSET_OF(B, mEnterScript), GetTypeDescription<String>());
+    members.Add(sMembers[8], "mExitScript", KV_META_OFFSET_OF(B, mExitScript), GetTypeDescription<String>());
+    members.Add(sMembers[9], "mPersistBGChore", KV_META_OFFSET_OF(B, mPersistBGChore), GetTypeDescription<bool>());
+    MetaAddOperation(desc, sOperation, eMetaOperation_Serialize, &DialogBranchSerialize);
+}
+
+}  // namespace
+
+int DialogBranch::GetID() const { return mpOwner != nullptr ? mpOwner->GetResBranchID(this) : 0; }
+
+bool DialogBranch::ListsItem(int itemID) const {
+    return DialogListsID(mItems, itemID) || DialogListsID(mEnterItems, itemID) || DialogListsID(mExitItems, itemID);
+}
+
+bool DialogBranch::IsValid() const {
+    bool valid = DialogBase::IsValid();
+    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+        for (int id : *list) {
+            Ptr<DialogItem> item = mpOwner != nullptr ? mpOwner->GetResItem(id) : Ptr<DialogItem>();
+            if (item && !item->IsValid())
+                valid = false;
+        }
+    return valid;
+}
+
+void DialogBranch::UpdateParentIDs() {
+    if (mpOwner == nullptr)
+        return;
+    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+        for (int id : *list)
+            if (Ptr<DialogItem> item = mpOwner->GetResItem(id)) {
+                item->SetParentUID(mUID);
+                item->UpdateParentIDs();
+            }
+}
+
+void DialogBranch::RemoveChildren() {
+    if (mpOwner == nullptr)
+        return;
+    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems}) {
+        const DArray<int> items = *list;
+        list->Clear();
+        for (int id : items)
+            mpOwner->RemoveResItem(id);
+    }
+}
+
+void DialogBranch::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+    if (!recurse || mpOwner == nullptr)
+        return;
+    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+        for (int id : *list)
+            if (Ptr<DialogItem> item = mpOwner->GetResItem(id))
+                item->CollectLangResIDs(ids, skipTexts, true);
+}
+
+bool DialogBranch::MoveChild(int id, bool up) {
+    if (DialogMoveInList(mEnterItems, id, up) >= 0)
+        return true;
+    if (DialogMoveInList(mItems, id, up) >= 0)
+        return true;
+    if (DialogMoveInList(mExitItems, id, up) >= 0)
+        return true;
+    return false;
+}
+
+MetaClassDescription* DialogBranch::GetMetaClassDescription() const { return GetTypeDescription<DialogBranch>(); }
+
+MetaClassDescription* MetaTypeDescriptor<DialogBranch>::Get() {
+    return MetaBuildDescription<DialogBranch>(&DialogBranchDescribe);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// An exchange of a dialog item: an ordered list of elements, each a line of the resource (by
+// line id) or one of the exchange's own notes (by note id). Every operation that counts or
+// indexes lines skips the notes.
+//
+// Stored layout: Baseclass_DialogBase, mElems (an int32 count, then per element mID and mType,
+// int32 each, in blocks), mBranchLink, mEnterScript, mExitScript (String), mDispTextProxy,
+// mExitTrigger (int32), mhChore (Handle<Chore>), mNotes (NoteCollection).
+#include "dialog/classic/DialogBase.h"
+#include "dialog/notes/NoteCollection.h"
+#include "voice/language/LanguageResourceProxy.h"
+
+class DialogLine;
+
+class DialogExchange : public DialogBase {
+public:
+    enum ElemType : int32_t { eElemLine = 1, eElemNote = 2 };
+    struct ExchangeElem {
+        int32_t mID = 0;
+        int32_t mType = 0;
+    };
+
+    DialogExchange() { mDialogElemType = eExchange; }
+    explicit DialogExchange(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eExchange; }
+    // Copies duplicate the lines under new ids of the owner and keep the note ids; the
+    // target's former lines leave the resource.
+    DialogExchange(const DialogExchange& other);
+    DialogExchange& operator=(const DialogExchange& other);
+
+    int GetID() const override;
+    bool IsValid() const override;
+    void UpdateParentIDs() override;
+    // The lines leave the resource; elements and notes are emptied.
+    void RemoveChildren() override;
+    void CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) const override;
+    MetaClassDescription* GetMetaClassDescription() const override;
+
+    int GetNumLines() const;
+    // The line of the index-th line element; null out of range or when the resource lacks it.
+    Ptr<DialogLine> GetLine(int index) const;
+    bool HasLine(int lineID) const;
+    void GetElementIDs(int type, DArray<int>& out) const;
+    // The display text's text; else the first line's; else empty.
+    String GetDisplayName(bool refresh) override;
+
+    Ptr<DialogLine> AddNewLine();
+    Ptr<DialogLine> AddLineCopy(const Ptr<DialogLine>& source);
+    bool RemoveLine(int index);
+    bool RemoveLastLine();
+    Note* AddNote();
+    bool RemoveLastNote();
+    // Takes over the other exchange's lines (as new lines of this one) and notes, then
+    // empties the other.
+    void MoveElementsFrom(DialogExchange& other);
+
+    String mBranchLink;
+    String mEnterScript;
+    String mExitScript;
+    int32_t mExitTrigger = 0;
+    Handle<Chore> mhChore;
+    LanguageResourceProxy mDispTextProxy;
+    NoteCollection mNotes;
+    DArray<ExchangeElem> mElems;
+
+private:
+    void CollectLineIDs(DArray<int>& out) const;
+    int FindLineElement(int index) const;
+    void RemoveElementAt(int position);
+};
+
+KV_META_CLASS_NAME(DialogExchange)
+KV_META_STRUCT_NAME(DialogExchange::ExchangeElem)
+KV_META_DECLARE_TYPE(DialogExchange)
+KV_META_DECLARE_TYPE(DialogExchange::ExchangeElem)

@@ -1,0 +1,92 @@
+#include "dialog/classic/DialogItem.h"
+
+#include "dialog/classic/DialogExchange.h"
+#include "dialog/classic/DialogResource.h"
+#include "meta/containers/DArrayDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "script/rules/Rules.h"
+
+namespace {
+
+void DialogItemDescribe(MetaClassDescription* desc) {
+    using I = DialogItem;
+    static MetaMemberRecord sMembers[16];
+    desc->mpLifecycle = &DialogLifecycle<I>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<I, DialogBase>(),
+                GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
+    members.Add(sMembers[1], "mExchanges", KV_META_OFFSET_OF(I, mExchanges), GetTypeDescription<DArray<int>>());
+    members.Add(sMembers[2], "mName", KV_META_OFFSET_OF(I, mName), GetTypeDescription<String>());
+    members.Add(sMembers[3], "mDispTextProxy", KV_META_OFFSET_OF(I, mDispTextProxy),
+                GetTypeDescription<LanguageResourceProxy>());
+    members.Add(sMembers[4], "mPlaybackMode", KV_META_OFFSET_OF(I, mPlaybackMode), GetTypeDescription<int32_t>());
+    members.Add(sMembers[5], "mEnterScript", KV_META_OFFSET_OF(I, mEnterScript), GetTypeDescription<String>());
+    members.Add(sMembers[6], "mExitScript", KV_META_OFFSET_OF(I, mExitScript), GetTypeDescription<String>());
+    members.Add(sMembers[7], "mExitTrigger", KV_META_OFFSET_OF(I, mExitTrigger), GetTypeDescription<int32_t>());
+    members.Add(sMembers[8], "mBranchLink", KV_META_OFFSET_OF(I, mBranchLink), GetTypeDescription<String>());
+    members.Add(sMembers[9], "mbSpoken", KV_META_OFFSET_OF(I, mbSpoken), GetTypeDescription<bool>());
+    members.Add(sMembers[10], "mbFallbackModeOn", KV_META_OFFSET_OF(I, mbFallbackModeOn), GetTypeDescription<bool>());
+    members.Add(sMembers[11], "mFallbackInput", KV_META_OFFSET_OF(I, mFallbackInput), GetTypeDescription<int32_t>());
+    members.Add(sMembers[12], "mbResetCurExchangeOnBranchReEntry",
+                KV_META_OFFSET_OF(I, mbResetCurExchangeOnBranchReEntry), GetTypeDescription<bool>());
+    members.Add(sMembers[13], "mbAllowAutoActing", KV_META_OFFSET_OF(I, mbAllowAutoActing), GetTypeDescription<bool>());
+    members.Add(sMembers[14], "mbCutscene", KV_META_OFFSET_OF(I, mbCutscene), GetTypeDescription<bool>());
+    members.Add(sMembers[15], "mUserData", KV_META_OFFSET_OF(I, mUserData), GetTypeDescription<Symbol>());
+}
+
+}  // namespace
+
+int DialogItem::GetID() const { return mpOwner != nullptr ? mpOwner->GetResItemID(this) : 0; }
+
+bool DialogItem::IsValid() const {
+    bool valid = DialogBase::IsValid();
+    for (int id : mExchanges) {
+        Ptr<DialogExchange> exchange = mpOwner != nullptr ? mpOwner->GetResExchange(id) : Ptr<DialogExchange>();
+        if (exchange && !exchange->IsValid())
+            valid = false;
+    }
+    return valid;
+}
+
+bool DialogItem::IsAvailable() { return mpRule == nullptr || !HasRule() || mpRule->TestConditions(); }
+
+void DialogItem::UpdateParentIDs() {
+    if (mpOwner == nullptr)
+        return;
+    for (int id : mExchanges)
+        if (Ptr<DialogExchange> exchange = mpOwner->GetResExchange(id)) {
+            exchange->SetParentUID(mUID);
+            exchange->UpdateParentIDs();
+        }
+}
+
+void DialogItem::RemoveChildren() {
+    if (mpOwner == nullptr)
+        return;
+    const DArray<int> exchanges = mExchanges;
+    mExchanges.Clear();
+    for (int id : exchanges)
+        mpOwner->RemoveResExchange(id);
+}
+
+void DialogItem::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+    if (!skipTexts && mDispTextProxy.HasResource())
+        DialogAddUniqueID(ids, mDispTextProxy.mLangID);
+    if (!recurse || mpOwner == nullptr)
+        return;
+    for (int id : mExchanges)
+        if (Ptr<DialogExchange> exchange = mpOwner->GetResExchange(id))
+            exchange->CollectLangResIDs(ids, skipTexts, true);
+}
+
+bool DialogItem::MoveChild(int id, bool up) {
+    if (DialogMoveInList(mExchanges, id, up) >= 0)
+        return true;
+    return false;
+}
+
+MetaClassDescription* DialogItem::GetMetaClassDescription() const { return GetTypeDescription<DialogItem>(); }
+
+MetaClassDescription* MetaTypeDescriptor<DialogItem>::Get() {
+    return MetaBuildDescription<DialogItem>(&DialogItemDescribe);
+}

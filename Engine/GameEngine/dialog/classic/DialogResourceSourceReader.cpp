@@ -1,0 +1,182 @@
+#include "dialog/classic/DialogResourceSourceReader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A language record id or project number: a whole decimal int32.
+bool DialogSourceNumber(const std::string& text, int32_t* pOut) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    *pOut = static_cast<int32_t>(value);
+    return true;
+}
+
+// The rest of the line after the keyword, trimmed.
+std::string DialogSourceRest(std::istringstream& fields) {
+    std::string rest;
+    std::getline(fields, rest);
+    const size_t first = rest.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = rest.find_last_not_of(" \t");
+    return rest.substr(first, last - first + 1);
+}
+
+enum DialogSourceItemList { eListNormal, eListEnter, eListExit, eListSolo };
+
+}  // namespace
+
+bool DialogResourceSourceReader::AddItem(const String& name, int list, String* pError) {
+    if (list != eListSolo && !mpBranch) {
+        *pError = "an item needs a branch first";
+        return false;
+    }
+    Ptr<DialogItem> item;
+    const int id = mResource.CreateResItem(&item, name);
+    if (id == 0) {
+        *pError = "no item id is free";
+        return false;
+    }
+    item->mUID = NextUID();
+    DArray<int>* ids = list == eListSolo    ? &mResource.mSoloItems
+                       : list == eListEnter ? &mpBranch->mEnterItems
+                       : list == eListExit  ? &mpBranch->mExitItems
+                                            : &mpBranch->mItems;
+    ids->AddElement(id);
+    mpItem = item;
+    mpExchange = Ptr<DialogExchange>();
+    mbLastIsExchange = false;
+    return true;
+}
+
+bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
+    std::istringstream fields(line.c_str());
+    std::string keyword;
+    fields >> keyword;
+    const std::string rest = DialogSourceRest(fields);
+    const String restText(rest.c_str());
+    int32_t number = 0;
+    if (keyword == "project") {
+        if (!DialogSourceNumber(rest, &number)) {
+            *pError = "project needs a number";
+            return false;
+        }
+        mResource.mProjectID = number;
+        return true;
+    }
+    if (keyword == "dialog") {
+        if (rest.empty()) {
+            *pError = "a dialog needs a name";
+            return false;
+        }
+        const int id = mResource.CreateResDialog(&mpDialog);
+        mpDialog->mName = restText;
+        mpDialog->mUID = NextUID();
+        mResource.mDialogs.AddElement(id);
+        mpBranch = Ptr<DialogBranch>();
+        mpItem = Ptr<DialogItem>();
+        mpExchange = Ptr<DialogExchange>();
+        return true;
+    }
+    if (keyword == "branch") {
+        if (!mpDialog || rest.empty()) {
+            *pError = "a branch needs a name and a dialog first";
+            return false;
+        }
+        const int id = mResource.CreateResBranch(&mpBranch);
+        mpBranch->mName = restText;
+        mpBranch->mUID = NextUID();
+        mpDialog->mBranches.AddElement(id);
+        mpItem = Ptr<DialogItem>();
+        mpExchange = Ptr<DialogExchange>();
+        return true;
+    }
+    if (keyword == "item" || keyword == "solo") {
+        std::string name = rest;
+        int list = keyword == "solo" ? eListSolo : eListNormal;
+        if (list == eListNormal && (rest.rfind("enter ", 0) == 0 || rest.rfind("exit ", 0) == 0)) {
+            list = rest[1] == 'n' ? eListEnter : eListExit;
+            name = rest.substr(rest.find(' ') + 1);
+        }
+        if (name.empty()) {
+            *pError = "an item needs a name";
+            return false;
+        }
+        return AddItem(String(name.c_str()), list, pError);
+    }
+    if (keyword == "exchange") {
+        if (!mpItem) {
+            *pError = "an exchange needs an item first";
+            return false;
+        }
+        mpItem->mExchanges.AddElement(mResource.CreateResExchange(&mpExchange));
+        mpExchange->mUID = NextUID();
+        mbLastIsExchange = true;
+        return true;
+    }
+    if (keyword == "say") {
+        if (!mpExchange || !DialogSourceNumber(rest, &number)) {
+            *pError = "say needs an exchange first and a language record id";
+            return false;
+        }
+        Ptr<DialogLine> said = mpExchange->AddNewLine();
+        if (!said) {
+            *pError = "no line id is free";
+            return false;
+        }
+        said->mUID = NextUID();
+        said->mLangResProxy.mLangID = number;
+        return true;
+    }
+    if (keyword == "display") {
+        if (!mpItem || !DialogSourceNumber(rest, &number)) {
+            *pError = "display needs an item or exchange first and a language record id";
+            return false;
+        }
+        (mbLastIsExchange ? mpExchange->mDispTextProxy : mpItem->mDispTextProxy).mLangID = number;
+        return true;
+    }
+    if (keyword == "text") {
+        const size_t space = rest.find_last_of(' ');
+        if (space == std::string::npos || !DialogSourceNumber(rest.substr(space + 1), &number)) {
+            *pError = "text needs a name and a language record id";
+            return false;
+        }
+        Ptr<DialogText> text;
+        const int id = mResource.CreateResText(&text, String(rest.substr(0, space).c_str()));
+        text->mUID = NextUID();
+        text->mLangResProxy.mLangID = number;
+        mResource.mTexts.AddElement(id);
+        return true;
+    }
+    *pError = String(("unknown statement '" + keyword + "'").c_str());
+    return false;
+}
+
+bool DialogResourceSourceReader::ReadText(const String& text, String* pError, int* pOutLine) {
+    std::istringstream lines(text.c_str());
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const size_t last = line.find_last_not_of(" \t\r");
+        if (!ApplyLine(String(line.substr(first, last - first + 1).c_str()), pError)) {
+            if (pOutLine != nullptr)
+                *pOutLine = number;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Builds a classic DialogResource from a readable source, one statement a line (the game-data
+// tool writes the result as a ".dlg" file; tests build resources with it). '#' starts a
+// comment line.
+//
+//     project 1                  the resource's project id
+//     dialog Quay                a dialog, listed by the resource
+//     branch START               a branch of the last dialog
+//     item Greeting              a normal item of the last branch ("enter item" and "exit
+//                                item" add to its enter and exit lists)
+//     solo Farewell              a solo item of the resource
+//     exchange                   an exchange of the last item
+//     say 102                    a line of the last exchange, naming language record 102
+//     display 103                the display text of the last exchange or item (record 103)
+//     text Sign 104              a display text of the resource with language record 104
+//
+// Every element gets the next unique id (1, 2, ...) and the ids of its kind in order, so the
+// same source always gives the same bytes.
+#include <cstdint>
+
+#include "core/text/String.h"
+#include "dialog/classic/DialogResource.h"
+
+class DialogResourceSourceReader {
+public:
+    explicit DialogResourceSourceReader(DialogResource& resource) : mResource(resource) {}
+
+    // Applies one statement (trimmed, not a comment); false with the reason in `pError`.
+    bool ApplyLine(const String& line, String* pError);
+    // Reads the statements of `text`, line by line; the failing line's number goes to
+    // `pOutLine` (1-based).
+    bool ReadText(const String& text, String* pError, int* pOutLine);
+
+private:
+    bool AddItem(const String& name, int list, String* pError);
+    uint32_t NextUID() { return ++mLastUID; }
+
+    DialogResource& mResource;
+    uint32_t mLastUID = 0;
+    Ptr<DialogDialog> mpDialog;
+    Ptr<DialogBranch> mpBranch;
+    Ptr<DialogItem> mpItem;
+    Ptr<DialogExchange> mpExchange;
+    bool mbLastIsExchange = false;
+};

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/cycle/GameEngine.h"
+#include "dialog/classic/DialogResource.h"
+#include "dialog/classic/DialogResourceSourceReader.h"
+#include "resource/archive/KVArchive2.h"
+#include "resource/streams/kinds/DataStreamFile.h"
+#include "support/engine/LayoutTestSupport.h"
+
+namespace dialog_resource_source_test {
+
+using namespace layouttest;
+
+const char* const kQuaySource =
+    "# the quay\n"
+    "project 4\n"
+    "dialog Quay\n"
+    "branch START\n"
+    "item enter Hello\n"
+    "exchange\n"
+    "say 102\n"
+    "item Gulls\n"
+    "display 103\n"
+    "exchange\n"
+    "display 104\n"
+    "say 101\n"
+    "say 102\n"
+    "solo Farewell\n"
+    "text Sign 105\n";
+
+class DialogResourceSourceTest : public StoredLayoutTest {};
+
+TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
+    DialogResource built;
+    DialogResourceSourceReader reader(built);
+    String error;
+    ASSERT_TRUE(reader.ReadText(String(kQuaySource), &error, nullptr)) << error.c_str();
+    const StreamImage image = WriteImage(built);
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mProjectID, 4);
+    Ptr<DialogDialog> quay = read.FindDialog(String("quay"));
+    ASSERT_TRUE(quay);
+    EXPECT_TRUE(quay->HasValidUIDs());
+    Ptr<DialogBranch> start = read.GetResBranch(quay->mBranches[0]);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->mName, String("START"));
+    ASSERT_EQ(start->mEnterItems.GetSize(), 1);
+    ASSERT_EQ(start->mItems.GetSize(), 1);
+    Ptr<DialogItem> gulls = read.GetResItem(start->mItems[0]);
+    EXPECT_EQ(gulls->mDispTextProxy.mLangID, 103);
+    Ptr<DialogExchange> exchange = read.GetResExchange(gulls->mExchanges[0]);
+    EXPECT_EQ(exchange->mDispTextProxy.mLangID, 104);
+    ASSERT_EQ(exchange->GetNumLines(), 2);
+    EXPECT_EQ(exchange->GetLine(0)->mLangResProxy.mLangID, 101);
+    EXPECT_EQ(exchange->GetLine(1)->GetParentUID(), exchange->mUID);
+    EXPECT_TRUE(read.FindSoloItem(String("farewell"), false));
+    EXPECT_EQ(read.FindText(String("sign"))->mLangResProxy.mLangID, 105);
+    EXPECT_EQ(read.mResLines.size(), 3u);
+    // The same source gives the same bytes.
+    DialogResource again;
+    DialogResourceSourceReader second(again);
+    ASSERT_TRUE(second.ReadText(String(kQuaySource), &error, nullptr));
+    EXPECT_EQ(WriteImage(again).mMain, image.mMain);
+}
+
+TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
+    const char* const cases[] = {"item Early\n", "dialog D\nexchange\n", "dialog D\nbranch B\nitem I\nexchange\nsay x\n",
+                                 "project\n", "text NoNumber\n", "wobble 3\n"};
+    for (const char* source : cases) {
+        DialogResource resource;
+        DialogResourceSourceReader reader(resource);
+        String error;
+        int line = 0;
+        EXPECT_FALSE(reader.ReadText(String(source), &error, &line)) << source;
+        EXPECT_GT(line, 0) << source;
+        EXPECT_FALSE(error.empty()) << source;
+    }
+}
+
+// The demo's classic dialog, as the game-data tool archived it.
+void ReadDemoQuay() {
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file) << PLAYHOST_DEMO_ARCHIVE;
+    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+    ASSERT_TRUE(archive && archive->IsLoaded());
+    Ptr<DataStream> stream = archive->OpenResource(Symbol("demo_quay.dlg"));
+    ASSERT_TRUE(stream);
+    MetaStream meta;
+    ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()));
+    DialogResource quay;
+    ASSERT_EQ(Meta_SerializeFull(&meta, &quay, GetTypeDescription<DialogResource>()), eMetaOp_Succeed);
+    meta.Close();
+    Ptr<DialogDialog> dialog = quay.FindDialog(String("Quay"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->HasValidUIDs());
+    ASSERT_TRUE(quay.FindSoloItem(String("Farewell"), false));
+    std::vector<int32_t> records;
+    for (const auto& [id, line] : quay.mResLines)
+        records.push_back(line->mLangResProxy.mLangID);
+    EXPECT_EQ(records, (std::vector<int32_t>{102, 101, 104}));
+}
+
+TEST(DialogResourceDemo, TheQuayDialogReadsFromTheArchive) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    ReadDemoQuay();
+    GameEngine::Shutdown();
+}
+
+}  // namespace dialog_resource_source_test

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dialog/classic/DialogBranch.h"
+#include "dialog/classic/DialogDialog.h"
+#include "dialog/classic/DialogExchange.h"
+#include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogLine.h"
+#include "dialog/classic/DialogResource.h"
+#include "animation/chores/Chore.h"
+#include "script/rules/Rules.h"
+#include "support/engine/LayoutTestSupport.h"
+
+namespace dialog_resource_test {
+
+using namespace layouttest;
+
+Bytes Blk(const Bytes& body) { return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get(); }
+
+Bytes IdList(std::initializer_list<int32_t> ids) {
+    ByteWriter w;
+    w.I32(static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids)
+        w.I32(id);
+    return Blk(w.Get());
+}
+
+Bytes StrBlk(const char* text) { return Blk(ByteWriter().Str(text).Get()); }
+
+// The resource's members: seven counters, three lists, project, path and task.
+Bytes ResourceHead(int32_t counter, std::initializer_list<int32_t> dialogs) {
+    ByteWriter w;
+    for (int i = 0; i < 7; ++i)
+        w.I32(counter);
+    return w.Append(IdList(dialogs)).Append(IdList({})).Append(IdList({})).I32(-1).Append(StrBlk("")).U32(0).Get();
+}
+
+// The shared element part: kind, uid, no chore, no style guides, two empty names, flags, task.
+Bytes BaseBlk(int32_t kind, uint32_t uid, int32_t flags = 0, char styleGuides = '0') {
+    return Blk(ByteWriter()
+                   .I32(kind)
+                   .U32(uid)
+                   .Append(Blk(ByteWriter().U64(0).Get()))
+                   .U8(static_cast<uint8_t>(styleGuides))
+                   .Append(StrBlk(""))
+                   .Append(StrBlk(""))
+                   .I32(flags)
+                   .U32(0)
+                   .Get());
+}
+
+Bytes DialogBytes(uint32_t uid, const char* name, std::initializer_list<int32_t> branches) {
+    return ByteWriter().Append(BaseBlk(4, uid)).Append(StrBlk(name)).Append(IdList(branches)).Get();
+}
+
+Bytes BranchBytes(uint32_t uid, const char* name) {
+    return ByteWriter()
+        .Append(BaseBlk(3, uid))
+        .Append(StrBlk(name))
+        .Append(IdList({}))
+        .I32(0)
+        .I32(0)
+        .Append(IdList({}))
+        .Append(IdList({}))
+        .Append(StrBlk(""))
+        .Append(StrBlk(""))
+        .U8('1')
+        .Get();
+}
+
+class DialogResourceTest : public StoredLayoutTest {};
+
+TEST_F(DialogResourceTest, EmptyResourceWritesItsMembersAndSixZeroCounts) {
+    DialogResource resource;
+    EXPECT_EQ(resource.mProjectID, -1);
+    EXPECT_EQ(resource.mTaskID, 0u);
+    const StreamImage image = WriteImage(resource);
+    const Bytes expected = ByteWriter().Append(ResourceHead(1, {})).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).Get();
+    EXPECT_EQ(image.mMain, expected);
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_TRUE(read.mResDialogs.empty());
+    EXPECT_EQ(read.miNextLineID, 1);
+    EXPECT_EQ(read.GetDialog(0).Get(), nullptr);
+}
+
+TEST_F(DialogResourceTest, StoredIdsAndCountersAreKeptAndOrphansSwept) {
+    DialogResource empty;
+    const StreamImage image = WriteImage(empty);
+    // Dialogs 3, 7 and 12 (12 not listed), branches 5 (in dialog 7) and 6 (in none).
+    const Bytes main = ByteWriter()
+                           .Append(ResourceHead(2, {7, 3}))
+                           .I32(3).I32(2).I32(0).I32(0).I32(0).I32(0)
+                           .I32(3).I32(7).I32(12)
+                           .Append(DialogBytes(30, "Harbour", {}))
+                           .Append(DialogBytes(70, "harbour", {5, 44}))
+                           .Append(DialogBytes(120, "Orphan", {6}))
+                           .I32(5).I32(6)
+                           .Append(BranchBytes(50, "START"))
+                           .Append(BranchBytes(60, "Lost"))
+                           .Get();
+    DialogResource read;
+    read.mName = "quay";
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    EXPECT_EQ(read.miNextDialogID, 2);
+    EXPECT_EQ(read.miNextChoreID, 2);
+    ASSERT_TRUE(read.GetResDialog(3));
+    ASSERT_TRUE(read.GetResDialog(7));
+    EXPECT_FALSE(read.GetResDialog(12));
+    EXPECT_FALSE(read.GetResBranch(6));
+    ASSERT_TRUE(read.GetResBranch(5));
+    EXPECT_EQ(read.GetResBranch(5)->GetParentUID(), 70u);
+    EXPECT_EQ(read.GetResBranch(5)->GetParent().Get(), read.GetResDialog(7).Get());
+    // The absent branch 44 is dropped from the dialog's list.
+    ASSERT_EQ(read.GetResDialog(7)->mBranches.GetSize(), 1);
+    // List order decides between equal names; case is ignored.
+    EXPECT_EQ(read.FindDialog(String("HARBOUR")).Get(), read.GetResDialog(7).Get());
+    EXPECT_EQ(read.GetDialog(1).Get(), read.GetResDialog(3).Get());
+    EXPECT_EQ(read.GetResDialogID(read.GetResDialog(3).Get()), 3);
+    EXPECT_EQ(read.GetResByUID(50).Get(), read.GetResBranch(5).Get());
+    // The first new dialog takes the counter's id.
+    EXPECT_EQ(read.CreateResDialog(), 2);
+}
+
+TEST_F(DialogResourceTest, IdAllocationSkipsTakenIdsAndWraps) {
+    struct Case {
+        std::initializer_list<int32_t> taken;
+        int32_t counter;
+        int expected;
+    };
+    const Case cases[] = {{{}, 1, 1}, {{1, 2, 3}, 1, 4}, {{2147483647}, 2147483647, 1}, {{2147483647, 1}, 2147483647, 2}};
+    for (const Case& c : cases) {
+        DialogResource resource;
+        for (int32_t id : c.taken)
+            resource.mResLines.insert({id, Ptr<DialogLine>(new DialogLine(&resource))});
+        resource.miNextLineID = c.counter;
+        EXPECT_EQ(resource.AddNewLine(), c.expected);
+        EXPECT_EQ(resource.miNextLineID, c.expected);
+    }
+    DialogResource resource;
+    EXPECT_EQ(resource.CreateResDialog(), 1);
+    EXPECT_EQ(resource.CreateResDialog(), 2);
+}
+
+// A dialog with one branch holding one item of one exchange with two lines, a solo item and
+// an item nothing lists with an exchange and a line of its own.
+void BuildQuay(DialogResource& r) {
+    Ptr<DialogDialog> dialog;
+    Ptr<DialogBranch> branch;
+    Ptr<DialogItem> item, solo, stray;
+    Ptr<DialogExchange> exchange, strayExchange;
+    r.mDialogs.AddElement(r.CreateResDialog(&dialog));
+    dialog->mName = "Quay";
+    dialog->mUID = 1;
+    dialog->mBranches.AddElement(r.CreateResBranch(&branch));
+    branch->mName = "START";
+    branch->mUID = 2;
+    branch->mItems.AddElement(r.CreateResItem(&item, String("Greet")));
+    item->mUID = 3;
+    item->mExchanges.AddElement(r.CreateResExchange(&exchange));
+    exchange->mUID = 4;
+    exchange->AddNewLine()->mUID = 5;
+    exchange->AddNewLine()->mUID = 2;  // shares the branch's uid
+    r.mSoloItems.AddElement(r.CreateResItem(&solo, String("Talk")));
+    solo->mUID = 8;
+    r.CreateResItem(&stray, String("Stray"));
+    stray->mUID = 9;
+    stray->mExchanges.AddElement(r.CreateResExchange(&strayExchange));
+    strayExchange->mUID = 10;
+    strayExchange->AddNewLine()->mUID = 11;
+}
+
+TEST_F(DialogResourceTest, LoadingSweepsAnUnlistedItemWithItsExchangesAndLines) {
+    DialogResource built;
+    BuildQuay(built);
+    const StreamImage image = WriteImage(built);
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mResItems.size(), 2u);
+    EXPECT_EQ(read.mResExchanges.size(), 1u);
+    EXPECT_EQ(read.mResLines.size(), 2u);
+    EXPECT_FALSE(read.GetResItemByUID(9));
+    EXPECT_FALSE(read.GetResLineByUID(11));
+    // Parents run down the hierarchy; a branch wins over a line of the same uid.
+    EXPECT_EQ(read.GetResLineByUID(5)->GetParentUID(), 4u);
+    EXPECT_EQ(read.GetResExchangeByUID(4)->GetParentUID(), 3u);
+    EXPECT_EQ(read.GetResByUID(2).Get(), read.GetResBranchByUID(2).Get());
+    EXPECT_EQ(read.FindSoloItem(String("TALK"), false).Get(), read.GetSoloItem(0).Get());
+    EXPECT_TRUE(read.GetResDialog(1)->IsValid());
+    read.GetResLineByUID(5)->mUID = 0;
+    EXPECT_FALSE(read.GetResDialog(1)->IsValid());
+}
+
+TEST_F(DialogResourceTest, ReleasingPtrsKeepsElementsAndRemovalDeletesChildren) {
+    DialogResource r;
+    BuildQuay(r);
+    { Ptr<DialogDialog> held = r.GetResDialog(1); }
+    ASSERT_TRUE(r.GetResDialog(1));
+    r.RemoveResDialog(1);
+    EXPECT_TRUE(r.mResDialogs.empty());
+    EXPECT_TRUE(r.mResBranches.empty());
+    EXPECT_EQ(r.mDialogs.GetSize(), 0);
+    EXPECT_EQ(r.mResLines.size(), 1u);  // the stray item's line stays until a sweep
+    r.RemoveOrphans();
+    EXPECT_TRUE(r.mResLines.empty());
+    EXPECT_EQ(r.mResItems.size(), 1u);  // the solo item
+}
+
+TEST_F(DialogResourceTest, WritingALineDropsItsRuleInMemoryAndInTheFile) {
+    DialogResource built;
+    BuildQuay(built);
+    Ptr<DialogLine> line = built.GetResLineByUID(5);
+    line->GetRule()->mConditions.mName = "kept only while loaded";
+    ASSERT_TRUE(line->HasRule());
+    const StreamImage image = WriteImage(built);
+    EXPECT_FALSE(line->HasRule());
+    EXPECT_EQ(line->FindRule(), nullptr);
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_FALSE(read.GetResLineByUID(5)->HasRule());
+}
+
+TEST_F(DialogResourceTest, DamagedResourcesFailWithAMessageAndKeepNothing) {
+    DialogResource empty;
+    const StreamImage image = WriteImage(empty);
+    const Bytes head = ResourceHead(1, {1});
+    const Bytes dialog = DialogBytes(1, "a", {});
+    const Bytes cases[] = {
+        ByteWriter().Append(head).I32(0x7fffffff).I32(0).I32(0).I32(0).I32(0).I32(0).Get(),  // beyond the bytes
+        ByteWriter().Append(head).I32(-1).I32(0).I32(0).I32(0).I32(0).I32(0).Get(),
+        ByteWriter().Append(head).I32(2).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(1).Append(dialog).Append(dialog).Get(),
+        ByteWriter().Append(head).I32(2).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(2).Append(dialog).Get(),
+        ByteWriter()
+            .Append(head).I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1)
+            .Append(BaseBlk(4, 1, 0, '1')).Append(StrBlk("a")).Append(IdList({}))
+            .Get(),  // style guides
+    };
+    for (const Bytes& main : cases) {
+        DialogResource read;
+        EXPECT_NE(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+        EXPECT_TRUE(read.mResDialogs.empty());
+    }
+}
+
+TEST_F(DialogResourceTest, AnElementWithoutUidMarksTheStream) {
+    DialogResource empty;
+    const StreamImage image = WriteImage(empty);
+    for (uint32_t uid : {0xFFFFFFFFu, 0u, 5u}) {
+        const Bytes main = ByteWriter()
+                               .Append(ResourceHead(1, {1}))
+                               .I32(1).I32(0).I32(0).I32(0).I32(0).I32(0)
+                               .I32(1)
+                               .Append(DialogBytes(uid, "a", {}))
+                               .Get();
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStorage(metatest::MakeStorage(image.With(main)), eMetaStream_Read,
+                                         MetaStreamOpenParams{}));
+        const uint32_t before = stream.GetFlags() & eMetaStreamFlag_Converted;
+        DialogResource read;
+        ASSERT_EQ(Meta_SerializeFull(&stream, &read, GetTypeDescription<DialogResource>()), eMetaOp_Succeed);
+        const bool marked = before == 0 && (stream.GetFlags() & eMetaStreamFlag_Converted) != 0;
+        EXPECT_EQ(marked, uid != 5u) << uid;
+        EXPECT_EQ(read.GetResDialog(1)->IsValid(), uid != 0u);
+        stream.Close();
+    }
+}
+
+TEST_F(DialogResourceTest, RulesAreNamedAfterTheirElementAndEmptyRulesAreNotWritten) {
+    DialogResource r;
+    r.mName = "quay";
+    Ptr<DialogDialog> dialog;
+    r.mDialogs.AddElement(r.CreateResDialog(&dialog));
+    dialog->mName = "Harbour";
+    dialog->GetRule();
+    dialog->UpdateRuleName();
+    EXPECT_EQ(dialog->FindRule()->mName, String(""));
+    const StreamImage image = WriteImage(r);
+    EXPECT_FALSE(dialog->HasRule());
+    const Bytes expected = ByteWriter()
+                               .Append(ResourceHead(1, {1}))
+                               .I32(1).I32(0).I32(0).I32(0).I32(0).I32(0)
+                               .I32(1)
+                               .Append(DialogBytes(0, "Harbour", {}))
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+}
+
+TEST_F(DialogResourceTest, ARuleWithConditionsIsKeptNamedAndHidesItsSoloItem) {
+    DialogResource built;
+    BuildQuay(built);
+    Ptr<DialogItem> talk = built.GetSoloItem(0);
+    talk->GetRule()->mConditions.GetItem(String(""), true);  // a condition the empty logic set fails
+    const StreamImage image = WriteImage(built);
+    DialogResource read;
+    read.mName = "quay";
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    Ptr<DialogItem> loaded = read.GetSoloItem(0);
+    ASSERT_TRUE(loaded->HasRule());
+    ASSERT_NE(loaded->FindRule(), nullptr);
+    EXPECT_EQ(loaded->FindRule()->mName, String("quay:Talk"));
+    EXPECT_EQ(read.FindSoloItem(String("talk"), false).Get(), loaded.Get());
+    EXPECT_FALSE(read.FindSoloItem(String("talk"), true));
+}
+
+TEST_F(DialogResourceTest, BackgroundChoresAreInheritedOneLevelOnly) {
+    DialogResource r;
+    BuildQuay(r);
+    r.GetResDialog(1)->UpdateParentIDs();
+    Handle<Chore> chore(HandleObjectCache::Get()->AddGeneratedObject(new Chore(), GetTypeDescription<Chore>(),
+                                                                     Symbol("quay_bg.chore"), false));
+    ASSERT_NE(chore.GetObject(), nullptr);
+    r.GetResDialog(1)->mhBackgroundChore = chore;
+    Ptr<DialogBranch> branch = r.GetResBranchByUID(2);
+    Ptr<DialogItem> item = r.GetResItemByUID(3);
+    EXPECT_EQ(branch->GetBackgroundChore(true).GetObject(), chore.GetObject());
+    EXPECT_EQ(branch->GetBackgroundChore(false).GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(item->GetBackgroundChore(true).GetHandleObjectInfo(), nullptr);  // not the dialog's
+    item->mhBackgroundChore = chore;
+    EXPECT_EQ(item->GetBackgroundChore(false).GetObject(), chore.GetObject());
+    r.GetResDialog(1)->mhBackgroundChore = Handle<Chore>();
+    item->mhBackgroundChore = Handle<Chore>();
+}
+
+}  // namespace dialog_resource_test
