@@ -54,6 +54,8 @@ public:
     }
     void TearDown() override {
         SceneTestGame::TearDown();
+        // The reverb preset is the process's, kept after its scene: later tests start with none.
+        Scene::OnReverbPresetChanged(0);
         SceneAudioHooks::Install(SceneAudioHooks());
         SoundBankRegistry::Clear();
     }
