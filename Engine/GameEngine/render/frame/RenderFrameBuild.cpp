@@ -44,6 +44,9 @@ bool BuildEngineFrame() {
             passes->SetGraph(graph);
     }
     RenderThread::SubmitFrame();
+    // A display change or a lost device reported since the last frame reaches the device here,
+    // so the next frame is built on the device as it now is.
+    RenderDevice::ApplyPendingChanges();
     EndRenderTextureFrames();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "render/core/RenderEngineSteps.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/frame/RenderFrameBuild.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
@@ -131,5 +132,21 @@ TEST(RendererStartup, CapabilityFlagLimitsTheDeviceJobs) {
     EXPECT_EQ(scheduler->GetDeviceJobLimit(), 1);
     EXPECT_TRUE(RendererStartup::ApplyWorkerLimit(1, 1000));  // at most the scheduler allows
     EXPECT_EQ(scheduler->GetDeviceJobLimit(), scheduler->GetGroupCount());
+    GameEngine::Shutdown();
+}
+
+TEST(RendererStartup, APendingDisplayChangeReachesTheDeviceWithTheNextFrame) {
+    RegisterRenderer();
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    const uint32_t width = RenderDevice::GetBackBufferWidth();
+    const Vector2 size = RenderDevice::GetFullscreenSize();
+    RenderDevice::SetFullscreenSize(Vector2(size.x + 64.0f, size.y));
+    ASSERT_TRUE(RenderDevice::IsPendingChange());
+    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_FALSE(RenderDevice::IsPendingChange());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width + 64u);
+    RenderDevice::SetFullscreenSize(size);
+    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
     GameEngine::Shutdown();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// What the frame set-up keeps of one game scene taking part in a frame: its camera, lighting
+// record, render layer and settings, and the render objects that draw in it with the views
+// each one is handed. Contexts and their entries live on the renderer's scratch heap for the
+// frame's set-up only. Main thread.
+#include <cstdint>
+
+#include "core/text/Symbol.h"
+#include "render/core/RenderObjectInterface.h"
+
+class Camera;
+class LinearHeap;
+class RenderView;
+class Scene;
+class SceneLightingData;
+
+struct SceneRenderOptions {
+    // An object takes part only when its category and its category mask both hold these bits.
+    uint32_t mRequiredFlags = RenderObjectInterface::kCategoryVisible;
+    int32_t mTechniqueLevel = 0;
+    bool mbForceSceneView = false;
+    bool mbCameraView = true;
+    bool mbReflections = true;
+    bool mbAllowBakedLighting = true;
+    bool mbBakeLitFeature = false;  // the "bakelit" feature
+};
+
+struct SceneRenderObjectEntry {
+    RenderObjectInterface* mpObject = nullptr;
+    Symbol mName;  // what cameras exclude by
+    RenderObjectViewList mViews;
+    uint64_t mJobWord = 0;
+    int32_t mValue = -1;  // the object's own use
+};
+
+struct SceneRenderContext {
+    Scene* mpScene = nullptr;
+    Camera* mpCamera = nullptr;
+    SceneLightingData* mpLightingData = nullptr;
+    Symbol mSceneName;
+    RenderView* mpMainView = nullptr;
+    SceneRenderObjectEntry* mpEntries = nullptr;
+    int32_t mEntryCount = 0;
+    int32_t mSceneObjectCount = 0;
+    int32_t mRenderLayer = 0;
+    bool mbHidden = false;
+    bool mbAfterEffects = false;  // a camera and "After Effects Enabled"
+    bool mbResolveWanted = false;  // after effects or "FX anti-aliasing"
+    bool mbBakedLighting = false;
+
+    // Hands `view` to every entry the camera does not exclude; a full or missing newest chunk
+    // gets a new chunk of four in front. False when the heap refuses.
+    bool AddViewToObjects(RenderView* view, LinearHeap& heap);
+};
+
+// Fills `context` for `scene`: camera, settings and the entries of the scene's render objects
+// that hold the required flags, on `heap`. False when the heap refuses (the context then has
+// no entries).
+bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,
+                             LinearHeap& heap);
+
+// The order scenes are set up in: the first `visibleCount` contexts sorted by render layer,
+// ascending, equal layers keeping their order; the hidden ones after them as they are.
+void OrderSceneRenderContexts(SceneRenderContext* contexts, int32_t visibleCount);
