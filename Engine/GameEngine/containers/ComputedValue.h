@@ -23,6 +23,7 @@
 #include "core/math/vectors/Polar.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/transforms/Transform.h"
+#include "core/text/String.h"
 
 class FixedSizePool;
 
@@ -99,6 +100,23 @@ struct ComputedValue<Transform> {
     float mAdditiveMix = 1.0f;
 };
 
+struct ScriptEnum;
+
+// Texts cannot be blended: a text's computed value replaces its target only when it carries at
+// least half the weight (weight * contribution >= 0.5), and leaves it as it is otherwise.
+template <class T>
+struct ComputedValueSwitches {
+    static constexpr bool kValue = false;
+};
+template <>
+struct ComputedValueSwitches<String> {
+    static constexpr bool kValue = true;
+};
+template <>
+struct ComputedValueSwitches<ScriptEnum> {
+    static constexpr bool kValue = true;
+};
+
 template <class T>
 class ComputedValueDerived : public ComputedValueBase, public ComputedValue<T> {
 public:
@@ -115,8 +133,11 @@ public:
     float GetWeightFactor() const override {
         return (this->mContribution > 0.0f || this->mContribution < 0.0f) ? 1.0f : 0.0f;
     }
-    // Assigns the value to the T at `target`.
-    float ApplyTo(void* target, float) override {
+    // Assigns the value to the T at `target` (a text only at half the weight or more).
+    float ApplyTo(void* target, float weight) override {
+        if constexpr (ComputedValueSwitches<T>::kValue)
+            if (!(weight * this->mContribution >= 0.5f))
+                return 0.0f;
         if (target != nullptr)
             *static_cast<T*>(target) = this->mValue;
         return 0.0f;

@@ -3,12 +3,15 @@
 // written by hand, and what they refuse.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "GameData/ChoreSource.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/chores/Chore.h"
 #include "animation/blending/BlendGraph.h"
+#include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -196,6 +199,71 @@ TEST_F(AnimationSources, BlendGraphSourceWritesTheGraphAndItsLine) {
     EXPECT_EQ(WriteImage(manager).mMain, handles.Get());
 }
 
+// Graphs over two and three parameters carry their cells as given: the raw blocks hold them
+// byte for byte as the engine's walks read them, and the engine reads the graphs back.
+TEST_F(AnimationSources, GraphsOverTwoAndThreeParametersKeepTheirCells) {
+    std::string error;
+    BlendGraph flat;
+    ASSERT_TRUE(BuildBlendGraphFromJson(R"({ "parameters": ["Speed", "Turn"],
+        "entries": [ { "at": [0, 0], "animation": "a.anm", "length": 1 }, { "at": [1, 0], "animation": "b.anm", "length": 1 },
+                     { "at": [0, 1], "animation": "c.anm", "length": 1 } ],
+        "triangles": [ { "points": [0, 1, 2], "neighbours": [-1, -2, -3] } ],
+        "rays": [ [-1, -1], [1, 0], [0, 1] ] })", flat, &error)) << error;
+    EXPECT_EQ(flat.mNumDimensions, 2);
+    ASSERT_EQ(flat.mNumGeometryDimensions, 2);
+    const auto* set = static_cast<const DelaunayTriangleSet*>(flat.GetGeometry());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->mTriCount, 1);
+    EXPECT_EQ(set->mVertexCount, 3);
+    ByteWriter triangles;
+    triangles.I32(-1).I32(-2).I32(-3).U32(0u | 1u << 16).U32(2u);  // points 0, 1, 2 and two bytes of padding
+    triangles.F32(0).F32(0).F32(1).F32(0).F32(0).F32(1);            // the entries' points
+    triangles.F32(-1).F32(-1).F32(1).F32(0).F32(0).F32(1);          // their hull rays
+    const auto& flatBytes = triangles.Get();
+    ASSERT_EQ(set->mRaw.GetSize(), flatBytes.size());
+    EXPECT_EQ(std::memcmp(set->mRaw.GetData(), flatBytes.data(), flatBytes.size()), 0);
+
+    BlendGraph solid;
+    ASSERT_TRUE(BuildBlendGraphFromJson(R"({ "parameters": ["x", "y", "z"],
+        "entries": [ { "at": [1, 0, 0], "animation": "a.anm", "length": 1 }, { "at": [0, 1, 0], "animation": "b.anm", "length": 1 },
+                     { "at": [0, 0, 1], "animation": "c.anm", "length": 1 }, { "at": [0, 0, 0], "animation": "d.anm", "length": 1 } ],
+        "tetrahedra": [ { "rows": [ [1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0] ], "points": [0, 1, 2, 3], "neighbours": [1, -1, -2, -3] },
+                        { "rows": [ [0, 0, 0, 0], [0, 0, 0, 1], [1, 0, 0, 0] ], "points": [3, 2, 1, 65534], "neighbours": [-4, -5, -6, 0] } ] })",
+                                        solid, &error)) << error;
+    ASSERT_EQ(solid.mNumGeometryDimensions, 3);
+    const auto* mesh = static_cast<const TetrahedralMeshData*>(solid.GetGeometry());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->mTetrahedraCount, 2);
+    EXPECT_EQ(mesh->mVertexCount, 4);
+    ByteWriter cells;
+    for (float row : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0})
+        cells.F32(row);
+    cells.I32(1).I32(-1).I32(-2).I32(-3).U32(0u | 1u << 16).U32(2u | 3u << 16);
+    for (float row : {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0})
+        cells.F32(row);
+    cells.I32(-4).I32(-5).I32(-6).I32(0).U32(3u | 2u << 16).U32(1u | 0xFFFEu << 16);
+    for (float coordinate : {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})
+        cells.F32(coordinate);
+    for (int i = 0; i < 12; ++i)
+        cells.F32(0);  // no rays given
+    const auto& solidBytes = cells.Get();
+    ASSERT_EQ(mesh->mRaw.GetSize(), solidBytes.size());
+    EXPECT_EQ(std::memcmp(mesh->mRaw.GetData(), solidBytes.data(), solidBytes.size()), 0);
+    // The walk finds the inner cell's weights from the rows given.
+    float weights[4] = {};
+    EXPECT_EQ(mesh->FindTetrahedron(Vector3(0.1f, 0.2f, 0.3f), weights, 0), 0);
+    EXPECT_FLOAT_EQ(weights[3], 0.4f);
+
+    // Both read back whole through the engine's own reader.
+    for (BlendGraph* graph : {&flat, &solid}) {
+        const StreamImage image = WriteImage(*graph);
+        BlendGraph read;
+        ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+        EXPECT_EQ(read.mNumGeometryDimensions, graph->mNumDimensions);
+        EXPECT_NE(read.GetGeometry(), nullptr);
+    }
+}
+
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     struct Case {
         const char* mSource;
@@ -239,7 +307,23 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         return BuildAnimationFromJson(text, "bad.anm", animation, pError);
     });
     const Case graphs[] = {
-        {R"({ "parameters": ["a", "b"], "entries": [] })", "one parameter"},
+        {R"({ "parameters": ["a", "b", "c", "d"], "entries": [] })", "one, two or three parameters"},
+        {R"({ "parameters": [], "entries": [] })", "one, two or three parameters"},
+        {R"({ "parameters": ["a", "b"], "entries": [ { "at": [0, 0], "animation": "a.anm", "length": 1 } ] })",
+         "gives its \"triangles\""},
+        {R"({ "parameters": ["a", "b"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1 } ] })",
+         "\"at\" must be 2 finite numbers"},
+        {R"({ "parameters": ["a", "b"], "entries": [ { "at": [0, 0], "animation": "a.anm", "length": 1 } ],
+              "triangles": [ { "points": [0, 1, 2], "neighbours": [-1, -1, -1] } ] })", "a point is the index of an entry"},
+        {R"({ "parameters": ["a", "b"], "entries": [ { "at": [0, 0], "animation": "a.anm", "length": 1 } ],
+              "triangles": [ { "points": [0, 0, 0], "neighbours": [-1, 0.5, -1] } ] })", "\"neighbours\" must be 3 cell indices"},
+        {R"({ "parameters": ["a", "b"], "entries": [ { "at": [0, 0], "animation": "a.anm", "length": 1 } ],
+              "triangles": [ { "points": [0, 0, 0], "neighbours": [-1, -1, -1] } ], "rays": [] })", "one hull ray per entry"},
+        {R"({ "parameters": ["a", "b", "c"], "entries": [ { "at": [0, 0, 0], "animation": "a.anm", "length": 1 } ],
+              "tetrahedra": [ { "rows": [ [1, 0, 0] ], "points": [0, 0, 0, 0], "neighbours": [-1, -1, -1, -1] } ] })",
+         "three rows of 4 finite numbers"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1 } ], "rays": [] })",
+         "has no cells or rays"},
         {R"({ "parameters": ["a"], "entries": [] })", "names no entry"},
         {R"({ "parameters": ["a"], "entries": [ { "at": 0, "length": 1 } ] })", "give an \"animation\" or a \"chore\""},
         {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "chore": "a.chore", "length": 1 } ] })",
@@ -275,6 +359,23 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     expectRefused(managers, [](const char* text, std::string* pError) {
         BlendGraphManager manager;
         return BuildBlendGraphManagerFromJson(text, manager, pError);
+    });
+    const Case chores[] = {
+        {R"({ "length": 1, "tempo": 2 })", "unknown member \"tempo\""},
+        {R"({ "resources": [ { "name": "glow", "colour": 1 } ] })", "unknown member \"colour\""},
+        {R"({ "resources": [ { "name": "glow" }, { "name": "glow" } ] })", "a resource named \"glow\" is there already"},
+        {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 3 }, { "start": 0, "end": 1 } ] } ] })",
+         "blocks must be in time order"},
+        {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 1 } ] } ] })",
+         "the block ends before it starts"},
+        {R"({ "resources": [ { "name": "glow", "type": "nosuchtype" } ] })",
+         "no resource type has the extension \"nosuchtype\""},
+        {R"({ "agents": [ { "name": "joe", "resources": ["glow"] } ] })", "no resource is named \"glow\""},
+        {R"({ "resources": )", "not JSON"},
+    };
+    expectRefused(chores, [](const char* text, std::string* pError) {
+        Chore chore;
+        return BuildChoreFromJson(text, "bad.chore", chore, pError);
     });
 }
 

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
+#include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
@@ -386,9 +389,16 @@ void ReadBlendEntry(yajl_val entry, size_t index, BlendGraph& graph) {
     const std::string where = "entry " + std::to_string(index);
     CheckMembers(entry, where, {"at", "animation", "chore", "length", "comment", "points"});
     BlendEntry& added = *graph.mEntries.AddElement();
-    added.mParameterValues.x = static_cast<float>(Number(entry, "at", 0.0, where));
     if (Member(entry, "at") == nullptr)
         Fail(where + ": \"at\" is missing");
+    if (graph.mNumDimensions == 1) {
+        added.mParameterValues.x = static_cast<float>(Number(entry, "at", 0.0, where));
+    } else {
+        float at[3] = {0, 0, 0};
+        if (!ReadNumbers(Member(entry, "at"), static_cast<size_t>(graph.mNumDimensions), at))
+            Fail(where + ": \"at\" must be " + std::to_string(graph.mNumDimensions) + " finite numbers, one per parameter");
+        added.mParameterValues = Vector3(at[0], at[1], at[2]);
+    }
     const std::string animation = Text(entry, "animation", where, false);
     const std::string chore = Text(entry, "chore", where, false);
     if (animation.empty() == chore.empty())
@@ -420,6 +430,126 @@ KeyframedValue<int>* BuildLine(const BlendGraph& graph) {
     for (const auto& [at, entry] : keys)
         line->AddSample(at, entry, eTangentStepped);
     return line;
+}
+
+// A cell's point index: an entry, or in a hull cell's last place 0xFFFE or 0xFFFF.
+uint16_t CellPoint(yajl_val value, int32_t entries, bool last, const std::string& where) {
+    const double index = value != nullptr && YAJL_IS_NUMBER(value) ? YAJL_GET_DOUBLE(value) : -1.0;
+    const bool hull = last && (index == 0xFFFE || index == 0xFFFF);
+    if (!hull && !(index >= 0.0 && index < entries && index == std::floor(index)))
+        Fail(where + ": a point is the index of an entry" + (last ? " (or 65534, 65535 in a hull cell)" : ""));
+    return static_cast<uint16_t>(index);
+}
+
+// `count` whole numbers of the JSON array `value` as int32 neighbours (negative: none).
+void ReadNeighbours(yajl_val value, size_t count, int32_t* out, const std::string& where) {
+    float numbers[4] = {0, 0, 0, 0};
+    if (!ReadNumbers(value, count, numbers))
+        Fail(where + ": \"neighbours\" must be " + std::to_string(count) + " cell indices");
+    for (size_t i = 0; i < count; ++i) {
+        if (numbers[i] != std::floor(numbers[i]) || std::fabs(numbers[i]) > 1e7f)
+            Fail(where + ": \"neighbours\" must be " + std::to_string(count) + " cell indices");
+        out[i] = static_cast<int32_t>(numbers[i]);
+    }
+}
+
+// The hull rays, one per entry of `dimensions` numbers each (absent: all zero), after the
+// entries' positions in the block at `points`.
+void WriteVerticesAndRays(yajl_val root, const BlendGraph& graph, size_t stride, unsigned char* points,
+                          unsigned char* rays) {
+    const int32_t entries = graph.mEntries.GetSize();
+    for (int32_t i = 0; i < entries; ++i) {
+        const Vector3& at = graph.mEntries[i].mParameterValues;
+        const float position[3] = {at.x, at.y, at.z};
+        std::memcpy(points + stride * static_cast<size_t>(i), position, stride);
+    }
+    yajl_val list = Array(root, "rays", "the graph");
+    if (list == nullptr)
+        return;
+    if (list->u.array.len != static_cast<size_t>(entries))
+        Fail("the graph: \"rays\" holds one hull ray per entry");
+    ForEach(list, [&](yajl_val ray, size_t i) {
+        float numbers[3] = {0, 0, 0};
+        if (!ReadNumbers(ray, stride / sizeof(float), numbers))
+            Fail("ray " + std::to_string(i) + ": " + std::to_string(stride / sizeof(float)) + " finite numbers expected");
+        std::memcpy(rays + stride * i, numbers, stride);
+    });
+}
+
+// The triangulation of a two-parameter graph: its cells as the engine keeps them, the entries'
+// positions as its points.
+DelaunayTriangleSet* BuildTriangleSet(yajl_val root, const BlendGraph& graph) {
+    yajl_val cells = Array(root, "triangles", "the graph");
+    if (cells == nullptr || cells->u.array.len == 0)
+        Fail("the graph: a graph over two parameters gives its \"triangles\"");
+    if (Member(root, "tetrahedra") != nullptr)
+        Fail("the graph: \"tetrahedra\" belong to a graph over three parameters");
+    auto set = std::make_unique<DelaunayTriangleSet>();
+    set->mTriCount = static_cast<int32_t>(cells->u.array.len);
+    set->mVertexCount = graph.mEntries.GetSize();
+    if (!set->mRaw.Allocate(set->GetRawSize()))
+        Fail("the graph: no memory for its triangles");
+    unsigned char* raw = set->mRaw.GetData();
+    ForEach(cells, [&](yajl_val cell, size_t i) {
+        const std::string where = "triangle " + std::to_string(i);
+        CheckMembers(cell, where, {"points", "neighbours"});
+        yajl_val points = Array(cell, "points", where);
+        if (points == nullptr || points->u.array.len != 3)
+            Fail(where + ": \"points\" must be 3 point indices");
+        int32_t neighbours[3];
+        ReadNeighbours(Member(cell, "neighbours"), 3, neighbours, where);
+        uint16_t indices[3];
+        for (size_t k = 0; k < 3; ++k)
+            indices[k] = CellPoint(points->u.array.values[k], set->mVertexCount, k == 2, where);
+        unsigned char* at = raw + DelaunayTriangleSet::kTriangleBytes * i;
+        std::memcpy(at, neighbours, sizeof(neighbours));
+        std::memcpy(at + 12, indices, sizeof(indices));
+    });
+    unsigned char* points = raw + DelaunayTriangleSet::kTriangleBytes * static_cast<size_t>(set->mTriCount);
+    WriteVerticesAndRays(root, graph, 8, points, points + 8 * static_cast<size_t>(set->mVertexCount));
+    return set.release();
+}
+
+// The tetrahedral mesh of a three-parameter graph: per cell its three weight rows, four
+// neighbours and four points, as the engine keeps them; the entries' positions as its points.
+TetrahedralMeshData* BuildTetrahedralMesh(yajl_val root, const BlendGraph& graph) {
+    yajl_val cells = Array(root, "tetrahedra", "the graph");
+    if (cells == nullptr || cells->u.array.len == 0)
+        Fail("the graph: a graph over three parameters gives its \"tetrahedra\"");
+    if (Member(root, "triangles") != nullptr)
+        Fail("the graph: \"triangles\" belong to a graph over two parameters");
+    auto mesh = std::make_unique<TetrahedralMeshData>();
+    mesh->mTetrahedraCount = static_cast<int32_t>(cells->u.array.len);
+    mesh->mVertexCount = graph.mEntries.GetSize();
+    if (!mesh->mRaw.Allocate(mesh->GetRawSize()))
+        Fail("the graph: no memory for its tetrahedra");
+    unsigned char* raw = mesh->mRaw.GetData();
+    ForEach(cells, [&](yajl_val cell, size_t i) {
+        const std::string where = "tetrahedron " + std::to_string(i);
+        CheckMembers(cell, where, {"rows", "points", "neighbours"});
+        yajl_val rows = Array(cell, "rows", where);
+        float numbers[12];
+        if (rows == nullptr || rows->u.array.len != 3)
+            Fail(where + ": \"rows\" must be three rows of 4 finite numbers");
+        for (size_t r = 0; r < 3; ++r)
+            if (!ReadNumbers(rows->u.array.values[r], 4, numbers + 4 * r))
+                Fail(where + ": \"rows\" must be three rows of 4 finite numbers");
+        yajl_val points = Array(cell, "points", where);
+        if (points == nullptr || points->u.array.len != 4)
+            Fail(where + ": \"points\" must be 4 point indices");
+        int32_t neighbours[4];
+        ReadNeighbours(Member(cell, "neighbours"), 4, neighbours, where);
+        uint16_t indices[4];
+        for (size_t k = 0; k < 4; ++k)
+            indices[k] = CellPoint(points->u.array.values[k], mesh->mVertexCount, k == 3, where);
+        unsigned char* at = raw + TetrahedralMeshData::kTetrahedronBytes * i;
+        std::memcpy(at, numbers, sizeof(numbers));
+        std::memcpy(at + 48, neighbours, sizeof(neighbours));
+        std::memcpy(at + 64, indices, sizeof(indices));
+    });
+    unsigned char* points = raw + TetrahedralMeshData::kTetrahedronBytes * static_cast<size_t>(mesh->mTetrahedraCount);
+    WriteVerticesAndRays(root, graph, 12, points, points + 12 * static_cast<size_t>(mesh->mVertexCount));
+    return mesh.release();
 }
 
 }  // namespace
@@ -477,7 +607,8 @@ bool BuildSkeletonFromJson(const std::string& text, Skeleton& skeleton, std::str
 
 bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::string* pError) {
     return ReadJson(text, pError, [&](yajl_val root) {
-        CheckMembers(root, "the graph", {"type", "parameters", "dampening", "dampen", "timeScale", "comment", "entries"});
+        CheckMembers(root, "the graph", {"type", "parameters", "dampening", "dampen", "timeScale", "comment", "entries",
+                                         "triangles", "tetrahedra", "rays"});
         const std::string type = Text(root, "type", "the graph", false);
         if (type == "non-looping")
             graph.mBlendGraphType.mVal = BlendGraph::EnumBlendGraphType::eBlendgraph_NonLooping;
@@ -488,10 +619,11 @@ bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::st
                 Fail("the graph: a parameter is the name of an agent key");
             graph.mParameters.AddElement(Symbol(YAJL_GET_STRING(parameter)));
         });
-        if (graph.mParameters.GetSize() != 1)
-            Fail("the graph: one parameter (graphs over two or three need a triangulation the tool does not make)");
-        graph.mNumDimensions = 1;
-        graph.mNumGeometryDimensions = 1;
+        const int32_t dimensions = graph.mParameters.GetSize();
+        if (dimensions < 1 || dimensions > 3)
+            Fail("the graph: one, two or three parameters");
+        graph.mNumDimensions = dimensions;
+        graph.mNumGeometryDimensions = dimensions;
         ForEach(Array(root, "dampening", "the graph"), [&](yajl_val constant, size_t) {
             if (!YAJL_IS_NUMBER(constant) || !(YAJL_GET_DOUBLE(constant) >= 0.0))
                 Fail("the graph: a dampening constant is a number of 0 or more");
@@ -508,7 +640,15 @@ bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::st
             Fail("the graph: \"entries\" names no entry");
         if (!graph.HasUsableCounts())
             Fail("the graph: more entries or points than a graph may hold");
-        graph.SetGeometry(1, BuildLine(graph));
+        if (dimensions == 1) {
+            if (Member(root, "triangles") != nullptr || Member(root, "tetrahedra") != nullptr || Member(root, "rays") != nullptr)
+                Fail("the graph: a graph over one parameter has no cells or rays: its line is made from the entries");
+            graph.SetGeometry(1, BuildLine(graph));
+        } else if (dimensions == 2) {
+            graph.SetGeometry(2, BuildTriangleSet(root, graph));
+        } else {
+            graph.SetGeometry(3, BuildTetrahedralMesh(root, graph));
+        }
     });
 }
 

@@ -45,7 +45,7 @@
 //                   { "name": "claw_l", "parent": "root", "pos": [0.3, 0, 0.4],
 //                     "rot": [0, 0, 0, 1], "mirror": "claw_r", "groups": { "claws": 1.0 } } ] }
 //
-// A blend graph's readable source ("<name>.bgh.json"): one parameter (the agent key read), its
+// A blend graph's readable source ("<name>.bgh.json"): its parameters (the agent keys read), its
 // type, dampening and entries, each at its point on the parameter's line with the animation
 // or chore it plays, that object's length and its correspondence points ([time, flag name
 // ...], the flag names of CorrespondencePoint). The tool makes the line (a key per entry):
@@ -54,6 +54,19 @@
 //       "dampening": [6], "timeScale": 1.0,
 //       "entries": [ { "at": 0, "animation": "crab_idle.anm", "length": 2,
 //                      "points": [ [0, "Ease Out A Start"], [1, "Ease Out A End"], [2] ] } ] }
+//
+// A graph over two or three parameters places each entry by "at": [x, y] or [x, y, z], and
+// gives its cells as the engine keeps them (the tool does not triangulate): the entries are
+// the points, a hull cell's last point is 65534 or 65535, a negative neighbour leads to no
+// cell, and "rays" (absent: zeros) holds each entry's hull ray. Two parameters give
+// "triangles", three "tetrahedra" with each cell's three weight rows:
+//
+//     { "parameters": ["Speed", "Turn"],
+//       "entries": [ { "at": [0, 0], ... }, { "at": [1, 0], ... }, { "at": [0, 1], ... } ],
+//       "triangles": [ { "points": [0, 1, 2], "neighbours": [-1, -2, -3] } ],
+//       "rays": [ [-1, -1], [1, 0], [0, 1] ] }
+//     "tetrahedra": [ { "rows": [ [1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0] ],
+//                       "points": [0, 1, 2, 3], "neighbours": [-1, -2, -3, -4] } ]
 //
 // A blend graph manager's ("<name>.bgm.json") names its graphs by their keys:
 //

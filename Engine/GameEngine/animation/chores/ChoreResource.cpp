@@ -15,6 +15,7 @@ constexpr int32_t kChoreControlValueFlag = 0x100000;
 constexpr int32_t kChoreRuleFlag = 0x40;
 
 ChoreResource::VoiceDataQuery sChoreVoiceDataQuery = nullptr;
+ChoreResource::PreloadHint sChorePreloadHint = nullptr;
 
 bool ChoreTypeNamed(const MetaClassDescription* type, const char* name) {
     return type != nullptr && type->mHash == Symbol(name);
@@ -230,9 +231,15 @@ void ChoreResource::Preload(float offset) {
     HandleObjectInfo* record = mhObject.GetHandleObjectInfo();
     if (!mbEnabled || mbEmbedded || record == nullptr)
         return;
-    // The hint would be GetFirstBlockStart() + offset; records take no time with it yet.
-    static_cast<void>(offset);
-    record->Preload();
+    const float time = GetFirstBlockStart() + offset;
+    if (sChorePreloadHint != nullptr)
+        sChorePreloadHint(record, time);
+    else
+        record->Preload();
+}
+
+void ChoreResource::SetPreloadHint(PreloadHint hint) {
+    sChorePreloadHint = hint;
 }
 
 // ---- Sound --------------------------------------------------------------------------------------

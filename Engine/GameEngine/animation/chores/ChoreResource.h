@@ -118,7 +118,13 @@ public:
     // Adds "time" (kind 1) and "contribution" (kind 2), range 0 to 1, when missing.
     int CreateDefaultControlValues();
     void LoadDependants();
+    // An enabled resource that is not embedded hands its record the time it is first needed
+    // (its first block's start plus `offset`).
     void Preload(float offset);
+    // Who receives that hint: by default the record's own preload entry, which takes no time.
+    // A streaming layer (or a test) may install its own; null restores the default.
+    using PreloadHint = void (*)(HandleObjectInfo* record, float time);
+    static void SetPreloadHint(PreloadHint hint);
     // Whether the resource makes no sound (a sub-chore: none of its enabled resources do).
     bool IsSilent();
     // The type of the bound object (the handle record's type), null without a record.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <utility>
 
 #include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/mixers/AnimationMixer.h"
@@ -455,6 +457,12 @@ SkeletonInstance* SkeletonInstance::GetSharedInstance() const {
     return shared;
 }
 
+const Handle<Skeleton>& SkeletonInstance::GetSkeletonHandle() const {
+    if (const SkeletonInstance* shared = GetSharedInstance())
+        return shared->mhSkeleton;
+    return mhSkeleton;
+}
+
 void SkeletonInstance::Evaluate(bool rootOnly) {
     if (SkeletonInstance* shared = GetSharedInstance()) {
         mbLastEvaluationFull = !rootOnly;
@@ -741,6 +749,25 @@ void SkeletonInstance::RefreshJointUsage() {
         mNewJoints.clear();
     }
     mbJointUsageDirty = false;
+}
+
+void SkeletonInstance::EvaluateNewJoints() {
+    if (mpActiveSkeleton == nullptr || mNewJoints.empty() || mpSkeleton == nullptr)
+        return;
+    Set<Symbol> missing = mNewJoints;
+    mpSkeleton->CloseJointSet(missing);
+    for (const Symbol& name : mActiveJoints)
+        missing.erase(name);
+    if (!missing.empty()) {
+        // A full evaluation over the missing joints alone, the active subset restored after.
+        std::unique_ptr<Skeleton> subset(Skeleton::CreateSubset(*mpSkeleton, missing));
+        Skeleton* active = std::exchange(mpActiveSkeleton, subset.get());
+        EvaluateFull();
+        mpActiveSkeleton = active;
+        for (const Symbol& name : missing)
+            mQueuedJoints.insert(name);
+    }
+    mNewJoints.clear();
 }
 
 int SkeletonInstance::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,

@@ -167,6 +167,8 @@ public:
     // The instance of the agent named by "Render Share Skeleton With Agent" when it has one
     // (and does not share in turn); evaluations then copy its joints instead.
     SkeletonInstance* GetSharedInstance() const;
+    // The skeleton the instance is posed from: the shared instance's when there is one.
+    const Handle<Skeleton>& GetSkeletonHandle() const;
     // A full or root-only evaluation, or the copy of the shared instance's joints.
     void Evaluate(bool rootOnly);
     // Once per frame: repeats the last kind of evaluation unless this frame already has one.
@@ -206,6 +208,10 @@ public:
     // Once per frame: drops usages not touched since the last refresh and rebuilds the active
     // subset when the needed joints changed.
     void RefreshJointUsage();
+    // When a mesh is about to draw: poses the joints asked for since the last refresh (with
+    // their ancestors and mirrors) that the active subset lacks, so they are right in the
+    // frame they are first drawn; the next refresh then widens the subset.
+    void EvaluateNewJoints();
 
     // Operations 62 and 54.
     static int MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription* pClassDesc,

@@ -11,15 +11,10 @@ Periodic* spWalkNext = nullptr;
 
 }  // namespace
 
+// A new object joins at the head: objects update newest first, so a manager made at start-up
+// updates after every object made later (the ones it may delete during its own update).
 Periodic::Periodic() {
-    mpPrev = spLast;
-    if (spLast != nullptr)
-        spLast->mpNext = this;
-    else
-        spFirst = this;
-    spLast = this;
-    mbLinked = true;
-    ++sCount;
+    LinkAtHead();
 }
 
 Periodic::~Periodic() {
@@ -42,6 +37,11 @@ bool Periodic::RemoveFromList() {
 
 void Periodic::MoveToHead() {
     RemoveFromList();
+    LinkAtHead();
+}
+
+void Periodic::LinkAtHead() {
+    mpPrev = nullptr;
     mpNext = spFirst;
     if (spFirst != nullptr)
         spFirst->mpPrev = this;
@@ -52,10 +52,11 @@ void Periodic::MoveToHead() {
     ++sCount;
 }
 
+// Objects linked during the walk join at the head, which the walk has passed: their first
+// update comes next frame.
 void Periodic::UpdateAll() {
-    Periodic* last = spLast;
     for (Periodic* object = spFirst; object != nullptr;) {
-        spWalkNext = object == last ? nullptr : object->mpNext;
+        spWalkNext = object->mpNext;
         object->Update();
         object = spWalkNext;
     }

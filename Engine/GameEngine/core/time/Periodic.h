@@ -1,8 +1,9 @@
 #pragma once
-// Objects updated once per engine frame, in the order they were made: the dialog-graph
-// manager, idle managers, lip sync, subtitles, physics, timed text and the dialog UI derive
-// from Periodic. A Periodic joins the end of the global list when built and leaves it when
-// destroyed. Main thread only.
+// Objects updated once per engine frame, newest first: the dialog-graph manager, idle
+// managers, lip sync, subtitles, physics, timed text and the dialog UI derive from Periodic.
+// A Periodic joins the head of the global list when built and leaves
+// it when destroyed, so an object made at start-up updates after every object made later.
+// Main thread only.
 #include <cstdint>
 
 class Periodic {
@@ -15,8 +16,8 @@ public:
     // The object's per-frame work.
     virtual void Update() = 0;
 
-    // Updates every object in list order. An object may remove itself (or one behind it)
-    // during its update; objects added during the walk wait for the next frame.
+    // Updates every object from the head on. An object may remove itself (or one the walk has
+    // not reached) during its update; objects added during the walk wait for the next frame.
     static void UpdateAll();
     // Objects in the list.
     static int32_t GetCount();
@@ -28,6 +29,8 @@ public:
     bool IsInList() const { return mbLinked; }
 
 private:
+    void LinkAtHead();
+
     Periodic* mpPrev = nullptr;
     Periodic* mpNext = nullptr;
     bool mbLinked = false;

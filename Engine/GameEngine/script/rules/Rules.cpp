@@ -284,6 +284,36 @@ LogicGroup::LogicItem* LogicGroup::GetItem(const String& name, bool create) {
     return &made;
 }
 
+void LogicGroup::AddItemKeys(const PropertySet& keys, const String& name) {
+    if (keys.GetNumKeys(false) > 0)
+        GetItem(name, true)->AddKeysFrom(keys);
+}
+
+bool LogicGroup::HasGameLogicKeys(const Handle<PropertySet>& props) const {
+    PropertySet* target = props.GetObject();
+    bool result = true;
+    if (!mItems.empty()) {
+        for (const auto& [key, item] : mItems)
+            if (item.mName == String(kGameLogicItem))
+                result = result && target != nullptr && target->HasAllKeysOf(item.mKeys);
+        return result;
+    }
+    for (const LogicGroup& group : mLogicGroups)
+        result = group.HasGameLogicKeys(props) && result;
+    return result;
+}
+
+void LogicGroup::LogicItem::AddKeysFrom(const PropertySet& keys) {
+    mKeys.ImportFrom(keys, false, false, Handle<PropertySet>(), true);
+    Set<Symbol> names;
+    keys.GetKeys(names, false);
+    for (const Symbol& name : names) {
+        mKeyNegateList[name] = false;
+        mKeyComparisonList[name] = eEqual;
+        mKeyActionList[name] = eSet;
+    }
+}
+
 // ---- Rule ----
 
 Rule::Rule() {

@@ -74,6 +74,9 @@ public:
         bool Evaluate(const Handle<PropertySet>& target, int32_t op);
         // The item's actions on `target`; true when no key failed.
         bool PerformActions(const Handle<PropertySet>& target);
+        // Copies the keys and values of `keys`; each of its own keys is then an un-negated
+        // equality test and a set action.
+        void AddKeysFrom(const PropertySet& keys);
     };
 
     LogicGroup() = default;
@@ -96,6 +99,11 @@ public:
     void RemoveMixedGroups(bool* pOutRemoved);
     // The item `name` ("Game Logic" for an empty name); with `create` made when absent.
     LogicItem* GetItem(const String& name, bool create);
+    // The item `name` (made when absent) takes the keys of `keys`; nothing when it has none.
+    void AddItemKeys(const PropertySet& keys, const String& name);
+    // Whether `props` (with its parents) holds every key of every item named "Game Logic";
+    // a group without items answers for its nested groups.
+    bool HasGameLogicKeys(const Handle<PropertySet>& props) const;
 
     int32_t mOperator = eAnd;
     Map<String, LogicItem> mItems;   // by name

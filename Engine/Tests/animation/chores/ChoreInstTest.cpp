@@ -542,6 +542,45 @@ TEST_F(ChoreInstTest, NestedChoresPlayOnTheEnclosingAgent) {
     }
 }
 
+// A nested chore's values are weighed twice by its resource's contribution: the resource
+// controller is the parent of the inner chore's resource controllers, and the inner chore's
+// values join the enclosing agent's mixers under it again. Games' chores were tuned against
+// this, so a chore resource at 0.5 moves its values a quarter of the way, an animation at 0.5
+// half of it.
+TEST_F(ChoreInstTest, NestedChoresWeighTheirValuesByTheResourceContributionTwice) {
+    struct Case {
+        bool nested;
+        float contribution;
+        float glow;
+    };
+    const Case cases[] = {{false, 0.5f, 0.5f}, {true, 0.5f, 0.25f}, {true, 1.0f, 1.0f}, {false, 1.0f, 1.0f}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.nested ? "nested chore" : "animation") << " at " << c.contribution);
+        Chore* outer = nullptr;
+        if (c.nested) {
+            const std::string name = "weighed" + std::to_string(n++) + ".chore";
+            MakeCachedChore(name.c_str(), "crab");
+            outer = new Chore();
+            mChores.push_back(outer);
+            outer->mName = "outer";
+            outer->mLength = 4.0f;
+            outer->AddAgent("crab");
+            Ptr<ChoreResource> resource = AddChoreResource(*outer, name.c_str());
+            AddConstant(resource->GetControlAnimation(), "contribution", c.contribution, eValueKind_Contribution);
+        } else {
+            outer = MakeChore({"crab"}, c.contribution);
+        }
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(outer, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        Step();
+        EXPECT_NEAR(Glow(), c.glow, 1e-5f);
+        controller->Stop();
+        Find("crab")->GetRuntimeProperties()->SetKeyValue(Symbol("Glow"), 0.0f);
+    }
+}
+
 // A chore that names itself as a resource, or two that name each other, would nest without end:
 // the repeat is refused with a console line and the rest of the chore plays.
 TEST_F(ChoreInstTest, ChoresNestedInThemselvesAreRefused) {
@@ -828,6 +867,65 @@ TEST_F(ChoreInstTest, BlendGraphEntriesPlayTheirChores) {
     EXPECT_FLOAT_EQ(Glow(), 1.0f);  // the glow entry alone; the other entry adds nothing
     controller->Stop();
     EXPECT_EQ(glow->GetController(), nullptr);  // the entry's chore stopped with the graph
+}
+
+// A graph entry that plays a chore weighs the chore's values twice by the entry's weight (the
+// entry controller is the parent of the chore's resource controllers, and the chore's values
+// join the agent's mixers under it again); an animation entry weighs its values once. At 0.5
+// each, the animation moves "Glow" half way and the chore moves "Shine" a quarter of the way.
+TEST_F(ChoreInstTest, GraphEntriesThatPlayChoresWeighTheirValuesTwice) {
+    auto* animation = new Animation();
+    animation->mName = Symbol("weigh_glow.anm");
+    animation->mLength = 4.0f;
+    AddConstant(*animation, "Glow", 1.0f, eValueKind_Property);
+    HandleObjectCache::Get()->AddGeneratedObject(animation, GetTypeDescription<Animation>(), Symbol("weigh_glow.anm"),
+                                                 false);
+    auto* shine = new Chore();  // the cache owns it
+    shine->mName = "weigh_shine.chore";
+    shine->mLength = 4.0f;
+    shine->AddAgent("default");
+    const int index = shine->AddResource(Symbol("shine"), nullptr, eAddResource_AgentResource);
+    shine->GetResource(index)->mResLength = 4.0f;
+    AddConstant(shine->GetResource(index)->GetControlAnimation(), "Shine", 1.0f, eValueKind_Property);
+    shine->GetAgent(0)->AddResourceIndex(index);
+    HandleObjectCache::Get()->AddGeneratedObject(shine, GetTypeDescription<Chore>(), Symbol("weigh_shine.chore"), false);
+
+    BlendGraph graph;
+    graph.mNumDimensions = 1;
+    graph.mNumGeometryDimensions = 1;
+    graph.mParameters.AddElement(Symbol("Blend Glow"));
+    auto* line = new KeyframedValue<int>();
+    line->AddSample(0.0f, 0, 0);
+    line->AddSample(1.0f, 1, 0);
+    graph.SetGeometry(1, line);
+    const struct {
+        const char* mpName;
+        MetaClassDescription* mpType;
+    } entries[] = {{"weigh_glow.anm", GetTypeDescription<Animation>()}, {"weigh_shine.chore", GetTypeDescription<Chore>()}};
+    for (const auto& e : entries) {
+        BlendEntry* entry = graph.mEntries.AddElement();
+        entry->mAnimOrChore.SetFromAddress(ResourceAddress(e.mpName), e.mpType);
+        entry->mfAnimOrChoreLength = 4.0f;
+        for (float time : {0.0f, 4.0f})
+            entry->mCorrespondencePoints.AddElement()->mfTime = time;
+    }
+    Agent* crab = Find("crab");
+    crab->GetRuntimeProperties()->SetKeyValue(Symbol("Shine"), 0.0f);
+    crab->GetAgentProperties()->SetKeyValue(Symbol("Blend Glow"), 0.5f);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    BlendGraphInst* instance = BlendGraphInst::Create(graph, crab, controller.Get());
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->mEntries.GetSize(), 2);
+    controller->Play();
+    for (int i = 0; i < instance->mEntries.GetSize(); ++i)
+        instance->mEntries[i]->mpController->Play();
+    instance->Update(0.0f);
+    EXPECT_FLOAT_EQ(instance->mEntries[0]->mpController->GetContribution(), 0.5f);
+    EXPECT_FLOAT_EQ(instance->mEntries[1]->mpController->GetContribution(), 0.5f);
+    Step();
+    EXPECT_NEAR(Glow(), 0.5f, 1e-5f);
+    EXPECT_NEAR(*crab->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Shine")), 0.25f, 1e-5f);
+    controller->Stop();
 }
 
 // A chore flagged to reset the navigation cameras on exit makes every live camera snap at its

@@ -11,6 +11,7 @@
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/world/Scene.h"
 #include "support/engine/ConsoleCapture.h"
@@ -393,6 +394,84 @@ TEST_F(ChoreModel, DependantsOfEnabledResourcesAndSubChoresLoad) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &chore, GetTypeDescription<Chore>(), nullptr, nullptr),
               eMetaOp_Succeed);
     EXPECT_EQ(DependantCounter::sLoads, 2);
+}
+
+namespace {
+
+struct PreloadHintSeen {
+    HandleObjectInfo* mpRecord;
+    float mTime;
+};
+std::vector<PreloadHintSeen> gChorePreloadHints;
+
+void RecordChorePreloadHint(HandleObjectInfo* record, float time) {
+    gChorePreloadHints.push_back({record, time});
+}
+
+uint32_t ChoreStateCrc(Chore& chore) {
+    MetaStateCrcData crc{};
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &chore, GetTypeDescription<Chore>(), nullptr, &crc),
+              eMetaOp_Succeed);
+    return crc.mCrc;
+}
+
+}  // namespace
+
+TEST_F(ChoreModel, PreloadHandsEnabledStoredResourcesTheirFirstBlockPlusTheOffset) {
+    Cache("walk.anm", new Animation());
+    Cache("run.anm", new Animation());
+    Cache("jump.anm", new Animation());
+    Chore chore;
+    const int walk = chore.AddResource(Symbol("walk.anm"), GetTypeDescription<Animation>(), 0);
+    AddBlock(*chore.GetResource(walk), 2.0f, 3.0f);
+    AddBlock(*chore.GetResource(walk), 4.0f, 5.0f);
+    const int run = chore.AddResource(Symbol("run.anm"), GetTypeDescription<Animation>(), 0);
+    AddBlock(*chore.GetResource(run), 1.0f, 2.0f);
+    chore.GetResource(run)->SetEnabled(false);
+    HandleBase jumpHandle;
+    jumpHandle.SetObject(ResourceAddress(Symbol("jump.anm")), GetTypeDescription<Animation>());
+    chore.AddResource(Symbol("jump.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &jumpHandle);
+    chore.AddResource(Symbol("joe"), nullptr, eAddResource_AgentResource);  // no record at all
+    const int early = chore.AddResource(Symbol("early.anm"), GetTypeDescription<Animation>(), 0);
+    AddBlock(*chore.GetResource(early), -1.0f, 1.0f);  // a start before 0 counts as 0
+    ChoreResource::SetPreloadHint(&RecordChorePreloadHint);
+    gChorePreloadHints.clear();
+    float offset = 1.5f;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Preload, &chore, GetTypeDescription<Chore>(), nullptr, &offset),
+              eMetaOp_Succeed);
+    ChoreResource::SetPreloadHint(nullptr);
+    ASSERT_EQ(gChorePreloadHints.size(), 2u);  // neither the disabled, the embedded nor the agent's
+    EXPECT_EQ(gChorePreloadHints[0].mpRecord, chore.GetResource(walk)->mhObject.GetHandleObjectInfo());
+    EXPECT_FLOAT_EQ(gChorePreloadHints[0].mTime, 3.5f);
+    EXPECT_EQ(gChorePreloadHints[1].mpRecord, chore.GetResource(early)->mhObject.GetHandleObjectInfo());
+    EXPECT_FLOAT_EQ(gChorePreloadHints[1].mTime, 1.5f);
+}
+
+TEST_F(ChoreModel, StateCrcAndCollectionReachEveryResourceAndAgent) {
+    auto make = [](Chore& chore) {
+        chore.mName = "crc.chore";
+        chore.AddResource(Symbol("a"), nullptr, eAddResource_AgentResource);
+        chore.AddResource(Symbol("b"), nullptr, eAddResource_AgentResource);
+        chore.AddAgent("joe");
+        chore.AddAgent("sam");
+    };
+    Chore one, two;
+    make(one);
+    make(two);
+    const uint32_t crc = ChoreStateCrc(one);
+    EXPECT_EQ(ChoreStateCrc(two), crc);
+    two.GetResource(1)->SetPriority(7);  // the last resource's members count
+    const uint32_t withPriority = ChoreStateCrc(two);
+    EXPECT_NE(withPriority, crc);
+    two.GetAgent(1)->mAgentName = "max";  // so do the last agent's
+    EXPECT_NE(ChoreStateCrc(two), withPriority);
+    // Collecting by type walks the agents after the chore's own members.
+    CollectRequest request(GetTypeDescription<ChoreAgent::Attachment>());
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectByType, &one, GetTypeDescription<Chore>(), nullptr, &request),
+              eMetaOp_Succeed);
+    ASSERT_EQ(request.GetCount(), 2);
+    EXPECT_EQ(request.GetResult(0), &one.GetAgent(0)->mAttachment);
+    EXPECT_EQ(request.GetResult(1), &one.GetAgent(1)->mAttachment);
 }
 
 TEST_F(ChoreModel, SelfReferencesAreRefusedWithAMessage) {

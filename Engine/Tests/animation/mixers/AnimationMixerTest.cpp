@@ -9,6 +9,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/MixerTestSupport.h"
+#include "animation/values/ScriptEnum.h"
 #include "animation/values/interface/SingleValue.h"
 #include "support/engine/ConsoleCapture.h"
 #include "meta/registration/MetaRegistration.h"
@@ -247,6 +248,69 @@ TEST_F(AnimationMixerTest, OtherTypesFollowTheirRules) {
       const Vector3 out = Mix(mixer).mValue;
       EXPECT_FLOAT_EQ(out.x, 1.0f);
       EXPECT_FLOAT_EQ(out.y, 2.0f); }
+}
+
+TEST_F(AnimationMixerTest, ScriptEnumsSwitchAsTheirLayersSay) {
+    struct Entry {
+        int32_t mPriority;
+        float mContribution;
+        const char* mpText;
+        float mFixed;  // > 0: the value reports this contribution itself
+    };
+    struct Case {
+        const char* mpName;
+        std::vector<Entry> mEntries;  // in the order added
+        bool mbSumLayers;
+        const char* mpExpected;
+        float mContribution;
+    };
+    const Case cases[] = {
+        {"equal priority: the later decides", {{5, 1.0f, "first", 0}, {5, 1.0f, "second", 0}}, false, "second", 1.0f},
+        {"half the strongest layer takes over", {{10, 0.5f, "top", 0}, {5, 1.0f, "low", 0}}, false, "top", 1.0f},
+        {"slightly less does not", {{10, 0.4999f, "top", 0}, {5, 1.0f, "low", 0}}, false, "low", 1.0f},
+        {"average mode: the higher of two halves", {{10, 0.5f, "top", 0}, {5, 0.5f, "low", 0}}, true, "top", 1.0f},
+        {"an entry at exactly 1e-5 is dropped", {{5, 1.0f, "kept", 0}, {5, 1.0f, "dropped", 1e-5f}}, false, "kept", 1.0f},
+        {"just above 1e-5 it is kept", {{5, 1.0f, "kept", 0}, {5, 1.0f, "light", 2e-5f}}, false, "light", 1.0f},
+        {"nothing contributes: the output stays", {{5, 1.0f, "dropped", 1e-5f}}, false, "untouched", 0.0f},
+    };
+    for (const Case& c : cases) {
+        AnimationMixer<ScriptEnum> mixer;
+        if (c.mbSumLayers)
+            mixer.mFlags |= eMixerSumLayers;
+        for (const Entry& e : c.mEntries) {
+            ProbeValue<ScriptEnum>* probe = Add(mixer, Controller(e.mPriority, e.mContribution), ScriptEnum{String(e.mpText)});
+            probe->mbFixedContribution = e.mFixed > 0.0f;
+            probe->mFixedContribution = e.mFixed;
+        }
+        ComputedValue<ScriptEnum> out;
+        out.mValue.mCurValue = String("untouched");
+        float weight = 1.0f;
+        mixer.ComputeValue(&out, nullptr, 0.0f, &weight);
+        EXPECT_EQ(out.mValue.mCurValue, String(c.mpExpected)) << c.mpName;
+        EXPECT_FLOAT_EQ(out.mContribution, c.mContribution) << c.mpName;
+        EXPECT_TRUE(out.mAdditiveValue.mCurValue.empty()) << c.mpName;
+    }
+    // The computed value applies its text at weight * contribution 0.5, not below; String alike.
+    struct Apply {
+        float mWeight;
+        float mContribution;
+        bool mbApplies;
+    };
+    for (const Apply& a : {Apply{1.0f, 0.5f, true}, Apply{0.5f, 1.0f, true}, Apply{0.5f, 0.999f, false},
+                           Apply{1.0f, 0.4999f, false}}) {
+        ComputedValueDerived<ScriptEnum> computed;
+        computed.mValue.mCurValue = String("new");
+        computed.mContribution = a.mContribution;
+        ScriptEnum target{String("old")};
+        computed.ApplyTo(&target, a.mWeight);
+        EXPECT_EQ(target.mCurValue, String(a.mbApplies ? "new" : "old")) << a.mWeight << " x " << a.mContribution;
+        ComputedValueDerived<String> text;
+        text.mValue = String("new");
+        text.mContribution = a.mContribution;
+        String textTarget("old");
+        text.ApplyTo(&textTarget, a.mWeight);
+        EXPECT_EQ(textTarget, String(a.mbApplies ? "new" : "old")) << a.mWeight << " x " << a.mContribution;
+    }
 }
 
 TEST_F(AnimationMixerTest, PausedControllersAndIncomingWeight) {

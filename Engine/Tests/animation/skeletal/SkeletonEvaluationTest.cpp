@@ -198,6 +198,47 @@ TEST_F(SkeletonEvaluationTest, ActiveSubsetFollowsJointUsage) {
     }
 }
 
+TEST_F(SkeletonEvaluationTest, NewJointsArePosedInTheFrameTheyAreAskedFor) {
+    int evaluations = 0;
+    ASSERT_TRUE(PlayJoint(Controller(5), "hand", Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations));
+    mInstance.mbJointUsageDirty = true;
+    mInstance.RefreshJointUsage();  // "Root" alone is active
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.UpdateIfNeeded(false, false);
+    ASSERT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    mInstance.EvaluateNewJoints();  // nothing asked for: nothing evaluated
+    EXPECT_EQ(evaluations, 0);
+    // A mesh asks for the hand in this frame: it is posed now, with its arm, before any refresh.
+    const int mesh = 0;
+    mInstance.SetJointSetCount(&mesh, 1);
+    DCArray<Symbol> names;
+    names.AddElement(Symbol("hand"));
+    mInstance.SetJointSet(&mesh, 0, 1, names);
+    const Skeleton* active = mInstance.mpActiveSkeleton;
+    mInstance.EvaluateNewJoints();
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 2));
+    EXPECT_EQ(mInstance.mpActiveSkeleton, active);  // the active subset is restored
+    EXPECT_EQ(mInstance.mpActiveSkeleton->mEntries.GetSize(), 1);
+    EXPECT_TRUE(mInstance.mNewJoints.empty());
+    EXPECT_TRUE(mInstance.mQueuedJoints.contains(Symbol("arm")));
+    EXPECT_TRUE(mInstance.mQueuedJoints.contains(Symbol("hand")));
+    mInstance.EvaluateNewJoints();  // once only
+    EXPECT_EQ(evaluations, 1);
+    // Without an active subset every joint is mixed already: nothing to do.
+    SkeletonInstance all;
+    all.Build(mSkeleton, nullptr);
+    all.mNewJoints.insert(Symbol("hand"));
+    all.EvaluateNewJoints();
+    EXPECT_FALSE(all.mNewJoints.empty());
+}
+
+TEST_F(SkeletonEvaluationTest, SkeletonHandleIsTheOwnWithoutASharedInstance) {
+    EXPECT_EQ(&mInstance.GetSkeletonHandle(), &mInstance.mhSkeleton);
+    mInstance.mShareSkeletonAgent = Symbol("nobody here");
+    EXPECT_EQ(&mInstance.GetSkeletonHandle(), &mInstance.mhSkeleton);
+}
+
 TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
     mInstance.UpdateIfNeeded(false, true);
     mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 5, 0)));

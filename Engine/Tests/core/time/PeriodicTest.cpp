@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
 
 }  // namespace
 
-TEST(Periodic, UpdatesInOrderOfConstruction) {
+TEST(Periodic, UpdatesNewestFirst) {
     const int32_t before = Periodic::GetCount();
     gUpdates.clear();
     {
@@ -34,12 +35,12 @@ TEST(Periodic, UpdatesInOrderOfConstruction) {
         Recorder c("c");
         EXPECT_EQ(Periodic::GetCount(), before + 3);
         Periodic::UpdateAll();
-        EXPECT_EQ(gUpdates, (std::vector<std::string>{"a", "b", "c"}));
-        { // An object may take the next one out during its update.
-            a.mpRemoveOnUpdate = &b;
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"c", "b", "a"}));
+        { // An object may take one the walk has not reached out during its update.
+            c.mpRemoveOnUpdate = &b;
             gUpdates.clear();
             Periodic::UpdateAll();
-            EXPECT_EQ(gUpdates, (std::vector<std::string>{"a", "c"}));
+            EXPECT_EQ(gUpdates, (std::vector<std::string>{"c", "a"}));
             EXPECT_FALSE(b.IsInList()); }
         { // Taking an object out twice changes nothing; its destructor then changes nothing.
             EXPECT_FALSE(b.RemoveFromList());
@@ -48,19 +49,80 @@ TEST(Periodic, UpdatesInOrderOfConstruction) {
     EXPECT_EQ(Periodic::GetCount(), before);
 }
 
+namespace {
+
+// Makes a new periodic object during its first update and keeps it.
+class Spawner final : public Periodic {
+public:
+    void Update() override {
+        gUpdates.push_back("spawner");
+        if (!mpChild)
+            mpChild = std::make_unique<Recorder>("child");
+    }
+    std::unique_ptr<Recorder> mpChild;
+};
+
+// Removes itself during its update.
+class SelfRemover final : public Periodic {
+public:
+    void Update() override {
+        gUpdates.push_back("self");
+        RemoveFromList();
+    }
+};
+
+}  // namespace
+
+TEST(Periodic, WalkEdges) {
+    const int32_t before = Periodic::GetCount();
+    { // An object made inside another's update is first updated one frame later, ahead of it.
+        Spawner spawner;
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"spawner"}));
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"child", "spawner"}));
+    }
+    { // An object may take itself out; the walk goes on with the one after it.
+        Recorder last("last");
+        SelfRemover self;
+        Recorder first("first");
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"first", "self", "last"}));
+        EXPECT_FALSE(self.IsInList());
+    }
+    { // Removing the head or the tail leaves both ends linked right; the only one empties it.
+        auto a = std::make_unique<Recorder>("a");
+        auto b = std::make_unique<Recorder>("b");
+        auto c = std::make_unique<Recorder>("c");
+        c.reset();  // the head
+        a.reset();  // the tail among these
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"b"}));
+        b.reset();
+        EXPECT_EQ(Periodic::GetCount(), before);
+        auto again = std::make_unique<Recorder>("again");
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"again"}));
+    }
+    EXPECT_EQ(Periodic::GetCount(), before);
+}
+
 TEST(Periodic, MovedToTheHeadItIsUpdatedFirst) {
     const int32_t before = Periodic::GetCount();
     gUpdates.clear();
     {
+        Recorder manager("manager");
         Recorder a("a");
         Recorder b("b");
-        Recorder manager("manager");
         manager.MoveToHead();
         EXPECT_EQ(Periodic::GetCount(), before + 3);
         Periodic::UpdateAll();
-        ASSERT_GE(gUpdates.size(), 3u);
-        EXPECT_EQ(gUpdates[gUpdates.size() - 3], "manager");
-        EXPECT_EQ(gUpdates.back(), "b");
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"manager", "b", "a"}));
         b.RemoveFromList();
         b.MoveToHead();  // an object out of the list joins it again, at the head
         EXPECT_TRUE(b.IsInList());

@@ -150,6 +150,42 @@ TEST_F(RulesTest, GroupsItemsAndTargets) {
     }
 }
 
+TEST_F(RulesTest, ItemsTakeKeysAndGameLogicKeysAreChecked) {
+    { // Keys added to an item become plain equality tests and set actions.
+        LogicGroup group;
+        PropertySet keys;
+        group.AddItemKeys(keys, String("Guy"));  // no keys: no item made
+        EXPECT_EQ(group.GetItem(String("Guy"), false), nullptr);
+        LogicGroup::LogicItem* item = Item(group, "Guy", kGold, 99);
+        item->mKeyNegateList[kGold] = true;
+        item->mKeyComparisonList[kGold] = LogicGroup::eLess;
+        item->mKeyActionList[kGold] = LogicGroup::eAdd;
+        keys.SetKeyValue<int32_t>(kGold, 10);
+        group.AddItemKeys(keys, String("Guy"));
+        EXPECT_EQ(*item->mKeys.GetKeyValue<int32_t>(kGold), 10);
+        EXPECT_FALSE(item->mKeyNegateList[kGold]);
+        EXPECT_EQ(item->mKeyComparisonList[kGold], LogicGroup::eEqual);
+        EXPECT_EQ(item->mKeyActionList[kGold], LogicGroup::eSet);
+        EXPECT_TRUE(group.Evaluate(Logic()));  // "Guy" inherits "Gold" 10
+        group.AddItemKeys(keys, String());  // the empty name is the game-logic item
+        ASSERT_NE(group.GetItem(String("Game Logic"), false), nullptr);
+        EXPECT_EQ(*group.GetItem(String("Game Logic"), false)->mKeys.GetKeyValue<int32_t>(kGold), 10);
+    }
+    { // Only items named "Game Logic" are checked, through nested groups, against the set and its parents.
+        LogicGroup group;
+        EXPECT_TRUE(group.HasGameLogicKeys(Logic()));
+        group.mLogicGroups.AddElement();
+        group.mLogicGroups.AddElement();
+        Item(group.mLogicGroups[0], "Game Logic", kGold, 1);
+        Item(group.mLogicGroups[1], "Guy", Symbol("Not Here"), 1);
+        EXPECT_TRUE(group.HasGameLogicKeys(Logic()));
+        EXPECT_FALSE(group.HasGameLogicKeys(Handle<PropertySet>()));
+        EXPECT_TRUE(group.HasGameLogicKeys(mGuy.GetHandle()));  // "Gold" from the parent
+        Item(group.mLogicGroups[1], "Game Logic", Symbol("Not Here"), 1);
+        EXPECT_FALSE(group.HasGameLogicKeys(Logic()));
+    }
+}
+
 TEST_F(RulesTest, ActionsWriteAddAndSubtract) {
     LogicGroup actions(LogicGroup::eAnd, LogicGroup::eAction);
     Item(actions, "Game Logic", kGold, 2)->mKeyActionList[kGold] = LogicGroup::eAdd;
