@@ -55,6 +55,20 @@ void* ObjOwner::FindFirstOfType(const DataType* type) const {
     return nullptr;
 }
 
+bool ObjOwner::RemoveNode(const Symbol& key, const DataType* type) {
+    ObjData* node = mpFirst;
+    while (node != nullptr && !(node->mpType == type && node->mKey == key))
+        node = node->mpNext;
+    if (node == nullptr)
+        return false;
+    (node->mpPrev != nullptr ? node->mpPrev->mpNext : mpFirst) = node->mpNext;
+    (node->mpNext != nullptr ? node->mpNext->mpPrev : mpLast) = node->mpPrev;
+    --mObjDataCount;
+    node->mpType->mpDelete(node->mpObject);
+    delete node;
+    return true;
+}
+
 void ObjOwner::ForEachObjData(void (*visit)(void* object, MetaClassDescription* type, void* user),
                               void* user) const {
     for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext)

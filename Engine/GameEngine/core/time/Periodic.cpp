@@ -52,6 +52,18 @@ void Periodic::MoveToHead() {
     ++sCount;
 }
 
+void Periodic::MoveToTail() {
+    RemoveFromList();
+    mpPrev = spLast;
+    if (spLast != nullptr)
+        spLast->mpNext = this;
+    else
+        spFirst = this;
+    spLast = this;
+    mbLinked = true;
+    ++sCount;
+}
+
 void Periodic::UpdateAll() {
     Periodic* last = spLast;
     for (Periodic* object = spFirst; object != nullptr;) {
