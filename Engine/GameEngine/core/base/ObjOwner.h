@@ -42,6 +42,12 @@ public:
     bool RemoveObjData(const Symbol& key) {
         return RemoveNode(key, &kDataType<T>);
     }
+    // Unlinks the first datum of exactly type T under `key` and hands it to the caller, who
+    // owns it from then on; null when there is none.
+    template <class T>
+    T* DetachObjData(const Symbol& key) {
+        return static_cast<T*>(DetachNode(key, &kDataType<T>));
+    }
     // Deletes every datum, last added first, and empties the list.
     void RemoveAllObjData();
 
@@ -70,6 +76,7 @@ private:
     void* FindNode(const Symbol& key, const DataType* type) const;
     void* FindFirstOfType(const DataType* type) const;
     bool RemoveNode(const Symbol& key, const DataType* type);
+    void* DetachNode(const Symbol& key, const DataType* type);
 
     int32_t mObjDataCount = 0;
     ObjData* mpFirst = nullptr;
