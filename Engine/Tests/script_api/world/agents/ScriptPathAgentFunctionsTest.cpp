@@ -7,6 +7,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/walk/WalkBoxes.h"
+#include "scene/world/Mover.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "animation/BeachSceneTest.h"  // test helper
@@ -46,6 +47,7 @@ protected:
     void Step(uint32_t ms = 100) {
         Frame(ms);
         Periodic::UpdateAll();
+        Mover::UpdateAll(float(ms) / 1000.0f);
         ScriptManager::UpdateThreads(ScriptManager::GetState());
     }
 
@@ -96,6 +98,9 @@ TEST_F(ScriptPathAgentFunctions, ToAndWaitReturnsOnArrivalAndStopWakesIt) {
         ++frames;
     }
     EXPECT_EQ(frames, 21);  // 20 frames of 0.1 at speed 1, then the frame that ends it and wakes
+    // The agent's mover placed the crab through the absolute-node value.
+    EXPECT_NEAR(Find("crab")->GetWorldPos().x, 3.0f, 0.01f);
+    EXPECT_NEAR(Find("crab")->GetWorldPos().z, 1.0f, 0.01f);
     EXPECT_EQ(RunChunk("return tostring(PathAgentGetPathDistanceRemaining('crab'))"), "0");
     EXPECT_EQ(RunChunk("return V(PathAgentSamplePath('crab', 1))"), "0.00 0.00 0.00");
     EXPECT_EQ(RunChunk("return tostring(PathAgentIsPathing('crab'))"), "false");
