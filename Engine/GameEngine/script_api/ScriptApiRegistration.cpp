@@ -28,6 +28,8 @@
 #include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/agents/ScriptAgentFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
+#include "script_api/world/agents/ScriptPathAgentFunctions.h"
+#include "script_api/world/agents/ScriptPhysicsFunctions.h"
 #include "script_api/world/scene/ScriptCameraFunctions.h"
 #include "script_api/world/logic/ScriptChoreFunctions.h"
 #include "script_api/world/logic/ScriptContainerFunctions.h"
@@ -72,6 +74,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptMathFunctions::kLibraryNumber, &gScriptLibrary_Math);
     ScriptLibraryOrder::Add(ScriptCameraFunctions::kLibraryNumber, &gScriptLibrary_Cameras);
     ScriptLibraryOrder::Add(ScriptWalkBoxFunctions::kLibraryNumber, &gScriptLibrary_WalkBoxes);
+    ScriptLibraryOrder::Add(ScriptPathAgentFunctions::kLibraryNumber, &gScriptLibrary_PathAgents);
+    ScriptLibraryOrder::Add(ScriptPhysicsFunctions::kLibraryNumber, &gScriptLibrary_Physics);
     ScriptLibraryOrder::Replace(ScriptResourceFunctions::kLibraryNumber, &gScriptLibrary_ResourcesApi);
     ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kSetsLibraryNumber, &gScriptLibrary_ResourceSetsApi);
     ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kLocationsLibraryNumber,

@@ -71,6 +71,10 @@ public:
     static constexpr int32_t kOrbitPendingApplied = 0x4;
     // Returned by the track-time search when no sample was ever taken (before its clamp).
     static constexpr float kNoTrackTime = 9999999.0f;
+    // The track search: the first scan's step and its most samples, and the finest step.
+    static constexpr float kTrackScanStep = 0.1f;
+    static constexpr int kTrackScanSamples = 1000;
+    static constexpr float kTrackFinestStep = 0.0001f;
 
     // Defaults (mode 2, dampen 5, trigger margins 0.25, ...), the two output values, appended to
     // the global list.

@@ -55,6 +55,29 @@ void* ObjOwner::FindFirstOfType(const DataType* type) const {
     return nullptr;
 }
 
+void* ObjOwner::DetachNode(const Symbol& key, const DataType* type) {
+    ObjData* node = mpFirst;
+    while (node != nullptr && !(node->mpType == type && node->mKey == key))
+        node = node->mpNext;
+    if (node == nullptr)
+        return nullptr;
+    (node->mpPrev != nullptr ? node->mpPrev->mpNext : mpFirst) = node->mpNext;
+    (node->mpNext != nullptr ? node->mpNext->mpPrev : mpLast) = node->mpPrev;
+    --mObjDataCount;
+    void* object = node->mpObject;
+    delete node;
+    return object;
+}
+
+bool ObjOwner::RemoveNode(const Symbol& key, const DataType* type) {
+    // Unlinked first: the datum's destructor may look at the list.
+    void* object = DetachNode(key, type);
+    if (object == nullptr)
+        return false;
+    type->mpDelete(object);
+    return true;
+}
+
 void ObjOwner::ForEachObjData(void (*visit)(void* object, MetaClassDescription* type, void* user),
                               void* user) const {
     for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext)

@@ -36,6 +36,18 @@ public:
     T* GetFirstObjDataOfType() const {
         return static_cast<T*>(FindFirstOfType(&kDataType<T>));
     }
+    // Unlinks the first datum of exactly type T under `key` and deletes it; false when there
+    // is none. The entry leaves the list before the object's destructor runs.
+    template <class T>
+    bool RemoveObjData(const Symbol& key) {
+        return RemoveNode(key, &kDataType<T>);
+    }
+    // Unlinks the first datum of exactly type T under `key` and hands it to the caller, who
+    // owns it from then on; null when there is none.
+    template <class T>
+    T* DetachObjData(const Symbol& key) {
+        return static_cast<T*>(DetachNode(key, &kDataType<T>));
+    }
     // Deletes every datum, last added first, and empties the list.
     void RemoveAllObjData();
 
@@ -63,6 +75,8 @@ private:
     void* AddNode(void* object, const Symbol& key, const DataType* type);
     void* FindNode(const Symbol& key, const DataType* type) const;
     void* FindFirstOfType(const DataType* type) const;
+    bool RemoveNode(const Symbol& key, const DataType* type);
+    void* DetachNode(const Symbol& key, const DataType* type);
 
     int32_t mObjDataCount = 0;
     ObjData* mpFirst = nullptr;

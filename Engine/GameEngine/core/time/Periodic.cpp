@@ -52,6 +52,18 @@ void Periodic::LinkAtHead() {
     ++sCount;
 }
 
+void Periodic::MoveToTail() {
+    RemoveFromList();
+    mpPrev = spLast;
+    if (spLast != nullptr)
+        spLast->mpNext = this;
+    else
+        spFirst = this;
+    spLast = this;
+    mbLinked = true;
+    ++sCount;
+}
+
 // Objects linked during the walk join at the head, which the walk has passed: their first
 // update comes next frame.
 void Periodic::UpdateAll() {

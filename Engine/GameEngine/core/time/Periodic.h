@@ -26,6 +26,9 @@ public:
     bool RemoveFromList();
     // Moves the object to the front of the list, so that the frame's walk visits it first.
     void MoveToHead();
+    // Moves the object to the end of the list, so that the frame's walk visits it after every
+    // object made before the move.
+    void MoveToTail();
     bool IsInList() const { return mbLinked; }
 
 private:

@@ -207,8 +207,11 @@ public:
     // Once per frame: scene time, queued agent deletions, step-by-step work, then the
     // pending open, adds and removes.
     static void UpdateScenes();
-    // Removes every scene of the scene list.
+    // Removes every scene of the scene list, after the hooks that areas above the scenes set
+    // (thrown agents stop there).
     static void RemoveAll();
+    // Adds a hook that RemoveAll runs first; a hook added twice runs once.
+    static void AddRemoveAllHook(void (*hook)());
     // Takes the scene out of the game at once: its agents destroyed, its locks released.
     void Remove();
     void PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script);

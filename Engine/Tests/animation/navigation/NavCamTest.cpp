@@ -38,11 +38,13 @@ public:
     AnimationValueInterfaceBase* Clone() const override { return new SlidingPath(*this); }
     MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<Transform>(); }
     void ComputeValue(void* pOut, PlaybackController*, float time, const float* contribution) override {
+        ++sEvaluations;
         auto& out = *static_cast<ComputedValue<Transform>*>(pOut);
         out.mValue = Transform(Quaternion(), Vector3(time - 5.0f, 0.0f, 0.0f));
         out.mContribution = *contribution;
         out.mRotationContribution = *contribution;
     }
+    static inline int sEvaluations = 0;
 };
 
 // "beach" with the camera agent "cam" (camera and navigation camera modules), the target "crab",
@@ -313,6 +315,19 @@ TEST_F(NavCamTest, TheTrackSearchFramesTheLookPointBest) {
         mpNavCam->mAnimationMaxTime = c.max;
         EXPECT_NEAR(mpNavCam->FindTrackTime(c.look), c.expected, 1e-4f) << c.look.x << " " << c.look.z;
     }
+
+    // Up to 100 s the first scan steps 0.1 s; a 1,000 s path is scanned in 1,000 samples (not
+    // 10,000) and refined to the same time.
+    mpNavCam->mAnimationMinTime = 0.0f;
+    mpNavCam->mAnimationMaxTime = 1000.0f;
+    for (const float length : {10.0f, 100.0f, 1000.0f}) {
+        path->mLength = length;
+        SlidingPath::sEvaluations = 0;
+        EXPECT_NEAR(mpNavCam->FindTrackTime(Vector3(-2.57f, 0.0f, 10.0f)), 2.43f, 1e-4f) << length;
+        EXPECT_LE(SlidingPath::sEvaluations, 1000 + 4 * 21) << length;
+        EXPECT_GE(SlidingPath::sEvaluations, std::min(length * 10.0f, 1000.0f)) << length;
+    }
+    path->mLength = 10.0f;
 
     // Mode 5 follows the path at the time set.
     mpNavCam->mAnimationMinTime = 0.0f;

@@ -478,7 +478,24 @@ void Scene::Remove() {
     mbStepByStep = false;
 }
 
+namespace {
+
+std::vector<void (*)()>& SceneRemoveAllHooks() {
+    static std::vector<void (*)()> sHooks;
+    return sHooks;
+}
+
+}  // namespace
+
+void Scene::AddRemoveAllHook(void (*hook)()) {
+    std::vector<void (*)()>& hooks = SceneRemoveAllHooks();
+    if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
+        hooks.push_back(hook);
+}
+
 void Scene::RemoveAll() {
+    for (void (*hook)() : std::vector<void (*)()>(SceneRemoveAllHooks()))
+        hook();
     std::vector<Scene*>& scenes = SceneListsOf().mScenes;
     while (!scenes.empty())
         scenes.front()->Remove();

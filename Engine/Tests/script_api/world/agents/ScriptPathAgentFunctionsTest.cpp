@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "animation/mover/PathMover.h"
+#include "animation/mover/PhysicsMotion.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "scene/walk/WalkBoxes.h"
+#include "scene/world/Mover.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "animation/BeachSceneTest.h"  // test helper
+
+namespace path_agent_functions_test {
+
+// The crab at (1, 0, 1) and the lobster at (5, 0, 5) on the beach, whose walk boxes
+// ("shore.wbox") are the square 0..10 by 0..10: triangle 0 the half toward the origin.
+class ScriptPathAgentFunctions : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "crab", {});
+            AddRecord(beach, "lobster", {});
+        });
+        ASSERT_NE(Find("crab"), nullptr);
+        Find("crab")->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(1, 0, 1)));
+        Find("lobster")->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(5, 0, 5)));
+        mpBoxes = new WalkBoxes();
+        mpBoxes->AddTri(Vector3(0, 0, 0), Vector3(0, 0, 10), Vector3(10, 0, 0), false);
+        mpBoxes->AddTri(Vector3(10, 0, 0), Vector3(0, 0, 10), Vector3(10, 0, 10), false);
+        HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("shore.wbox")), mpBoxes,
+                                                                      GetTypeDescription<WalkBoxes>());
+        cached.GetHandleObjectInfo()->SetNonPurgable(true);
+        Find("crab")->GetScene()->mhWalkBoxes = cached;
+        RunChunk("function V(v) return string.format('%.2f %.2f %.2f', v.x, v.y, v.z) end");
+    }
+    void TearDown() override {
+        Physics::StopAllMovingAgents(false);
+        Physics::Manager::Get().Update();
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+    // A frame of `ms` milliseconds, the per-frame objects, then the threads.
+    void Step(uint32_t ms = 100) {
+        Frame(ms);
+        Periodic::UpdateAll();
+        Mover::UpdateAll(float(ms) / 1000.0f);
+        ScriptManager::UpdateThreads(ScriptManager::GetState());
+    }
+
+    WalkBoxes* mpBoxes = nullptr;
+};
+
+TEST_F(ScriptPathAgentFunctions, WithoutAnAgentEveryFunctionAnswersNothing) {
+    struct Case {
+        const char* mpCall;
+        const char* mpAnswer;
+    };
+    const Case cases[] = {
+        {"return tostring(PathAgentTo('nobody', Vector(2, 0, 2)))", "nil"},
+        {"return tostring(PathAgentIsPathing('nobody'))", "false"},
+        {"return tostring(PathAgentGetSpeedScale('nobody'))", "0"},
+        {"return tostring(PathAgentGetPathDistanceRemaining(nil))", "0"},
+        {"return V(PathAgentSamplePath('nobody', 1))", "0.00 0.00 0.00"},
+        {"return tostring(PathAgentDoesPathReachDestination('nobody'))", "false"},
+        {"return tostring(PathAgentIsBlocked('nobody'))", "false"},
+        {"return tostring(PathAgentGetWalkBoxes('nobody'))", "nil"},
+        {"return V(PathAgentGetUsePosition('crab', 'nobody'))", "0.00 0.00 0.00"},
+        {"return select('#', PathAgentToAndWait('nobody', Vector(2, 0, 2)))", "0"},
+        {"return select('#', PathAgentWait('nobody'))", "0"},
+        {"return V(PhysicsGetMovingAgentPos('nobody'))", "0.00 0.00 0.00"},
+        {"return select('#', PhysicsMoveAgentToByTime('nobody', Vector(1, 0, 0), 1, true, true))", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.mpCall), c.mpAnswer) << c.mpCall;
+    EXPECT_EQ(Physics::GetMovingAgents().GetSize(), 0);
+}
+
+TEST_F(ScriptPathAgentFunctions, SpeedScaleQueriesLeaveAMoverAndZeroKeepsTheScale) {
+    EXPECT_EQ(PathMover::Find(Find("crab")), nullptr);
+    EXPECT_EQ(RunChunk("return tostring(PathAgentGetSpeedScale('crab'))"), "1");
+    EXPECT_NE(PathMover::Find(Find("crab")), nullptr);
+    RunChunk("PathAgentSetSpeedScale('crab', 2)");
+    RunChunk("PathAgentSetSpeedScale('crab', 0)");
+    EXPECT_EQ(RunChunk("return tostring(PathAgentGetSpeedScale('crab'))"), "2");
+}
+
+TEST_F(ScriptPathAgentFunctions, ToAndWaitReturnsOnArrivalAndStopWakesIt) {
+    RunChunk("ThreadStart(function() PathAgentToAndWait('crab', Vector(3, 0, 1)) arrived = true end)");
+    EXPECT_EQ(RunChunk("return tostring(PathAgentIsPathing('crab'))"), "true");
+    EXPECT_EQ(RunChunk("return string.format('%.2f', PathAgentGetPathDistanceRemaining('crab'))"), "2.00");
+    int frames = 0;
+    while (RunChunk("return tostring(arrived)") != "true" && frames < 40) {
+        Step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 21);  // 20 frames of 0.1 at speed 1, then the frame that ends it and wakes
+    // The agent's mover placed the crab through the absolute-node value.
+    EXPECT_NEAR(Find("crab")->GetWorldPos().x, 3.0f, 0.01f);
+    EXPECT_NEAR(Find("crab")->GetWorldPos().z, 1.0f, 0.01f);
+    EXPECT_EQ(RunChunk("return tostring(PathAgentGetPathDistanceRemaining('crab'))"), "0");
+    EXPECT_EQ(RunChunk("return V(PathAgentSamplePath('crab', 1))"), "0.00 0.00 0.00");
+    EXPECT_EQ(RunChunk("return tostring(PathAgentIsPathing('crab'))"), "false");
+
+    // A stop from another thread wakes the waiting one.
+    RunChunk("ThreadStart(function() PathAgentToAndWait('crab', Vector(8, 0, 8)) woken = true end)");
+    Step();
+    EXPECT_EQ(RunChunk("return tostring(woken)"), "nil");
+    RunChunk("ThreadStart(function() PathAgentStop('crab') end)");
+    Step();
+    Step();
+    EXPECT_EQ(RunChunk("return tostring(woken)"), "true");
+
+    // The main state is no script thread: the walk starts, the yield fails.
+    const std::string outside = RunChunk("PathAgentToAndWait('crab', Vector(2, 0, 2))");
+    EXPECT_NE(outside.find("yield"), std::string::npos) << outside;
+    // A walk to where the crab stands starts nothing; PathAgentWait then returns at once.
+    RunChunk("PathAgentStop('crab')");
+    EXPECT_EQ(RunChunk("return select('#', PathAgentWait('crab'))"), "0");
+}
+
+TEST_F(ScriptPathAgentFunctions, UsePositionsBlockedPathsAndFacing) {
+    // No PathTo modules: radius 0, the target's own position.
+    EXPECT_EQ(RunChunk("return V(PathAgentGetUsePosition('crab', 'lobster'))"), "5.00 0.00 5.00");
+
+    // A path across a disabled triangle is blocked.
+    RunChunk("PathAgentTo('crab', Vector(2, 0, 1))");
+    EXPECT_EQ(RunChunk("return tostring(PathAgentIsBlocked('crab'))"), "false");
+    EXPECT_EQ(RunChunk("return tostring(PathAgentDoesPathReachDestination('crab'))"), "true");
+    mpBoxes->mTris[0].mFlags.Set(WalkBoxes::kTriDisabled);
+    EXPECT_EQ(RunChunk("return tostring(PathAgentIsBlocked('crab'))"), "true");
+    mpBoxes->mTris[0].mFlags.Clear(WalkBoxes::kTriDisabled);
+    EXPECT_NE(RunChunk("return tostring(PathAgentGetWalkBoxes('crab'))"), "nil");
+    RunChunk("PathAgentStop('crab')");
+
+    // Facing turns about the up axis only: a point above and to the right gives a level turn.
+    RunChunk("PathAgentFacePos('crab', Vector(2, 5, 1))");
+    const Quaternion rotation = Find("crab")->GetNode()->GetWorldRot();
+    const Vector3 forward = rotation * Vector3(0, 0, 1);
+    EXPECT_NEAR(forward.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
+    // No active camera: nothing changes.
+    RunChunk("PathAgentFaceCamera('crab')");
+    const Vector3 still = Find("crab")->GetNode()->GetWorldRot() * Vector3(0, 0, 1);
+    EXPECT_NEAR(still.x, 1.0f, 1e-4f);
+    RunChunk("PathAgentMatchAgent('crab', 'lobster')");
+    EXPECT_EQ(Find("crab")->GetWorldPos(), Vector3(5, 0, 5));
+}
+
+TEST_F(ScriptPathAgentFunctions, PhysicsEndModesCallbacksAndStops) {
+    RunChunk("count = 0 names = '' function Landed(name) count = count + 1 names = names .. name end");
+    RunChunk("PhysicsSetDoneMovingCallback('Landed') PhysicsSetDoneMovingCallback('Landed')");
+    // "TIME" in capitals ends on time; "whatever" rests.
+    RunChunk("PhysicsMoveAgentThroughByTime('crab', Vector(1, 0, 3), 1, true, false, 'TIME', 0)");
+    EXPECT_EQ(Physics::FindState(Find("crab"))->mStopMode, Physics::eStopOnTime);
+    RunChunk("PhysicsMoveAgentThroughByTime('crab', Vector(1, 0, 3), 1, true, true, 'whatever', 0, true, 0.25)");
+    Physics::State* state = Physics::FindState(Find("crab"));
+    EXPECT_EQ(state->mStopMode, Physics::eStopAtRest);
+    EXPECT_TRUE(state->mbBounce);
+    EXPECT_FLOAT_EQ(state->mRestitution, 0.25f);
+    // Replacing a motion calls nothing; a stop with true calls each entry once.
+    EXPECT_EQ(RunChunk("return tostring(count)"), "0");
+    RunChunk("PhysicsStopMovingAgent('crab', true)");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    EXPECT_EQ(RunChunk("return tostring(count)"), "2");
+    EXPECT_EQ(RunChunk("return names"), "crabcrab");
+    RunChunk("PhysicsMoveAgentToByTime('crab', Vector(1, 0, 3), 1, true, false) PhysicsStopMovingAgent('crab')");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    EXPECT_EQ(RunChunk("return tostring(count)"), "2");
+
+    // By speed toward its own position: nothing, not even a stop.
+    RunChunk("PhysicsMoveAgentToByTime('crab', Vector(1, 0, 3), 1, false, false)");
+    RunChunk("PhysicsMoveAgentToBySpeed('crab', Vector(1, 0, 1), 2, true, false)");
+    ASSERT_NE(Physics::FindState(Find("crab")), nullptr);
+    // Simulated only: the position follows the motion while the node stays.
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(RunChunk("return V(PhysicsGetMovingAgentPos('crab'))"), "1.00 0.00 2.00");
+    EXPECT_EQ(Find("crab")->GetWorldPos(), Vector3(1, 0, 1));
+    RunChunk("PhysicsStopAllMovingAgents()");
+    EXPECT_EQ(Physics::GetMovingAgents().GetSize(), 0);
+    Physics::GetDoneMovingCallbacks().Clear();
+}
+
+}  // namespace path_agent_functions_test
