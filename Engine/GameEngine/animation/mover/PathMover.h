@@ -23,7 +23,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/time/Periodic.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "script/runtime/PlaybackController.h"
 

@@ -18,7 +18,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/time/Periodic.h"
-#include "meta/reflection/TypeDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class Agent;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/mover/PathMover.h"
-#include "animation/values/SingleValue.h"
+#include "animation/values/interface/SingleValue.h"
 #include "core/base/LastResultStatus.h"
 #include "core/callbacks/MethodImpl.h"
 #include "scene/walk/WalkBoxes.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "animation/mover/PathMover.h"
-#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
 #include "scene/modules/PathTo.h"
