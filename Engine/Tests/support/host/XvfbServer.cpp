@@ -41,7 +41,9 @@ bool XvfbServer::Start(int width, int height, std::string* pWhy) {
         return false;
     }
     const std::string fd = std::to_string(pipeFds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict on a chain of string sums.
+    std::string screen = std::to_string(width);
+    screen.append("x").append(std::to_string(height)).append("x24");
     const pid_t pid = fork();
     if (pid == 0) {
         // The write end stays open across exec: Xvfb writes its display number there.
