@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.295776f;
+constexpr float kWalkRadiansToDegrees = 57.295776f;
 constexpr float kTurnDeadZone = 0.1f;   // radians
 constexpr float kMoving = 0.000001f;    // slower is standing
 
@@ -88,8 +88,8 @@ void WalkAnimator::UpdateLocomotion(float dt) {
     if (mbManualSteering && (state == BlendGraphManagerInst::eLooping || state == BlendGraphManagerInst::eStopScheduled ||
                              state == BlendGraphManagerInst::eStopping)) {
         const float t = direction / 180.0f;
-        const float minDegrees = mMinManualSteeringAngularVelocity * kRadiansToDegrees;
-        const float maxDegrees = mMaxManualSteeringAngularVelocity * kRadiansToDegrees;
+        const float minDegrees = mMinManualSteeringAngularVelocity * kWalkRadiansToDegrees;
+        const float maxDegrees = mMaxManualSteeringAngularVelocity * kWalkRadiansToDegrees;
         const float rate = minDegrees + (maxDegrees - minDegrees) * std::fabs(t);
         const float sign = t > 0.0f ? 1.0f : (t < 0.0f ? -1.0f : 0.0f);
         const float step = -sign * rate * dt;

@@ -47,7 +47,7 @@ public:
 };
 constinit AsyncHeapState gState;
 
-bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool IsAsyncHeapPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
@@ -120,7 +120,7 @@ bool AsyncHeap::IsNearlyFull() {
 }
 
 void* AsyncHeap::Alloc(AsyncHeapGroup* group, uint64_t size, uint64_t alignment) {
-    if (!IsPowerOfTwo(alignment) || alignment > kMaxAlignment || size > kMaxRequest)
+    if (!IsAsyncHeapPowerOfTwo(alignment) || alignment > kMaxAlignment || size > kMaxRequest)
         return nullptr;
     const uint64_t total = size + alignment + kHeaderSize - 1;
     // A block outside any group needs no lock when this thread has one of its size.

@@ -22,7 +22,7 @@ int Ffs(uint32_t word) { return __builtin_ctz(word); }
 
 size_t AlignUp(size_t x, size_t alignment) { return (x + (alignment - 1)) & ~(alignment - 1); }
 size_t AlignDown(size_t x, size_t alignment) { return x - (x & (alignment - 1)); }
-bool IsPowerOfTwo(size_t x) { return x != 0 && (x & (x - 1)) == 0; }
+bool IsTlsfPowerOfTwo(size_t x) { return x != 0 && (x & (x - 1)) == 0; }
 
 void PrintBlock(void* block, size_t size, bool used, void*) {
     std::printf("\t%p %s size: %x (%p)\n", block, used ? "used" : "free", static_cast<unsigned>(size),
@@ -320,7 +320,7 @@ void* Tlsf::Alloc(size_t size) {
 }
 
 void* Tlsf::AllocAligned(size_t alignment, size_t size) {
-    if (!IsPowerOfTwo(alignment) || alignment >= kBlockSizeMax)
+    if (!IsTlsfPowerOfTwo(alignment) || alignment >= kBlockSizeMax)
         return nullptr;
     const size_t adjust = AdjustRequestSize(size, kAlignSize);
     if (adjust == 0)

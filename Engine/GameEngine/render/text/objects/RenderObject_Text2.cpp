@@ -31,7 +31,7 @@
 
 namespace rendertext2 {
 
-inline constexpr char kDlgHandleName[] = "class Handle<class Dlg>";
+inline constexpr char kText2DialogHandleType[] = "class Handle<class Dlg>";
 
 const Symbol kVisibleKey("Runtime: Visible");
 const Symbol kStringKey("Text String");
@@ -174,7 +174,7 @@ void RenderObject_Text2::CreateModuleProps(PropertySet& set) {
     // The dialog type belongs to an area above this one: its handle type is found by name
     // (registered at start-up with the dialog types).
     const HandleBase noDialog;
-    if (MetaClassDescription* dialogHandle = MetaClassDescription::FindBySymbol(Symbol(kDlgHandleName)))
+    if (MetaClassDescription* dialogHandle = MetaClassDescription::FindBySymbol(Symbol(kText2DialogHandleType)))
         set.SetKeyValue(kDialogKey, &noDialog, dialogHandle, true);
     set.SetKeyValue(kNodeNameKey, String());
     set.SetKeyValue(kKeyAgentNameKey, String());
@@ -257,7 +257,7 @@ void RenderObject_Text2::BindKeys(PropertySet& props) {
     const auto bind = [&](const Symbol& key, auto method) { props.AddKeyCallback(key, MakeTypedMethodCallback(this, method)); };
     bind(kVisibleKey, &T::OnVisible);
     bind(kStringKey, &T::OnString);
-    props.AddKeyCallback(kDialogKey, new NamedTypeMethodCallback<T, HandleBase, kDlgHandleName>(this, &T::OnDialog));
+    props.AddKeyCallback(kDialogKey, new NamedTypeMethodCallback<T, HandleBase, kText2DialogHandleType>(this, &T::OnDialog));
     bind(kNodeNameKey, &T::OnNodeName);
     bind(kFontKey, &T::OnFont);
     bind(kKerningKey, &T::OnKerning);
