@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,9 +42,7 @@ bool XvfbServer::Start(int width, int height, std::string* pWhy) {
         return false;
     }
     const std::string fd = std::to_string(pipeFds[1]);
-    // Appended piece by piece: GCC 12 reports a false -Wrestrict on a chain of string sums.
-    std::string screen = std::to_string(width);
-    screen.append("x").append(std::to_string(height)).append("x24");
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const pid_t pid = fork();
     if (pid == 0) {
         // The write end stays open across exec: Xvfb writes its display number there.
@@ -70,7 +69,10 @@ bool XvfbServer::Start(int width, int height, std::string* pWhy) {
         *pWhy = "Xvfb named no display within ten seconds (is it installed? scripts/setup.sh installs it)";
         return false;
     }
-    mDisplay = ":" + line.substr(0, end);
+    // Built aside and moved in: GCC 12 reports a false -Wrestrict on assigning into the member.
+    std::string display(1, ':');
+    display.append(line, 0, end);
+    mDisplay = std::move(display);
     return true;
 }
 

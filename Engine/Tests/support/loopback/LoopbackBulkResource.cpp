@@ -155,11 +155,11 @@ LoopbackReply LoopbackBulkResource::Download(const LoopbackRequest& request) {
                 statuses.emplace_back(name, failure != mFailures.end() ? failure->second : "not found");
                 continue;
             }
-            body += "\"" + std::string(kItemKey) + name + "\":" + document->second + ",";
+            body.append("\"").append(kItemKey).append(name).append("\":").append(document->second).append(",");
             statuses.emplace_back(name, "success");
         }
     }
-    body += "\"" + std::string(kItemKey) + "manifest\":" + Manifest(statuses) + "}";
+    body.append("\"").append(kItemKey).append("manifest\":").append(Manifest(statuses)).append("}");
     LoopbackReply reply = LoopbackReply::Text(200, body);
     reply.mHeaders.emplace_back("X-KVG-itemKey", kItemKey);
     return reply;
