@@ -9,6 +9,7 @@
 #include "render/core/RenderObjectInterface.h"
 
 class Camera;
+class FrameLightingData;
 class LinearHeap;
 class RenderView;
 class Scene;
@@ -37,6 +38,7 @@ struct SceneRenderContext {
     Scene* mpScene = nullptr;
     Camera* mpCamera = nullptr;
     SceneLightingData* mpLightingData = nullptr;
+    FrameLightingData* mpFrameLighting = nullptr;  // this frame's record, when lit
     Symbol mSceneName;
     RenderView* mpMainView = nullptr;
     SceneRenderObjectEntry* mpEntries = nullptr;

@@ -26,9 +26,12 @@
 class Environment;
 class EnvironmentLight;
 class EnvironmentTile;
+class FrameLightingData;
 class K3Texture;
 class LightProbe;
+class LinearHeap;
 class Scene;
+struct SceneRenderContext;
 
 // The links of a module that takes part in one registry list, and the module they belong to.
 struct SceneLightingLink {
@@ -103,6 +106,12 @@ public:
     // not in the list, changes nothing.
     void AddObjectLightParameters(K3LightEnvGroupInstance* record);
     void RemoveObjectLightParameters(K3LightEnvGroupInstance* record);
+
+    // The frame's light set-up of this scene: fills `record` (its header already set by the
+    // frame builder) from the registry for the views and render objects of `scene`, with
+    // scratch room on `heap`. Called once per lit scene per frame, main thread; false when
+    // the scene gets no lighting this frame.
+    bool SetupFrame(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
 
     // Local lights or directional key lights are registered.
     bool HasLights() const { return mLocalLightCount != 0 || mLights[eList_DirectionalKey].mCount != 0; }
