@@ -192,6 +192,7 @@
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
+#include "scene/modules/Trigger.h"
 #include "scene/walk/WalkBoxes.h"
 #include "PropertySetSource.h"
 #include "SoundBankSource.h"
@@ -309,6 +310,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
     {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
     {Selectable::kModuleFile, &Selectable::CreateModuleProps},
+    {TriggerModule::kModuleFile, &TriggerModule::CreateModuleProps},
     {PathTo::kModuleFile, &PathTo::CreateModuleProps},
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},

@@ -234,3 +234,68 @@ uint32_t RotateFaceCode(uint32_t code, bool flag) {
         default: return 0;
     }
 }
+
+namespace {
+
+// One box as the separating-axis test sees it: centre, half extents and axes in world space.
+struct PlacedBox {
+    Vector3 mCentre;
+    float mHalf[3];
+    Vector3 mAxes[3];
+};
+
+PlacedBox PlaceBox(const BoundingBox& box, const Transform& place) {
+    PlacedBox placed;
+    placed.mCentre = place.TransformPoint((box.mMin + box.mMax) * 0.5f);
+    const Vector3 half = (box.mMax - box.mMin) * 0.5f;
+    placed.mHalf[0] = std::fabs(half.x);
+    placed.mHalf[1] = std::fabs(half.y);
+    placed.mHalf[2] = std::fabs(half.z);
+    placed.mAxes[0] = place.mRot * Vector3(1.0f, 0.0f, 0.0f);
+    placed.mAxes[1] = place.mRot * Vector3(0.0f, 1.0f, 0.0f);
+    placed.mAxes[2] = place.mRot * Vector3(0.0f, 0.0f, 1.0f);
+    return placed;
+}
+
+// The box's reach along `axis` (not necessarily of unit length).
+float ProjectedRadius(const PlacedBox& box, const Vector3& axis) {
+    return box.mHalf[0] * std::fabs(Vector3::Dot(box.mAxes[0], axis)) +
+           box.mHalf[1] * std::fabs(Vector3::Dot(box.mAxes[1], axis)) +
+           box.mHalf[2] * std::fabs(Vector3::Dot(box.mAxes[2], axis));
+}
+
+bool SeparatedAlong(const PlacedBox& a, const PlacedBox& b, const Vector3& axis, const Vector3& between) {
+    // Edge pairs that are (nearly) parallel give no axis; the face axes decide for them.
+    if (axis.LengthSquared() < 1e-12f)
+        return false;
+    return std::fabs(Vector3::Dot(between, axis)) > ProjectedRadius(a, axis) + ProjectedRadius(b, axis);
+}
+
+// The distance from the box's origin to its farthest corner. (The longer of the minimum and
+// maximum corners alone is too short for a box such as (-1, 0, 0)-(0, 1, 0), whose corner
+// (-1, 1, 0) lies farther out, and would reject boxes that do overlap.)
+float CornerRadius(const BoundingBox& box) {
+    const Vector3 far(std::max(std::fabs(box.mMin.x), std::fabs(box.mMax.x)),
+                      std::max(std::fabs(box.mMin.y), std::fabs(box.mMax.y)),
+                      std::max(std::fabs(box.mMin.z), std::fabs(box.mMax.z)));
+    return far.Length();
+}
+
+}  // namespace
+
+bool BoundingBox::IntersectsTransformed(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                        const Transform& placeB) {
+    if ((placeB.mTrans - placeA.mTrans).Length() > CornerRadius(a) + CornerRadius(b))
+        return false;
+    const PlacedBox boxA = PlaceBox(a, placeA);
+    const PlacedBox boxB = PlaceBox(b, placeB);
+    const Vector3 between = boxB.mCentre - boxA.mCentre;
+    for (int i = 0; i < 3; ++i)
+        if (SeparatedAlong(boxA, boxB, boxA.mAxes[i], between) || SeparatedAlong(boxA, boxB, boxB.mAxes[i], between))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (SeparatedAlong(boxA, boxB, Vector3::Cross(boxA.mAxes[i], boxB.mAxes[j]), between))
+                return false;
+    return true;
+}

@@ -47,6 +47,13 @@ struct BoundingBox {
     // face is hit. A zero-length segment hits nothing.
     bool SegmentFirstHit(const Vector3& a, const Vector3& b, uint32_t code, Vector3* pOutHit, float* pOutT) const;
 
+    // Whether box `a` placed by `placeA` and box `b` placed by `placeB` overlap (touching
+    // counts): false at once when the placements' translations lie farther apart than the sum
+    // of the boxes' corner radii (each its farthest corner from its origin), otherwise the
+    // separating-axis test of the two oriented boxes.
+    static bool IntersectsTransformed(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                      const Transform& placeB);
+
     // Whether the triangle a, b, c touches the box: outcodes first, then the triangle's edges
     // against the faces, then the box's four main diagonals against the triangle.
     bool IntersectsTriangle(const Vector3& a, const Vector3& b, const Vector3& c) const;
