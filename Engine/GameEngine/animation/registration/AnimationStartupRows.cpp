@@ -15,6 +15,7 @@
 #include "animation/navigation/NavCam.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/registration/MovieCaptureInfo.h"
 #include "animation/procedural/ProceduralLookAt.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
@@ -163,6 +164,7 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
     {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
     {"NavCam::EnumMode", &Meta_RequestType<NavCam::EnumMode>},
+    {"MovieCaptureInfo", &Meta_RequestType<MovieCaptureInfo>},
     // enum wrappers of chores, keyframed samples and texts
     {"Chore::EnumExtentsMode", &Meta_RequestType<Chore::EnumExtentsMode>},
     {"EnumeTangentModes", &Meta_RequestType<EnumeTangentModes>},

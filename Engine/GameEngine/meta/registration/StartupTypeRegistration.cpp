@@ -179,7 +179,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"LogicGroup", nullptr},  // provided
     {"Matrix4", &Meta_RequestType<Matrix4>},
     {"MeshSceneLightmapData", nullptr},  // pending
-    {"MovieCaptureInfo", nullptr},  // pending
+    {"MovieCaptureInfo", nullptr},  // provided
     {"NavCam::EnumMode", nullptr},  // provided
     {"ParticleLODKey", nullptr},  // provided
     {"PathSegment", nullptr},  // provided
