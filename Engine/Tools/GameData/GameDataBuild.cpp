@@ -135,6 +135,7 @@
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
+#include "animation/idles/IdleSlotDefaults.h"
 #include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/chores/Chore.h"
@@ -311,6 +312,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
     {Selectable::kModuleFile, &Selectable::CreateModuleProps},
     {TriggerModule::kModuleFile, &TriggerModule::CreateModuleProps},
+    {IdleSlotDefaultsFile::kFileName, &IdleSlotDefaultsFile::CreateProjectDefaultProps},
     {PathTo::kModuleFile, &PathTo::CreateModuleProps},
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},

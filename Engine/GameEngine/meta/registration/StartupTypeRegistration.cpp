@@ -167,7 +167,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Footsteps2::FootstepBank", nullptr},  // pending
     {"HermiteCurvePathSegment", nullptr},  // provided
     {"HingeJointKey", nullptr},  // provided
-    {"IdleSlotDefaults", nullptr},  // pending
+    {"IdleSlotDefaults", nullptr},  // provided
     {"InputMapper::EventMapping", nullptr},  // provided
     {"InverseKinematics", nullptr},  // provided
     {"InverseKinematicsAttach", nullptr},  // provided
