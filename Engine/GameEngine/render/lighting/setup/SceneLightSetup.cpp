@@ -22,7 +22,9 @@
 #include "render/lighting/setup/MeshLightingQueries.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace {
 
@@ -42,7 +44,13 @@ struct SetupCandidate {
     int32_t mTileIndex;
 };
 
-const char* SetupSceneName(const SceneRenderContext& scene) { return scene.mSceneName.AsCString(); }
+const char* SetupSceneName(const SceneRenderContext& scene) {
+    return scene.mpScene != nullptr ? scene.mpScene->GetName().c_str() : scene.mSceneName.AsCString();
+}
+
+const char* SetupLightName(const EnvironmentLight& light) {
+    return light.GetAgent() != nullptr ? light.GetAgent()->GetName().c_str() : light.GetAgentName().AsCString();
+}
 
 // +z turned by `rotation`, normalised unless too short.
 Vector3 SetupLightDirection(const Quaternion& rotation) {
@@ -297,7 +305,7 @@ void SceneLightingData::SetupKeyLights(FrameLightingData& record, SceneRenderCon
                         ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
                                                     "Scene '%s': directional key light '%s' left out; a frame holds "
                                                     "%d\n",
-                                                    SetupSceneName(scene), light->GetAgentName().AsCString(),
+                                                    SetupSceneName(scene), SetupLightName(*light),
                                                     FrameLightingData::kMaxKeyLights);
                         break;
                     }
