@@ -2,7 +2,7 @@
 
 namespace {
 
-int32_t LightQualityOfLevel(int32_t techniqueLevel) {
+int32_t FrameLightQualityOfLevel(int32_t techniqueLevel) {
     if (techniqueLevel <= 0)
         return 0;
     return techniqueLevel >= 3 ? 2 : 1;
@@ -11,7 +11,7 @@ int32_t LightQualityOfLevel(int32_t techniqueLevel) {
 }  // namespace
 
 FrameLightingData::FrameLightingData(int32_t techniqueLevel)
-    : mTechniqueLevel(techniqueLevel), mLightQuality(LightQualityOfLevel(techniqueLevel)) {
+    : mTechniqueLevel(techniqueLevel), mLightQuality(FrameLightQualityOfLevel(techniqueLevel)) {
     mCasterBounds.SetEmpty();
 }
 

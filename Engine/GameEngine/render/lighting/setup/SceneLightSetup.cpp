@@ -30,10 +30,10 @@ namespace {
 
 constexpr int32_t kSetupGroupCount = FrameLightingData::kGroupCount;
 constexpr uint32_t kSetupGroupBits = (1u << kSetupGroupCount) - 1u;  // bits 0 to 16
-constexpr int32_t kLightEnvParameter = 6;        // BufferLightEnv
-constexpr int32_t kShadowCascadesParameter = 39; // sBufferShadowCascades
-constexpr int32_t kShadowSamplerParameter = 74;  // Sampler_sEVSMShadow1
-constexpr int32_t kVisibleLightLimit = FrameLightingData::kMaxLocalLights;
+constexpr int32_t kSetupLightEnvParameter = 6;        // BufferLightEnv
+constexpr int32_t kSetupShadowCascadesParameter = 39; // sBufferShadowCascades
+constexpr int32_t kSetupShadowSamplerParameter = 74;  // Sampler_sEVSMShadow1
+constexpr int32_t kSetupVisibleLightLimit = FrameLightingData::kMaxLocalLights;
 
 // A local light seen by a view this frame, before sorting.
 struct SetupCandidate {
@@ -155,15 +155,15 @@ bool SetupBlockSet(K3EffectParameters& out, const K3EffectParameters& base, Line
                    K3EffectParameterBuffer* buffer, uint32_t offset, int32_t shadowTarget, bool main) {
     out = base;
     uint32_t mask[4] = {};
-    SetupSetBit(mask, kLightEnvParameter);
+    SetupSetBit(mask, kSetupLightEnvParameter);
     if (main && shadowTarget != -1)
-        SetupSetBit(mask, kShadowSamplerParameter);
+        SetupSetBit(mask, kSetupShadowSamplerParameter);
     K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
     if (group == nullptr || !out.AddGroupWithMask(heap, group, mask))
         return false;
-    group->SetBuffer(kLightEnvParameter, buffer, offset);
+    group->SetBuffer(kSetupLightEnvParameter, buffer, offset);
     if (main && shadowTarget != -1)
-        group->SetRenderTarget(kShadowSamplerParameter, uint32_t(shadowTarget));
+        group->SetRenderTarget(kSetupShadowSamplerParameter, uint32_t(shadowTarget));
     return true;
 }
 
@@ -356,11 +356,11 @@ void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderC
     }
     std::sort(candidates, candidates + visible,
               [](const SetupCandidate& a, const SetupCandidate& b) { return a.mSortKey > b.mSortKey; });
-    if (visible > kVisibleLightLimit) {
+    if (visible > kSetupVisibleLightLimit) {
         ConsoleBase::Get().PrintfAt(1, "EnvLightOverflow", "Scene '%s' has %d lights visible; only %d may be displayed per frame\n",
-                                    SetupSceneName(scene), visible, kVisibleLightLimit);
-        hidden += visible - kVisibleLightLimit;
-        visible = kVisibleLightLimit;
+                                    SetupSceneName(scene), visible, kSetupVisibleLightLimit);
+        hidden += visible - kSetupVisibleLightLimit;
+        visible = kSetupVisibleLightLimit;
     }
     record.mHiddenLightCount = hidden;
 
@@ -467,7 +467,7 @@ void SceneLightingData::SetupEnvironments(FrameLightingData& record) {
 // for this frame when the frame can stage it. False when no buffer can be had.
 bool SceneLightingData::SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene) {
     K3EffectParameterTables::Initialize();
-    const uint32_t declared = K3EffectParameterTables::GetSlot(kLightEnvParameter)->mSize;
+    const uint32_t declared = K3EffectParameterTables::GetSlot(kSetupLightEnvParameter)->mSize;
     const uint32_t blockScalars = (declared + 63u) & ~63u;
     const uint32_t blocks = uint32_t(kSetupGroupCount) * uint32_t(record.GetTileCount() + 2);
     if (mpLightEnvBlocks == nullptr || mpLightEnvBlocks->mSize < blockScalars * blocks) {
@@ -485,7 +485,7 @@ bool SceneLightingData::SetupLightEnvBlocks(FrameLightingData& record, SceneRend
         frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
     if (frame != nullptr)
         record.mpLightEnvBlocks = static_cast<float*>(
-            frame->QueueBufferUpload(mpLightEnvBlocks, 0, blockScalars * blocks * 4u, kLightEnvParameter));
+            frame->QueueBufferUpload(mpLightEnvBlocks, 0, blockScalars * blocks * 4u, kSetupLightEnvParameter));
     return true;
 }
 
@@ -528,5 +528,5 @@ void SceneLightingData::SetupGroupParameters(FrameLightingData& record, SceneRen
         }
     }
     record.mLightEnvBlockCount = offset / (size > 0 ? size : 1u);
-    (void)kShadowCascadesParameter;  // bound with the shadow resource of a shadowed key light
+    (void)kSetupShadowCascadesParameter;  // bound with the shadow resource of a shadowed key light
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
@@ -422,4 +424,35 @@ TEST_F(SceneLightSetup, CameraPassesBeyondThirtyTwoSeeNoLightsAndAreReportedOnce
     EXPECT_EQ(console.CountContaining("Scene 'cove' has more than 32 camera passes"), 1);
     ASSERT_EQ(record.GetLocalLightCount(), 1);
     EXPECT_EQ(record.GetLocalLight(0).mViewMask, 0xFFFFFFFFu);  // every kept view sees it
+}
+
+TEST_F(SceneLightSetup, MoreThan128VisibleLightsKeepTheHighestKeysAndSaySo) {
+    Scene fair;
+    AddRecord(fair, "fair", {"module_scene.prop"});
+    // 130 lanterns; lantern i has priority i, so 0 and 1 have the lowest keys.
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i)
+        names.push_back("lantern" + std::to_string(i));
+    for (int i = 0; i < 130; ++i)
+        Light(fair, names[size_t(i)].c_str(), LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0))
+            .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(i));
+    OpenScene(fair, "fair");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    FrameLightingData record(1);
+    SceneRenderContext context = Context();
+    ConsoleCapture console;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    EXPECT_EQ(console.CountContaining("Scene 'fair' has 130 lights visible; only 128 may be displayed per frame"), 1);
+    ASSERT_EQ(record.GetLocalLightCount(), 128);
+    EXPECT_EQ(record.mHiddenLightCount, 2);
+    EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("lantern129"));
+    EXPECT_EQ(record.GetLocalLight(127).mpLight, LightOf("lantern2"));
+    // The group's Moveable list runs from the lowest key up; the masks hold all 128.
+    const FrameLightingData::Group& group = record.GetGroup(0);
+    EXPECT_EQ(group.mListHeads[LightEnvParams::eMoveable], 127);
+    EXPECT_EQ(group.mListCounts[LightEnvParams::eMoveable], 128u);
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(group.mLightMask[w], 0xFFFFFFFFu) << w;
 }
