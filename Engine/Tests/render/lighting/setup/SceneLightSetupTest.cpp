@@ -456,3 +456,40 @@ TEST_F(SceneLightSetup, MoreThan128VisibleLightsKeepTheHighestKeysAndSaySo) {
     for (int w = 0; w < 4; ++w)
         EXPECT_EQ(group.mLightMask[w], 0xFFFFFFFFu) << w;
 }
+
+TEST_F(SceneLightSetup, DirectionalShadowGroupsComeFromShadowedKeyLightsWithAnEntryOrAStationaryMobility) {
+    Scene reef;
+    AddRecord(reef, "reef", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    struct Case {
+        const char* mpName;
+        int32_t mMobility;
+        uint32_t mGroups;
+        bool mbActive, mbShadowed;
+    } const cases[] = {
+        {"entered", LightEnvParams::eMoveable, kBit(0), true, true},       // has an entry: counts
+        {"stationary", LightEnvParams::eStationary, kBit(2), false, true}, // no entry, Stationary: counts
+        {"moveable", LightEnvParams::eMoveable, kBit(3), false, true},     // no entry, Moveable: not
+        {"unshadowed", LightEnvParams::eMoveable, kBit(4), true, false},   // no shadow type: not
+    };
+    for (const Case& c : cases) {
+        PropertySet& keys = Light(reef, c.mpName, LightEnvParams::eDirectionalKey, c.mMobility, c.mGroups);
+        if (!c.mbActive)
+            keys.SetKeyValue(Symbol("EnvLight - Intensity"), 0.0f);
+        if (c.mbShadowed)
+            keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    }
+    OpenScene(reef, "reef");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    SceneRenderContext context = Context();
+    FrameLightingData off(3);
+    ASSERT_TRUE(mpData->SetupFrame(off, context, mHeap));
+    EXPECT_EQ(off.mDirectionalShadowGroups, 0u);
+    EXPECT_EQ(off.GetKeyLightCount(), 2);
+    FrameLightingData on(3);
+    on.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(on, context, mHeap));
+    EXPECT_EQ(on.mDirectionalShadowGroups, kBit(0) | kBit(2));
+}
