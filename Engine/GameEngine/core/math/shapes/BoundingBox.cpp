@@ -299,3 +299,54 @@ bool BoundingBox::IntersectsTransformed(const BoundingBox& a, const Transform& p
                 return false;
     return true;
 }
+
+BoundingBox& BoundingBox::Merge(const BoundingBox& other) {
+    const auto low = [](float own, float theirs) { return own < theirs ? own : theirs; };
+    const auto high = [](float own, float theirs) { return own >= theirs ? own : theirs; };
+    mMin = {low(mMin.x, other.mMin.x), low(mMin.y, other.mMin.y), low(mMin.z, other.mMin.z)};
+    mMax = {high(mMax.x, other.mMax.x), high(mMax.y, other.mMax.y), high(mMax.z, other.mMax.z)};
+    return *this;
+}
+
+void BoundingBox::GetCorners(Vector3 (&corners)[8]) const {
+    const Vector3& a = mMin;
+    const Vector3& b = mMax;
+    corners[0] = {a.x, a.y, a.z};
+    corners[1] = {a.x, a.y, b.z};
+    corners[2] = {a.x, b.y, b.z};
+    corners[3] = {a.x, b.y, a.z};
+    corners[4] = {b.x, a.y, a.z};
+    corners[5] = {b.x, a.y, b.z};
+    corners[6] = {b.x, b.y, b.z};
+    corners[7] = {b.x, b.y, a.z};
+}
+
+void BoundingBox::MoveByTransform(const Transform& transform, BoundingBox& out) const {
+    // Moving only the two corners as points would leave a rotated box inside out (a minimum
+    // above its maximum), which then culls wrongly: the eight corners are fitted instead.
+    Vector3 corners[8];
+    GetCorners(corners);
+    BoundingBox moved;
+    moved.SetEmpty();
+    for (Vector3& corner : corners) {
+        corner.RotateByQuaternion(transform.mRot);
+        moved.AddPoint(corner + transform.mTrans);
+    }
+    out = moved;
+}
+
+bool BoundingBox::IntersectsPlanes(const Plane (&planes)[6]) const {
+    Vector3 corners[8];
+    GetCorners(corners);
+    for (const Plane& plane : planes) {
+        bool inside = false;
+        for (const Vector3& c : corners)
+            if (plane.mNormal.x * c.x + plane.mNormal.y * c.y + plane.mNormal.z * c.z + plane.mD > 0.0f) {
+                inside = true;
+                break;
+            }
+        if (!inside)
+            return false;
+    }
+    return true;
+}
