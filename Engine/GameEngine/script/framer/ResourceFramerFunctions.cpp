@@ -207,10 +207,15 @@ int luaResourceResolveAddressToConcreteLocationID(lua_State* L) {
 }
 
 int luaResourceAddressGetResourceName(lua_State* L) {
-    const ResourceAddressString address(ArgText(L, 1));
-    const String& name = address.GetResource();
-    if (name.empty())
-        return 0;
+    const String text = ArgText(L, 1);
+    const String name = ResourceAddressString(text).GetResourceName();
+    lua_settop(L, 0);
+    if (name.empty()) {
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, nullptr,
+                                    "ResourceAddressGetResourceName: '%s' names no resource\n", text.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
     lua_pushlstring(L, name.c_str(), name.length());
     return 1;
 }
