@@ -97,13 +97,14 @@ void PushNodeRef(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
     const Dlg* resource = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
     if (resource == nullptr)
         return;
-    Symbol type;
+    const char* text = nullptr;
     if (const DlgNode* node = resource->FindNode(id))
-        type = DlgNodeTypeName(node->GetClassID());
+        text = DlgNodeTypeText(node->GetClassID());
     else if (const DlgChild* child = resource->FindChild(id))
-        type = DlgChildTypeName(child->GetClassID());
+        text = DlgChildTypeText(child->GetClassID());
     else
         return;
+    const Symbol type = text != nullptr ? Symbol(text) : Symbol();
     ScriptManager::PushValue(L, &type, GetTypeDescription<Symbol>());
     lua_setfield(L, -2, "Type");
 }
