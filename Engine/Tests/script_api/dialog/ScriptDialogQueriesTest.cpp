@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/nodes/DlgNodeClasses.h"
@@ -459,6 +460,73 @@ TEST_F(ScriptDialogQueries, NodeCallbacksRunPerClassThenAllWithHostileDialogName
     EXPECT_EQ(RunChunk("return seen[3]"), "a:quay\"\\'];os.exit(1)--");
     EXPECT_EQ(RunChunk("return seen[1]"), "a:quay\"\\'];os.exit(1)--") << "the start node: all only";
     EXPECT_EQ(RunChunk("return DlgIsRunning(id)"), "true") << "the failing end callback did not stop the run";
+}
+
+// "offer.dlog": a choices node whose two choices take input and lead to exchanges (the first
+// sets "Choice Icon" in its user properties), then a wait that holds the run. The presentation set defines the two keys
+// scripts read.
+const char* const kScriptDlgOfferSource = R"(project 1
+database 9
+folder Main
+chain Offer
+node Start offer_begin
+choices offer_menu
+choice buy
+condition input
+exchange buy_line
+userprop Choice Icon = coin.png
+userprop Unlisted = x
+say 1
+end
+choice leave
+condition input
+exchange leave_line
+say 2
+end
+wait offer_hold
+condition time forever
+line 1 english = Buy.
+line 2 english = Leave.
+)";
+
+TEST_F(ScriptDialogQueries, OfferedChoicesShowTheirPresentationAndLeadToUnplayedNodes) {
+    auto* presentation = new PropertySet();
+    presentation->SetKeyValue<String>(Symbol("Choice Icon"), String());
+    presentation->SetKeyValue<String>(Symbol("Choice Display Text"), String());
+    Handle<PropertySet> presentationHandle(HandleObjectCache::Get()->AddGeneratedObject(
+        presentation, GetTypeDescription<PropertySet>(), Symbol("module_dlg_choice_presentation.prop"), false));
+    auto* dlg = new Dlg();
+    dlg->mName = "offer.dlog";
+    DlgSourceReader reader(*dlg);
+    String error;
+    int line = 0;
+    ASSERT_TRUE(reader.ReadText(kScriptDlgOfferSource, &error, &line)) << error.c_str() << " at " << line;
+    Handle<Dlg> offer(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(), Symbol("offer.dlog"),
+                                                                   false));
+    RunCases({
+        {"local t = DlgChoicesGetDisplayProps('offer', 'offer_menu')"
+         " return t[DlgFindNode('offer', 'buy')['Node ID']]['Choice Icon']",
+         "coin.png"},
+        {"local t = DlgChoicesGetDisplayProps('offer', 'offer_menu')"
+         " return tostring(t[DlgFindNode('offer', 'buy')['Node ID']].Unlisted)",
+         "nil"},
+        {"local t = DlgChoicesGetDisplayProps('offer', 'offer_menu')"
+         " return tostring(next(t[DlgFindNode('offer', 'leave')['Node ID']]))",
+         "nil"},
+        {"return tostring(DlgChoicesGetDisplayProps('offer', 'buy'))", "nil"},
+    });
+    const std::string id = RunChunk("id = DlgRun('offer', 'offer_begin') return id");
+    ASSERT_NE(id, "-1");
+    mpManager->Update();
+    RunCases({
+        {"choices = DlgGetChoices(id) return #choices", "2"},
+        {"return DlgChoiceLeadsToUnplayedNode('Exchange', id, choices[1]['Choice ID'])", "true"},
+        {"return DlgChoiceLeadsToUnplayedNode('Exchange', id, choices[1]['Choice ID'], -1)", "false"},
+        {"return DlgChoiceLeadsToUnplayedNode('Nonsense', id, choices[1]['Choice ID'])", "false"},
+        {"return DlgChoiceLeadsToUnplayedNode('Wait', id, choices[2]['Choice ID'])", "false"},
+        {"return SymbolStringCompare(DlgFindNode('offer', 'buy').Type, 'Choice')", "true"},
+    });
+    RunChunk("DlgStop(id)");
 }
 
 }  // namespace script_dialog_queries_test
