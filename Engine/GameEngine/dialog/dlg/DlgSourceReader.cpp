@@ -6,6 +6,7 @@
 #include "animation/chores/Chore.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "voice/LanguageRes.h"
 

@@ -9,7 +9,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace ScriptDialogArguments {
