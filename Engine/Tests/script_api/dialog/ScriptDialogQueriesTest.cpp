@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/dlg/DlgTestSupport.h"
@@ -527,6 +528,42 @@ TEST_F(ScriptDialogQueries, OfferedChoicesShowTheirPresentationAndLeadToUnplayed
         {"return SymbolStringCompare(DlgFindNode('offer', 'buy').Type, 'Choice')", "true"},
     });
     RunChunk("DlgStop(id)");
+}
+
+// Collected exchanges come in the order an evaluation passes them, through a call into a
+// second dialog and back; those of the second dialog carry it in "Dlog".
+TEST_F(ScriptDialogQueries, CollectedNodesFollowACallIntoAnotherDialog) {
+    const struct {
+        const char* mpName;
+        const char* mpSource;
+    } dialogs[] = {
+        {"far.dlog", "project 1\ndatabase 11\nfolder Main\nchain B\nnode Start far_begin\nexchange far_talk\n"
+                     "say 1\nline 1 english = There.\n"},
+        {"near.dlog", "project 1\ndatabase 10\nfolder Main\nchain A\nnode Start near_begin\nexchange near_first\n"
+                      "say 1\njump near_call call far_talk in far.dlog\nexchange near_last\nsay 1\n"
+                      "line 1 english = Hi.\n"},
+    };
+    std::vector<Handle<Dlg>> held;
+    for (const auto& d : dialogs) {
+        auto* dlg = new Dlg();
+        dlg->mName = d.mpName;
+        DlgSourceReader reader(*dlg);
+        String error;
+        int line = 0;
+        ASSERT_TRUE(reader.ReadText(d.mpSource, &error, &line)) << d.mpName << ": " << error.c_str() << " at " << line;
+        held.emplace_back(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                       Symbol(d.mpName), false));
+    }
+    RunCases({
+        {"t = DlgCollectNodesOfType('near', 'near_begin', 'Exchange') return #t", "3"},
+        {"return t[1]['Node ID'] == DlgFindNode('near', 'near_first')['Node ID']", "true"},
+        {"return t[2]['Node ID'] == DlgFindNode('far', 'far_talk')['Node ID']", "true"},
+        {"return t[2].Dlog == DlgFindNode('far', 'far_talk').Dlog", "true"},
+        {"return t[3]['Node ID'] == DlgFindNode('near', 'near_last')['Node ID']", "true"},
+        {"return t[3].Dlog == DlgFindNode('near', 'near_last').Dlog", "true"},
+        {"return DlgEvaluateToNode('near', 'near_call', 'Exchange').Dlog == DlgFindNode('far', 'far_talk').Dlog",
+         "true"},
+    });
 }
 
 }  // namespace script_dialog_queries_test
