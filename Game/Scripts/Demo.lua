@@ -329,6 +329,38 @@ local function RunGraphNodes(after)
 end
 local function RunGraphNodesAfterLoad() RunGraphNodes(true) end
 
+-- The graph dialog "demo_tour.dlog": paused at once it stays registered and held at its start
+-- over frames, then resumes and ends; its chain is walked from its head with the navigation
+-- functions, and its exchange's lines, speakers and user property are read.
+local function TourNodeClass(ref)
+    for _, class in ipairs({ "Start", "Exchange", "Text" }) do
+        if SymbolStringCompare(ref.Type, class) then return class end
+    end
+    return "other"
+end
+local function TourGraphDialog()
+    local id = DlgRun("demo_tour", "tour_begin")
+    assert(id ~= -1, "the tour dialog did not start")
+    DlgPause(id)
+    local start = DlgFindNode("demo_tour", "tour_begin")["Node ID"]
+    for _ = 1, 3 do WaitForNextFrame() end
+    Say("tour dialog paused: " .. (DlgIsRunning(id) and "registered" or "gone") .. ", " ..
+        (DlgGetCurrentNode(id) == start and "held at its start" or "moved on"))
+    DlgResume(id)
+    DlgWait(id)
+    Say("tour dialog resumed and ended")
+    local classes = {}
+    local node = DlgFindNode("demo_tour", DlgGetChainHeadNodes("demo_tour")[1])
+    while node do
+        classes[#classes + 1] = TourNodeClass(node)
+        node = DlgNodeGetNextNode("demo_tour", node["Node ID"])
+    end
+    Say("tour chain: " .. table.concat(classes, " > "))
+    Say("tour lines: " .. table.concat(DlgGetExchangeNodeText("demo_tour", "tour_talk"), " / ") .. "; speakers " ..
+        table.concat(DlgGetExchangeNodeSpeakerNames("demo_tour", "tour_talk"), " ") .. "; mood " ..
+        tostring(DlgGetObjUserPropsValue("demo_tour", "tour_talk", "Mood")))
+end
+
 -- The harbour camera through the camera functions, vector and quaternion arithmetic, and the
 -- crab's list of shells (a container key of its class set) read and extended.
 local gCameraChanges = {}
@@ -916,6 +948,7 @@ function Demo.Boot()
         { "dialogs", RunGraphDialog },
         { "dialog choices", AnswerGraphDialog },
         { "graph dialog", RunGraphNodes },
+        { "dialog tour", TourGraphDialog },
         { "world", UseWorldFunctions },
         { "agents moved", MoveAgentsAndKeys },
         { "walk-box area", WalkAroundTheCrate },
