@@ -287,3 +287,9 @@ TEST_F(ScriptAgentBindings, MoviesAnswerThroughTheAgentsPlayer) {
     ScriptAgentMovieFunctions::SetMovieLookup(nullptr);
     spPlayer = nullptr;
 }
+
+TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
+    EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
+}
