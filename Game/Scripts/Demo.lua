@@ -584,6 +584,45 @@ local function TalkToServices()
     EventLogRemove("demo_harbour")
 end
 
+-- Refreshes the file system "harbour_charts" from the file-sync fake that scripts/demo-play.sh
+-- names in "Kelvane File Sync URL", reads its chart through "<SyncFs>/harbour_charts/", then
+-- refreshes again: the fake answers the unchanged manifest with 304 and the refresh succeeds.
+local gDemoSyncFsResults = {}
+function DemoOnSyncFs(ok, err)
+    table.insert(gDemoSyncFsResults, { ok = ok, err = err })
+end
+
+local function RefreshHarbourCharts()
+    local before = #gDemoSyncFsResults
+    SyncFsAsync("harbour_charts", "DemoOnSyncFs")
+    for _ = 1, 600 do
+        if #gDemoSyncFsResults > before then
+            break
+        end
+        WaitForNextFrame()
+    end
+    local result = gDemoSyncFsResults[before + 1]
+    assert(result ~= nil, "the file sync never answered")
+    assert(result.ok, "the file sync failed: " .. tostring(result.err))
+end
+
+local function SyncHarbourCharts()
+    local base = PropertyGet(GetPreferences(), "Kelvane File Sync URL")
+    if type(base) ~= "string" or base:find("^http://127%.0%.0%.1:") == nil then
+        Say("no loopback file sync in the preferences: the file sync stage is skipped")
+        return
+    end
+    RefreshHarbourCharts()
+    local names = ResourceLocationGetNames("<SyncFs>/harbour_charts/", "*")
+    table.sort(names)
+    local chart = Load("harbour_chart.prop")
+    assert(chart ~= nil, "the synchronised chart did not load")
+    Say("file sync: harbour_charts holds " .. table.concat(names, " ") .. " (" .. SyncFsSize("harbour_charts") ..
+        " bytes), chart " .. tostring(PropertyGet(chart, "Chart")))
+    RefreshHarbourCharts()
+    Say("file sync: harbour_charts refreshed again, its manifest unchanged")
+end
+
 -- Loads a resource while this thread waits, lists names through the root location, saves a
 -- bundle of the demo's own with an entry added by name, and reads a member of a resource
 -- object by its name.
@@ -882,6 +921,7 @@ function Demo.Boot()
         { "walk-box area", WalkAroundTheCrate },
         { "eventlog", KeepEventLog },
         { "online", TalkToServices },
+        { "file sync", SyncHarbourCharts },
         { "resources", UseResources },
         { "particles", BurstParticles },
         { "particle trail", TrailParticles },

@@ -7,20 +7,31 @@
 //     /1/auth/           the auth fake (a token document)
 //     /demo/greeting     200 with a fixed text
 //     /demo/uploads      200 with the names of every bulkresource upload received, one a line
+//     /1/syncfs/harbour_charts.json
+//                        the file-sync manifest of the files in "<folder>/syncfs/" at the time
+//                        of the request (its ETag the manifest's MD5, so an unchanged one gets
+//                        304), each content served under "/content/<md5>"
 //
 // It serves until SIGTERM or SIGINT (at most ten minutes), then writes the names of every
-// upload received to "<folder>/uploads", one a line, and ends with 0.
+// upload received to "<folder>/uploads", one a line, and the status of every file-sync
+// manifest request to "<folder>/syncfs-statuses", and ends with 0.
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackBulkResource.h"
 #include "support/loopback/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackSyncFs.h"
 
 namespace {
 
@@ -46,6 +57,21 @@ bool LoopbackWriteWhole(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+// The files of `folder` as (name, bytes) pairs, by name.
+std::vector<std::pair<std::string, std::string>> LoopbackReadFiles(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace
@@ -75,6 +101,16 @@ int main(int argc, char** argv) {
     server.Route("/demo/uploads", [&bulk](const LoopbackRequest&) {
         return LoopbackReply::Text(200, LoopbackJoinLines(bulk.GetUploadedNames()));
     });
+    LoopbackSyncFs sync(server, "/1/syncfs/");
+    std::mutex statusLock;
+    std::vector<std::string> manifestStatuses;
+    server.Route("/1/syncfs/harbour_charts.json", [&](const LoopbackRequest& request) {
+        const std::string manifest = sync.ManifestOf(LoopbackReadFiles(folder + "/syncfs"));
+        LoopbackReply reply = LoopbackReply::Serve(request, manifest, LoopbackSyncFs::MD5Of(manifest));
+        std::lock_guard<std::mutex> guard(statusLock);
+        manifestStatuses.push_back(std::to_string(reply.mStatus));
+        return reply;
+    });
     if (!LoopbackWriteWhole(folder + "/url", server.Url(""))) {
         std::fprintf(stderr, "%s: cannot write %s/url\n", argv[0], folder.c_str());
         return 1;
@@ -83,6 +119,11 @@ int main(int argc, char** argv) {
     sigtimedwait(&signals, nullptr, &lifetime);
     if (!LoopbackWriteWhole(folder + "/uploads", LoopbackJoinLines(bulk.GetUploadedNames()))) {
         std::fprintf(stderr, "%s: cannot write %s/uploads\n", argv[0], folder.c_str());
+        return 1;
+    }
+    std::lock_guard<std::mutex> guard(statusLock);
+    if (!LoopbackWriteWhole(folder + "/syncfs-statuses", LoopbackJoinLines(manifestStatuses))) {
+        std::fprintf(stderr, "%s: cannot write %s/syncfs-statuses\n", argv[0], folder.c_str());
         return 1;
     }
     return 0;

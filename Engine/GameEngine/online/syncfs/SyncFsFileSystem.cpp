@@ -391,7 +391,7 @@ void FileSystem::BuildIndex() {
 
 void FileSystem::Publish() {
     if (mState == eValid)
-        mpManager->PublishDirectory(mpDirectory);
+        mpManager->PublishDirectory(mpDirectory, mpLocation);
 }
 
 void FileSystem::UnloadResources() {

@@ -20,6 +20,10 @@
 
 namespace SyncFs {
 
+namespace {
+constexpr int32_t kPublishedPriority = 0;
+}  // namespace
+
 std::atomic<bool> Manager::sbCancelled{false};
 
 Manager& Manager::Get() {
@@ -272,13 +276,17 @@ size_t Manager::GetQueuedCount() {
     return mRequests.size();
 }
 
-void Manager::PublishDirectory(Ptr<ResourceDirectory> directory) {
+void Manager::PublishDirectory(Ptr<ResourceDirectory> directory, const Ptr<ResourceConcreteLocation>& location) {
     if (directory == nullptr)
         return;
     const String path = directory->GetPath();
-    if (DirectorySetInsert(mPublished, directory))
-        if (ResourceFramer* framer = ResourceFramer::Get())
-            framer->AddDirectory(path);
+    if (!DirectorySetInsert(mPublished, directory))
+        return;
+    if (ResourceFramer* framer = ResourceFramer::Get())
+        framer->AddDirectory(path);
+    Ptr<ResourceLogicalLocation> root = ResourceLogicalLocation::Find(Symbol("<>"));
+    if (root != nullptr && location != nullptr)
+        root->AddChild(location->GetName(), kPublishedPriority, location.Get());
 }
 
 void Manager::Update() {

@@ -97,8 +97,11 @@ public:
     String GetActiveFileSystemName();
     bool IsBusy();
     size_t GetQueuedCount();
-    // Adds the folder to the published set and hands it to the resource framer.
-    void PublishDirectory(Ptr<ResourceDirectory> directory);
+    // Adds the folder to the published set, hands it to the resource framer (a file set that
+    // carries resource descriptions is mounted by them) and hangs its location under the root
+    // "<>" at priority 0, below every other entry: games load synchronised files by name, and
+    // they never shadow the game's own data or the user's files.
+    void PublishDirectory(Ptr<ResourceDirectory> directory, const Ptr<ResourceConcreteLocation>& location);
     const Set<Ptr<ResourceDirectory>>& GetPublishedDirectories() const { return mPublished; }
 
     // The base address as the preferences give it ('/' added); empty when none.
