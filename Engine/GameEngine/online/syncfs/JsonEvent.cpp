@@ -80,7 +80,7 @@ int JsonEvent_OnDouble(void* context, double value) {
 }
 
 int JsonEvent_OnText(void* context, JsonEvent::Type type, const unsigned char* text, size_t length) {
-    JsonEvent event(type, String(reinterpret_cast<const char*>(text), length));
+    JsonEvent event(type, std::string_view(reinterpret_cast<const char*>(text), length));
     JsonEventHandlerOf(context).HandleEvent(event);
     return 1;
 }

@@ -8,6 +8,7 @@
 //     Counter counter;
 //     bool ok = JsonEventCallbacks::ParseStream(stream, counter);
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -37,7 +38,7 @@ struct JsonEvent {
 
     JsonEvent() = default;
     JsonEvent(Type type) : mType(type) {}
-    JsonEvent(Type type, const String& text) : mType(type), mText(text) {}
+    JsonEvent(Type type, std::string_view text) : mType(type), mText(text) {}
 
     // Equal types and, by type, equal bools, integers, doubles (two NaNs are equal) or texts.
     bool operator==(const JsonEvent& other) const;
@@ -47,7 +48,9 @@ struct JsonEvent {
     bool EndsValue() const;
 
     Type mType = eNull;
-    String mText;  // of eString and eMapKey
+    // Of eString and eMapKey: a view of the parser's bytes, valid while the event is handled
+    // (a handler that keeps an event keeps a copy of its text).
+    std::string_view mText;
     union {
         bool mBool;
         int32_t mInteger;

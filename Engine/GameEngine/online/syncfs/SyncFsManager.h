@@ -26,9 +26,8 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
-
-class ResourceConcreteLocation;
-class ResourceDirectory;
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceDirectory.h"
 
 namespace SyncFs {
 

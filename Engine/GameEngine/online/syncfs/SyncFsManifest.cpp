@@ -9,7 +9,7 @@ namespace {
 
 const JsonEvent kManifestRootPattern[] = {JsonEvent(JsonEvent::eStartMap), JsonEvent(JsonEvent::eEnd)};
 const JsonEvent kManifestObjectPattern[] = {JsonEvent(JsonEvent::eStartMap),
-                                            JsonEvent(JsonEvent::eMapKey, String("objects")),
+                                            JsonEvent(JsonEvent::eMapKey, "objects"),
                                             JsonEvent(JsonEvent::eStartArray), JsonEvent(JsonEvent::eStartMap),
                                             JsonEvent(JsonEvent::eEnd)};
 
@@ -146,7 +146,7 @@ bool ManifestParser::Finish(bool parsed) {
 void ManifestParser::HandleEvent(const JsonEvent& event) {
     if (event.mType == JsonEvent::eStartMap || event.mType == JsonEvent::eMapKey ||
         event.mType == JsonEvent::eStartArray)
-        mStack.push_back(event);
+        mStack.push_back(StackEntry{event.mType, std::string(event.mText)});
     const int32_t rootDepth = MatchPath(kManifestRootPattern, 0);
     if (rootDepth != -1)
         OnRootEvent(event, static_cast<size_t>(rootDepth));
@@ -164,7 +164,7 @@ int32_t ManifestParser::MatchPath(const JsonEvent* pattern, size_t start) const 
     for (const JsonEvent* entry = pattern;; ++entry) {
         if (entry->mType == JsonEvent::eEnd)
             return static_cast<int32_t>(i);
-        if (i >= mStack.size() || *entry != mStack[i])
+        if (i >= mStack.size() || *entry != mStack[i].AsEvent())
             return -1;
         ++i;
     }
@@ -176,7 +176,7 @@ bool ManifestParser::IsKeyAt(const char* text, size_t depth) const {
 
 void ManifestParser::OnRootEvent(const JsonEvent& event, size_t depth) {
     if (event.mType == JsonEvent::eString && IsKeyAt("fsk", depth))
-        mpManifest->mFsk = event.mText;
+        mpManifest->mFsk = String(event.mText.data(), event.mText.size());
 }
 
 void ManifestParser::OnObjectEvent(const JsonEvent& event, size_t depth) {
@@ -207,14 +207,15 @@ void ManifestParser::OnObjectEvent(const JsonEvent& event, size_t depth) {
     }
     if (mpCurrent == nullptr || mStack.size() != depth + 1 || mStack.back().mType != JsonEvent::eMapKey)
         return;
-    const String& key = mStack.back().mText;
+    const std::string& key = mStack.back().mText;
     if (event.mType == JsonEvent::eString) {
+        const String text(event.mText.data(), event.mText.size());
         if (key == "name")
-            mpCurrent->mName = event.mText;
+            mpCurrent->mName = text;
         else if (key == "md5")
-            mpCurrent->mMD5 = event.mText;
+            mpCurrent->mMD5 = text;
         else if (key == "url")
-            mpCurrent->mUrl = event.mText;
+            mpCurrent->mUrl = text;
     } else if (event.mType == JsonEvent::eInteger && key == "content-length") {
         mpCurrent->mSize = event.mValue.mInteger;
     }

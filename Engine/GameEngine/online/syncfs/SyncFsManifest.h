@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/Ptr.h"
@@ -108,7 +109,13 @@ private:
     void OnObjectEvent(const JsonEvent& event, size_t depth);
     bool Finish(bool parsed);
 
-    std::vector<JsonEvent> mStack;
+    // An open container or a key whose value is being read, with its own copy of the key.
+    struct StackEntry {
+        JsonEvent::Type mType;
+        std::string mText;
+        JsonEvent AsEvent() const { return JsonEvent(mType, mText); }
+    };
+    std::vector<StackEntry> mStack;
     Manifest* mpManifest;
     std::unique_ptr<FileInfo> mpCurrent;
     bool mbRefused = false;
