@@ -8,6 +8,7 @@
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
 #include "online/http/Http_Curl.h"
+#include "online/kelnet/KelNetCore.h"
 #include "online/shared/SharedContainers.h"
 #include "online/syncfs/SyncFsManager.h"
 #include "online/webapi/CredentialContainers.h"
@@ -99,4 +100,9 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &InitialiseFileSync);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateFileSync);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownFileSync);
+    // The audience-voting client: made after the preferences, updated each frame, destroyed
+    // after the script runtime (its threads joined).
+    GameEngine::GetInitializeSteps().Add("CKelNetCore::Create", &KelNetEngineCreate);
+    GameEngine::GetFrameSteps().Add("CKelNetCore::Update", &KelNetEngineUpdate);
+    GameEngine::GetShutdownSteps().Add("CKelNetCore::Destroy", &KelNetEngineDestroy);
 }
