@@ -36,6 +36,8 @@ start_services() {
   printf 'string Kelvane API URL = %s\n' "$(cat "$work/services/url")" >"$work/services/prefs.prop.txt"
   # File sync: the fakes' base address, and the file set they serve as "harbour_charts".
   printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
+  # Audience voting: the fakes' room server, for the demo's voting stage.
+  printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -121,6 +123,9 @@ expected=(
   "Demo: event log demo_harbour uploaded as elog_demo_harbour"
   "Demo: file sync: harbour_charts holds harbour_chart.prop (130 bytes), chart Mistral Cove soundings"
   "Demo: file sync: harbour_charts refreshed again, its manifest unchanged"
+  "Demo: audience vote: Ann Bo Cy joined the room"
+  "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
+  "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
   "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_talk.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"

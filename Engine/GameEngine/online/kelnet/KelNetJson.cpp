@@ -10,9 +10,12 @@
 namespace KelNetJson {
 
 bool ParsesWhole(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // One reader per thread: making one per line costs more than the line's parse.
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
     std::string errors;
     try {
         return reader->parse(text.data(), text.data() + text.size(), &out, &errors);

@@ -37,6 +37,6 @@ bool CKelNetWebClient::RemoveValues(int32_t origin) {
 bool CKelNetWebClient::ResetFeedback() {
     for (auto& [key, entry] : mValues)
         if (entry.mOrigin == KELNET_VALUE_FEEDBACK)
-            entry.mValue = "0";
+            entry.mValue.assign(1, '0');  // not a literal assignment, which GCC 12 misreads in optimised builds
     return true;
 }

@@ -53,6 +53,11 @@ void LoopbackRoomServer::SetGreeting(const std::string& greeting) {
     mGreeting = greeting;
 }
 
+void LoopbackRoomServer::SetResponder(Responder responder) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mResponder = std::move(responder);
+}
+
 void LoopbackRoomServer::AcceptLoop() {
     while (!mbStopping.load()) {
         pollfd descriptor{mListenSocket, POLLIN, 0};
@@ -83,14 +88,24 @@ void LoopbackRoomServer::ReadLoop(int socket) {
             return;
         std::lock_guard<std::mutex> guard(mLock);
         mBytes.append(buffer, static_cast<size_t>(received));
+        std::string answer;
         for (ssize_t i = 0; i < received; ++i) {
             if (buffer[i] == '\r' || buffer[i] == '\n') {
-                if (!mPending.empty())
+                if (!mPending.empty()) {
                     mLines.push_back(mPending);
+                    if (mResponder)
+                        answer += mResponder(mPending);
+                }
                 mPending.clear();
             } else {
                 mPending.push_back(buffer[i]);
             }
+        }
+        for (size_t sent = 0; sent < answer.size();) {
+            const ssize_t n = ::send(socket, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
         }
         mChanged.notify_all();
     }

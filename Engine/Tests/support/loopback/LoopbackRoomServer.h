@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,10 @@ public:
     bool IsRunning() const { return mListenSocket >= 0; }
     uint16_t GetPort() const { return mPort; }
     void SetGreeting(const std::string& greeting);
+    // Called with every line the client sends (on the connection's thread); what it returns
+    // goes back to the client at once. Scripted web clients answer this way.
+    using Responder = std::function<std::string(const std::string& line)>;
+    void SetResponder(Responder responder);
 
     // Sends bytes to the newest connection; false when there is none.
     bool Send(const std::string& bytes);
@@ -59,4 +64,5 @@ private:
     std::vector<std::string> mLines;
     std::string mBytes;
     std::string mPending;
+    Responder mResponder;
 };
