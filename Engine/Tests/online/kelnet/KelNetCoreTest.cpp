@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,5 +316,22 @@ TEST(KelNetCore, FailedAndLostConnectionsEndDisconnectedWithTheirReasons) {
         if (c.mReason >= KELNET_REASON_CONNECTION_LOST) {
             EXPECT_EQ(client.GetWebClientCount(), 1) << c.mLabel;  // a lost connection keeps them
         }
+    }
+}
+
+TEST(KelNetCore, ShutdownDuringABlockedReceiveJoinsTheThreadsWithinABound) {
+    for (const char* greeting : {"", LoopbackRoomServer::kConnected}) {
+        LoopbackRoomServer server(greeting);  // "" stays silent: the client waits in connecting
+        auto client = std::make_unique<CKelNetCore>(nullptr);
+        client->Initialize();
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.GetPort(), "R"));
+        client->Update();
+        ASSERT_TRUE(server.WaitForConnections(1));
+        if (*greeting != '\0') {
+            ASSERT_TRUE(KelNetWaitFor(*client, [&] { return client->GetState() == KELNET_STATE_CONNECTED; }));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        client.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << greeting;
     }
 }
