@@ -288,6 +288,12 @@ TEST(KelNetCore, FailedAndLostConnectionsEndDisconnectedWithTheirReasons) {
         {"unknown host", [](LoopbackRoomServer&) {}, "no-such-host.invalid", false, KELNET_REASON_LOOKUP_FAILED},
         {"closed port", [](LoopbackRoomServer&) {}, "127.0.0.1", true, KELNET_REASON_CONNECT_FAILED},
         {"lost", [](LoopbackRoomServer& s) { s.CloseClient(); }, "127.0.0.1", false, KELNET_REASON_CONNECTION_LOST},
+        {"closed mid-line",
+         [](LoopbackRoomServer& s) {
+             s.Send("{\"message_type\":\"cp_webclient_connect_room\",\"room_code\":\"R\",\"uu");
+             s.CloseClient();
+         },
+         "127.0.0.1", false, KELNET_REASON_CONNECTION_LOST},
         {"endless line", [](LoopbackRoomServer& s) { s.Send(std::string(CKelNetCore::kMaxLineBytes + 10, 'x')); },
          "127.0.0.1", false, KELNET_REASON_LINE_TOO_LONG},
     };
