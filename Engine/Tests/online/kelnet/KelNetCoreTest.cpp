@@ -272,7 +272,7 @@ TEST(KelNetCore, ARoomSessionAgainstTheServer) {
     // Connect again on the same client: the old threads were joined.
     ASSERT_TRUE(client.Connect("127.0.0.1", server.GetPort(), "R2"));
     ASSERT_TRUE(KelNetWaitFor(client, [&] { return client.GetState() == KELNET_STATE_IN_EPISODE; }));
-    EXPECT_EQ(server.GetConnectionCount(), 2);
+    EXPECT_TRUE(server.WaitForConnections(2));
 }
 
 TEST(KelNetCore, FailedAndLostConnectionsEndDisconnectedWithTheirReasons) {
