@@ -341,3 +341,31 @@ TEST(KelNetCore, ShutdownDuringABlockedReceiveJoinsTheThreadsWithinABound) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << greeting;
     }
 }
+
+TEST(KelNetCore, ChoicesKeepTheirFirstValuesAndCountsTakeTheLargerOfServerAndRoom) {
+    CKelNetBallotChoice choice;
+    EXPECT_TRUE(choice.SetValue("id", "1"));
+    EXPECT_FALSE(choice.SetValue("id", "2"));
+    EXPECT_EQ(choice.GetValue("id"), "1");
+    EXPECT_EQ(choice.GetValue("label"), "");
+
+    KelNetOffline room;
+    CKelNetCore& client = room.mClient;
+    for (int i = 0; i < 9; ++i)
+        client.HandleLine(JoinRoom("w" + std::to_string(i)));
+    ASSERT_TRUE(client.PostBallotJson("{\"ballotid\":\"b\",\"choices\":[{\"id\":\"1\"},{\"id\":\"2\"}],"
+                                      "\"message_type\":\"cp_gameclient_postchoices\",\"room_code\":\"R\"}"));
+    for (int i = 0; i < 9; ++i)
+        client.HandleLine("{\"message_type\":\"cp_webclient_vote\",\"room_code\":\"R\",\"uuid\":\"w" + std::to_string(i) +
+                          "\",\"id\":\"1\"}");
+    client.HandleLine("{\"message_type\":\"cp_server_vote_totals\",\"room_code\":\"R\",\"ballotid\":\"b\","
+                      "\"choices\":[{\"id\":\"1\",\"count\":\"7\"},{\"id\":\"2\",\"count\":\"4\"}]}");
+    const std::string results = client.GetWebClientVotingResults();
+    EXPECT_NE(results.find("{\"count\":9,\"id\":\"1\""), std::string::npos) << results;
+    EXPECT_NE(results.find("{\"count\":4,\"id\":\"2\",\"players\":[]}"), std::string::npos) << results;
+    EXPECT_NE(results.find("\"denominator\":13"), std::string::npos) << results;
+    EXPECT_EQ(client.GetWebClient(client.GetWebClientCount()), nullptr);
+    EXPECT_EQ(client.GetLastError(), KELNET_ERROR_BAD_ARGUMENT);
+    ASSERT_NE(client.GetWebClient(8), nullptr);
+    EXPECT_EQ(client.GetWebClient(8)->GetValue("uuid"), "w8");
+}

@@ -332,6 +332,8 @@ TEST_F(SyncFsServiceTest, SizeEraseAndScanWorkOnNamesAndTheirContent) {
     Restart();
     EXPECT_EQ(Temp(), LoopbackSyncFs::MD5Of("next"));
     EXPECT_TRUE(System(second)->IsValid());
+    // "<name>.updated.json" makes no file system of its own.
+    EXPECT_FALSE(std::filesystem::exists(SyncFsTestWorld::Root() + "Data/" + second + ".updated"));
 }
 
 // The child of AKillDuringASwitchLeavesOneManifestWhole: switches to the updated manifest that
