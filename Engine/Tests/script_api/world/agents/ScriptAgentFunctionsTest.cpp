@@ -214,7 +214,7 @@ TEST_F(ScriptAgentBindings, ScreenPositionsThroughTheScenesCamera) {
         {"return V(AgentGetLogicalScreenPos('box', 'cam'))", "0.5 0.5 5"},
         {"return V(AgentGetLogicalScreenPos('box', 'ball'))", "0 0 0"},  // ball has no camera
         {"return V(AgentGetScreenPos('box'))", "0 0 0"},  // no game window
-        {"return V(AgentGetSelectionScreenPos('box'))", "0 0 0"},
+        {"return V(AgentGetSelectionScreenPos('box'))", "0.5 0.5 5"},  // logical: no window needed
         // Left of the view centre at the agent's own depth.
         {"AgentSetWorldPosFromLogicalScreenPos('box', {x = 0.25, y = 0.5}) return V(AgentGetLogicalScreenPos('box'))",
          "0.25 0.5 5"},
