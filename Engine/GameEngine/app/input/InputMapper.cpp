@@ -190,6 +190,15 @@ void InputMapper::ReleaseFunctionReferences() {
         ReleaseReference(mMappedEvents[i].mScriptFunctionReference);
 }
 
+void InputMapper::ReleaseHandlers() {
+    // The handler tables were kept alive by registry references taken when they were added.
+    for (int32_t reference : mHandlers) {
+        int32_t released = reference;
+        ReleaseReference(released);
+    }
+    mHandlers.clear();
+}
+
 void InputMapper::SetScriptCalls(InputMapperScriptCalls* calls) { gpScriptCalls = calls; }
 
 void InputMapper::SetInputEnabled(bool enabled) { gbInputEnabled = enabled; }
@@ -209,7 +218,7 @@ void InputMapper::SetActive(InputMapper* mapper, bool active) {
             gPending.PushBack(mapper);
     } else {
         mapper->mbActive = false;
-        mapper->mHandlers.clear();
+        mapper->ReleaseHandlers();
         if (mapper->mbLocked)
             mapper->Unlock();
         mapper->mbLocked = false;
@@ -229,7 +238,10 @@ void InputMapper::AddHandler(InputMapper* mapper, int32_t reference) {
 void InputMapper::RemoveHandler(InputMapper* mapper, int32_t reference) {
     if (mapper == nullptr)
         return;
-    mapper->mHandlers.erase(reference);
+    if (mapper->mHandlers.erase(reference) != 0) {
+        int32_t released = reference;
+        ReleaseReference(released);
+    }
     if (mapper->mHandlers.size() == 0)
         SetActive(mapper, false);
 }

@@ -140,6 +140,8 @@ public:
 private:
     friend struct List;
     void ReleaseFunctionReferences();
+    // Releases the handlers' references and forgets them.
+    void ReleaseHandlers();
     void Lock();
     void Unlock();
 

@@ -124,8 +124,7 @@ int luaInputMapperRemoveHandler(lua_State* L) {
     lua_settop(L, 0);
     if (found == LUA_NOREF)
         return 0;
-    InputMapper::RemoveHandler(mapper, found);
-    luaL_unref(L, LUA_REGISTRYINDEX, found);
+    InputMapper::RemoveHandler(mapper, found);  // releases the reference
     return 0;
 }
 

@@ -210,3 +210,44 @@ TEST_F(ScriptInputFunctions, MappersFireInActivationOrderUntilOneSwitchesItselfO
     EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "true");
     EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "false");
 }
+
+// Deleting a mapped event leaves the others calling their own functions; deactivating lets go
+// of the handlers' registry references.
+TEST_F(ScriptInputFunctions, EditsAndDeactivationKeepCallsAndReferencesRight) {
+    RunChunk("gLog = '' function FnA() gLog = gLog .. 'A' end function FnB() gLog = gLog .. 'B' end"
+             " function FnC() gLog = gLog .. 'C' end"
+             " InputMapperAddEvent('menu', 65, 0, 'FnA') InputMapperAddEvent('menu', 66, 0, 'FnB')"
+             " InputMapperAddEvent('menu', 67, 0, 'FnC') InputMapperActivate('menu')");
+    InputMapper::UpdateAll();
+    RunChunk("InputMapperQueueEvent(65, 0) InputMapperQueueEvent(66, 0) InputMapperQueueEvent(67, 0)");
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("local l = gLog gLog = '' return l"), "ABC");
+    RunChunk("InputMapperDeleteEvent('menu', 0)");
+    RunChunk("InputMapperQueueEvent(65, 0) InputMapperQueueEvent(66, 0) InputMapperQueueEvent(67, 0)");
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("local l = gLog gLog = '' return l"), "BC");
+
+    // The registry holds as many references after activating and deactivating as before.
+    lua_State* L = ScriptManager::GetState();
+    const auto registryCount = [L]() {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        int count = 0;
+        lua_pushnil(L);
+        while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+            count += lua_istable(L, -1) ? 1 : 0;  // freed references stay behind as numbers
+            lua_pop(L, 1);
+        }
+        return count;
+    };
+    RunChunk("InputMapperActivate('pause') InputMapperDeactivate('pause')");  // the mapper's own script object
+    InputMapper::UpdateAll();
+    const int before = registryCount();
+    RunChunk("InputMapperAddHandler('pause', {}) InputMapperAddHandler('pause', {}) InputMapperActivate('pause')");
+    InputMapper::UpdateAll();
+    RunChunk("InputMapperDeactivate('pause')");
+    RunChunk("InputMapperAddHandler('pause', {}) InputMapperActivate('pause')");
+    InputMapper::UpdateAll();
+    RunChunk("InputMapperDeactivateAll()");
+    InputMapper::UpdateAll();
+    EXPECT_EQ(registryCount(), before);
+}
