@@ -4,7 +4,8 @@
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
 // files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
 // manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, style
-// guide sources ("*.style.json", see StyleSource.h) ".style" files, all
+// guide sources ("*.style.json", see StyleSource.h) ".style" files, agent map sources
+// ("*.amap.txt", see AgentMapSource.h) ".amap" files, all
 // written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
@@ -133,6 +134,7 @@
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "animation/Animation.h"
+#include "animation/locomotion/AgentMap.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/skeletal/AnimationConstraintParameters.h"
@@ -177,6 +179,7 @@
 #include "app/input/InputMapper.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
+#include "GameData/AgentMapSource.h"
 #include "GameData/StyleSource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
@@ -900,6 +903,13 @@ Ptr<DataStream> BuildStyleGuide(const std::string& path, const std::string& name
     });
 }
 
+// An agent map source ("*.amap.txt", GameData/AgentMapSource.h) becomes a ".amap" file.
+Ptr<DataStream> BuildAgentMap(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<AgentMap>(path, name, [](const std::string& text, AgentMap& map, std::string* pError) {
+        return BuildAgentMapFromText(text, map, pError);
+    });
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -932,6 +942,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".bgh.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraph(path, name);
+    } else if (EndsWith(name, ".amap.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildAgentMap(path, name);
     } else if (EndsWith(name, ".style.json")) {
         name.resize(name.size() - 5);
         data = BuildStyleGuide(path, name);
