@@ -118,6 +118,8 @@ public:
     static void ClearStyleIdleKeys(const Handle<PropertySet>& props);
     // "<agent>:<scene>".
     static String MakeStatusKey(const Agent* agent);
+    // The start-up global monitor exists and is in the Periodic list.
+    static bool IsMonitorRunning();
     // Statuses kept in `slot` for the agent key (tests and the debug console).
     static int32_t CountStatuses(int slot, const String& key);
 

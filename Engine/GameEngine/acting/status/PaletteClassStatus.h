@@ -80,6 +80,10 @@ public:
     void Update() override;
 };
 
+// Registers the status maps and the monitor with the start-up globals (the acting area's
+// range); removing all scenes then deletes every status first.
+void Acting_RegisterStartupGlobals();
+
 // Cross-fade times, in seconds.
 // The group's own override when it has one (0 or more), else the default (usedDefault).
 float GetIdleTransitionTime(const ActingPaletteGroup& group, bool& usedDefault);

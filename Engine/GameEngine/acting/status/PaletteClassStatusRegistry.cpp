@@ -1,12 +1,14 @@
 // The registry of palette-class statuses: per style-idle slot (1 to 4) a map from the agent's
 // key ("<agent>:<scene>") to its statuses in the order they were made, the last being the
-// slot's latest. The registry owns the statuses; the maps live for the whole run (built in
-// place and never torn down, so a palette class destroyed late still finds them).
+// slot's latest. The registry owns the statuses. The maps and the monitor are start-up
+// globals: built before the engine starts (or on first use, in a program that registers no
+// globals) and destroyed, every status first, after it has shut down; a palette class
+// destroyed after that finds no registry and has no statuses to take along.
 #include "acting/props/ActingPreferences.h"
 #include "acting/status/PaletteClassStatus.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/memory/NeverDestroyed.h"
+#include "core/base/StartupGlobals.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Scene.h"
 
@@ -16,19 +18,27 @@ using Status = ActingPaletteClass::PaletteClassStatus;
 using StatusArray = DCArray<Ptr<Status>>;
 using StatusMap = Map<String, StatusArray>;
 
+StatusMap* gRegistrySlots = nullptr;  // kStatusSlots maps while built
+ActingPaletteClass::PaletteClassMonitor* gPaletteClassMonitor = nullptr;
+
+// The maps, built on first use.
 StatusMap* RegistrySlots() {
-    static NeverDestroyed<StatusMap[ActingPaletteClass::kStatusSlots]> sSlots;
-    return sSlots.Get();
+    if (gRegistrySlots == nullptr)
+        gRegistrySlots = new StatusMap[ActingPaletteClass::kStatusSlots];
+    return gRegistrySlots;
 }
 
 StatusMap* RegistrySlot(int slot) {
     return slot >= 1 && slot <= ActingPaletteClass::kStatusSlots ? &RegistrySlots()[slot - 1] : nullptr;
 }
 
+// Every array, in slot, key and array order; nothing once the maps are gone.
 template <typename Visit>
 void RegistryForEachArray(Visit visit) {
+    if (gRegistrySlots == nullptr)
+        return;
     for (int slot = 0; slot < ActingPaletteClass::kStatusSlots; ++slot)
-        for (auto& [key, statuses] : RegistrySlots()[slot])
+        for (auto& [key, statuses] : gRegistrySlots[slot])
             visit(statuses);
 }
 
@@ -105,8 +115,36 @@ void RegistryStartStatus(int slot, Status* status) {
 void ActingPaletteClass::PaletteClassMonitor::Update() { PurgeFinishedStatuses(); }
 
 namespace {
-ActingPaletteClass::PaletteClassMonitor gPaletteClassMonitor;
+
+void BuildStatusMaps() {
+    RegistrySlots();
+    // Removing every scene (also at shutdown) ends every status before its agent goes.
+    Scene::AddRemoveAllHook(&ActingPaletteClass::DeleteAllStatuses);
+}
+
+void DestroyStatusMaps() {
+    ActingPaletteClass::DeleteAllStatuses();
+    delete[] gRegistrySlots;
+    gRegistrySlots = nullptr;
+}
+
+void BuildPaletteClassMonitor() { gPaletteClassMonitor = new ActingPaletteClass::PaletteClassMonitor(); }
+
+void DestroyPaletteClassMonitor() {
+    delete gPaletteClassMonitor;
+    gPaletteClassMonitor = nullptr;
+}
+
 }  // namespace
+
+void Acting_RegisterStartupGlobals() {
+    StartupGlobals::Register(StartupGlobals::eOrder_Acting, "ActingPaletteClass status maps", &BuildStatusMaps,
+                             &DestroyStatusMaps);
+    StartupGlobals::Register(StartupGlobals::eOrder_Acting + 1, "ActingPaletteClass::PaletteClassMonitor",
+                             &BuildPaletteClassMonitor, &DestroyPaletteClassMonitor);
+}
+
+bool ActingPaletteClass::IsMonitorRunning() { return gPaletteClassMonitor != nullptr && gPaletteClassMonitor->IsInList(); }
 
 String ActingPaletteClass::MakeStatusKey(const Agent* agent) {
     if (agent == nullptr)
@@ -119,7 +157,7 @@ String ActingPaletteClass::MakeStatusKey(const Agent* agent) {
 }
 
 ActingPaletteClass::PaletteClassStatus* ActingPaletteClass::FindLatestStatus(int slot, const Agent* agent) {
-    StatusMap* map = RegistrySlot(slot);
+    StatusMap* map = gRegistrySlots != nullptr ? RegistrySlot(slot) : nullptr;
     if (map == nullptr)
         return nullptr;
     const auto found = map->find(MakeStatusKey(agent));
@@ -129,7 +167,7 @@ ActingPaletteClass::PaletteClassStatus* ActingPaletteClass::FindLatestStatus(int
 }
 
 int32_t ActingPaletteClass::CountStatuses(int slot, const String& key) {
-    StatusMap* map = RegistrySlot(slot);
+    StatusMap* map = gRegistrySlots != nullptr ? RegistrySlot(slot) : nullptr;
     const auto found = map != nullptr ? map->find(key) : StatusMap::iterator();
     return map != nullptr && found != map->end() ? found->second.GetSize() : 0;
 }
@@ -187,8 +225,8 @@ bool ActingPaletteClass::StartIdle(int slot, const Ptr<Agent>& agent, const Anim
 }
 
 void ActingPaletteClass::StopForDialogInstance(int32_t dialogInstanceID) {
-    for (int slot = 0; slot < kStatusSlots; ++slot) {
-        for (auto& [key, statuses] : RegistrySlots()[slot]) {
+    for (int slot = 0; slot < kStatusSlots && gRegistrySlots != nullptr; ++slot) {
+        for (auto& [key, statuses] : gRegistrySlots[slot]) {
             Status* lastMatch = nullptr;
             for (int index = 0; index < statuses.GetSize(); ++index) {
                 Status* status = statuses[index].Get();

@@ -9,6 +9,7 @@
 
 #include "acting/TransitionMap.h"
 #include "acting/registration/ActingStartupRows.h"
+#include "acting/status/PaletteClassStatus.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
@@ -72,6 +73,7 @@ std::string FileName(const std::string& path) {
 void RegisterAreas() {
     Core_RegisterStartupGlobals();
     App_RegisterStartupGlobals();
+    Acting_RegisterStartupGlobals();
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
     SceneEngineSteps_Register();

@@ -14,7 +14,9 @@
 #include "animation/BeachSceneTest.h"  // test helper
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "core/base/StartupGlobals.h"
 #include "core/callbacks/MethodImpl.h"
+#include "core/time/Periodic.h"
 
 namespace palette_class_status_test {
 
@@ -317,6 +319,34 @@ TEST_F(PaletteClassStatusTest, IdlesPlayAsAnimationsOrChores) {
     played->Stop();
 
     EXPECT_FALSE(PlayIdleOnAgent(AnimOrChore(), -600, mpCrab, HandleBase(), 0.5f, false));
+}
+
+TEST_F(PaletteClassStatusTest, TheMapsAndTheMonitorAreStartupGlobals) {
+    StartupGlobals::DestroyAll();
+    const int32_t periodic = Periodic::GetCount();
+    Acting_RegisterStartupGlobals();
+    StartupGlobals::ConstructAll();
+    EXPECT_TRUE(StartupGlobals::IsBuilt("ActingPaletteClass status maps"));
+    EXPECT_TRUE(ActingPaletteClass::IsMonitorRunning());
+    EXPECT_EQ(Periodic::GetCount(), periodic + 1);
+
+    // The monitor's turn in the frame's walk deletes what finished.
+    ASSERT_TRUE(Start(1, Class("a", mIdleA)));
+    Latest()->FadeOut(0.0f);
+    EXPECT_EQ(Count(), 1);
+    Periodic::UpdateAll();
+    EXPECT_EQ(Count(), 0);
+    // Removing every scene deletes every status first.
+    ASSERT_TRUE(Start(2, Class("b", mIdleB)));
+    const String key = ActingPaletteClass::MakeStatusKey(mpCrab.Get());
+    mpCrab = nullptr;
+    Scene::RemoveAll();  // the crab goes with its scene
+    EXPECT_EQ(ActingPaletteClass::CountStatuses(2, key), 0);
+
+    StartupGlobals::DestroyAll();
+    EXPECT_FALSE(ActingPaletteClass::IsMonitorRunning());
+    EXPECT_EQ(Periodic::GetCount(), periodic);
+    EXPECT_EQ(ActingPaletteClass::CountStatuses(2, key), 0);
 }
 
 }  // namespace palette_class_status_test
