@@ -5,6 +5,7 @@
 #include "acting/style/StyleGuide.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/callbacks/MethodImpl.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

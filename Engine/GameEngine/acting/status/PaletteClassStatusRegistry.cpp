@@ -9,6 +9,7 @@
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/base/StartupGlobals.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Scene.h"
 

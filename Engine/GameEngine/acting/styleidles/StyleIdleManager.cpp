@@ -10,6 +10,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/walking/WalkAnimator.h"
 #include "core/callbacks/MethodImpl.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {
