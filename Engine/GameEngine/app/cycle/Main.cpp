@@ -10,6 +10,7 @@
 #include "acting/TransitionMap.h"
 #include "acting/registration/ActingStartupRows.h"
 #include "acting/status/PaletteClassStatus.h"
+#include "acting/styleidles/Style.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
@@ -109,6 +110,7 @@ void RegisterAreas() {
     Animation_RegisterMoverSteps();
     Animation_InstallWalkAnimatorModule();
     Acting_RegisterTypeOperations();
+    Acting_InstallStyleModule();
     Meta_RegisterCompressedKeyTypes();
 }
 
