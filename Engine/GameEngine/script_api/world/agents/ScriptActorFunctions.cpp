@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "acting/mapping/ActorAgentMapper.h"
+#include "acting/styleidles/Style.h"
 #include "animation/locomotion/AgentMap.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Actors, nullptr);
@@ -90,6 +91,28 @@ int luaGetAgents(lua_State* L) {
     return 1;
 }
 
+int luaStyleIdleUsePersistentBehavior(lua_State* L) {
+    lua_settop(L, 0);
+    Style::SetPersistentBehavior(true, -1);
+    return 0;
+}
+
+// Layers count from 1 in scripts: 0 or below sets every layer, above 5 none.
+int luaStyleIdleSetPersistentBehavior(lua_State* L) {
+    const int layer = static_cast<int>(lua_tointegerx(L, 1, nullptr));
+    const bool on = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    Style::SetPersistentBehavior(on, layer - 1);
+    return 0;
+}
+
+int luaStyleIdleSetManualControl(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    Style::SetManualControl(on);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "ActorToAgent", luaActorToAgent);
@@ -97,3 +120,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "AgentToActor", luaAgentToActor);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "AgentToModels", luaAgentToModels);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "ModelToAgents", luaModelToAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "GetAgents", luaGetAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleUsePersistentBehavior", luaStyleIdleUsePersistentBehavior);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetPersistentBehavior", luaStyleIdleSetPersistentBehavior);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetManualControl", luaStyleIdleSetManualControl);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "animation/BeachSceneTest.h"  // test helper
+#include "acting/styleidles/Style.h"
 #include "animation/locomotion/AgentMap.h"
 #include "app/cycle/GameEngine.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -89,6 +90,27 @@ TEST_F(ScriptActorFunctions, SilentLinesReadTheirLengthThroughTheParser) {
     EXPECT_TRUE(reader(String("silent 2"), &length));
     EXPECT_FLOAT_EQ(length, 2.0f);
     EXPECT_FALSE(reader(String("look at"), &length));
+}
+
+TEST_F(ScriptActorFunctions, StyleIdleSwitchesCountLayersFromOne) {
+    struct Case {
+        const char* call;
+        bool layers[5];
+    };
+    const Case cases[] = {
+        {"StyleIdleSetPersistentBehavior(2, true)", {false, true, false, false, false}},
+        {"StyleIdleSetPersistentBehavior(6, true)", {false, false, false, false, false}},
+        {"StyleIdleSetPersistentBehavior(0, true)", {true, true, true, true, true}},
+        {"StyleIdleUsePersistentBehavior()", {true, true, true, true, true}},
+        {"StyleIdleSetManualControl(true)", {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        Style::ResetSwitches();
+        RunChunk(c.call);
+        for (int layer = 1; layer <= 5; ++layer)
+            EXPECT_EQ(Style::IsPersistent(layer), c.layers[layer - 1]) << c.call << " layer " << layer;
+    }
+    Style::ResetSwitches();
 }
 
 }  // namespace script_actor_functions_test
