@@ -2,6 +2,7 @@
 
 #include "acting/classes/ActingPaletteClass.h"
 #include "acting/props/ActingPreferences.h"
+#include "acting/status/PaletteClassStatus.h"
 #include "acting/style/StyleGuide.h"
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
@@ -200,12 +201,132 @@ void Style::RegisterCallbacks(PropertySet& props) {
 }
 
 Style::~Style() {
+    for (int layer = 1; layer <= kLayers; ++layer) {
+        if (const Ptr<PlaybackController> idle = mpIdleKeyControllers[layer - 1])
+            OnAnimationStopped(idle.Get());
+        if (const Ptr<PlaybackController> guide = mpGuideKeyControllers[layer - 1])
+            OnAnimationStopped(guide.Get());
+    }
     if (PropertySet* props = GetProps()) {
         props->RemoveCallbackFromKeys(this, Symbol());
         for (const char* key : kIdlePropsKeys)
             props->RemoveKey(Symbol(key));
     }
     mpBaseIdleController = nullptr;
+}
+
+// ---- Chore-driven keys --------------------------------------------------------------------
+
+namespace {
+
+// The layer (1 to 5) whose idle or guide key `key` is, or 0.
+int StyleLayerOfKey(const Symbol& key, const char* const (&keys)[Style::kLayers]) {
+    for (int layer = 1; layer <= Style::kLayers; ++layer)
+        if (key == Symbol(keys[layer - 1]))
+            return layer;
+    return 0;
+}
+
+bool StyleHookKeyAnimated(Agent& agent, const Ptr<PlaybackController>& controller, const Symbol& key) {
+    Style* style = Style::Find(&agent);
+    return style == nullptr || style->OnStyleKeyAnimated(controller, key);
+}
+
+void StyleHookAnimationStopped(Agent& agent, PlaybackController* controller) {
+    if (Style* style = Style::Find(&agent))
+        style->OnAnimationStopped(controller);
+}
+
+}  // namespace
+
+bool Style::OnStyleKeyAnimated(const Ptr<PlaybackController>& controller, const Symbol& key) {
+    PropertySet* props = GetProps();
+    const int idleLayer = StyleLayerOfKey(key, kIdleKeys);
+    const int guideLayer = idleLayer == 0 ? StyleLayerOfKey(key, kGuideKeys) : 0;
+    if ((idleLayer == 0 && guideLayer == 0) || props == nullptr)
+        return true;
+    const int layer = idleLayer != 0 ? idleLayer : guideLayer;
+    Ptr<PlaybackController>& slot = idleLayer != 0 ? mpIdleKeyControllers[layer - 1] : mpGuideKeyControllers[layer - 1];
+    if (slot) {
+        if (slot != controller)
+            ConsolePrintf("%s\n", mpAgent->GetName().c_str());
+        return slot == controller;
+    }
+    slot = controller;
+    if (!props->HasKey(key, true))
+        props->SetKeyValue(key, String(), true);
+    if (idleLayer != 0)
+        SetStyleIdlesOn(*props, true);
+    if (!IsPersistent(layer))
+        props->AddKeyCallback(key, new StyleKeyCallback(this, idleLayer != 0 ? StyleKeyCallback::eIdle
+                                                                              : StyleKeyCallback::eGuide,
+                                                        layer));
+    return true;
+}
+
+void Style::StopIdleKeySlot(int layer, bool newStyle) {
+    PropertySet* props = GetProps();
+    const Symbol key(kIdleKeys[layer - 1]);
+    const bool persistent = IsPersistent(layer);
+    if (props != nullptr && !persistent) {
+        const StyleKeyCallback probe(this, StyleKeyCallback::eIdle, layer);
+        props->RemoveKeyCallback(key, &probe);
+    }
+    if (props != nullptr && newStyle) {
+        SetStyleIdlesOn(*props, false);
+        if (!persistent) {
+            props->SetKeyValue(key, String(" "), true);
+            // The key's callback is gone already: the layer's idle is ended here.
+            const String guide = mGuideNames[layer - 1];
+            SetLayerIdle(layer, guide, String(" "));
+        }
+    } else if (props != nullptr) {
+        const ActingPaletteClass::PaletteClassStatus* latest = ActingPaletteClass::FindLatestStatus(layer, mpAgent.Get());
+        const bool dialogs = latest != nullptr && latest->mDialogInstanceID != -1;
+        if (!dialogs) {
+            SetStyleIdlesOn(*props, false);
+            if (!persistent) {
+                props->SetKeyValue(key, String(), true);
+                if (latest != nullptr)
+                    StopLayer(layer);
+            }
+        }
+    }
+    mpIdleKeyControllers[layer - 1] = nullptr;
+}
+
+void Style::StopGuideKeySlot(int layer, bool) {
+    PropertySet* props = GetProps();
+    const Symbol key(kGuideKeys[layer - 1]);
+    if (props != nullptr && !IsPersistent(layer)) {
+        const StyleKeyCallback probe(this, StyleKeyCallback::eGuide, layer);
+        props->RemoveKeyCallback(key, &probe);
+        props->SetKeyValue(key, String(), true);
+    }
+    mpGuideKeyControllers[layer - 1] = nullptr;
+}
+
+void Style::OnAnimationStopped(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    const Ptr<PlaybackController> held(controller);
+    const bool newStyle = StylePreferenceBool("Use New Style Idles");
+    if (!newStyle) {
+        // The palette-class order: each layer's idle key, then its guide key.
+        for (int layer = 1; layer <= kLayers; ++layer) {
+            if (mpIdleKeyControllers[layer - 1].Get() == controller)
+                StopIdleKeySlot(layer, false);
+            if (mpGuideKeyControllers[layer - 1].Get() == controller)
+                StopGuideKeySlot(layer, false);
+        }
+        return;
+    }
+    for (int layer = 1; layer <= kLayers; ++layer)
+        if (mpIdleKeyControllers[layer - 1].Get() == controller)
+            StopIdleKeySlot(layer, true);
+    for (int layer = 1; layer <= kLayers; ++layer)
+        if (mpGuideKeyControllers[layer - 1].Get() == controller)
+            StopGuideKeySlot(layer, true);
 }
 
 // ---- Key callbacks --------------------------------------------------------------------------
@@ -394,6 +515,10 @@ void WriteStyleModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
 
 void Acting_InstallStyleModule() {
     AgentModuleAttach::SetRoutine(Style::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Style::AttachToAgent);
+    AnimationManager::StyleHooks hooks;
+    hooks.mpOnStyleKeyAnimated = &StyleHookKeyAnimated;
+    hooks.mpOnAnimationStopped = &StyleHookAnimationStopped;
+    AnimationManager::SetStyleHooks(hooks);
     // The idle system is chosen once, when the preferences are set up.
     GameEngine::GetInitializeSteps().Add("GameEngine::SetUpGamePreferences", &Style::CacheUseNewStyleIdles);
 }

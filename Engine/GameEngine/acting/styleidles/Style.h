@@ -8,8 +8,11 @@
 // group, the class alone its default group).
 //
 // Persistent layers follow their keys all the time; the others only while a chore animates
-// the keys (chore-driven keys are still to come, so only persistent layers follow them here).
-// Manual control keeps the module from writing "Style Idles On" itself. Main thread only.
+// the keys: the animation manager tells the module of each style value it applies (the
+// module then holds that controller for the key, makes the key and listens to it) and of
+// each controller that stops (the module stops listening and clears the key). A second
+// controller on a key already held is refused. Manual control keeps the module from writing
+// "Style Idles On" itself. Main thread only.
 #include <cstdint>
 
 #include "acting/styleidles/StyleIdleManager.h"
@@ -60,6 +63,10 @@ public:
     void StopBaseIdle();
     String ResolveIdleName(const String& value) const;
 
+    // A value of `controller` animates `key`: false when another controller holds the key.
+    bool OnStyleKeyAnimated(const Ptr<PlaybackController>& controller, const Symbol& key);
+    void OnAnimationStopped(PlaybackController* controller);
+
     void OnStyleIdleChanged(int layer, const String& value);
     void OnStyleGuideChanged(int layer, const String& value);
     void OnUserIdleChanged();
@@ -71,12 +78,16 @@ public:
     Ptr<Agent> mpAgent;
     Ptr<PlaybackController> mpBaseIdleController;
     String mGuideNames[kLayers];
+    Ptr<PlaybackController> mpIdleKeyControllers[kLayers];
+    Ptr<PlaybackController> mpGuideKeyControllers[kLayers];
 
 private:
     PropertySet* GetProps() const { return mpAgent ? mpAgent->GetAgentProperties() : nullptr; }
     bool ShouldApplyIdle(bool newStyle, const String& name) const;
     bool StartPaletteLayer(int layer, const String& guide, const String& name);
     void RegisterCallbacks(PropertySet& props);
+    void StopIdleKeySlot(int layer, bool newStyle);
+    void StopGuideKeySlot(int layer, bool newStyle);
 
     StyleIdleManager mManager;
 };

@@ -10,6 +10,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
+#include "support/engine/ConsoleCapture.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/host/TempFolder.h"
 
@@ -175,6 +176,51 @@ TEST_F(StyleModuleTest, SwitchesAndTheStylesKeys) {
     EXPECT_TRUE(props.HasKey(Symbol("Style Idle Props 2"), true));
     mpCrab->GetNode()->RemoveObjData<Style>(Symbol());
     EXPECT_FALSE(props.HasKey(Symbol("Style Idle Props 2"), true));
+}
+
+TEST_F(StyleModuleTest, ChoreDrivenKeysHoldTheirLayerWhileTheyPlay) {
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    Style* style = Style::Find(mpCrab);
+    PropertySet& props = *mpCrab->GetAgentProperties();
+    const Ptr<PlaybackController> chore(new PlaybackController());
+    // Layer 2 is not persistent: it follows its keys only while the chore animates them.
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Style Guide2")));
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Style Idle2")));
+    EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+    Set("Style Guide2", String("crab"));
+    Set("Style Idle2", String("a.anm"));
+    const PlaybackController* playing = style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2));
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->GetName(), Symbol("a.anm"));
+    {
+        ConsoleCapture console;
+        const Ptr<PlaybackController> second(new PlaybackController());
+        EXPECT_FALSE(style->OnStyleKeyAnimated(second, Symbol("Style Guide2")));
+        EXPECT_TRUE(console.Contains("crab"));
+    }
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Other Key")));
+    // The chore stops: the keys are cleared, the layer's idle ends and style idles go off.
+    style->OnAnimationStopped(chore.Get());
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Style Idle2"), true), String(" "));
+    EXPECT_TRUE(props.GetKeyValue<String>(Symbol("Style Guide2"), true)->empty());
+    EXPECT_FALSE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2)), nullptr);
+    // Afterwards the key is not followed any more.
+    Set("Style Guide2", String("crab"));
+    Set("Style Idle2", String("a.anm"));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2)), nullptr);
+
+    // A persistent layer keeps its key; under manual control "Style Idles On" stays.
+    Style::SetManualControl(true);
+    SetOn(true);
+    const Ptr<PlaybackController> other(new PlaybackController());
+    EXPECT_TRUE(style->OnStyleKeyAnimated(other, Symbol("Style Idle")));
+    Set("Style Idle", String("keep"));
+    style->OnAnimationStopped(other.Get());
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Style Idle"), true), String("keep"));
+    EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
 }
 
 TEST(StyleModuleDefaults, TheModuleFileHoldsItsKeys) {
