@@ -42,7 +42,8 @@
 // the transition-map module's "module_transition_map.prop.txt" and its animation-group table
 // "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
-// "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt") starts from the
+// "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
+// "module_style.prop.txt") starts from the
 // module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -180,6 +181,7 @@
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
+#include "acting/styleidles/Style.h"
 #include "GameData/StyleSource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
@@ -321,6 +323,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
+    {Style::kModuleFile, &CreateStyleModuleDefaults},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
