@@ -118,6 +118,9 @@ public:
     static void ClearStyleIdleKeys(const Handle<PropertySet>& props);
     // "<agent>:<scene>".
     static String MakeStatusKey(const Agent* agent);
+    // How a dialog's stop turns an agent's style idles off: the style module installs its own
+    // switch (which leaves the key alone under manual control); null writes the key.
+    static void SetStyleIdlesOffHook(void (*hook)(PropertySet& props));
     // The start-up global monitor exists and is in the Periodic list.
     static bool IsMonitorRunning();
     // Statuses kept in `slot` for the agent key (tests and the debug console).

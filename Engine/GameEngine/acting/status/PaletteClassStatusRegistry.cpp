@@ -20,6 +20,7 @@ using StatusArray = DCArray<Ptr<Status>>;
 using StatusMap = Map<String, StatusArray>;
 
 StatusMap* gRegistrySlots = nullptr;  // kStatusSlots maps while built
+void (*gStyleIdlesOffHook)(PropertySet& props) = nullptr;
 ActingPaletteClass::PaletteClassMonitor* gPaletteClassMonitor = nullptr;
 
 // The maps, built on first use.
@@ -145,6 +146,8 @@ void Acting_RegisterStartupGlobals() {
                              &BuildPaletteClassMonitor, &DestroyPaletteClassMonitor);
 }
 
+void ActingPaletteClass::SetStyleIdlesOffHook(void (*hook)(PropertySet& props)) { gStyleIdlesOffHook = hook; }
+
 bool ActingPaletteClass::IsMonitorRunning() { return gPaletteClassMonitor != nullptr && gPaletteClassMonitor->IsInList(); }
 
 String ActingPaletteClass::MakeStatusKey(const Agent* agent) {
@@ -245,7 +248,10 @@ void ActingPaletteClass::StopForDialogInstance(int32_t dialogInstanceID) {
             if (agent == nullptr || agent->GetAgentProperties() == nullptr)
                 continue;
             // The style module's switch: its idles stay off until a script turns them on.
-            agent->GetAgentProperties()->SetKeyValue(Symbol("Style Idles On"), false, true);
+            if (gStyleIdlesOffHook != nullptr)
+                gStyleIdlesOffHook(*agent->GetAgentProperties());
+            else
+                agent->GetAgentProperties()->SetKeyValue(Symbol("Style Idles On"), false, true);
             ClearStyleIdleKeys(agent->GetAgentPropertiesHandle());
         }
     }

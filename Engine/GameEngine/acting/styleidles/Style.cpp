@@ -519,6 +519,7 @@ void Acting_InstallStyleModule() {
     hooks.mpOnStyleKeyAnimated = &StyleHookKeyAnimated;
     hooks.mpOnAnimationStopped = &StyleHookAnimationStopped;
     AnimationManager::SetStyleHooks(hooks);
+    ActingPaletteClass::SetStyleIdlesOffHook([](PropertySet& props) { Style::SetStyleIdlesOn(props, false); });
     // The idle system is chosen once, when the preferences are set up.
     GameEngine::GetInitializeSteps().Add("GameEngine::SetUpGamePreferences", &Style::CacheUseNewStyleIdles);
 }

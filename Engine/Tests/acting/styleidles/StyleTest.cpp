@@ -223,6 +223,22 @@ TEST_F(StyleModuleTest, ChoreDrivenKeysHoldTheirLayerWhileTheyPlay) {
     EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
 }
 
+TEST_F(StyleModuleTest, ADialogsStopLeavesStyleIdlesOnUnderManualControl) {
+    ActingPaletteClass::SetStyleIdlesOffHook([](PropertySet& props) { Style::SetStyleIdlesOn(props, false); });
+    StyleGuide* guide = mpGuide;
+    Handle<StyleGuide> handle;
+    handle.SetObjectByName("crab.style");
+    for (bool manual : {true, false}) {
+        Style::SetManualControl(manual);
+        SetOn(true);
+        ASSERT_TRUE(ActingPaletteClass::StartPaletteClass(3, Ptr<Agent>(mpCrab), handle,
+                                                          guide->mPaletteClassPtrs[0].Get(), -1, 7));
+        ActingPaletteClass::StopForDialogInstance(7);
+        EXPECT_EQ(*mpCrab->GetAgentProperties()->GetKeyValue<bool>(Symbol("Style Idles On"), true), manual);
+    }
+    ActingPaletteClass::SetStyleIdlesOffHook(nullptr);
+}
+
 TEST(StyleModuleDefaults, TheModuleFileHoldsItsKeys) {
     ASSERT_TRUE(GameEngine::Initialize(nullptr));
     {
