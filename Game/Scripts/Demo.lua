@@ -95,6 +95,20 @@ local function PlayWithAgents()
     Say("agent gull destroyed, callback for " .. gone)
 end
 
+-- Acting: the agent map (demo.amap, named by the "Agent Map" preference) says the crab plays
+-- the dialog actor CRAB; actor names map to agents whatever their letter case.
+local function MapActors()
+    PropertySet(GetPreferences(), "Agent Map", "demo.amap")
+    for _, actor in ipairs({ "crab", "CRAB", "Crab" }) do
+        assert(ActorToAgent(actor) == "crab", "actor " .. actor .. " maps to " .. tostring(ActorToAgent(actor)))
+    end
+    assert(AgentToActor("Crab") == "CRAB", "the crab plays " .. tostring(AgentToActor("Crab")))
+    local models = AgentToModels("crab")
+    assert(#models == 1 and models[1] == "crab.d3dmesh", "the crab's models")
+    Say("actor crab plays agent " .. ActorToAgent("crab") .. " (actor " .. AgentToActor("crab") .. ", model " ..
+        models[1] .. ")")
+end
+
 local function RunThreads()
     local frames, slept = 0, false
     ThreadStart(function()
@@ -1031,6 +1045,7 @@ function Demo.Boot()
         { "scene", OpenScene },
         { "harbour lights", CheckHarbourLights },
         { "agents", PlayWithAgents },
+        { "actors", MapActors },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

@@ -1,6 +1,8 @@
 #include "acting/TransitionMap.h"
 
+#include "acting/mapping/ActorAgentMapper.h"
 #include "acting/style/StyleGuide.h"
+#include "acting/style/StyleGuideRef.h"
 
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -98,6 +100,8 @@ void Acting_RegisterTypeOperations() {
 }
 
 void Acting_ProvideAnimatedValueTypes() {
+    Meta_ProvideHandleMixer("ActorAgentMapper", &RegisterHandleMixer<ActorAgentMapper>);
     Meta_ProvideHandleMixer("StyleGuide", &RegisterHandleMixer<StyleGuide>);
+    Meta_ProvideHandleMixer("StyleGuideRef", &RegisterHandleMixer<StyleGuideRef>);
     Meta_ProvideHandleMixer("TransitionMap", &RegisterHandleMixer<TransitionMap>);
 }

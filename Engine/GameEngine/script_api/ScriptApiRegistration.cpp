@@ -3,6 +3,7 @@
 #include "scene/modules/HLSMovieAttachment.h"
 #include "script/runtime/PlaybackControllerFunctions.h"
 #include "script/runtime/ScriptLibraryOrder.h"
+#include "voice/LanguageRes.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
 #include "script_api/engine/ScriptOverlayFunctions.h"
@@ -28,6 +29,8 @@
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/text/ScriptMetaMemberFunctions.h"
 #include "script_api/text/ScriptStringFunctions.h"
+#include "acting/commands/ActingCommand.h"
+#include "script_api/world/agents/ScriptActorFunctions.h"
 #include "script_api/world/agents/ScriptAgentFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 #include "script_api/world/animation/ScriptAnimationFunctions.h"
@@ -50,8 +53,11 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(38, &gScriptLibrary_SQL);
     ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
     ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
+    ScriptLibraryOrder::Add(ScriptActorFunctions::kLibraryNumber, &gScriptLibrary_Actors);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(ScriptAnimationFunctions::kLibraryNumber, &gScriptLibrary_Animations);
+    // Silent lines take their length from the acting command of their text.
+    LanguageRes::GetServices().mpReadLineLength = &ReadActingLineLength;
     ScriptAgentMovieFunctions::SetMovieLookup(+[](Agent& agent) -> HLSMoviePlayer* {
         HLSMovieAttachment* movie = HLSMovieAttachment::FindForAgent(&agent);
         return movie != nullptr ? &movie->GetEntry().GetPlayer() : nullptr;

@@ -4,7 +4,10 @@
 // queue that key changes report into.
 #include <gtest/gtest.h>
 
+#include "app/cycle/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
@@ -29,6 +32,42 @@ protected:
         HandleObjectCache::Destroy();
         DeferredCallQueue::Destroy();
     }
+};
+
+// The same with a project: preferences, and resources (agent maps, guides, mappers) the
+// handle cache holds under their names, as a game's data would give them.
+class ActingProjectTest : public ActingDataTest {
+protected:
+    void SetUp() override {
+        ActingDataTest::SetUp();
+        mpPreferences = Cache("prefs.prop", new PropertySet());
+        *GameEngine::GetPreferences() = Handle<PropertySet>(Named<PropertySet>("prefs.prop"));
+    }
+    void TearDown() override {
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        ActingDataTest::TearDown();
+    }
+    // `object` as the cached resource `name` (the cache owns it).
+    template <class T>
+    static T* Cache(const char* name, T* object) {
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), object,
+                                                                      GetTypeDescription<T>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        return object;
+    }
+    template <class T>
+    static HandleBase Named(const char* name) {
+        Handle<T> handle;
+        handle.SetObject(Symbol(name));
+        return handle;
+    }
+    void SetPreference(const char* key, const String& value) { mpPreferences->SetKeyValue(Symbol(key), value); }
+    template <class T>
+    void SetPreference(const char* key, const T& value) {
+        mpPreferences->SetKeyValue(Symbol(key), value);
+    }
+
+    PropertySet* mpPreferences = nullptr;
 };
 
 // `body` inside a block: its int32 size (counting itself) first.

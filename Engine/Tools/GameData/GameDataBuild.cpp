@@ -4,7 +4,8 @@
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
 // files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
 // manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, style
-// guide sources ("*.style.json", see StyleSource.h) ".style" files, all
+// guide sources ("*.style.json", see StyleSource.h) ".style" files, agent map sources
+// ("*.amap.txt", see AgentMapSource.h) ".amap" files, all
 // written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
@@ -41,7 +42,8 @@
 // the transition-map module's "module_transition_map.prop.txt" and its animation-group table
 // "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
-// "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt") starts from the
+// "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
+// "module_style.prop.txt") starts from the
 // module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -133,6 +135,7 @@
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "animation/Animation.h"
+#include "animation/locomotion/AgentMap.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/idles/IdleSlotDefaults.h"
@@ -178,6 +181,8 @@
 #include "app/input/InputMapper.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
+#include "GameData/AgentMapSource.h"
+#include "acting/styleidles/Style.h"
 #include "GameData/StyleSource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
@@ -322,6 +327,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
+    {Style::kModuleFile, &CreateStyleModuleDefaults},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -930,6 +936,13 @@ Ptr<DataStream> BuildStyleGuide(const std::string& path, const std::string& name
     });
 }
 
+// An agent map source ("*.amap.txt", GameData/AgentMapSource.h) becomes a ".amap" file.
+Ptr<DataStream> BuildAgentMap(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<AgentMap>(path, name, [](const std::string& text, AgentMap& map, std::string* pError) {
+        return BuildAgentMapFromText(text, map, pError);
+    });
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -962,6 +975,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".bgh.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraph(path, name);
+    } else if (EndsWith(name, ".amap.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildAgentMap(path, name);
     } else if (EndsWith(name, ".style.json")) {
         name.resize(name.size() - 5);
         data = BuildStyleGuide(path, name);

@@ -157,7 +157,10 @@ ActingPaletteClass& ActingPaletteClass::operator=(const ActingPaletteClass& othe
     return *this;
 }
 
-ActingPaletteClass::~ActingPaletteClass() { DeleteAll(); }
+ActingPaletteClass::~ActingPaletteClass() {
+    DeleteStatusesOfClass(this);  // no status keeps a pointer to a deleted class
+    DeleteAll();
+}
 
 void ActingPaletteClass::DeleteAll() {
     DeleteEach(mPalettePtrs);

@@ -23,7 +23,10 @@
 #include "core/text/String.h"
 #include "meta/types/UID.h"
 
+class Agent;
+class AnimOrChore;
 class MetaStream;
+class StyleGuide;
 
 class ActingPaletteClass : public UID::Generator, public UID::Owner, public ActingOverridablePropOwner {
 public:
@@ -88,6 +91,40 @@ public:
                                              MetaMemberRecord* pMember, void* pUserData);
     static int MetaOperation_LoadDependants(void* pObj, MetaClassDescription* pClassDesc,
                                             MetaMemberRecord* pMember, void* pUserData);
+
+    // ---- Style idles played by statuses (acting/status/) ------------------------------------
+    // One status per request to play an idle in one of an agent's style-idle slots (1 to 4),
+    // kept by agent and slot; the monitor deletes finished ones once per frame.
+    class PaletteClassStatus;
+    class PaletteClassMonitor;
+    static constexpr int kStatusSlots = 4;
+
+    // Starts `paletteClass`'s group `groupID` (-1: the default group) in `slot` of the agent,
+    // cross-fading from the slot's latest status; without a class only fades that one out.
+    // False for the group already playing, a slot outside 1 to 4 or a group id naming no group.
+    static bool StartPaletteClass(int slot, const Ptr<Agent>& agent, const Handle<StyleGuide>& styleGuide,
+                                  ActingPaletteClass* paletteClass, int32_t groupID, int32_t dialogInstanceID);
+    // The same for an animation or chore given directly; the idle already playing is refused.
+    static bool StartIdle(int slot, const Ptr<Agent>& agent, const AnimOrChore& idle, int32_t dialogInstanceID);
+    static PaletteClassStatus* FindLatestStatus(int slot, const Agent* agent);
+    // Fades out every status started for the dialog instance and clears the agents' style keys.
+    static void StopForDialogInstance(int32_t dialogInstanceID);
+    static void PurgeFinishedStatuses();
+    static void DeleteAllStatuses();
+    static void DeleteStatusesOfClass(const ActingPaletteClass* paletteClass);
+    // Drives every status by hand: the controllers advance, then each status updates.
+    static void AdvanceAllStatuses(float seconds);
+    // Sets the ten style keys ("Style Idle", "Style Guide", ... "Style Guide5") to "".
+    static void ClearStyleIdleKeys(const Handle<PropertySet>& props);
+    // "<agent>:<scene>".
+    static String MakeStatusKey(const Agent* agent);
+    // How a dialog's stop turns an agent's style idles off: the style module installs its own
+    // switch (which leaves the key alone under manual control); null writes the key.
+    static void SetStyleIdlesOffHook(void (*hook)(PropertySet& props));
+    // The start-up global monitor exists and is in the Periodic list.
+    static bool IsMonitorRunning();
+    // Statuses kept in `slot` for the agent key (tests and the debug console).
+    static int32_t CountStatuses(int slot, const String& key);
 
     String mName = "please enter class name";
     DCArray<Ptr<ActingPalette>> mPalettePtrs;

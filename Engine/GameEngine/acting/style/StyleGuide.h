@@ -19,6 +19,8 @@
 #include "core/text/String.h"
 #include "meta/types/UID.h"
 
+class MergeInGuideInfo;
+
 class StyleGuide : public UID::Generator, public ActingOverridablePropOwner {
 public:
     // Bit of mFlags: the classes follow the members as a list.
@@ -43,6 +45,14 @@ public:
     bool SetDefaultPaletteClass(int32_t id);
     // A class whose name matches (ignoring case); else one whose alternate name does.
     ActingPaletteClass* FindPaletteClassByName(const String& name) const;
+    // Makes the guide an independent copy of `source`: its classes with their ids, the
+    // generator's next id, the default class and the look-at flag (mFlags and the stored
+    // default index stay).
+    void CopyFrom(const StyleGuide& source);
+    // Appends copies of the request's source classes (all, or the named moods), each with a
+    // fresh id from this guide; a whole-guide merge also takes the source's overrides, default
+    // id and look-at flag. A default id left naming no class is repaired on the next read.
+    void MergeIn(const MergeInGuideInfo& request);
     // Deletes every class with `id`; a removed default passes to the first class left.
     void RemovePaletteClass(int32_t id);
     // The class named kUserPaletteClassName, made on the first request.

@@ -39,8 +39,10 @@ uint64_t gAnimManagerDeaths = 0;
 constexpr int32_t kAnimManagerGainedValue = 0x2000;
 // A value flag: the value animates the transient property set.
 constexpr int32_t kAnimManagerTransient = 0x100000;
-// A value flag: the value goes to the agent's style object (not kept by this engine yet).
+// A value flag: the value animates a style key, which the agent's style module hears of first.
 constexpr int32_t kAnimManagerStyleValue = 0x1000;
+
+AnimationManager::StyleHooks gAnimManagerStyleHooks;
 
 const Symbol& AnimManagerLocationKey() {
     static const Symbol sKey("Scene: Location Info");
@@ -172,9 +174,10 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
         }
         if (mover != nullptr && kind == eValueKind_PathMover)
             mover->AddValue(controller.Get(), value.Get());
-        // Mesh values and style values have no target on this engine's agents yet: they are
-        // not bound.
-        static_cast<void>(kAnimManagerStyleValue);
+        // Mesh values have no target on this engine's agents yet: they are not bound. A style
+        // value reaches the style module before its key is bound (the module makes the key).
+        if ((value->mFlags & kAnimManagerStyleValue) != 0 && gAnimManagerStyleHooks.mpOnStyleKeyAnimated != nullptr)
+            gAnimManagerStyleHooks.mpOnStyleKeyAnimated(*agent, controller, value->mName);
         if ((mask & eApplyProperties) != 0 && kind == eValueKind_Property)
             BindPropertyValue(controller.Get(), value, transitionMap);
     }
@@ -340,7 +343,11 @@ void AnimationManager::OnControllerStopped(PlaybackController* controller) {
                          agent != nullptr);
     AnimManagerStopCallback probe(this, &AnimationManager::OnControllerStopped);
     controller->mStopCallbacks.RemoveCallback(&probe);
+    if (agent != nullptr && gAnimManagerStyleHooks.mpOnAnimationStopped != nullptr)
+        gAnimManagerStyleHooks.mpOnAnimationStopped(*agent, controller);
 }
+
+void AnimationManager::SetStyleHooks(const StyleHooks& hooks) { gAnimManagerStyleHooks = hooks; }
 
 Ptr<PlaybackController> AnimationManager::FindController(const Symbol& name) const {
     for (const Ptr<PlaybackController>& controller : mControllers)

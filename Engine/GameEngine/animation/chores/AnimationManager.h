@@ -91,6 +91,16 @@ public:
     void FinishAllControllers();
 
     static int32_t GetManagerCount();
+
+    // What an agent's style module (in the acting area, above this one) hears of the values
+    // that animate its style keys (value flag 0x1000) and of the controllers that stop on
+    // its agent. Either may be null; installed by the module.
+    struct StyleHooks {
+        bool (*mpOnStyleKeyAnimated)(Agent& agent, const Ptr<PlaybackController>& controller, const Symbol& key) =
+            nullptr;
+        void (*mpOnAnimationStopped)(Agent& agent, PlaybackController* controller) = nullptr;
+    };
+    static void SetStyleHooks(const StyleHooks& hooks);
     // The next manager of the process-wide list (in order of creation).
     AnimationManager* GetNext() const { return mpNext; }
 

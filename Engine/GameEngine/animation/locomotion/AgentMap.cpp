@@ -1,6 +1,11 @@
 #include "animation/locomotion/AgentMap.h"
 
+#include "app/cycle/GameEngine.h"
+#include "core/console/ConsoleBase.h"
+#include "core/digest/CRC.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/containers/SetDescription.h"
 
@@ -35,4 +40,276 @@ MetaClassDescription* MetaTypeDescriptor<AgentMap::AgentMapEntry>::Get() {
 
 MetaClassDescription* MetaTypeDescriptor<AgentMap>::Get() {
     return MetaBuildDescription<AgentMap>(&DescribeAgentMap);
+}
+
+// ---- Lookups ----------------------------------------------------------------------------
+
+namespace {
+
+using AgentEntry = AgentMap::AgentMapEntry;
+using NameSet = Set<String>;
+
+// The element after the first that matches `previous` (by `equal`), or the first without one.
+template <typename Equal>
+String AgentMapNextInSet(const NameSet& names, const String* previous, Equal equal) {
+    auto it = names.begin();
+    if (previous != nullptr) {
+        while (it != names.end() && !equal(*it, *previous))
+            ++it;
+        if (it == names.end())
+            return String();
+        ++it;
+    }
+    return it != names.end() ? *it : String();
+}
+
+bool AgentMapSameNoCase(const String& a, const String& b) { return a.EqualsNoCase(b); }
+bool AgentMapSameBytes(const String& a, const String& b) { return a == b; }
+
+template <typename Equal>
+bool AgentMapSetHolds(const NameSet& names, const String& name, Equal equal) {
+    for (const String& listed : names)
+        if (equal(listed, name))
+            return true;
+    return false;
+}
+
+// The next entry after the one named `previous` (ignoring case) whose set `member` holds
+// `name`; empty when none.
+template <typename Equal>
+String AgentMapNextAgentOf(const Map<String, AgentEntry>& agents, NameSet AgentEntry::*member, const String& name,
+                           const String* previous, Equal equal) {
+    auto it = agents.begin();
+    if (previous != nullptr) {
+        while (it != agents.end() && !it->second.mzName.EqualsNoCase(*previous))
+            ++it;
+        if (it == agents.end())
+            return String();
+        ++it;
+    }
+    for (; it != agents.end(); ++it)
+        if (AgentMapSetHolds(it->second.*member, name, equal))
+            return it->second.mzName;
+    return String();
+}
+
+// The first name of `names` that holds `mark` (or lacks it, with `wanted` false).
+const String* AgentMapFirstMarked(const NameSet& names, const char* mark, bool wanted) {
+    for (const String& name : names)
+        if ((name.find(mark) != String::npos) == wanted)
+            return &name;
+    return nullptr;
+}
+
+// The part after the last '!', '\' or '/'.
+String AgentMapFileName(const String& name) {
+    size_t cut = String::npos;
+    for (char separator : {'!', '\\', '/'}) {
+        const size_t at = name.rfind(separator);
+        if (at != String::npos && (cut == String::npos || at > cut))
+            cut = at;
+    }
+    return cut == String::npos ? name : String(name, cut + 1);
+}
+
+bool sAgentMapPinned = false;
+bool sAgentMapFailureReported = false;
+
+}  // namespace
+
+const AgentMap::AgentMapEntry* AgentMap::FindEntry(const String& agent) const {
+    for (const auto& [key, entry] : maAgents)
+        if (entry.mzName.EqualsNoCase(agent))
+            return &entry;
+    return nullptr;
+}
+
+AgentMap::AgentMapEntry* AgentMap::FindEntry(const String& agent) {
+    return const_cast<AgentMapEntry*>(static_cast<const AgentMap*>(this)->FindEntry(agent));
+}
+
+String AgentMap::ActorToAgent(const String& actor) const {
+    for (const auto& [key, entry] : maAgents)
+        if (entry.mzActor.EqualsNoCase(actor))
+            return entry.mzName;
+    return String();
+}
+
+String AgentMap::ActorSymbolToAgent(const Symbol& actor) const {
+    for (const auto& [key, entry] : maAgents)
+        if (Symbol(entry.mzActor.c_str()) == actor)
+            return entry.mzName;
+    return String();
+}
+
+String AgentMap::AgentToActor(const String& agent) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    return entry != nullptr ? entry->mzActor : String();
+}
+
+String AgentMap::AgentToModels(const String& agent, const String* previous) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    return entry != nullptr ? AgentMapNextInSet(entry->mazModels, previous, &AgentMapSameNoCase) : String();
+}
+
+String AgentMap::ModelToAgents(const String& model, const String* previous) const {
+    return AgentMapNextAgentOf(maAgents, &AgentMapEntry::mazModels, model, previous, &AgentMapSameNoCase);
+}
+
+String AgentMap::ModelToAgentsExact(const String& model, const String* previous) const {
+    return AgentMapNextAgentOf(maAgents, &AgentMapEntry::mazModels, model, previous, &AgentMapSameBytes);
+}
+
+String AgentMap::AgentToGuides(const String& agent, const String* previous) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    return entry != nullptr ? AgentMapNextInSet(entry->mazGuides, previous, &AgentMapSameBytes) : String();
+}
+
+String AgentMap::GuideToAgents(const String& guide, const String* previous) const {
+    return AgentMapNextAgentOf(maAgents, &AgentMapEntry::mazGuides, guide, previous, &AgentMapSameBytes);
+}
+
+String AgentMap::AgentToStyleIdles(const String& agent, const String* previous) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    return entry != nullptr ? AgentMapNextInSet(entry->mazStyleIdles, previous, &AgentMapSameBytes) : String();
+}
+
+void AgentMap::GetAgents(Set<String>& out) const {
+    for (const auto& [key, entry] : maAgents)
+        out.insert(key);
+}
+
+String AgentMap::GetAgentStyleGuideName(const String& agent, bool hyphenated) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    if (entry == nullptr)
+        return String();
+    const String* name = AgentMapFirstMarked(entry->mazGuides, "-", hyphenated);
+    if (name == nullptr)
+        return String();
+    String file = AgentMapFileName(*name);
+    const size_t dot = file.rfind('.');
+    if (dot != String::npos)
+        file = String(file, 0, dot);
+    file.append(".style");
+    return file;
+}
+
+Handle<PropertySet> AgentMap::GetAgentStyleIdleProperties(const String& agent, bool body) const {
+    const AgentMapEntry* entry = FindEntry(agent);
+    if (entry == nullptr)
+        return Handle<PropertySet>();
+    const String* name = AgentMapFirstMarked(entry->mazStyleIdles, "-BODY", body);
+    if (name == nullptr)
+        return Handle<PropertySet>();
+    Handle<PropertySet> handle;
+    handle.SetObjectByName(AgentMapFileName(*name).c_str());
+    return handle;
+}
+
+uint32_t AgentMap::ComputeCRC() const {
+    uint32_t crc = 0;
+    for (const auto& [key, entry] : maAgents) {
+        crc = CRC32(crc, entry.mzName.c_str(), entry.mzName.size());
+        crc = CRC32(crc, entry.mzActor.c_str(), entry.mzActor.size());
+        for (const String& model : entry.mazModels)
+            crc = CRC32(crc, model.c_str(), model.size());
+    }
+    return crc;
+}
+
+// ---- Editing ----------------------------------------------------------------------------
+
+bool AgentMap::RemoveAgent(const String& agent) {
+    if (agent.empty()) {
+        maAgents.clear();
+        return true;
+    }
+    if (FindEntry(agent) == nullptr)
+        return false;
+    return maAgents.erase(agent) != 0;
+}
+
+void AgentMap::ClearActor(const String& agent) {
+    if (agent.empty()) {
+        for (auto& [key, entry] : maAgents)
+            entry.mzActor.clear();
+    } else if (AgentMapEntry* entry = FindEntry(agent)) {
+        entry->mzActor.clear();
+    }
+}
+
+namespace {
+
+void AgentMapClearSets(AgentMap& map, const String& agent, NameSet AgentEntry::*member) {
+    if (agent.empty()) {
+        for (auto& [key, entry] : map.maAgents)
+            (entry.*member).clear();
+    } else if (AgentEntry* entry = map.FindEntry(agent)) {
+        (entry->*member).clear();
+    }
+}
+
+// The agent's entry, made under the key `agent` when missing.
+AgentEntry& AgentMapEntryFor(AgentMap& map, const String& agent) {
+    if (AgentEntry* entry = map.FindEntry(agent))
+        return *entry;
+    AgentEntry& made = map.maAgents[agent];
+    made.mzName = agent;
+    return made;
+}
+
+bool AgentMapAddUnlessListed(AgentMap& map, NameSet AgentEntry::*member, const String& name, const String& agent) {
+    AgentEntry& entry = AgentMapEntryFor(map, agent);
+    if (AgentMapSetHolds(entry.*member, name, &AgentMapSameNoCase))
+        return false;
+    (entry.*member).insert(name);
+    return true;
+}
+
+}  // namespace
+
+void AgentMap::ClearModels(const String& agent) { AgentMapClearSets(*this, agent, &AgentMapEntry::mazModels); }
+void AgentMap::ClearGuides(const String& agent) { AgentMapClearSets(*this, agent, &AgentMapEntry::mazGuides); }
+void AgentMap::ClearStyleIdles(const String& agent) { AgentMapClearSets(*this, agent, &AgentMapEntry::mazStyleIdles); }
+
+void AgentMap::SetActor(const String& actor, const String& agent) { AgentMapEntryFor(*this, agent).mzActor = actor; }
+
+void AgentMap::AddModel(const String& model, const String& agent) {
+    AgentMapEntryFor(*this, agent).mazModels.insert(model);
+}
+
+bool AgentMap::AddGuide(const String& guide, const String& agent) {
+    return AgentMapAddUnlessListed(*this, &AgentMapEntry::mazGuides, guide, agent);
+}
+
+bool AgentMap::AddStyleIdle(const String& name, const String& agent) {
+    return AgentMapAddUnlessListed(*this, &AgentMapEntry::mazStyleIdles, name, agent);
+}
+
+// ---- Loading ----------------------------------------------------------------------------
+
+Handle<AgentMap> AgentMap::LoadGameAgentMap() {
+    Handle<AgentMap> handle;
+    Handle<PropertySet>* preferences = GameEngine::GetPreferences();
+    PropertySet* set = preferences != nullptr ? preferences->GetObject() : nullptr;
+    if (set == nullptr)
+        return handle;
+    const String* name = set->GetKeyValue<String>(Symbol("Agent Map"), true);
+    if (name == nullptr)
+        return handle;
+    handle.SetObject(ResourceAddress(*name), GetTypeDescription<AgentMap>());
+    if (!sAgentMapPinned && handle.GetHandleObjectInfo() != nullptr) {
+        sAgentMapPinned = true;
+        if (handle.GetObject() == nullptr && !sAgentMapFailureReported) {
+            sAgentMapFailureReported = true;
+            ConsolePrintf("The agent map \"%s\" could not be loaded.\n", name->c_str());
+        }
+        handle.GetHandleObjectInfo()->SetEvictLast(true);
+    }
+    return handle;
+}
+
+void AgentMap::ResetGameAgentMapPin() {
+    sAgentMapPinned = false;
+    sAgentMapFailureReported = false;
 }

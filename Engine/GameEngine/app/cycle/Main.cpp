@@ -9,6 +9,8 @@
 
 #include "acting/TransitionMap.h"
 #include "acting/registration/ActingStartupRows.h"
+#include "acting/status/PaletteClassStatus.h"
+#include "acting/styleidles/Style.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
@@ -72,6 +74,7 @@ std::string FileName(const std::string& path) {
 void RegisterAreas() {
     Core_RegisterStartupGlobals();
     App_RegisterStartupGlobals();
+    Acting_RegisterStartupGlobals();
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
     SceneEngineSteps_Register();
@@ -107,6 +110,7 @@ void RegisterAreas() {
     Animation_RegisterMoverSteps();
     Animation_InstallWalkAnimatorModule();
     Acting_RegisterTypeOperations();
+    Acting_InstallStyleModule();
     Meta_RegisterCompressedKeyTypes();
 }
 

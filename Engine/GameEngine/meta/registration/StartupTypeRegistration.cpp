@@ -311,7 +311,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,Set<String>>", &Meta_RequestType<Map<String, Set<String>>>},
     {"Map<String,Set<Symbol>>", &Meta_RequestType<Map<String, Set<Symbol>>>},
     {"Map<String,String>", &Meta_RequestType<Map<String, String>>},
-    {"Map<String,StyleGuideRef>", nullptr},  // pending
+    {"Map<String,StyleGuideRef>", nullptr},  // provided
     {"Map<Symbol,bool>", &Meta_RequestType<Map<Symbol, bool>>},
     {"Map<Symbol,DCArray<LanguageResLocal>>", nullptr},  // provided
     {"Map<Symbol,int>", &Meta_RequestType<Map<Symbol, int>>},

@@ -194,4 +194,93 @@ TEST_F(AgentMapTypes, HandlesShareOneRecord) {
     EXPECT_EQ(dbInfo->GetRefCount(), held);
 }
 
+// ---- Lookups and editing ----------------------------------------------------------------
+
+namespace {
+
+// Bob (actor "BOB", models m and Shell) and ann (actor "bob", model shell): ann sorts after Bob.
+AgentMap Crew() {
+    AgentMap map;
+    map.SetActor(String("BOB"), String("Bob"));
+    map.AddModel(String("m"), String("Bob"));
+    map.AddModel(String("Shell"), String("Bob"));
+    map.SetActor(String("bob"), String("ann"));
+    map.AddModel(String("shell"), String("ann"));
+    return map;
+}
+
+}  // namespace
+
+TEST(AgentMapLookups, AnswerByNameIgnoringCaseInKeyOrder) {
+    const AgentMap map = Crew();
+    const String m("m"), shell("SHELL"), bob("bob"), ann("ann"), missing("nobody");
+    struct Case {
+        const char* what;
+        String answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"actor in other case: the first key (Bob < ann)", map.ActorToAgent(String("Bob")), "Bob"},
+        {"actor by symbol", map.ActorSymbolToAgent(Symbol("BOB")), "Bob"},
+        {"no such actor", map.ActorToAgent(String("CRAB")), ""},
+        {"agent to actor, case ignored", map.AgentToActor(String("ANN")), "bob"},
+        {"first model", map.AgentToModels(String("bob")), "Shell"},
+        {"model after Shell", map.AgentToModels(String("bob"), &shell), "m"},
+        {"after the last model", map.AgentToModels(String("bob"), &m), ""},
+        {"after a model not listed", map.AgentToModels(String("bob"), &missing), ""},
+        {"first agent of shell", map.ModelToAgents(String("shell")), "Bob"},
+        {"next agent of shell", map.ModelToAgents(String("shell"), &bob), "ann"},
+        {"after the last agent", map.ModelToAgents(String("shell"), &ann), ""},
+        {"after an agent not listed", map.ModelToAgents(String("shell"), &missing), ""},
+        {"exact model", map.ModelToAgentsExact(String("shell")), "ann"},
+        {"exact model, other case", map.ModelToAgentsExact(String("SHELL")), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, String(c.expected)) << c.what;
+    Set<String> agents;
+    map.GetAgents(agents);
+    EXPECT_EQ(agents.size(), 2u);
+}
+
+TEST_F(AgentMapTypes, GuidesAndStyleIdlesSelectByMark) {
+    AgentMap map;
+    EXPECT_TRUE(map.AddGuide(String("Styles/crab.style"), String("crab")));
+    EXPECT_TRUE(map.AddGuide(String("pack!crab-body.old.style"), String("crab")));
+    EXPECT_FALSE(map.AddGuide(String("STYLES/CRAB.STYLE"), String("crab")));  // only the case differs
+    map.AddModel(String("Crab.d3dmesh"), String("crab"));
+    map.AddModel(String("crab.d3dmesh"), String("crab"));  // models keep both
+    EXPECT_EQ(map.FindEntry(String("crab"))->mazModels.size(), 2u);
+    EXPECT_TRUE(map.AddStyleIdle(String("idles\\crab_idles.prop"), String("crab")));
+    EXPECT_TRUE(map.AddStyleIdle(String("crab_idles-BODY.prop"), String("crab")));
+
+    EXPECT_EQ(map.GetAgentStyleGuideName(String("CRAB"), false), String("crab.style"));
+    EXPECT_EQ(map.GetAgentStyleGuideName(String("crab"), true), String("crab-body.old.style"));
+    EXPECT_EQ(map.GetAgentStyleGuideName(String("lobster"), false), String(""));
+    EXPECT_EQ(map.GetAgentStyleIdleProperties(String("crab"), true).GetObjectName(), Symbol("crab_idles-BODY.prop"));
+    EXPECT_EQ(map.GetAgentStyleIdleProperties(String("crab"), false).GetObjectName(), Symbol("crab_idles.prop"));
+    const String first = map.AgentToGuides(String("crab"));
+    EXPECT_EQ(map.GuideToAgents(first), String("crab"));
+    EXPECT_EQ(map.AgentToGuides(String("crab"), &first), String("pack!crab-body.old.style"));
+}
+
+TEST(AgentMapLookups, EditingAndChecksum) {
+    AgentMap map;
+    EXPECT_EQ(map.ComputeCRC(), 0u);
+    map.SetActor(String("BOB"), String("Bob"));
+    map.AddModel(String("m"), String("Bob"));
+    EXPECT_EQ(map.ComputeCRC(), 0xEF3F48A5u);  // the standard CRC-32 of "BobBOBm"
+
+    EXPECT_FALSE(map.RemoveAgent(String("BOB")));  // found ignoring case, erased only by its key
+    EXPECT_TRUE(map.HasEntries());
+    map.ClearModels(String());
+    EXPECT_TRUE(map.FindEntry(String("bob"))->mazModels.empty());
+    map.ClearActor(String("bob"));
+    EXPECT_TRUE(map.AgentToActor(String("Bob")).empty());
+    EXPECT_TRUE(map.RemoveAgent(String("Bob")));
+    map.SetActor(String("A"), String("x"));
+    map.SetActor(String("B"), String("y"));
+    EXPECT_TRUE(map.RemoveAgent(String()));
+    EXPECT_FALSE(map.HasEntries());
+}
+
 }  // namespace agent_map_test

@@ -35,7 +35,7 @@ const std::set<std::string> kStartupNotBuilt = {
     "EnumK3NPRSpecularType", "EnumRenderLightmapUVGenerationType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>",
     "MeshSceneLightmapData", "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
+    "Map<String,PhonemeTable::PhonemeEntry>", "Procedural_LookAt::Constraint",
     "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };

@@ -40,11 +40,9 @@ namespace {
 
 // Resource types that do not exist yet: each row below names its stand-in until the real
 // type replaces it there.
-inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
-inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
 inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
 
 template <const auto& Name>
@@ -60,7 +58,7 @@ using Pending = PendingResourceType<Name>;
 // Rows marked "provided" belong to areas above animation (acting, voice, dialogs, sound,
 // particles), which fill them.
 TypeRegistrationRow sHandleMixerRows[] = {
-    {"ActorAgentMapper", &RegisterHandleMixer<Pending<kActorAgentMapper>>},
+    {"ActorAgentMapper", nullptr},  // provided
     {"AgentMap", &RegisterHandleMixer<AgentMap>},
     {"Animation", &RegisterHandleMixer<Animation>},
     {"AnimOrChore", &RegisterHandleMixer<AnimOrChore>},
@@ -101,7 +99,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"SoundBusSnapshot::SnapshotSuite", nullptr},  // provided
     {"SoundEventBankDummy", nullptr},            // provided
     {"StyleGuide", nullptr},  // provided
-    {"StyleGuideRef", &RegisterHandleMixer<Pending<kStyleGuideRef>>},
+    {"StyleGuideRef", nullptr},  // provided
     {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
     {"K3OverlayData", &RegisterHandleMixer<K3OverlayData>},
     {"K3Texture", &RegisterHandleMixer<K3Texture>},

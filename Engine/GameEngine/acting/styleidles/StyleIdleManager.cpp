@@ -1,0 +1,295 @@
+#include "acting/styleidles/StyleIdleManager.h"
+
+#include "acting/TransitionMap.h"
+#include "acting/props/ActingPreferences.h"
+#include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/locomotion/AgentMap.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "animation/walking/WalkAnimator.h"
+#include "core/callbacks/MethodImpl.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+
+namespace {
+
+using ManagerCallback = MethodOptimizedImpl<StyleIdleManager, void (*)(PlaybackController*)>;
+
+// Every kind of animated value but the mover's.
+constexpr uint32_t kIdleApplyMask = 0xFFFFFFFDu;
+constexpr float kCutOffFade = 0.01f;
+constexpr float kDefaultFade = 0.5f;
+constexpr uint32_t kFadeFlags = ePlaybackFadingIn | ePlaybackFadingOut | ePlaybackFading | ePlaybackPauseAfterFade;
+
+StyleIdleManager::FadeData* FadeDataOf(PlaybackController* controller) {
+    return controller != nullptr ? controller->GetObjData<StyleIdleManager::FadeData>(Symbol()) : nullptr;
+}
+
+void ResumeAndFinish(PlaybackController* controller) {
+    controller->SetPlaying(true);
+    controller->Finish();
+}
+
+// The idle-set entry's settings: a copy of the set stored under the name (parents searched).
+bool IdleSettingsOf(PropertySet& idleSet, const String& name, PropertySet& out) {
+    const PropertySet* stored = idleSet.GetKeyValue<PropertySet>(Symbol(name), true);
+    if (stored == nullptr)
+        return false;
+    out = *stored;
+    return true;
+}
+
+}  // namespace
+
+StyleIdleManager::~StyleIdleManager() {
+    for (auto& [key, controller] : Map<Symbol, Ptr<PlaybackController>>(mCurrentControllers))
+        if (controller) {
+            RemoveCallbacks(controller.Get());
+            ResumeAndFinish(controller.Get());
+        }
+    for (auto& [key, outgoing] : Map<Symbol, DCArray<Ptr<PlaybackController>>>(mOutgoingControllers))
+        for (const Ptr<PlaybackController>& controller : outgoing) {
+            RemoveCallbacks(controller.Get());
+            ResumeAndFinish(controller.Get());
+        }
+    mCurrentControllers.clear();
+    mOutgoingControllers.clear();
+}
+
+Symbol StyleIdleManager::GuideKey(int kind) {
+    if (kind == 1)
+        return Symbol("Style Guide");
+    if (kind == 2)
+        return Symbol("Style Guide2");
+    return Symbol();
+}
+
+float StyleIdleManager::SettingsTransitionTime(PropertySet& settings) {
+    const float* override = settings.GetKeyValue<float>(Symbol("Style Idle- Transition Time Override"), true);
+    if (override == nullptr)
+        return kDefaultFade;
+    if (*override >= 0.0f)
+        return *override;
+    PropertySet* preferences = ActingPreferences::Get();
+    const float* preference =
+        preferences != nullptr ? preferences->GetKeyValue<float>(Symbol("Style Idle Transition Time"), true) : nullptr;
+    return preference != nullptr ? *preference : *override;
+}
+
+void StyleIdleManager::RemoveCallbacks(PlaybackController* controller) {
+    const ManagerCallback fadeDone(this, &StyleIdleManager::OnFadeDone);
+    const ManagerCallback stopped(this, &StyleIdleManager::OnControllerStopped);
+    controller->mFadeEndCallbacks.RemoveCallback(&fadeDone);
+    controller->mStopCallbacks.RemoveCallback(&stopped);
+}
+
+void StyleIdleManager::AddCallbacks(PlaybackController* controller, bool fadeDone) {
+    RemoveCallbacks(controller);
+    if (fadeDone)
+        controller->mFadeEndCallbacks.AddCallback(new ManagerCallback(this, &StyleIdleManager::OnFadeDone));
+    controller->mStopCallbacks.AddCallback(new ManagerCallback(this, &StyleIdleManager::OnControllerStopped));
+}
+
+void StyleIdleManager::StopKey(const Symbol& key) {
+    const auto current = mCurrentControllers.find(key);
+    if (current != mCurrentControllers.end() && current->second) {
+        const Ptr<PlaybackController> controller = current->second;
+        ResumeAndFinish(controller.Get());  // its stop callback clears the entry
+        RemoveCallbacks(controller.Get());
+    }
+    const auto outgoing = mOutgoingControllers.find(key);
+    if (outgoing == mOutgoingControllers.end())
+        return;
+    const DCArray<Ptr<PlaybackController>> stopping = outgoing->second;
+    mOutgoingControllers[key].Truncate(0);
+    for (const Ptr<PlaybackController>& controller : stopping) {
+        RemoveCallbacks(controller.Get());
+        ResumeAndFinish(controller.Get());
+    }
+}
+
+bool StyleIdleManager::PlayStyleIdle(int kind, const String& idleName, float transitionTime) {
+    const Symbol key = GuideKey(kind);
+    Agent* agent = mpAgent.Get();
+    Handle<PropertySet> idleSet;
+    if (agent != nullptr && (kind == 1 || kind == 2)) {
+        const Handle<AgentMap> map = AgentMap::LoadGameAgentMap();
+        if (const AgentMap* loaded = map.GetObject())
+            idleSet = loaded->GetAgentStyleIdleProperties(agent->GetName(), kind == 2);
+    }
+    if (idleName.empty() || idleName == " ") {
+        StopKey(key);
+        return false;
+    }
+    const String extension = idleName.GetExtension();
+    const bool isResource = extension.EqualsNoCase("anm") || extension.EqualsNoCase("chore");
+    float fade = kDefaultFade;
+    bool eased = false;
+    Handle<TransitionMap> transitionMap;
+    PropertySet settings;
+    PropertySet* loadedSet = idleSet.GetObject();
+    bool haveSettings = false;
+    if (loadedSet != nullptr) {
+        haveSettings = IdleSettingsOf(*loadedSet, idleName, settings);
+        fade = transitionTime >= -0.000001f ? transitionTime : SettingsTransitionTime(settings);
+        if (const auto* map = settings.GetKeyValue<Handle<TransitionMap>>(Symbol("Style Idle- Transition Map"), true))
+            transitionMap = *map;
+        if (const int32_t* kindValue = settings.GetKeyValue<int32_t>(Symbol("Style Idle- Transition Kind"), true))
+            eased = *kindValue != 1;
+    }
+    if (agent != nullptr)
+        if (AnimationManager* manager = AnimationManager::GetOrCreate(agent->GetNode()))
+            manager->SetAgent(Ptr<Agent>(agent));
+    if (isResource) {
+        AnimOrChore idle;
+        idle.SetFromText(idleName);
+        PlayIdle(idle, kBasePriority, fade, eased, transitionMap, key, false);
+        return true;
+    }
+    const AnimOrChore* mood =
+        haveSettings ? settings.GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mood Idle"), true) : nullptr;
+    if (mood == nullptr)
+        return false;
+    PlayIdle(*mood, kBasePriority, fade, eased, transitionMap, key, true);
+    if (agent != nullptr && agent->GetAgentProperties() != nullptr) {
+        PropertySet& props = *agent->GetAgentProperties();
+        const AnimOrChore* talking = settings.GetKeyValue<AnimOrChore>(Symbol("Style Idle- Talking Idle"), true);
+        const AnimOrChore* mumble = settings.GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mumblemouth"), true);
+        props.SetKeyValue(Symbol("Talking Idle"), talking != nullptr ? *talking : AnimOrChore(), true);
+        props.SetKeyValue(Symbol("Mumble Mouth Animation"), mumble != nullptr ? *mumble : AnimOrChore(), true);
+    }
+    return true;
+}
+
+Ptr<PlaybackController> StyleIdleManager::PlayIdle(const AnimOrChore& idle, int32_t priority, float fadeTime,
+                                                   bool eased, const Handle<TransitionMap>& transitionMap,
+                                                   const Symbol& key, bool phaseSync) {
+    const Symbol name = idle.mhAnim.GetObjectName() == Symbol() ? idle.mhChore.GetObjectName() : idle.mhAnim.GetObjectName();
+    if (name == GetCurrentIdleName(key))
+        return Ptr<PlaybackController>();
+    Agent* agent = mpAgent.Get();
+    AnimationManager* manager = agent != nullptr ? AnimationManager::GetOrCreate(agent->GetNode()) : nullptr;
+    if (manager != nullptr)
+        manager->SetAgent(Ptr<Agent>(agent));
+    Ptr<PlaybackController> controller;
+    if (Animation* animation = idle.mhAnim.GetObject()) {
+        controller = Ptr<PlaybackController>(new PlaybackController());
+        controller->SetLength(animation->mLength);
+        controller->SetPriority(priority);
+        if (manager != nullptr)
+            manager->ApplyAnimation(controller, animation, kIdleApplyMask, transitionMap);
+        controller->SetName(idle.mhAnim.GetObjectName());
+    } else if (Chore* chore = idle.mhChore.GetObject()) {
+        Map<String, String> roles;
+        if (agent != nullptr) {
+            if (const WalkAnimator* walker = WalkAnimator::Find(agent))
+                roles = walker->mIdleAgentRemap;
+            else
+                for (const char* role : {"default", "Default", "DEFAULT"})
+                    roles[String(role)] = agent->GetName();
+        }
+        controller = Ptr<PlaybackController>(new PlaybackController());
+        ChoreInst::Create(chore, agent != nullptr ? agent->GetScene() : nullptr, priority, &roles, controller.Get(),
+                          true, false, kIdleApplyMask);
+    } else {
+        return controller;
+    }
+    controller->Play();
+    controller->SetLooping(true);
+    controller->PlayWithFadeIn(fadeTime, eased ? 1 : 0);
+    SetCurrentIdle(key, controller, fadeTime, eased, phaseSync);
+    return controller;
+}
+
+void StyleIdleManager::SetCurrentIdle(const Symbol& key, const Ptr<PlaybackController>& controller, float,
+                                      bool, bool phaseSync) {
+    const Ptr<PlaybackController> old = mCurrentControllers[key];
+    if (old) {
+        mOutgoingControllers[key].AddElement(old);
+        OnFadeDone(old.Get());  // ends old's own predecessors
+        const ManagerCallback fadeDone(this, &StyleIdleManager::OnFadeDone);
+        old->mFadeEndCallbacks.RemoveCallback(&fadeDone);
+        old->mFlags.Clear(static_cast<int32_t>(kFadeFlags));
+        if (controller && phaseSync && old->GetLength() > 0.0f)
+            controller->SetTimePercent(old->GetTime() / old->GetLength());
+    }
+    if (controller) {
+        auto* fade = new FadeData();
+        fade->mpPrevController = old;
+        fade->mGuideKey = key;
+        if (controller->AddObjData(fade, Symbol()) == nullptr)
+            delete fade;
+        if (old)
+            controller->SetPriority(old->GetPriority() + 1);
+        AddCallbacks(controller.Get(), true);
+    } else if (old) {
+        old->StopWithFadeOut(kCutOffFade, 0);
+    }
+    mCurrentControllers[key] = controller;
+}
+
+Symbol StyleIdleManager::GetCurrentIdleName(const Symbol& key) const {
+    const PlaybackController* current = GetCurrentController(key);
+    return current != nullptr ? current->GetName() : Symbol();
+}
+
+PlaybackController* StyleIdleManager::GetCurrentController(const Symbol& key) const {
+    const auto found = mCurrentControllers.find(key);
+    return found != mCurrentControllers.end() ? found->second.Get() : nullptr;
+}
+
+int32_t StyleIdleManager::GetOutgoingCount(const Symbol& key) const {
+    const auto found = mOutgoingControllers.find(key);
+    return found != mOutgoingControllers.end() ? found->second.GetSize() : 0;
+}
+
+void StyleIdleManager::OnFadeDone(PlaybackController* controller) {
+    const ManagerCallback probe(this, &StyleIdleManager::OnFadeDone);
+    controller->mFadeEndCallbacks.RemoveCallback(&probe);
+    FadeData* fade = FadeDataOf(controller);
+    if (fade == nullptr || !fade->mpPrevController)
+        return;
+    const Ptr<PlaybackController> previous = fade->mpPrevController;
+    fade->mpPrevController = nullptr;
+    if (FadeData* older = FadeDataOf(previous.Get()); older != nullptr && older->mpPrevController) {
+        const Ptr<PlaybackController> oldest = older->mpPrevController;
+        older->mpPrevController = nullptr;
+        oldest->StopWithFadeOut(kCutOffFade, 0);
+    }
+    previous->StopWithFadeOut(kCutOffFade, 0);
+}
+
+void StyleIdleManager::RemoveFromOutgoing(const Symbol& key, PlaybackController* controller) {
+    const auto found = mOutgoingControllers.find(key);
+    if (found == mOutgoingControllers.end())
+        return;
+    DCArray<Ptr<PlaybackController>>& outgoing = found->second;
+    for (int index = 0; index < outgoing.GetSize();)
+        if (outgoing[index].Get() == controller)
+            outgoing.RemoveElement(index);
+        else
+            ++index;
+}
+
+void StyleIdleManager::OnControllerStopped(PlaybackController* controller) {
+    const Ptr<PlaybackController> held(controller);  // alive while the lists let go of it
+    if (const FadeData* fade = FadeDataOf(controller)) {
+        const Symbol key = fade->mGuideKey;
+        RemoveFromOutgoing(key, controller);
+        const auto current = mCurrentControllers.find(key);
+        if (current != mCurrentControllers.end() && current->second.Get() == controller)
+            current->second = nullptr;
+        if (GetOutgoingCount(key) == 0)
+            if (PlaybackController* survivor = GetCurrentController(key))
+                survivor->SetPriority(kBasePriority);
+    } else {
+        for (auto& [key, outgoing] : mOutgoingControllers)
+            RemoveFromOutgoing(key, controller);
+        for (auto& [key, current] : mCurrentControllers)
+            if (current.Get() == controller)
+                current = nullptr;
+    }
+    RemoveCallbacks(controller);
+}

@@ -1,0 +1,159 @@
+// The style idle manager of the crab on a beach, frame by frame with fixed frame times: fades,
+// priorities and cut-offs, idle-set entries from the project's agent map, and stops.
+#include <gtest/gtest.h>
+
+#include "acting/styleidles/StyleIdleManager.h"
+#include "animation/Animation.h"
+#include "animation/BeachSceneTest.h"  // test helper
+#include "animation/locomotion/AgentMap.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "app/cycle/GameEngine.h"
+
+namespace style_idle_manager_test {
+
+constexpr float kFrame = 0.1f;
+
+class StyleIdleManagerTest : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        BeachSceneTest::SetUp();
+        AgentMap::ResetGameAgentMapPin();
+        mpPreferences = &CachedSet("prefs.prop");
+        *GameEngine::GetPreferences() = SetHandle("prefs.prop");
+        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
+        for (const char* name : {"a.anm", "b.anm", "c.anm"})
+            CacheAnimation(name, 2.0f);
+        CacheAnimation("mood.anm", 4.0f);
+        mManager.SetAgent(Find("crab"));
+    }
+    void TearDown() override {
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        AgentMap::ResetGameAgentMapPin();
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+    static void CacheAnimation(const char* name, float length) {
+        auto* animation = new Animation();
+        animation->mLength = length;
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), animation,
+                                                                      GetTypeDescription<Animation>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    }
+    // The crab's idle set "crab_idles.prop" with the entry "calm" (mood.anm, the override).
+    void UseIdleSet(float transitionOverride) {
+        auto* map = new AgentMap();
+        map->AddStyleIdle(String("crab_idles.prop"), String("crab"));
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("project.amap")), map,
+                                                                      GetTypeDescription<AgentMap>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        mpPreferences->SetKeyValue(Symbol("Agent Map"), String("project.amap"));
+        PropertySet& idles = CachedSet("crab_idles.prop");
+        PropertySet calm;
+        AnimOrChore mood;
+        mood.SetFromText(String("mood.anm"));
+        calm.SetKeyValue(Symbol("Style Idle- Mood Idle"), mood);
+        AnimOrChore talking;
+        talking.SetFromText(String("c.anm"));
+        calm.SetKeyValue(Symbol("Style Idle- Talking Idle"), talking);
+        calm.SetKeyValue(Symbol("Style Idle- Transition Time Override"), transitionOverride);
+        idles.SetKeyValue(Symbol("calm"), calm);
+    }
+    static void Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            PlaybackController::UpdateAll(kFrame, kFrame);
+    }
+    PlaybackController* Current() const { return mManager.GetCurrentController(StyleIdleManager::GuideKey(1)); }
+    int32_t Outgoing() const { return mManager.GetOutgoingCount(StyleIdleManager::GuideKey(1)); }
+
+    PropertySet* mpPreferences = nullptr;
+    StyleIdleManager mManager;
+};
+
+TEST_F(StyleIdleManagerTest, QuickIdlesChainTheirPrioritiesAndAreCutOff) {
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), 2.0f));
+    const Ptr<PlaybackController> a(Current());
+    // Without an idle set the fade is 0.5 s and linear, whatever the caller asked.
+    EXPECT_FLOAT_EQ(a->mFadeDuration, 0.5f);
+    EXPECT_EQ(a->mFadeCurve, 0);
+    EXPECT_EQ(a->GetPriority(), -600);
+    EXPECT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));  // current already: nothing changes
+    EXPECT_EQ(Current(), a.Get());
+    EXPECT_EQ(Outgoing(), 0);
+
+    Frame();
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("b.anm"), -1.0f));
+    const Ptr<PlaybackController> b(Current());
+    Frame();
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("c.anm"), -1.0f));
+    const Ptr<PlaybackController> c(Current());
+    EXPECT_EQ(b->GetPriority(), -599);
+    EXPECT_EQ(c->GetPriority(), -598);
+    Frame();  // a was cut off with a 0.01 s fade when c started
+    EXPECT_TRUE(a->IsStopped());
+    EXPECT_FALSE(b->IsStopped());
+    EXPECT_EQ(Outgoing(), 1);
+    Frame(6);  // c's fade-in completes: b is cut off, and c returns to the base priority
+    EXPECT_TRUE(b->IsStopped());
+    EXPECT_EQ(Outgoing(), 0);
+    EXPECT_EQ(c->GetPriority(), -600);
+    EXPECT_FLOAT_EQ(c->GetEffectiveContribution(), 1.0f);
+}
+
+TEST_F(StyleIdleManagerTest, BlankNamesStopEveryIdleOfTheKeyAtOnce) {
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("b.anm"), -1.0f));
+    const Ptr<PlaybackController> a = mManager.GetCurrentController(StyleIdleManager::GuideKey(1)) != nullptr
+                                          ? Ptr<PlaybackController>(Current())
+                                          : Ptr<PlaybackController>();
+    for (const char* blank : {" ", ""}) {
+        EXPECT_FALSE(mManager.PlayStyleIdle(1, String(blank), -1.0f)) << '"' << blank << '"';
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(Outgoing(), 0);
+    }
+    EXPECT_TRUE(a->IsStopped());
+    // Kinds other than 1 and 2 share the empty key and play resources only.
+    EXPECT_TRUE(mManager.PlayStyleIdle(3, String("a.anm"), -1.0f));
+    EXPECT_NE(mManager.GetCurrentController(Symbol()), nullptr);
+    EXPECT_TRUE(mManager.PlayStyleIdle(7, String("a.anm"), -1.0f));
+    EXPECT_EQ(mManager.GetOutgoingCount(Symbol()), 0);
+    EXPECT_FALSE(mManager.PlayStyleIdle(3, String("calm"), -1.0f));
+}
+
+TEST_F(StyleIdleManagerTest, IdleSetEntriesTakeTheirSettingsAndPhase) {
+    mpPreferences->SetKeyValue(Symbol("Style Idle Transition Time"), 0.75f);
+    UseIdleSet(-1.0f);
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+    PlaybackController* a = Current();
+    a->SetTime(0.5f);  // a quarter of its loop
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("calm"), -1.0f));
+    PlaybackController* calm = Current();
+    EXPECT_EQ(calm->GetName(), Symbol("mood.anm"));
+    EXPECT_FLOAT_EQ(calm->mFadeDuration, 0.75f);  // -1: the preference
+    EXPECT_FLOAT_EQ(calm->GetTime(), 1.0f);       // a quarter of mood.anm
+    const AnimOrChore* talking =
+        FindAnimOrChoreKey(*Find("crab")->GetAgentProperties(), Symbol("Talking Idle"), true);
+    ASSERT_NE(talking, nullptr);
+    EXPECT_EQ(talking->mhAnim.GetObjectName(), Symbol("c.anm"));
+    // A resource idle after it starts at its beginning.
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("b.anm"), 0.2f));
+    EXPECT_FLOAT_EQ(Current()->GetTime(), 0.0f);
+    EXPECT_FLOAT_EQ(Current()->mFadeDuration, 0.2f);  // with an idle set, the caller's time
+    EXPECT_FALSE(mManager.PlayStyleIdle(1, String("nothing in the set"), -1.0f));
+}
+
+TEST_F(StyleIdleManagerTest, AnOverrideOfZeroLeavesTheReplacedIdleOutgoing) {
+    UseIdleSet(0.0f);
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+    const Ptr<PlaybackController> a(Current());
+    Frame(6);
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("calm"), -1.0f));
+    Frame(3);
+    EXPECT_FLOAT_EQ(Current()->GetEffectiveContribution(), 1.0f);
+    EXPECT_EQ(Outgoing(), 1);  // no fade completed: it stays until the next change
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("b.anm"), -1.0f));
+    Frame(2);  // a's 0.01 s cut-off ends, then it finishes
+    EXPECT_TRUE(a->IsStopped());
+    EXPECT_EQ(Outgoing(), 1);  // only calm now
+}
+
+}  // namespace style_idle_manager_test

@@ -1,0 +1,261 @@
+// The style module on a beach: the crab inherits "module_style.prop", the lobster does not.
+// Layers through both idle systems, the base idle, the switches and the defaults file.
+#include <gtest/gtest.h>
+
+#include "acting/status/PaletteClassStatus.h"
+#include "acting/style/StyleGuide.h"
+#include "acting/styleidles/Style.h"
+#include "animation/Animation.h"
+#include "animation/BeachSceneTest.h"  // test helper
+#include "animation/procedural/AnimOrChore.h"
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "support/engine/ConsoleCapture.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "support/host/TempFolder.h"
+
+namespace style_module_test {
+
+using Status = ActingPaletteClass::PaletteClassStatus;
+
+class StyleModuleTest : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        BeachSceneTest::SetUp();
+        Style::ResetSwitches();
+        Style::SetPersistentBehavior(true, 0);  // layer 1 follows its keys
+        mpPreferences = &CachedSet("prefs.prop");
+        *GameEngine::GetPreferences() = SetHandle("prefs.prop");
+        AgentModuleAttach::SetRoutine(Style::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Style::AttachToAgent);
+        PropertySet& module = CachedSet(Style::kModuleFile);
+        CreateStyleModuleDefaults(module);
+        // Sets embedded in a cached set do not survive the cache's teardown walk (their
+        // records go while it visits them): the scene module set goes without them.
+        for (const char* key : {"Style Idle Props 1", "Style Idle Props 2", "Style Idle Props 3", "Style Idle Props 4",
+                                "Style Idle Props 5"})
+            module.RemoveKey(Symbol(key));
+        for (const char* name : {"a.anm", "calm.anm", "fidget.anm", "base.anm"})
+            CacheAnimation(name);
+        auto* guide = mpGuide = new StyleGuide();
+        ActingPaletteClass* calm = guide->AddPaletteClass(true);
+        calm->mName = "Calm";
+        calm->GetDefaultPaletteGroup()->mIdle.SetFromText(String("calm.anm"));
+        calm->AddPaletteGroup(String("Fidget"))->mIdle.SetFromText(String("fidget.anm"));
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab.style")), guide,
+                                                                      GetTypeDescription<StyleGuide>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "crab", {Style::kModuleFile});
+            AddRecord(beach, "lobster", {});
+        });
+        mpCrab = Find("crab");
+        ASSERT_NE(mpCrab, nullptr);
+    }
+    void TearDown() override {
+        ActingPaletteClass::DeleteAllStatuses();
+        Style::ResetSwitches();
+        // The cache's teardown walk does not survive an object whose destruction releases
+        // other records of the walk: let go of the guide's idle handles first.
+        for (Ptr<ActingPaletteClass>& paletteClass : mpGuide->mPaletteClassPtrs)
+            for (Ptr<ActingPaletteGroup>& group : paletteClass->mPaletteGroupPtrs)
+                group->mIdle.Clear();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+    static void CacheAnimation(const char* name) {
+        auto* animation = new Animation();
+        animation->mLength = 2.0f;
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), animation,
+                                                                      GetTypeDescription<Animation>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    }
+    void Set(const char* key, const String& value) {
+        mpCrab->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+    void SetOn(bool on) {
+        mpCrab->GetAgentProperties()->SetKeyValue(Symbol("Style Idles On"), on);
+        PropertySet::FlushPendingCallbacks();
+    }
+    Symbol LatestIdle() const {
+        const Status* status = ActingPaletteClass::FindLatestStatus(1, mpCrab);
+        const ActingPaletteGroup* group = status != nullptr ? status->GetGroup() : nullptr;
+        return group != nullptr ? group->mIdle.GetObjectName() : Symbol();
+    }
+
+    PropertySet* mpPreferences = nullptr;
+    Agent* mpCrab = nullptr;
+    StyleGuide* mpGuide = nullptr;
+};
+
+TEST_F(StyleModuleTest, OnlyAgentsOfTheModuleGetAStyle) {
+    EXPECT_NE(Style::Find(mpCrab), nullptr);
+    EXPECT_EQ(Style::Find(Find("lobster")), nullptr);
+    String name;
+    Style::MakeIdleSetName(String("guides\\crab.style"), name);
+    EXPECT_EQ(name, String("crab-IDLES.prop"));
+}
+
+TEST_F(StyleModuleTest, PaletteClassLayersSelectTheirGroups) {
+    Set("Style Guide", String("crab"));
+    Set("Style Idle", String("Calm"));
+    EXPECT_EQ(ActingPaletteClass::FindLatestStatus(1, mpCrab), nullptr);  // "Style Idles On" is false
+    SetOn(true);
+    EXPECT_EQ(LatestIdle(), Symbol("calm.anm"));
+    struct Case {
+        const char* idle;
+        const char* played;
+    };
+    for (const Case& c : {Case{"Calm (Fidget)", "fidget.anm"}, Case{"Calm", "calm.anm"},
+                          Case{" Calm (Nothing) ", "calm.anm"}}) {
+        ActingPaletteClass::DeleteAllStatuses();
+        Set("Style Idle", String(c.idle));
+        EXPECT_EQ(LatestIdle(), Symbol(c.played)) << c.idle;
+    }
+    // A resource name plays directly; a guide that does not load refuses the layer.
+    Style* style = Style::Find(mpCrab);
+    EXPECT_TRUE(style->SetLayerIdle(1, String("crab"), String("a.anm")));
+    EXPECT_EQ(ActingPaletteClass::FindLatestStatus(1, mpCrab)->mIdle.GetObjectName(), Symbol("a.anm"));
+    EXPECT_FALSE(style->SetLayerIdle(1, String(), String("Calm")));
+    // Layers that are not persistent do not follow their keys.
+    Set("Style Guide2", String("crab"));
+    Set("Style Idle2", String("Calm"));
+    EXPECT_EQ(ActingPaletteClass::FindLatestStatus(2, mpCrab), nullptr);
+}
+
+TEST_F(StyleModuleTest, NewStyleIdlesGoToTheManager) {
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    Style* style = Style::Find(mpCrab);
+    Set("Style Guide", String("crab"));
+    EXPECT_FALSE(style->SetLayerIdle(1, String("crab"), String("a.anm")));  // off: refused
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    const PlaybackController* current = style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetName(), Symbol("a.anm"));
+    // A value naming another key plays that key's text; an empty text clears the layer.
+    mpCrab->GetAgentProperties()->SetKeyValue(Symbol("Mood Idle"), String());
+    Set("Style Idle", String("Mood Idle"));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1)), nullptr);
+    EXPECT_EQ(ActingPaletteClass::FindLatestStatus(1, mpCrab), nullptr);
+}
+
+TEST_F(StyleModuleTest, TheBaseIdleFadesInAndOut) {
+    AnimOrChore base;
+    base.SetFromText(String("base.anm"));
+    mpCrab->GetAgentProperties()->SetKeyValue(Symbol("Style Base Idle"), base);
+    SetOn(true);
+    Style* style = Style::Find(mpCrab);
+    const Ptr<PlaybackController> controller(style->GetBaseIdleController());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->GetPriority(), -999);
+    EXPECT_FLOAT_EQ(controller->mFadeDuration, 0.5f);
+    for (int i = 0; i < 3; ++i)
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+    SetOn(false);
+    EXPECT_EQ(style->GetBaseIdleController(), nullptr);
+    EXPECT_FLOAT_EQ(controller->mFadeDuration, 1.5f);
+}
+
+TEST_F(StyleModuleTest, SwitchesAndTheStylesKeys) {
+    Style::SetPersistentBehavior(true, 7);  // above the layers: nothing
+    EXPECT_FALSE(Style::IsPersistent(3));
+    Style::SetPersistentBehavior(true, -1);
+    EXPECT_TRUE(Style::IsPersistent(5));
+    Style::SetManualControl(true);
+    PropertySet& props = *mpCrab->GetAgentProperties();
+    Style::SetStyleIdlesOn(props, true);
+    EXPECT_FALSE(props.HasKey(Symbol("Style Idles On"), false));  // manual control: left to scripts
+    Style::SetManualControl(false);
+    Style::SetStyleIdlesOn(props, true);
+    EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+
+    props.SetKeyValue(Symbol("Style Idle Props 2"), 2);
+    EXPECT_TRUE(props.HasKey(Symbol("Style Idle Props 2"), true));
+    mpCrab->GetNode()->RemoveObjData<Style>(Symbol());
+    EXPECT_FALSE(props.HasKey(Symbol("Style Idle Props 2"), true));
+}
+
+TEST_F(StyleModuleTest, ChoreDrivenKeysHoldTheirLayerWhileTheyPlay) {
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    Style* style = Style::Find(mpCrab);
+    PropertySet& props = *mpCrab->GetAgentProperties();
+    const Ptr<PlaybackController> chore(new PlaybackController());
+    // Layer 2 is not persistent: it follows its keys only while the chore animates them.
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Style Guide2")));
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Style Idle2")));
+    EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+    Set("Style Guide2", String("crab"));
+    Set("Style Idle2", String("a.anm"));
+    const PlaybackController* playing = style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2));
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->GetName(), Symbol("a.anm"));
+    {
+        ConsoleCapture console;
+        const Ptr<PlaybackController> second(new PlaybackController());
+        EXPECT_FALSE(style->OnStyleKeyAnimated(second, Symbol("Style Guide2")));
+        EXPECT_TRUE(console.Contains("crab"));
+    }
+    EXPECT_TRUE(style->OnStyleKeyAnimated(chore, Symbol("Other Key")));
+    // The chore stops: the keys are cleared, the layer's idle ends and style idles go off.
+    style->OnAnimationStopped(chore.Get());
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Style Idle2"), true), String(" "));
+    EXPECT_TRUE(props.GetKeyValue<String>(Symbol("Style Guide2"), true)->empty());
+    EXPECT_FALSE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2)), nullptr);
+    // Afterwards the key is not followed any more.
+    Set("Style Guide2", String("crab"));
+    Set("Style Idle2", String("a.anm"));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(2)), nullptr);
+
+    // A persistent layer keeps its key; under manual control "Style Idles On" stays.
+    Style::SetManualControl(true);
+    SetOn(true);
+    const Ptr<PlaybackController> other(new PlaybackController());
+    EXPECT_TRUE(style->OnStyleKeyAnimated(other, Symbol("Style Idle")));
+    Set("Style Idle", String("keep"));
+    style->OnAnimationStopped(other.Get());
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Style Idle"), true), String("keep"));
+    EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
+}
+
+TEST_F(StyleModuleTest, ADialogsStopLeavesStyleIdlesOnUnderManualControl) {
+    ActingPaletteClass::SetStyleIdlesOffHook([](PropertySet& props) { Style::SetStyleIdlesOn(props, false); });
+    StyleGuide* guide = mpGuide;
+    Handle<StyleGuide> handle;
+    handle.SetObjectByName("crab.style");
+    for (bool manual : {true, false}) {
+        Style::SetManualControl(manual);
+        SetOn(true);
+        ASSERT_TRUE(ActingPaletteClass::StartPaletteClass(3, Ptr<Agent>(mpCrab), handle,
+                                                          guide->mPaletteClassPtrs[0].Get(), -1, 7));
+        ActingPaletteClass::StopForDialogInstance(7);
+        EXPECT_EQ(*mpCrab->GetAgentProperties()->GetKeyValue<bool>(Symbol("Style Idles On"), true), manual);
+    }
+    ActingPaletteClass::SetStyleIdlesOffHook(nullptr);
+}
+
+TEST(StyleModuleDefaults, TheModuleFileHoldsItsKeys) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    {
+        TempFolder folder("style-module");
+        Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
+            Symbol("<StyleModule>/"), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(location);
+        WriteStyleModuleDefaults(location);
+        PropertySet module;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol("module_style.prop"), &module));
+        EXPECT_EQ(module.GetNumKeys(false), 22);
+        EXPECT_FALSE(*module.GetKeyValue<bool>(Symbol("Style Idles On"), false));
+        EXPECT_TRUE(module.GetKeyValue<String>(Symbol("Style Guide5"), false)->empty());
+        EXPECT_NE(module.GetKeyValue<AnimOrChore>(Symbol("Style Base Idle"), false), nullptr);
+        EXPECT_NE(module.GetKeyValue<PropertySet>(Symbol("Style Idle Props 3"), false), nullptr);
+    }
+    GameEngine::Shutdown();
+}
+
+}  // namespace style_module_test
