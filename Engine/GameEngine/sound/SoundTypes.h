@@ -19,7 +19,8 @@
 //       mSilentTimeRange, mPlayTimeRange, mVolumeRangedB, mVolumeFadeTimeRange (TRange<float>);
 //       a new one plays at 100 percent, silent and playing for 10 to 15 seconds
 // SoundReverbInterface and SoundListenerInterface are agent modules the meta system knows only
-// as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names.
+// as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names,
+// SoundEventSnapshotData a snapshot's.
 #include <cstdint>
 
 #include "containers/DCArray.h"
@@ -32,6 +33,7 @@
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 
+class HandleObjectInfo;
 class ResourceConcreteLocation;
 
 namespace SoundBusSnapshot {
@@ -155,6 +157,33 @@ public:
     float mCachedLength = 0.0f;
     int32_t mFlags = 0;
     HandleBase mhBank;
+    // The record that holds this object, noted once its embedded handles are registered. Not
+    // a counted reference: the record owns the object, and a reference back would keep both.
+    HandleObjectInfo* mpOwnInfo = nullptr;
+};
+
+// A Studio snapshot as a resource: like event data, every name loads as one in memory and none
+// is read from a file. A chore plays it as a sound element whose sounds stop at their window's
+// end; its length is half a second. Main thread only.
+class SoundEventSnapshotData {
+public:
+    SoundEventSnapshotData() = default;
+    explicit SoundEventSnapshotData(const Symbol& name) { SetName(name); }
+
+    // The snapshot of that name the handle cache holds, else a new one entered there in memory,
+    // never purged. Never fails while the cache exists.
+    static Handle<SoundEventSnapshotData> GetOrCreate(const Symbol& name);
+    static void AddOperations(MetaClassDescription* desc);
+
+    void SetName(const Symbol& name) {
+        mName = name;
+        mKey = name;
+    }
+
+    Symbol mName;
+    Symbol mKey;  // derived from the name when it is assigned: the snapshot's event key
+    int32_t mFlags = 0;
+    HandleObjectInfo* mpOwnInfo = nullptr;  // as SoundEventData's
 };
 
 KV_META_STRUCT_NAME(SoundReverbDefinition)
@@ -165,6 +194,7 @@ KV_META_CLASS_NAME(SoundEventBankDummy)
 KV_META_CLASS_NAME(SoundReverbInterface)
 KV_META_CLASS_NAME(SoundListenerInterface)
 KV_META_CLASS_NAME(SoundEventData)
+KV_META_CLASS_NAME(SoundEventSnapshotData)
 KV_META_STRUCT_NAME(SoundAmbience::EventContext)
 KV_META_STRUCT_NAME(SoundAmbience::AmbienceDefinition)
 KV_META_DECLARE_TYPE(SoundReverbDefinition)
@@ -175,5 +205,6 @@ KV_META_DECLARE_TYPE(SoundEventBankDummy)
 KV_META_DECLARE_TYPE(SoundReverbInterface)
 KV_META_DECLARE_TYPE(SoundListenerInterface)
 KV_META_DECLARE_TYPE(SoundEventData)
+KV_META_DECLARE_TYPE(SoundEventSnapshotData)
 KV_META_DECLARE_TYPE(SoundAmbience::EventContext)
 KV_META_DECLARE_TYPE(SoundAmbience::AmbienceDefinition)

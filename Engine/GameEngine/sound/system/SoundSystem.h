@@ -105,6 +105,8 @@ struct SoundPlayRequest {
     uint8_t mLanguage = 0;  // a line's voice: "Chore Language Volume" instead of "Chore Sfx Volume"
     uint8_t mPlayIn3d = 0;
     bool mbNoChannelHolder = false;
+    // Volume and bus as given, nothing else computed (a play whose channel only carries a mix).
+    uint8_t mPassThrough = 0;
     uint8_t mSnapshot = 0;  // set with mbNoChannelHolder by the reverb snapshot play
     bool mbLengthUnknown = false;
     // Chore elements: the blocks' windows in chore time; without windows the play starts once.
@@ -126,7 +128,7 @@ struct SoundPlayResult {
 class SoundSystemImplementation;
 
 namespace SoundSystemInternal::MainThread {
-class Channel;
+class SoundChannelState;
 }
 
 class SoundSystem {
@@ -225,7 +227,7 @@ public:
     static void SetChannel3dDistances(int32_t id, float minimum, float maximum);
     static void SetChannelRawTime(int32_t id, float seconds);
     static bool IsChannelKnown(int32_t id);
-    static SoundSystemInternal::MainThread::Channel* FindChannel(int32_t id);
+    static SoundSystemInternal::MainThread::SoundChannelState* FindChannel(int32_t id);
     static float GetChannelRawTime(int32_t id);
     static float GetSoundLength(const Symbol& name, const Symbol& location, int32_t flag);
     // The length of a sound whose length may not be known yet: 1000 s and one
