@@ -114,6 +114,9 @@ public:
 // The reverb module of an agent: the reverb snapshot event its scene uses and its intensity.
 class SoundReverbInterface {
 public:
+    // "Sound Reverb - Snapshot" and "Sound Reverb - Intensity".
+    static bool IsOwnKey(const Symbol& key);
+
     SoundEventName<1> mSnapshot;
     float mIntensity = 1.0f;
 };
@@ -121,6 +124,10 @@ public:
 // The listener module of an agent: the agents that listen and that mark the player's origin.
 class SoundListenerInterface {
 public:
+    // "Sound Listener - Listener Agent", "... - Player Origin", "... - Max Move Distance
+    // Before Lerp".
+    static bool IsOwnKey(const Symbol& key);
+
     String mListenerAgentName;
     String mPlayerOriginName;
     float mMaxMoveDistanceBeforeLerp = 0.0f;

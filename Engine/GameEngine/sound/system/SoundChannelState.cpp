@@ -5,6 +5,7 @@
 #include "animation/Animation.h"
 #include "animation/chores/ChoreResource.h"
 #include "containers/Set.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

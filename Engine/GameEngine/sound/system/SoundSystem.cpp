@@ -89,7 +89,11 @@ void SoundSysOnChannelStopped(void* owner, const uint8_t* payload) {
     SoundSysOwner(owner).mChannels.erase(SoundSysGet<int32_t>(payload, 0));
 }
 
-void SoundSysOnIgnored(void*, const uint8_t*) {}
+// "ChannelPlayed" {id; byte}: handed to the music system, when one is installed.
+void SoundSysOnChannelPlayed(void*, const uint8_t* payload) {
+    if (SoundSystem::GetModuleSteps().mpChannelPlayed != nullptr)
+        SoundSystem::GetModuleSteps().mpChannelPlayed(SoundSysGet<int32_t>(payload, 0), payload[4]);
+}
 
 // "CreateBus" (56): the name (at most 31 characters), the key, a second key, the user-control
 // index and the two filter bytes. An image the bus had is overwritten.
@@ -133,7 +137,7 @@ SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.mpOwner = this;
     mHandlers.Add(SoundMessage::kInitComplete, &SoundSysOnInitComplete);
     mHandlers.Add(SoundMessage::kChannelStopped, &SoundSysOnChannelStopped);
-    mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnIgnored);
+    mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnChannelPlayed);
     mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
     mContext.mpWaveMaps = &mWaveMapView;

@@ -242,6 +242,19 @@ public:
     // level and the filter keys it has go back to 1.
     static void ResetAudioBuses();
 
+    // ---- Steps of the families above ----------------------------------------------------------
+    // The frame's steps the agents' sound modules and the scenes' ambience and music give:
+    // the pending playback modules (3D sounds, snapshots, emitters, in that order), then the
+    // ambience and music systems. Installed once at registration; null steps do nothing.
+    struct ModuleSteps {
+        void (*mpPlaybackModules)() = nullptr;
+        void (*mpAmbienceAndMusic)() = nullptr;
+        // "ChannelPlayed" {id, byte} of a channel (the music system's end of a music play).
+        void (*mpChannelPlayed)(int32_t channelId, uint8_t played) = nullptr;
+    };
+    static void SetModuleSteps(const ModuleSteps& steps);
+    static const ModuleSteps& GetModuleSteps();
+
     Implementation& GetImplementation() { return *mpImplementation; }
 
 private:

@@ -61,8 +61,8 @@ public:
     void FlushQueueA();
     // The frame's steps that a later part of the sound system fills: the pending playback
     // modules, and the ambience and music systems.
-    void UpdatePlaybackModules() {}
-    void UpdateAmbienceAndMusic() {}
+    void UpdatePlaybackModules();
+    void UpdateAmbienceAndMusic();
     // At most one "Heartbeat" waits in queue A: a stalled audio thread would otherwise fill the
     // write buffer with them, one a frame, until every other command is dropped.
     void PostHeartbeat();
