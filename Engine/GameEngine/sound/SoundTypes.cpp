@@ -218,15 +218,3 @@ MetaClassDescription* MetaTypeDescriptor<SoundAmbience::AmbienceDefinition>::Get
     return MetaBuildDescription<SoundAmbience::AmbienceDefinition>(&DescribeAmbience);
 }
 
-bool SoundReverbInterface::IsOwnKey(const Symbol& key) {
-    static const Symbol kSnapshot("Sound Reverb - Snapshot");
-    static const Symbol kIntensity("Sound Reverb - Intensity");
-    return key == kSnapshot || key == kIntensity;
-}
-
-bool SoundListenerInterface::IsOwnKey(const Symbol& key) {
-    static const Symbol kListener("Sound Listener - Listener Agent");
-    static const Symbol kOrigin("Sound Listener - Player Origin");
-    static const Symbol kDistance("Sound Listener - Max Move Distance Before Lerp");
-    return key == kListener || key == kOrigin || key == kDistance;
-}

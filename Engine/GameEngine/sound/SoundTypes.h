@@ -33,7 +33,9 @@
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 
+class Agent;
 class HandleObjectInfo;
+class PropertySet;
 class ResourceConcreteLocation;
 
 namespace SoundBusSnapshot {
@@ -112,22 +114,57 @@ public:
 };
 
 // The reverb module of an agent: the reverb snapshot event its scene uses and its intensity.
+// An agent whose property set inherits "module_sound_reverb_interface.prop" gets one and names
+// itself the scene's reverb agent; the members follow the agent's keys (SoundInterfaceModules.cpp).
 class SoundReverbInterface {
 public:
+    static constexpr const char* kModuleFile = "module_sound_reverb_interface.prop";
     // "Sound Reverb - Snapshot" and "Sound Reverb - Intensity".
     static bool IsOwnKey(const Symbol& key);
+    static void CreateModuleProps(PropertySet& set);
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
 
+    SoundReverbInterface() = default;
+    // Registers the setters on the agent's keys and takes the agent's values.
+    explicit SoundReverbInterface(Agent* agent);
+    SoundReverbInterface(const SoundReverbInterface&) = delete;
+    SoundReverbInterface& operator=(const SoundReverbInterface&) = delete;
+    // Clears the scene's reverb agent name (whichever agent it names) and the callbacks.
+    ~SoundReverbInterface();
+
+    void SetSnapshot(const SoundEventName<1>& snapshot);
+    void SetIntensity(const float& intensity) { mIntensity = intensity; }
+
+    Agent* mpAgent = nullptr;  // the agent owns the module
     SoundEventName<1> mSnapshot;
     float mIntensity = 1.0f;
 };
 
 // The listener module of an agent: the agents that listen and that mark the player's origin.
+// An agent whose property set inherits "module_sound_listener_interface.prop" gets one and
+// names itself the scene's listener agent.
 class SoundListenerInterface {
 public:
+    static constexpr const char* kModuleFile = "module_sound_listener_interface.prop";
     // "Sound Listener - Listener Agent", "... - Player Origin", "... - Max Move Distance
     // Before Lerp".
     static bool IsOwnKey(const Symbol& key);
+    static void CreateModuleProps(PropertySet& set);
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
 
+    SoundListenerInterface() = default;
+    explicit SoundListenerInterface(Agent* agent);
+    SoundListenerInterface(const SoundListenerInterface&) = delete;
+    SoundListenerInterface& operator=(const SoundListenerInterface&) = delete;
+    ~SoundListenerInterface();
+
+    void SetListenerAgentName(const String& name) { mListenerAgentName = name; }
+    void SetPlayerOriginName(const String& name) { mPlayerOriginName = name; }
+    void SetMaxMoveDistanceBeforeLerp(const float& distance) { mMaxMoveDistanceBeforeLerp = distance; }
+
+    Agent* mpAgent = nullptr;
     String mListenerAgentName;
     String mPlayerOriginName;
     float mMaxMoveDistanceBeforeLerp = 0.0f;

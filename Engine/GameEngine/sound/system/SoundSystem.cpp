@@ -759,6 +759,9 @@ void SoundSystem::InitializeForTests(TestStart start) {
 void SoundSystem::Shutdown() {
     if (spSoundSystem == nullptr)
         return;
+    // The scenes' ambience and music name this system's channels: they go with it.
+    if (GetModuleSteps().mpSystemShutdown != nullptr)
+        GetModuleSteps().mpSystemShutdown();
     Implementation& impl = spSoundSystem->GetImplementation();
     impl.Stop();
     if (impl.mContext.mbThreadAbandoned && !impl.mContext.mbThreadEnded.load()) {
