@@ -19,6 +19,7 @@ class SoundSystemImplementation;
 namespace SoundSystemInternal::MainThread {
 
 class SoundChannelState;
+struct SoundInstanceParams;
 
 // One scene's ambience or music, by priority of its scene.
 struct SceneSoundEntry {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/prefs/GamePreferences.h"
+#include "animation/chores/ChoreResource.h"
 #include "containers/Set.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -51,6 +52,7 @@ protected:
         AddRecord(quay, "horn", {SoundSnapshotInstance::kModuleFile});
         AddRecord(quay, "buoy", {SoundEventEmitterInstance::kModuleFile});
         AddRecord(quay, "rock", {});
+        AddRecord(quay, "logic_game", {});
         WriteScene(quay, "quay.scene");
         Scene::RequestOpen(ResourceAddress(String("quay.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         Frame();
@@ -304,6 +306,39 @@ TEST_F(PlaybackModulesTest, ModulesChangedInOneFrameAreAllHandledOldestFirst) {
     EXPECT_EQ(Sound3dInstance::GetPendingCount() + SoundSnapshotInstance::GetPendingCount() +
                   SoundEventEmitterInstance::GetPendingCount(),
               0);
+}
+
+TEST_F(PlaybackModulesTest, AChoreEventReadsTheKeysItsElementNamesFromTheLogicAndItsOwnAgent) {
+    SetKey("logic_game", Symbol("Tension"), 0.25f);
+    SetKey("logic_game", Symbol("Calm"), 0.5f);
+    SetKey("rock", Symbol("Depth"), 3.0f);
+    ChoreResource element;
+    Set<Symbol> logicKeys;
+    logicKeys.insert(Symbol("Tension"));
+    logicKeys.insert(Symbol("Missing"));
+    Set<Symbol> agentKeys;
+    agentKeys.insert(Symbol("Depth"));
+    element.mResourceProperties.SetKeyValue(Symbol("Audio Logic Properties"), logicKeys);
+    element.mResourceProperties.SetKeyValue(Symbol("Audio Agent Properties"), agentKeys);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(10.0f);
+    controller->Play();
+    SoundEventNameBase name(0);
+    name.mEventGuid = Symbol("{bell}");
+    SoundPlayRequest request;
+    request.mSource = SoundSource(name);
+    request.mpController = controller;
+    request.mpChoreResource = &element;
+    request.mpAgent = Find("rock");
+    const int32_t id = SoundSystem::PlayChoreRequest(request);
+    SoundFrame();
+    const SoundSystemImplementation::SoundChannelState* channel = SoundSystem::FindChannel(id);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(channel->mEventParameterValues.size(), 2u);
+    EXPECT_FLOAT_EQ(channel->mEventParameterValues.find(Symbol("Tension"))->second, 0.25f);
+    EXPECT_FLOAT_EQ(channel->mEventParameterValues.find(Symbol("Depth"))->second, 3.0f);
+    controller->Stop();
+    SoundFrame();
 }
 
 // The defaults files as written into a folder, read back key by key.

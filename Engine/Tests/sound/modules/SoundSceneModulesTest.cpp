@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/text/KeySymbols.h"
@@ -23,6 +24,10 @@
 #include "sound/modules/SoundModules.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "sound/modules/SoundSfxInterface.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/audio/AudioMessageTestSupport.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 
@@ -335,6 +340,86 @@ TEST_F(SceneModulesTest, TheMusicAgentsFloatKeysBecomeEventParametersAndAnEndSto
     MusicSystem::Get().OnChannelPlayed(id, 0);
     EXPECT_EQ(MusicOf("harbour"), nullptr);
     EXPECT_EQ(Count(SoundFrame(), Msg::kStopChannel), 1);
+}
+
+// The same scenes heard through the loopback device: what each sound frame sends is handed to
+// the audio thread's handlers and rendered.
+double& SceneRenderNow() {
+    static double now = 0.0;
+    return now;
+}
+
+constexpr const char* kSceneRenderBank = R"(sound hum = tone 330 1.0
+event {00000009-0000-0000-0000-000000000001} event:/Theme
+    sound hum
+    loop
+)";
+
+class SceneModulesRenderTest : public SceneModulesTest {
+protected:
+    void SetUp() override {
+        SceneModulesTest::SetUp();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        ASSERT_NE(AudioMessageTest::LoadBank(*mpBackend, kSceneRenderBank, "Theme.bank"), nullptr);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpStudioSystem = mpBackend.get();
+        context.mpLowLevelSystem = mpBackend.get();
+        context.RebuildNameDirectory();
+        SceneRenderNow() = 5.0;
+        context.mpChannelClock = [] { return SceneRenderNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+    }
+    void TearDown() override {
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpStudioSystem = nullptr;
+        context.mpLowLevelSystem = nullptr;
+        SceneModulesTest::TearDown();
+        mpBackend.reset();
+    }
+    // One frame of 0.1 s: the controllers, the sound update, the audio thread's pass; the
+    // level rendered over it.
+    double RenderFrame() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        SceneRenderNow() += 0.1;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, 0.1);
+        context.TickChannels();
+        return level;
+    }
+
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+};
+
+TEST_F(SceneModulesRenderTest, MusicFadesInAndPlaysOnWithoutAGapAcrossASceneChangeThatAsksForItAgain) {
+    PlayMusic("harbour", "{00000009-0000-0000-0000-000000000001}", 1.0f, false);
+    std::vector<double> levels;
+    for (int i = 0; i < 14; ++i)
+        levels.push_back(RenderFrame());
+    // The fade-in of one second: quiet at first, rising, then full.
+    const double full = levels.back();
+    EXPECT_GT(full, 0.05);
+    EXPECT_LT(levels[2], full * 0.6);
+    EXPECT_GT(levels[7], levels[3]);
+    // The next scene asks for the same music: every frame through the change is heard.
+    Scene::RequestOpen(ResourceAddress(String("cove.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+    bool asked = false;
+    for (int i = 0; i < 8; ++i) {
+        Frame();
+        if (!asked && SceneNamed("cove") != nullptr) {
+            PlayMusic("cove", "{00000009-0000-0000-0000-000000000001}", 1.0f, false);
+            asked = true;
+        }
+        EXPECT_GT(RenderFrame(), full * 0.8) << "frame " << i;
+    }
+    ASSERT_NE(MusicOf("cove"), nullptr);
 }
 
 }  // namespace
