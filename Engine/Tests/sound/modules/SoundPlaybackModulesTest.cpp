@@ -4,6 +4,7 @@
 // agent's destruction leaves; and the defaults sets as written at start-up.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/prefs/GamePreferences.h"
@@ -20,6 +21,12 @@
 #include "sound/modules/SoundEventEmitterInstance.h"
 #include "sound/modules/SoundModules.h"
 #include "sound/modules/SoundSnapshotInstance.h"
+#include "SoundBankSource.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/AudioMessageTestSupport.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 
@@ -43,7 +50,7 @@ protected:
         SoundSnapshotInstance::CreateModuleProps(CachedSet(SoundSnapshotInstance::kModuleFile));
         SoundEventEmitterInstance::CreateModuleProps(CachedSet(SoundEventEmitterInstance::kModuleFile));
         mhHum = Handle<SoundData>(HandleObjectCache::Get()->AddGeneratedObject(
-            new SoundData(), GetTypeDescription<SoundData>(), Symbol("hum.wav"), false));
+            new SoundData(Symbol("hum.wav"), nullptr), GetTypeDescription<SoundData>(), Symbol("hum.wav"), false));
         mhBell = Handle<SoundData>(HandleObjectCache::Get()->AddGeneratedObject(
             new SoundData(), GetTypeDescription<SoundData>(), Symbol("bell.wav"), false));
         Scene quay;
@@ -369,6 +376,73 @@ TEST_F(SoundModuleDefaultsTest, TheDefaultsSetsAreWrittenWithTheirKeysAndThePara
     Handle<PropertySet> params;
     params.SetObject(ResourceAddress(Symbol("module_sound_3d_params.prop")), GetTypeDescription<PropertySet>());
     EXPECT_TRUE(main.HasParent(params, false));
+}
+
+// The lighthouse's 3D sound heard through the loopback device, the listener at the origin.
+double& ModulesRenderNow() {
+    static double now = 0.0;
+    return now;
+}
+
+class PlaybackModulesRenderTest : public PlaybackModulesTest {
+protected:
+    void SetUp() override {
+        PlaybackModulesTest::SetUp();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpLowLevelSystem = mpBackend.get();
+        ModulesRenderNow() = 5.0;
+        context.mpChannelClock = [] { return ModulesRenderNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+        // hum.wav has no location: the sound cache opens it under the empty location's name.
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("hum.wav"));
+        std::vector<uint8_t>& bytes = LoopbackTest::MemoryFiles::Files()[file];
+        ASSERT_TRUE(SoundBankSource::MakeTone(440.0f, 0.5f, SoundBankFormat::eWav, 48000, 1, &bytes));
+    }
+    void TearDown() override {
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpLowLevelSystem = nullptr;
+        PlaybackModulesTest::TearDown();
+        mpBackend.reset();
+        LoopbackTest::MemoryFiles::Files().clear();
+    }
+    // One frame of 0.1 s through the audio thread's handlers; the last half's capture.
+    void RenderFrame() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        ModulesRenderNow() += 0.1;
+        mpBackend->ClearCapture();
+        mpBackend->AdvanceClock(0.1);
+        context.TickChannels();
+    }
+
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+};
+
+TEST_F(PlaybackModulesRenderTest, A3dSoundIsLouderOnTheSideOfItsAgent) {
+    Find("lighthouse")->GetNode()->SetLocalPosition(Vector3(6.0f, 0.0f, 0.0f), true);
+    SetKey("lighthouse", kSymSound3dFilename, mhHum);
+    SetKey("lighthouse", kSymSound3dLoop, true);
+    SetKey("lighthouse", kSymSound3dMinDistance, 1.0f);
+    SetKey("lighthouse", kSymSound3dMaxDistance, 50.0f);
+    SetKey("lighthouse", kSymSound3dPlay, true);
+    for (int i = 0; i < 6; ++i)
+        RenderFrame();
+    const std::vector<float>& capture = mpBackend->GetCapture();
+    const size_t frames = capture.size() / 2;
+    const double left = LoopbackTest::Rms(capture, 0, frames, 0);
+    const double right = LoopbackTest::Rms(capture, 0, frames, 1);
+    EXPECT_GT(right, 0.01);
+    EXPECT_GT(right, left * 1.5) << "left " << left << " right " << right;
 }
 
 }  // namespace
