@@ -6,9 +6,9 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
+#include "script/runtime/PlaybackController.h"
 
 class AnimationValueInterfaceBase;
-class PlaybackController;
 
 namespace SoundSystemInternal::MainThread {
 
