@@ -9,15 +9,32 @@
 #include "resource/types/SoundData.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundTypes.h"
+#include "resource/handles/ResourceOperations.h"
 #include "sound/system/SoundSystem.h"
+#include "voice/LanguageRes.h"
 
 namespace {
 
 // "Not handled": the chore goes on without the resource.
 constexpr int kChoreSoundNotHandled = 2;
 
+// A dialog line's element plays the line's voice through the event: the line's number (its
+// alias's when it has one) and voice name go with the request, and the voice is loaded.
+void ChoreSoundTakeLine(ChoreResource& element, SoundPlayRequest* pRequest) {
+    if (element.GetObjectType() != GetTypeDescription<LanguageRes>())
+        return;
+    auto* line = static_cast<LanguageRes*>(element.mhObject.GetHandleObjectPointer());
+    if (line == nullptr)
+        return;
+    pRequest->mLineId = static_cast<int32_t>(line->mIDAlias != 0 ? line->mIDAlias : line->mID);
+    Handle<SoundData> voice = line->GetVoiceData(false);
+    pRequest->mDialogWave = voice.GetObjectName();
+    if (voice.GetHandleObjectInfo() != nullptr && voice.IsLoadable())
+        voice.GetObject();
+}
+
 // Starts the play of a chore element whose object is `source`'s resource.
-int ChoreSoundStart(void* pUserData, const SoundSource& source) {
+int ChoreSoundStart(void* pUserData, const SoundSource& source, bool stopAtWindowEnd = false) {
     auto* context = static_cast<ChoreResourceContext*>(pUserData);
     if (context == nullptr || context->mpResource == nullptr || context->mpController == nullptr)
         return kChoreSoundNotHandled;
@@ -26,6 +43,9 @@ int ChoreSoundStart(void* pUserData, const SoundSource& source) {
     Agent* agent = context->mpAgentInst != nullptr ? context->mpAgentInst->GetAgent() : nullptr;
     SoundPlayRequest request;
     BuildChoreSoundRequest(&request, *context->mpResource, agent, Ptr<PlaybackController>(context->mpController), source);
+    request.mbStopAtWindowEnd = stopAtWindowEnd;
+    if (source.mKind == SoundSource::eKind_EventData)
+        ChoreSoundTakeLine(*context->mpResource, &request);
     SoundSystem::PlayChoreRequest(request);
     return eMetaOp_Succeed;
 }
@@ -50,17 +70,43 @@ int ChoreSoundPlayEvent(void* pObj, MetaClassDescription*, MetaMemberRecord*, vo
     return ChoreSoundStart(pUserData, SoundSource(handle, SoundSource::eKind_EventData));
 }
 
-// 25: every name is an event; nothing is read.
-int ChoreSoundLoadEvent(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+// 25: every name is an event (or snapshot); nothing is read.
+template <class T>
+int ChoreSoundLoadNamed(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto& request = *static_cast<MetaLoadRequest*>(pUserData);
     request.mpLocation = nullptr;
     request.mbExists = true;
     if (request.mKind != MetaLoadRequest::eLoadRequest_Load)
         return eMetaOp_Succeed;
-    auto* event = new (std::nothrow) SoundEventData(request.mName);
-    if (event == nullptr)
+    auto* object = new (std::nothrow) T(request.mName);
+    if (object == nullptr)
         return eMetaOp_OutOfMemory;
-    request.mpObject = event;
+    request.mpObject = object;
+    return eMetaOp_Succeed;
+}
+
+// 72: the general registration; on success the object keeps the record that holds it.
+template <class T>
+int ChoreSoundRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr)
+        static_cast<T*>(pObj)->mpOwnInfo = static_cast<HandleObjectInfo*>(pUserData);
+    return result;
+}
+
+int ChoreSoundPlaySnapshot(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* snapshot = static_cast<SoundEventSnapshotData*>(pObj);
+    if (snapshot == nullptr)
+        return kChoreSoundNotHandled;
+    const Handle<SoundEventSnapshotData> handle = SoundEventSnapshotData::GetOrCreate(snapshot->mName);
+    return ChoreSoundStart(pUserData, SoundSource(handle, SoundSource::eKind_SnapshotData), true);
+}
+
+// 11 of a snapshot: half a second.
+int ChoreSoundSnapshotLength(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData == nullptr)
+        return eMetaOp_Fail;
+    *static_cast<float*>(pUserData) = SoundSystem::kSnapshotLengthSeconds;
     return eMetaOp_Succeed;
 }
 
@@ -84,26 +130,51 @@ int ChoreSoundAnswerZero(void*, MetaClassDescription*, MetaMemberRecord*, void* 
 }  // namespace
 
 void SoundEventData::AddOperations(MetaClassDescription* desc) {
-    static MetaOperationEntry sOps[5];
-    MetaAddOperation(desc, sOps[0], eMetaOperation_LoadResource, &ChoreSoundLoadEvent);
+    static MetaOperationEntry sOps[6];
+    MetaAddOperation(desc, sOps[0], eMetaOperation_LoadResource, &ChoreSoundLoadNamed<SoundEventData>);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &ChoreSoundEventLength);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetupChoreResource, &ChoreSoundSucceed);
     MetaAddOperation(desc, sOps[3], eMetaOperation_AddToChoreInst, &ChoreSoundPlayEvent);
     MetaAddOperation(desc, sOps[4], 30, &ChoreSoundAnswerZero);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_RegisterEmbedded, &ChoreSoundRegisterEmbedded<SoundEventData>);
+}
+
+void SoundEventSnapshotData::AddOperations(MetaClassDescription* desc) {
+    static MetaOperationEntry sOps[6];
+    MetaAddOperation(desc, sOps[0], eMetaOperation_LoadResource, &ChoreSoundLoadNamed<SoundEventSnapshotData>);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &ChoreSoundSnapshotLength);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_SetupChoreResource, &ChoreSoundSucceed);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_AddToChoreInst, &ChoreSoundPlaySnapshot);
+    MetaAddOperation(desc, sOps[4], 30, &ChoreSoundAnswerZero);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_RegisterEmbedded,
+                     &ChoreSoundRegisterEmbedded<SoundEventSnapshotData>);
+}
+
+namespace {
+
+template <class T>
+Handle<T> ChoreSoundGetOrCreate(const Symbol& name) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return Handle<T>();
+    const ResourceAddress address(name);
+    HandleBase found = cache->FindHandle(address);
+    if (found.GetHandleObjectInfo() != nullptr)
+        return Handle<T>(found);
+    HandleBase made = cache->SetCachedObject(address, new T(name), GetTypeDescription<T>());
+    if (HandleObjectInfo* info = made.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    return Handle<T>(made);
+}
+
+}  // namespace
+
+Handle<SoundEventSnapshotData> SoundEventSnapshotData::GetOrCreate(const Symbol& name) {
+    return ChoreSoundGetOrCreate<SoundEventSnapshotData>(name);
 }
 
 Handle<SoundEventData> SoundEventData::GetOrCreate(const Symbol& key) {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<SoundEventData>();
-    const ResourceAddress address(key);
-    HandleBase found = cache->FindHandle(address);
-    if (found.GetHandleObjectInfo() != nullptr)
-        return Handle<SoundEventData>(found);
-    HandleBase made = cache->SetCachedObject(address, new SoundEventData(key), GetTypeDescription<SoundEventData>());
-    if (HandleObjectInfo* info = made.GetHandleObjectInfo())
-        info->SetNonPurgable(true);
-    return Handle<SoundEventData>(made);
+    return ChoreSoundGetOrCreate<SoundEventData>(key);
 }
 
 bool SoundEventData::IsReservedParameterName(const Symbol& name) {
@@ -130,4 +201,5 @@ void SoundChorePlayback_Install() {
     if (type->FindOperation(eMetaOperation_AddToChoreInst) == nullptr)
         MetaAddOperation(type, sPlaySound, eMetaOperation_AddToChoreInst, &ChoreSoundPlaySoundData);
     GetTypeDescription<SoundEventData>();
+    GetTypeDescription<SoundEventSnapshotData>();
 }

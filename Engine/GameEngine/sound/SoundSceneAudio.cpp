@@ -12,6 +12,7 @@
 #include "sound/SoundBankRegistry.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
+#include "sound/modules/SoundModules.h"
 #include "sound/system/SoundSystem.h"
 #include "sound/system/SoundSystemEngineSteps.h"
 
@@ -86,4 +87,5 @@ void SoundSceneAudio_Register() {
     SceneAudioHooks::Install(hooks);
     SaveLoadManager::SetResetSoundBusesHook(&SoundSystem::ResetAudioBuses);
     SoundSystem_RegisterEngineSteps();
+    SoundModules_Register();
 }

@@ -204,9 +204,17 @@ MetaClassDescription* MetaTypeDescriptor<SoundEventData>::Get() {
         SoundEventData::AddOperations(desc);
     });
 }
+MetaClassDescription* MetaTypeDescriptor<SoundEventSnapshotData>::Get() {
+    return MetaBuildDescription<SoundEventSnapshotData>([](MetaClassDescription* desc) {
+        desc->AddFlags(kMetaClass_NoAsyncLoad | kMetaClass_SkipLocator);
+        desc->mpLifecycle = &MetaStandardLifecycle<SoundEventSnapshotData>::kTable;
+        SoundEventSnapshotData::AddOperations(desc);
+    });
+}
 MetaClassDescription* MetaTypeDescriptor<SoundAmbience::EventContext>::Get() {
     return MetaBuildDescription<SoundAmbience::EventContext>(&DescribeEventContext);
 }
 MetaClassDescription* MetaTypeDescriptor<SoundAmbience::AmbienceDefinition>::Get() {
     return MetaBuildDescription<SoundAmbience::AmbienceDefinition>(&DescribeAmbience);
 }
+

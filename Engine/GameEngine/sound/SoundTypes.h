@@ -19,7 +19,8 @@
 //       mSilentTimeRange, mPlayTimeRange, mVolumeRangedB, mVolumeFadeTimeRange (TRange<float>);
 //       a new one plays at 100 percent, silent and playing for 10 to 15 seconds
 // SoundReverbInterface and SoundListenerInterface are agent modules the meta system knows only
-// as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names.
+// as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names,
+// SoundEventSnapshotData a snapshot's.
 #include <cstdint>
 
 #include "containers/DCArray.h"
@@ -32,6 +33,9 @@
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 
+class Agent;
+class HandleObjectInfo;
+class PropertySet;
 class ResourceConcreteLocation;
 
 namespace SoundBusSnapshot {
@@ -110,15 +114,57 @@ public:
 };
 
 // The reverb module of an agent: the reverb snapshot event its scene uses and its intensity.
+// An agent whose property set inherits "module_sound_reverb_interface.prop" gets one and names
+// itself the scene's reverb agent; the members follow the agent's keys (SoundInterfaceModules.cpp).
 class SoundReverbInterface {
 public:
+    static constexpr const char* kModuleFile = "module_sound_reverb_interface.prop";
+    // "Sound Reverb - Snapshot" and "Sound Reverb - Intensity".
+    static bool IsOwnKey(const Symbol& key);
+    static void CreateModuleProps(PropertySet& set);
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+
+    SoundReverbInterface() = default;
+    // Registers the setters on the agent's keys and takes the agent's values.
+    explicit SoundReverbInterface(Agent* agent);
+    SoundReverbInterface(const SoundReverbInterface&) = delete;
+    SoundReverbInterface& operator=(const SoundReverbInterface&) = delete;
+    // Clears the scene's reverb agent name (whichever agent it names) and the callbacks.
+    ~SoundReverbInterface();
+
+    void SetSnapshot(const SoundEventName<1>& snapshot);
+    void SetIntensity(const float& intensity) { mIntensity = intensity; }
+
+    Agent* mpAgent = nullptr;  // the agent owns the module
     SoundEventName<1> mSnapshot;
     float mIntensity = 1.0f;
 };
 
 // The listener module of an agent: the agents that listen and that mark the player's origin.
+// An agent whose property set inherits "module_sound_listener_interface.prop" gets one and
+// names itself the scene's listener agent.
 class SoundListenerInterface {
 public:
+    static constexpr const char* kModuleFile = "module_sound_listener_interface.prop";
+    // "Sound Listener - Listener Agent", "... - Player Origin", "... - Max Move Distance
+    // Before Lerp".
+    static bool IsOwnKey(const Symbol& key);
+    static void CreateModuleProps(PropertySet& set);
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+
+    SoundListenerInterface() = default;
+    explicit SoundListenerInterface(Agent* agent);
+    SoundListenerInterface(const SoundListenerInterface&) = delete;
+    SoundListenerInterface& operator=(const SoundListenerInterface&) = delete;
+    ~SoundListenerInterface();
+
+    void SetListenerAgentName(const String& name) { mListenerAgentName = name; }
+    void SetPlayerOriginName(const String& name) { mPlayerOriginName = name; }
+    void SetMaxMoveDistanceBeforeLerp(const float& distance) { mMaxMoveDistanceBeforeLerp = distance; }
+
+    Agent* mpAgent = nullptr;
     String mListenerAgentName;
     String mPlayerOriginName;
     float mMaxMoveDistanceBeforeLerp = 0.0f;
@@ -155,6 +201,33 @@ public:
     float mCachedLength = 0.0f;
     int32_t mFlags = 0;
     HandleBase mhBank;
+    // The record that holds this object, noted once its embedded handles are registered. Not
+    // a counted reference: the record owns the object, and a reference back would keep both.
+    HandleObjectInfo* mpOwnInfo = nullptr;
+};
+
+// A Studio snapshot as a resource: like event data, every name loads as one in memory and none
+// is read from a file. A chore plays it as a sound element whose sounds stop at their window's
+// end; its length is half a second. Main thread only.
+class SoundEventSnapshotData {
+public:
+    SoundEventSnapshotData() = default;
+    explicit SoundEventSnapshotData(const Symbol& name) { SetName(name); }
+
+    // The snapshot of that name the handle cache holds, else a new one entered there in memory,
+    // never purged. Never fails while the cache exists.
+    static Handle<SoundEventSnapshotData> GetOrCreate(const Symbol& name);
+    static void AddOperations(MetaClassDescription* desc);
+
+    void SetName(const Symbol& name) {
+        mName = name;
+        mKey = name;
+    }
+
+    Symbol mName;
+    Symbol mKey;  // derived from the name when it is assigned: the snapshot's event key
+    int32_t mFlags = 0;
+    HandleObjectInfo* mpOwnInfo = nullptr;  // as SoundEventData's
 };
 
 KV_META_STRUCT_NAME(SoundReverbDefinition)
@@ -165,6 +238,7 @@ KV_META_CLASS_NAME(SoundEventBankDummy)
 KV_META_CLASS_NAME(SoundReverbInterface)
 KV_META_CLASS_NAME(SoundListenerInterface)
 KV_META_CLASS_NAME(SoundEventData)
+KV_META_CLASS_NAME(SoundEventSnapshotData)
 KV_META_STRUCT_NAME(SoundAmbience::EventContext)
 KV_META_STRUCT_NAME(SoundAmbience::AmbienceDefinition)
 KV_META_DECLARE_TYPE(SoundReverbDefinition)
@@ -175,5 +249,6 @@ KV_META_DECLARE_TYPE(SoundEventBankDummy)
 KV_META_DECLARE_TYPE(SoundReverbInterface)
 KV_META_DECLARE_TYPE(SoundListenerInterface)
 KV_META_DECLARE_TYPE(SoundEventData)
+KV_META_DECLARE_TYPE(SoundEventSnapshotData)
 KV_META_DECLARE_TYPE(SoundAmbience::EventContext)
 KV_META_DECLARE_TYPE(SoundAmbience::AmbienceDefinition)

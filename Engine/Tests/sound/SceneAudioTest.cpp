@@ -196,8 +196,8 @@ TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
     auto playLine = [&impl](Agent* agent) {
         SoundEventNameBase name(2);
         name.mEventGuid = Symbol("{dialog}");
-        Ptr<SoundSystemImplementation::ChannelData> data(
-            new SoundSystemImplementation::ChannelData(SoundSource(name)));
+        Ptr<SoundSystemImplementation::SoundInstanceParams> data(
+            new SoundSystemImplementation::SoundInstanceParams(SoundSource(name)));
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
         data->mLineId = 17;
         data->mDialogOwner = Symbol("narrator");

@@ -9,6 +9,8 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
 #include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
+#include "sound/modules/MusicSystem.h"
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystem.h"
 
@@ -113,6 +115,16 @@ int luaSoundSystemCreateBuses(lua_State* L) {
     return 0;
 }
 
+// SoundStartMusicDriftForSceneChange(scene): the scene's music drifts on instead of pausing
+// when the scene stops being the current one.
+int luaSoundStartMusicDriftForSceneChange(lua_State* L) {
+    Scene* scene = lua_gettop(L) >= 1 ? ScriptWorldArguments::ToScene(L, 1) : nullptr;
+    lua_settop(L, 0);
+    if (scene != nullptr)
+        SoundSystemInternal::MainThread::MusicSystem::Get().MarkDrift(*scene);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
@@ -120,3 +132,4 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundStopWithCoda", luaSoundStopWithC
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundLoadEventBank", luaSoundLoadEventBank);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundPlayEventByName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundStartMusicDriftForSceneChange", luaSoundStartMusicDriftForSceneChange);

@@ -109,6 +109,8 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
         return false;
     channel->SetLooped(IsLooping());
     if (mRequest.mb3D != 0) {
+        // A sound opened without the 3D flag is placed only once its channel is set to 3D.
+        channel->Set3D(true);
         channel->Set3DMinMaxDistance(mRequest.mMinDistance, mRequest.mMaxDistance);
         Set3DPosition(mRequest.mPosition);
     } else if (mRequest.mbSurroundPanner == 0 && std::fabs(mRequest.mPan) > 1e-6f) {

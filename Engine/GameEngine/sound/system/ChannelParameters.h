@@ -73,6 +73,8 @@ public:
     void SetBus(const Symbol& bus);
     void SetSnapshot(const Symbol& snapshot);
     void SetSecondVolume(float volume);
+    // Whether the sound plays in 3D: read only when the channel starts, so it has no bit.
+    void SetIn3d(bool in3d) { mBlock.mb3D = in3d ? 1 : 0; }
 
     int32_t GetChannelId() const { return mBlock.mMainId; }
     void SetChannelId(int32_t id) { mBlock.mMainId = id; }

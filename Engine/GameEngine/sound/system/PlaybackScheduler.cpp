@@ -30,18 +30,18 @@ bool SchedulerClockRuns(PlaybackController& chore) {
 
 PlaybackScheduler::PlaybackScheduler(int32_t id, const SoundPlayRequest& request)
     : mId(id),
-      mpPlayData(new ChannelData(request)),
+      mpPlayData(new SoundInstanceParams(request)),
       mbStartOnce(request.mWindows.empty()),
       mbStopAtWindowEnd(request.mbStopAtWindowEnd),
       mWindows(request.mWindows) {}
 
 void PlaybackScheduler::StartSound(SoundSystemImplementation& impl, int32_t index, int32_t channelId, float timeOffset) {
-    SoundSystemImplementation::Channel& channel = impl.CreateChannelForPlay(mpPlayData, channelId, timeOffset);
+    SoundSystemImplementation::SoundChannelState& channel = impl.CreateChannelForPlay(mpPlayData, channelId, timeOffset);
     mStarted[index] = channel.mParameters.GetChannelId();
 }
 
 void PlaybackScheduler::StopSound(SoundSystemImplementation& impl, int32_t channelId) {
-    if (Channel* channel = impl.FindChannelOfPlay(channelId))
+    if (SoundChannelState* channel = impl.FindChannelOfPlay(channelId))
         channel->mParameters.RequestStop();
 }
 

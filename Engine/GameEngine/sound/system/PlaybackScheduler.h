@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/Ptr.h"
-#include "sound/system/PlayData.h"
+#include "sound/system/SoundInstanceParams.h"
 
 class SoundSystemImplementation;
 
@@ -34,7 +34,7 @@ public:
     bool IsLive(const SoundSystemImplementation& impl) const;
 
     int32_t GetId() const { return mId; }
-    const Ptr<ChannelData>& GetPlayData() const { return mpPlayData; }
+    const Ptr<SoundInstanceParams>& GetPlayData() const { return mpPlayData; }
     // Window index (0 for a plain play) -> channel id.
     const std::map<int32_t, int32_t>& GetStartedSounds() const { return mStarted; }
 
@@ -44,11 +44,16 @@ private:
     void StopSound(SoundSystemImplementation& impl, int32_t channelId);
 
     int32_t mId;
-    Ptr<ChannelData> mpPlayData;
+    Ptr<SoundInstanceParams> mpPlayData;
     bool mbStartOnce;
     bool mbStopAtWindowEnd;
     std::vector<SoundPlayRequest::Window> mWindows;
     std::map<int32_t, int32_t> mStarted;
 };
+
+// The play's tracks from its chore element's curves by name (contribution, the ten tracks, the
+// Studio event parameters) and the enclosing chores' "Chore ..." curves that scale volume,
+// pitch, reverb send and the filters (language or sfx keys by the request's language byte).
+void BindAgentParameterTracks(SoundSystemImplementation& impl, PlaybackScheduler& scheduler);
 
 }  // namespace SoundSystemInternal::MainThread

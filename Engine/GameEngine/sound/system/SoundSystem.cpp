@@ -89,7 +89,11 @@ void SoundSysOnChannelStopped(void* owner, const uint8_t* payload) {
     SoundSysOwner(owner).mChannels.erase(SoundSysGet<int32_t>(payload, 0));
 }
 
-void SoundSysOnIgnored(void*, const uint8_t*) {}
+// "ChannelPlayed" {id; byte}: handed to the music system, when one is installed.
+void SoundSysOnChannelPlayed(void*, const uint8_t* payload) {
+    if (SoundSystem::GetModuleSteps().mpChannelPlayed != nullptr)
+        SoundSystem::GetModuleSteps().mpChannelPlayed(SoundSysGet<int32_t>(payload, 0), payload[4]);
+}
 
 // "CreateBus" (56): the name (at most 31 characters), the key, a second key, the user-control
 // index and the two filter bytes. An image the bus had is overwritten.
@@ -116,7 +120,7 @@ void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
     SoundSystemImplementation& impl = SoundSysOwner(owner);
     const Symbol name = SoundSysGet<Symbol>(payload, 0);
     const float seconds = SoundSysGet<float>(payload, 8);
-    for (const Ptr<SoundSystemImplementation::ChannelData>& play : impl.mUnknownLengthPlays) {
+    for (const Ptr<SoundSystemImplementation::SoundInstanceParams>& play : impl.mUnknownLengthPlays) {
         if (play->mSource.mResource.GetObjectName() != name)
             continue;
         if (SoundData* sound = Handle<SoundData>(play->mSource.mResource).GetObject())
@@ -127,145 +131,13 @@ void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
 
 }  // namespace
 
-// ---- Main-thread channel -----------------------------------------------------------------------
-
-namespace SoundSystemInternal::MainThread {
-
-void Channel::SetEventParameter(const Symbol& name, float value) {
-    auto found = mEventParameterValues.find(name);
-    if (found == mEventParameterValues.end())
-        found = mEventParameterValues.emplace(name, 0.0f).first;
-    if (!(found->second < value) && !(found->second > value))
-        return;
-    found->second = value;
-    for (const Symbol& changed : mChangedEventParameters)
-        if (changed == name)
-            return;
-    mChangedEventParameters.push_back(name);
-}
-
-namespace {
-
-// The minimum drift before a time is re-sent: a little longer while the scene runs just slower
-// than real time, so that its steady lag does not make the audio thread seek every half second.
-float ChannelMinimumRemaining(float timeFactor) {
-    return timeFactor >= 0.9f && timeFactor < 1.0f ? 0.625f / timeFactor : 0.5f;
-}
-
-// "Sound Data: Pitch Cents" of a sound file's properties, as a factor (cents / 1200 octaves).
-float ChannelPitchOfProperties(const ChannelData& play) {
-    if (play.mSource.mKind != SoundSource::eKind_SoundData || !play.mProperties.IsLoaded())
-        return 1.0f;
-    PropertySet* properties = Handle<PropertySet>(play.mProperties).GetObject();
-    const int32_t* cents = properties != nullptr ? properties->GetKeyValue<int32_t>(kSymSoundDataPitchCents) : nullptr;
-    return cents != nullptr ? std::pow(10.0f, static_cast<float>(*cents) * 0.30103f / 1200.0f) : 1.0f;
-}
-
-// The reverb send of a sound file. With a bus description: its "Sound Data: Reverb Wet Mix dB".
-// Without one, the scene's: none for music and ambience; the owning scene's "Scene Audio Reverb
-// Scale" (none when its "Scene Audio Reverb" is -1; full when its properties are not there);
-// without a scene, full for a voice and none for the rest.
-float ChannelReverbWet(const ChannelData& play, PlaybackController& controller, bool busDescription) {
-    if (busDescription) {
-        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
-        const float* dB = properties != nullptr ? properties->GetKeyValue<float>(kSymSoundDataReverbWetMixDB) : nullptr;
-        return dB != nullptr ? std::pow(10.0f, *dB * 0.05f) : 1.0f;
-    }
-    if (controller.mFlags.Test(ePlaybackMusic) || controller.mFlags.Test(ePlaybackAmbient))
-        return 0.0f;
-    if (Scene* scene = dynamic_cast<Scene*>(controller.GetRootOwnerObject())) {
-        Ptr<Agent> agent = scene->GetSceneAgent();
-        PropertySet* properties = agent ? agent->GetAgentProperties() : nullptr;
-        if (properties == nullptr)
-            return 1.0f;
-        static const Symbol kReverb("Scene Audio Reverb");
-        static const Symbol kScale("Scene Audio Reverb Scale");
-        const SoundReverbPreset* preset = properties->GetKeyValue<SoundReverbPreset>(kReverb);
-        const int32_t* number = properties->GetKeyValue<int32_t>(kReverb);
-        const int32_t reverb = preset != nullptr ? preset->mPreset : number != nullptr ? *number : 0;
-        const float* scale = properties->GetKeyValue<float>(kScale);
-        return reverb == -1 ? 0.0f : scale != nullptr ? *scale : 1.0f;
-    }
-    return controller.mFlags.Test(ePlaybackVoice) ? 1.0f : 0.0f;
-}
-
-// The bus of a sound file: the play's own bus with the Studio banks; with a bus description the
-// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise by the
-// controller's kind: voice, music, ambient, else sfx.
-Symbol ChannelSoundDataBus(const ChannelData& play, const PlaybackController& controller,
-                           const SoundSystemImplementation& impl) {
-    if (impl.mbStudioMasterBanksLoaded)
-        return play.mBus;
-    if (impl.mpMasterBusHolder) {
-        if (impl.mBuses.count(play.mBus) != 0)
-            return play.mBus;
-        PropertySet* properties = play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
-        const Symbol* bus = properties != nullptr ? properties->GetKeyValue<Symbol>(kSymSoundDataBusOverride) : nullptr;
-        return bus != nullptr && impl.mBuses.count(*bus) != 0 ? *bus : Symbol();
-    }
-    static const Symbol kVoice("voice");
-    static const Symbol kMusic("music");
-    static const Symbol kAmbient("ambient");
-    static const Symbol kSfx("sfx");
-    if (controller.mFlags.Test(ePlaybackVoice))
-        return kVoice;
-    if (controller.mFlags.Test(ePlaybackMusic))
-        return kMusic;
-    return controller.mFlags.Test(ePlaybackAmbient) ? kAmbient : kSfx;
-}
-
-}  // namespace
-
-void Channel::Step(bool force) {
-    ChannelData* play = mpPlayData.Get();
-    PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
-    if (controller == nullptr || controller->IsStopped()) {
-        mParameters.RequestStop();
-        return;
-    }
-    PlaybackClockOwner* owner = controller->GetRootOwnerObject();
-    const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
-    mParameters.RaiseTimelineTolerance(ChannelMinimumRemaining(timeFactor));
-    const bool paused = controller->IsPaused() || timeFactor < 0.01f;
-    if (play->mRawTime >= 0.0f) {
-        mParameters.SyncTimelinePosition(play->mRawTime, true);
-        play->mRawTime = -1.0f;
-    } else {
-        mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset, force || paused);
-    }
-    const float contribution = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
-    const float curves = SamplePlayCurves(play->mVolumeCurves) *
-                         (play->mLanguage != 0 ? SamplePlayCurves(play->mLanguageVolumeCurves) : 1.0f);
-    const float volume = contribution * controller->GetEffectiveSoundVolume() * mFactor * play->mVolume * curves;
-    mParameters.SetVolume(volume >= 0.01f ? volume : 0.0f);  // below 1 percent is silence
-    mParameters.SetPitch(play->mPitch * ChannelPitchOfProperties(*play));
-    SoundSystem* system = SoundSystem::Get();
-    const bool soundData = play->mSource.mKind == SoundSource::eKind_SoundData && system != nullptr;
-    if (soundData) {
-        const bool busDescription = static_cast<bool>(system->GetImplementation().mpMasterBusHolder);
-        mParameters.SetReverbWetLevel(ChannelReverbWet(*play, *controller, busDescription));
-    }
-    mParameters.Set3dDistances(play->mMinDistance, play->mMaxDistance);
-    mParameters.SetPaused(paused);
-    mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
-    mParameters.SetBus(soundData && play->mBus.IsEmpty()
-                           ? ChannelSoundDataBus(*play, *controller, system->GetImplementation())
-                           : play->mBus);
-    if (play->mUsePosition != 0)
-        mParameters.SetPosition(play->mExplicitPosition);
-    for (const PlayParameterCurve& parameter : play->mParameterCurves)
-        SetEventParameter(parameter.mName, SamplePlayCurves(parameter.mCurves));
-}
-
-}  // namespace SoundSystemInternal::MainThread
-
 // ---- Implementation ----------------------------------------------------------------------------
 
 SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.mpOwner = this;
     mHandlers.Add(SoundMessage::kInitComplete, &SoundSysOnInitComplete);
     mHandlers.Add(SoundMessage::kChannelStopped, &SoundSysOnChannelStopped);
-    mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnIgnored);
+    mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnChannelPlayed);
     mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
     mContext.mpWaveMaps = &mWaveMapView;
@@ -514,7 +386,7 @@ namespace {
 
 // A sound file whose play's properties say "Sound Data: Play as Stream" is played as a stream
 // from then on (the mark is never taken away here).
-void SoundSysMarkStreamIfRequested(const SoundSystemImplementation::ChannelData& data) {
+void SoundSysMarkStreamIfRequested(const SoundSystemImplementation::SoundInstanceParams& data) {
     if (data.mSource.mKind != SoundSource::eKind_SoundData || !data.mProperties.IsLoaded())
         return;
     SoundData* sound = Handle<SoundData>(data.mSource.mResource).GetObject();
@@ -528,16 +400,16 @@ void SoundSysMarkStreamIfRequested(const SoundSystemImplementation::ChannelData&
 
 }  // namespace
 
-SoundSystemImplementation::Channel& SoundSystemImplementation::CreateChannelForPlay(const Ptr<ChannelData>& data,
+SoundSystemImplementation::SoundChannelState& SoundSystemImplementation::CreateChannelForPlay(const Ptr<SoundInstanceParams>& data,
                                                                                 int32_t id, float timeOffset) {
     SoundSysMarkStreamIfRequested(*data);
     if (id < 0)
         id = mNextId++;
-    Channel& channel = mChannels[id];
+    SoundChannelState& channel = mChannels[id];
     channel.mParameters.SetChannelId(id);
     channel.mpPlayData = data;
     channel.mTimeOffset = timeOffset;
-    channel.Step(true);
+    channel.Update(*this, true);
     channel.mParameters.SetChangeBits(SoundSystemInternal::MainThread::ChannelParameters::eChange_Start);
     return channel;
 }
@@ -545,7 +417,7 @@ SoundSystemImplementation::Channel& SoundSystemImplementation::CreateChannelForP
 std::vector<int32_t> SoundSystemImplementation::CollectChangedChannels() {
     std::vector<int32_t> changed;
     for (auto& [id, channel] : mChannels) {
-        channel.Step(false);
+        channel.Update(*this, false);
         if (channel.HasChanges())
             changed.push_back(id);
     }
@@ -557,8 +429,8 @@ namespace {
 using SoundSysParams = SoundSystemInternal::MainThread::ChannelParameters;
 
 // The start message of an event, snapshot or dialog line; false when it cannot start.
-bool SoundSysStartEvent(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
-    const SoundSystemImplementation::ChannelData& play = *channel.mpPlayData;
+bool SoundSysStartEvent(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
+    const SoundSystemImplementation::SoundInstanceParams& play = *channel.mpPlayData;
     uint8_t payload[184] = {};
     Symbol eventKey;
     int32_t kind = 0;
@@ -569,13 +441,18 @@ bool SoundSysStartEvent(SoundSystemImplementation& impl, SoundSystemImplementati
         if (eventKey.IsEmpty() || kind < 0 || kind > 2)
             return false;
         dialog = kind == 2;
+    } else if (play.mSource.mKind == SoundSource::eKind_SnapshotData) {
+        const SoundEventSnapshotData* snapshot = Handle<SoundEventSnapshotData>(play.mSource.mResource).GetObject();
+        if (snapshot == nullptr)
+            return false;
+        eventKey = snapshot->mKey;
+        kind = 1;
     } else {
         const SoundEventData* data = Handle<SoundEventData>(play.mSource.mResource).GetObject();
         if (data == nullptr)
             return false;
         eventKey = data->mEventGuid;
-        kind = play.mSource.mKind == SoundSource::eKind_SnapshotData ? 1 : 0;
-        dialog = kind == 0 && (play.mLineId != 0 || !play.mDialogWave.IsEmpty());
+        dialog = play.mLineId != 0 || !play.mDialogWave.IsEmpty();
         if (dialog)
             kind = 2;
     }
@@ -613,7 +490,7 @@ bool SoundSysStartEvent(SoundSystemImplementation& impl, SoundSystemImplementati
 
 // "ChangeChannelSnapshot" (24): id; at 8 a new copy of the named snapshot or null (which takes
 // the channel's snapshot away), owned by the audio thread once queued; intensity at 16.
-bool SoundSysPostSnapshot(SoundSystemImplementation& impl, const SoundSystemImplementation::Channel& channel) {
+bool SoundSysPostSnapshot(SoundSystemImplementation& impl, const SoundSystemImplementation::SoundChannelState& channel) {
     const SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
     SoundBusSnapshot::Snapshot* snapshot = impl.NewSnapshotParameters(block.mSnapshotName);
     uint8_t payload[24] = {};
@@ -627,7 +504,7 @@ bool SoundSysPostSnapshot(SoundSystemImplementation& impl, const SoundSystemImpl
 }
 
 // "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
-bool SoundSysStartSound(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
+bool SoundSysStartSound(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
     const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
     if (sound == nullptr)
         return false;
@@ -648,7 +525,7 @@ bool SoundSysStartSound(SoundSystemImplementation& impl, SoundSystemImplementati
 // "PlayAmbience" (144): id; the block at 8; at 128 a new copy of the ambience definition (the
 // audio thread takes it over once queued); its resource name at 136. False when the
 // definition does not load.
-bool SoundSysStartAmbience(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
+bool SoundSysStartAmbience(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
     const HandleBase& resource = channel.mpPlayData->mSource.mResource;
     const SoundAmbience::AmbienceDefinition* loaded = Handle<SoundAmbience::AmbienceDefinition>(resource).GetObject();
     if (loaded == nullptr)
@@ -665,7 +542,7 @@ bool SoundSysStartAmbience(SoundSystemImplementation& impl, SoundSystemImplement
     return false;
 }
 
-bool SoundSysStartChannel(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
+bool SoundSysStartChannel(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
     if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop) || !channel.mpPlayData)
         return false;
     switch (channel.mpPlayData->mSource.mKind) {
@@ -682,7 +559,7 @@ bool SoundSysStartChannel(SoundSystemImplementation& impl, SoundSystemImplementa
     }
 }
 
-bool SoundSysPostParameter(SoundSystemImplementation& impl, const SoundSystemImplementation::Channel& channel,
+bool SoundSysPostParameter(SoundSystemImplementation& impl, const SoundSystemImplementation::SoundChannelState& channel,
                            uint32_t bit) {
     int32_t index = 0;
     float value = 0.0f;
@@ -711,7 +588,7 @@ bool SoundSysPostEffect(SoundSystemImplementation& impl, int32_t channelId, int3
 }
 
 // The changes of a started channel, in the order the audio thread expects them.
-bool SoundSysPostChanges(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
+bool SoundSysPostChanges(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
     const SoundSysParams& params = channel.mParameters;
     const SoundSystemInternal::ChannelRequest& block = params.GetBlock();
     const int32_t id = params.GetChannelId();
@@ -779,7 +656,7 @@ std::vector<int32_t> SoundSystemImplementation::PostChannelMessages(const std::v
         auto found = mChannels.find(id);
         if (found == mChannels.end())
             continue;
-        Channel& channel = found->second;
+        SoundChannelState& channel = found->second;
         bool queued = true;
         if (channel.mParameters.HasChange(SoundSysParams::eChange_Start)) {
             if (!SoundSysStartChannel(*this, channel)) {
@@ -882,6 +759,9 @@ void SoundSystem::InitializeForTests(TestStart start) {
 void SoundSystem::Shutdown() {
     if (spSoundSystem == nullptr)
         return;
+    // The scenes' ambience and music name this system's channels: they go with it.
+    if (GetModuleSteps().mpSystemShutdown != nullptr)
+        GetModuleSteps().mpSystemShutdown();
     Implementation& impl = spSoundSystem->GetImplementation();
     impl.Stop();
     if (impl.mContext.mbThreadAbandoned && !impl.mContext.mbThreadEnded.load()) {
@@ -1358,7 +1238,7 @@ void SoundSystem::StopChannelWithCoda(int32_t id) {
         return;
     if (Implementation::PlaybackScheduler* play = impl->FindPlay(id))
         play->StopAll(*impl);
-    else if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
+    else if (SoundSystemInternal::MainThread::SoundChannelState* channel = FindChannel(id))
         channel->mParameters.RequestStop();
 }
 
@@ -1368,9 +1248,9 @@ void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float
         return;
     if (Implementation::PlaybackScheduler* play = impl->FindPlay(id)) {
         for (const auto& [index, channelId] : play->GetStartedSounds())
-            if (SoundSystemInternal::MainThread::Channel* channel = impl->FindChannelOfPlay(channelId))
+            if (SoundSystemInternal::MainThread::SoundChannelState* channel = impl->FindChannelOfPlay(channelId))
                 channel->SetEventParameter(name, value);
-    } else if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id)) {
+    } else if (SoundSystemInternal::MainThread::SoundChannelState* channel = FindChannel(id)) {
         channel->SetEventParameter(name, value);
     }
 }
@@ -1378,7 +1258,7 @@ void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float
 namespace {
 
 // The data of the play with this id, or null.
-SoundSystemImplementation::ChannelData* SoundSysPlayData(int32_t id) {
+SoundSystemImplementation::SoundInstanceParams* SoundSysPlayData(int32_t id) {
     SoundSystemImplementation* impl = SoundSysImpl();
     SoundSystemImplementation::PlaybackScheduler* play = impl != nullptr ? impl->FindPlay(id) : nullptr;
     return play != nullptr ? play->GetPlayData().Get() : nullptr;
@@ -1387,19 +1267,19 @@ SoundSystemImplementation::ChannelData* SoundSysPlayData(int32_t id) {
 }  // namespace
 
 void SoundSystem::SetChannelPitch(int32_t id, float pitch) {
-    if (Implementation::ChannelData* data = SoundSysPlayData(id))
+    if (Implementation::SoundInstanceParams* data = SoundSysPlayData(id))
         data->mPitch = pitch;
 }
 
 void SoundSystem::SetChannel3dDistances(int32_t id, float minimum, float maximum) {
-    if (Implementation::ChannelData* data = SoundSysPlayData(id)) {
+    if (Implementation::SoundInstanceParams* data = SoundSysPlayData(id)) {
         data->mMinDistance = minimum;
         data->mMaxDistance = maximum;
     }
 }
 
 void SoundSystem::SetChannelRawTime(int32_t id, float seconds) {
-    if (Implementation::ChannelData* data = SoundSysPlayData(id))
+    if (Implementation::SoundInstanceParams* data = SoundSysPlayData(id))
         data->mRawTime = seconds;
 }
 
@@ -1412,7 +1292,7 @@ bool SoundSystem::IsChannelKnown(int32_t id) {
     return impl->FindChannelOfPlay(id) != nullptr;
 }
 
-SoundSystemInternal::MainThread::Channel* SoundSystem::FindChannel(int32_t id) {
+SoundSystemInternal::MainThread::SoundChannelState* SoundSystem::FindChannel(int32_t id) {
     Implementation* impl = SoundSysImpl();
     return impl != nullptr ? impl->FindChannelOfPlay(id) : nullptr;
 }

@@ -105,6 +105,8 @@ struct SoundPlayRequest {
     uint8_t mLanguage = 0;  // a line's voice: "Chore Language Volume" instead of "Chore Sfx Volume"
     uint8_t mPlayIn3d = 0;
     bool mbNoChannelHolder = false;
+    // Volume and bus as given, nothing else computed (a play whose channel only carries a mix).
+    uint8_t mPassThrough = 0;
     uint8_t mSnapshot = 0;  // set with mbNoChannelHolder by the reverb snapshot play
     bool mbLengthUnknown = false;
     // Chore elements: the blocks' windows in chore time; without windows the play starts once.
@@ -126,7 +128,7 @@ struct SoundPlayResult {
 class SoundSystemImplementation;
 
 namespace SoundSystemInternal::MainThread {
-class Channel;
+class SoundChannelState;
 }
 
 class SoundSystem {
@@ -225,7 +227,7 @@ public:
     static void SetChannel3dDistances(int32_t id, float minimum, float maximum);
     static void SetChannelRawTime(int32_t id, float seconds);
     static bool IsChannelKnown(int32_t id);
-    static SoundSystemInternal::MainThread::Channel* FindChannel(int32_t id);
+    static SoundSystemInternal::MainThread::SoundChannelState* FindChannel(int32_t id);
     static float GetChannelRawTime(int32_t id);
     static float GetSoundLength(const Symbol& name, const Symbol& location, int32_t flag);
     // The length of a sound whose length may not be known yet: 1000 s and one
@@ -239,6 +241,21 @@ public:
     // A scene change or a game load: the "audio_buses" agent's voice volume, every reverb wet
     // level and the filter keys it has go back to 1.
     static void ResetAudioBuses();
+
+    // ---- Steps of the families above ----------------------------------------------------------
+    // The frame's steps the agents' sound modules and the scenes' ambience and music give:
+    // the pending playback modules (3D sounds, snapshots, emitters, in that order), then the
+    // ambience and music systems. Installed once at registration; null steps do nothing.
+    struct ModuleSteps {
+        void (*mpPlaybackModules)() = nullptr;
+        void (*mpAmbienceAndMusic)() = nullptr;
+        // "ChannelPlayed" {id, byte} of a channel (the music system's end of a music play).
+        void (*mpChannelPlayed)(int32_t channelId, uint8_t played) = nullptr;
+        // The system is about to go: what names its channels forgets them.
+        void (*mpSystemShutdown)() = nullptr;
+    };
+    static void SetModuleSteps(const ModuleSteps& steps);
+    static const ModuleSteps& GetModuleSteps();
 
     Implementation& GetImplementation() { return *mpImplementation; }
 

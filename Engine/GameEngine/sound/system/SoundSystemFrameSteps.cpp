@@ -241,3 +241,27 @@ void SoundSystem::ResetAudioBuses() {
         FrameStepsResetBusKey(*runtime, bus, "High Pass Cutoff", false);
     }
 }
+
+// ---- Steps of the families above -------------------------------------------------------------
+
+namespace {
+
+SoundSystem::ModuleSteps& FrameModuleSteps() {
+    static SoundSystem::ModuleSteps sSteps;
+    return sSteps;
+}
+
+}  // namespace
+
+void SoundSystem::SetModuleSteps(const ModuleSteps& steps) { FrameModuleSteps() = steps; }
+const SoundSystem::ModuleSteps& SoundSystem::GetModuleSteps() { return FrameModuleSteps(); }
+
+void SoundSystemImplementation::UpdatePlaybackModules() {
+    if (FrameModuleSteps().mpPlaybackModules != nullptr)
+        FrameModuleSteps().mpPlaybackModules();
+}
+
+void SoundSystemImplementation::UpdateAmbienceAndMusic() {
+    if (FrameModuleSteps().mpAmbienceAndMusic != nullptr)
+        FrameModuleSteps().mpAmbienceAndMusic();
+}

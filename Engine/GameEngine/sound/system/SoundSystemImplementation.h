@@ -16,41 +16,20 @@
 #include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/MainThreadBus.h"
-#include "sound/system/PlayData.h"
+#include "sound/system/SoundInstanceParams.h"
 #include "sound/system/PlaybackScheduler.h"
+#include "sound/system/SoundChannelState.h"
 #include "sound/system/SoundListenerState.h"
 #include "sound/system/SoundSystem.h"
 
 class MessageBuffer;
 class Scene;
 
-namespace SoundSystemInternal::MainThread {
-
-// The main thread's half of a playing sound: what the audio thread's channel should be doing.
-class Channel {
-public:
-    ChannelParameters mParameters;
-    std::vector<Symbol> mChangedEventParameters;
-    Map<Symbol, float> mEventParameterValues;
-    float mFactor = 1.0f;
-    // A window's channel plays from the window's start: the chore's time minus this.
-    float mTimeOffset = 0.0f;
-    Ptr<ChannelData> mpPlayData;
-
-    // Stores the value and marks the name changed (once) when it differs.
-    void SetEventParameter(const Symbol& name, float value);
-    // Reads the play's controller into the parameters: stop when the play or its controller is
-    // gone or stopped, the timeline, the volume, pause and looping.
-    void Step(bool force);
-    bool HasChanges() const { return mParameters.GetChangeBits() != 0 || !mChangedEventParameters.empty(); }
-};
-
-}  // namespace SoundSystemInternal::MainThread
 
 class SoundSystemImplementation {
 public:
-    using Channel = SoundSystemInternal::MainThread::Channel;
-    using ChannelData = SoundSystemInternal::MainThread::ChannelData;
+    using SoundChannelState = SoundSystemInternal::MainThread::SoundChannelState;
+    using SoundInstanceParams = SoundSystemInternal::MainThread::SoundInstanceParams;
     using PlaybackScheduler = SoundSystemInternal::MainThread::PlaybackScheduler;
     using BankSets = std::map<Symbol, std::set<Symbol>>;
 
@@ -69,8 +48,8 @@ public:
     void UpdateBankMaps();
     // A channel of the play: under `id`, or a new id when it is negative; a window's channel
     // plays from `timeOffset` on the play's clock.
-    Channel& CreateChannelForPlay(const Ptr<ChannelData>& data, int32_t id = -1, float timeOffset = 0.0f);
-    Channel* FindChannelOfPlay(int32_t id);
+    SoundChannelState& CreateChannelForPlay(const Ptr<SoundInstanceParams>& data, int32_t id = -1, float timeOffset = 0.0f);
+    SoundChannelState* FindChannelOfPlay(int32_t id);
     std::vector<int32_t> CollectChangedChannels();
     // Posts the collected channels' messages; answers the ids whose start failed. Change bits
     // are cleared only for channels whose every message was queued.
@@ -82,8 +61,8 @@ public:
     void FlushQueueA();
     // The frame's steps that a later part of the sound system fills: the pending playback
     // modules, and the ambience and music systems.
-    void UpdatePlaybackModules() {}
-    void UpdateAmbienceAndMusic() {}
+    void UpdatePlaybackModules();
+    void UpdateAmbienceAndMusic();
     // At most one "Heartbeat" waits in queue A: a stalled audio thread would otherwise fill the
     // write buffer with them, one a frame, until every other command is dropped.
     void PostHeartbeat();
@@ -115,7 +94,7 @@ public:
 
     // ---- State -----------------------------------------------------------------------------
     int32_t mNextId = 0;
-    std::map<int32_t, Channel> mChannels;
+    std::map<int32_t, SoundChannelState> mChannels;
     std::map<int32_t, PlaybackScheduler> mPlays;
     bool mbHeartbeatWaiting = false;
     SoundListenerState mListener;
@@ -140,7 +119,7 @@ public:
     bool mbAsyncLengthArrived = false;
     bool mbResetRequested = false;
     // Plays whose length was not known, corrected when "AsyncSoundDataLengthResult" arrives.
-    std::vector<Ptr<ChannelData>> mUnknownLengthPlays;
+    std::vector<Ptr<SoundInstanceParams>> mUnknownLengthPlays;
     // Owner -> bank -> wave map, and the audio thread's view of it.
     std::map<Symbol, std::map<Symbol, Ptr<SoundBankWaveMap>>> mWaveMaps;
     SoundWaveMapCollection mWaveMapView;

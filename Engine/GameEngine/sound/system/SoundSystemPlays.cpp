@@ -21,38 +21,19 @@
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystemImplementation.h"
 
-namespace SoundSystemInternal::MainThread {
-
-float SamplePlayCurves(const std::vector<PlayCurve>& curves) {
-    float product = 1.0f;
-    for (const PlayCurve& curve : curves) {
-        if (curve.mpValue == nullptr)
-            continue;
-        ComputedValue<float> out;
-        out.mValue = 0.0f;
-        static const float kFull = 1.0f;
-        const float time = curve.mpClock ? curve.mpClock->GetTime() : 0.0f;
-        if (curve.mpValue->ComputeFloatValue(&out, curve.mpClock.Get(), time, &kFull))
-            product *= out.mValue + out.mAdditiveValue;
-    }
-    return product;
-}
-
-}  // namespace SoundSystemInternal::MainThread
-
 namespace {
 
-using SoundSystemInternal::MainThread::PlayCurve;
-using SoundSystemInternal::MainThread::PlayParameterCurve;
+using SoundSystemInternal::MainThread::SoundInstanceParams;
+using SoundSystemInternal::MainThread::SoundParamTrack;
 
 // The names of a chore's control curves that drive the play itself, never an event parameter.
 bool PlaysIsReservedName(const Symbol& name) { return SoundEventData::IsReservedParameterName(name); }
 
-// The volume (or parameter) curves of every chore that encloses the play, innermost first: of
-// each controller up the chain, its chore's main agent's own resource curves `name` and, by
+// The curves of every chore that encloses the play, innermost first, join `track`: of each
+// controller up the chain, its chore's main agent's own resource curves `name` and, by
 // `language`, `languageName` or `sfxName`.
 void PlaysCollectChoreValues(PlaybackController* controller, bool language, const Symbol& name,
-                             const Symbol& languageName, const Symbol& sfxName, std::vector<PlayCurve>* pList) {
+                             const Symbol& languageName, const Symbol& sfxName, SoundParamTrack* pTrack) {
     for (Ptr<PlaybackController> c(controller); c; c = c->GetParent()) {
         ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
         Chore* chore = inst != nullptr ? inst->GetChore() : nullptr;
@@ -70,29 +51,35 @@ void PlaysCollectChoreValues(PlaybackController* controller, bool language, cons
         Animation& control = resource->GetControlAnimation();
         for (const Symbol& wanted : {name, language ? languageName : sfxName})
             if (AnimationValueInterfaceBase* value = control.FindAnimatedValue(wanted, nullptr, 0, 0))
-                pList->push_back({value, c});
+                pTrack->AddContribution(value, c);
     }
 }
 
-// The curves of the element that started a Studio event: every control curve that is not a
-// reserved name becomes an event parameter, joined by its agents' " - Chore" curves.
-void PlaysCollectParameterCurves(SoundSystemImplementation::ChannelData& data) {
+void PlaysAddChoreLevel(SoundInstanceParams& data, SoundInstanceParams::Track track, const char* name,
+                        const char* languageName, const char* sfxName) {
+    PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, Symbol(name), Symbol(languageName),
+                            Symbol(sfxName), &data.GetTrack(track));
+}
+
+// The element's curves that are not reserved names become Studio event parameters, each joined
+// by its agents' " - Chore" curves.
+void PlaysBindEventParameterTracks(SoundInstanceParams& data) {
     Animation& control = data.mpChoreResource->GetControlAnimation();
-    PlaybackController* clock = data.mpChoreController ? data.mpChoreController.Get() : data.mpController.Get();
     for (const Ptr<AnimationValueInterfaceBase>& value : control.mValues) {
         if (!value || PlaysIsReservedName(value->mName))
             continue;
-        PlayParameterCurve parameter;
-        parameter.mName = value->mName;
-        parameter.mCurves.push_back({value.Get(), Ptr<PlaybackController>(clock)});
-        data.mParameterCurves.push_back(parameter);
+        bool named = false;
+        for (const char* key : SoundInstanceParams::kTrackKeys)
+            named = named || value->mName == Symbol(key);
+        if (named)
+            continue;
+        SoundParamTrack track(value->mName);
+        track.mpTrack = value.Get();
+        PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, value->mName.Concatenated(" - Chore"),
+                                value->mName.Concatenated(" - Chore Language"),
+                                value->mName.Concatenated(" - Chore Sfx"), &track);
+        data.mExtraTracks.push_back(track);
     }
-    if (AnimationValueInterfaceBase* value = control.FindAnimatedValue(Symbol("LangRes Volume"), nullptr, 0, 0))
-        data.mLanguageVolumeCurves.push_back({value, Ptr<PlaybackController>(clock)});
-    for (PlayParameterCurve& parameter : data.mParameterCurves)
-        PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, parameter.mName.Concatenated(" - Chore"),
-                                parameter.mName.Concatenated(" - Chore Language"),
-                                parameter.mName.Concatenated(" - Chore Sfx"), &parameter.mCurves);
 }
 
 bool PlaysIsStudioEvent(const SoundSource& source) {
@@ -104,21 +91,41 @@ bool PlaysIsStudioEvent(const SoundSource& source) {
 
 }  // namespace
 
-SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPlay(const SoundPlayRequest& request) {
-    const int32_t id = mNextId++;
-    PlaybackScheduler& play = mPlays.try_emplace(id, id, request).first->second;
-    ChannelData& data = *play.GetPlayData();
+namespace SoundSystemInternal::MainThread {
+
+void BindAgentParameterTracks(SoundSystemImplementation&, PlaybackScheduler& scheduler) {
+    SoundInstanceParams& data = *scheduler.GetPlayData();
     if (data.mpChoreResource != nullptr) {
         Animation& control = data.mpChoreResource->GetControlAnimation();
         AnimationValueInterfaceBase* contribution = control.FindAnimatedValue(Symbol("voice contribution"), nullptr, 0, 0);
         if (contribution == nullptr)
             contribution = control.FindAnimatedValue(Symbol("contribution"), nullptr, 0, 0);
-        data.mContribution = {contribution, data.mpChoreController};
+        data.mContribution.mpTrack = contribution;
+        for (int32_t i = SoundInstanceParams::eTrack_LangResVolume; i < SoundInstanceParams::eTrack_Count; ++i) {
+            SoundParamTrack& track = data.GetTrack(static_cast<SoundInstanceParams::Track>(i));
+            track.mpTrack = control.FindAnimatedValue(track.mKey, nullptr, 0, 0);
+        }
+        if (PlaysIsStudioEvent(data.mSource))
+            PlaysBindEventParameterTracks(data);
     }
-    PlaysCollectChoreValues(data.mpController.Get(), data.mLanguage != 0, Symbol("Chore Volume"),
-                            Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"), &data.mVolumeCurves);
-    if (data.mpChoreResource != nullptr && PlaysIsStudioEvent(data.mSource))
-        PlaysCollectParameterCurves(data);
+    PlaysAddChoreLevel(data, SoundInstanceParams::eTrack_Volume, "Chore Volume", "Chore Language Volume",
+                       "Chore Sfx Volume");
+    PlaysAddChoreLevel(data, SoundInstanceParams::eTrack_Pitch, "Chore Pitch", "Chore Language Pitch", "Chore Sfx Pitch");
+    PlaysAddChoreLevel(data, SoundInstanceParams::eTrack_ReverbWetLevel, "Chore Reverb Wet Level",
+                       "Chore Language Reverb Wet Level", "Chore Sfx Reverb Wet Level");
+    PlaysAddChoreLevel(data, SoundInstanceParams::eTrack_LowPassCutoff, "Chore Low Pass Filter Cutoff Frequency",
+                       "Chore Language Low Pass Filter Cutoff Frequency", "Chore Sfx Low Pass Filter Cutoff Frequency");
+    PlaysAddChoreLevel(data, SoundInstanceParams::eTrack_HighPassCutoff, "Chore High Pass Filter Cutoff Frequency",
+                       "Chore Language High Pass Filter Cutoff Frequency",
+                       "Chore Sfx High Pass Filter Cutoff Frequency");
+}
+
+}  // namespace SoundSystemInternal::MainThread
+
+SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPlay(const SoundPlayRequest& request) {
+    const int32_t id = mNextId++;
+    PlaybackScheduler& play = mPlays.try_emplace(id, id, request).first->second;
+    SoundSystemInternal::MainThread::BindAgentParameterTracks(*this, play);
     play.Update(*this);
     return play;
 }
@@ -135,7 +142,7 @@ SoundSystemImplementation::PlaybackScheduler* SoundSystemImplementation::FindPla
     return found != mPlays.end() ? &found->second : nullptr;
 }
 
-SoundSystemImplementation::Channel* SoundSystemImplementation::FindChannelOfPlay(int32_t id) {
+SoundSystemImplementation::SoundChannelState* SoundSystemImplementation::FindChannelOfPlay(int32_t id) {
     auto found = mChannels.find(id);
     return found != mChannels.end() ? &found->second : nullptr;
 }

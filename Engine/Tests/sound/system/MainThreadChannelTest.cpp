@@ -192,7 +192,7 @@ TEST_F(MainThreadChannelTest, AVolumeChangeOfTheControllerSendsParameterTwo) {
 int32_t PlayDialogLine(SoundSystemImplementation& impl, int32_t lineId, const Symbol& owner) {
     SoundEventNameBase name(2);
     name.mEventGuid = Symbol("{dialog}");
-    Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(SoundSource(name)));
+    Ptr<SoundSystemImplementation::SoundInstanceParams> data(new SoundSystemImplementation::SoundInstanceParams(SoundSource(name)));
     data->mpController = Ptr<PlaybackController>(new PlaybackController());
     data->mLineId = lineId;
     data->mDialogOwner = owner;
@@ -240,10 +240,14 @@ TEST_F(MainThreadChannelTest, ASnapshotNameSendsACopyOfTheLoadedSnapshotOrNull) 
     DrainA();
     ChannelParameters& params = mpImpl->mChannels[id].mParameters;
     params.SetSnapshot(Symbol("quiet"));
-    params.SetSecondVolume(0.5f);
+    // The snapshot's intensity follows the sound's volume before its file's own gain.
+    mpImpl->mChannels[id].mpPlayData->mVolume = 0.5f;
     SoundSystem::Update();
     std::vector<Record> records = DrainA();
-    ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kChangeChannelSnapshot, Msg::kChangeChannelParameter}));
+    ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kChangeChannelParameter, Msg::kChangeChannelSnapshot,
+                                                                  Msg::kChangeChannelParameter}));
+    EXPECT_EQ(records[0].Get<int32_t>(4), 2);  // the volume
+    records.erase(records.begin());
     ASSERT_EQ(records[0].mPayload.size(), 24u);
     EXPECT_EQ(records[0].Get<int32_t>(0), id);
     std::unique_ptr<SoundBusSnapshot::Snapshot> sent(records[0].Get<SoundBusSnapshot::Snapshot*>(8));

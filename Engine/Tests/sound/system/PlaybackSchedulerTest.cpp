@@ -12,6 +12,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundTypes.h"
@@ -126,10 +127,10 @@ TEST_F(SchedulerTest, TheElementsCurvesBecomeTheContributionAndTheEventParameter
     const int32_t id = Start(true);
     const SoundSystemImplementation::PlaybackScheduler* play = mpImpl->FindPlay(id);
     ASSERT_NE(play, nullptr);
-    const SoundSystemImplementation::ChannelData& data = *play->GetPlayData();
-    EXPECT_EQ(data.mContribution.mpValue, voice);  // "voice contribution" wins
-    ASSERT_EQ(data.mParameterCurves.size(), 1u);
-    EXPECT_EQ(data.mParameterCurves[0].mName, Symbol("Intensity"));
+    const SoundSystemImplementation::SoundInstanceParams& data = *play->GetPlayData();
+    EXPECT_EQ(data.mContribution.mpTrack, voice);  // "voice contribution" wins
+    ASSERT_EQ(data.mExtraTracks.size(), 1u);
+    EXPECT_EQ(data.mExtraTracks[0].mKey, Symbol("Intensity"));
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("contribution")));
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("Stop Trigger")));
     EXPECT_FALSE(SoundEventData::IsReservedParameterName(Symbol("Intensity")));
@@ -236,12 +237,12 @@ TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
         auto* properties = new PropertySet();
         properties->SetKeyValue(Symbol("Sound Data: Pitch Cents"), c.mCents, true);
         const String name = String("pitch") + String(std::to_string(made++).c_str()) + ".prop";
-        Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(
+        Ptr<SoundSystemImplementation::SoundInstanceParams> data(new SoundSystemImplementation::SoundInstanceParams(
             SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
         data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
                                                                          Symbol(name), false);
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
-        const SoundSystemImplementation::Channel& channel = impl.CreateChannelForPlay(data);
+        const SoundSystemImplementation::SoundChannelState& channel = impl.CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mPitch, c.mPitch) << c.mCents;
     }
     SoundSystem::Shutdown();
@@ -259,17 +260,18 @@ TEST_F(QueuedSystemTest, ASoundFilesReverbSendAndBusFollowItsKindWithoutAScene) 
     for (const Case c : {Case{ePlaybackVoice, 1.0f, "voice"}, Case{ePlaybackMusic, 0.0f, "music"},
                          Case{ePlaybackAmbient, 0.0f, "ambient"}, Case{ePlaybackVoice | ePlaybackMusic, 0.0f, "voice"},
                          Case{0, 0.0f, "sfx"}}) {
-        Ptr<SoundSystemImplementation::ChannelData> data(
-            new SoundSystemImplementation::ChannelData(SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
+        Ptr<SoundSystemImplementation::SoundInstanceParams> data(
+            new SoundSystemImplementation::SoundInstanceParams(SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
         data->mpController->mFlags.Set(static_cast<int32_t>(c.mFlags));
-        const SoundSystemImplementation::Channel& channel = mpImpl->CreateChannelForPlay(data);
+        const SoundSystemImplementation::SoundChannelState& channel = mpImpl->CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mReverbWetLevel, c.mReverb) << c.mFlags;
         EXPECT_EQ(channel.mParameters.GetBlock().mBusName, Symbol(c.mpBus)) << c.mFlags;
     }
 }
 
 TEST(SoundEventDataTest, AnyNameIsAnEventAndGetOrCreateKeepsOneInfoForAKey) {
+    Meta_RegisterResourceOperations();  // the loaded event is deleted with its record
     ASSERT_TRUE(HandleObjectCache::Create());
     {
         const Handle<SoundEventData> first = SoundEventData::GetOrCreate(Symbol("{a}"));

@@ -1,0 +1,328 @@
+#include "sound/system/SoundChannelState.h"
+
+#include <cmath>
+
+#include "animation/Animation.h"
+#include "animation/chores/ChoreResource.h"
+#include "containers/Set.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "core/text/KeySymbols.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
+#include "script/runtime/PlaybackController.h"
+#include "sound/SoundTypes.h"
+#include "sound/system/SoundSystemImplementation.h"
+
+namespace SoundSystemInternal::MainThread {
+
+void SoundChannelState::SetEventParameter(const Symbol& name, float value) {
+    auto found = mEventParameterValues.find(name);
+    if (found == mEventParameterValues.end())
+        found = mEventParameterValues.emplace(name, 0.0f).first;
+    else if (!(found->second < value) && !(found->second > value))
+        return;
+    found->second = value;
+    for (const Symbol& changed : mChangedEventParameters)
+        if (changed == name)
+            return;
+    mChangedEventParameters.push_back(name);
+}
+
+namespace {
+
+using Track = SoundInstanceParams::Track;
+
+constexpr float kStateSilence = 0.01f;       // below 1 percent a sound is sent as silent
+constexpr float kStateDefaultLowPass = 22000.0f;
+
+// The minimum drift before a time is re-sent: a little longer while the scene runs just slower
+// than real time, so that its steady lag does not make the audio thread seek every half second.
+float StateMinimumRemaining(float timeFactor) {
+    return timeFactor >= 0.9f && timeFactor < 1.0f ? 0.625f / timeFactor : 0.5f;
+}
+
+PropertySet* StateProperties(const SoundInstanceParams& play) {
+    return play.mProperties.IsLoaded() ? Handle<PropertySet>(play.mProperties).GetObject() : nullptr;
+}
+
+template <class T>
+T StateKey(PropertySet* properties, const Symbol& key, T fallback) {
+    const T* value = properties != nullptr ? properties->GetKeyValue<T>(key) : nullptr;
+    return value != nullptr ? *value : fallback;
+}
+
+bool StateRootPaused(PlaybackController& controller) {
+    Ptr<PlaybackController> root = controller.GetRoot();
+    return root ? root->IsPaused() : controller.IsPaused();
+}
+
+// "Sound Data: Volume dB" of the play's properties as a factor.
+float StateSoundDataVolume(const SoundInstanceParams& play) {
+    PropertySet* properties = StateProperties(play);
+    return properties != nullptr ? std::pow(10.0f, StateKey(properties, kSymSoundDataVolumeDB, 0.0f) * 0.05f) : 1.0f;
+}
+
+// Surround panning needs both the direction and the extent animated.
+bool StateSurroundAnimated(const SoundInstanceParams& play) {
+    return play.GetTrack(SoundInstanceParams::eTrack_SurroundDirection).IsAnimated() &&
+           play.GetTrack(SoundInstanceParams::eTrack_SurroundExtent).IsAnimated();
+}
+
+// The reverb send of a sound file without a bus description, from its scene: none for music
+// and ambience; the owning scene's "Scene Audio Reverb Scale" (none when its "Scene Audio
+// Reverb" is -1; full when its properties are not there); without a scene, full for a voice
+// and none for the rest.
+float StateSceneReverbScale(PlaybackController& controller) {
+    if (controller.mFlags.Test(ePlaybackMusic) || controller.mFlags.Test(ePlaybackAmbient))
+        return 0.0f;
+    if (Scene* scene = dynamic_cast<Scene*>(controller.GetRootOwnerObject())) {
+        Ptr<Agent> agent = scene->GetSceneAgent();
+        PropertySet* properties = agent ? agent->GetAgentProperties() : nullptr;
+        if (properties == nullptr)
+            return 1.0f;
+        static const Symbol kReverb("Scene Audio Reverb");
+        static const Symbol kScale("Scene Audio Reverb Scale");
+        const SoundReverbPreset* preset = properties->GetKeyValue<SoundReverbPreset>(kReverb);
+        const int32_t* number = properties->GetKeyValue<int32_t>(kReverb);
+        const int32_t reverb = preset != nullptr ? preset->mPreset : number != nullptr ? *number : 0;
+        return reverb == -1 ? 0.0f : StateKey(properties, kScale, 1.0f);
+    }
+    return controller.mFlags.Test(ePlaybackVoice) ? 1.0f : 0.0f;
+}
+
+// The bus of a sound file: the play's own bus with the Studio banks; with a bus description the
+// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise by the
+// controller's kind: voice, music, ambient, else sfx.
+Symbol StateSoundDataBus(const SoundInstanceParams& play, const PlaybackController& controller,
+                         const SoundSystemImplementation& impl) {
+    if (impl.mbStudioMasterBanksLoaded)
+        return play.mBus;
+    if (impl.mpMasterBusHolder) {
+        if (impl.mBuses.count(play.mBus) != 0)
+            return play.mBus;
+        const Symbol bus = StateKey(StateProperties(play), kSymSoundDataBusOverride, Symbol());
+        return impl.mBuses.count(bus) != 0 ? bus : Symbol();
+    }
+    static const Symbol kVoice("voice");
+    static const Symbol kMusic("music");
+    static const Symbol kAmbient("ambient");
+    static const Symbol kSfx("sfx");
+    if (controller.mFlags.Test(ePlaybackVoice))
+        return kVoice;
+    if (controller.mFlags.Test(ePlaybackMusic))
+        return kMusic;
+    return controller.mFlags.Test(ePlaybackAmbient) ? kAmbient : kSfx;
+}
+
+// With a bus description: the play's "Sound Data: Snapshot Override" when it names a loaded
+// snapshot, else the owning scene's snapshot for the bus, when loaded; else none.
+Symbol StateSnapshotOverride(const SoundInstanceParams& play, PlaybackController& controller, const Symbol& bus) {
+    const Handle<SoundBusSnapshot::Snapshot> own =
+        StateKey(StateProperties(play), kSymSoundDataSnapshotOverride, Handle<SoundBusSnapshot::Snapshot>());
+    if (own.IsLoaded())
+        return own.GetObjectName();
+    Scene* scene = dynamic_cast<Scene*>(controller.GetRootOwnerObject());
+    const Handle<SoundBusSnapshot::SnapshotSuite> suite =
+        scene != nullptr ? scene->GetSnapshotSuite() : Handle<SoundBusSnapshot::SnapshotSuite>();
+    if (!suite.IsLoaded() || suite.GetObject() == nullptr)
+        return Symbol();
+    const auto& map = suite.GetObject()->mSnapshotMap;
+    auto found = map.find(bus);
+    return found != map.end() && found->second.IsLoaded() ? found->second.GetObjectName() : Symbol();
+}
+
+// The keys named by a chore element's property `list` (a set of key names), read as floats
+// from `agent`'s properties into `pOut`; keys the agent lacks are skipped.
+void StateReadAgentKeys(ChoreResource& element, const Symbol& list, const Agent* agent, Map<Symbol, float>* pOut) {
+    const Set<Symbol>* names = element.mResourceProperties.GetKeyValue<Set<Symbol>>(list);
+    PropertySet* properties = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (names == nullptr || properties == nullptr)
+        return;
+    for (const Symbol& name : *names)
+        if (const float* value = properties->GetKeyValue<float>(name))
+            (*pOut)[name] = *value;
+}
+
+}  // namespace
+
+float SoundChannelState::LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller) {
+    const float c = controller.IsActive() ? controller.GetEffectiveContribution() : controller.GetContribution();
+    PlaybackController* chore = play.mpChoreController.Get();
+    if (chore == nullptr || chore == &controller || c != 0.0f || !(controller.GetTime() < 1.0f / 15.0f) ||
+        play.mContribution.mpTrack == nullptr)
+        return c;
+    SoundParamTrack::Sample first;
+    SoundParamTrack::Sample second;
+    const bool a = play.mContribution.SampleTrackAt(chore, chore->GetTime() + 1.0f / 30.0f, &first);
+    const bool b = play.mContribution.SampleTrackAt(chore, chore->GetTime() + 1.0f / 15.0f, &second);
+    const float x = first.mValue + first.mAdditive;
+    const float y = second.mValue + second.mAdditive;
+    return a && b && std::fabs(x - y) <= 0.000001f ? x : c;
+}
+
+void SoundChannelState::UpdatePosition() {
+    const SoundInstanceParams& play = *mpPlayData;
+    if (play.mUsePosition != 0) {
+        mParameters.SetPosition(play.mExplicitPosition);
+        return;
+    }
+    const Agent* agent = play.mpAgent.Get();
+    if (agent != nullptr && agent->GetNode() != nullptr)
+        mParameters.SetPosition(agent->GetWorldPos());
+}
+
+void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force) {
+    SoundInstanceParams* play = mpPlayData.Get();
+    PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
+    if (play != nullptr && play->mPassThrough != 0) {
+        mParameters.SetVolume(play->mVolume);
+        mParameters.SetBus(play->mBus);
+        return;
+    }
+    if (controller == nullptr || controller->IsStopped()) {
+        mParameters.RequestStop();
+        return;
+    }
+    PlaybackController* chore = play->mpChoreController.Get();
+    PlaybackClockOwner* owner = controller->GetRootOwnerObject();
+    const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
+    const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *
+                    play->GetTrack(SoundInstanceParams::eTrack_Volume).Value(chore, 1.0f) *
+                    play->GetTrack(SoundInstanceParams::eTrack_LangResVolume).Value(chore, 1.0f) * play->mVolume;
+    const float v = u * StateSoundDataVolume(*play);
+    mParameters.RaiseTimelineTolerance(StateMinimumRemaining(timeFactor));
+    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
+    mParameters.SetVolume(v >= kStateSilence ? v : 0.0f);
+    mParameters.SetSecondVolume(u);
+    if (play->mSource.mKind == SoundSource::eKind_SoundData) {
+        UpdateSoundData(impl, *controller);
+    } else {
+        // Events take the play's pitch, distances, bus and looping as they are.
+        mParameters.SetPitch(play->mPitch * play->GetTrack(SoundInstanceParams::eTrack_Pitch).Value(nullptr, 1.0f));
+        mParameters.Set3dDistances(play->mMinDistance, play->mMaxDistance);
+        mParameters.SetBus(play->mBus);
+        mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
+        mParameters.SetIn3d(play->mPlayIn3d != 0 || play->mUsePosition != 0);
+        if (play->mSource.mKind != SoundSource::eKind_Ambience)
+            ReadEventParameterProperties();
+    }
+    if (play->mRawTime >= 0.0f) {
+        mParameters.SyncTimelinePosition(play->mRawTime, true);
+        play->mRawTime = -1.0f;
+    } else if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled)) {
+        mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
+                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript));
+    }
+    mParameters.SetPaused(paused);
+}
+
+void SoundChannelState::UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller) {
+    const SoundInstanceParams& play = *mpPlayData;
+    PlaybackController* chore = play.mpChoreController.Get();
+    PropertySet* properties = StateProperties(play);
+    float pitch = play.mPitch;
+    bool in3d = play.mPlayIn3d != 0;
+    float minimum = play.mMinDistance;
+    float maximum = play.mMaxDistance;
+    bool lowPass = false;
+    bool highPass = false;
+    float lowCut = kStateDefaultLowPass;
+    float highCut = 0.0f;
+    if (properties != nullptr) {
+        const int32_t cents = StateKey(properties, kSymSoundDataPitchCents, 0);
+        pitch *= std::pow(10.0f, static_cast<float>(cents) * 0.30103f / 1200.0f);
+        if (!in3d)
+            in3d = StateKey(properties, kSymSoundDataPlayIn3dOnChoreAgent, false);
+        if (minimum < 0.0f)
+            minimum = StateKey(properties, kSymSound3dMinDistance, minimum);
+        if (maximum < 0.0f)
+            maximum = StateKey(properties, kSymSound3dMaxDistance, maximum);
+        lowPass = StateKey(properties, kSymSoundDataEnableLowPassFilter, false);
+        highPass = StateKey(properties, kSymSoundDataEnableHighPassFilter, false);
+        lowCut = StateKey(properties, kSymSoundDataLowPassFilterCutoffFrequence, kStateDefaultLowPass);
+        highCut = StateKey(properties, kSymSoundDataHighPassFilterCutoffFrequence, 0.0f);
+    }
+    const SoundParamTrack& pitchTrack = play.GetTrack(SoundInstanceParams::eTrack_Pitch);
+    SoundParamTrack::Sample sample;
+    if (pitchTrack.SampleTrack(chore, &sample)) {
+        mSmoothedPitch = mSmoothedPitch + (sample.mValue - mSmoothedPitch) * sample.mContribution + sample.mAdditive;
+        pitch *= mSmoothedPitch;
+    }
+    pitch *= pitchTrack.Value(nullptr, 1.0f);
+    mParameters.SetPitch(pitch);
+
+    if (StateSurroundAnimated(play)) {
+        mParameters.SetSpatialEnabled(true);
+        mParameters.SetSpatialValues(play.GetTrack(SoundInstanceParams::eTrack_SurroundDirection).Value(chore, 1.0f),
+                                     play.GetTrack(SoundInstanceParams::eTrack_SurroundExtent).Value(chore, 1.0f));
+        mParameters.SetSpatialValue3(play.GetTrack(SoundInstanceParams::eTrack_LfeSend).Value(chore, 1.0f));
+    } else {
+        mParameters.SetSpatialEnabled(false);
+        mParameters.SetPan(play.GetTrack(SoundInstanceParams::eTrack_Pan).Value(chore, 0.0f));
+    }
+    const bool busDescription = static_cast<bool>(impl.mpMasterBusHolder);
+    const float wet = play.GetTrack(SoundInstanceParams::eTrack_ReverbWetLevel).Value(chore, 1.0f);
+    mParameters.SetReverbWetLevel(
+        busDescription ? std::pow(10.0f, StateKey(properties, kSymSoundDataReverbWetMixDB, 0.0f) * 0.05f) * wet
+                       : StateSceneReverbScale(controller));
+    mParameters.SetLowPassEnabled(lowPass);
+    mParameters.SetHighPassEnabled(highPass);
+    const float lowTrack = play.GetTrack(SoundInstanceParams::eTrack_LowPassCutoff).Value(chore, 1.0f);
+    mParameters.SetLowPassCutoff(lowCut + (kStateDefaultLowPass - lowCut) * (1.0f - lowTrack));
+    mParameters.SetHighPassCutoff(highCut * play.GetTrack(SoundInstanceParams::eTrack_HighPassCutoff).Value(chore, 1.0f));
+    const Symbol bus = play.mBus.IsEmpty() || impl.mpMasterBusHolder ? StateSoundDataBus(play, controller, impl) : play.mBus;
+    mParameters.SetBus(bus);
+    if (busDescription)
+        mParameters.SetSnapshot(StateSnapshotOverride(play, controller, bus));
+    mParameters.SetLooped(controller.mFlags.Test(ePlaybackLooping));
+    mParameters.SetIn3d(in3d);
+    if (in3d) {
+        UpdatePosition();
+        mParameters.Set3dDistances(minimum, maximum);
+    }
+}
+
+void SoundChannelState::ReadEventParameterProperties() {
+    const SoundInstanceParams& play = *mpPlayData;
+    UpdatePosition();
+    if (play.mpChoreResource != nullptr) {
+        Map<Symbol, float> read;
+        static const Symbol kLogicList("Audio Logic Properties");
+        static const Symbol kAgentList("Audio Agent Properties");
+        static const Symbol kLogicAgent("logic_game");
+        Ptr<Agent> logic = Agent::FindAgent(kLogicAgent);
+        StateReadAgentKeys(*play.mpChoreResource, kLogicList, logic.Get(), &read);
+        StateReadAgentKeys(*play.mpChoreResource, kAgentList, play.mpAgent.Get(), &read);
+        for (const auto& [name, value] : read)
+            mpPlayData->mEventParameterValues[name] = value;
+    }
+    PlaybackController* chore = play.mpChoreController.Get();
+    for (const SoundParamTrack& track : play.mExtraTracks)
+        SetEventParameter(track.mKey, track.Value(chore, 1.0f));
+    for (const auto& [name, value] : play.mEventParameterValues)
+        SetEventParameter(name, value);
+}
+
+// ---- The play's parameters -----------------------------------------------------------------
+
+const char* const SoundInstanceParams::kTrackKeys[eTrack_Count] = {
+    "volume", "LangRes Volume", "pan", "Surround Direction", "Surround Extent", "LFE Send", "pitch",
+    "Reverb Wet Level", "Low Pass Filter Cutoff", "High Pass Filter Cutoff"};
+
+void SoundInstanceParams::NameTracks() {
+    for (int32_t i = 0; i < eTrack_Count; ++i)
+        mTracks[i].mKey = Symbol(kTrackKeys[i]);
+}
+
+void SoundInstanceParams::ClearTracks() {
+    mContribution.Clear();
+    for (SoundParamTrack& track : mTracks)
+        track.Clear();
+    mExtraTracks.clear();
+}
+
+}  // namespace SoundSystemInternal::MainThread

@@ -1,0 +1,48 @@
+#pragma once
+// The main thread's half of a playing sound: what the audio thread's channel should be doing
+// (the values last asked for, each with a change bit), the event parameters with the names
+// changed since the last flush, the smoothed pitch, and the play's parameters it is computed
+// from once a frame. Main thread only.
+#include <vector>
+
+#include "containers/Map.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
+#include "sound/system/ChannelParameters.h"
+#include "sound/system/SoundInstanceParams.h"
+
+class SoundSystemImplementation;
+
+namespace SoundSystemInternal::MainThread {
+
+class SoundChannelState {
+public:
+    ChannelParameters mParameters;
+    std::vector<Symbol> mChangedEventParameters;
+    Map<Symbol, float> mEventParameterValues;
+    float mSmoothedPitch = 1.0f;
+    // A window's channel plays from the window's start: the chore's time minus this.
+    float mTimeOffset = 0.0f;
+    Ptr<SoundInstanceParams> mpPlayData;
+
+    // Stores the value and marks the name changed (once) when it differs.
+    void SetEventParameter(const Symbol& name, float value);
+    // The frame's update from the play's parameters: stop when the play or its controller is
+    // gone or stopped; else volume, the time, pause and, by the source's kind, the sound
+    // file's pitch, pan or surround, reverb send, filters, bus, snapshot, looping and 3D
+    // values, or an event's position and parameters. `force` sends the time as it is.
+    void Update(const SoundSystemImplementation& impl, bool force);
+    bool HasChanges() const { return mParameters.GetChangeBits() != 0 || !mChangedEventParameters.empty(); }
+
+    // The controller's contribution, except for a sound that starts with its chore element at
+    // contribution 0: the element's contribution curve a frame or two ahead, when the two
+    // samples agree, so that a fade-in from the first frame does not start silent.
+    static float LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller);
+
+private:
+    void UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller);
+    void ReadEventParameterProperties();
+    void UpdatePosition();
+};
+
+}  // namespace SoundSystemInternal::MainThread
