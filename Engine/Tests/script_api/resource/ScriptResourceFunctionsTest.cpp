@@ -148,6 +148,11 @@ TEST_F(ScriptResourceBindings, CopiesAndDeletionsStayInsideRegisteredLocations) 
     EXPECT_FALSE(std::filesystem::exists(mFolder.File("stolen.txt")));
     EXPECT_EQ(RunChunk(("return ResourceCopy('hero.prop', 'file:" + mFolder.File("copy.prop") + "')").c_str()),
               "true");  // typed
+    // The typed copy exists and reads back with the source's keys.
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File("copy.prop")));
+    mpDirectory->Rescan();
+    EXPECT_EQ(RunChunk("return PropertyGet(Load('copy.prop'), 'Health')"), "5");
+    EXPECT_EQ(RunChunk("return ResourceCopy('hero.prop', 'nowhere:copy2.prop')"), "false");
     // Written into a registered location; never outside one.
     EXPECT_EQ(RunChunk(("return Create('file:" + mFolder.File("made.prop") + "')").c_str()), "true");
     EXPECT_TRUE(std::filesystem::exists(mFolder.File("made.prop")));
