@@ -158,6 +158,14 @@ private:
     void SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene);
     void SetupKeyLights(FrameLightingData& record, SceneRenderContext& scene);
     void SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The local light set-up's steps (LocalLightSelection.cpp): the lights of `list` (0 to 2,
+    // its mobility) into the record's collection, seen ones at the front (counted in
+    // `visible`), the others at the back (counted in `hidden`); then the sorted, limited
+    // visible lights into the record's entries with their groups, tiles, layers, shadow
+    // slots, bounds and the groups' shadow stencil codes.
+    void CollectLocalLights(int32_t list, FrameLightingData& record, SceneRenderContext& scene, int32_t& visible,
+                            int32_t& hidden);
+    void AssignLocalLights(FrameLightingData& record, SceneRenderContext& scene, bool bakedLighting);
     void SetupAmbientLights(FrameLightingData& record);
     void SetupEnvironments(FrameLightingData& record);
     bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
