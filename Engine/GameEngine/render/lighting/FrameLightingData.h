@@ -113,6 +113,7 @@ public:
         const void* mpStaticShadowTexture = nullptr; // technique Low: the baked shadow it draws with
         int32_t mNextInClass = -1;                   // the list of its shadow resolution class
         int32_t mNextRequest = -1;                   // the shadow-request list of technique Low
+        Matrix4 mShadowMatrices[4];                  // identities until the shadow passes set them
     };
     // A point or spot light as the set-up collects it: seen by some view (at the front of
     // the collection, in list order) or not (at the back, from the end inwards).

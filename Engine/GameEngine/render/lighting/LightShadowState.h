@@ -39,6 +39,7 @@ public:
     static constexpr uint32_t kFlagHasSlot = 0x1;
     uint8_t mResolutionClass = kNoResolutionClass;
     uint8_t mCacheLevel = 0;
+    uint8_t mDynamicLayer = kNoResolutionClass;  // the cache layer of its slot, 255 none
     uint16_t mResolution = 0;
     float mFilter = 0.0f;
     uint32_t mSlotFlags = 0;
