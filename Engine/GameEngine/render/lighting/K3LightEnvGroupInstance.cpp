@@ -22,6 +22,17 @@ bool LightReaches(const FrameLightingData::LocalLight& light, const K3LightEnvGr
                : LightEnvParams::SphereInRange(object.mCentre, object.mRadius, p);
 }
 
+// Point lights before spot lights, each kind in its order (at most eight: an insertion sort).
+void NonSpotLightsFirst(LightCandidate* candidates, int32_t n) {
+    for (int32_t i = 1; i < n; ++i) {
+        const LightCandidate moving = candidates[i];
+        int32_t j = i;
+        for (; j > 0 && candidates[j - 1].mSpot > moving.mSpot; --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = moving;
+    }
+}
+
 }  // namespace
 
 K3LightEnvGroupInstance::K3LightEnvGroupInstance(const K3LightEnvGroupInstance& other) { *this = other; }
@@ -123,7 +134,9 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
     const int32_t level = lighting.GetTechniqueLevel();
     const int32_t tile = lighting.FindTile(object.mpTile);
 
-    LightCandidate candidates[FrameLightingData::kMaxLocalLights];
+    // Raw room: only the first n are written and read.
+    alignas(LightCandidate) unsigned char room[sizeof(LightCandidate) * FrameLightingData::kMaxLocalLights];
+    auto* candidates = reinterpret_cast<LightCandidate*>(room);
     const int32_t capacity = std::min<int32_t>(int32_t(group.mLocalLightCount), FrameLightingData::kMaxLocalLights);
     int32_t n = 0;
     const auto add = [&](int32_t entry) {
@@ -152,8 +165,9 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
     uint32_t flags = 0;
     bool truncated = false;
     if (n > 0) {
-        std::stable_sort(candidates, candidates + n,
-                         [](const LightCandidate& a, const LightCandidate& b) { return a.mSortKey > b.mSortKey; });
+        // Equal keys end in no defined order, as the key alone decides.
+        std::sort(candidates, candidates + n,
+                  [](const LightCandidate& a, const LightCandidate& b) { return a.mSortKey > b.mSortKey; });
         const int32_t limit = level == 3 ? kMaxLightsLow : kMaxLights;
         truncated = n > limit;
         n = std::min(n, limit);
@@ -167,13 +181,12 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
                         flags |= kFlagShadowedPoint;
                 }
             }
-            const auto nonSpotFirst = [](const LightCandidate& a, const LightCandidate& b) { return a.mSpot < b.mSpot; };
             if (shadowed >= 0) {
                 flags |= kFlagShadowedFirst;
                 std::swap(candidates[0], candidates[shadowed]);
-                std::stable_sort(candidates + 1, candidates + n, nonSpotFirst);
+                NonSpotLightsFirst(candidates + 1, n - 1);
             } else {
-                std::stable_sort(candidates, candidates + n, nonSpotFirst);
+                NonSpotLightsFirst(candidates, n);
             }
         }
     }

@@ -144,15 +144,8 @@ public:
     // and grown when a frame needs more; null before the first lit frame.
     K3EffectParameterBuffer* GetLightEnvBlocksBuffer() const { return mpLightEnvBlocks; }
 
-private:
-    struct RecordList {
-        int32_t mCount = 0;
-        K3LightEnvGroupInstance* mpFirst = nullptr;
-        K3LightEnvGroupInstance* mpLast = nullptr;
-    };
-    bool Contains(const RecordList& list, const K3LightEnvGroupInstance* record) const;
-    void ReadBakedData();
-    // The set-up's steps (SceneLightSetup.cpp).
+    // SetupFrame's steps, in order (SceneLightSetup.cpp, LocalLightSelection.cpp); each reads
+    // what the earlier ones wrote into the record.
     void SetupViews(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     void SetupTables(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     void SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene);
@@ -170,6 +163,15 @@ private:
     void SetupEnvironments(FrameLightingData& record);
     bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
     void SetupGroupParameters(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+
+private:
+    struct RecordList {
+        int32_t mCount = 0;
+        K3LightEnvGroupInstance* mpFirst = nullptr;
+        K3LightEnvGroupInstance* mpLast = nullptr;
+    };
+    bool Contains(const RecordList& list, const K3LightEnvGroupInstance* record) const;
+    void ReadBakedData();
 
     Scene* mpScene = nullptr;
     Handle<K3Texture> mhStaticShadowAtlas[3];
