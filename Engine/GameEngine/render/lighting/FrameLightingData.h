@@ -255,6 +255,8 @@ public:
     int32_t mShadowOneHotCount = 5;
     uint32_t mDirectionalShadowGroups = 0;
     K3EffectParameters mLightDataParameters;
+    // The frame's mapped light array (High and Medium technique only; null otherwise).
+    uint32_t* mpLightData = nullptr;
     // The frame's mapped light-environment blocks (null when the frame maps none), their
     // size in scalars and how many were written.
     float* mpLightEnvBlocks = nullptr;

@@ -143,6 +143,9 @@ public:
     // The light-environment blocks of the frames' groups and tiles, kept from frame to frame
     // and grown when a frame needs more; null before the first lit frame.
     K3EffectParameterBuffer* GetLightEnvBlocksBuffer() const { return mpLightEnvBlocks; }
+    // The light array of the frames' local lights (High and Medium light quality), kept while
+    // the quality stays; null before the first frame that needs one.
+    K3EffectParameterBuffer* GetLightDataBuffer() const { return mpLightData; }
 
     // SetupFrame's steps, in order (SceneLightSetup.cpp, LocalLightSelection.cpp); each reads
     // what the earlier ones wrote into the record.
@@ -159,6 +162,8 @@ public:
     void CollectLocalLights(int32_t list, FrameLightingData& record, SceneRenderContext& scene, int32_t& visible,
                             int32_t& hidden);
     void AssignLocalLights(FrameLightingData& record, SceneRenderContext& scene, bool bakedLighting);
+    // The light array of the visible local lights at High and Medium and its parameter set.
+    void SetupLocalLightData(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     void SetupAmbientLights(FrameLightingData& record);
     void SetupEnvironments(FrameLightingData& record);
     bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
@@ -185,4 +190,5 @@ private:
     List mLights[eList_Count];
     int32_t mLocalLightCount = 0;
     K3EffectParameterBuffer* mpLightEnvBlocks = nullptr;  // counted
+    K3EffectParameterBuffer* mpLightData = nullptr;       // counted
 };

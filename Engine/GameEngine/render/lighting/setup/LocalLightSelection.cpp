@@ -1,8 +1,8 @@
 // The frame's point and spot lights (SceneLightingData::SetupLocalLights): which the views
 // see, the 128 that matter most, and what each kept light takes part in: its light groups,
 // tiles, stationary shadow layer, shadow slot, the light bounds and the groups' shadow
-// stencil codes. The light-data buffer and the shadow passes come with the deferred lights
-// and the shadow cache.
+// stencil codes; then the light array the High and Medium techniques draw with. The shadow
+// passes come with the shadow cache.
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <algorithm>
@@ -10,11 +10,17 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/lighting/modules/EnvironmentLight.h"
+#include "render/lighting/packing/LightPacking.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -22,6 +28,11 @@ namespace {
 constexpr int32_t kSelectionLocalGroups = FrameLightingData::kLocalGroupCount;
 constexpr uint32_t kSelectionLocalGroupBits = (1u << kSelectionLocalGroups) - 1u;
 constexpr int32_t kSelectionLayerCount = FrameLightingData::kStationaryLayerCount;
+constexpr int32_t kSelectionShadowCacheSampler = 73;  // Sampler_sEVSMShadow0
+constexpr int32_t kSelectionAtlasSampler = 74;        // Sampler_sEVSMShadow1
+// The light array: five arrays of 128 four-word entries (two each for the shadow matrices).
+constexpr uint32_t kSelectionLightDataWords = 3072;
+constexpr uint32_t kSelectionArrayWords = 512;
 
 void SelectionSetBit(uint32_t (&mask)[4], int32_t bit) { mask[bit >> 5] |= 1u << (bit & 31); }
 
@@ -142,6 +153,81 @@ void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderC
         record.AppendLocalLight(c.mpLight, *c.mpParameters, c.mSortKey);
     }
     AssignLocalLights(record, scene, baked);
+    SetupLocalLightData(record, scene, heap);
+}
+
+void SceneLightingData::SetupLocalLightData(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    const int32_t quality = record.GetLightQuality();
+    const int32_t level = record.GetTechniqueLevel();
+    // BufferLightEnvData_High for High quality, BufferLightEnvData_Medium for Medium; none at Low.
+    const int32_t declaration = quality == 0 ? 15 : quality == 1 ? 16 : -1;
+    if (mpLightData == nullptr || mCachedLightQuality != quality) {
+        if (mpLightData != nullptr)
+            K3GFXResource::ModifyRefCount(mpLightData, -1);
+        mpLightData = nullptr;
+        mCachedLightQuality = quality;
+        if (declaration >= 0) {
+            mpLightData = new K3EffectParameterBuffer();
+            K3GFXResource::ModifyRefCount(mpLightData, 1);
+            SetParameterBufferLayout(mpLightData, kSelectionLightDataWords, eParameterBuffer_Streaming);
+        }
+    }
+
+    RenderFrame* frame = nullptr;
+    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
+        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    record.mpLightData = nullptr;
+    // Medium2 keeps the Medium buffer without writing it: its objects carry their own lights.
+    if ((level == 0 || level == 1) && mpLightData != nullptr && frame != nullptr)
+        record.mpLightData =
+            static_cast<uint32_t*>(frame->QueueBufferUpload(mpLightData, 0, kSelectionLightDataWords * 4u, declaration));
+    if (record.mpLightData != nullptr) {
+        ForwardLightArrays arrays;
+        arrays.mpPositions = record.mpLightData;
+        arrays.mpDirections = record.mpLightData + kSelectionArrayWords;
+        arrays.mpColours = record.mpLightData + 2 * kSelectionArrayWords;
+        arrays.mpShadowViewports = record.mpLightData + 3 * kSelectionArrayWords;
+        arrays.mpShadowMatrices = record.mpLightData + 4 * kSelectionArrayWords;
+        const Vector3 extent = record.mLightBoundsMax - record.mLightBoundsMin;
+        const Vector3 positionScale = extent * (1.0f / 65535.0f);
+        for (int32_t k = 0; k < record.GetLocalLightCount(); ++k) {
+            const FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
+            LocalLightShadowInput shadow;
+            // Shadow matrices only for a light with a slot this frame.
+            if (entry.mbShadowed)
+                shadow.mpMatrices = entry.mShadowMatrices;
+            shadow.mShadowLayer = entry.mStationaryLayer >= 0 ? uint32_t(entry.mStationaryLayer) : 0xFFu;
+            shadow.mStaticShadowMapIndex = entry.mStaticShadowMapIndex;
+            PackLocalLight(arrays, uint32_t(k), level, entry.mParameters, shadow, positionScale, record.mLightBoundsMin);
+        }
+    }
+
+    // The static shadow atlas of Medium and Medium2, when the bake left one.
+    K3Texture* atlas = nullptr;
+    if ((level == 1 || level == 2) && quality >= 0 && quality < 3)
+        atlas = mhStaticShadowAtlas[quality].GetObject();
+    const bool cache = record.mShadowCacheTarget != -1;
+    if (declaration < 0 && !cache && atlas == nullptr)
+        return;
+    uint32_t mask[4] = {};
+    if (declaration >= 0)
+        SelectionSetBit(mask, declaration);
+    if (cache)
+        SelectionSetBit(mask, kSelectionShadowCacheSampler);
+    if (atlas != nullptr)
+        SelectionSetBit(mask, kSelectionAtlasSampler);
+    K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+    if (group == nullptr || !record.mLightDataParameters.AddGroupWithMask(heap, group, mask))
+        return;
+    if (declaration >= 0)
+        group->SetBuffer(declaration, mpLightData, 0);
+    if (cache)
+        group->SetRenderTarget(kSelectionShadowCacheSampler, uint32_t(record.mShadowCacheTarget));
+    if (atlas != nullptr) {
+        if (frame != nullptr)
+            atlas->MarkUsed(*frame);
+        group->SetTexture(kSelectionAtlasSampler, atlas);
+    }
 }
 
 void SceneLightingData::CollectLocalLights(int32_t list, FrameLightingData& record, SceneRenderContext& scene,

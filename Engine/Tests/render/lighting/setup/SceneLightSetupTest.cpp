@@ -19,6 +19,7 @@
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/lighting/packing/LightEnvBlock.h"
+#include "render/lighting/packing/LightPacking.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
@@ -695,4 +696,66 @@ TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerN
     EXPECT_EQ(record.mShadowedGroupMask, kBit(0) | kBit(1));
     EXPECT_EQ(record.GetGroup(1).mShadowStencilCode, 2);
     EXPECT_EQ(record.mShadowedLightCount, 0);  // no resolution classes at Low
+}
+
+TEST_F(SceneLightSetup, TheLightArrayIsWrittenAtHighAndMediumKeptUnwrittenAtMedium2AndAbsentAtLow) {
+    Scene pier;
+    AddRecord(pier, "pier2", {"module_scene.prop"});
+    Light(pier, "a", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(3));
+    Light(pier, "b", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(pier, "pier2");
+    if (HasFatalFailure())
+        return;
+    Place("a", {1.0f, 0.0f, 0.0f});
+    Place("b", {-1.0f, 2.0f, 0.0f});
+    BuildView();
+    struct Case {
+        int32_t mLevel;
+        bool mbBuffer, mbWritten;
+    } const cases[] = {{0, true, true}, {1, true, true}, {2, true, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        SceneRenderContext context = Context();
+        FrameLightingData record(c.mLevel);
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        K3EffectParameterBuffer* buffer = mpData->GetLightDataBuffer();
+        ASSERT_EQ(buffer != nullptr, c.mbBuffer) << c.mLevel;
+        ASSERT_EQ(record.mpLightData != nullptr, c.mbWritten) << c.mLevel;
+        if (buffer != nullptr) {
+            EXPECT_EQ(buffer->mSize, 3072u);
+            // The groups' main sets carry the array with the declaration of the quality.
+            const int32_t declaration = c.mLevel == 0 ? 15 : 16;
+            K3EffectParameterEntry entry;
+            const K3EffectParameterGroup* group = record.GetGroup(0).mMainParameters.FindGroup(declaration);
+            ASSERT_NE(group, nullptr) << c.mLevel;
+            ASSERT_TRUE(group->FindEntry(declaration, &entry));
+            EXPECT_EQ(entry.mpObject, buffer);
+            EXPECT_EQ(entry.mValue, 0u);
+        } else {
+            EXPECT_EQ(record.GetGroup(0).mMainParameters.FindGroup(15), nullptr);
+        }
+        if (!c.mbWritten)
+            continue;
+        // Slot k of each array holds entry k in sorted order ("a" first), packed as one light.
+        std::vector<uint32_t> expected(3072, 0u);
+        ForwardLightArrays arrays;
+        arrays.mpPositions = expected.data();
+        arrays.mpDirections = expected.data() + 512;
+        arrays.mpColours = expected.data() + 1024;
+        arrays.mpShadowViewports = expected.data() + 1536;
+        arrays.mpShadowMatrices = expected.data() + 2048;
+        const Vector3 scale = (record.mLightBoundsMax - record.mLightBoundsMin) * (1.0f / 65535.0f);
+        ASSERT_EQ(record.GetLocalLight(0).mpLight, LightOf("a"));
+        for (int32_t k = 0; k < 2; ++k)
+            PackLocalLight(arrays, uint32_t(k), c.mLevel, record.GetLocalLight(k).mParameters, LocalLightShadowInput(), scale,
+                           record.mLightBoundsMin);
+        for (uint32_t array = 0; array < 5; ++array)
+            for (uint32_t word = 0; word < 8; ++word)
+                EXPECT_EQ(record.mpLightData[array * 512 + word], expected[array * 512 + word])
+                    << c.mLevel << " " << array << " " << word;
+        // At High positions are quantised within the bounds: "a" sits at the maximum x.
+        if (c.mLevel == 0) {
+            EXPECT_GE(record.mpLightData[0] & 0xFFFFu, 65534u);
+        }
+    }
 }
