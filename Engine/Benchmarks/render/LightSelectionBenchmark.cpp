@@ -1,6 +1,6 @@
 // Per-frame light choice: the local lights of a frame's light set-up with 128 and 512 visible
-// point lights (views, collection against two views, sort, limit to 128, assignment to groups,
-// masks and bounds)
+// point lights at Medium2 (views, collection against two views, sort, limit to 128, assignment
+// to groups, masks and bounds)
 // beside std::partial_sort of the same keys for the 128 kept, and the per-object choice of
 // 1,000 objects among 128 lights of their group (reach test, sort, cut to 8) beside a plain
 // loop of the same reach test with std::partial_sort of the reaching keys. Microseconds per
@@ -110,10 +110,12 @@ void LocalLightSelection(benchmark::State& state) {
     LightSelectionScene scene(int(state.range(0)));
     SceneRenderContext context = scene.Context();
     LinearHeap frameHeap(2 * 1024 * 1024);
-    auto record = std::make_unique<FrameLightingData>(1);
+    // Medium2: the choice without the light array, whose staging the frame could not give
+    // every iteration.
+    auto record = std::make_unique<FrameLightingData>(2);
     for (auto _ : state) {
         frameHeap.Reset();
-        *record = FrameLightingData(1);
+        *record = FrameLightingData(2);
         // The views and tables the local lights need, then the local lights themselves.
         scene.mData.SetupViews(*record, context, frameHeap);
         scene.mData.SetupTables(*record, context, frameHeap);
