@@ -25,6 +25,7 @@
 #include "render/lighting/LightEnvParams.h"
 
 class Environment;
+class LightShadowState;
 class RenderPass;
 class RenderView;
 
@@ -39,6 +40,7 @@ public:
     static constexpr int32_t kMaxStationaryLights = 64;
     static constexpr int32_t kMaxViews = 32;  // one bit each in a light's view mask
     static constexpr int32_t kStationaryLayerCount = 4;
+    static constexpr int32_t kResolutionClassCount = 16;
     // Group flag word A.
     static constexpr uint32_t kFlagAContributes = 0x1;  // a light with NPR banding or opacity
     // Group flag word B, which draws OR into their flags.
@@ -107,6 +109,23 @@ public:
         int32_t mStaticShadowMapIndex = -1;
         int32_t mNextInLayer = -1;
         int32_t mNextInGroup[kLocalGroupCount] = {-1, -1, -1, -1, -1, -1};
+        LightShadowState* mpShadow = nullptr;        // the light's shadow record when shadows are on
+        const void* mpStaticShadowTexture = nullptr; // technique Low: the baked shadow it draws with
+        int32_t mNextInClass = -1;                   // the list of its shadow resolution class
+        int32_t mNextRequest = -1;                   // the shadow-request list of technique Low
+        Matrix4 mShadowMatrices[4];                  // identities until the shadow passes set them
+    };
+    // A point or spot light as the set-up collects it: seen by some view (at the front of
+    // the collection, in list order) or not (at the back, from the end inwards).
+    struct Candidate {
+        const void* mpLight = nullptr;
+        const LightEnvParams* mpParameters = nullptr;
+        LightShadowState* mpShadow = nullptr;
+        uint32_t mSortKey = 0;
+        uint32_t mViewMask = 0;
+        float mCoverage = 0.0f;
+        int32_t mStaticShadowMapIndex = -1;
+        int32_t mTileIndex = 0;
     };
     struct KeyLight {
         const void* mpLight = nullptr;
@@ -189,6 +208,15 @@ public:
     // off) and the shadow cache's render target (-1 none).
     bool mbShadowsOn = false;
     int32_t mShadowCacheTarget = -1;
+    // What the shadow cache offers this frame: the dynamic slots still free and the
+    // resolution of a slot (none while the frame has no cache).
+    int32_t mShadowSlotsFree = 0;
+    uint16_t mShadowSlotResolution = 0;
+
+    // A dynamic shadow slot for a light with `faces` faces (4 for a point light): granted
+    // while the cache has that many slots free, with a shadow record and dynamic shadows
+    // allowed; a grant takes the slots.
+    bool RequestShadowSlot(const LightShadowState* shadow, int32_t faces, bool dynamicAllowed);
 
     // Filled by the set-up.
     RenderView* mpSceneView = nullptr;
@@ -209,8 +237,26 @@ public:
     Vector3 mLightInverseExtent;
     Vector3 mLightOffset;
     int32_t mHiddenLightCount = 0;  // local lights not visible, or dropped over the limit
+    // The collection the local lights were chosen from (capacity entries on the frame heap).
+    Candidate* mpCandidates = nullptr;
+    int32_t mCandidateCapacity = 0;
+    // Shadow bookkeeping of the local lights: per resolution class a list (lowest key first)
+    // and its length, the lights with a dynamic shadow, and at technique Low the lights that
+    // draw a shadow through a stationary layer.
+    int32_t mResolutionClassHeads[kResolutionClassCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                            -1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t mResolutionClassCounts[kResolutionClassCount] = {};
+    int32_t mShadowedLightCount = 0;
+    int32_t mShadowRequestHead = -1;
+    int32_t mShadowRequestCount = 0;
+    // Groups 0 to 5 that draw shadows (a shadowed key light or a light in a stationary layer)
+    // and how many of a stencil code's five bits are one-hot (see each group's code).
+    uint32_t mShadowedGroupMask = 0;
+    int32_t mShadowOneHotCount = 5;
     uint32_t mDirectionalShadowGroups = 0;
     K3EffectParameters mLightDataParameters;
+    // The frame's mapped light array (High and Medium technique only; null otherwise).
+    uint32_t* mpLightData = nullptr;
     // The frame's mapped light-environment blocks (null when the frame maps none), their
     // size in scalars and how many were written.
     float* mpLightEnvBlocks = nullptr;

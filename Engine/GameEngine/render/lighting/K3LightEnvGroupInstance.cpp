@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "render/core/RenderFrame.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/modules/SceneLightingData.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 
 namespace {
 
-struct LightCandidate {
-    int32_t mEntry = 0;
-    int32_t mSpot = 0;
-    uint32_t mSortKey = 0;
-};
+using LightCandidate = K3LightEnvGroupInstance::Candidate;
 
 bool LightReaches(const FrameLightingData::LocalLight& light, const K3LightEnvGroupInstance::ObjectDescription& object,
                   int32_t tile) {
@@ -24,7 +22,57 @@ bool LightReaches(const FrameLightingData::LocalLight& light, const K3LightEnvGr
                : LightEnvParams::SphereInRange(object.mCentre, object.mRadius, p);
 }
 
+// Point lights before spot lights, each kind in its order (at most eight: an insertion sort).
+void NonSpotLightsFirst(LightCandidate* candidates, int32_t n) {
+    for (int32_t i = 1; i < n; ++i) {
+        const LightCandidate moving = candidates[i];
+        int32_t j = i;
+        for (; j > 0 && candidates[j - 1].mSpot > moving.mSpot; --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = moving;
+    }
+}
+
 }  // namespace
+
+K3LightEnvGroupInstance::K3LightEnvGroupInstance(const K3LightEnvGroupInstance& other) { *this = other; }
+
+K3LightEnvGroupInstance& K3LightEnvGroupInstance::operator=(const K3LightEnvGroupInstance& other) {
+    if (this == &other)
+        return *this;
+    if (other.mpBuffer != nullptr)
+        K3GFXResource::ModifyRefCount(other.mpBuffer, 1);
+    if (mpBuffer != nullptr)
+        K3GFXResource::ModifyRefCount(mpBuffer, -1);
+    mpPrev = other.mpPrev;
+    mpNext = other.mpNext;
+    mFlags = other.mFlags;
+    mGroupIndex = other.mGroupIndex;
+    for (int32_t i = 0; i < kMaxLights; ++i)
+        mEntries[i] = other.mEntries[i];
+    mEntryCount = other.mEntryCount;
+    mDirtyFlags = other.mDirtyFlags;
+    mpBuffer = other.mpBuffer;
+    return *this;
+}
+
+K3LightEnvGroupInstance::~K3LightEnvGroupInstance() {
+    ClearEntries();
+    if (mpBuffer != nullptr)
+        K3GFXResource::ModifyRefCount(mpBuffer, -1);
+}
+
+void K3LightEnvGroupInstance::EnsureBuffer(int32_t level) {
+    const uint32_t size = level == 3 ? kLowBlockScalars : kMedium2BlockScalars;
+    if (mpBuffer != nullptr && mpBuffer->mSize == size)
+        return;
+    auto* buffer = new K3EffectParameterBuffer();
+    K3GFXResource::ModifyRefCount(buffer, 1);
+    if (mpBuffer != nullptr)
+        K3GFXResource::ModifyRefCount(mpBuffer, -1);
+    mpBuffer = buffer;
+    SetParameterBufferLayout(buffer, size, eParameterBuffer_Streaming);
+}
 
 void K3LightEnvGroupInstance::ClearEntries() {
     for (uint32_t i = 0; i < mEntryCount && i < uint32_t(kMaxLights); ++i)
@@ -77,7 +125,8 @@ void K3LightEnvGroupInstance::OnLightChanged(int32_t lightType, const void* ligh
     }
 }
 
-bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const ObjectDescription& object) {
+bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const ObjectDescription& object,
+                                     RenderFrame* frame) {
     const int32_t g = mGroupIndex;
     if (g < 0 || g >= kGroupCount)
         return false;
@@ -85,7 +134,9 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
     const int32_t level = lighting.GetTechniqueLevel();
     const int32_t tile = lighting.FindTile(object.mpTile);
 
-    LightCandidate candidates[FrameLightingData::kMaxLocalLights];
+    // Raw room: only the first n are written and read.
+    alignas(LightCandidate) unsigned char room[sizeof(LightCandidate) * FrameLightingData::kMaxLocalLights];
+    auto* candidates = reinterpret_cast<LightCandidate*>(room);
     const int32_t capacity = std::min<int32_t>(int32_t(group.mLocalLightCount), FrameLightingData::kMaxLocalLights);
     int32_t n = 0;
     const auto add = [&](int32_t entry) {
@@ -112,10 +163,14 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
     walk(LightEnvParams::eMoveable);
 
     uint32_t flags = 0;
+    bool truncated = false;
     if (n > 0) {
-        std::stable_sort(candidates, candidates + n,
-                         [](const LightCandidate& a, const LightCandidate& b) { return a.mSortKey > b.mSortKey; });
-        n = std::min(n, level == 3 ? kMaxLightsLow : kMaxLights);
+        // Equal keys end in no defined order, as the key alone decides.
+        std::sort(candidates, candidates + n,
+                  [](const LightCandidate& a, const LightCandidate& b) { return a.mSortKey > b.mSortKey; });
+        const int32_t limit = level == 3 ? kMaxLightsLow : kMaxLights;
+        truncated = n > limit;
+        n = std::min(n, limit);
         if (level == 2) {
             int32_t shadowed = -1;
             for (int32_t i = 0; i < n && shadowed < 0; ++i) {
@@ -126,13 +181,12 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
                         flags |= kFlagShadowedPoint;
                 }
             }
-            const auto nonSpotFirst = [](const LightCandidate& a, const LightCandidate& b) { return a.mSpot < b.mSpot; };
             if (shadowed >= 0) {
                 flags |= kFlagShadowedFirst;
                 std::swap(candidates[0], candidates[shadowed]);
-                std::stable_sort(candidates + 1, candidates + n, nonSpotFirst);
+                NonSpotLightsFirst(candidates + 1, n - 1);
             } else {
-                std::stable_sort(candidates, candidates + n, nonSpotFirst);
+                NonSpotLightsFirst(candidates, n);
             }
         }
     }
@@ -161,6 +215,17 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
     if (changed) {
         mDirtyFlags &= ~kDirtyLights;
         mEntryCount = uint32_t(n);
+        if (level == 3 || level == 2)
+            EnsureBuffer(level);
+        // The truncation is known here; neither fill needs it.
+        (void)truncated;
+        if (level == 3)
+            FillLow(lighting, frame, object.mCentre, object.mRadius, group.mAmbientSH, candidates, uint32_t(n),
+                    key != nullptr ? &key->mParameters : nullptr);
+        else if (level == 2)
+            FillMedium2(lighting, frame, candidates, uint32_t(n), (flags & kFlagShadowedFirst) != 0);
+    } else if (mpBuffer != nullptr && frame != nullptr) {
+        mpBuffer->SetLastUsedFrame(frame->GetFrameNumber());
     }
     return changed;
 }

@@ -11,10 +11,14 @@
 #include <cstdint>
 
 #include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 #include "core/text/Symbol.h"
 
 class FrameLightingData;
+class K3EffectParameterBuffer;
+class RenderFrame;
 class SceneLightingData;
+struct LightEnvParams;
 
 class K3LightEnvGroupInstance {
 public:
@@ -24,6 +28,11 @@ public:
     static constexpr uint32_t kDirtyLights = 0x1;  // the list must be rebuilt
     // Most lights chosen at the low technique (level 3); 8 at the others.
     static constexpr int32_t kMaxLightsLow = 4;
+    // The light buffer: at the low technique one block of the forward lights (108 scalars)
+    // and, bound from scalar 128, their vertex terms; at the others one medium2 block.
+    static constexpr uint32_t kLowBlockScalars = 192;
+    static constexpr uint32_t kLowVertexOffset = 128;
+    static constexpr uint32_t kMedium2BlockScalars = 216;
 
     // The flag word Update writes (the bits a whole group's lighting uses too).
     static constexpr uint32_t kFlagNoContribution = 0x1;  // nothing chosen has NPR banding or opacity
@@ -48,12 +57,19 @@ public:
         const void* mpLight = nullptr;
         int32_t mStationaryLayer = -1;
     };
+    // A light the choice considers: its frame entry, 1 for a spot light, its sort key.
+    struct Candidate {
+        int32_t mEntry = 0;
+        int32_t mSpot = 0;
+        uint32_t mSortKey = 0;
+    };
 
     K3LightEnvGroupInstance() = default;
-    K3LightEnvGroupInstance(const K3LightEnvGroupInstance&) = default;
-    K3LightEnvGroupInstance& operator=(const K3LightEnvGroupInstance&) = default;
-    // Clears the entries (the lights are not owned).
-    ~K3LightEnvGroupInstance() { ClearEntries(); }
+    // Copies share the light buffer, each with a reference of its own.
+    K3LightEnvGroupInstance(const K3LightEnvGroupInstance& other);
+    K3LightEnvGroupInstance& operator=(const K3LightEnvGroupInstance& other);
+    // Clears the entries (the lights are not owned) and lets go of the light buffer.
+    ~K3LightEnvGroupInstance();
 
     // Takes group `group` (0 to 5; anything else attaches to none), marks the list for
     // rebuilding and registers with `data` (when given) in that group's list.
@@ -76,7 +92,24 @@ public:
     // flag word is rewritten. True when the list changed (another light or layer at some
     // position, another count, or the record was marked for rebuilding): the light buffer is
     // then due for refilling and the mark is cleared.
-    bool Update(const FrameLightingData& lighting, const ObjectDescription& object);
+    // With a render frame the changed list is written into the light buffer (low and
+    // medium2 techniques), and an unchanged buffer is marked used in the frame.
+    bool Update(const FrameLightingData& lighting, const ObjectDescription& object, RenderFrame* frame = nullptr);
+
+    // Makes the light buffer the size `level` needs (192 scalars at level 3, 216 otherwise),
+    // replacing one of another size.
+    void EnsureBuffer(int32_t level);
+    // Low technique: the forward rows of up to four lights (component i of each row is light
+    // i) and the vertex terms: the key light and the lights weighted by their reach of the
+    // object's sphere, folded with the group's ambient terms. Writes the frame's copy of the
+    // whole buffer, zeroed first; answers it, or null when the frame gives none.
+    uint32_t* FillLow(const FrameLightingData& lighting, RenderFrame* frame, const Vector3& centre, float radius,
+                      const Vector4 (&ambient)[9], const Candidate* candidates, uint32_t count,
+                      const LightEnvParams* keyLight);
+    // Medium2: up to eight lights, a leading shadowed one (with `shadowFirst`) with its
+    // shadow indices and matrices, and the counts (first non-point light after it, lights).
+    uint32_t* FillMedium2(const FrameLightingData& lighting, RenderFrame* frame, const Candidate* candidates,
+                          uint32_t count, bool shadowFirst);
 
     K3LightEnvGroupInstance* mpPrev = nullptr;
     K3LightEnvGroupInstance* mpNext = nullptr;
@@ -85,6 +118,7 @@ public:
     LightEntry mEntries[kMaxLights];
     uint32_t mEntryCount = 0;
     uint32_t mDirtyFlags = 0;
+    K3EffectParameterBuffer* mpBuffer = nullptr;  // counted
 
 private:
     void ClearEntries();

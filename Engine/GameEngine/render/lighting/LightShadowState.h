@@ -30,4 +30,20 @@ public:
     uint32_t mStaticFlags = 0;
     uint32_t mDynamicFlags = 0;
     K3RenderResource* mpStaticShadowTexture = nullptr;  // owned
+
+    // The frame's shadow slot, kept from frame to frame so that the light set-up can tell lit
+    // objects when it changes: the resolution class (255 before the first slot), the cache
+    // level, the filter width and resolution in texels, and bit 0 of the flags while the light
+    // holds a slot this frame.
+    static constexpr uint8_t kNoResolutionClass = 255;
+    static constexpr uint32_t kFlagHasSlot = 0x1;
+    uint8_t mResolutionClass = kNoResolutionClass;
+    uint8_t mCacheLevel = 0;
+    uint8_t mDynamicLayer = kNoResolutionClass;  // the cache layer of its slot, 255 none
+    uint16_t mResolution = 0;
+    float mFilter = 0.0f;
+    uint32_t mSlotFlags = 0;
+
+    // A slot this frame with a resolution class.
+    bool HasUsableSlot() const { return (mSlotFlags & kFlagHasSlot) != 0 && mResolutionClass != kNoResolutionClass; }
 };

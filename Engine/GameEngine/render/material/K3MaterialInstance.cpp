@@ -11,6 +11,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/K3MaterialInstanceCallbacks.h"
 #include "render/material/MaterialSystemTables.h"
@@ -512,4 +513,16 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTransformInstance>::Get() {
     return MetaBuildDescription<K3MaterialTransformInstance>([](MetaClassDescription* desc) {
         desc->mpLifecycle = &MetaStandardLifecycle<K3MaterialTransformInstance>::kTable;
     });
+}
+
+bool K3MaterialInstance::BindLightEnvGroup(K3EffectParameterGroup& group, K3LightEnvGroupInstance& lights,
+                                           int32_t level) {
+    constexpr int32_t kForwardData = 18;        // BufferLightEnvForwardData
+    constexpr int32_t kForwardVertexData = 19;  // BufferLightEnvForwardVertexData
+    constexpr int32_t kMedium2Data = 17;        // BufferLightEnvData_Medium2
+    lights.EnsureBuffer(level);
+    if (level == 3)
+        return group.SetBuffer(kForwardData, lights.mpBuffer, 0) &&
+               group.SetBuffer(kForwardVertexData, lights.mpBuffer, K3LightEnvGroupInstance::kLowVertexOffset);
+    return group.SetBuffer(kMedium2Data, lights.mpBuffer, 0);
 }

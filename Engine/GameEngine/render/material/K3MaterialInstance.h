@@ -19,6 +19,7 @@
 #include "resource/propertyset/PropertySet.h"
 
 class K3EffectParameterBuffer;
+class K3LightEnvGroupInstance;
 class K3MaterialData;
 class RenderFrame;
 class RenderObjectInterface;
@@ -108,6 +109,13 @@ public:
     K3MaterialInstance(const K3MaterialInstance& other);
     K3MaterialInstance& operator=(const K3MaterialInstance& other);
     ~K3MaterialInstance();
+
+    // Binds an object's light buffer for one light-environment group to a draw's parameter
+    // group, making the buffer for technique `level` first when it lacks one of that size:
+    // at the low technique (3) as the forward lights (18) at word 0 and their vertex terms
+    // (19) at word 128, at the others as the medium2 lights (17) at word 0. False when the
+    // parameter group has no slot for them.
+    static bool BindLightEnvGroup(K3EffectParameterGroup& group, K3LightEnvGroupInstance& lights, int32_t level);
 
     // Fields, in order.
     K3MaterialInstance* mpPrev = nullptr;

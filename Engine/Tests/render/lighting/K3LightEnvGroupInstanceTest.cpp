@@ -31,6 +31,33 @@ TEST(K3LightEnvGroupInstance, ADefaultRecordIsInNoGroupWithEmptyEntries) {
     }
 }
 
+TEST(K3LightEnvGroupInstance, ALightChangeInvalidatesByTheLightsType) {
+    int held = 0;
+    int other = 0;
+    struct Case {
+        int32_t mType;
+        bool mbHeld;  // the record holds the changed light
+        bool mbInvalidated;
+    } const cases[] = {
+        {0, true, true},  {0, false, false},  // point: only where chosen
+        {1, true, true},  {1, false, false},  // spot
+        {2, false, true}, {3, false, true},   // directional key, ambient: always
+        {4, false, true}, {5, true, false},   // directional ambient always; no such type never
+        {-1, true, false},
+    };
+    for (const Case& c : cases) {
+        K3LightEnvGroupInstance record;
+        record.mGroupIndex = 0;
+        record.mEntries[0] = {&other, -1};
+        record.mEntries[1] = {&held, 2};
+        record.mEntryCount = 2;
+        int unheld = 0;
+        record.OnLightChanged(c.mType, c.mbHeld ? &held : &unheld);
+        EXPECT_EQ(record.mDirtyFlags != 0, c.mbInvalidated) << c.mType << c.mbHeld;
+        EXPECT_EQ(record.mEntryCount, c.mbInvalidated ? 0u : 2u) << c.mType << c.mbHeld;
+    }
+}
+
 TEST(K3LightEnvGroupInstance, AttachInvalidateAndDetach) {
     Scene scene;
     SceneLightingData data(&scene);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/math/colour/Color.h"
+#include "core/memory/LinearHeap.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/material/MaterialSystemTables.h"
@@ -317,6 +321,48 @@ TEST_F(MaterialInstance, CopiesCountTheirHandlesAndMoveTheLock) {
     ASSERT_TRUE(mMaterial.GetObject()->RemoveKey(Symbol("__K3MaterialData__")));
     EXPECT_EQ(mInstance.mpMaterialData, nullptr);
     EXPECT_EQ(mInstance.mVariant, 2);
+}
+
+TEST(MaterialLightEnvGroup, TheLowTechniqueBindsTwoPartsOfOneBlockAndTheOthersTheMedium2Block) {
+    struct Binding {
+        int32_t mId;
+        uint64_t mWord;
+    };
+    struct Case {
+        int32_t mLevel;
+        uint32_t mSize;
+        std::vector<Binding> mBound;
+        int32_t mUnbound;
+    } const cases[] = {
+        {3, 192, {{18, 0}, {19, 128}}, 17},
+        {2, 216, {{17, 0}}, 18},
+        {1, 216, {{17, 0}}, 19},
+        {0, 216, {{17, 0}}, 18},
+    };
+    LinearHeap heap{16 * 1024};
+    for (const Case& c : cases) {
+        const uint32_t mask[4] = {(1u << 17) | (1u << 18) | (1u << 19), 0, 0, 0};
+        K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+        ASSERT_NE(group, nullptr);
+        K3LightEnvGroupInstance lights;
+        ASSERT_TRUE(K3MaterialInstance::BindLightEnvGroup(*group, lights, c.mLevel)) << c.mLevel;
+        ASSERT_NE(lights.mpBuffer, nullptr);
+        EXPECT_EQ(lights.mpBuffer->mSize, c.mSize) << c.mLevel;
+        for (const Binding& b : c.mBound) {
+            K3EffectParameterEntry entry;
+            ASSERT_TRUE(group->FindEntry(b.mId, &entry)) << c.mLevel << " " << b.mId;
+            EXPECT_EQ(entry.mpObject, lights.mpBuffer) << c.mLevel << " " << b.mId;
+            EXPECT_EQ(entry.mValue, b.mWord) << c.mLevel << " " << b.mId;
+        }
+        K3EffectParameterEntry none;
+        if (group->FindEntry(c.mUnbound, &none)) {
+            EXPECT_EQ(none.mpObject, nullptr) << c.mLevel;
+        }
+    }
+    // A group without the slots refuses.
+    K3EffectParameterGroup* other = K3EffectParameterGroup::CreateSingle(heap, 6);
+    K3LightEnvGroupInstance lights;
+    EXPECT_FALSE(K3MaterialInstance::BindLightEnvGroup(*other, lights, 3));
 }
 
 TEST(MaterialRecords, DefaultsAndDescriptions) {

@@ -108,6 +108,8 @@ SceneLightingData::~SceneLightingData() {
             mLights[index].Remove(mLights[index].mpFirst);
     if (mpLightEnvBlocks != nullptr)
         K3GFXResource::ModifyRefCount(mpLightEnvBlocks, -1);
+    if (mpLightData != nullptr)
+        K3GFXResource::ModifyRefCount(mpLightData, -1);
     --gSldLiveCount;
 }
 

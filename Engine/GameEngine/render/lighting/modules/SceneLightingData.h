@@ -143,6 +143,31 @@ public:
     // The light-environment blocks of the frames' groups and tiles, kept from frame to frame
     // and grown when a frame needs more; null before the first lit frame.
     K3EffectParameterBuffer* GetLightEnvBlocksBuffer() const { return mpLightEnvBlocks; }
+    // The light array of the frames' local lights (High and Medium light quality), kept while
+    // the quality stays; null before the first frame that needs one.
+    K3EffectParameterBuffer* GetLightDataBuffer() const { return mpLightData; }
+
+    // SetupFrame's steps, in order (SceneLightSetup.cpp, LocalLightSelection.cpp); each reads
+    // what the earlier ones wrote into the record.
+    void SetupViews(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupTables(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupKeyLights(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The local light set-up's steps (LocalLightSelection.cpp): the lights of `list` (0 to 2,
+    // its mobility) into the record's collection, seen ones at the front (counted in
+    // `visible`), the others at the back (counted in `hidden`); then the sorted, limited
+    // visible lights into the record's entries with their groups, tiles, layers, shadow
+    // slots, bounds and the groups' shadow stencil codes.
+    void CollectLocalLights(int32_t list, FrameLightingData& record, SceneRenderContext& scene, int32_t& visible,
+                            int32_t& hidden);
+    void AssignLocalLights(FrameLightingData& record, SceneRenderContext& scene, bool bakedLighting);
+    // The light array of the visible local lights at High and Medium and its parameter set.
+    void SetupLocalLightData(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupAmbientLights(FrameLightingData& record);
+    void SetupEnvironments(FrameLightingData& record);
+    bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupGroupParameters(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
 
 private:
     struct RecordList {
@@ -152,16 +177,6 @@ private:
     };
     bool Contains(const RecordList& list, const K3LightEnvGroupInstance* record) const;
     void ReadBakedData();
-    // The set-up's steps (SceneLightSetup.cpp).
-    void SetupViews(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
-    void SetupTables(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
-    void SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene);
-    void SetupKeyLights(FrameLightingData& record, SceneRenderContext& scene);
-    void SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
-    void SetupAmbientLights(FrameLightingData& record);
-    void SetupEnvironments(FrameLightingData& record);
-    bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
-    void SetupGroupParameters(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
 
     Scene* mpScene = nullptr;
     Handle<K3Texture> mhStaticShadowAtlas[3];
@@ -175,4 +190,5 @@ private:
     List mLights[eList_Count];
     int32_t mLocalLightCount = 0;
     K3EffectParameterBuffer* mpLightEnvBlocks = nullptr;  // counted
+    K3EffectParameterBuffer* mpLightData = nullptr;       // counted
 };

@@ -161,7 +161,9 @@ bool PackObjectLight(float (*array)[4], uint32_t slot, const LightEnvParams& lig
     } else {
         put(9 + slot, 0.0f, 0.0f, 0.0f, 0.0f);
     }
-    put(17 + slot, light.mDistanceFalloff, SpotFadeScale(light, c), 0.0f, 0.0f);
+    // Only a spot light fades across its cone.
+    put(17 + slot, light.mDistanceFalloff, light.mType == LightEnvParams::eSpot ? SpotFadeScale(light, c) : 0.0f, 0.0f,
+        0.0f);
     put(25 + slot, shadowKind == 0 ? 1.0f : 0.0f, shadowKind == 1 ? 1.0f : 0.0f, shadowKind == 2 ? 1.0f : 0.0f,
         shadowKind == 3 ? 1.0f : 0.0f);
     put(33 + 2 * slot, std::pow(colour.r, 2.2f), std::pow(colour.g, 2.2f), std::pow(colour.b, 2.2f),

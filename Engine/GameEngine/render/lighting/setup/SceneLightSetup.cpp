@@ -33,16 +33,6 @@ constexpr uint32_t kSetupGroupBits = (1u << kSetupGroupCount) - 1u;  // bits 0 t
 constexpr int32_t kSetupLightEnvParameter = 6;        // BufferLightEnv
 constexpr int32_t kSetupShadowCascadesParameter = 39; // sBufferShadowCascades
 constexpr int32_t kSetupShadowSamplerParameter = 74;  // Sampler_sEVSMShadow1
-constexpr int32_t kSetupVisibleLightLimit = FrameLightingData::kMaxLocalLights;
-
-// A local light seen by a view this frame, before sorting.
-struct SetupCandidate {
-    const EnvironmentLight* mpLight;
-    uint32_t mSortKey;
-    uint32_t mViewMask;
-    float mCoverage;
-    int32_t mTileIndex;
-};
 
 const char* SetupSceneName(const SceneRenderContext& scene) {
     return scene.mpScene != nullptr ? scene.mpScene->GetName().c_str() : scene.mSceneName.AsCString();
@@ -73,40 +63,6 @@ void SetupForEachPass(RenderView* view, Visit&& visit) {
                 SetupForEachPass(nested, visit);
         }
     }
-}
-
-// The largest fraction of a view a light's projected rectangle covers.
-float SetupScreenArea(const Vector3& a, const Vector3& b) {
-    const float u0 = std::clamp((a.x + 1.0f) * 0.5f, 0.0f, 1.0f);
-    const float u1 = std::clamp((b.x + 1.0f) * 0.5f, 0.0f, 1.0f);
-    const float v0 = std::clamp(0.5f - a.y * 0.5f, 0.0f, 1.0f);
-    const float v1 = std::clamp(0.5f - b.y * 0.5f, 0.0f, 1.0f);
-    return std::abs(v1 - v0) * std::abs(u1 - u0);
-}
-
-// Which views see the light and how much of the most covered one it fills.
-uint32_t SetupLightViewMask(const LightEnvParams& light, const FrameLightingData& record, float* pCoverage) {
-    uint32_t mask = 0;
-    float coverage = 0.0f;
-    for (int32_t i = 0; i < record.mViewCount; ++i) {
-        const FrameLightingData::View& view = record.mpViews[i];
-        bool outside = false;
-        for (const Vector4& p : view.mPlanes)
-            outside = outside || p.x * light.mPosition.x + p.y * light.mPosition.y + p.z * light.mPosition.z + p.w <
-                                     -light.mRadius;
-        if (outside)
-            continue;
-        Vector3 low{0.0f, 0.0f, 0.0f};
-        Vector3 high{0.0f, 0.0f, 0.0f};
-        if (light.mType == LightEnvParams::ePoint)
-            light.GetPointScreenBounds(low, high, view.mView, view.mProjection, view.mNearClip);
-        else if (light.mType == LightEnvParams::eSpot)
-            light.GetSpotScreenBounds(low, high, view.mView, view.mProjection, view.mNearClip);
-        mask |= 1u << i;
-        coverage = std::max(coverage, SetupScreenArea(low, high));
-    }
-    *pCoverage = coverage;
-    return mask;
 }
 
 // The group's environment and key light as the block packer takes them.
@@ -321,102 +277,6 @@ void SceneLightingData::SetupKeyLights(FrameLightingData& record, SceneRenderCon
         if (entry >= 0 || params.mMobility == LightEnvParams::eStationary)
             record.mDirectionalShadowGroups |= groups;
     }
-}
-
-// E. The visible point and spot lights, brightest and most important first, with their
-// groups, tiles and stationary layers. Shadow slots and the light-data buffer come with the
-// shadow cache and the deferred lights.
-void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
-    const int32_t quality = record.GetLightQuality();
-    const bool baked = scene.mbBakedLighting;
-    if (mStationaryLightCount > 0)
-        record.MapStationaryLight(std::min(mStationaryLightCount, FrameLightingData::kMaxStationaryLights) - 1, -1);
-    const int32_t capacity = mLocalLightCount - (baked ? mLights[eList_Static].mCount : 0);
-    auto* candidates =
-        capacity > 0 ? static_cast<SetupCandidate*>(heap.Alloc(int32_t(sizeof(SetupCandidate)) * capacity, 8)) : nullptr;
-    int32_t visible = 0;
-    int32_t hidden = 0;
-    for (int32_t list = baked ? eList_Stationary : eList_Static; list <= eList_Moveable && candidates != nullptr; ++list) {
-        for (const SceneLightingLink* at = mLights[list].mpFirst; at != nullptr; at = at->mpNext) {
-            const EnvironmentLight* light = GetLight(at);
-            const LightEnvParams& params = light->GetParams();
-            float coverage = 0.0f;
-            const uint32_t views = params.IsActive(quality, !baked) && record.mViewCount > 0
-                                       ? SetupLightViewMask(params, record, &coverage)
-                                       : 0u;
-            if (views == 0 || visible >= capacity) {
-                ++hidden;
-                continue;
-            }
-            int32_t tile = 0;
-            if (light->GetTile() != nullptr && list != eList_Moveable)
-                tile = std::max(record.FindOrAddTile(light->GetTile()), 0);
-            candidates[visible++] = SetupCandidate{light, params.GetSortKey(), views, coverage, tile};
-        }
-    }
-    std::sort(candidates, candidates + visible,
-              [](const SetupCandidate& a, const SetupCandidate& b) { return a.mSortKey > b.mSortKey; });
-    if (visible > kSetupVisibleLightLimit) {
-        ConsoleBase::Get().PrintfAt(1, "EnvLightOverflow", "Scene '%s' has %d lights visible; only %d may be displayed per frame\n",
-                                    SetupSceneName(scene), visible, kSetupVisibleLightLimit);
-        hidden += visible - kSetupVisibleLightLimit;
-        visible = kSetupVisibleLightLimit;
-    }
-    record.mHiddenLightCount = hidden;
-
-    BoundingBox bounds;
-    bounds.SetEmpty();
-    for (int32_t i = 0; i < visible; ++i) {
-        const SetupCandidate& c = candidates[i];
-        const LightEnvParams& params = c.mpLight->GetParams();
-        const int32_t k = record.AppendLocalLight(c.mpLight, params, c.mSortKey);
-        if (k < 0)
-            break;
-        FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
-        const K3LightEnvInternalData& internal = c.mpLight->GetInternalData();
-        const K3LightEnvInternalData::QualityEntry& baked_entry = internal.mEntryForQuality[quality];
-        entry.mTileIndex = c.mTileIndex;
-        entry.mViewMask = c.mViewMask;
-        entry.mCoverage = c.mCoverage;
-        entry.mStaticShadowMapIndex = int32_t(baked_entry.mStaticShadowMapIndex);
-        if (params.mMobility == LightEnvParams::eStationary &&
-            baked_entry.mShadowLayer < uint32_t(FrameLightingData::kStationaryLayerCount)) {
-            FrameLightingData::StationaryLayer& layer = record.mStationaryLayers[baked_entry.mShadowLayer];
-            entry.mNextInLayer = layer.mHead;
-            layer.mHead = k;
-            entry.mStationaryLayer = int32_t(baked_entry.mShadowLayer);
-        }
-        bounds.AddPoint(params.mPosition);
-        if (params.mMobility == LightEnvParams::eStationary && internal.mStationaryLightIndex >= 0 &&
-            internal.mStationaryLightIndex < mStationaryLightCount)
-            record.MapStationaryLight(internal.mStationaryLightIndex, k);
-        const uint32_t groups = params.mGroups & ((1u << FrameLightingData::kLocalGroupCount) - 1u);
-        for (int32_t g = 0; g < FrameLightingData::kLocalGroupCount; ++g) {
-            if ((groups >> g & 1u) == 0)
-                continue;
-            if (FrameLightingData::TileSlot* slot = record.GetTileSlot(entry.mTileIndex, g))
-                SetupSetBit(slot->mLightMask, k);
-            FrameLightingData::Group& group = record.GetGroup(g);
-            if (params.mMobility != LightEnvParams::eStatic)
-                SetupSetBit(group.mLightMask, k);
-            if (params.Contributes())
-                group.mFlagsA |= FrameLightingData::kFlagAContributes;
-        }
-        record.LinkLocalLight(k, groups);
-    }
-    // Each maximum at least its minimum + 1e-6, so the inverse extents stay finite.
-    if (record.GetLocalLightCount() > 0) {
-        record.mLightBoundsMin = bounds.mMin;
-        record.mLightBoundsMax = {std::max(bounds.mMax.x, bounds.mMin.x + 1e-6f), std::max(bounds.mMax.y, bounds.mMin.y + 1e-6f),
-                                  std::max(bounds.mMax.z, bounds.mMin.z + 1e-6f)};
-    } else {
-        record.mLightBoundsMin = {0.0f, 0.0f, 0.0f};
-        record.mLightBoundsMax = {1e-6f, 1e-6f, 1e-6f};
-    }
-    const Vector3 extent = record.mLightBoundsMax - record.mLightBoundsMin;
-    record.mLightInverseExtent = {1.0f / extent.x, 1.0f / extent.y, 1.0f / extent.z};
-    record.mLightOffset = {-record.mLightBoundsMin.x / extent.x, -record.mLightBoundsMin.y / extent.y,
-                           -record.mLightBoundsMin.z / extent.z};
 }
 
 // G. Ambient lights add to coefficient 0, directional ambient lights from their direction.

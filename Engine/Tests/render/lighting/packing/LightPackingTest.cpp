@@ -225,6 +225,7 @@ TEST(LightPacking, ObjectLightSlots) {
     EXPECT_EQ(array[3][3], 0.25f);  // 1 / radius
     EXPECT_EQ(array[11][0], 0.0f);  // no direction for a point light
     EXPECT_EQ(array[19][0], 2.0f);  // distance falloff
+    EXPECT_EQ(array[19][1], 0.0f);  // no cone to fade across
     EXPECT_EQ(array[27][0], 0.0f);
     EXPECT_EQ(array[27][1], 1.0f);  // shadow kind 1
     EXPECT_NEAR(array[37][0], std::pow(0.5f, 2.2f), 1e-6f);

@@ -19,6 +19,7 @@
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/lighting/packing/LightEnvBlock.h"
+#include "render/lighting/packing/LightPacking.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
@@ -445,6 +446,9 @@ TEST_F(SceneLightSetup, MoreThan128VisibleLightsKeepTheHighestKeysAndSaySo) {
     ConsoleCapture console;
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
     EXPECT_EQ(console.CountContaining("Scene 'fair' has 130 lights visible; only 128 may be displayed per frame"), 1);
+    FrameLightingData next(1);
+    ASSERT_TRUE(mpData->SetupFrame(next, context, mHeap));
+    EXPECT_EQ(console.CountContaining("has 130 lights visible"), 2);  // once per frame
     ASSERT_EQ(record.GetLocalLightCount(), 128);
     EXPECT_EQ(record.mHiddenLightCount, 2);
     EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("lantern129"));
@@ -492,4 +496,266 @@ TEST_F(SceneLightSetup, DirectionalShadowGroupsComeFromShadowedKeyLightsWithAnEn
     on.mbShadowsOn = true;
     ASSERT_TRUE(mpData->SetupFrame(on, context, mHeap));
     EXPECT_EQ(on.mDirectionalShadowGroups, kBit(0) | kBit(2));
+}
+
+TEST_F(SceneLightSetup, LocalLightsSortByMobilityPriorityAndBrightnessAndUnseenOnesWaitAtTheBack) {
+    Scene quay;
+    AddRecord(quay, "quay", {"module_scene.prop"});
+    Light(quay, "moveable0", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    Light(quay, "static100", LightEnvParams::ePoint, LightEnvParams::eStatic, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(100));
+    PropertySet& bright = Light(quay, "bright100", LightEnvParams::eSpot, LightEnvParams::eStatic, kBit(0));
+    bright.SetKeyValue(Symbol("EnvLight - Priority"), int32_t(100));
+    bright.SetKeyValue(Symbol("EnvLight - Intensity"), 2.0f);
+    Light(quay, "behind", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(quay, "quay");
+    if (HasFatalFailure())
+        return;
+    Place("behind", {0.0f, 0.0f, 30.0f});
+    BuildView();
+    struct Case {
+        bool mbBaked;
+        int32_t mCapacity;
+        std::vector<const char*> mOrder;
+        uint32_t mGroupMask;  // Stationary and Moveable entries only
+    } const cases[] = {
+        {false, 4, {"moveable0", "bright100", "static100"}, 0x1u},
+        {true, 2, {"moveable0"}, 0x1u},  // baked: Static lights never enter
+    };
+    for (const Case& c : cases) {
+        SceneRenderContext context = Context();
+        context.mbBakedLighting = c.mbBaked;
+        FrameLightingData record(0);
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        ASSERT_EQ(record.mCandidateCapacity, c.mCapacity) << c.mbBaked;
+        ASSERT_EQ(record.GetLocalLightCount(), int32_t(c.mOrder.size())) << c.mbBaked;
+        for (size_t k = 0; k < c.mOrder.size(); ++k)
+            EXPECT_EQ(record.GetLocalLight(int32_t(k)).mpLight, LightOf(c.mOrder[k])) << c.mbBaked << " " << k;
+        // The light no view sees is the last of the collection and in no mask or list.
+        const FrameLightingData::Candidate& last = record.mpCandidates[c.mCapacity - 1];
+        EXPECT_EQ(last.mpLight, LightOf("behind")) << c.mbBaked;
+        EXPECT_EQ(last.mViewMask, 0u);
+        EXPECT_EQ(record.mHiddenLightCount, 1) << c.mbBaked;
+        const FrameLightingData::Group& group = record.GetGroup(0);
+        EXPECT_EQ(group.mLightMask[0], c.mGroupMask) << c.mbBaked;
+        EXPECT_EQ(group.mLocalLightCount, uint32_t(c.mOrder.size())) << c.mbBaked;
+        EXPECT_EQ(record.GetTileSlot(0, 0)->mLightMask[0], (1u << c.mOrder.size()) - 1u) << c.mbBaked;
+    }
+}
+
+TEST_F(SceneLightSetup, OneVisibleLightBoundsTheLightsFromItsPositionToAMillionthBeyond) {
+    Scene jetty;
+    AddRecord(jetty, "jetty", {"module_scene.prop"});
+    Light(jetty, "buoy", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(jetty, "jetty");
+    if (HasFatalFailure())
+        return;
+    Place("buoy", {1.0f, 2.0f, 3.0f});
+    BuildView();
+    SceneRenderContext context = Context();
+    FrameLightingData record(0);
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_EQ(record.GetLocalLightCount(), 1);
+    const Vector3 min{1.0f, 2.0f, 3.0f};
+    const Vector3 max{1.0f + 1e-6f, 2.0f + 1e-6f, 3.0f + 1e-6f};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ((&record.mLightBoundsMin.x)[axis], (&min.x)[axis]) << axis;
+        EXPECT_FLOAT_EQ((&record.mLightBoundsMax.x)[axis], (&max.x)[axis]) << axis;
+        const float extent = (&max.x)[axis] - (&min.x)[axis];
+        EXPECT_NEAR((&record.mLightInverseExtent.x)[axis] * extent, 1.0f, 1e-3f) << axis;
+        EXPECT_NEAR((&record.mLightOffset.x)[axis], -(&min.x)[axis] / extent, 1e-3f * std::abs((&min.x)[axis] / extent));
+    }
+}
+
+TEST_F(SceneLightSetup, ShadowedGroupsGetOneHotStencilCodesUntilASixthNeedsSharedBits) {
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    struct Case {
+        const char* mpScene;
+        int32_t mShadowedGroups;  // groups 0 to n - 1 have a shadowed key light
+        int32_t mOneHot;
+        int32_t mCodes[6];
+    } const cases[] = {
+        {"cove6", 6, 3, {1, 2, 4, 8, 16, 24}},
+        {"cove5", 5, 5, {1, 2, 4, 8, 16, 0}},
+        {"cove0", 0, 5, {0, 0, 0, 0, 0, 0}},
+    };
+    const char* names[] = {"key0", "key1", "key2", "key3", "key4", "key5"};
+    for (const Case& c : cases) {
+        Scene cove;
+        AddRecord(cove, c.mpScene, {"module_scene.prop"});
+        for (int g = 0; g < 6; ++g) {
+            PropertySet& keys = Light(cove, names[g], LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(g));
+            if (g < c.mShadowedGroups)
+                keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+        }
+        OpenScene(cove, c.mpScene);
+        if (HasFatalFailure())
+            return;
+        BuildView();
+        SceneRenderContext context = Context();
+        FrameLightingData record(0);
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        EXPECT_EQ(record.mShadowOneHotCount, c.mOneHot) << c.mpScene;
+        EXPECT_EQ(record.mShadowedGroupMask, (1u << c.mShadowedGroups) - 1u) << c.mpScene;
+        for (int g = 0; g < 6; ++g) {
+            EXPECT_EQ(record.GetGroup(g).mShadowStencilCode, c.mCodes[g]) << c.mpScene << " " << g;
+            EXPECT_EQ(record.GetGroup(g).mShadowGroupIndex, g < c.mShadowedGroups ? g : -1) << c.mpScene << " " << g;
+        }
+    }
+}
+
+TEST_F(SceneLightSetup, ShadowSlotsFollowTheCacheAndLitObjectsHearOnlyWhenASlotComesOrGoes) {
+    Scene dock;
+    AddRecord(dock, "dock", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    PropertySet& point = Light(dock, "beacon", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    point.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    point.SetKeyValue(Symbol("EnvLight - Priority"), int32_t(5));
+    Light(dock, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    OpenScene(dock, "dock");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    K3LightEnvGroupInstance lit;
+    lit.Attach(mpData, 0);
+    const auto holdBeacon = [&] {
+        lit.mEntries[0] = K3LightEnvGroupInstance::LightEntry{LightOf("beacon"), -1};
+        lit.mEntryCount = 1;
+        lit.mDirtyFlags = 0;
+    };
+    struct Frame {
+        int32_t mSlotsFree;
+        bool mbBeaconShadowed, mbCraneShadowed;
+        bool mbTold;  // the object holding the beacon is told
+    } const frames[] = {
+        {4, true, false, true},    // the point light's four faces take every slot
+        {4, true, false, false},   // the same slot again: nothing to tell
+        {5, true, true, false},    // the spot light gets one too; the object holds only the beacon
+        {0, false, false, true},   // the cache is full
+    };
+    int32_t n = 0;
+    for (const Frame& f : frames) {
+        holdBeacon();
+        SceneRenderContext context = Context();
+        FrameLightingData record(1);
+        record.mbShadowsOn = true;
+        record.mShadowSlotsFree = f.mSlotsFree;
+        record.mShadowSlotResolution = 512;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        ASSERT_EQ(record.GetLocalLightCount(), 2);
+        EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("beacon"));
+        EXPECT_EQ(record.GetLocalLight(0).mbShadowed, f.mbBeaconShadowed) << n;
+        EXPECT_EQ(record.GetLocalLight(1).mbShadowed, f.mbCraneShadowed) << n;
+        EXPECT_EQ(record.mShadowedLightCount, int32_t(f.mbBeaconShadowed) + int32_t(f.mbCraneShadowed)) << n;
+        EXPECT_EQ(record.mResolutionClassCounts[0], uint32_t(record.mShadowedLightCount)) << n;
+        EXPECT_EQ((lit.mDirtyFlags & K3LightEnvGroupInstance::kDirtyLights) != 0, f.mbTold) << n;
+        ++n;
+    }
+    lit.Detach(mpData);
+}
+
+TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
+    Scene bay;
+    AddRecord(bay, "bay", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    struct Case {
+        const char* mpName;
+        uint32_t mGroups;
+        int32_t mPriority;
+        int32_t mLayer;
+    } const cases[] = {
+        {"first", kBit(0), 9, 0},
+        {"second", kBit(0), 8, 1},  // two point lights of one group always overlap
+        {"other", kBit(1), 7, 0},   // another group shares layer 0
+    };
+    for (const Case& c : cases) {
+        PropertySet& keys = Light(bay, c.mpName, LightEnvParams::ePoint, LightEnvParams::eMoveable, c.mGroups);
+        keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+        keys.SetKeyValue(Symbol("EnvLight - Priority"), c.mPriority);
+    }
+    OpenScene(bay, "bay");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    SceneRenderContext context = Context();
+    FrameLightingData record(3);
+    record.mbShadowsOn = true;
+    record.mShadowSlotsFree = 12;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_EQ(record.GetLocalLightCount(), 3);
+    for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(record.GetLocalLight(k).mpLight, LightOf(cases[k].mpName));
+        EXPECT_EQ(record.GetLocalLight(k).mStationaryLayer, cases[k].mLayer) << k;
+    }
+    EXPECT_EQ(record.mShadowRequestCount, 3);
+    EXPECT_EQ(record.mShadowRequestHead, 2);
+    EXPECT_EQ(record.mStationaryLayers[0].mHead, 2);
+    EXPECT_EQ(record.GetLocalLight(2).mNextInLayer, 0);
+    // Layers make their groups shadowed: one-hot codes for groups 0 and 1.
+    EXPECT_EQ(record.mShadowedGroupMask, kBit(0) | kBit(1));
+    EXPECT_EQ(record.GetGroup(1).mShadowStencilCode, 2);
+    EXPECT_EQ(record.mShadowedLightCount, 0);  // no resolution classes at Low
+}
+
+TEST_F(SceneLightSetup, TheLightArrayIsWrittenAtHighAndMediumKeptUnwrittenAtMedium2AndAbsentAtLow) {
+    Scene pier;
+    AddRecord(pier, "pier2", {"module_scene.prop"});
+    Light(pier, "a", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(3));
+    Light(pier, "b", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(pier, "pier2");
+    if (HasFatalFailure())
+        return;
+    Place("a", {1.0f, 0.0f, 0.0f});
+    Place("b", {-1.0f, 2.0f, 0.0f});
+    BuildView();
+    struct Case {
+        int32_t mLevel;
+        bool mbBuffer, mbWritten;
+    } const cases[] = {{0, true, true}, {1, true, true}, {2, true, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        SceneRenderContext context = Context();
+        FrameLightingData record(c.mLevel);
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        K3EffectParameterBuffer* buffer = mpData->GetLightDataBuffer();
+        ASSERT_EQ(buffer != nullptr, c.mbBuffer) << c.mLevel;
+        ASSERT_EQ(record.mpLightData != nullptr, c.mbWritten) << c.mLevel;
+        if (buffer != nullptr) {
+            EXPECT_EQ(buffer->mSize, 3072u);
+            // The groups' main sets carry the array with the declaration of the quality.
+            const int32_t declaration = c.mLevel == 0 ? 15 : 16;
+            K3EffectParameterEntry entry;
+            const K3EffectParameterGroup* group = record.GetGroup(0).mMainParameters.FindGroup(declaration);
+            ASSERT_NE(group, nullptr) << c.mLevel;
+            ASSERT_TRUE(group->FindEntry(declaration, &entry));
+            EXPECT_EQ(entry.mpObject, buffer);
+            EXPECT_EQ(entry.mValue, 0u);
+        } else {
+            EXPECT_EQ(record.GetGroup(0).mMainParameters.FindGroup(15), nullptr);
+        }
+        if (!c.mbWritten)
+            continue;
+        // Slot k of each array holds entry k in sorted order ("a" first), packed as one light.
+        std::vector<uint32_t> expected(3072, 0u);
+        ForwardLightArrays arrays;
+        arrays.mpPositions = expected.data();
+        arrays.mpDirections = expected.data() + 512;
+        arrays.mpColours = expected.data() + 1024;
+        arrays.mpShadowViewports = expected.data() + 1536;
+        arrays.mpShadowMatrices = expected.data() + 2048;
+        const Vector3 scale = (record.mLightBoundsMax - record.mLightBoundsMin) * (1.0f / 65535.0f);
+        ASSERT_EQ(record.GetLocalLight(0).mpLight, LightOf("a"));
+        for (int32_t k = 0; k < 2; ++k)
+            PackLocalLight(arrays, uint32_t(k), c.mLevel, record.GetLocalLight(k).mParameters, LocalLightShadowInput(), scale,
+                           record.mLightBoundsMin);
+        for (uint32_t array = 0; array < 5; ++array)
+            for (uint32_t word = 0; word < 8; ++word)
+                EXPECT_EQ(record.mpLightData[array * 512 + word], expected[array * 512 + word])
+                    << c.mLevel << " " << array << " " << word;
+        // At High positions are quantised within the bounds: "a" sits at the maximum x.
+        if (c.mLevel == 0) {
+            EXPECT_GE(record.mpLightData[0] & 0xFFFFu, 65534u);
+        }
+    }
 }
