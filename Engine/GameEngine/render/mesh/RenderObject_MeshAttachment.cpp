@@ -38,8 +38,9 @@
 //   "Render EnvLight Shadow Cast Groups" when changed: shadow mask
 //   "Render EnvLight Shadow Cast Enable" stored
 //   "Render CinLight Rig"                when changed: the cached rig is dropped
-// "Render Texture Overrides" and "Render Scene Lightmap Data" are not bound yet: the texture
-// overrides and the lightmaps of the instances are not built.
+// "Render Texture Overrides" and "Render Scene Lightmap Data" are not bound yet (their value
+// types are not described): the texture overrides are not built, and the lightmaps reach the
+// instances through SetSceneLightmapData.
 #include <cmath>
 
 #include "render/features/RenderFeatures.h"
@@ -55,8 +56,12 @@ RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene
 
 RenderObject_Mesh::~RenderObject_Mesh() {
     mpLightEnvNode = nullptr;
-    mTextureInstances.Truncate(0);
+    ClearLightEnvGroups();
+    TearDownMaterials();
+    TearDownTextureInstances();
     mLightGroupInstances.Truncate(0);
+    for (MeshInstance& instance : mMeshInstanceList)
+        ReleaseMeshInstance(instance);
     mMeshInstanceList.Truncate(0);
     if (mpAgent != nullptr)
         if (PropertySet* props = mpAgent->GetAgentProperties())
