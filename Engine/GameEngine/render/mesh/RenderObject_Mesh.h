@@ -45,6 +45,7 @@
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/MeshSceneLightmapData.h"
 #include "render/mesh/RenderMaskEnums.h"
 #include "render/material/K3MaterialInstance.h"
 #include "resource/handles/Handle.h"
@@ -189,11 +190,7 @@ public:
 
     // One entry of "Render Scene Lightmap Data": the lightmaps of the mesh named
     // mMeshName for one quality group.
-    struct SceneLightmapEntry {
-        Symbol mMeshName;
-        int32_t mQualityGroup = 0;
-        Handle<K3Texture> mhTextures[3];
-    };
+    using SceneLightmapEntry = MeshSceneLightmapEntry;
 
     // Listed in no scene.
     RenderObject_Mesh();
@@ -266,6 +263,26 @@ public:
     // above) go to the first instance whose mesh has the entry's name. Ignored until
     // prepared.
     void SetSceneLightmapData(const DCArray<SceneLightmapEntry>& entries);
+    void OnSceneLightmapData(const MeshSceneLightmapData& data) { SetSceneLightmapData(data.mEntries); }
+
+    // The renderable module: agents whose property set inherits "module_renderable.prop" are
+    // drawn as a mesh. The default keys of that set (written by the game-data tool).
+    static constexpr const char* kModuleFile = "module_renderable.prop";
+    static void WriteDefaultProperties(PropertySet& set);
+    // The module's attach routine: a mesh object for an agent that inherits `moduleSet`
+    // (parents of parents included), attached to it and added to its node as object data
+    // under the empty name. Nothing for other agents.
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // The agent's mesh prepared at once (its key callbacks fired).
+    static void PrepareForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // Staged preparation: `state` is reset and, for an agent with the module, given the
+    // targets whose key callbacks are still to fire; false when nothing is pending.
+    static bool BeginAgentPreparation(Agent* agent, const Handle<PropertySet>& moduleSet,
+                                      struct AgentModuleSetupState& state);
+    // Fires the key callbacks of the next pending target; true once none is left.
+    static bool PollAgentPreparation(Agent* agent, struct AgentModuleSetupState& state);
+    // Registers the module's routines with the agent set-up.
+    static void InstallModule();
     // The quality group of the technique level.
     static int32_t LightmapQualityGroup(int32_t techniqueLevel);
     // The environment-light group `group` (a material's -1 follows the object, -2 is none)

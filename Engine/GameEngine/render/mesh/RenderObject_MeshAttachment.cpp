@@ -38,9 +38,8 @@
 //   "Render EnvLight Shadow Cast Groups" when changed: shadow mask
 //   "Render EnvLight Shadow Cast Enable" stored
 //   "Render CinLight Rig"                when changed: the cached rig is dropped
-// "Render Texture Overrides" and "Render Scene Lightmap Data" are not bound yet (their value
-// types are not described): the texture overrides are not built, and the lightmaps reach the
-// instances through SetSceneLightmapData.
+//   "Render Scene Lightmap Data"         kept; once prepared, the instances' lightmaps, dirty 34
+// "Render Texture Overrides" is not bound yet: the texture overrides are not built.
 #include <cmath>
 
 #include "render/features/RenderFeatures.h"
@@ -168,6 +167,7 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Render EnvLight Shadow Cast Enable",
          MakeTypedMethodCallback(this, &M::Store<bool, &M::mbEnvLightShadowCastEnable>));
     bind("Render CinLight Rig", MakeTypedMethodCallback(this, &M::SetCinLightRig));
+    bind("Render Scene Lightmap Data", MakeTypedMethodCallback(this, &M::OnSceneLightmapData));
 }
 
 // ---- Node notifications ----------------------------------------------------------------------
