@@ -68,6 +68,7 @@ expected=(
   "Demo: harbour lights: 4 light agents (key, ambient, environment, probe volume)"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
+  "Demo: renderables lighthouse crab"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
   "Demo: key A reached DemoOnKeyA through demo_keys.imap"
