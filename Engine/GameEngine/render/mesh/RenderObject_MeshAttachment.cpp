@@ -42,6 +42,9 @@
 // "Render Texture Overrides" is not bound yet: the texture overrides are not built.
 #include <cmath>
 
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/modules/EnvironmentTile.h"
 #include "render/mesh/RenderObject_Mesh.h"

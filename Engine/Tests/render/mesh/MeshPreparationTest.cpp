@@ -54,8 +54,11 @@ class MeshPreparation : public LightModuleGame {
 protected:
     void SetUp() override {
         LightModuleGame::SetUp();
+        // "deck.prop" is flagged as the scene-properties set of the agents inheriting it.
+        CachedSet("deck.prop").mPropertyFlags.Set(0x1);
         Scene harbour;
         AddRecord(harbour, "crate", {});
+        AddRecord(harbour, "barrel", {"deck.prop"});
         Open(harbour, "harbour");
         mpScene = Opened("harbour");
         ASSERT_NE(mpScene, nullptr);
@@ -297,6 +300,34 @@ TEST_F(MeshPreparation, LightmapsFollowTheQualityGroupOfTheTechniqueLevel) {
     mpMesh->SetSceneLightmapData(DCArray<RenderObject_Mesh::SceneLightmapEntry>());
     EXPECT_FALSE(instance.mbHasLightmaps);
     EXPECT_TRUE(instance.mhLightmaps[0].GetObjectName().IsEmpty());
+}
+
+// The mesh's property set becomes a parent of the flagged set found above the agent's set, and
+// leaves it with the instance.
+TEST_F(MeshPreparation, MeshPropertiesJoinTheScenePropertySet) {
+    auto* barrel = new RenderObject_Mesh(mpScene);
+    Find("barrel")->GetNode()->AddObjData(barrel, Symbol());
+    barrel->SetAgent(Ptr<Agent>(Find("barrel")));
+    CachedSet("hoop props");
+    D3DMesh* mesh = PrepMesh("hoop.d3dmesh", 1.0f);
+    mesh->mhMeshProperties = SetHandle("hoop props");
+    Set("barrel", "D3D Mesh", CachedMesh(mesh));
+    barrel->PrepareToDraw();
+    ASSERT_EQ(barrel->mMeshInstanceList.GetSize(), 1);
+    EXPECT_EQ(barrel->mMeshInstanceList[0].mhSceneProperties, SetHandle("deck.prop"));
+    PropertySet* deck = SetHandle("deck.prop").GetObject();
+    ASSERT_NE(deck, nullptr);
+    EXPECT_TRUE(deck->HasParent(SetHandle("hoop props"), false));
+    mesh->ReleaseData();
+    EXPECT_FALSE(deck->HasParent(SetHandle("hoop props"), false));
+    // Otherwise the scene's own record set of the agent is the flagged set.
+    Set("crate", "D3D Mesh", CachedMesh(PrepMesh("lid.d3dmesh", 1.0f)));
+    mpMesh->PrepareToDraw();
+    ASSERT_EQ(mpMesh->mMeshInstanceList.GetSize(), 1);
+    const PropertySet* record = mpMesh->mMeshInstanceList[0].mhSceneProperties.GetObject();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->mPropertyFlags.Test(0x1));
+    EXPECT_NE(record, Find("crate")->GetAgentProperties());
 }
 
 }  // namespace mesh_preparation_test
