@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/material/MaterialTestSupport.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/data/K3MeshRecords.h"
 
@@ -164,6 +165,34 @@ TEST_F(MeshPreparation, AFailedMaterialOrTextureLeavesOnlyItsBatchOut) {
     EXPECT_FALSE(lod.mTriangleSets[0][1].mbLeftOut);
     EXPECT_TRUE(lod.mTriangleSets[0][2].mbLeftOut);
     EXPECT_FALSE(lod.mTriangleSets[1][0].mbLeftOut);
+}
+
+// A material that sets up keeps its batch; refreshing sets it up again and rebuilds the
+// material parameters (their block dirty bits set anew).
+TEST_F(MeshPreparation, MaterialsThatSetUpKeepTheirBatchesAndRefresh) {
+    materialtest::AttachMaterial(materialtest::MakeSet("paint.prop"), K3MaterialData());
+    D3DMesh* hull = PrepMesh("hull.d3dmesh", 1.0f);
+    AddPrepMaterial(hull->mMeshData, "paint.prop");
+    AddPrepMaterial(hull->mMeshData, "missing.prop");
+    AddPrepBatch(hull->mMeshData.mLODs[0], 0, 0, -1, 0);
+    AddPrepBatch(hull->mMeshData.mLODs[0], 0, 1, -1, 5);
+    Set("crate", "D3D Mesh", CachedMesh(hull));
+    mpMesh->mTechniqueLevel = 0;
+    mpMesh->PrepareToDraw();
+    ASSERT_EQ(mpMesh->mMaterials.size(), 2u);
+    ASSERT_NE(mpMesh->mMaterials[0]->mpMaterialData, nullptr);
+    EXPECT_EQ(mpMesh->mMaterials[0]->mVariant, 0);  // technique level 0: variant 0
+    EXPECT_EQ(mpMesh->mMaterials[1]->mpMaterialData, nullptr);
+    const auto& sets = mpMesh->mMeshInstanceList[0].mLODs[0].mTriangleSets[0];
+    EXPECT_FALSE(sets[0].mbLeftOut);
+    EXPECT_TRUE(sets[1].mbLeftOut);
+
+    mpMesh->mMaterials[0]->mFlags &= ~0x1FE000u;
+    mpMesh->mTechniqueLevel = 2;
+    mpMesh->RefreshMaterials(nullptr, true);
+    EXPECT_EQ(mpMesh->mMaterials[0]->mVariant, 1);
+    EXPECT_EQ(mpMesh->mMaterials[0]->mFlags & 0x1FE000u, 0x1FE000u);
+    EXPECT_TRUE(sets[1].mbLeftOut);
 }
 
 // One element of kBatchParameterStride words per batch of both lists: index in its list,
