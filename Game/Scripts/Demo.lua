@@ -109,6 +109,18 @@ local function MapActors()
         models[1] .. ")")
 end
 
+-- The lighthouse and the crab inherit the renderable module's set: each reads its own mesh
+-- scale back, and the module's defaults show through ("renderables" stage).
+local function ReadRenderables()
+    local lighthouse = AgentFind("lighthouse")
+    local crab = AgentFind("crab")
+    assert(lighthouse ~= nil and crab ~= nil, "no lighthouse or crab")
+    assert(AgentGetProperty(lighthouse, "Render Global Scale") == 2, "lighthouse scale")
+    assert(AgentGetProperty(crab, "Render Global Scale") == 0.5, "crab scale")
+    assert(AgentGetProperty(crab, "Render Constant Alpha") == -1, "constant alpha from module_renderable.prop")
+    Say("renderables lighthouse crab")
+end
+
 local function RunThreads()
     local frames, slept = 0, false
     ThreadStart(function()
@@ -1046,6 +1058,7 @@ function Demo.Boot()
         { "harbour lights", CheckHarbourLights },
         { "agents", PlayWithAgents },
         { "actors", MapActors },
+        { "renderables", ReadRenderables },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

@@ -43,7 +43,7 @@
 // "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
-// "module_style.prop.txt") starts from the
+// "module_style.prop.txt", the renderable module's "module_renderable.prop.txt") starts from the
 // module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -172,6 +172,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/emission/ParticleEmitter.h"
@@ -328,6 +329,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
     {Style::kModuleFile, &CreateStyleModuleDefaults},
+    {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -39,6 +39,7 @@
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/MeshSceneLightmapData.h"
 #include "render/mesh/RenderMaskEnums.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/EnumRenderTextureResolution.h"
@@ -128,6 +129,8 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"EnumLightCellBlendMode", &Meta_RequestType<EnumLightCellBlendMode>},
     {"EnumRenderMaskTest", &Meta_RequestType<EnumRenderMaskTest>},
     {"EnumRenderMaskWrite", &Meta_RequestType<EnumRenderMaskWrite>},
+    {"EnumRenderLightmapUVGenerationType", &Meta_RequestType<EnumRenderLightmapUVGenerationType>},
+    {"MeshSceneLightmapData", &Meta_RequestType<MeshSceneLightmapData>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},
     {"K3RenderStateBlock", &Meta_RequestType<K3RenderStateBlock>},
     {"K3SamplerStateBlock", &Meta_RequestType<K3SamplerStateBlock>},

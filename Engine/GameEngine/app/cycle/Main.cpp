@@ -41,6 +41,7 @@
 #include "particles/registration/ParticleStartupRows.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/lighting/modules/LightModules.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/core/RenderEngineSteps.h"
 #include "render/device/BackBufferCapture.h"
 #include "render/device/GpuDeviceChoice.h"
@@ -103,6 +104,7 @@ void RegisterAreas() {
     Particles_RegisterTypes();
     ParticleRegistry_Install();
     LightModules_Install();
+    RenderObject_Mesh::InstallModule();
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
     Animation_RegisterAnimationManagerSteps();

@@ -67,6 +67,8 @@ Handle<PropertySet> shModuleSets[kModuleSetCount];
 // module's completion step.
 AgentModuleRoutine sRoutines[kModuleSetCount][2] = {};
 AgentModuleRoutine sRenderableCompletion = nullptr;
+AgentRenderableBegin sRenderableBegin = nullptr;
+AgentRenderablePoll sRenderablePoll = nullptr;
 Handle<PropertySet> shAnimGroupProperties;
 
 // The routines of one stage ('C' or 'R') by position.
@@ -148,11 +150,23 @@ void AgentModuleAttach::Attach(Agent* agent, const PropertySet& agentProps, Stag
     }
 }
 
-bool AgentModuleAttach::StepRenderable(Agent*, const PropertySet&, AgentModuleSetupState& progress) {
+void AgentModuleAttach::SetRenderablePreparation(AgentRenderableBegin begin, AgentRenderablePoll poll) {
+    sRenderableBegin = begin;
+    sRenderablePoll = poll;
+}
+
+bool AgentModuleAttach::StepRenderable(Agent* agent, const PropertySet& agentProps, AgentModuleSetupState& progress) {
     if (!progress.mbStarted) {
         progress.mbStarted = true;
+        if (sRenderableBegin != nullptr) {
+            const Handle<PropertySet>& module = GameEngine::GetModulePropertySet(kRenderableFile);
+            progress.mbHasWork = module.GetHandleObjectInfo() != nullptr && agentProps.HasParent(module, true) &&
+                                 sRenderableBegin(agent, module, progress);
+        }
         return !progress.mbHasWork;
     }
+    if (sRenderablePoll != nullptr && progress.mbHasWork)
+        return sRenderablePoll(agent, progress);
     if (progress.mNextStep < progress.mStepCount)
         ++progress.mNextStep;
     return progress.mNextStep >= progress.mStepCount;

@@ -18,13 +18,22 @@ class PropertySet;
 using AgentModuleRoutine = void (*)(Agent* agent, const Handle<PropertySet>& moduleSet);
 
 // The progress of an agent's staged set-up (a scene opening step by step): a started flag,
-// whether the renderable module has work, and the position in its pending steps.
+// whether the renderable module has work, and the position in its pending steps. The
+// renderable module's preparation lists the objects whose key callbacks are still to fire
+// (mPendingTargets, served one per step at mNextStep); they are compared, never used.
 struct AgentModuleSetupState {
     bool mbStarted = false;
     bool mbHasWork = false;
     int32_t mNextStep = 0;
     int32_t mStepCount = 0;
+    std::vector<const void*> mPendingTargets;
 };
+
+// The renderable module's staged preparation: the first step begins it (true when work is
+// pending), each later step serves one pending target (true once none is left).
+using AgentRenderableBegin = bool (*)(Agent* agent, const Handle<PropertySet>& moduleSet,
+                                      AgentModuleSetupState& progress);
+using AgentRenderablePoll = bool (*)(Agent* agent, AgentModuleSetupState& progress);
 
 // One module defaults set. Stage 'C' (core) or 'R' (remaining) with its position in that
 // stage; stage 0 for sets that are held but attach no module.
@@ -77,8 +86,12 @@ public:
         Attach(agent, agentProps, eStage_Remaining);
     }
     // One step of the staged renderable set-up; true once it is complete. Without a
-    // renderable module that has work, the first call completes it.
+    // renderable module that has work, the first call completes it. With the module's
+    // preparation registered, the first step begins it for an agent inheriting the module and
+    // the later ones poll it; without, the steps only count mStepCount down.
     static bool StepRenderable(Agent* agent, const PropertySet& agentProps, AgentModuleSetupState& progress);
+    // Registers (null: removes) the renderable module's staged preparation.
+    static void SetRenderablePreparation(AgentRenderableBegin begin, AgentRenderablePoll poll);
 };
 
 namespace GameEngine {

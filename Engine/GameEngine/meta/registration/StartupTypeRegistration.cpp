@@ -146,7 +146,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumK3NPRSpecularType", nullptr},  // pending
     {"EnumK3LightEnvType", nullptr},  // provided
     {"EnumK3LightEnvGroup", nullptr},  // provided
-    {"EnumRenderLightmapUVGenerationType", nullptr},  // pending
+    {"EnumRenderLightmapUVGenerationType", nullptr},  // provided
     {"EnumK3LightEnvMobility", nullptr},  // provided
     {"EnumK3LightEnvShadowType", nullptr},  // provided
     {"EnumK3LightEnvShadowQuality", nullptr},  // provided
@@ -178,7 +178,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Localization::Language", nullptr},  // provided
     {"LogicGroup", nullptr},  // provided
     {"Matrix4", &Meta_RequestType<Matrix4>},
-    {"MeshSceneLightmapData", nullptr},  // pending
+    {"MeshSceneLightmapData", nullptr},  // provided
     {"MovieCaptureInfo", nullptr},  // provided
     {"NavCam::EnumMode", nullptr},  // provided
     {"ParticleLODKey", nullptr},  // provided

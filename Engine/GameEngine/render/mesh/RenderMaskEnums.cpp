@@ -11,6 +11,10 @@ constexpr const char* kRenderMaskTestNames[] = {"eRenderMaskTest_None", "eRender
 constexpr const char* kRenderMaskWriteNames[] = {"eRenderMaskWrite_None", "eRenderMaskWrite_Set",
                                                  "eRenderMaskWrite_Clear"};
 constexpr int32_t kRenderMaskNumbers[] = {1, 2, 3};
+constexpr const char* kLightmapUVGenerationNames[] = {
+    "eRenderLightmapUVGeneration_Default", "eRenderLightmapUVGeneration_Auto", "eRenderLightmapUVGeneration_UV0",
+    "eRenderLightmapUVGeneration_UV1",     "eRenderLightmapUVGeneration_UV2",  "eRenderLightmapUVGeneration_UV3"};
+constexpr int32_t kLightmapUVGenerationNumbers[] = {0, 1, 2, 3, 4, 5};
 
 // Each wrapper keeps records of its own: the statics belong to the instantiation for E.
 template <class E>
@@ -33,5 +37,16 @@ MetaClassDescription* MetaTypeDescriptor<EnumRenderMaskTest>::Get() {
 MetaClassDescription* MetaTypeDescriptor<EnumRenderMaskWrite>::Get() {
     return MetaBuildDescription<EnumRenderMaskWrite>([](MetaClassDescription* desc) {
         DescribeRenderMaskEnum<EnumRenderMaskWrite>(desc, kRenderMaskWriteNames);
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<EnumRenderLightmapUVGenerationType>::Get() {
+    using E = EnumRenderLightmapUVGenerationType;
+    return MetaBuildDescription<E>([](MetaClassDescription* desc) {
+        static MetaEnumWrapperRecords sRecords;
+        static MetaValueName sValues[std::size(kLightmapUVGenerationNumbers)];
+        MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<E>::kTable, offsetof(E, mVal),
+                                MetaBaseClassOffset<E, EnumBase>(), sValues, kLightmapUVGenerationNames,
+                                kLightmapUVGenerationNumbers, int32_t(std::size(kLightmapUVGenerationNumbers)));
     });
 }

@@ -1,7 +1,6 @@
 #include "render/mesh/RenderObject_Mesh.h"
 
 #include <cmath>
-#include <vector>
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -17,28 +16,6 @@ namespace {
 
 void SetBit(uint64_t (&mask)[2], uint32_t id) {
     mask[id / 64] |= uint64_t(1) << (id % 64);
-}
-
-void MergeBox(BoundingBox& into, const BoundingBox& box) {
-    into.AddPoint(box.mMin);
-    into.AddPoint(box.mMax);
-}
-
-// The smallest sphere holding both.
-void MergeSphere(Sphere& into, const Sphere& sphere) {
-    const Vector3 d{sphere.mCenter.x - into.mCenter.x, sphere.mCenter.y - into.mCenter.y,
-                    sphere.mCenter.z - into.mCenter.z};
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (distance + sphere.mRadius <= into.mRadius)
-        return;
-    if (distance + into.mRadius <= sphere.mRadius) {
-        into = sphere;
-        return;
-    }
-    const float radius = (distance + into.mRadius + sphere.mRadius) * 0.5f;
-    const float shift = (radius - into.mRadius) / distance;
-    into.mCenter = {into.mCenter.x + d.x * shift, into.mCenter.y + d.y * shift, into.mCenter.z + d.z * shift};
-    into.mRadius = radius;
 }
 
 RenderObject_Mesh& AsRenderObjectMesh(void* pObj) {
@@ -134,101 +111,6 @@ RenderObject_Mesh* RenderObject_Mesh::FindAttachedMesh(Ptr<Node> node) {
 
 RenderObject_Mesh::RenderObject_Mesh() {
     mZFunc.mZTestType = 4;
-}
-
-void RenderObject_Mesh::AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle) {
-    MeshInstance* instance = mMeshInstanceList.AddElement();
-    if (instance == nullptr)
-        return;
-    instance->mhD3DMesh = handle;
-    instance->SetUp(mesh);
-}
-
-int RenderObject_Mesh::AddTextureInstance(const K3MeshTexture& texture) {
-    for (int32_t i = 0; i < mTextureInstances.GetSize(); ++i) {
-        TextureInstance& existing = mTextureInstances[i];
-        if (existing.mTextureType != texture.mTextureType || existing.mhTexture != texture.mhTexture)
-            continue;
-        MergeBox(existing.mBoundingBox, texture.mBoundingBox);
-        MergeSphere(existing.mBoundingSphere, texture.mBoundingSphere);
-        if (texture.mMaxObjAreaPerUVArea > existing.mMaxObjAreaPerUVArea)
-            existing.mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
-        return i;
-    }
-    TextureInstance* added = mTextureInstances.AddElement();
-    if (added == nullptr)
-        return -1;
-    added->mpOwner = this;
-    added->mBoundingBox = texture.mBoundingBox;
-    added->mBoundingSphere = texture.mBoundingSphere;
-    added->mTextureType = texture.mTextureType;
-    added->mhTexture = texture.mhTexture;
-    added->mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
-    return mTextureInstances.GetSize() - 1;
-}
-
-void RenderObject_Mesh::BuildTextureInstances() {
-    mTextureInstances.Truncate(0);
-    for (MeshInstance& instance : mMeshInstanceList) {
-        instance.mTextureInstanceIndices.Truncate(0);
-        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
-        if (mesh == nullptr)
-            continue;
-        for (const K3MeshTexture& texture : mesh->mMeshData.mTextures)
-            instance.mTextureInstanceIndices.AddElement(AddTextureInstance(texture));
-    }
-}
-
-void RenderObject_Mesh::BuildBounds() {
-    mBoundingBox = BoundingBox();
-    mBoundingSphere = Sphere();
-    bool first = true;
-    for (const MeshInstance& instance : mMeshInstanceList) {
-        if (!instance.mbInitialized)
-            continue;
-        if (first) {
-            mBoundingBox = instance.mBoundingBox;
-            mBoundingSphere = instance.mBoundingSphere;
-            first = false;
-            continue;
-        }
-        MergeBox(mBoundingBox, instance.mBoundingBox);
-        MergeSphere(mBoundingSphere, instance.mBoundingSphere);
-    }
-}
-
-void RenderObject_Mesh::PrepareToDraw() {
-    if (mbPreparedToDraw)
-        return;
-    mbPreparedToDraw = true;
-    // The distinct meshes that can be had, each at its first handle.
-    std::vector<std::pair<D3DMesh*, const Handle<D3DMesh>*>> meshes;
-    auto collect = [&meshes](const Handle<D3DMesh>& handle) {
-        D3DMesh* mesh = handle.GetObject();
-        if (mesh == nullptr)
-            return;
-        for (const auto& known : meshes)
-            if (known.first == mesh)
-                return;
-        meshes.emplace_back(mesh, &handle);
-    };
-    collect(mhMesh);
-    for (const Handle<D3DMesh>& handle : mhMeshList)
-        collect(handle);
-
-    bool rebuild = mMeshInstanceList.GetSize() != static_cast<int32_t>(meshes.size());
-    for (int32_t i = 0; !rebuild && i < mMeshInstanceList.GetSize(); ++i) {
-        const MeshInstance& instance = mMeshInstanceList[i];
-        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
-        rebuild = mesh == nullptr || !instance.mbInitialized || mesh != meshes[static_cast<size_t>(i)].first;
-    }
-    if (!rebuild)
-        return;
-    mMeshInstanceList.Truncate(0);
-    for (const auto& [mesh, handle] : meshes)
-        AddMeshInstance(mesh, *handle);
-    BuildTextureInstances();
-    BuildBounds();
 }
 
 int RenderObject_Mesh::AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,

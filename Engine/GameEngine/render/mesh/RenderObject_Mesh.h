@@ -19,8 +19,11 @@
 // the table). Floats and colour channels count as changed only when the new value is ordered
 // with the stored one and differs from it, so a NaN never counts as a change.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 #include "containers/Map.h"
 #include "core/math/shapes/BoundingBox.h"
 #include "core/math/colour/Color.h"
@@ -35,13 +38,16 @@
 #include "render/core/K3GFXResource.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/MeshSceneLightmapData.h"
 #include "render/mesh/RenderMaskEnums.h"
+#include "render/material/K3MaterialInstance.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
@@ -49,12 +55,19 @@
 
 struct K3MeshBatch;
 struct K3MeshLOD;
+struct K3MeshMaterial;
 struct K3MeshTexture;
 class Job;
+class RenderFrame;
 class Scene;
 
 class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 public:
+    static constexpr float kDefaultLightmapScale = 6.0f;
+    // Words of one element of the batch parameters (the first four are written).
+    static constexpr uint32_t kBatchParameterStride = 64;
+    // Environment-light groups 0 to 16; entries are kept for 0 to 5.
+    static constexpr int32_t kLightEnvGroupSlots = 17;
     // Changes of the transform copied by the next updates after a node move.
     static constexpr int32_t kTransformUpdatesAfterMove = 2;
     // Axis scales closer than this (squared distance) to the stored one are no change.
@@ -84,6 +97,11 @@ public:
 
         int32_t mBatchIndex = 0;
         uint64_t mParameterMask[2] = {0, 0};
+        // Element of the object's batch parameters (-1 before they are built).
+        int32_t mBatchElement = -1;
+        // The batch's material or one of its textures could not be had: it is not drawn,
+        // while the other batches of the mesh are.
+        bool mbLeftOut = false;
     };
 
     // One level of detail of a mesh instance: the triangle sets of its two batch lists.
@@ -156,12 +174,23 @@ public:
         DCArray<MeshLODInstance> mLODs;
         DCArray<MeshVertexStateInstance> mVertexStates;
         DCArray<int> mTextureInstanceIndices;
+        DCArray<int> mMaterialIndices;
         DCArray<VertexAnimationInstance> mVertexAnimationInstances;
         DCArray<BonePaletteInstance> mBonePalettes;
+        Handle<K3Texture> mhLightmaps[3];
+        float mLightmapScale = kDefaultLightmapScale;
+        uint32_t mInstanceFlags = 0;  // OR of its materials' requirement flags
         bool mbDeformable = false;
         bool mbInitialized = false;
+        bool mbHasLightmaps = false;
         bool mbVisible = true;
+
+        void SetVisible(bool visible) { mbVisible = visible; }
     };
+
+    // One entry of "Render Scene Lightmap Data": the lightmaps of the mesh named
+    // mMeshName for one quality group.
+    using SceneLightmapEntry = MeshSceneLightmapEntry;
 
     // Listed in no scene.
     RenderObject_Mesh();
@@ -206,10 +235,59 @@ public:
     static int AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
                                        BoundingBox& box);
 
-    // Rebuilds the mesh instances and texture instances when mbPreparedToDraw is false: one
-    // instance per distinct loaded mesh of mhMesh and mhMeshList, in that order (a mesh that
-    // cannot be loaded is left out). Nothing while prepared.
-    void PrepareToDraw();
+    // Builds the derived data when mbPreparedToDraw is false: one instance per distinct
+    // loaded mesh of mhMesh and mhMeshList, in that order (a mesh that cannot be loaded is
+    // left out; instances are kept while the distinct meshes are unchanged), the shared
+    // texture and material instances, the material parameters, the batch parameters and
+    // bounds; the environment-light entries are rebuilt whenever it runs. The key callbacks
+    // of the objects made fire at once, or with `noRefresh` are left to the caller: their
+    // targets are added to `objects` (when given). Nothing while prepared.
+    void Prepare(RenderFrame* frame, bool noRefresh, Set<void*>* objects);
+    void PrepareToDraw() { Prepare(nullptr, false, nullptr); }
+    // A mesh in use was reloaded or released: its instances go and the next preparation
+    // rebuilds them.
+    void OnMeshChanged(D3DMesh* mesh);
+    // The form the mesh's release callbacks call (their argument is the mesh itself).
+    void OnMeshReleased(D3DMesh& mesh) { OnMeshChanged(&mesh); }
+    // The technique level or a material changed: every material is set up again; when any
+    // was rebuilt, the material parameters and the environment-light entries are rebuilt.
+    void RefreshMaterials(RenderFrame* frame, bool qualityChanged);
+    // One environment-light entry per group 0 to 5 that the object or its materials use, in
+    // ascending group order, registered with the scene's lighting data (when it has any).
+    void BuildLightEnvGroups();
+    // Shadow mask, material property-set parents and requirement flags from the materials.
+    void BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects);
+    // Object bounds from the instances and one parameter element per batch.
+    void BuildBatchParameters();
+    // The lightmaps of the current quality group (0 for technique level 0, 1 for 1 and 2, 2
+    // above) go to the first instance whose mesh has the entry's name. Ignored until
+    // prepared.
+    void SetSceneLightmapData(const DCArray<SceneLightmapEntry>& entries);
+    void OnSceneLightmapData(const MeshSceneLightmapData& data) { SetSceneLightmapData(data.mEntries); }
+
+    // The renderable module: agents whose property set inherits "module_renderable.prop" are
+    // drawn as a mesh. The default keys of that set (written by the game-data tool).
+    static constexpr const char* kModuleFile = "module_renderable.prop";
+    static void WriteDefaultProperties(PropertySet& set);
+    // The module's attach routine: a mesh object for an agent that inherits `moduleSet`
+    // (parents of parents included), attached to it and added to its node as object data
+    // under the empty name. Nothing for other agents.
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // The agent's mesh prepared at once (its key callbacks fired).
+    static void PrepareForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // Staged preparation: `state` is reset and, for an agent with the module, given the
+    // targets whose key callbacks are still to fire; false when nothing is pending.
+    static bool BeginAgentPreparation(Agent* agent, const Handle<PropertySet>& moduleSet,
+                                      struct AgentModuleSetupState& state);
+    // Fires the key callbacks of the next pending target; true once none is left.
+    static bool PollAgentPreparation(Agent* agent, struct AgentModuleSetupState& state);
+    // Registers the module's routines with the agent set-up.
+    static void InstallModule();
+    // The quality group of the technique level.
+    static int32_t LightmapQualityGroup(int32_t techniqueLevel);
+    // The environment-light group `group` (a material's -1 follows the object, -2 is none)
+    // clamped to 0..16, or -1 for none.
+    int32_t ResolveLightEnvGroup(int32_t group) const;
     using RenderObjectInterface::PrepareToDraw;  // the frame's per-frame preparation
     // The instances must be rebuilt before the next draw.
     void InvalidateMeshes() { mbPreparedToDraw = false; }
@@ -294,6 +372,16 @@ public:
     Map<Symbol, Symbol> mLightGroups;
     EnumMeshDebugRenderType mDebugRender;
     bool mbDebugRenderBoneBounds = false;
+
+    // Derived by Prepare (owned; the records stay where they are while listed).
+    std::vector<std::unique_ptr<K3MaterialInstance>> mMaterials;
+    std::vector<std::unique_ptr<K3LightEnvGroupInstance>> mLightEnvGroups;
+    int32_t mLightEnvGroupSlot[kLightEnvGroupSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    DCArray<Handle<PropertySet>> mMaterialPropertySets;
+    std::vector<uint32_t> mBatchParameters;  // kBatchParameterStride words per batch
+    uint32_t mMaterialFlags = 0;
+    DCArray<SceneLightmapEntry> mSceneLightmaps;
+    int32_t mPreparationCount = 0;  // rebuilds of the instances, for tests and statistics
 
     Ptr<Agent> mpAgent;
     int32_t mLODBias = 0;
@@ -387,12 +475,24 @@ public:
     }
 
 private:
-    void AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle);
+    void AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle, const Handle<PropertySet>& sceneProperties,
+                         Set<void*>* objects);
+    void ReleaseMeshInstance(MeshInstance& instance);
+    void TearDownTextureInstances();
+    void TearDownMaterials();
+    void BuildMaterialInstances();
+    int AddMaterialInstance(const K3MeshMaterial& record);
+    K3MaterialInstance::SetUpSettings MaterialSettings(bool force) const;
+    // Marks the batches whose material or texture could not be had.
+    void MarkLeftOutBatches();
+    void ClearLightEnvGroups();
+    // The last set of the agent's property set and its parents, breadth first, whose
+    // property flags have bit 0 set; empty when none has.
+    Handle<PropertySet> FindScenePropertySet() const;
     // Folds `texture` into an existing instance of the same type and texture, or appends one;
     // answers its index.
     int AddTextureInstance(const K3MeshTexture& texture);
     void BuildTextureInstances();
-    void BuildBounds();
     void BindKeys(PropertySet& props);
     // Tells the materials whether constant alpha is active, then dirty 17.
     void UpdateAlpha();

@@ -38,10 +38,13 @@
 //   "Render EnvLight Shadow Cast Groups" when changed: shadow mask
 //   "Render EnvLight Shadow Cast Enable" stored
 //   "Render CinLight Rig"                when changed: the cached rig is dropped
-// "Render Texture Overrides" and "Render Scene Lightmap Data" are not bound yet: the texture
-// overrides and the lightmaps of the instances are not built.
+//   "Render Scene Lightmap Data"         kept; once prepared, the instances' lightmaps, dirty 34
+// "Render Texture Overrides" is not bound yet: the texture overrides are not built.
 #include <cmath>
 
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/modules/EnvironmentTile.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -55,8 +58,12 @@ RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene
 
 RenderObject_Mesh::~RenderObject_Mesh() {
     mpLightEnvNode = nullptr;
-    mTextureInstances.Truncate(0);
+    ClearLightEnvGroups();
+    TearDownMaterials();
+    TearDownTextureInstances();
     mLightGroupInstances.Truncate(0);
+    for (MeshInstance& instance : mMeshInstanceList)
+        ReleaseMeshInstance(instance);
     mMeshInstanceList.Truncate(0);
     if (mpAgent != nullptr)
         if (PropertySet* props = mpAgent->GetAgentProperties())
@@ -163,6 +170,7 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Render EnvLight Shadow Cast Enable",
          MakeTypedMethodCallback(this, &M::Store<bool, &M::mbEnvLightShadowCastEnable>));
     bind("Render CinLight Rig", MakeTypedMethodCallback(this, &M::SetCinLightRig));
+    bind("Render Scene Lightmap Data", MakeTypedMethodCallback(this, &M::OnSceneLightmapData));
 }
 
 // ---- Node notifications ----------------------------------------------------------------------

@@ -32,9 +32,9 @@ namespace {
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
     "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
-    "EnumK3NPRSpecularType", "EnumRenderLightmapUVGenerationType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
+    "EnumK3NPRSpecularType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>",
-    "MeshSceneLightmapData", "Map<Symbol,PhonemeTable::PhonemeEntry>",
+    "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>", "Procedural_LookAt::Constraint",
     "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",

@@ -1,0 +1,528 @@
+// The mesh render object's derived data: the per-mesh instances, the shared texture and
+// material instances, the material parameters, the batch parameters with the object's bounds,
+// the environment-light entries, the lightmaps of the scene, and their teardown when a mesh is
+// reloaded or the object goes.
+//
+// A batch whose material cannot be set up, or whose texture cannot be had, is left out of the
+// draw (TriangleSetInstance::mbLeftOut) rather than the whole mesh: one bad material of a
+// many-material mesh would otherwise hide the mesh.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "core/callbacks/MethodImpl.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/data/K3MeshRecords.h"
+#include "render/material/K3MaterialData.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
+
+namespace {
+
+void PrepMergeBox(BoundingBox& into, const BoundingBox& box) {
+    into.AddPoint(box.mMin);
+    into.AddPoint(box.mMax);
+}
+
+// The smallest sphere holding both.
+void PrepMergeSphere(Sphere& into, const Sphere& sphere) {
+    const Vector3 d{sphere.mCenter.x - into.mCenter.x, sphere.mCenter.y - into.mCenter.y,
+                    sphere.mCenter.z - into.mCenter.z};
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (distance + sphere.mRadius <= into.mRadius)
+        return;
+    if (distance + into.mRadius <= sphere.mRadius) {
+        into = sphere;
+        return;
+    }
+    const float radius = (distance + into.mRadius + sphere.mRadius) * 0.5f;
+    const float shift = (radius - into.mRadius) / distance;
+    into.mCenter = {into.mCenter.x + d.x * shift, into.mCenter.y + d.y * shift, into.mCenter.z + d.z * shift};
+    into.mRadius = radius;
+}
+
+// Dirty bits of the preparation steps.
+constexpr uint32_t kPrepDirtyTextures = 4;
+constexpr uint32_t kPrepDirtyLightmaps = 34;
+constexpr uint32_t kPrepDirtyAll = 511;
+constexpr uint32_t kPrepMaterialBlockDirty = 0x1FE000;
+// The deformable category bit of a render object.
+constexpr uint32_t kPrepCategoryDeformable = 0x40000;
+constexpr int32_t kPrepNoGroup = -2;
+constexpr int32_t kPrepObjectGroup = -1;
+constexpr int32_t kPrepMaxGroup = 16;
+
+Symbol PrepVisibleKey(const K3MeshData& data) {
+    Symbol key = data.mPropertyKeyBase;
+    return key.Concat(" - ").Concat("Visible");
+}
+
+}  // namespace
+
+// ---- Preparation -----------------------------------------------------------------------------
+
+Handle<PropertySet> RenderObject_Mesh::FindScenePropertySet() const {
+    Handle<PropertySet> found;
+    if (mpAgent == nullptr)
+        return found;
+    std::deque<Handle<PropertySet>> queue{mpAgent->GetAgentPropertiesHandle()};
+    std::vector<const PropertySet*> seen;
+    while (!queue.empty()) {
+        const Handle<PropertySet> handle = queue.front();
+        queue.pop_front();
+        const PropertySet* set = handle.GetObject();
+        if (set == nullptr || std::find(seen.begin(), seen.end(), set) != seen.end())
+            continue;
+        seen.push_back(set);
+        if (set->mPropertyFlags.Test(0x1))
+            found = handle;
+        for (const PropertySet::ParentInfo& parent : set->GetParentList())
+            queue.push_back(parent.mhParent);
+    }
+    return found;
+}
+
+void RenderObject_Mesh::Prepare(RenderFrame*, bool noRefresh, Set<void*>* objects) {
+    if (mbPreparedToDraw)
+        return;
+    mbPreparedToDraw = true;
+    // The distinct meshes that can be had.
+    std::vector<D3DMesh*> distinct;
+    auto collect = [&distinct](const Handle<D3DMesh>& handle) {
+        D3DMesh* mesh = handle.GetObject();
+        if (mesh != nullptr && std::find(distinct.begin(), distinct.end(), mesh) == distinct.end())
+            distinct.push_back(mesh);
+    };
+    collect(mhMesh);
+    for (const Handle<D3DMesh>& handle : mhMeshList)
+        collect(handle);
+
+    bool rebuild = mMeshInstanceList.GetSize() != static_cast<int32_t>(distinct.size());
+    for (int32_t i = 0; !rebuild && i < mMeshInstanceList.GetSize(); ++i) {
+        const MeshInstance& instance = mMeshInstanceList[i];
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        rebuild = mesh == nullptr || !instance.mbInitialized ||
+                  std::find(distinct.begin(), distinct.end(), mesh) == distinct.end();
+    }
+    if (rebuild) {
+        for (MeshInstance& instance : mMeshInstanceList)
+            ReleaseMeshInstance(instance);
+        mMeshInstanceList.Truncate(0);
+        Set<void*> localTargets;
+        Set<void*>& targets = objects != nullptr ? *objects : localTargets;
+        const Handle<PropertySet> sceneProperties = FindScenePropertySet();
+        // Each mesh once, at its first handle.
+        auto add = [&](const Handle<D3DMesh>& handle) {
+            D3DMesh* mesh = handle.GetObject();
+            auto it = std::find(distinct.begin(), distinct.end(), mesh);
+            if (mesh == nullptr || it == distinct.end())
+                return;
+            distinct.erase(it);
+            AddMeshInstance(mesh, handle, sceneProperties, &targets);
+        };
+        add(mhMesh);
+        for (const Handle<D3DMesh>& handle : mhMeshList)
+            add(handle);
+        BuildTextureInstances();
+        BuildMaterialInstances();
+        BuildMaterialParameters(sceneProperties.GetObject(), &targets);
+        if (mMeshInstanceList.GetSize() > 0)
+            BuildBatchParameters();
+        MarkLeftOutBatches();
+        ++mPreparationCount;
+        if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr) {
+            props->CallKeyCallbacks(Symbol("Render Texture Overrides"), nullptr);
+            props->CallKeyCallbacks(Symbol("Render Scene Lightmap Data"), nullptr);
+            targets.insert(this);
+            if (!noRefresh)
+                props->FireKeyCallbacksForObjects(targets);
+        }
+        SetSceneLightmapData(mSceneLightmaps);
+    }
+    BuildLightEnvGroups();
+}
+
+void RenderObject_Mesh::AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle,
+                                        const Handle<PropertySet>& sceneProperties, Set<void*>* objects) {
+    MeshInstance* instance = mMeshInstanceList.AddElement();
+    if (instance == nullptr)
+        return;
+    instance->mhD3DMesh = handle;
+    instance->mhSceneProperties = sceneProperties;
+    instance->SetUp(mesh);
+    if (PropertySet* scene = sceneProperties.GetObject())
+        scene->AddParent(instance->mhMeshProperties, false, true, false, false);
+    if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr)
+        props->AddKeyCallback(PrepVisibleKey(mesh->mMeshData),
+                              MakeMethodCallback(instance, instance, &MeshInstance::SetVisible));
+    if (objects != nullptr)
+        objects->insert(instance);
+    mesh->mReleaseCallbacks.AddCallback(MakeMethodCallback(this, this, &RenderObject_Mesh::OnMeshReleased));
+}
+
+void RenderObject_Mesh::ReleaseMeshInstance(MeshInstance& instance) {
+    if (D3DMesh* mesh = instance.mhD3DMesh.GetObject())
+        mesh->mReleaseCallbacks.RemoveCallbacksForObject(this);
+    if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr)
+        props->RemoveCallbackFromKeys(&instance, Symbol());
+    if (PropertySet* scene = instance.mhSceneProperties.GetObject())
+        if (instance.mhMeshProperties.GetObject() != nullptr)
+            scene->RemoveParent(instance.mhMeshProperties, 0, false);
+    instance.mhSceneProperties.Clear();
+    instance.mhMeshProperties.Clear();
+    instance.mLODs.Truncate(0);
+    instance.mVertexStates.Truncate(0);
+    instance.mTextureInstanceIndices.Truncate(0);
+    instance.mMaterialIndices.Truncate(0);
+    instance.mVertexAnimationInstances.Truncate(0);
+    instance.mBonePalettes.Truncate(0);
+    instance.mbDeformable = false;
+    instance.mbInitialized = false;
+}
+
+void RenderObject_Mesh::OnMeshChanged(D3DMesh* mesh) {
+    bool released = false;
+    for (int32_t i = mMeshInstanceList.GetSize() - 1; i >= 0; --i) {
+        MeshInstance& instance = mMeshInstanceList[i];
+        if (mesh == nullptr || instance.mhD3DMesh.GetObject() != mesh)
+            continue;
+        ReleaseMeshInstance(instance);
+        mMeshInstanceList.RemoveElement(i);
+        released = true;
+    }
+    if (!released)
+        return;
+    TearDownMaterials();
+    mbPreparedToDraw = false;
+    SetDirty(kPrepDirtyAll, 2);
+}
+
+// ---- Textures --------------------------------------------------------------------------------
+
+int RenderObject_Mesh::AddTextureInstance(const K3MeshTexture& texture) {
+    for (int32_t i = 0; i < mTextureInstances.GetSize(); ++i) {
+        TextureInstance& existing = mTextureInstances[i];
+        if (existing.mTextureType != texture.mTextureType || existing.mhTexture != texture.mhTexture)
+            continue;
+        PrepMergeBox(existing.mBoundingBox, texture.mBoundingBox);
+        PrepMergeSphere(existing.mBoundingSphere, texture.mBoundingSphere);
+        existing.mMaxObjAreaPerUVArea = std::max(existing.mMaxObjAreaPerUVArea, texture.mMaxObjAreaPerUVArea);
+        return i;
+    }
+    TextureInstance* added = mTextureInstances.AddElement();
+    if (added == nullptr)
+        return -1;
+    added->mpOwner = this;
+    added->mBoundingBox = texture.mBoundingBox;
+    added->mBoundingSphere = texture.mBoundingSphere;
+    added->mTextureType = texture.mTextureType;
+    added->mhTexture = texture.mhTexture;
+    added->mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
+    return mTextureInstances.GetSize() - 1;
+}
+
+void RenderObject_Mesh::TearDownTextureInstances() {
+    PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr;
+    for (TextureInstance& texture : mTextureInstances) {
+        if (props != nullptr)
+            props->RemoveCallbackFromKeys(&texture, Symbol());
+        texture.mhTexture.Clear();
+    }
+    mTextureInstances.Truncate(0);
+}
+
+void RenderObject_Mesh::BuildTextureInstances() {
+    TearDownTextureInstances();
+    for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mTextureInstanceIndices.Truncate(0);
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        for (const K3MeshTexture& texture : mesh->mMeshData.mTextures)
+            instance.mTextureInstanceIndices.AddElement(AddTextureInstance(texture));
+    }
+    SetDirty(kPrepDirtyTextures, 2);
+}
+
+// ---- Materials -------------------------------------------------------------------------------
+
+K3MaterialInstance::SetUpSettings RenderObject_Mesh::MaterialSettings(bool force) const {
+    K3MaterialInstance::SetUpSettings settings;
+    settings.mVariant = mTechniqueLevel != 0 ? 1 : 0;
+    settings.mbAlpha = IsConstantAlphaActive();
+    settings.mbForce = force;
+    return settings;
+}
+
+int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
+    for (size_t i = 0; i < mMaterials.size(); ++i)
+        if (mMaterials[i]->mhBaseMaterial == record.mhMaterial)
+            return static_cast<int>(i);
+    auto material = std::make_unique<K3MaterialInstance>();
+    material->mpOwner = this;
+    if (mpAgent != nullptr)
+        material->mhAgentSet = mpAgent->GetAgentPropertiesHandle();
+    material->mhBaseMaterial = record.mhMaterial;
+    material->mhCurrentMaterial = record.mhMaterial;
+    material->mName = record.mhMaterial.GetObjectName();
+    material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides());
+    mMaterials.push_back(std::move(material));
+    return static_cast<int>(mMaterials.size()) - 1;
+}
+
+void RenderObject_Mesh::TearDownMaterials() {
+    for (auto& material : mMaterials)
+        material->Reset();
+    for (MeshInstance& instance : mMeshInstanceList)
+        if (PropertySet* scene = instance.mhSceneProperties.GetObject())
+            for (const Handle<PropertySet>& set : mMaterialPropertySets)
+                scene->RemoveParent(set, 0, false);
+    mMaterialPropertySets.Truncate(0);
+    mMaterials.clear();
+}
+
+void RenderObject_Mesh::BuildMaterialInstances() {
+    TearDownMaterials();
+    size_t total = 0;
+    for (const MeshInstance& instance : mMeshInstanceList)
+        if (const D3DMesh* mesh = instance.mhD3DMesh.GetObject())
+            total += static_cast<size_t>(mesh->mMeshData.mMaterials.GetSize());
+    mMaterials.reserve(total);
+    for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mMaterialIndices.Truncate(0);
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        for (const K3MeshMaterial& record : mesh->mMeshData.mMaterials)
+            instance.mMaterialIndices.AddElement(AddMaterialInstance(record));
+    }
+}
+
+int32_t RenderObject_Mesh::ResolveLightEnvGroup(int32_t group) const {
+    if (group == kPrepObjectGroup)
+        group = mEnvLightGroup.mVal;
+    if (group == kPrepNoGroup)
+        return -1;
+    return std::clamp(group, 0, kPrepMaxGroup);
+}
+
+void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects) {
+    UpdateEnvLightShadowMask();
+    Set<Handle<PropertySet>> used;
+    uint32_t features = 0;
+    for (auto& material : mMaterials) {
+        material->ClearKeyTextures();
+        if (objects != nullptr)
+            objects->insert(material.get());
+        if (material->mpMaterialData != nullptr) {
+            material->mpMaterialData->CollectMaterialSets(used, material->mVariant);
+            features |= static_cast<uint32_t>(material->mpMaterialData->mFlags.mFlags);
+        }
+        material->FireMaterialCallbacks();
+        if ((material->mFlags & K3MaterialInstance::eCastsShadows) != 0) {
+            const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
+            if (group >= 0)
+                mEnvLightShadowMask |= 1u << group;
+        }
+        material->mFlags |= kPrepMaterialBlockDirty;
+    }
+    // The material sets follow the materials as parents of the scene-properties set.
+    DCArray<Handle<PropertySet>> kept;
+    for (const Handle<PropertySet>& set : mMaterialPropertySets) {
+        if (used.contains(set))
+            kept.AddElement(set);
+        else if (sceneProperties != nullptr)
+            sceneProperties->RemoveParent(set, 0, false);
+    }
+    for (const Handle<PropertySet>& set : used) {
+        bool known = false;
+        for (const Handle<PropertySet>& held : kept)
+            known = known || held == set;
+        if (known)
+            continue;
+        if (sceneProperties != nullptr)
+            sceneProperties->AddParent(set, false, true, false, false);
+        kept.AddElement(set);
+    }
+    mMaterialPropertySets = kept;
+    mMaterialFlags = 0;
+    for (MeshInstance& instance : mMeshInstanceList)
+        mMaterialFlags |= instance.mInstanceFlags;
+    SetCountedFlag(0, (features & 0x10000) != 0);
+}
+
+void RenderObject_Mesh::MarkLeftOutBatches() {
+    for (MeshInstance& instance : mMeshInstanceList) {
+        const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        for (int32_t l = 0; l < instance.mLODs.GetSize() && l < mesh->mMeshData.mLODs.GetSize(); ++l) {
+            const K3MeshLOD& lod = mesh->mMeshData.mLODs[l];
+            for (int list = 0; list < 2; ++list) {
+                DCArray<TriangleSetInstance>& sets = instance.mLODs[l].mTriangleSets[list];
+                for (int32_t b = 0; b < sets.GetSize() && b < lod.mBatches[list].GetSize(); ++b) {
+                    const K3MeshBatch& batch = lod.mBatches[list][b];
+                    const int32_t m = batch.mMaterialIndex;
+                    bool usable = m < 0 || (m < instance.mMaterialIndices.GetSize() &&
+                                            instance.mMaterialIndices[m] >= 0 &&
+                                            mMaterials[static_cast<size_t>(instance.mMaterialIndices[m])]
+                                                    ->mpMaterialData != nullptr);
+                    for (int32_t t : batch.mTextureIndices.mIndex) {
+                        if (t < 0)
+                            continue;
+                        const bool known = t < instance.mTextureInstanceIndices.GetSize() &&
+                                           instance.mTextureInstanceIndices[t] >= 0;
+                        usable = usable && known &&
+                                 mTextureInstances[instance.mTextureInstanceIndices[t]].mhTexture.GetObject() != nullptr;
+                    }
+                    sets[b].mbLeftOut = !usable;
+                }
+            }
+        }
+    }
+}
+
+void RenderObject_Mesh::RefreshMaterials(RenderFrame*, bool qualityChanged) {
+    if (qualityChanged && mMaterialPropertySets.GetSize() > 0) {
+        for (MeshInstance& instance : mMeshInstanceList)
+            if (PropertySet* scene = instance.mhSceneProperties.GetObject())
+                for (const Handle<PropertySet>& set : mMaterialPropertySets)
+                    scene->RemoveParent(set, 0, false);
+        mMaterialPropertySets.Truncate(0);
+    }
+    bool rebuilt = false;
+    for (auto& material : mMaterials)
+        rebuilt = material->SetUp(MaterialSettings(qualityChanged), K3MaterialTextureOverrides()) || rebuilt;
+    if (!rebuilt)
+        return;
+    Set<void*> targets;
+    BuildMaterialParameters(FindScenePropertySet().GetObject(), &targets);
+    MarkLeftOutBatches();
+    if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr)
+        props->FireKeyCallbacksForObjects(targets);
+    BuildLightEnvGroups();
+}
+
+// ---- Batches and bounds ----------------------------------------------------------------------
+
+void RenderObject_Mesh::BuildBatchParameters() {
+    mBoundingBox = BoundingBox();
+    mBoundingBox.mMin = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
+    mBoundingBox.mMax = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    mBoundingSphere = Sphere();
+    bool deformable = false;
+    bool first = true;
+    int32_t batchCount = 0;
+    for (const MeshInstance& instance : mMeshInstanceList) {
+        if (!instance.mbInitialized)
+            continue;
+        PrepMergeBox(mBoundingBox, instance.mBoundingBox);
+        if (first)
+            mBoundingSphere = instance.mBoundingSphere;
+        else
+            PrepMergeSphere(mBoundingSphere, instance.mBoundingSphere);
+        first = false;
+        for (const MeshLODInstance& lod : instance.mLODs)
+            batchCount += lod.mTriangleSets[0].GetSize() + lod.mTriangleSets[1].GetSize();
+        deformable = deformable || instance.mbDeformable;
+    }
+    if (batchCount > 0) {
+        std::vector<uint32_t> words(static_cast<size_t>(batchCount) * kBatchParameterStride, 0u);
+        int32_t element = 0;
+        for (MeshInstance& instance : mMeshInstanceList) {
+            const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+            if (!instance.mbInitialized || mesh == nullptr)
+                continue;
+            for (int32_t l = 0; l < instance.mLODs.GetSize(); ++l)
+                for (int list = 0; list < 2; ++list)
+                    for (int32_t b = 0; b < instance.mLODs[l].mTriangleSets[list].GetSize(); ++b) {
+                        uint32_t* out = &words[static_cast<size_t>(element) * kBatchParameterStride];
+                        out[0] = static_cast<uint32_t>(b);
+                        if (l < mesh->mMeshData.mLODs.GetSize() && b < mesh->mMeshData.mLODs[l].mBatches[list].GetSize()) {
+                            const K3MeshBatch& batch = mesh->mMeshData.mLODs[l].mBatches[list][b];
+                            out[1] = batch.mStartIndex;
+                            out[2] = batch.mNumPrimitives;
+                            out[3] = batch.mAdjacencyStartIndex;
+                        }
+                        instance.mLODs[l].mTriangleSets[list][b].mBatchElement = element++;
+                    }
+        }
+        mBatchParameters = std::move(words);
+    }
+    if (first) {
+        mBoundingBox = BoundingBox();  // no instance: no extent rather than an inside-out box
+    }
+    mAnimatedBoundingBox = mBoundingBox;
+    mRenderCategory = deformable ? (mRenderCategory | kPrepCategoryDeformable) : (mRenderCategory & ~kPrepCategoryDeformable);
+    SetDirty(kPrepDirtyAll, 2);
+}
+
+// ---- Environment-light entries ---------------------------------------------------------------
+
+void RenderObject_Mesh::ClearLightEnvGroups() {
+    SceneLightingData* data = mpScene != nullptr ? mpScene->GetLightingData() : nullptr;
+    for (auto& entry : mLightEnvGroups)
+        entry->Detach(data);
+    mLightEnvGroups.clear();
+    std::fill(std::begin(mLightEnvGroupSlot), std::end(mLightEnvGroupSlot), -1);
+}
+
+void RenderObject_Mesh::BuildLightEnvGroups() {
+    bool used[K3LightEnvGroupInstance::kGroupCount] = {};
+    auto use = [&used](int32_t group) {
+        if (group >= 0 && group < K3LightEnvGroupInstance::kGroupCount)
+            used[group] = true;
+    };
+    use(ResolveLightEnvGroup(mEnvLightGroup.mVal));
+    for (const auto& material : mMaterials)
+        use(ResolveLightEnvGroup(material->mLightEnvGroup));
+    ClearLightEnvGroups();
+    SceneLightingData* data = mpScene != nullptr ? mpScene->GetLightingData() : nullptr;
+    for (int32_t group = 0; group < K3LightEnvGroupInstance::kGroupCount; ++group) {
+        if (!used[group])
+            continue;
+        auto entry = std::make_unique<K3LightEnvGroupInstance>();
+        entry->Attach(data, group);
+        mLightEnvGroupSlot[group] = static_cast<int32_t>(mLightEnvGroups.size());
+        mLightEnvGroups.push_back(std::move(entry));
+    }
+}
+
+// ---- Scene lightmaps -------------------------------------------------------------------------
+
+int32_t RenderObject_Mesh::LightmapQualityGroup(int32_t techniqueLevel) {
+    if (techniqueLevel == 0)
+        return 0;
+    return techniqueLevel <= 2 ? 1 : 2;
+}
+
+void RenderObject_Mesh::SetSceneLightmapData(const DCArray<SceneLightmapEntry>& entries) {
+    if (&entries != &mSceneLightmaps)
+        mSceneLightmaps = entries;
+    if (!mbPreparedToDraw)
+        return;
+    for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mbHasLightmaps = false;
+        for (Handle<K3Texture>& lightmap : instance.mhLightmaps)
+            lightmap.Clear();
+        instance.mLightmapScale = kDefaultLightmapScale;
+    }
+    const int32_t quality = LightmapQualityGroup(mTechniqueLevel);
+    for (const SceneLightmapEntry& entry : mSceneLightmaps) {
+        if (entry.mQualityGroup != quality)
+            continue;
+        for (MeshInstance& instance : mMeshInstanceList) {
+            if (instance.mhD3DMesh.GetObjectName() != entry.mMeshName)
+                continue;
+            instance.mbHasLightmaps = true;
+            for (int i = 0; i < 3; ++i)
+                instance.mhLightmaps[i] = entry.mhTextures[i];
+            if (const K3Texture* first = instance.mhLightmaps[0].GetObject())
+                instance.mLightmapScale = first->mHDRLightmapScale;
+            break;
+        }
+    }
+    SetDirty(kPrepDirtyLightmaps, 2);
+}
