@@ -28,6 +28,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
@@ -60,6 +61,7 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
 void StartRenderer() {
     if (sbRendererStarted)
         return;
+    CreateRenderScratchHeap();
     RenderResourceLists::Create();
     GFXResourceLists::Create();
     FrameResourcePool::Create();
@@ -151,6 +153,7 @@ void StopRenderer() {
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();
+    DestroyRenderScratchHeap();
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ void RenderView::AddMainPasses(FrameRenderTargets& uses, const RenderTargetSetup
             params.mClearColorFlag = setup.mClearColorFlag;
             params.mClearDepthFlag = setup.mClearDepthFlag;
             params.mClearStencilFlag = setup.mClearStencilFlag;
+            params.mOwnClearValues = setup.mbOwnClearValues;
         }
         if (RenderPass* pass = AddPass(params, uses))
             pass->SetName("%s", renderframegraph::kMainPassNames[i]);

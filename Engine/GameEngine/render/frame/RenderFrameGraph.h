@@ -98,6 +98,9 @@ struct RenderTargetSetup {
     int32_t mClearStencil = 0;
     uint8_t mClearColorFlag = 0, mClearDepthFlag = 0, mClearStencilFlag = 0;
     uint8_t mBackBuffer = 0;
+    // The first pass clears with these values rather than the targets' own (or, on the back
+    // buffer, the display's background colour).
+    uint8_t mbOwnClearValues = 0;
 };
 
 // A list of render-target ids on the heap, appended at the tail.

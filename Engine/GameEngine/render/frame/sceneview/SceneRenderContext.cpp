@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/memory/LinearHeap.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 
@@ -39,7 +40,7 @@ bool SceneRenderContext::AddViewToObjects(RenderView* view, LinearHeap& heap) {
 }
 
 bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,
-                             LinearHeap& heap) {
+                             LinearHeap& heap, RenderFrameGraph* graph) {
     const SceneRenderSettings& settings = scene.mRenderSettings;
     context = SceneRenderContext();
     context.mpScene = &scene;
@@ -52,6 +53,15 @@ bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const Sc
     context.mbBakedLighting =
         options.mbAllowBakedLighting &&
         (options.mTechniqueLevel != 0 || (settings.mbLightEnvBakeEnabled && options.mbBakeLitFeature));
+    if (graph != nullptr && (options.mbForceSceneView || !scene.mbHidden)) {
+        RenderSceneParams params;
+        params.mpGameScene = &scene;
+        params.mDrawFlag = options.mbCameraView && settings.mbAfterEffectsEnabled;
+        params.mbReflections = options.mbReflections && settings.mbLightEnvReflectionEnabled;
+        context.mpSceneView = graph->CreateScene(params);
+        if (context.mpSceneView == nullptr) return false;
+        context.mpSceneView->SetName("%s", scene.mName.c_str());
+    }
 
     const std::list<RenderObjectInterface*>& objects = scene.GetRenderObjects();
     context.mSceneObjectCount = static_cast<int32_t>(objects.size());

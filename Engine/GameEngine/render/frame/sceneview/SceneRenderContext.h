@@ -10,7 +10,10 @@
 
 class Camera;
 class FrameLightingData;
+class FrameRenderTargets;
 class LinearHeap;
+class RenderFrameGraph;
+class RenderScene;
 class RenderView;
 class Scene;
 class SceneLightingData;
@@ -40,6 +43,7 @@ struct SceneRenderContext {
     SceneLightingData* mpLightingData = nullptr;
     FrameLightingData* mpFrameLighting = nullptr;  // this frame's record, when lit
     Symbol mSceneName;
+    RenderScene* mpSceneView = nullptr;  // the scene's views in the frame; none when hidden
     RenderView* mpMainView = nullptr;
     SceneRenderObjectEntry* mpEntries = nullptr;
     int32_t mEntryCount = 0;
@@ -55,11 +59,21 @@ struct SceneRenderContext {
     bool AddViewToObjects(RenderView* view, LinearHeap& heap);
 };
 
+// What render objects are handed when they submit their draws.
+struct SceneRenderSubmit {
+    RenderFrameGraph* mpGraph = nullptr;
+    FrameRenderTargets* mpUses = nullptr;
+    uint32_t mFrameNumber = 0;
+    RenderScene* mpSceneView = nullptr;
+    bool mbBakedLighting = false;
+};
+
 // Fills `context` for `scene`: camera, settings and the entries of the scene's render objects
-// that hold the required flags, on `heap`. False when the heap refuses (the context then has
-// no entries).
+// that hold the required flags, on `heap`. With `graph`, a scene that is not hidden (or any
+// scene, when the options force it) gets its scene view there, named after it. False when a
+// heap refuses (the context then has no entries).
 bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,
-                             LinearHeap& heap);
+                             LinearHeap& heap, RenderFrameGraph* graph = nullptr);
 
 // The order scenes are set up in: the first `visibleCount` contexts sorted by render layer,
 // ascending, equal layers keeping their order; the hidden ones after them as they are.

@@ -1,0 +1,370 @@
+// The scene frame set-up: contexts of visible scenes in render-layer order with hidden ones
+// after them, the render objects' phases and the views each is handed, plain and full views
+// with their passes, the viewports' extra views, the frame without a scene, the limit of views
+// per scene and the motion-blur test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/core/RenderObjectInterface.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderObject_Viewport.h"
+#include "render/frame/sceneview/RenderSceneFrame.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/target/FrameRenderTargets.h"
+#include "scene/SceneTestGame.h"
+
+namespace render_scene_frame_test {
+
+// A render object that notes the phases it runs and the views it is handed.
+class PhaseProbe : public RenderObjectInterface {
+public:
+    PhaseProbe(Scene* scene, std::vector<std::string>* log, const char* name)
+        : RenderObjectInterface(scene, kCategoryMesh, 0), mpLog(log), mProbeName(name) {
+        mName = Symbol(name);
+    }
+    void PrepareToDraw(RenderFrame*) override { Note("begin"); }
+    void Update(JobHandleList*, LinearHeap*, bool secondPass, bool hasViews) override {
+        Note(secondPass ? (hasViews ? "gather1 views" : "gather1 none") : "gather0");
+    }
+    void CullViews(const RenderObjectViewList& views, uint64_t* pMask) override {
+        mViews.clear();
+        views.ForEach([this](RenderView* view) { mViews.push_back(view); });
+        mMaskHanded = *pMask;
+        Note("finish");
+    }
+    void Render(const RenderObjectViewList&, uint64_t mask, void* context) override {
+        mSubmitMask = mask;
+        mpSubmit = static_cast<SceneRenderSubmit*>(context);
+        mSceneView = mpSubmit != nullptr ? mpSubmit->mpSceneView : nullptr;
+        Note("submit");
+    }
+
+    std::vector<RenderView*> mViews;
+    uint64_t mMaskHanded = 0, mSubmitMask = 0;
+    SceneRenderSubmit* mpSubmit = nullptr;
+    RenderScene* mSceneView = nullptr;
+
+private:
+    void Note(const char* phase) { mpLog->push_back(mProbeName + " " + phase); }
+    std::vector<std::string>* mpLog;
+    std::string mProbeName;
+};
+
+std::vector<std::string> PassNames(const RenderView* view) {
+    std::vector<std::string> names;
+    for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 0) names.push_back(static_cast<const RenderPass*>(item)->GetName());
+    return names;
+}
+
+std::vector<const RenderView*> GraphViews(const RenderFrameGraph& graph) {
+    std::vector<const RenderView*> views;
+    for (const RenderView* view = graph.GetFirstView(); view != nullptr; view = view->mpNext) views.push_back(view);
+    return views;
+}
+
+class SceneFrameTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, 0, &RenderObject_Viewport::CreateForAgent);
+        CachedSet("module_scene.prop");
+        CachedSet("module_camera.prop");
+        RenderObject_Viewport::CreateModuleProps(CachedSet(RenderObject_Viewport::kModuleFile));
+    }
+    void TearDown() override {
+        mProbes.clear();
+        SceneTestGame::TearDown();
+        AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, 0, nullptr);
+        GetRenderScratchHeap().Reset();
+    }
+
+    // Opens scene `name` with its camera "<name>_cam" active and `viewports` viewport agents
+    // seeing through it.
+    Scene* Open(const char* name, int32_t viewports = 0) {
+        Scene scene;
+        scene.mName = name;
+        AddRecord(scene, name, {"module_scene.prop"});
+        const std::string camera = std::string(name) + "_cam";
+        AddRecord(scene, camera.c_str(), {"module_camera.prop"});
+        for (int32_t i = 0; i < viewports; ++i) {
+            const std::string agent = std::string(name) + "_inset" + std::to_string(i);
+            Scene::AgentInfo* info = AddRecord(scene, agent.c_str(), {RenderObject_Viewport::kModuleFile});
+            info->mAgentSceneProps.SetKeyValue(Symbol("Viewport Camera"), Symbol(camera.c_str()));
+        }
+        WriteScene(scene, std::string(name) + ".scene");
+        Scene::RequestAdd(ResourceAddress(String((std::string(name) + ".scene").c_str())), SceneScript(),
+                          Scene::kDefaultAgentPriority, false, false);
+        for (int i = 0; i < 4 && Scene::FindActiveScene(Symbol(name)).Get() == nullptr; ++i) Frame();
+        Scene* opened = Scene::FindActiveScene(Symbol(name)).Get();
+        EXPECT_NE(opened, nullptr);
+        if (opened != nullptr) opened->ActivateCamera(CameraOf(camera.c_str()));
+        return opened;
+    }
+    static Camera* CameraOf(const char* agent) { return Find(agent)->GetNode()->GetObjData<Camera>(Symbol()); }
+
+    PhaseProbe* Probe(Scene* scene, const char* name) {
+        mProbes.push_back(std::make_unique<PhaseProbe>(scene, &mLog, name));
+        return mProbes.back().get();
+    }
+
+    int32_t Build(SceneFrameSettings settings, SceneFrameReport* report = nullptr) {
+        mSettings = settings;
+        mGraph.BuildFrameParameters();
+        return BuildSceneFrame(mGraph, mUses, mHeap, mSettings, nullptr, report);
+    }
+
+    static SceneFrameSettings Level(int32_t level) {
+        SceneFrameSettings s;
+        s.mTechniqueLevel = level;
+        s.mbLevelZero = level == 0;
+        s.mbFullPath = level == 0 || level == 3;
+        s.mGameWidth = 128;
+        s.mGameHeight = 72;
+        return s;
+    }
+
+    std::vector<std::string> mLog;
+    std::vector<std::unique_ptr<PhaseProbe>> mProbes;
+    LinearHeap mHeap{1 << 20};
+    FrameRenderTargets mUses{mHeap, 128, 72, 1.0f};
+    RenderFrameGraph mGraph{mHeap, 7, nullptr};
+    SceneFrameSettings mSettings;
+};
+
+// No scene: the frame still gets one view, which clears the back buffer.
+TEST_F(SceneFrameTest, AFrameWithoutScenesClearsTheBackBuffer) {
+    SceneFrameReport report;
+    EXPECT_EQ(Build(Level(1), &report), 0);
+    EXPECT_EQ(report.mVisibleScenes, 0);
+    ASSERT_EQ(mGraph.GetViewCount(), 1);
+    const RenderView* view = mGraph.GetFirstView();
+    EXPECT_EQ(PassNames(view), std::vector<std::string>{"Clear"});
+    const RenderPassParams& clear = static_cast<const RenderPass*>(view->mpFirstItem)->mParams;
+    EXPECT_EQ(clear.mBackBuffer, 1);
+    EXPECT_TRUE(clear.mClearColorFlag && clear.mClearDepthFlag && clear.mClearStencilFlag);
+}
+
+// Layers 5 and -1 are set up -1 first; a hidden scene comes after them without a scene view,
+// and its objects still run every phase, with no views. Phases run over all objects in turn.
+TEST_F(SceneFrameTest, ScenesInLayerOrderHiddenLastEveryObjectThroughEveryPhase) {
+    Scene* harbour = Open("harbour");
+    Scene* cove = Open("cove");
+    Scene* cellar = Open("cellar");
+    ASSERT_TRUE(harbour && cove && cellar);
+    harbour->mRenderLayer = 5;
+    cove->mRenderLayer = -1;
+    cellar->SetHidden(true);
+    PhaseProbe* boat = Probe(harbour, "boat");
+    PhaseProbe* crab = Probe(cove, "crab");
+    PhaseProbe* ghost = Probe(cellar, "ghost");
+    SceneFrameReport report;
+    EXPECT_EQ(Build(Level(1), &report), 2);
+    EXPECT_EQ(report.mHiddenScenes, 1);
+
+    std::vector<std::string> scenes;
+    for (const RenderScene* scene = mGraph.GetFirstScene(); scene != nullptr; scene = scene->mpNext)
+        scenes.push_back(scene->GetName());
+    // Scene views open as the contexts are built, in the scene list's order; views draw in
+    // render order (below).
+    EXPECT_EQ(scenes, (std::vector<std::string>{"harbour", "cove"}));
+    const std::vector<std::string> phases = {"begin", "gather0", "finish", "gather1 views", "submit"};
+    const std::vector<std::string> hiddenPhases = {"begin", "gather0", "finish", "gather1 none", "submit"};
+    std::vector<std::string> expected;
+    for (size_t p = 0; p < phases.size(); ++p) {
+        expected.push_back("crab " + phases[p]);
+        expected.push_back("boat " + phases[p]);
+        expected.push_back("ghost " + hiddenPhases[p]);
+    }
+    EXPECT_EQ(mLog, expected);
+    EXPECT_EQ(ghost->mViews.size(), 0u);
+    EXPECT_EQ(ghost->mSceneView, nullptr);
+    ASSERT_EQ(crab->mViews.size(), 1u);
+    EXPECT_EQ(crab->mViews[0]->mpScene->mpGameScene, cove);
+    EXPECT_EQ(boat->mSceneView->mpGameScene, harbour);
+    // The views in the frame: each scene's camera view in set-up order, then the debug view.
+    const std::vector<const RenderView*> views = GraphViews(mGraph);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_STREQ(views[0]->GetName(), "cove_cam");
+    EXPECT_STREQ(views[1]->GetName(), "harbour_cam");
+    EXPECT_STREQ(views[2]->GetName(), "DebugView");
+}
+
+// A plain view draws straight to the back buffer: its six main passes, the first clearing to
+// the scene's background; each viewport's inset follows it with passes of its own, and the
+// scene's objects are handed both views unless the camera excludes them.
+TEST_F(SceneFrameTest, APlainViewAndItsViewportInsets) {
+    Scene* harbour = Open("harbour", 2);
+    ASSERT_NE(harbour, nullptr);
+    harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.2f, 0.3f, 0.4f, 1.0f);
+    PhaseProbe* boat = Probe(harbour, "boat");
+    PhaseProbe* gull = Probe(harbour, "gull");
+    Set<Symbol> excluded;
+    excluded.insert(Symbol("gull"));
+    CameraOf("harbour_cam")->SetExcludeAgents(excluded);
+    EXPECT_EQ(Build(Level(3)), 1);
+
+    const std::vector<const RenderView*> views = GraphViews(mGraph);
+    ASSERT_EQ(views.size(), 4u);  // camera view, two insets, debug view
+    EXPECT_STREQ(views[1]->GetName(), "Viewport harbour_inset0");
+    EXPECT_STREQ(views[2]->GetName(), "Viewport harbour_inset1");
+    const std::vector<std::string> main = {"Main_Compute", "Main_Shadows", "Main_NoShadows",
+                                           "Main_Alpha",   "Main_AfterPostEffects", "Main_AfterAntialiasing"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(PassNames(views[size_t(i)]), main);
+        const RenderPass* first = views[size_t(i)]->GetPass(3);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->mParams.mBackBuffer, 1);
+        EXPECT_TRUE(first->mParams.mClearColorFlag && first->mParams.mClearDepthFlag);
+        EXPECT_EQ(first->mParams.mOwnClearValues, 1);
+        EXPECT_FLOAT_EQ(first->mParams.mClearColor[1], 0.3f);
+        EXPECT_EQ(views[size_t(i)]->GetPass(4)->mParams.mClearColorFlag, 0);
+    }
+    ASSERT_EQ(boat->mViews.size(), 3u);
+    EXPECT_EQ(boat->mMaskHanded, 0x7u);
+    EXPECT_EQ(boat->mSubmitMask, 0x7u);
+    EXPECT_TRUE(gull->mViews.empty());
+    EXPECT_EQ(gull->mSubmitMask, 0u);
+}
+
+// Only the first scene in render order gets the full view, and only with "After Effects
+// Enabled"; at level 1 its passes are the simple ones, drawn into every view of the list:
+// each further view gets a clear pass before a pass that clears.
+TEST_F(SceneFrameTest, TheFirstSceneWithAfterEffectsGetsTheFullView) {
+    Scene* harbour = Open("harbour", 1);
+    Scene* cove = Open("cove");
+    ASSERT_TRUE(harbour && cove);
+    harbour->mRenderLayer = 1;
+    harbour->mRenderSettings.mbAfterEffectsEnabled = true;
+    cove->mRenderSettings.mbAfterEffectsEnabled = true;
+    EXPECT_EQ(Build(Level(1)), 2);
+    const std::vector<const RenderView*> views = GraphViews(mGraph);
+    ASSERT_EQ(views.size(), 4u);
+    EXPECT_STREQ(views[0]->GetName(), "cove_cam");
+    EXPECT_EQ(PassNames(views[0]),
+              (std::vector<std::string>{"Scene \"GBuffer_Simple\"", "Scene \"Main_Shadows\"",
+                                        "Scene \"Main_PostShadows\"", "Scene \"Main_Alpha\"",
+                                        "Scene \"Main_AfterPostEffects\"", "Scene \"Main_AfterPostEffects\""}));
+    EXPECT_EQ(PassNames(views[1])[0], "Main_Compute");  // harbour: a plain view though it asks
+    EXPECT_EQ(views[2]->mpScene->mpGameScene, harbour);
+
+    // The same in the harbour as the first scene: its inset gets the clears of its own.
+    mGraph.Reset();
+    GetRenderScratchHeap().Reset();
+    mLog.clear();
+    RenderFrameGraph second(mHeap, 8, nullptr);
+    second.BuildFrameParameters();
+    harbour->mRenderLayer = -2;
+    SceneFrameSettings settings = Level(1);
+    ASSERT_EQ(BuildSceneFrame(second, mUses, mHeap, settings, nullptr, nullptr), 2);
+    const std::vector<const RenderView*> full = GraphViews(second);
+    ASSERT_GE(full.size(), 2u);
+    EXPECT_STREQ(full[1]->GetName(), "Viewport harbour_inset0");
+    EXPECT_EQ(PassNames(full[1]),
+              (std::vector<std::string>{"Scene Clear \"GBuffer_Simple\"", "Scene \"GBuffer_Simple\"",
+                                        "Scene \"Main_Shadows\"", "Scene \"Main_PostShadows\"", "Scene \"Main_Alpha\"",
+                                        "Scene \"Main_AfterPostEffects\"", "Scene \"Main_AfterPostEffects\""}));
+    second.Reset();
+}
+
+// A scene's view list holds 32 views: a 33rd (a 32nd viewport) is left out.
+TEST_F(SceneFrameTest, TheThirtyThirdViewIsLeftOut) {
+    Scene* harbour = Open("harbour", kMaxSceneViews);
+    ASSERT_NE(harbour, nullptr);
+    PhaseProbe* boat = Probe(harbour, "boat");
+    EXPECT_EQ(Build(Level(1)), 1);
+    EXPECT_EQ(boat->mViews.size(), size_t(kMaxSceneViews));
+    EXPECT_EQ(boat->mMaskHanded, 0xFFFFFFFFull);
+    EXPECT_EQ(mGraph.GetViewCount(), kMaxSceneViews + 1);  // and the debug view
+}
+
+// Motion blur needs the same camera as last time, within its movement and rotation limits,
+// and the camera's own switch.
+TEST(SceneMotionBlur, TheCameraMustStayWithinItsLimits) {
+    ResetMotionBlurHistory();
+    Camera camera, other;
+    camera.SetFXMotionBlurActive(true);
+    struct Step {
+        const char* mpWhat;
+        Camera* mpCamera;
+        Vector3 mMove;
+        bool mbExpected;
+    };
+    camera.SetFXMotionBlurMovementThresholdActive(true);
+    camera.SetFXMotionBlurMovementThreshold(1.0f);
+    const Step steps[] = {
+        {"first sight", &camera, Vector3(), false},
+        {"still", &camera, Vector3(), true},
+        {"moved within the limit", &camera, Vector3(0.5f, 0, 0), true},
+        {"moved past the limit", &camera, Vector3(2.0f, 0, 0), false},
+        {"another camera", &other, Vector3(), false},
+        {"back again", &camera, Vector3(), false},
+    };
+    Vector3 position;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mpWhat);
+        position = position + step.mMove;
+        step.mpCamera->SetWorldPosition(position);
+        EXPECT_EQ(IsMotionBlurValid(nullptr, step.mpCamera, 1.0f / 30.0f), step.mbExpected);
+    }
+    camera.SetFXMotionBlurActive(false);
+    EXPECT_FALSE(IsMotionBlurValid(nullptr, &camera, 1.0f / 30.0f));  // the camera's switch is off
+    EXPECT_FALSE(IsMotionBlurValid(nullptr, nullptr, 1.0f / 30.0f));
+    ResetMotionBlurHistory();
+}
+
+// A camera agent's "FX Delay Motion Blur" skips one frame's blur and is written back off.
+TEST_F(SceneFrameTest, ADelayedMotionBlurIsUsedUpOnce) {
+    ASSERT_NE(Open("harbour"), nullptr);
+    ResetMotionBlurHistory();
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetFXMotionBlurActive(true);
+    EXPECT_FALSE(IsMotionBlurValid(nullptr, camera, 1.0f / 30.0f));  // first seen
+    EXPECT_TRUE(IsMotionBlurValid(nullptr, camera, 1.0f / 30.0f));
+    Find("harbour_cam")->GetAgentProperties()->SetKeyValue(Symbol("FX Delay Motion Blur"), true);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FALSE(IsMotionBlurValid(nullptr, camera, 1.0f / 30.0f));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FALSE(*Find("harbour_cam")->GetAgentProperties()->GetKeyValue<bool>(Symbol("FX Delay Motion Blur")));
+    EXPECT_TRUE(IsMotionBlurValid(nullptr, camera, 1.0f / 30.0f));
+    ResetMotionBlurHistory();
+}
+
+// The rotation limit in degrees per thirtieth of a second: a turn of 10 degrees in one frame
+// passes a limit of 20 and fails one of 5; a turn beyond 90 degrees always fails.
+TEST(SceneMotionBlur, TheRotationLimit) {
+    struct Case {
+        float mTurn, mLimit;
+        bool mbExpected;
+    };
+    const Case cases[] = {{10.0f, 20.0f, true}, {10.0f, 5.0f, false}, {120.0f, 180.0f, false}, {0.0f, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mTurn);
+        ResetMotionBlurHistory();
+        Camera camera;
+        camera.SetFXMotionBlurActive(true);
+        camera.SetFXMotionBlurRotationThresholdActive(true);
+        camera.SetFXMotionBlurRotationThreshold(c.mLimit);
+        Matrix4 world;
+        camera.SetWorldMatrix(world);
+        EXPECT_FALSE(IsMotionBlurValid(nullptr, &camera, 1.0f / 30.0f));
+        const float r = c.mTurn * 3.14159265f / 180.0f;
+        world[0][0] = std::cos(r);
+        world[0][2] = -std::sin(r);
+        world[2][0] = std::sin(r);
+        world[2][2] = std::cos(r);
+        camera.SetWorldMatrix(world);
+        EXPECT_EQ(IsMotionBlurValid(nullptr, &camera, 1.0f / 30.0f), c.mbExpected);
+    }
+    ResetMotionBlurHistory();
+}
+
+}  // namespace render_scene_frame_test
