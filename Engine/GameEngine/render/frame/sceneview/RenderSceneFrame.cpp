@@ -136,6 +136,7 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         submit.mpUses = frame.mpUses;
         submit.mFrameNumber = frame.mpGraph->GetFrameNumber();
         submit.mpSceneView = context.mpSceneView;
+        submit.mpFrameLighting = context.mpFrameLighting;
         submit.mbBakedLighting = context.mbBakedLighting;
         for (int32_t i = 0; i < context.mEntryCount; ++i) {
             SceneRenderObjectEntry& entry = context.mpEntries[i];

@@ -65,6 +65,7 @@ struct SceneRenderSubmit {
     FrameRenderTargets* mpUses = nullptr;
     uint32_t mFrameNumber = 0;
     RenderScene* mpSceneView = nullptr;
+    FrameLightingData* mpFrameLighting = nullptr;  // the scene's lighting this frame, when lit
     bool mbBakedLighting = false;
 };
 

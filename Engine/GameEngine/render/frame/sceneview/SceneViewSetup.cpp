@@ -39,8 +39,9 @@ RenderView* OpenCameraView(SceneRenderContext& context) {
 }
 
 // The main passes of a plain view: straight to the back buffer in the view's rectangle when
-// no targets are given, cleared to the scene's background first.
-void AddPlainViewPasses(RenderView* view, const SceneRenderContext& context, bool toTargets,
+// no targets are given, cleared first (to the scene's background when `clearColor`: a clear
+// takes the whole target, so an inset keeps the colour drawn under it).
+void AddPlainViewPasses(RenderView* view, const SceneRenderContext& context, bool toTargets, bool clearColor,
                         const SceneFrameSettings& settings, FrameRenderTargets& uses) {
     RenderTargetSetup setup;
     setup.mTargets.Init(-1);
@@ -55,7 +56,8 @@ void AddPlainViewPasses(RenderView* view, const SceneRenderContext& context, boo
     setup.mClearColor[1] = background.g;
     setup.mClearColor[2] = background.b;
     setup.mClearColor[3] = background.a;
-    setup.mClearColorFlag = setup.mClearDepthFlag = setup.mClearStencilFlag = 1;
+    setup.mClearColorFlag = clearColor ? 1 : 0;
+    setup.mClearDepthFlag = setup.mClearStencilFlag = 1;
     setup.mbOwnClearValues = 1;
     view->AddMainPasses(uses, setup, settings.mGameWidth, settings.mGameHeight);
 }
@@ -177,10 +179,12 @@ int32_t SetupSceneContextViews(SceneRenderContext& context, int32_t position, bo
         RenderView* camera = OpenCameraView(context);
         if (camera == nullptr) return 0;
         views[0] = camera;
-        AddPlainViewPasses(camera, context, settings.mbResolveWanted || settings.mbFinalResolve, settings,
+        AddPlainViewPasses(camera, context, settings.mbResolveWanted || settings.mbFinalResolve, true, settings,
                            *frame.mpUses);
-        // The viewports' insets draw what their cameras see in their own rectangles.
-        for (int32_t i = 1; i < count; ++i) AddPlainViewPasses(views[i], context, false, settings, *frame.mpUses);
+        // The viewports' insets draw what their cameras see in their own rectangles, over the
+        // camera view.
+        for (int32_t i = 1; i < count; ++i)
+            AddPlainViewPasses(views[i], context, false, false, settings, *frame.mpUses);
         if (settings.mbResolveWanted && resolve) settings.mbResolveWanted = false;
     }
     context.mpMainView = views[0];

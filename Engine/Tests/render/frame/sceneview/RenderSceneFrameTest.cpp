@@ -17,8 +17,12 @@
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
+#include "scene/lighting/SceneLightingHooks.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/SceneTestGame.h"
+#include "render/frame/sceneview/SceneFrameTestGame.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace render_scene_frame_test {
 
@@ -43,6 +47,7 @@ public:
         mSubmitMask = mask;
         mpSubmit = static_cast<SceneRenderSubmit*>(context);
         mSceneView = mpSubmit != nullptr ? mpSubmit->mpSceneView : nullptr;
+        mpLighting = mpSubmit != nullptr ? mpSubmit->mpFrameLighting : nullptr;
         Note("submit");
     }
 
@@ -50,6 +55,7 @@ public:
     uint64_t mMaskHanded = 0, mSubmitMask = 0;
     SceneRenderSubmit* mpSubmit = nullptr;
     RenderScene* mSceneView = nullptr;
+    FrameLightingData* mpLighting = nullptr;
 
 private:
     void Note(const char* phase) { mpLog->push_back(mProbeName + " " + phase); }
@@ -70,45 +76,12 @@ std::vector<const RenderView*> GraphViews(const RenderFrameGraph& graph) {
     return views;
 }
 
-class SceneFrameTest : public SceneTestGame {
+class SceneFrameTest : public SceneFrameTestGame {
 protected:
-    void SetUp() override {
-        SceneTestGame::SetUp();
-        AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, 0, &RenderObject_Viewport::CreateForAgent);
-        CachedSet("module_scene.prop");
-        CachedSet("module_camera.prop");
-        RenderObject_Viewport::CreateModuleProps(CachedSet(RenderObject_Viewport::kModuleFile));
-    }
     void TearDown() override {
         mProbes.clear();
-        SceneTestGame::TearDown();
-        AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, 0, nullptr);
-        GetRenderScratchHeap().Reset();
+        SceneFrameTestGame::TearDown();
     }
-
-    // Opens scene `name` with its camera "<name>_cam" active and `viewports` viewport agents
-    // seeing through it.
-    Scene* Open(const char* name, int32_t viewports = 0) {
-        Scene scene;
-        scene.mName = name;
-        AddRecord(scene, name, {"module_scene.prop"});
-        const std::string camera = std::string(name) + "_cam";
-        AddRecord(scene, camera.c_str(), {"module_camera.prop"});
-        for (int32_t i = 0; i < viewports; ++i) {
-            const std::string agent = std::string(name) + "_inset" + std::to_string(i);
-            Scene::AgentInfo* info = AddRecord(scene, agent.c_str(), {RenderObject_Viewport::kModuleFile});
-            info->mAgentSceneProps.SetKeyValue(Symbol("Viewport Camera"), Symbol(camera.c_str()));
-        }
-        WriteScene(scene, std::string(name) + ".scene");
-        Scene::RequestAdd(ResourceAddress(String((std::string(name) + ".scene").c_str())), SceneScript(),
-                          Scene::kDefaultAgentPriority, false, false);
-        for (int i = 0; i < 4 && Scene::FindActiveScene(Symbol(name)).Get() == nullptr; ++i) Frame();
-        Scene* opened = Scene::FindActiveScene(Symbol(name)).Get();
-        EXPECT_NE(opened, nullptr);
-        if (opened != nullptr) opened->ActivateCamera(CameraOf(camera.c_str()));
-        return opened;
-    }
-    static Camera* CameraOf(const char* agent) { return Find(agent)->GetNode()->GetObjData<Camera>(Symbol()); }
 
     PhaseProbe* Probe(Scene* scene, const char* name) {
         mProbes.push_back(std::make_unique<PhaseProbe>(scene, &mLog, name));
@@ -119,16 +92,6 @@ protected:
         mSettings = settings;
         mGraph.BuildFrameParameters();
         return BuildSceneFrame(mGraph, mUses, mHeap, mSettings, nullptr, report);
-    }
-
-    static SceneFrameSettings Level(int32_t level) {
-        SceneFrameSettings s;
-        s.mTechniqueLevel = level;
-        s.mbLevelZero = level == 0;
-        s.mbFullPath = level == 0 || level == 3;
-        s.mGameWidth = 128;
-        s.mGameHeight = 72;
-        return s;
     }
 
     std::vector<std::string> mLog;
@@ -198,7 +161,8 @@ TEST_F(SceneFrameTest, ScenesInLayerOrderHiddenLastEveryObjectThroughEveryPhase)
 }
 
 // A plain view draws straight to the back buffer: its six main passes, the first clearing to
-// the scene's background; each viewport's inset follows it with passes of its own, and the
+// the scene's background; each viewport's inset follows it with passes of its own (clearing
+// depth), and the
 // scene's objects are handed both views unless the camera excludes them.
 TEST_F(SceneFrameTest, APlainViewAndItsViewportInsets) {
     Scene* harbour = Open("harbour", 2);
@@ -223,7 +187,9 @@ TEST_F(SceneFrameTest, APlainViewAndItsViewportInsets) {
         const RenderPass* first = views[size_t(i)]->GetPass(3);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->mParams.mBackBuffer, 1);
-        EXPECT_TRUE(first->mParams.mClearColorFlag && first->mParams.mClearDepthFlag);
+        // A clear takes the whole target: the insets clear depth only, over the camera view.
+        EXPECT_EQ(first->mParams.mClearColorFlag, i == 0 ? 1 : 0);
+        EXPECT_TRUE(first->mParams.mClearDepthFlag && first->mParams.mClearStencilFlag);
         EXPECT_EQ(first->mParams.mOwnClearValues, 1);
         EXPECT_FLOAT_EQ(first->mParams.mClearColor[1], 0.3f);
         EXPECT_EQ(views[size_t(i)]->GetPass(4)->mParams.mClearColorFlag, 0);
@@ -280,10 +246,45 @@ TEST_F(SceneFrameTest, TheThirtyThirdViewIsLeftOut) {
     Scene* harbour = Open("harbour", kMaxSceneViews);
     ASSERT_NE(harbour, nullptr);
     PhaseProbe* boat = Probe(harbour, "boat");
+    ConsoleCapture console;
     EXPECT_EQ(Build(Level(1)), 1);
+    EXPECT_EQ(console.CountContaining("viewport view 'Viewport harbour_inset31' left out"), 1);
     EXPECT_EQ(boat->mViews.size(), size_t(kMaxSceneViews));
     EXPECT_EQ(boat->mMaskHanded, 0xFFFFFFFFull);
     EXPECT_EQ(mGraph.GetViewCount(), kMaxSceneViews + 1);  // and the debug view
+}
+
+// A drawn scene with a lighting registry gets a frame lighting record for the frame's level,
+// which its objects are handed; on a device without the high-end path there is none.
+TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
+    const SceneLightingHooks saved = SceneLightingHooks::Get();
+    SceneLightingData::InstallSceneHooks();
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    PhaseProbe* boat = Probe(harbour, "boat");
+    struct Case {
+        bool mbLowFeatureLevel;
+        int32_t mLevel;
+        bool mbRecord;
+    };
+    for (const Case& c : {Case{false, 2, true}, Case{true, 2, false}, Case{false, 0, true}}) {
+        SCOPED_TRACE(c.mLevel);
+        SceneFrameSettings settings = Level(c.mLevel);
+        settings.mbLowFeatureLevel = c.mbLowFeatureLevel;
+        RenderFrameGraph graph(mHeap, 9, nullptr);
+        graph.BuildFrameParameters();
+        boat->mpLighting = nullptr;
+        ASSERT_EQ(BuildSceneFrame(graph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        ASSERT_EQ(boat->mpLighting != nullptr, c.mbRecord);
+        if (c.mbRecord) {
+            EXPECT_EQ(boat->mpLighting->GetTechniqueLevel(), c.mLevel);
+        }
+        graph.Reset();
+        GetRenderScratchHeap().Reset();
+    }
+    mProbes.clear();
+    Scene::RemoveAll();
+    SceneLightingHooks::Install(saved);
 }
 
 // Motion blur needs the same camera as last time, within its movement and rotation limits,
