@@ -23,6 +23,9 @@
 #include "render/target/FrameRenderTargets.h"
 #include "render/frame/sceneview/SceneFrameTestGame.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/JobTestSupport.h"
+#include "core/jobs/JobHandleList.h"
+#include "core/jobs/JobScheduler.h"
 
 namespace render_scene_frame_test {
 
@@ -285,6 +288,36 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
     mProbes.clear();
     Scene::RemoveAll();
     SceneLightingHooks::Install(saved);
+}
+
+// A job an object starts while gathering has finished before the next phase reads its work.
+class JobProbe : public RenderObjectInterface {
+public:
+    explicit JobProbe(Scene* scene) : RenderObjectInterface(scene, kCategoryMesh, 0) {}
+    void Update(JobHandleList* jobs, LinearHeap*, bool secondPass, bool) override {
+        std::atomic<int>* done = secondPass ? &mSecond : &mFirst;
+        jobs->Add(JobScheduler::Get()->Submit(new FunctionJob([done](JobWorker*) {
+            SleepMilliseconds(20);
+            done->store(1);
+        })));
+    }
+    void CullViews(const RenderObjectViewList&, uint64_t*) override { mFirstSeenAtFinish = mFirst.load(); }
+    void Render(const RenderObjectViewList&, uint64_t, void*) override { mSecondSeenAtSubmit = mSecond.load(); }
+    std::atomic<int> mFirst{0}, mSecond{0};
+    int mFirstSeenAtFinish = 0, mSecondSeenAtSubmit = 0;
+};
+
+TEST_F(SceneFrameTest, TheFrameWaitsForTheJobsObjectsStart) {
+    ASSERT_TRUE(JobScheduler::Initialize(1));
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    {
+        JobProbe probe(harbour);
+        EXPECT_EQ(Build(Level(1)), 1);
+        EXPECT_EQ(probe.mFirstSeenAtFinish, 1);
+        EXPECT_EQ(probe.mSecondSeenAtSubmit, 1);
+    }
+    JobScheduler::Shutdown();
 }
 
 // Motion blur needs the same camera as last time, within its movement and rotation limits,
