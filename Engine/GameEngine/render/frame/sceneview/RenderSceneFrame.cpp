@@ -70,10 +70,12 @@ int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGrap
     return visibleCount;
 }
 
-// The header of a lit scene's frame record, then the scene's light set-up.
-void SetupSceneLighting(SceneRenderContext& context, LinearHeap& heap) {
+// A lit scene's light set-up, then, on the level-zero path, its global compute view.
+void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
     if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
-    context.mpLightingData->SetupFrame(*context.mpFrameLighting, context, heap);
+    context.mpLightingData->SetupFrame(*context.mpFrameLighting, context, *frame.mpFrameHeap);
+    if (settings.mbLevelZeroPath)
+        context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
 }
 
 // A frame with no scene to draw still shows: one view clears the back buffer.
@@ -118,7 +120,7 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         const bool nextResolve = p + 1 < visibleCount && contexts[size_t(p) + 1].mbResolveWanted;
         SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
     }
-    for (int32_t p = 0; p < visibleCount; ++p) SetupSceneLighting(contexts[size_t(p)], *frame.mpFrameHeap);
+    for (int32_t p = 0; p < visibleCount; ++p) SetupSceneLighting(contexts[size_t(p)], settings, frame);
     jobs.WaitAll();
     // Finish: each object narrows the views it was handed to those that see it.
     ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
@@ -136,6 +138,7 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         submit.mpUses = frame.mpUses;
         submit.mFrameNumber = frame.mpGraph->GetFrameNumber();
         submit.mpSceneView = context.mpSceneView;
+        submit.mpGlobalCompute = context.mpGlobalCompute;
         submit.mpFrameLighting = context.mpFrameLighting;
         submit.mbBakedLighting = context.mbBakedLighting;
         for (int32_t i = 0; i < context.mEntryCount; ++i) {

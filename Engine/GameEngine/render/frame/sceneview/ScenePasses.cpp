@@ -113,6 +113,17 @@ RenderPass* AddScenePass(const ScenePassDesc& desc, RenderView* const* views, in
     return last;
 }
 
+RenderPass* AddSceneComputePass(RenderView* view, const ScenePassContext& context, int32_t width, int32_t height) {
+    if (view == nullptr || context.mpUses == nullptr) return nullptr;
+    RenderPassParams params;
+    params.mKind = 1;
+    params.mWidth = width;
+    params.mHeight = height;
+    RenderPass* pass = view->AddPass(params, *context.mpUses);
+    if (pass != nullptr) pass->SetName("Scene Compute");
+    return pass;
+}
+
 const char* GetScenePassName(int32_t kind) {
     switch (kind) {
         case eScenePass_GBuffer: return "GBuffer";

@@ -5,6 +5,7 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/ScenePasses.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 
@@ -37,6 +38,19 @@ bool SceneRenderContext::AddViewToObjects(RenderView* view, LinearHeap& heap) {
         if (!AddViewToEntry(entry, view, heap)) return false;
     }
     return true;
+}
+
+RenderPass* SceneRenderContext::AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width,
+                                             int32_t height) {
+    if (mpSceneView == nullptr) return nullptr;
+    RenderView* view = mpSceneView->CreateView(RenderViewParams());
+    if (view == nullptr) return nullptr;
+    view->SetName("\"%s\" Global Compute", mpScene->mName.c_str());
+    graph.AppendView(view);
+    ScenePassContext passes;
+    passes.mpUses = &uses;
+    mpGlobalCompute = AddSceneComputePass(view, passes, width, height);
+    return mpGlobalCompute;
 }
 
 bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,

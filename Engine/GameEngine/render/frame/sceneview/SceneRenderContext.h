@@ -12,6 +12,7 @@ class Camera;
 class FrameLightingData;
 class FrameRenderTargets;
 class LinearHeap;
+class RenderPass;
 class RenderFrameGraph;
 class RenderScene;
 class RenderView;
@@ -45,6 +46,7 @@ struct SceneRenderContext {
     Symbol mSceneName;
     RenderScene* mpSceneView = nullptr;  // the scene's views in the frame; none when hidden
     RenderView* mpMainView = nullptr;
+    RenderPass* mpGlobalCompute = nullptr;  // the "Global Compute" view's pass, when opened
     SceneRenderObjectEntry* mpEntries = nullptr;
     int32_t mEntryCount = 0;
     int32_t mSceneObjectCount = 0;
@@ -57,6 +59,10 @@ struct SceneRenderContext {
     // Hands `view` to every entry the camera does not exclude; a full or missing newest chunk
     // gets a new chunk of four in front. False when the heap refuses.
     bool AddViewToObjects(RenderView* view, LinearHeap& heap);
+    // Opens the view "\"<scene>\" Global Compute" on the scene view (a default camera) in
+    // `graph`, with a "Scene Compute" pass of the game view's size kept as the global compute
+    // pass. Null without a scene view or when the heap refuses.
+    RenderPass* AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width, int32_t height);
 };
 
 // What render objects are handed when they submit their draws.
@@ -65,6 +71,7 @@ struct SceneRenderSubmit {
     FrameRenderTargets* mpUses = nullptr;
     uint32_t mFrameNumber = 0;
     RenderScene* mpSceneView = nullptr;
+    RenderPass* mpGlobalCompute = nullptr;
     FrameLightingData* mpFrameLighting = nullptr;  // the scene's lighting this frame, when lit
     bool mbBakedLighting = false;
 };

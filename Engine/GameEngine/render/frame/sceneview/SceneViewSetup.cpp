@@ -140,6 +140,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     RenderView* camera = OpenCameraView(context);
     if (camera == nullptr) return 0;
     views[0] = camera;
+    if (settings.mbLevelZeroPath) AddSceneComputePass(camera, passes, settings.mGameWidth, settings.mGameHeight);
     // The lighting record goes with the camera view through the context; post effects (motion
     // blur, glow, depth of field, the final resolve) add no passes yet.
     FullViewSettings full;

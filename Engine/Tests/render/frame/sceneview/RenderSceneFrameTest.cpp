@@ -51,6 +51,7 @@ public:
         mpSubmit = static_cast<SceneRenderSubmit*>(context);
         mSceneView = mpSubmit != nullptr ? mpSubmit->mpSceneView : nullptr;
         mpLighting = mpSubmit != nullptr ? mpSubmit->mpFrameLighting : nullptr;
+        mpGlobalCompute = mpSubmit != nullptr ? mpSubmit->mpGlobalCompute : nullptr;
         Note("submit");
     }
 
@@ -59,6 +60,7 @@ public:
     SceneRenderSubmit* mpSubmit = nullptr;
     RenderScene* mSceneView = nullptr;
     FrameLightingData* mpLighting = nullptr;
+    RenderPass* mpGlobalCompute = nullptr;
 
 private:
     void Note(const char* phase) { mpLog->push_back(mProbeName + " " + phase); }
@@ -268,12 +270,16 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
     struct Case {
         bool mbLowFeatureLevel;
         int32_t mLevel;
+        bool mbLevelZeroPath;
         bool mbRecord;
     };
-    for (const Case& c : {Case{false, 2, true}, Case{true, 2, false}, Case{false, 0, true}}) {
+    for (const Case& c : {Case{false, 2, false, true}, Case{true, 2, false, false}, Case{false, 0, true, true},
+                          Case{true, 0, true, false}}) {
         SCOPED_TRACE(c.mLevel);
         SceneFrameSettings settings = Level(c.mLevel);
         settings.mbLowFeatureLevel = c.mbLowFeatureLevel;
+        settings.mbLevelZeroPath = c.mbLevelZeroPath;
+        boat->mpGlobalCompute = nullptr;
         RenderFrameGraph graph(mHeap, 9, nullptr);
         graph.BuildFrameParameters();
         boat->mpLighting = nullptr;
@@ -281,6 +287,15 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
         ASSERT_EQ(boat->mpLighting != nullptr, c.mbRecord);
         if (c.mbRecord) {
             EXPECT_EQ(boat->mpLighting->GetTechniqueLevel(), c.mLevel);
+        }
+        // On the level-zero path a lit scene opens its global compute view after its light
+        // set-up, and its objects are handed the view's pass.
+        const bool compute = c.mbRecord && c.mbLevelZeroPath;
+        ASSERT_EQ(boat->mpGlobalCompute != nullptr, compute);
+        if (compute) {
+            EXPECT_STREQ(boat->mpGlobalCompute->GetName(), "Scene Compute");
+            EXPECT_STREQ(boat->mpGlobalCompute->mpView->GetName(), "\"harbour\" Global Compute");
+            EXPECT_EQ(boat->mpGlobalCompute->mWidth, 128);
         }
         graph.Reset();
         GetRenderScratchHeap().Reset();
