@@ -213,7 +213,7 @@ TEST_F(ViewportTest, EachFrameGivesAViewThroughTheNamedCamera) {
         EXPECT_EQ(p.mClipPlaneCount, 0u);
         EXPECT_EQ(p.mCasterFlag + p.mStateFlag + p.mEnabled, 3);
         EXPECT_STREQ(view->GetName(), "Viewport screen");
-        EXPECT_EQ(view->mpFirstItem, nullptr);  // nothing drawn yet
+        EXPECT_EQ(view->mpFirstItem, nullptr);  // the frame set-up adds the passes
     }
 }
 

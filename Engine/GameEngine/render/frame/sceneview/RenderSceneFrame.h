@@ -4,8 +4,9 @@
 // runs the frame's phases (begin, gather with job waits, finish, gather again, submit); then
 // the frame goes to the render thread, and a display change or lost device reported since the
 // last frame reaches the device. Visible scenes are set up in render-layer order (ties keep the
-// scene list's order), hidden ones after them without views. A frame with no visible scene is
-// still submitted, its back buffer cleared to the display's background. Main thread.
+// scene list's order), hidden ones after them without views. A frame in which no scene shows
+// through a camera is still submitted, its back buffer cleared to the display's background.
+// Main thread.
 #include <cstdint>
 
 #include "render/frame/sceneview/SceneViewSetup.h"
@@ -30,7 +31,7 @@ struct SceneFrameReport {
 
 // The scenes of this moment into `graph` (its frame parameters built), on `frameHeap`: the
 // contexts, the render objects' phases, the views and the scenes' lighting records; a frame
-// without a visible scene gets one view that clears the back buffer. Fills the report's scene
+// in which no scene shows through a camera gets one view that clears the back buffer. Fills the report's scene
 // counts and answers the number of visible scenes. The scratch heap is left for the caller to
 // empty once the frame is handed over.
 int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, LinearHeap& frameHeap,

@@ -246,6 +246,38 @@ TEST_F(SceneFrameTest, TheFirstSceneWithAfterEffectsGetsTheFullView) {
     second.Reset();
 }
 
+// The full view on the full path: the level-zero path's scene compute pass first, the G-buffer,
+// at level 0 the subsurface pass, then the main passes; at level 3 no subsurface pass.
+TEST_F(SceneFrameTest, TheFullViewOnTheFullPath) {
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    harbour->mRenderSettings.mbAfterEffectsEnabled = true;
+    struct Case {
+        int32_t mLevel;
+        bool mbLevelZeroPath;
+        std::vector<std::string> mPasses;
+    };
+    const std::string end = "Scene \"Main_AfterPostEffects\"";
+    const Case cases[] = {
+        {0, true, {"Scene Compute", "Scene \"GBuffer\"", "Scene \"SSS\"", "Scene \"Main_Shadows\"",
+                   "Scene \"Main_PostShadows\"", "Scene \"Main_Alpha\"", end, end}},
+        {3, false, {"Scene \"GBuffer\"", "Scene \"Main_Shadows\"", "Scene \"Main_PostShadows\"",
+                    "Scene \"Main_Alpha\"", end, end}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mLevel);
+        SceneFrameSettings settings = Level(c.mLevel);
+        settings.mbLevelZeroPath = c.mbLevelZeroPath;
+        RenderFrameGraph graph(mHeap, 9, nullptr);
+        graph.BuildFrameParameters();
+        ASSERT_EQ(BuildSceneFrame(graph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        ASSERT_NE(graph.GetFirstView(), nullptr);
+        EXPECT_EQ(PassNames(graph.GetFirstView()), c.mPasses);
+        graph.Reset();
+        GetRenderScratchHeap().Reset();
+    }
+}
+
 // A scene's view list holds 32 views: a 33rd (a 32nd viewport) is left out.
 TEST_F(SceneFrameTest, TheThirtyThirdViewIsLeftOut) {
     Scene* harbour = Open("harbour", kMaxSceneViews);
