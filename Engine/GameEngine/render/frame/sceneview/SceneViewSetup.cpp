@@ -6,6 +6,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/FrameTimer.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "render/features/RenderPreferences.h"
