@@ -147,8 +147,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     FullViewSettings full;
     full.mTechniqueLevel = settings.mTechniqueLevel;
     full.mbGlow = settings.mbGlow;
-    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera,
-                                                                   FrameTimer::Get().GetFrameTime());
+    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera);
     full.mbLowResAlpha = settings.mbLowResAlpha;
     full.mbNPRLines = context.mpScene->mRenderSettings.mbGenerateNPRLines;
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
@@ -256,6 +255,10 @@ bool IsMotionBlurValid(Scene* scene, Camera* camera, float frameTime) {
     last.mPosition = position;
     last.mForward = forward;
     return ok && camera->GetFXMotionBlurActive();
+}
+
+bool IsMotionBlurValid(Scene* scene, Camera* camera) {
+    return IsMotionBlurValid(scene, camera, FrameTimer::Get().GetFrameTime());
 }
 
 void ResetMotionBlurHistory() { History() = MotionBlurHistory(); }

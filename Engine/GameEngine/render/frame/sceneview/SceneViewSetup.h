@@ -74,5 +74,7 @@ ScenePassContext MakeScenePassContext(const SceneRenderContext& context, const S
 // Whether `camera` may be blurred with its previous frame's position and direction. It keeps
 // the last camera, position and direction seen; a new camera answers false once.
 bool IsMotionBlurValid(Scene* scene, Camera* camera, float frameTime);
+// The same with the engine's frame time.
+bool IsMotionBlurValid(Scene* scene, Camera* camera);
 // Forgets the last camera (tests).
 void ResetMotionBlurHistory();

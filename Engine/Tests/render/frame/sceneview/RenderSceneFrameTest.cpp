@@ -273,6 +273,12 @@ TEST_F(SceneFrameTest, TheFullViewOnTheFullPath) {
         ASSERT_EQ(BuildSceneFrame(graph, mUses, mHeap, settings, nullptr, nullptr), 1);
         ASSERT_NE(graph.GetFirstView(), nullptr);
         EXPECT_EQ(PassNames(graph.GetFirstView()), c.mPasses);
+        // Nothing is resolved yet: the two end passes draw straight into the game view.
+        const RenderPass* last = graph.GetFirstView()->GetPass(8);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->mParams.mBackBuffer, 1);
+        EXPECT_EQ(last->mParams.mOwnViewport, 1);
+        EXPECT_EQ(graph.GetFirstView()->GetPass(7)->mParams.mBackBuffer, 1);
         graph.Reset();
         GetRenderScratchHeap().Reset();
     }
