@@ -406,7 +406,8 @@ local function WalkAroundTheCrate()
     assert(crate ~= nil, "no crate created")
     local selectable = {}
     for _, agent in ipairs(SceneGetSelectableAgents("harbour")) do selectable[#selectable + 1] = AgentGetName(agent) end
-    assert(table.concat(selectable, " ") == "crate", "selectable agents: " .. table.concat(selectable, " "))
+    -- Newest first: the crate, then the crab (selectable since it was created).
+    assert(table.concat(selectable, " ") == "crate crab", "selectable agents: " .. table.concat(selectable, " "))
     local enters = MathRayAgentIntersect(Vector(-5, 0, 0.5), Vector(10, 0, 0), "crate")
     assert(enters ~= nil, "the ray missed the crate")
     assert(Walkable(0.5, 0.5) and Walkable(1.8, 1.3) and Walkable(-1.5, -1.5), "the quay is not open")
@@ -830,6 +831,44 @@ local function FollowTheCrab()
         at.x, at.y, at.z, height))
 end
 
+-- The harbour's trigger "gate" (harbour.scene, module_trigger.prop) watches the selection
+-- boxes of the scene's agents: the crab (selectable through demo_crab.prop) walked into its
+-- corner of the quay calls crabEnteredgate, walked out crabExitedgate; hidden inside, it leaves.
+local gGateCalls = {}
+function crabEnteredgate()
+    gGateCalls[#gGateCalls + 1] = "entered"
+    Say("trigger: crab entered gate")
+end
+function crabExitedgate()
+    gGateCalls[#gGateCalls + 1] = "exited"
+    Say("trigger: crab exited gate")
+end
+
+local function WalkThroughTheGate()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local home = AgentGetPos(crab)
+    gGateCalls = {}
+    local function Calls() return table.concat(gGateCalls, " ") end
+    AgentSetPos(crab, Vector(-1.5, 0, -1.5))
+    WaitForNextFrame()
+    assert(Calls() == "entered", "after walking in: " .. Calls())
+    AgentSetPos(crab, Vector(1, 0, 1))
+    WaitForNextFrame()
+    assert(Calls() == "entered exited", "after walking out: " .. Calls())
+    AgentSetPos(crab, Vector(-1.5, 0, -1.5))
+    WaitUntil("the crab back in the gate", function() return #gGateCalls == 3 end)
+    AgentHide(crab, true)
+    WaitUntil("the hidden crab to leave the gate", function() return #gGateCalls == 4 end)
+    assert(Calls() == "entered exited entered exited", "hidden inside: " .. Calls())
+    -- Shown again away from the gate: nothing more is called.
+    AgentSetPos(crab, home)
+    AgentHide(crab, false)
+    WaitUntil("the crab shown again", function() return not AgentIsHidden(crab) end)
+    WaitForNextFrame()
+    assert(#gGateCalls == 4, "shown again: " .. Calls())
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -894,6 +933,7 @@ function Demo.Boot()
         { "locomotion", SteerTheCrab },
         { "mover", HopTheCrab },
         { "navigation camera", FollowTheCrab },
+        { "trigger", WalkThroughTheGate },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -28,6 +28,7 @@
 #include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/agents/ScriptAgentFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
+#include "script_api/world/animation/ScriptAnimationFunctions.h"
 #include "script_api/world/agents/ScriptPathAgentFunctions.h"
 #include "script_api/world/agents/ScriptPhysicsFunctions.h"
 #include "script_api/world/scene/ScriptCameraFunctions.h"
@@ -48,6 +49,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
     ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptLibraryOrder::Add(ScriptAnimationFunctions::kLibraryNumber, &gScriptLibrary_Animations);
     ScriptAgentMovieFunctions::SetMovieLookup(+[](Agent& agent) -> HLSMoviePlayer* {
         HLSMovieAttachment* movie = HLSMovieAttachment::FindForAgent(&agent);
         return movie != nullptr ? &movie->GetEntry().GetPlayer() : nullptr;

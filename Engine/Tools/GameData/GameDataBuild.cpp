@@ -135,6 +135,7 @@
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
+#include "animation/idles/IdleSlotDefaults.h"
 #include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/chores/Chore.h"
@@ -192,6 +193,7 @@
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
+#include "scene/modules/Trigger.h"
 #include "scene/walk/WalkBoxes.h"
 #include "PropertySetSource.h"
 #include "SoundBankSource.h"
@@ -309,6 +311,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
     {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
     {Selectable::kModuleFile, &Selectable::CreateModuleProps},
+    {TriggerModule::kModuleFile, &TriggerModule::CreateModuleProps},
+    {IdleSlotDefaultsFile::kFileName, &IdleSlotDefaultsFile::CreateProjectDefaultProps},
     {PathTo::kModuleFile, &PathTo::CreateModuleProps},
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},

@@ -26,20 +26,42 @@ void IdleRemoveCallback(Callbacks& list, IdleInstance* instance, void (IdleInsta
 
 }  // namespace
 
-IdleInstance::IdleInstance(int32_t slot) : mSlot(slot) { mNextPriority = ResolvePriority(); }
+IdleInstance::IdleInstance(int32_t slot) : mSlot(slot) {
+    mSettings.MarkUnset();
+    mNextPriority = ResolvePriority();
+}
 
 IdleInstance::~IdleInstance() { StopAll(); }
 
+bool IdleInstance::GetSlotDefaults(IdleSlotDefaults* pOut) const {
+    return IdleSlotDefaults::GetForSlot(mSlot, pOut);
+}
+
 int32_t IdleInstance::ResolvePriority() const {
-    return mSettings.mBasePriority != kUnsetPriority ? mSettings.mBasePriority : kDefaultPriority;
+    if (mSettings.mBasePriority != kUnsetPriority)
+        return mSettings.mBasePriority;
+    IdleSlotDefaults slot;
+    if (GetSlotDefaults(&slot) && slot.mBasePriority != kUnsetPriority)
+        return slot.mBasePriority;
+    return kDefaultPriority;
 }
 
-float IdleInstance::ResolveTime(const Transition& own) const {
-    return own.mTransitionTime != -1.0f ? own.mTransitionTime : kDefaultTime;
+float IdleInstance::ResolveTime(Transition which) const {
+    if ((mSettings.*which).mTransitionTime != -1.0f)
+        return (mSettings.*which).mTransitionTime;
+    IdleSlotDefaults slot;
+    if (GetSlotDefaults(&slot) && (slot.*which).mTransitionTime != -1.0f)
+        return (slot.*which).mTransitionTime;
+    return kDefaultTime;
 }
 
-int32_t IdleInstance::ResolveStyle(const Transition& own) const {
-    return own.mStyle != eStyleDefault ? own.mStyle : eStyleEased;
+int32_t IdleInstance::ResolveStyle(Transition which) const {
+    if ((mSettings.*which).mTransitionStyle != eStyleDefault)
+        return (mSettings.*which).mTransitionStyle;
+    IdleSlotDefaults slot;
+    if (GetSlotDefaults(&slot) && (slot.*which).mTransitionStyle != eStyleDefault)
+        return (slot.*which).mTransitionStyle;
+    return eStyleEased;
 }
 
 bool IdleInstance::IsPlaying() const {
@@ -79,11 +101,11 @@ void IdleInstance::Play(const Handle<Chore>& handle, int32_t style, float fadeTi
     }
     const bool playing = IsPlaying();
     if (style == eStyleDefault)
-        style = ResolveStyle(playing ? mSettings.mTransition : mSettings.mTransitionIn);
+        style = ResolveStyle(playing ? &IdleSlotDefaults::mTransitionDefault : &IdleSlotDefaults::mTransitionInDefault);
     if (std::fabs(fadeTime) <= 1e-6f)
         style = eStyleImmediate;
     if (IsDefaultTimeRequest(fadeTime))
-        fadeTime = ResolveTime(playing ? mSettings.mTransition : mSettings.mTransitionIn);
+        fadeTime = ResolveTime(playing ? &IdleSlotDefaults::mTransitionDefault : &IdleSlotDefaults::mTransitionInDefault);
     RemoveStartedCallbacks();
     if (style == eStyleImmediate) {
         Ptr<PlaybackController> controller = StartController(chore);
@@ -127,11 +149,11 @@ void IdleInstance::OnStarted(PlaybackController* started) {
 
 void IdleInstance::Stop(int32_t style, float fadeTime) {
     if (style == eStyleDefault)
-        style = ResolveStyle(mSettings.mTransitionOut);
+        style = ResolveStyle(&IdleSlotDefaults::mTransitionOutDefault);
     if (style == eStyleImmediate)
         fadeTime = 0.0f;
     else if (IsDefaultTimeRequest(fadeTime))
-        fadeTime = ResolveTime(mSettings.mTransitionOut);
+        fadeTime = ResolveTime(&IdleSlotDefaults::mTransitionOutDefault);
     RemoveStartedCallbacks();
     if (std::fabs(fadeTime) <= 1e-6f || fadeTime < 0.0f) {
         const Ptr<PlaybackController> current = mpCurrent;

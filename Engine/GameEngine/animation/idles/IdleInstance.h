@@ -6,12 +6,14 @@
 //
 // Styles: 1 the instance's own (or default) style, 2 immediate, 3 linear fade, 4 eased fade. A
 // fade time in [-1.000001, -0.999999] asks for the default time. Settings left unset (time -1,
-// style 1, priority -99999) fall back to 0.25 s, the eased fade and priority 100.
+// style 1, priority -99999) fall back to the slot's defaults ("project_idle.prop"), then to
+// 0.25 s, the eased fade and priority 100.
 //
 // Main thread only. The instance holds one count on every controller it keeps and ends them
 // all when destroyed.
 #include <cstdint>
 
+#include "animation/idles/IdleSlotDefaults.h"
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
 #include "resource/handles/Handle.h"
@@ -21,22 +23,17 @@ class Chore;
 
 class IdleInstance {
 public:
-    enum Style : int32_t { eStyleDefault = 1, eStyleImmediate = 2, eStyleLinear = 3, eStyleEased = 4 };
+    enum Style : int32_t {
+        eStyleDefault = IdleTransitionSettings::eStyleDefault,
+        eStyleImmediate = IdleTransitionSettings::eStyleImmediate,
+        eStyleLinear = IdleTransitionSettings::eStyleLinear,
+        eStyleEased = IdleTransitionSettings::eStyleEased,
+    };
     static constexpr float kDefaultTime = 0.25f;
     static constexpr int32_t kDefaultPriority = 100;
-    static constexpr int32_t kUnsetPriority = -99999;
-
-    struct Transition {
-        float mTransitionTime = -1.0f;  // -1: unset
-        int32_t mStyle = eStyleDefault;
-    };
-    // The instance's own settings: every field starts unset.
-    struct Settings {
-        Transition mTransitionIn;   // starting an idle when nothing plays
-        Transition mTransition;     // from one idle to the next
-        Transition mTransitionOut;  // stopping
-        int32_t mBasePriority = kUnsetPriority;
-    };
+    static constexpr int32_t kUnsetPriority = IdleSlotDefaults::kUnsetPriority;
+    // One of the three transitions of the settings.
+    using Transition = IdleTransitionSettings IdleSlotDefaults::*;
 
     explicit IdleInstance(int32_t slot);
     ~IdleInstance();
@@ -56,11 +53,17 @@ public:
     void OnFadedOut(PlaybackController* controller);
 
     int32_t GetSlot() const { return mSlot; }
+    // The defaults of the instance's slot (a copy from the preferences); false when the slot
+    // has none.
+    bool GetSlotDefaults(IdleSlotDefaults* pOut) const;
+    // Each setting: the instance's own when set, else the slot default's when set, else the
+    // constant (0.25 s, the eased fade, priority 100).
     int32_t ResolvePriority() const;
-    float ResolveTime(const Transition& own) const;
-    int32_t ResolveStyle(const Transition& own) const;
+    float ResolveTime(Transition which) const;
+    int32_t ResolveStyle(Transition which) const;
 
-    Settings mSettings;
+    // The instance's own settings, every field unset at construction.
+    IdleSlotDefaults mSettings;
     Ptr<PlaybackController> mpCurrent;
     DCArray<Ptr<PlaybackController>> mStarting;
     DCArray<Ptr<PlaybackController>> mFadingOut;

@@ -8,6 +8,7 @@
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/chores/OverlayChoreBinding.h"
 #include "animation/compressed/CompressedKeyDescriptions.h"
+#include "animation/idles/IdleSlotDefaults.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
@@ -15,6 +16,7 @@
 #include "animation/navigation/NavCam.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/registration/MovieCaptureInfo.h"
 #include "animation/procedural/ProceduralLookAt.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
@@ -163,6 +165,8 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
     {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
     {"NavCam::EnumMode", &Meta_RequestType<NavCam::EnumMode>},
+    {"MovieCaptureInfo", &Meta_RequestType<MovieCaptureInfo>},
+    {"IdleSlotDefaults", &Meta_RequestType<IdleSlotDefaults>},
     // enum wrappers of chores, keyframed samples and texts
     {"Chore::EnumExtentsMode", &Meta_RequestType<Chore::EnumExtentsMode>},
     {"EnumeTangentModes", &Meta_RequestType<EnumeTangentModes>},

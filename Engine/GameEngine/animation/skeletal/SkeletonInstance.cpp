@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "animation/skeletal/AnimationConstraintParameters.h"
+#include "animation/skeletal/SkeletonMeshServices.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
@@ -94,6 +95,7 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
+    SkeletonMeshServices_Install();  // meshes find and pose skeletons through them
     skeleton.DeriveRestData();
     if (skeleton.mGroupJoints.empty())
         skeleton.BuildGroupJoints();

@@ -167,7 +167,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Footsteps2::FootstepBank", nullptr},  // pending
     {"HermiteCurvePathSegment", nullptr},  // provided
     {"HingeJointKey", nullptr},  // provided
-    {"IdleSlotDefaults", nullptr},  // pending
+    {"IdleSlotDefaults", nullptr},  // provided
     {"InputMapper::EventMapping", nullptr},  // provided
     {"InverseKinematics", nullptr},  // provided
     {"InverseKinematicsAttach", nullptr},  // provided
@@ -179,7 +179,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"LogicGroup", nullptr},  // provided
     {"Matrix4", &Meta_RequestType<Matrix4>},
     {"MeshSceneLightmapData", nullptr},  // pending
-    {"MovieCaptureInfo", nullptr},  // pending
+    {"MovieCaptureInfo", nullptr},  // provided
     {"NavCam::EnumMode", nullptr},  // provided
     {"ParticleLODKey", nullptr},  // provided
     {"PathSegment", nullptr},  // provided

@@ -23,6 +23,7 @@
 #include "render/device/RenderDevice.h"
 #include "core/time/FrameTimer.h"
 #include "render/draw/DynamicDrawData.h"
+#include "render/effects/K3EffectPreloadManager.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
@@ -167,6 +168,7 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    init.Add("GameEngine::CreateWindowAndRenderer", &K3EffectPreloadManager::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
@@ -181,4 +183,5 @@ void RenderEngineSteps_Register() {
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
+    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadManager::Destroy);
 }

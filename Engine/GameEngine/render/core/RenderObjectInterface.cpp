@@ -54,6 +54,7 @@ RenderObjectInterface::~RenderObjectInterface() {
     for (int32_t index = 0; index < 2; ++index)
         if (HasCountedFlag(index))
             mpScene->AdjustRenderFlagCount(index, false);
+    mpScene->SetAutoFocusObject(this, false);
     mpScene->RemoveRenderObject(this);
 }
 

@@ -1,5 +1,85 @@
 #include "render/lighting/FrameLightingData.h"
 
+namespace {
+
+int32_t FrameLightQualityOfLevel(int32_t techniqueLevel) {
+    if (techniqueLevel <= 0)
+        return 0;
+    return techniqueLevel >= 3 ? 2 : 1;
+}
+
+}  // namespace
+
+FrameLightingData::FrameLightingData(int32_t techniqueLevel)
+    : mTechniqueLevel(techniqueLevel), mLightQuality(FrameLightQualityOfLevel(techniqueLevel)) {
+    mCasterBounds.SetEmpty();
+}
+
+int32_t FrameLightingData::AppendLocalLight(const void* light, const LightEnvParams& parameters, uint32_t sortKey) {
+    if (mLocalLightCount >= kMaxLocalLights)
+        return -1;
+    const int32_t index = mLocalLightCount++;
+    LocalLight& entry = mLocalLights[index];
+    entry = LocalLight();
+    entry.mpLight = light;
+    entry.mParameters = parameters;
+    entry.mSortKey = sortKey;
+    return index;
+}
+
+void FrameLightingData::LinkLocalLight(int32_t index, uint32_t groupMask) {
+    if (index < 0 || index >= mLocalLightCount)
+        return;
+    LocalLight& entry = mLocalLights[index];
+    const int32_t mobility = entry.mParameters.mMobility;
+    if (mobility < 0 || mobility >= kMobilityCount)
+        return;
+    for (int32_t g = 0; g < kLocalGroupCount; ++g) {
+        if ((groupMask >> g & 1u) == 0)
+            continue;
+        Group& group = mGroups[g];
+        entry.mNextInGroup[g] = group.mListHeads[mobility];
+        group.mListHeads[mobility] = index;
+        ++group.mListCounts[mobility];
+        ++group.mLocalLightCount;
+    }
+}
+
+int32_t FrameLightingData::AddKeyLight(const void* light, const LightEnvParams& parameters, const Vector3& direction) {
+    if (mKeyLightCount >= kMaxKeyLights)
+        return -1;
+    mKeyLights[mKeyLightCount] = KeyLight{light, parameters, direction};
+    return mKeyLightCount++;
+}
+
+void FrameLightingData::SetTileSlots(TileSlot* slots, int32_t capacity) {
+    mpTileSlots = slots;
+    mTileSlotCapacity = slots != nullptr ? capacity : 0;
+}
+
+FrameLightingData::TileSlot* FrameLightingData::GetTileSlot(int32_t tile, int32_t group) {
+    if (tile < 0 || tile >= mTileSlotCapacity || group < 0 || group >= kGroupCount)
+        return nullptr;
+    return &mpTileSlots[tile * kGroupCount + group];
+}
+
+const FrameLightingData::TileSlot* FrameLightingData::GetTileSlot(int32_t tile, int32_t group) const {
+    return const_cast<FrameLightingData*>(this)->GetTileSlot(tile, group);
+}
+
+const K3EffectParameters* FrameLightingData::GetGroupParameters(uint32_t* pFlags, const void* tile, int32_t group,
+                                                                bool useTiles) const {
+    if (group < 0 || group >= kGroupCount)
+        return nullptr;
+    const Group& entry = mGroups[group];
+    if (pFlags != nullptr)
+        *pFlags |= entry.mFlagsB;
+    if (!useTiles)
+        return &entry.mNonTileParameters;
+    const TileSlot* slot = GetTileSlot(FindTile(tile), group);
+    return slot != nullptr ? &slot->mParameters : &entry.mMainParameters;
+}
+
 int32_t FrameLightingData::AddLocalLight(const void* light, const LightEnvParams& parameters,
                                          uint32_t groupMask, uint32_t sortKey, int32_t tileIndex,
                                          int32_t stationaryLayer) {
@@ -37,7 +117,7 @@ bool FrameLightingData::SetKeyLight(int32_t group, const void* light, const Ligh
             return false;
         slot = mKeyLightCount++;
     }
-    mKeyLights[slot] = KeyLight{light, parameters};
+    mKeyLights[slot] = KeyLight{light, parameters, Vector3{0.0f, 0.0f, 1.0f}};
     return true;
 }
 

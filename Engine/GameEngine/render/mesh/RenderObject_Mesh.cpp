@@ -231,6 +231,34 @@ void RenderObject_Mesh::PrepareToDraw() {
     BuildBounds();
 }
 
+int RenderObject_Mesh::AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
+                                               BoundingBox& box) {
+    const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+    if (mesh == nullptr || pose == nullptr)
+        return 0;
+    const auto& palettes = mesh->mMeshData.mBonePalettes;
+    int count = 0;
+    for (int32_t p = 0; p < instance.mBonePalettes.GetSize() && p < palettes.GetSize(); ++p) {
+        const DCArray<int>& indices = instance.mBonePalettes[p].mBoneIndices;
+        for (int32_t j = 0; j < palettes[p].GetSize() && j < indices.GetSize(); ++j) {
+            const K3MeshBonePaletteEntry& entry = palettes[p][j];
+            const int k = indices[j];
+            if (entry.mNumVerts <= 0 || k < 0 || k >= poseCount)
+                continue;
+            const Matrix4& m = pose[k];
+            const Vector3& c = entry.mBoundingSphere.mCenter;
+            const float r = entry.mBoundingSphere.mRadius;
+            const Vector3 centre{c.x * m.m[0][0] + c.y * m.m[1][0] + c.z * m.m[2][0] + m.m[3][0],
+                                 c.x * m.m[0][1] + c.y * m.m[1][1] + c.z * m.m[2][1] + m.m[3][1],
+                                 c.x * m.m[0][2] + c.y * m.m[1][2] + c.z * m.m[2][2] + m.m[3][2]};
+            box.AddPoint({centre.x - r, centre.y - r, centre.z - r});
+            box.AddPoint({centre.x + r, centre.y + r, centre.z + r});
+            ++count;
+        }
+    }
+    return count;
+}
+
 int RenderObject_Mesh::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,
                                                         void* pUserData) {
     RenderObject_Mesh& object = AsRenderObjectMesh(pObj);
@@ -264,7 +292,21 @@ MetaClassDescription* DescribeRecord() {
         [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable; });
 }
 
+// As every render object's, with the pointer of the whole mesh object: its render-object part
+// does not start it.
+const MetaLifecycleTable kRenderObjectMeshLifecycle{
+    []() -> void* { return nullptr; },
+    [](void* pObj) { delete static_cast<RenderObject_Mesh*>(pObj); },
+    [](void*) {},
+    [](void*, const void*) {},
+    [](void* pObj) { static_cast<RenderObject_Mesh*>(pObj)->~RenderObject_Mesh(); },
+    nullptr};
+
 }  // namespace
+
+MetaClassDescription* RenderObject_Mesh::GetMetaClassDescription() const {
+    return GetTypeDescription<RenderObject_Mesh>();
+}
 
 // Only the pointers are cleared ("Visible" and "Texture" first); the mixers are the mesh's.
 RenderObject_Mesh::LegacyTextureAnimatedValues::~LegacyTextureAnimatedValues() {
@@ -323,7 +365,7 @@ MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[48];
         static MetaOperationEntry ops[2];
-        desc->mpLifecycle = &RenderObjectInterface::kMetaLifecycle;
+        desc->mpLifecycle = &kRenderObjectMeshLifecycle;
         MetaAddOperation(desc, ops[0], eMetaOperation_Preload, &T::MetaOperation_Preload);
         MetaAddOperation(desc, ops[1], eMetaOperation_CollectObjectInfos, &T::MetaOperation_CollectObjectInfos);
         const auto Bool = GetTypeDescription<bool>();

@@ -13,6 +13,11 @@
 // Operation 62 (user data: a HandleObjectInfoSet) prepares the object for drawing and collects
 // the records of its meshes, loading a mesh that is named but not yet loaded; operation 54
 // answers 1 and loads nothing.
+//
+// The object follows its agent's node (as a NodeListener) and the keys of the agent's property
+// set (bound by SetAgent, removed by the destructor; see RenderObject_MeshAttachment.cpp for
+// the table). Floats and colour channels count as changed only when the new value is ordered
+// with the stored one and differs from it, so a NaN never counts as a change.
 #include <cstdint>
 
 #include "containers/DCArray.h"
@@ -24,24 +29,37 @@
 #include "core/math/shapes/Sphere.h"
 #include "core/text/Symbol.h"
 #include "core/math/vectors/Vector3.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/lighting/LightGroupInstance.h"
+#include "render/lighting/modules/LightEnvTypes.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/RenderMaskEnums.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/base/Node.h"
+#include "scene/world/Agent.h"
 
 struct K3MeshBatch;
 struct K3MeshLOD;
 struct K3MeshTexture;
-class Node;
+class Job;
+class Scene;
 
-class RenderObject_Mesh : public RenderObjectInterface {
+class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 public:
+    // Changes of the transform copied by the next updates after a node move.
+    static constexpr int32_t kTransformUpdatesAfterMove = 2;
+    // Axis scales closer than this (squared distance) to the stored one are no change.
+    static constexpr float kAxisScaleEpsilonSquared = 1e-8f;
+
     // The bone indices of one bone palette with the GPU buffer of their matrices.
     struct BonePaletteInstance {
         DCArray<int> mBoneIndices;
@@ -145,8 +163,48 @@ public:
         bool mbVisible = true;
     };
 
+    // Listed in no scene.
     RenderObject_Mesh();
-    ~RenderObject_Mesh() override = default;
+    // Listed in `scene` (when not null) as a mesh, appended (insertion mode 0).
+    explicit RenderObject_Mesh(Scene* scene);
+    // Releases the derived data and the instances, then removes every key callback this
+    // object bound on its agent's property set; the bases leave the scene's list, the
+    // environment tile, the auto-focus set and the node.
+    ~RenderObject_Mesh() override;
+
+    // Attachment to the agent, in this order: the agent and its name; the environment tile
+    // above the agent's node; the technique level; the node's world transform and matrices;
+    // listening to the node; every key bound and fired once; and, when the agent has a
+    // skeleton, a move into the skinned section of the scene's list.
+    void SetAgent(Ptr<Agent> agent);
+    Agent* GetAgent() const { return mpAgent.Get(); }
+
+    // The node moved: the next two updates copy its transform.
+    void NodeInvalidated(Node* source) override;
+    // The node was re-parented: the object follows the tile now above it.
+    void HierarchyChanged() override;
+    // The lights changed in a way the object must re-evaluate: the shadow mask is recomputed
+    // and the instances are rebuilt before the next draw.
+    void InvalidateLighting() override;
+    void PrepareToDraw(RenderFrame*) override { PrepareToDraw(); }
+    MetaClassDescription* GetMetaClassDescription() const override;
+    void* GetObject() override { return this; }
+
+    // mScale, mMaxScale and mbScaledUp from mObjectScale and mAxisScale; dirty 1.
+    void UpdateScale();
+    // The shadow-caster group mask from "Render EnvLight Shadow Cast Groups" (materials add
+    // their groups once they are built).
+    void UpdateEnvLightShadowMask();
+    // Constant alpha is active: the stream value is set and the product of multiply and value
+    // lies in [0, 1) (a product of 1 or more is opaque).
+    bool IsConstantAlphaActive() const;
+    // Whether alpha geometry writes depth (asked by the line pass).
+    bool WritesAlphaDepth() const;
+    // Widens `box` by the spheres of `instance`'s palette bones posed by `pose` (`poseCount`
+    // matrices, by joint index) and answers how many bones contributed: bones without
+    // vertices, unmapped (-1) or past the pose count add nothing; radii are not scaled.
+    static int AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
+                                       BoundingBox& box);
 
     // Rebuilds the mesh instances and texture instances when mbPreparedToDraw is false: one
     // instance per distinct loaded mesh of mhMesh and mhMeshList, in that order (a mesh that
@@ -164,6 +222,7 @@ public:
     // The setters bound to the agent's property keys: each stores the new value and nothing
     // else. "Runtime: Visible" sets or clears the visible category bit.
     void SetMotionBlurEnabled(bool on) { mbMotionBlurEnabled = on; }
+    void OnVisibleChanged(bool visible) { SetRuntimeVisible(*this, visible); }
     void SetRenderToonOutline(bool on) { mbRenderToonOutline = on; }
     void SetOverrideToonOutlineColor(bool on) { mbOverrideToonOutlineColor = on; }
     void SetToonOutlineColor(const Color& color) { mToonOutlineColor = color; }
@@ -236,6 +295,97 @@ public:
     EnumMeshDebugRenderType mDebugRender;
     bool mbDebugRenderBoneBounds = false;
 
+    Ptr<Agent> mpAgent;
+    int32_t mLODBias = 0;
+    int32_t mTechniqueLevel = 4;
+    BoundingBox mAnimatedBoundingBox;  // written by the skeleton job
+    Vector3 mScale{1.0f, 1.0f, 1.0f};
+    float mMaxScale = 1.0f;
+    bool mbScaledUp = false;
+    EnumRenderMaskWrite mRenderMaskWrite;
+    EnumRenderMaskTest mRenderMaskTest;
+    bool mbDisableLightBake = false;
+    bool mbSeenByMainView = true;
+    float mMaterialTime = 0.0f;
+    Color mDiffuseColor;
+    Symbol mLightEnvNodeName;
+    Ptr<Node> mpLightEnvNode;
+    Vector3 mLightEnvSamplePos;
+    float mLightEnvIntensity = 0.0f;
+    float mLightEnvReflectionIntensity = 0.0f;
+    bool mbLightEnvEnable = false;
+    bool mbLightEnvReflectionEnable = false;
+    Symbol mCinLightRigName;
+    void* mpCinLightRig = nullptr;  // the scene's, cached
+    uint32_t mEnvLightShadowMask = 0;
+    EnumK3LightEnvGroup mEnvLightGroup = MakeEnvLightGroup(EnumK3LightEnvGroup::eGroup0);
+    FlagsK3LightEnvGroupSet mEnvLightShadowCastGroups;
+    bool mbEnvLightShadowCastEnable = true;
+    bool mbForceWriteLinearDepth = false;
+    bool mbRenderAfterPostEffects = false;
+    float mBrushScale = 0.0f;
+    float mBrushNearDetailBias = 0.0f;
+    float mBrushFarDetailBias = 0.0f;
+    bool mbBrushForceEnable = false;
+    bool mbBrushScaleByVertex = false;
+    int32_t mSkeletonUpdateFrame = -1;
+    int32_t mBoundsUpdateFrame = -1;
+    Job* mpSkeletonJob = nullptr;
+    Transform mWorldTransform;
+    Matrix4 mWorldMatrix;
+    Matrix4 mInverseWorldMatrix;
+    Matrix4 mPrevWorldMatrix;
+    int32_t mTransformUpdateCountdown = 1;
+
+    // Key handlers (see the table in RenderObject_MeshAttachment.cpp).
+    void SetMesh(const Handle<D3DMesh>& mesh);
+    void SetMeshList(const DCArray<Handle<D3DMesh>>& meshes);
+    void SetGlobalScale(float scale);
+    void SetAxisScale(const Vector3& scale);
+    void SetConstantAlpha(float value);
+    void SetConstantAlphaMultiply(float value);
+    void SetEmissionColor(const Color& color);
+    void SetColorCorrection(float value);
+    void SetStatic(bool on);
+    void SetAutoFocus(bool on);
+    void SetMaterialTime(float time);
+    void SetDiffuseColor(const Color& color);
+    void SetEnvLightGroup(const EnumK3LightEnvGroup& group);
+    void SetEnvLightShadowCastGroups(const FlagsK3LightEnvGroupSet& groups);
+    void SetLightEnvNode(const Symbol& name);
+    void SetCinLightRig(const Symbol& name);
+    void SetRenderLayerKey(int layer) { mRenderLayer = layer; }
+    void SetDepthTestFunction(const ZTestFunction& function);
+    void SetRenderMaskWrite(const EnumRenderMaskWrite& mask);
+    void SetRenderMaskTest(const EnumRenderMaskTest& mask);
+    // Stores the value; no test, no dirty bit.
+    template <class V, V RenderObject_Mesh::*kMember>
+    void Store(V value) { this->*kMember = value; }
+    template <class V, V RenderObject_Mesh::*kMember>
+    void StoreValue(const V& value) { this->*kMember = value; }
+    // Stores a changed value and sets dirty bits `kDirty`, counting the change.
+    template <bool RenderObject_Mesh::*kMember, uint32_t kDirty>
+    void StoreChangedBool(bool value) {
+        if (this->*kMember != value) {
+            this->*kMember = value;
+            SetDirty(kDirty, 2);
+        }
+    }
+    template <float RenderObject_Mesh::*kMember, uint32_t kDirty>
+    void StoreChangedFloat(float value) {
+        if (FloatChanged(this->*kMember, value)) {
+            this->*kMember = value;
+            SetDirty(kDirty, 2);
+        }
+    }
+    // Ordered with the stored value and different from it.
+    static bool FloatChanged(float stored, float value);
+    static EnumK3LightEnvGroup MakeEnvLightGroup(int32_t value) {
+        EnumK3LightEnvGroup group;
+        group.mVal = value;
+        return group;
+    }
+
 private:
     void AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle);
     // Folds `texture` into an existing instance of the same type and texture, or appends one;
@@ -243,6 +393,11 @@ private:
     int AddTextureInstance(const K3MeshTexture& texture);
     void BuildTextureInstances();
     void BuildBounds();
+    void BindKeys(PropertySet& props);
+    // Tells the materials whether constant alpha is active, then dirty 17.
+    void UpdateAlpha();
+    // The tile above the agent's node, or null.
+    EnvironmentTile* FindEnvironmentTile() const;
 };
 
 KV_META_CLASS_NAME(RenderObject_Mesh)

@@ -12,6 +12,7 @@
 #include "scene/world/Scene.h"
 #include "scene/modules/PathTo.h"
 #include "scene/modules/Selectable.h"
+#include "scene/modules/Trigger.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void RegisterSceneTypes() {
     GetTypeDescription<DCArray<Vector3>>();
     GetTypeDescription<List<Agent*>>();
     GetTypeDescription<List<Node*>>();
+    GetTypeDescription<Trigger>();
+    GetTypeDescription<List<Ptr<Selectable>>>();
 }
 
 }  // namespace
@@ -48,4 +51,5 @@ void SceneEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &HLSMovieAttachment::CreateForAgent);
     Selectable::InstallAgentQueries();
+    TriggerModule::RegisterEngineSteps();
 }

@@ -21,6 +21,7 @@
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 #include "scene/base/TypedMethodCallback.h"
+#include "scene/modules/Trigger.h"
 
 namespace {
 
@@ -191,7 +192,17 @@ Selectable::Selectable(Agent* agent) : mpAgent(agent) {
     Link();
 }
 
+Selectable::Selectable(const Selectable& other)
+    : WeakPointerID(),
+      mBoundingBox(other.mBoundingBox),
+      mSelectionOrder(other.mSelectionOrder),
+      mbGameSelectable(other.mbGameSelectable),
+      mpAgent(other.mpAgent) {
+    Link();
+}
+
 Selectable::~Selectable() {
+    Trigger::OnSelectableRemoved(this);
     if (Agent* agent = mpAgent.Get()) {
         if (PropertySet* props = agent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());

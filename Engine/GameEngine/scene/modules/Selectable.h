@@ -103,8 +103,11 @@ public:
     bool mbGameSelectable = true;
 
     explicit Selectable(Agent* agent);
+    // Leaves the list and every trigger's inside list.
     ~Selectable() override;
-    Selectable(const Selectable&) = delete;
+    // A copy keeps the box, the agent, the order and the flag; it joins the list with links
+    // of its own and gets its own weak-pointer slot (it registers no key callbacks).
+    Selectable(const Selectable& other);
     Selectable& operator=(const Selectable&) = delete;
 
 private:

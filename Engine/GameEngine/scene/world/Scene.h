@@ -393,6 +393,10 @@ public:
     const std::vector<RenderObject_Viewport*>& GetViewports() const { return mViewports; }
     void AdjustRenderFlagCount(int32_t index, bool set);
     bool HasRenderFlag(int32_t index) const;
+    // The render objects whose bounds the automatic focus range considers: inserted (on) or
+    // erased (off); render objects leave the set when they are destroyed.
+    void SetAutoFocusObject(RenderObjectInterface* object, bool on);
+    const std::vector<RenderObjectInterface*>& GetAutoFocusObjects() const { return mAutoFocusObjects; }
     // Pushes the bits of `mask` not yet pushed this frame to every render object, through the
     // dirty-mark handler (kind 2: a scene-wide change).
     void MarkRenderDirty(uint32_t mask);
@@ -522,6 +526,7 @@ private:
     std::list<RenderObjectInterface*> mRenderObjects;
     std::list<RenderObjectInterface*>::iterator mRenderObjectMark = mRenderObjects.end();
     std::vector<RenderObject_Viewport*> mViewports;
+    std::vector<RenderObjectInterface*> mAutoFocusObjects;  // a set, in insertion order
     int32_t mRenderFlagCounts[2] = {0, 0};
     uint32_t mRenderDirtyMask = 0;
     bool mbLightsDirty = false;

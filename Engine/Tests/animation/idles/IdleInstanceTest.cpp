@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "animation/chores/Chore.h"
 #include "animation/idles/IdleManager.h"
+#include "animation/idles/IdleSlotDefaults.h"
+#include "app/cycle/GameEngine.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/SceneTestGame.h"
 
@@ -143,6 +152,121 @@ TEST_F(IdleTest, GroupsKeepOneInstancePerSlotAndTheManagerDropsSilentGroups) {
     manager->Update();
     EXPECT_EQ(manager->GetGroupCount(), 0);
     EXPECT_EQ(manager->FindGroup(Symbol("DlgContext7")), nullptr);
+}
+
+}  // namespace idle_instance_test
+
+namespace idle_slot_defaults_test {
+
+using layouttest::Bytes;
+using layouttest::ByteWriter;
+
+class IdleSlotDefaultsLayout : public layouttest::StoredLayoutTest {};
+
+TEST_F(IdleSlotDefaultsLayout, DefaultsUnsetFormStoredBytesAndCrc) {
+    const IdleSlotDefaults defaults;
+    for (const IdleTransitionSettings* t :
+         {&defaults.mTransitionInDefault, &defaults.mTransitionDefault, &defaults.mTransitionOutDefault})
+        EXPECT_EQ(*t, IdleTransitionSettings(0.25f, IdleTransitionSettings::eStyleEased));
+    EXPECT_EQ(defaults.mBasePriority, 100);
+    IdleSlotDefaults unset;
+    unset.MarkUnset();
+    EXPECT_EQ(unset.mTransitionDefault, IdleTransitionSettings(-1.0f, IdleTransitionSettings::eStyleDefault));
+    EXPECT_EQ(unset.mBasePriority, -99999);
+    EXPECT_EQ(layouttest::MemberNames(GetTypeDescription<IdleTransitionSettings>()),
+              (std::vector<String>{"mTransitionTime", "mTransitionStyleDummy"}));
+    EXPECT_EQ(layouttest::MemberNames(GetTypeDescription<IdleSlotDefaults>()),
+              (std::vector<String>{"mTransitionInDefault", "mTransitionDefault", "mTransitionOutDefault",
+                                   "mBasePriority", "mSlotFriendlyName"}));
+
+    // The style travels as the dummy: written from the style, read back into it.
+    IdleTransitionSettings linear(0.5f, IdleTransitionSettings::eStyleLinear);
+    const layouttest::StreamImage image = layouttest::WriteImage(linear);
+    EXPECT_EQ(image.mMain, ByteWriter().F32(0.5f).I32(3).Get());
+    IdleTransitionSettings read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(ByteWriter().F32(2.0f).I32(2).Get())), eMetaOp_Succeed);
+    EXPECT_EQ(read, IdleTransitionSettings(2.0f, IdleTransitionSettings::eStyleImmediate));
+
+    // The state checksum takes the style first, then the time.
+    Meta_RegisterIntrinsicStateCrc();
+    MetaStateCrcData crc;
+    Meta_RunOperation(eMetaOperation_StateCrc, &linear, GetTypeDescription<IdleTransitionSettings>(), nullptr, &crc);
+    MetaStateCrcData expected;
+    int32_t style = 3;
+    float time = 0.5f;
+    Meta_RunOperation(eMetaOperation_StateCrc, &style, GetTypeDescription<int32_t>(), nullptr, &expected);
+    Meta_RunOperation(eMetaOperation_StateCrc, &time, GetTypeDescription<float>(), nullptr, &expected);
+    EXPECT_NE(crc.mCrc, 0u);
+    EXPECT_EQ(crc.mCrc, expected.mCrc);
+    MetaStateCrcData swapped;
+    Meta_RunOperation(eMetaOperation_StateCrc, &time, GetTypeDescription<float>(), nullptr, &swapped);
+    Meta_RunOperation(eMetaOperation_StateCrc, &style, GetTypeDescription<int32_t>(), nullptr, &swapped);
+    EXPECT_NE(crc.mCrc, swapped.mCrc);
+}
+
+TEST(IdleSlotDefaultsFile, ElevenSlotKeysWithTheProjectsPriority) {
+    PropertySet set;
+    IdleSlotDefaultsFile::CreateProjectDefaultProps(set);
+    EXPECT_EQ(IdleSlotDefaults::GetSlotKey(1), Symbol("Idle Defaults: Background Slot"));
+    EXPECT_EQ(IdleSlotDefaults::GetSlotKey(11), Symbol("Idle Defaults: Idle Slot 10"));
+    EXPECT_EQ(IdleSlotDefaults::GetSlotKey(0), Symbol());
+    EXPECT_EQ(IdleSlotDefaults::GetSlotKey(12), Symbol());
+    int32_t keys = 0;
+    for (int32_t slot = 1; slot <= 11; ++slot) {
+        const IdleSlotDefaults* value = set.GetKeyValue<IdleSlotDefaults>(IdleSlotDefaults::GetSlotKey(slot), false);
+        ASSERT_NE(value, nullptr) << slot;
+        ++keys;
+        EXPECT_EQ(value->mBasePriority, -998);
+        EXPECT_EQ(value->mTransitionOutDefault, IdleTransitionSettings(0.25f, IdleTransitionSettings::eStyleEased));
+        EXPECT_EQ(value->mSlotFriendlyName,
+                  Symbol(slot == 1 ? "Background Slot" : ("Idle Slot " + std::to_string(slot - 1)).c_str()));
+    }
+    EXPECT_EQ(keys, 11);
+}
+
+}  // namespace idle_slot_defaults_test
+
+namespace idle_instance_test {
+
+// With "project_idle.prop" among the preferences, every slot's base priority is -998; one
+// slot's defaults change its times and styles; the instance's own settings still come first.
+TEST_F(IdleTest, InstancesFallBackToTheSlotsDefaultsThenToTheConstants) {
+    const Symbol prefsName("idle_prefs.prop");
+    Handle<PropertySet> saved = *GameEngine::GetPreferences();
+    auto* prefs = new PropertySet();
+    *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+        prefs, GetTypeDescription<PropertySet>(), true, &prefsName));
+    IdleSlotDefaultsFile::CreateProjectDefaultProps(*prefs);
+    IdleSlotDefaults slow;
+    slow.mTransitionInDefault = IdleTransitionSettings(0.5f, IdleTransitionSettings::eStyleLinear);
+    slow.mTransitionDefault = IdleTransitionSettings(-1.0f, IdleTransitionSettings::eStyleDefault);
+    slow.mBasePriority = -99999;
+    prefs->SetKeyValue(IdleSlotDefaults::GetSlotKey(3), slow);
+
+    IdleInstance background(1);
+    EXPECT_EQ(background.ResolvePriority(), -998);
+    EXPECT_EQ(background.mNextPriority, -998);
+    background.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    EXPECT_EQ(background.mpCurrent->GetPriority(), -998);
+
+    IdleInstance second(3);
+    EXPECT_EQ(second.ResolvePriority(), 100);  // the slot's priority is unset: the constant
+    EXPECT_EQ(second.ResolveTime(&IdleSlotDefaults::mTransitionInDefault), 0.5f);
+    EXPECT_EQ(second.ResolveStyle(&IdleSlotDefaults::mTransitionInDefault), IdleInstance::eStyleLinear);
+    EXPECT_EQ(second.ResolveTime(&IdleSlotDefaults::mTransitionDefault), 0.25f);
+    EXPECT_EQ(second.ResolveStyle(&IdleSlotDefaults::mTransitionDefault), IdleInstance::eStyleEased);
+    second.mSettings.mTransitionInDefault.mTransitionTime = 0.1f;  // its own value wins
+    EXPECT_EQ(second.ResolveTime(&IdleSlotDefaults::mTransitionInDefault), 0.1f);
+    // The default request fades in linearly: nothing is current until the fade ends.
+    second.Play(mCalm, IdleInstance::eStyleDefault, -1.0f);
+    EXPECT_FALSE(second.mpCurrent);
+    EXPECT_EQ(second.mStarting.GetSize(), 1);
+
+    IdleInstance none(12);  // no slot of that number: the constants
+    EXPECT_EQ(none.ResolvePriority(), 100);
+    IdleSlotDefaults out;
+    EXPECT_FALSE(none.GetSlotDefaults(&out));
+    *GameEngine::GetPreferences() = saved;
 }
 
 }  // namespace idle_instance_test

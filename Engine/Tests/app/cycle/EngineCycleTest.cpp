@@ -132,6 +132,24 @@ TEST(EngineCycle, AreasAddTheirWorkToNamedSteps) {
     EXPECT_EQ(gSeen, (std::vector<std::string>{"-level 2", "script start", "script end"}));
 }
 
+std::vector<std::string> gStepOrder;
+void StepOrderA() { gStepOrder.push_back("a"); }
+void StepOrderB() { gStepOrder.push_back("b"); }
+void StepOrderFirst() { gStepOrder.push_back("first"); }
+
+// Work that must lead a step the shell fills itself goes in front of what is there.
+TEST(EngineCycle, AddFirstRunsBeforeTheStepsOtherWork) {
+    static const char* const kNames[] = {"One", "Two"};
+    EngineStepTable table("Test", kNames, 2);
+    ASSERT_TRUE(table.Add("One", &StepOrderA));
+    ASSERT_TRUE(table.Add("One", &StepOrderB));
+    ASSERT_TRUE(table.AddFirst("One", &StepOrderFirst));
+    EXPECT_FALSE(table.AddFirst("One", &StepOrderA));  // already held
+    gStepOrder.clear();
+    table.RunAll();
+    EXPECT_EQ(gStepOrder, (std::vector<std::string>{"first", "a", "b"}));
+}
+
 TEST(EngineCycle, ShutdownUpdatesTheUsagePreferences) {
     ASSERT_TRUE(GameEngine::Initialize(nullptr));
     PropertySet* prefs = GameEngine::GetPreferenceSet();

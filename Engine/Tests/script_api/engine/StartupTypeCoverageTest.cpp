@@ -33,8 +33,8 @@ namespace {
 const std::set<std::string> kStartupNotBuilt = {
     "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
     "EnumK3NPRSpecularType", "EnumRenderLightmapUVGenerationType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
-    "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults",
-    "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
+    "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>",
+    "MeshSceneLightmapData", "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
     "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",

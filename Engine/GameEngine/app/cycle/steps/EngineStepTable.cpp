@@ -31,6 +31,14 @@ int32_t EngineStepTable::Find(const char* stepName) const {
 }
 
 bool EngineStepTable::Add(const char* stepName, StepFunction function) {
+    return Insert(stepName, function, false);
+}
+
+bool EngineStepTable::AddFirst(const char* stepName, StepFunction function) {
+    return Insert(stepName, function, true);
+}
+
+bool EngineStepTable::Insert(const char* stepName, StepFunction function, bool first) {
     const int32_t index = Find(stepName);
     if (index < 0 || function == nullptr) {
         // A misspelt step would silently drop an area's start-up work: say so loudly.
@@ -45,6 +53,13 @@ bool EngineStepTable::Add(const char* stepName, StepFunction function) {
     if (step.mFunctionCount == kMaxFunctions) {
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "%s: step '%s' is full\n", mpName, stepName);
         return false;
+    }
+    if (first) {
+        for (int32_t i = step.mFunctionCount; i > 0; --i)
+            step.mFunctions[i] = step.mFunctions[i - 1];
+        step.mFunctions[0] = function;
+        ++step.mFunctionCount;
+        return true;
     }
     step.mFunctions[step.mFunctionCount++] = function;
     return true;

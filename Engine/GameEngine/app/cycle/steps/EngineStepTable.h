@@ -29,6 +29,9 @@ public:
     // Appends `function` to step `stepName`. False (with a console message) for an unknown
     // name, a null function, a function the step holds already, or a full step.
     bool Add(const char* stepName, StepFunction function);
+    // As Add, but `function` runs before the step's other functions (work that must come
+    // first in a step the shell fills itself).
+    bool AddFirst(const char* stepName, StepFunction function);
     // Takes `function` out of step `stepName`; false when the step does not hold it.
     bool Remove(const char* stepName, StepFunction function);
     // Empties every step.
@@ -52,6 +55,8 @@ public:
     void Report(const char* stepName) const;
 
 private:
+    bool Insert(const char* stepName, StepFunction function, bool first);
+
     struct Step {
         const char* mpName;
         StepFunction mFunctions[kMaxFunctions];

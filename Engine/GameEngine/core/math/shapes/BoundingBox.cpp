@@ -234,3 +234,119 @@ uint32_t RotateFaceCode(uint32_t code, bool flag) {
         default: return 0;
     }
 }
+
+namespace {
+
+// One box as the separating-axis test sees it: centre, half extents and axes in world space.
+struct PlacedBox {
+    Vector3 mCentre;
+    float mHalf[3];
+    Vector3 mAxes[3];
+};
+
+PlacedBox PlaceBox(const BoundingBox& box, const Transform& place) {
+    PlacedBox placed;
+    placed.mCentre = place.TransformPoint((box.mMin + box.mMax) * 0.5f);
+    const Vector3 half = (box.mMax - box.mMin) * 0.5f;
+    placed.mHalf[0] = std::fabs(half.x);
+    placed.mHalf[1] = std::fabs(half.y);
+    placed.mHalf[2] = std::fabs(half.z);
+    placed.mAxes[0] = place.mRot * Vector3(1.0f, 0.0f, 0.0f);
+    placed.mAxes[1] = place.mRot * Vector3(0.0f, 1.0f, 0.0f);
+    placed.mAxes[2] = place.mRot * Vector3(0.0f, 0.0f, 1.0f);
+    return placed;
+}
+
+// The box's reach along `axis` (not necessarily of unit length).
+float ProjectedRadius(const PlacedBox& box, const Vector3& axis) {
+    return box.mHalf[0] * std::fabs(Vector3::Dot(box.mAxes[0], axis)) +
+           box.mHalf[1] * std::fabs(Vector3::Dot(box.mAxes[1], axis)) +
+           box.mHalf[2] * std::fabs(Vector3::Dot(box.mAxes[2], axis));
+}
+
+bool SeparatedAlong(const PlacedBox& a, const PlacedBox& b, const Vector3& axis, const Vector3& between) {
+    // Edge pairs that are (nearly) parallel give no axis; the face axes decide for them.
+    if (axis.LengthSquared() < 1e-12f)
+        return false;
+    return std::fabs(Vector3::Dot(between, axis)) > ProjectedRadius(a, axis) + ProjectedRadius(b, axis);
+}
+
+// The distance from the box's origin to its farthest corner. (The longer of the minimum and
+// maximum corners alone is too short for a box such as (-1, 0, 0)-(0, 1, 0), whose corner
+// (-1, 1, 0) lies farther out, and would reject boxes that do overlap.)
+float CornerRadius(const BoundingBox& box) {
+    const Vector3 far(std::max(std::fabs(box.mMin.x), std::fabs(box.mMax.x)),
+                      std::max(std::fabs(box.mMin.y), std::fabs(box.mMax.y)),
+                      std::max(std::fabs(box.mMin.z), std::fabs(box.mMax.z)));
+    return far.Length();
+}
+
+}  // namespace
+
+bool BoundingBox::IntersectsTransformed(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                        const Transform& placeB) {
+    if ((placeB.mTrans - placeA.mTrans).Length() > CornerRadius(a) + CornerRadius(b))
+        return false;
+    const PlacedBox boxA = PlaceBox(a, placeA);
+    const PlacedBox boxB = PlaceBox(b, placeB);
+    const Vector3 between = boxB.mCentre - boxA.mCentre;
+    for (int i = 0; i < 3; ++i)
+        if (SeparatedAlong(boxA, boxB, boxA.mAxes[i], between) || SeparatedAlong(boxA, boxB, boxB.mAxes[i], between))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (SeparatedAlong(boxA, boxB, Vector3::Cross(boxA.mAxes[i], boxB.mAxes[j]), between))
+                return false;
+    return true;
+}
+
+BoundingBox& BoundingBox::Merge(const BoundingBox& other) {
+    const auto low = [](float own, float theirs) { return own < theirs ? own : theirs; };
+    const auto high = [](float own, float theirs) { return own >= theirs ? own : theirs; };
+    mMin = {low(mMin.x, other.mMin.x), low(mMin.y, other.mMin.y), low(mMin.z, other.mMin.z)};
+    mMax = {high(mMax.x, other.mMax.x), high(mMax.y, other.mMax.y), high(mMax.z, other.mMax.z)};
+    return *this;
+}
+
+void BoundingBox::GetCorners(Vector3 (&corners)[8]) const {
+    const Vector3& a = mMin;
+    const Vector3& b = mMax;
+    corners[0] = {a.x, a.y, a.z};
+    corners[1] = {a.x, a.y, b.z};
+    corners[2] = {a.x, b.y, b.z};
+    corners[3] = {a.x, b.y, a.z};
+    corners[4] = {b.x, a.y, a.z};
+    corners[5] = {b.x, a.y, b.z};
+    corners[6] = {b.x, b.y, b.z};
+    corners[7] = {b.x, b.y, a.z};
+}
+
+void BoundingBox::MoveByTransform(const Transform& transform, BoundingBox& out) const {
+    // Moving only the two corners as points would leave a rotated box inside out (a minimum
+    // above its maximum), which then culls wrongly: the eight corners are fitted instead.
+    Vector3 corners[8];
+    GetCorners(corners);
+    BoundingBox moved;
+    moved.SetEmpty();
+    for (Vector3& corner : corners) {
+        corner.RotateByQuaternion(transform.mRot);
+        moved.AddPoint(corner + transform.mTrans);
+    }
+    out = moved;
+}
+
+bool BoundingBox::IntersectsPlanes(const Plane (&planes)[6]) const {
+    Vector3 corners[8];
+    GetCorners(corners);
+    for (const Plane& plane : planes) {
+        bool inside = false;
+        for (const Vector3& c : corners)
+            if (plane.mNormal.x * c.x + plane.mNormal.y * c.y + plane.mNormal.z * c.z + plane.mD > 0.0f) {
+                inside = true;
+                break;
+            }
+        if (!inside)
+            return false;
+    }
+    return true;
+}

@@ -11,6 +11,7 @@
 #include "core/math/shapes/Sphere.h"
 #include "core/math/vectors/Vector3.h"
 
+struct Plane;
 struct Transform;
 
 struct BoundingBox {
@@ -29,6 +30,22 @@ struct BoundingBox {
     // Per axis, where the maximum is not at least the minimum (a NaN included), both become 0.
     void Repair();
 
+    // Widens this box to hold `other`: per axis the smaller minimum (the other's on a tie) and
+    // the larger maximum (this box's on a tie). Merging with the empty box changes nothing;
+    // the empty box merged with a box becomes that box.
+    BoundingBox& Merge(const BoundingBox& other);
+    // The eight corners as (x, y, z) with - the minimum and + the maximum of an axis:
+    // (---), (--+), (-++), (-+-), (+--), (+-+), (+++), (++-).
+    void GetCorners(Vector3 (&corners)[8]) const;
+    // The box around this box's eight corners carried by `transform` (rotation, then
+    // translation), written to `out` (which may be this box). All eight corners are re-fitted,
+    // so a rotated box keeps every minimum at or below its maximum.
+    void MoveByTransform(const Transform& transform, BoundingBox& out) const;
+    // False when, for at least one of the six planes, no corner lies strictly on its inner side
+    // (Dot(normal, p) + d > 0); true otherwise. A box lying in a plane is therefore rejected by
+    // it.
+    bool IntersectsPlanes(const Plane (&planes)[6]) const;
+
     // `p` clamped into the box.
     Vector3 ClosestPoint(const Vector3& p) const;
     // The squared distance from the sphere's centre to the box (0 inside) is at most its
@@ -46,6 +63,13 @@ struct BoundingBox {
     // hit; writes that point and t (each when given) and returns true, false when no selected
     // face is hit. A zero-length segment hits nothing.
     bool SegmentFirstHit(const Vector3& a, const Vector3& b, uint32_t code, Vector3* pOutHit, float* pOutT) const;
+
+    // Whether box `a` placed by `placeA` and box `b` placed by `placeB` overlap (touching
+    // counts): false at once when the placements' translations lie farther apart than the sum
+    // of the boxes' corner radii (each its farthest corner from its origin), otherwise the
+    // separating-axis test of the two oriented boxes.
+    static bool IntersectsTransformed(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
+                                      const Transform& placeB);
 
     // Whether the triangle a, b, c touches the box: outcodes first, then the triangle's edges
     // against the faces, then the box's four main diagonals against the triangle.

@@ -5,6 +5,7 @@
 #include "render/lighting/modules/EnvironmentTile.h"
 #include "render/lighting/modules/LightProbe.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Agent.h"
@@ -105,6 +106,8 @@ SceneLightingData::~SceneLightingData() {
     for (int32_t index = eList_CinematicLight; index <= eList_CinematicLightRig; ++index)
         while (mLights[index].mpFirst != nullptr)
             mLights[index].Remove(mLights[index].mpFirst);
+    if (mpLightEnvBlocks != nullptr)
+        K3GFXResource::ModifyRefCount(mpLightEnvBlocks, -1);
     --gSldLiveCount;
 }
 

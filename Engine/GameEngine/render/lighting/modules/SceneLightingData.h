@@ -27,6 +27,7 @@ class Environment;
 class EnvironmentLight;
 class EnvironmentTile;
 class FrameLightingData;
+class K3EffectParameterBuffer;
 class K3Texture;
 class LightProbe;
 class LinearHeap;
@@ -139,6 +140,9 @@ public:
     int32_t GetStationaryLightCount() const { return mStationaryLightCount; }
     int32_t GetBakeVersion() const { return mBakeVersion; }
     int32_t GetCachedLightQuality() const { return mCachedLightQuality; }
+    // The light-environment blocks of the frames' groups and tiles, kept from frame to frame
+    // and grown when a frame needs more; null before the first lit frame.
+    K3EffectParameterBuffer* GetLightEnvBlocksBuffer() const { return mpLightEnvBlocks; }
 
 private:
     struct RecordList {
@@ -148,6 +152,16 @@ private:
     };
     bool Contains(const RecordList& list, const K3LightEnvGroupInstance* record) const;
     void ReadBakedData();
+    // The set-up's steps (SceneLightSetup.cpp).
+    void SetupViews(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupTables(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupKeyLights(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupAmbientLights(FrameLightingData& record);
+    void SetupEnvironments(FrameLightingData& record);
+    bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);
+    void SetupGroupParameters(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
 
     Scene* mpScene = nullptr;
     Handle<K3Texture> mhStaticShadowAtlas[3];
@@ -160,4 +174,5 @@ private:
     List mEnvironments;
     List mLights[eList_Count];
     int32_t mLocalLightCount = 0;
+    K3EffectParameterBuffer* mpLightEnvBlocks = nullptr;  // counted
 };

@@ -1,13 +1,532 @@
-// The frame's light set-up of a scene (SceneLightingData::SetupFrame).
+// The frame's light set-up of a scene (SceneLightingData::SetupFrame): views, tables, shadow
+// casters, directional key lights, local lights, ambient terms, environments, then the
+// light-environment blocks and the per-group parameter sets, in that order, since each step
+// reads what the earlier ones decided.
 #include "render/lighting/modules/SceneLightingData.h"
 
-#include "render/lighting/FrameLightingData.h"
+#include <algorithm>
+#include <cstring>
 
-// Until the set-up reads the registry, a lit scene's record stays as the frame builder made
-// it: no key light, no local lights, no tiles beyond the null one.
-bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
-    (void)record;
-    (void)scene;
-    (void)heap;
+#include "core/console/ConsoleBase.h"
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/SphericalHarmonicLight.h"
+#include "render/lighting/modules/Environment.h"
+#include "render/lighting/modules/EnvironmentLight.h"
+#include "render/lighting/packing/LightEnvBlock.h"
+#include "render/lighting/setup/MeshLightingQueries.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
+
+namespace {
+
+constexpr int32_t kSetupGroupCount = FrameLightingData::kGroupCount;
+constexpr uint32_t kSetupGroupBits = (1u << kSetupGroupCount) - 1u;  // bits 0 to 16
+constexpr int32_t kSetupLightEnvParameter = 6;        // BufferLightEnv
+constexpr int32_t kSetupShadowCascadesParameter = 39; // sBufferShadowCascades
+constexpr int32_t kSetupShadowSamplerParameter = 74;  // Sampler_sEVSMShadow1
+constexpr int32_t kSetupVisibleLightLimit = FrameLightingData::kMaxLocalLights;
+
+// A local light seen by a view this frame, before sorting.
+struct SetupCandidate {
+    const EnvironmentLight* mpLight;
+    uint32_t mSortKey;
+    uint32_t mViewMask;
+    float mCoverage;
+    int32_t mTileIndex;
+};
+
+const char* SetupSceneName(const SceneRenderContext& scene) {
+    return scene.mpScene != nullptr ? scene.mpScene->GetName().c_str() : scene.mSceneName.AsCString();
+}
+
+const char* SetupLightName(const EnvironmentLight& light) {
+    return light.GetAgent() != nullptr ? light.GetAgent()->GetName().c_str() : light.GetAgentName().AsCString();
+}
+
+// +z turned by `rotation`, normalised unless too short.
+Vector3 SetupLightDirection(const Quaternion& rotation) {
+    Vector3 direction = rotation * Vector3{0.0f, 0.0f, 1.0f};
+    direction.Normalize();
+    return direction;
+}
+
+void SetupSetBit(uint32_t (&mask)[4], int32_t bit) { mask[bit >> 5] |= 1u << (bit & 31); }
+
+// Calls `visit` with every pass of `view` and of the views nested in it, in order.
+template <class Visit>
+void SetupForEachPass(RenderView* view, Visit&& visit) {
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 0) {
+            visit(static_cast<RenderPass*>(item));
+        } else {
+            RenderView* nested = static_cast<RenderViewLink*>(item)->mpView;
+            if (nested != nullptr)
+                SetupForEachPass(nested, visit);
+        }
+    }
+}
+
+// The largest fraction of a view a light's projected rectangle covers.
+float SetupScreenArea(const Vector3& a, const Vector3& b) {
+    const float u0 = std::clamp((a.x + 1.0f) * 0.5f, 0.0f, 1.0f);
+    const float u1 = std::clamp((b.x + 1.0f) * 0.5f, 0.0f, 1.0f);
+    const float v0 = std::clamp(0.5f - a.y * 0.5f, 0.0f, 1.0f);
+    const float v1 = std::clamp(0.5f - b.y * 0.5f, 0.0f, 1.0f);
+    return std::abs(v1 - v0) * std::abs(u1 - u0);
+}
+
+// Which views see the light and how much of the most covered one it fills.
+uint32_t SetupLightViewMask(const LightEnvParams& light, const FrameLightingData& record, float* pCoverage) {
+    uint32_t mask = 0;
+    float coverage = 0.0f;
+    for (int32_t i = 0; i < record.mViewCount; ++i) {
+        const FrameLightingData::View& view = record.mpViews[i];
+        bool outside = false;
+        for (const Vector4& p : view.mPlanes)
+            outside = outside || p.x * light.mPosition.x + p.y * light.mPosition.y + p.z * light.mPosition.z + p.w <
+                                     -light.mRadius;
+        if (outside)
+            continue;
+        Vector3 low{0.0f, 0.0f, 0.0f};
+        Vector3 high{0.0f, 0.0f, 0.0f};
+        if (light.mType == LightEnvParams::ePoint)
+            light.GetPointScreenBounds(low, high, view.mView, view.mProjection, view.mNearClip);
+        else if (light.mType == LightEnvParams::eSpot)
+            light.GetSpotScreenBounds(low, high, view.mView, view.mProjection, view.mNearClip);
+        mask |= 1u << i;
+        coverage = std::max(coverage, SetupScreenArea(low, high));
+    }
+    *pCoverage = coverage;
+    return mask;
+}
+
+// The group's environment and key light as the block packer takes them.
+LightEnvGroupInput SetupGroupInput(const FrameLightingData& record, int32_t g, Camera* camera,
+                                   float (&ambient)[kSHCoefficientCount][4]) {
+    const FrameLightingData::Group& group = record.GetGroup(g);
+    LightEnvGroupInput input;
+    input.mpCamera = camera;
+    input.mLightCount = uint32_t(record.GetLocalLightCount());
+    input.mPositionBias = record.mLightBoundsMin;
+    input.mPositionScale = (record.mLightBoundsMax - record.mLightBoundsMin) * (1.0f / 65535.0f);
+    const FrameLightingData::EnvironmentSettings& env = group.mEnvironment;
+    input.mFogColor = env.mFogColor;
+    input.mFogKeyLightColor = env.mFogKeyLightColor;
+    input.mFogStartDistance = env.mFogStartDistance;
+    input.mFogMaxOpacity = env.mFogMaxOpacity;
+    input.mFogDensity = env.mFogDensity;
+    input.mFogHeightFalloff = env.mFogHeightFalloff;
+    input.mFogHeight = env.mFogHeight;
+    input.mFogKeyLightIntensity = env.mFogKeyLightIntensity;
+    input.mFogKeyLightPower = env.mFogKeyLightPower;
+    input.mFogKeyLightStartDistance = env.mFogKeyLightStartDistance;
+    input.mFogFlags = env.mFlags;
+    for (int32_t c = 0; c < kSHCoefficientCount; ++c) {
+        const Vector4& v = group.mAmbientSH[c];
+        ambient[c][0] = v.x;
+        ambient[c][1] = v.y;
+        ambient[c][2] = v.z;
+        ambient[c][3] = v.w;
+    }
+    input.mpAmbientSH = ambient;
+    if (group.mKeyLight >= 0) {
+        const FrameLightingData::KeyLight& key = record.GetKeyLightEntry(group.mKeyLight);
+        input.mKeyLight = key.mParameters;
+        input.mKeyLightDirection = key.mDirection;
+    } else {
+        // No key light: a black, invalid one, so the block's key terms are zero.
+        input.mKeyLight.mStateFlags = 0;
+    }
+    return input;
+}
+
+// Copy of `base` with one group for the light-environment block at `offset` scalars of
+// `buffer` (and, for a main set, the shadow resources); false when the heap refuses.
+bool SetupBlockSet(K3EffectParameters& out, const K3EffectParameters& base, LinearHeap& heap,
+                   K3EffectParameterBuffer* buffer, uint32_t offset, int32_t shadowTarget, bool main) {
+    out = base;
+    uint32_t mask[4] = {};
+    SetupSetBit(mask, kSetupLightEnvParameter);
+    if (main && shadowTarget != -1)
+        SetupSetBit(mask, kSetupShadowSamplerParameter);
+    K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+    if (group == nullptr || !out.AddGroupWithMask(heap, group, mask))
+        return false;
+    group->SetBuffer(kSetupLightEnvParameter, buffer, offset);
+    if (main && shadowTarget != -1)
+        group->SetRenderTarget(kSetupShadowSamplerParameter, uint32_t(shadowTarget));
     return true;
+}
+
+void SetupPackBlock(const FrameLightingData& record, uint32_t offset, LightEnvGroupInput& input,
+                    const uint32_t (&lightMask)[4]) {
+    if (record.mpLightEnvBlocks == nullptr)
+        return;
+    std::memcpy(input.mValidLightMask, lightMask, sizeof(input.mValidLightMask));
+    uint8_t* block = reinterpret_cast<uint8_t*>(record.mpLightEnvBlocks + offset);
+    std::memset(block, 0, record.mLightEnvBlockScalars * 4u);
+    FillLightEnvBlock(block, input);
+}
+
+}  // namespace
+
+bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    SetupViews(record, scene, heap);
+    SetupTables(record, scene, heap);
+    if (record.mbShadowsOn)
+        SetupShadowCasters(record, scene);
+    SetupKeyLights(record, scene);
+    SetupLocalLights(record, scene, heap);
+    SetupAmbientLights(record);
+    SetupEnvironments(record);
+    if (SetupLightEnvBlocks(record, scene))
+        SetupGroupParameters(record, scene, heap);
+    // The light passes of High and Medium come with the deferred lights.
+    return true;
+}
+
+// A. Every pass of the scene view that has a main camera gives a view entry.
+void SceneLightingData::SetupViews(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    record.mpSceneView = scene.mpMainView;
+    record.mViewCount = 0;
+    if (scene.mpMainView == nullptr)
+        return;
+    int32_t passes = 0;
+    SetupForEachPass(scene.mpMainView, [&](RenderPass*) { ++passes; });
+    const int32_t capacity = std::min(passes, FrameLightingData::kMaxViews);
+    record.mpViews = capacity > 0 ? static_cast<FrameLightingData::View*>(
+                                        heap.Alloc(int32_t(sizeof(FrameLightingData::View)) * capacity, 16))
+                                  : nullptr;
+    if (record.mpViews == nullptr)
+        return;
+    SetupForEachPass(scene.mpMainView, [&](RenderPass* pass) {
+        RenderView* view = pass->mpView;
+        Camera* camera = view != nullptr ? view->mParams.mpCamera : nullptr;
+        if (camera == nullptr || view->mParams.mViewType != 0)
+            return;
+        if (record.mViewCount >= capacity) {
+            if (record.mViewsLeftOut++ == 0)
+                ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
+                                            "Scene '%s' has more than %d camera passes; the further ones see no "
+                                            "lights\n",
+                                            SetupSceneName(scene), FrameLightingData::kMaxViews);
+            return;
+        }
+        FrameLightingData::View* entry = new (&record.mpViews[record.mViewCount++]) FrameLightingData::View();
+        entry->mView = camera->GetViewMatrix();
+        entry->mProjection = camera->GetProjectionMatrix();
+        entry->mViewProjection = entry->mView * entry->mProjection;
+        const Vector4* planes = camera->GetFrustumPlanes();
+        std::copy(planes, planes + 6, entry->mPlanes);
+        camera->GetFrustumCorners(camera->GetNearClip(), camera->GetFarClip(), entry->mCorners);
+        const Matrix4& world = camera->GetWorldMatrix();  // refreshed when stale
+        entry->mCameraPosition = {world[3][0], world[3][1], world[3][2]};
+        entry->mNearClip = camera->GetNearClip();
+        entry->mFarClip = camera->GetFarClip();
+        entry->mpPass = pass;
+        entry->mWidth = pass->mViewport.mWidth;
+        entry->mHeight = pass->mViewport.mHeight;
+    });
+}
+
+// B. The tile slots (entry 0 for no tile), the object records and an empty caster box. The
+// shadow set-ups' own pass comes with them.
+void SceneLightingData::SetupTables(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    const int32_t tiles = std::min(mEnvironmentTiles.mCount + 1, FrameLightingData::kMaxTiles);
+    const int32_t slots = tiles * FrameLightingData::kGroupCount;
+    auto* tileSlots =
+        static_cast<FrameLightingData::TileSlot*>(heap.Alloc(int32_t(sizeof(FrameLightingData::TileSlot)) * slots, 16));
+    if (tileSlots != nullptr)
+        for (int32_t i = 0; i < slots; ++i)
+            new (&tileSlots[i]) FrameLightingData::TileSlot();
+    record.SetTileSlots(tileSlots, tiles);
+    record.mObjectCount = 0;
+    record.mpObjects = scene.mEntryCount > 0 ? static_cast<FrameLightingData::ObjectRecord*>(heap.Alloc(
+                                                   int32_t(sizeof(FrameLightingData::ObjectRecord)) * scene.mEntryCount, 16))
+                                             : nullptr;
+    record.mCasterBounds.SetEmpty();
+}
+
+// C. Visible meshes that cast a dynamic shadow, with their world corners.
+void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene) {
+    RenderFrame* frame = nullptr;
+    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
+        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    for (int32_t i = 0; i < scene.mEntryCount && record.mpObjects != nullptr; ++i) {
+        RenderObjectInterface* object = scene.mpEntries[i].mpObject;
+        RenderObject_Mesh* mesh = object != nullptr && object->IsCategoryVisible() ? object->AsMesh() : nullptr;
+        if (mesh == nullptr || !PrepareForLighting(*mesh, frame, scene.mbBakedLighting))
+            continue;
+        // Cinematic light rigs join here at High once they have their modules.
+        FrameLightingData::ObjectRecord& entry =
+            *new (&record.mpObjects[record.mObjectCount++]) FrameLightingData::ObjectRecord();
+        entry.mKeys[0] = entry.mKeys[1] = object->mRenderObjectID;  // the order values are 0
+        entry.mObjectIndex = i;
+        entry.mFlags = object->mRenderCategory & object->mRenderCategoryMask;
+        Vector3 centre;
+        GetWorldBounds(*mesh, frame, centre, entry.mCorners);
+        entry.mBounds.SetEmpty();
+        for (const Vector3& corner : entry.mCorners) {
+            entry.mBounds.AddPoint(corner);
+            record.mCasterBounds.AddPoint(corner);
+        }
+        entry.mShadowCastGroups = GetEnvLightShadowMask(*mesh);
+        if (object->mpEnvironmentTile != nullptr && (object->mRenderCategory & RenderObjectInterface::kCategoryStatic) != 0)
+            entry.mTileIndex = std::max(record.FindOrAddTile(object->mpEnvironmentTile), 0);
+    }
+    record.mCasterBounds.Repair();
+}
+
+// D. Each group keeps the first active directional key light registered for it.
+void SceneLightingData::SetupKeyLights(FrameLightingData& record, SceneRenderContext& scene) {
+    const int32_t quality = record.GetLightQuality();
+    for (const SceneLightingLink* at = mLights[eList_DirectionalKey].mpFirst; at != nullptr; at = at->mpNext) {
+        const EnvironmentLight* light = GetLight(at);
+        const LightEnvParams& params = light->GetParams();
+        const uint32_t groups = params.mGroups & kSetupGroupBits;
+        int32_t entry = -1;
+        if (params.IsActive(quality, true)) {
+            for (int32_t g = 0; g < kSetupGroupCount; ++g) {
+                FrameLightingData::Group& group = record.GetGroup(g);
+                if ((groups >> g & 1u) == 0 || group.mKeyLight != -1)
+                    continue;
+                if (entry < 0) {
+                    entry = record.AddKeyLight(light, params, SetupLightDirection(params.mRotation));
+                    if (entry < 0) {
+                        ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
+                                                    "Scene '%s': directional key light '%s' left out; a frame holds "
+                                                    "%d\n",
+                                                    SetupSceneName(scene), SetupLightName(*light),
+                                                    FrameLightingData::kMaxKeyLights);
+                        break;
+                    }
+                }
+                group.mKeyLight = entry;
+                if (params.Contributes())
+                    group.mFlagsA |= FrameLightingData::kFlagAContributes;
+            }
+        }
+        if (!record.mbShadowsOn || params.mShadowType == EnumK3LightEnvShadowType::eNone)
+            continue;
+        // The directional shadow set-ups come with the shadow cache; the mask is kept already.
+        if (entry >= 0 || params.mMobility == LightEnvParams::eStationary)
+            record.mDirectionalShadowGroups |= groups;
+    }
+}
+
+// E. The visible point and spot lights, brightest and most important first, with their
+// groups, tiles and stationary layers. Shadow slots and the light-data buffer come with the
+// shadow cache and the deferred lights.
+void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    const int32_t quality = record.GetLightQuality();
+    const bool baked = scene.mbBakedLighting;
+    if (mStationaryLightCount > 0)
+        record.MapStationaryLight(std::min(mStationaryLightCount, FrameLightingData::kMaxStationaryLights) - 1, -1);
+    const int32_t capacity = mLocalLightCount - (baked ? mLights[eList_Static].mCount : 0);
+    auto* candidates =
+        capacity > 0 ? static_cast<SetupCandidate*>(heap.Alloc(int32_t(sizeof(SetupCandidate)) * capacity, 8)) : nullptr;
+    int32_t visible = 0;
+    int32_t hidden = 0;
+    for (int32_t list = baked ? eList_Stationary : eList_Static; list <= eList_Moveable && candidates != nullptr; ++list) {
+        for (const SceneLightingLink* at = mLights[list].mpFirst; at != nullptr; at = at->mpNext) {
+            const EnvironmentLight* light = GetLight(at);
+            const LightEnvParams& params = light->GetParams();
+            float coverage = 0.0f;
+            const uint32_t views = params.IsActive(quality, !baked) && record.mViewCount > 0
+                                       ? SetupLightViewMask(params, record, &coverage)
+                                       : 0u;
+            if (views == 0 || visible >= capacity) {
+                ++hidden;
+                continue;
+            }
+            int32_t tile = 0;
+            if (light->GetTile() != nullptr && list != eList_Moveable)
+                tile = std::max(record.FindOrAddTile(light->GetTile()), 0);
+            candidates[visible++] = SetupCandidate{light, params.GetSortKey(), views, coverage, tile};
+        }
+    }
+    std::sort(candidates, candidates + visible,
+              [](const SetupCandidate& a, const SetupCandidate& b) { return a.mSortKey > b.mSortKey; });
+    if (visible > kSetupVisibleLightLimit) {
+        ConsoleBase::Get().PrintfAt(1, "EnvLightOverflow", "Scene '%s' has %d lights visible; only %d may be displayed per frame\n",
+                                    SetupSceneName(scene), visible, kSetupVisibleLightLimit);
+        hidden += visible - kSetupVisibleLightLimit;
+        visible = kSetupVisibleLightLimit;
+    }
+    record.mHiddenLightCount = hidden;
+
+    BoundingBox bounds;
+    bounds.SetEmpty();
+    for (int32_t i = 0; i < visible; ++i) {
+        const SetupCandidate& c = candidates[i];
+        const LightEnvParams& params = c.mpLight->GetParams();
+        const int32_t k = record.AppendLocalLight(c.mpLight, params, c.mSortKey);
+        if (k < 0)
+            break;
+        FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
+        const K3LightEnvInternalData& internal = c.mpLight->GetInternalData();
+        const K3LightEnvInternalData::QualityEntry& baked_entry = internal.mEntryForQuality[quality];
+        entry.mTileIndex = c.mTileIndex;
+        entry.mViewMask = c.mViewMask;
+        entry.mCoverage = c.mCoverage;
+        entry.mStaticShadowMapIndex = int32_t(baked_entry.mStaticShadowMapIndex);
+        if (params.mMobility == LightEnvParams::eStationary &&
+            baked_entry.mShadowLayer < uint32_t(FrameLightingData::kStationaryLayerCount)) {
+            FrameLightingData::StationaryLayer& layer = record.mStationaryLayers[baked_entry.mShadowLayer];
+            entry.mNextInLayer = layer.mHead;
+            layer.mHead = k;
+            entry.mStationaryLayer = int32_t(baked_entry.mShadowLayer);
+        }
+        bounds.AddPoint(params.mPosition);
+        if (params.mMobility == LightEnvParams::eStationary && internal.mStationaryLightIndex >= 0 &&
+            internal.mStationaryLightIndex < mStationaryLightCount)
+            record.MapStationaryLight(internal.mStationaryLightIndex, k);
+        const uint32_t groups = params.mGroups & ((1u << FrameLightingData::kLocalGroupCount) - 1u);
+        for (int32_t g = 0; g < FrameLightingData::kLocalGroupCount; ++g) {
+            if ((groups >> g & 1u) == 0)
+                continue;
+            if (FrameLightingData::TileSlot* slot = record.GetTileSlot(entry.mTileIndex, g))
+                SetupSetBit(slot->mLightMask, k);
+            FrameLightingData::Group& group = record.GetGroup(g);
+            if (params.mMobility != LightEnvParams::eStatic)
+                SetupSetBit(group.mLightMask, k);
+            if (params.Contributes())
+                group.mFlagsA |= FrameLightingData::kFlagAContributes;
+        }
+        record.LinkLocalLight(k, groups);
+    }
+    // Each maximum at least its minimum + 1e-6, so the inverse extents stay finite.
+    if (record.GetLocalLightCount() > 0) {
+        record.mLightBoundsMin = bounds.mMin;
+        record.mLightBoundsMax = {std::max(bounds.mMax.x, bounds.mMin.x + 1e-6f), std::max(bounds.mMax.y, bounds.mMin.y + 1e-6f),
+                                  std::max(bounds.mMax.z, bounds.mMin.z + 1e-6f)};
+    } else {
+        record.mLightBoundsMin = {0.0f, 0.0f, 0.0f};
+        record.mLightBoundsMax = {1e-6f, 1e-6f, 1e-6f};
+    }
+    const Vector3 extent = record.mLightBoundsMax - record.mLightBoundsMin;
+    record.mLightInverseExtent = {1.0f / extent.x, 1.0f / extent.y, 1.0f / extent.z};
+    record.mLightOffset = {-record.mLightBoundsMin.x / extent.x, -record.mLightBoundsMin.y / extent.y,
+                           -record.mLightBoundsMin.z / extent.z};
+}
+
+// G. Ambient lights add to coefficient 0, directional ambient lights from their direction.
+void SceneLightingData::SetupAmbientLights(FrameLightingData& record) {
+    const int32_t quality = record.GetLightQuality();
+    for (const SceneLightingLink* at = mLights[eList_Ambient].mpFirst; at != nullptr; at = at->mpNext) {
+        const LightEnvParams& params = GetLight(at)->GetParams();
+        if (!params.IsActive(quality, true))
+            continue;
+        Color c;
+        Color::GetGammaToLinear(params.mColor, c);
+        c = Color(c.r * params.mIntensity, c.g * params.mIntensity, c.b * params.mIntensity, c.a * params.mIntensity);
+        const Vector3 direction = SetupLightDirection(params.mRotation) * -1.0f;
+        for (int32_t g = 0; g < kSetupGroupCount; ++g) {
+            if ((params.mGroups >> g & 1u) == 0)
+                continue;
+            Vector4(&sh)[kSHCoefficientCount] = record.GetGroup(g).mAmbientSH;
+            if (params.mType == LightEnvParams::eAmbient)
+                sh[0] = Vector4(sh[0].x + c.r, sh[0].y + c.g, sh[0].z + c.b, sh[0].w + c.a);
+            else if (params.mType == LightEnvParams::eDirectionalAmbient)
+                AddSHDirectionalLight(sh, direction, c, params.mWrap);
+        }
+    }
+}
+
+// H. Per group the enabled environment of highest priority; a tie keeps the earlier one.
+void SceneLightingData::SetupEnvironments(FrameLightingData& record) {
+    for (const SceneLightingLink* at = mEnvironments.mpFirst; at != nullptr; at = at->mpNext) {
+        const Environment* env = GetEnvironment(at);
+        if (!env->IsEnabled())
+            continue;
+        for (int32_t g = 0; g < kSetupGroupCount; ++g) {
+            FrameLightingData::Group& group = record.GetGroup(g);
+            if ((env->mGroups >> g & 1u) == 0 ||
+                (group.mpEnvironment != nullptr && env->mPriority <= group.mEnvironment.mPriority))
+                continue;
+            group.mpEnvironment = env;
+            group.mEnvironment = FrameLightingData::EnvironmentSettings{
+                env->mPriority,          env->mFogColor,         env->mFogKeyLightColor,      env->mFogStartDistance,
+                env->mFogMaxOpacity,     env->mFogDensity,       env->mFogHeightFalloff,      env->mFogHeight,
+                env->mFogKeyLightIntensity, env->mFogKeyLightPower, env->mFogKeyLightStartDistance, env->mGroups,
+                env->mFlags};
+        }
+    }
+}
+
+// I. The blocks buffer holds 17 x (tiles + 2) blocks; it grows when too small and is mapped
+// for this frame when the frame can stage it. False when no buffer can be had.
+bool SceneLightingData::SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene) {
+    K3EffectParameterTables::Initialize();
+    const uint32_t declared = K3EffectParameterTables::GetSlot(kSetupLightEnvParameter)->mSize;
+    const uint32_t blockScalars = (declared + 63u) & ~63u;
+    const uint32_t blocks = uint32_t(kSetupGroupCount) * uint32_t(record.GetTileCount() + 2);
+    if (mpLightEnvBlocks == nullptr || mpLightEnvBlocks->mSize < blockScalars * blocks) {
+        if (mpLightEnvBlocks != nullptr)
+            K3GFXResource::ModifyRefCount(mpLightEnvBlocks, -1);
+        mpLightEnvBlocks = new K3EffectParameterBuffer();
+        K3GFXResource::ModifyRefCount(mpLightEnvBlocks, 1);
+        SetParameterBufferLayout(mpLightEnvBlocks, blockScalars * blocks, eParameterBuffer_Streaming);
+    }
+    record.mLightEnvBlockScalars = blockScalars;
+    record.mLightEnvBlockCount = 0;
+    record.mpLightEnvBlocks = nullptr;
+    RenderFrame* frame = nullptr;
+    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
+        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    if (frame != nullptr)
+        record.mpLightEnvBlocks = static_cast<float*>(
+            frame->QueueBufferUpload(mpLightEnvBlocks, 0, blockScalars * blocks * 4u, kSetupLightEnvParameter));
+    return true;
+}
+
+// J. Per group: the main set, the non-tile set and one set per tile, each with its own block.
+void SceneLightingData::SetupGroupParameters(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    const uint32_t size = record.mLightEnvBlockScalars;
+    const uint32_t none[4] = {0, 0, 0, 0};
+    const int32_t level = record.GetTechniqueLevel();
+    uint32_t offset = 0;
+    for (int32_t g = 0; g < kSetupGroupCount; ++g) {
+        FrameLightingData::Group& group = record.GetGroup(g);
+        float ambient[kSHCoefficientCount][4];
+        LightEnvGroupInput input = SetupGroupInput(record, g, scene.mpCamera, ambient);
+
+        SetupBlockSet(group.mMainParameters, record.mLightDataParameters, heap, mpLightEnvBlocks, offset,
+                      group.mShadowTarget, true);
+        SetupPackBlock(record, offset, input, none);
+        offset += size;
+
+        SetupBlockSet(group.mNonTileParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, -1, false);
+        SetupPackBlock(record, offset, input, group.mLightMask);
+        offset += size;
+
+        for (int32_t t = 0; t < record.GetTileCount(); ++t) {
+            FrameLightingData::TileSlot* slot = record.GetTileSlot(t, g);
+            if (slot != nullptr) {
+                SetupBlockSet(slot->mParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, -1, false);
+                SetupPackBlock(record, offset, input, slot->mLightMask);
+            }
+            offset += size;
+        }
+        if (level == 0 || level == 1) {
+            group.mFlagsB = 0;
+            if (group.mLocalLightCount > 0)
+                group.mFlagsB |= FrameLightingData::kFlagBLocalLights;
+            if (group.mKeyLight >= 0)
+                group.mFlagsB |= FrameLightingData::kFlagBKeyLight;
+            if ((group.mFlagsA & FrameLightingData::kFlagAContributes) == 0)
+                group.mFlagsB |= FrameLightingData::kFlagBPlain;
+        }
+    }
+    record.mLightEnvBlockCount = offset / (size > 0 ? size : 1u);
+    (void)kSetupShadowCascadesParameter;  // bound with the shadow resource of a shadowed key light
 }

@@ -211,6 +211,14 @@ void Scene::RemoveRenderObject(RenderObjectInterface* object) {
     mRenderObjects.erase(found);
 }
 
+void Scene::SetAutoFocusObject(RenderObjectInterface* object, bool on) {
+    auto found = std::find(mAutoFocusObjects.begin(), mAutoFocusObjects.end(), object);
+    if (on && found == mAutoFocusObjects.end())
+        mAutoFocusObjects.push_back(object);
+    else if (!on && found != mAutoFocusObjects.end())
+        mAutoFocusObjects.erase(found);
+}
+
 void Scene::AddViewport(RenderObject_Viewport* viewport) {
     mViewports.push_back(viewport);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/shapes/BoundingBox.h"
+#include "core/math/shapes/Geometry.h"
 #include "core/math/shapes/Sphere.h"
 #include "core/math/transforms/Transform.h"
 #include "core/math/MathExpect.h"
@@ -165,6 +166,100 @@ TEST(BoundingBox, ContainsTransformedBox) {
     EXPECT_FALSE(narrow.ContainsTransformedBox(identity, flat, turned));
     const BoundingBox wide = Box({-2.2f, -2.2f, -1}, {2.2f, 2.2f, 1});
     EXPECT_TRUE(wide.ContainsTransformedBox(identity, flat, turned));
+}
+
+TEST(BoundingBox, MergeKeepsTiesAndTheEmptyBox) {
+    BoundingBox empty;
+    empty.SetEmpty();
+    const BoundingBox box = Box({-1, 2, -3}, {4, 5, 6});
+    struct Case {
+        BoundingBox mInto, mOther, mExpected;
+    } cases[] = {
+        {empty, box, box},
+        {box, empty, box},
+        {box, Box({0, 0, 0}, {1, 9, 1}), Box({-1, 0, -3}, {4, 9, 6})},
+        {Box({0, 0, 0}, {1, 1, 1}), Box({-2, 0.5f, 0}, {0.5f, 3, 1}), Box({-2, 0, 0}, {1, 3, 1})},
+    };
+    for (Case& c : cases) {
+        const BoundingBox& merged = c.mInto.Merge(c.mOther);
+        EXPECT_EQ(&merged, &c.mInto);
+        EXPECT_EQ(merged.mMin, c.mExpected.mMin);
+        EXPECT_EQ(merged.mMax, c.mExpected.mMax);
+    }
+    // On a tie the minimum is the other's and the maximum this box's: visible with signed zeros.
+    BoundingBox zeros = Box({0.0f, 0, 0}, {0.0f, 0, 0});
+    zeros.Merge(Box({-0.0f, 0, 0}, {-0.0f, 0, 0}));
+    EXPECT_TRUE(std::signbit(zeros.mMin.x));
+    EXPECT_FALSE(std::signbit(zeros.mMax.x));
+}
+
+TEST(BoundingBox, CornersInTheirFixedOrder) {
+    Vector3 corners[8];
+    Box({1, 2, 3}, {4, 5, 6}).GetCorners(corners);
+    const Vector3 expected[8] = {{1, 2, 3}, {1, 2, 6}, {1, 5, 6}, {1, 5, 3},
+                                 {4, 2, 3}, {4, 2, 6}, {4, 5, 6}, {4, 5, 3}};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(corners[i], expected[i]) << i;
+}
+
+// Moving carries all eight corners and fits the box around them, so a turned box never comes
+// out inside out.
+TEST(BoundingBox, MoveByTransformRefitsAllCorners) {
+    const BoundingBox box = Box({-1, -2, -3}, {1, 2, 3});
+    const float half = 0.70710677f;
+    struct Case {
+        const char* mName;
+        Transform mTransform;
+        BoundingBox mExpected;
+    } cases[] = {
+        {"identity", Transform(), box},
+        {"translation", Transform(Quaternion(), {1, 0, 0}), Box({0, -2, -3}, {2, 2, 3})},
+        // A half turn about z: the two corners carried as points would give min (1, 2, -3) and
+        // max (-1, -2, 3).
+        {"half turn about z", Transform(Quaternion(0, 0, 1, 0), {0, 0, 0}), box},
+        {"quarter turn about z and a move", Transform(Quaternion(0, 0, half, half), {10, 0, 0}),
+         Box({8, -1, -3}, {12, 1, 3})},
+        {"quarter turn about x", Transform(Quaternion(half, 0, 0, half), {0, 0, 0}), Box({-1, -3, -2}, {1, 3, 2})},
+    };
+    for (const Case& c : cases) {
+        BoundingBox moved;
+        box.MoveByTransform(c.mTransform, moved);
+        EXPECT_TRUE(Near(moved.mMin, c.mExpected.mMin, 1e-5f)) << c.mName;
+        EXPECT_TRUE(Near(moved.mMax, c.mExpected.mMax, 1e-5f)) << c.mName;
+        EXPECT_LE(moved.mMin.x, moved.mMax.x) << c.mName;
+        EXPECT_LE(moved.mMin.y, moved.mMax.y) << c.mName;
+    }
+    // In place.
+    BoundingBox same = box;
+    same.MoveByTransform(Transform(Quaternion(), {0, 0, 1}), same);
+    EXPECT_EQ(same.mMin, Vector3(-1, -2, -2));
+    EXPECT_EQ(same.mMax, Vector3(1, 2, 4));
+}
+
+TEST(BoundingBox, IntersectsPlanesNeedsACornerInsideEach) {
+    // The six inner sides of the box from -5 to 5 on every axis.
+    const Plane room[6] = {{{1, 0, 0}, 5}, {{-1, 0, 0}, 5}, {{0, 1, 0}, 5},
+                           {{0, -1, 0}, 5}, {{0, 0, 1}, 5}, {{0, 0, -1}, 5}};
+    struct Case {
+        const char* mName;
+        BoundingBox mBox;
+        bool mExpected;
+    } cases[] = {
+        {"inside", kUnitBox, true},
+        {"across one side", Box({4, 0, 0}, {6, 1, 1}), true},
+        {"outside one side", Box({6, 0, 0}, {7, 1, 1}), false},
+        // Its corners all lie on the plane x = 5 (value 0): not strictly inside.
+        {"flat on a side, outside", Box({-5, -1, -1}, {-5, 1, 1}), false},
+        {"touching a side from outside", Box({5, 0, 0}, {6, 1, 1}), false},
+        {"around everything", Box({-9, -9, -9}, {9, 9, 9}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mBox.IntersectsPlanes(room), c.mExpected) << c.mName;
+    // A box lying in a plane is rejected by that plane whichever way it faces.
+    const Plane floorUp[6] = {{{0, 1, 0}, 0}, {{0, 1, 0}, 1}, {{0, 1, 0}, 1},
+                              {{0, 1, 0}, 1}, {{0, 1, 0}, 1}, {{0, 1, 0}, 1}};
+    EXPECT_FALSE(Box({-1, 0, -1}, {1, 0, 1}).IntersectsPlanes(floorUp));
+    EXPECT_TRUE(Box({-1, 0, -1}, {1, 0.001f, 1}).IntersectsPlanes(floorUp));
 }
 
 TEST(Sphere, Merge) {

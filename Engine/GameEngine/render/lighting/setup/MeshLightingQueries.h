@@ -1,0 +1,26 @@
+#pragma once
+// What the frame's light set-up asks of a mesh render object, in the form the mesh can answer
+// today: whether it casts a dynamic shadow this frame, the corners of its bounds and its
+// cinematic light rig. The mesh's own pass set-up, skeleton update and node transform take
+// these over when the mesh keeps them (its preparation and attachment).
+#include <cstdint>
+
+#include "core/math/shapes/Sphere.h"
+#include "core/math/vectors/Vector3.h"
+
+class RenderFrame;
+class RenderObject_Mesh;
+struct SceneLightingLink;
+
+// Prepares `mesh` for lighting this frame; whether it casts a dynamic shadow: its "Render
+// Cast Shadows" key.
+bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting);
+// The eight corners of the mesh's bounds scaled by its object and axis scales, their mean as
+// the centre and, when asked, its bounding sphere scaled by the largest scale component.
+void GetWorldBounds(const RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCentre, Vector3 (&pOutCorners)[8],
+                    Sphere* pOutSphere = nullptr);
+// The light-environment groups the mesh casts shadows in: none, until the mesh keeps its
+// "Render EnvLight Shadow Cast Groups".
+uint32_t GetEnvLightShadowMask(const RenderObject_Mesh& mesh);
+// The mesh's cinematic light rig: none, until rigs have their modules.
+const SceneLightingLink* GetCinLightRig(const RenderObject_Mesh& mesh);

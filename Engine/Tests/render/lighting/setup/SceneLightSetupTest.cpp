@@ -1,0 +1,495 @@
+// The frame's light set-up of a scene: a harbour with directional key lights, local lights of
+// every mobility, ambient and directional ambient lights, environments and a tile, set up for
+// a view of two camera passes; the frame record is compared field by field with values worked
+// out by hand. Then the directional key light table's limit and the shadow casters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/SphericalHarmonicLight.h"
+#include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/lighting/packing/LightEnvBlock.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "render/target/FrameRenderTargets.h"
+#include "support/engine/ConsoleCapture.h"
+
+namespace {
+
+constexpr uint32_t kBit(int32_t g) { return 1u << g; }
+
+class SceneLightSetup : public LightModuleGame {
+protected:
+    // A light agent with its type, mobility and groups; no banding or opacity unless asked.
+    static PropertySet& Light(Scene& scene, const char* name, int32_t type, int32_t mobility, uint32_t groups,
+                              float contribution = 0.0f) {
+        PropertySet& keys = AddRecord(scene, name, {EnvironmentLight::kModuleFile})->mAgentSceneProps;
+        keys.SetKeyValue(Symbol("EnvLight - Type"), Type(type));
+        keys.SetKeyValue(Symbol("EnvLight - Mobility"), Mobility(mobility));
+        keys.SetKeyValue(Symbol("EnvLight - Groups"), Groups(groups));
+        keys.SetKeyValue(Symbol("EnvLight - NPR Banding"), contribution);
+        keys.SetKeyValue(Symbol("EnvLight - Opacity"), contribution);
+        return keys;
+    }
+    static PropertySet& Fog(Scene& scene, const char* name, int32_t priority, uint32_t groups) {
+        PropertySet& keys = AddRecord(scene, name, {Environment::kModuleFile})->mAgentSceneProps;
+        keys.SetKeyValue(Symbol("Env - Priority"), priority);
+        keys.SetKeyValue(Symbol("Env - Groups"), Groups(groups));
+        return keys;
+    }
+    void OpenScene(Scene& scene, const char* name) {
+        Open(scene, name);
+        mpScene = Opened(name);
+        ASSERT_NE(mpScene, nullptr);
+        mpData = mpScene->GetLightingData();
+        ASSERT_NE(mpData, nullptr);
+    }
+    static void Place(const char* agent, const Vector3& position) {
+        Find(agent)->GetNode()->SetWorldPosition(position, true);
+    }
+
+    // A render graph whose scene view holds two camera passes and, nested, a shadow-map pass.
+    void BuildView() {
+        K3EffectParameterTables::Initialize();
+        mCamera.SetAspectRatio(1.0f);
+        mCamera.SetNearClip(0.5f);
+        mCamera.SetFarClip(100.0f);
+        mCamera.SetPositionAndTarget(Vector3(0.0f, 0.0f, 10.0f), Vector3(0.0f, 0.0f, 0.0f));
+        mGraph.SetGameViewSize(1280, 720);
+        RenderScene* scene = mGraph.CreateEmptyScene();
+        RenderViewParams params;
+        params.mpCamera = &mCamera;
+        mpView = mGraph.CreateView(scene, params);
+        RenderPassParams pass;
+        pass.mWidth = 640;
+        pass.mHeight = 360;
+        mpPasses[0] = mpView->AddPass(pass, mUses);
+        mpPasses[1] = mpView->AddPass(pass, mUses);
+        RenderViewParams shadow;
+        shadow.mpCamera = &mCamera;
+        shadow.mViewType = 1;
+        const uint8_t flags[3] = {1, 1, 0};
+        mpView->CreateSubView(flags, shadow)->AddPass(pass, mUses);
+    }
+    SceneRenderContext Context() {
+        SceneRenderContext context;
+        context.mpScene = mpScene;
+        context.mpCamera = &mCamera;
+        context.mpLightingData = mpData;
+        context.mSceneName = Symbol("harbour");
+        context.mpMainView = mpView;
+        return context;
+    }
+    const EnvironmentLight* LightOf(const char* agent) { return ModuleOf<EnvironmentLight>(agent); }
+    const uint32_t* Block(const FrameLightingData& record, uint32_t index) const {
+        return reinterpret_cast<const uint32_t*>(record.mpLightEnvBlocks + index * record.mLightEnvBlockScalars);
+    }
+    static float FloatAt(const uint32_t* block, size_t byteOffset) {
+        float value = 0.0f;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(block) + byteOffset, 4);
+        return value;
+    }
+    // The block offset (in scalars) the set binds to the light-environment parameter.
+    static uint64_t BoundOffset(const K3EffectParameters& set, const K3EffectParameterBuffer* buffer) {
+        K3EffectParameterEntry entry;
+        const K3EffectParameterGroup* group = set.FindGroup(6);
+        EXPECT_NE(group, nullptr);
+        if (group == nullptr || !group->FindEntry(6, &entry))
+            return ~0ull;
+        EXPECT_EQ(entry.mpObject, buffer);
+        return entry.mValue;
+    }
+
+    Scene* mpScene = nullptr;
+    SceneLightingData* mpData = nullptr;
+    Camera mCamera;
+    LinearHeap mHeap{256 * 1024};
+    RenderFrame mFrame{mHeap, nullptr, 1u, 0u};
+    FrameRenderTargets mUses{mHeap, 1280, 720, 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, &mFrame};
+    RenderView* mpView = nullptr;
+    RenderPass* mpPasses[2] = {};
+};
+
+}  // namespace
+
+TEST_F(SceneLightSetup, AHarboursRecordHoldsEachLightWhereItsGroupsPriorityAndMobilityPutIt) {
+    Scene harbour;
+    AddRecord(harbour, "harbour", {"module_scene.prop"});
+    // Key lights: "sun" takes groups 0 and 2, "moon" only 3 (2 is taken); "dim" is off.
+    Light(harbour, "sun", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(0) | kBit(2));
+    Light(harbour, "moon", LightEnvParams::eDirectionalKey, LightEnvParams::eStationary, kBit(2) | kBit(3), 1.0f);
+    Light(harbour, "dim", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(4))
+        .SetKeyValue(Symbol("EnvLight - Intensity"), 0.0f);
+    // Local lights: "lamp" in the tile "pier", "far" behind the camera.
+    AddRecord(harbour, "pier", {EnvironmentTile::kModuleFile});
+    Light(harbour, "lamp", LightEnvParams::ePoint, LightEnvParams::eStationary, kBit(0));
+    Light(harbour, "torch", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0) | kBit(1))
+        .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(2));
+    Light(harbour, "glow", LightEnvParams::ePoint, LightEnvParams::eStatic, kBit(1), 0.5f);
+    Light(harbour, "far", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    // Ambient terms.
+    PropertySet& fillKeys = Light(harbour, "fill", LightEnvParams::eAmbient, LightEnvParams::eMoveable, kBit(0));
+    fillKeys.SetKeyValue(Symbol("EnvLight - Color"), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    fillKeys.SetKeyValue(Symbol("EnvLight - Intensity"), 2.0f);
+    Light(harbour, "sky", LightEnvParams::eDirectionalAmbient, LightEnvParams::eMoveable, kBit(1));
+    // Environments: a tie in group 0 keeps "fogA"; "fogC" outranks "fogB" in group 1; the
+    // disabled "fogD" counts nowhere.
+    Fog(harbour, "fogA", 3, kBit(0));
+    Fog(harbour, "fogB", 3, kBit(0) | kBit(1));
+    Fog(harbour, "fogC", 5, kBit(1));
+    Fog(harbour, "fogD", 9, kBit(0)).SetKeyValue(Symbol("Env - Enabled"), false);
+    OpenScene(harbour, "harbour");
+    if (HasFatalFailure())
+        return;
+    Find("lamp")->GetNode()->AttachTo(Find("pier")->GetNode(), true, true);
+    Place("pier", {0.0f, 0.0f, 0.0f});
+    Place("lamp", {0.0f, 0.0f, 0.0f});
+    Place("torch", {1.0f, 0.0f, 0.0f});
+    Place("glow", {-1.0f, 0.0f, 0.0f});
+    Place("far", {0.0f, 0.0f, 30.0f});
+    const float half = std::sqrt(0.5f);
+    Find("sun")->GetNode()->SetWorldRotation(Quaternion(half, 0.0f, 0.0f, half), true);  // +z turns to -y
+    ASSERT_EQ(LightOf("lamp")->GetTile(), ModuleOf<EnvironmentTile>("pier"));
+    BuildView();
+
+    FrameLightingData record(0);
+    SceneRenderContext context = Context();
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+
+    // A. Views: the two camera passes; the nested shadow-map pass has no main camera.
+    ASSERT_EQ(record.mViewCount, 2);
+    EXPECT_EQ(record.mpSceneView, mpView);
+    for (int32_t v = 0; v < 2; ++v) {
+        const FrameLightingData::View& view = record.mpViews[v];
+        EXPECT_EQ(view.mpPass, mpPasses[v]);
+        EXPECT_EQ(view.mWidth, 640);
+        EXPECT_EQ(view.mHeight, 360);
+        EXPECT_FLOAT_EQ(view.mNearClip, 0.5f);
+        EXPECT_FLOAT_EQ(view.mFarClip, 100.0f);
+        EXPECT_NEAR(view.mCameraPosition.z, 10.0f, 1e-5f);
+        // The near plane faces the scene: the origin lies 9.5 inside it.
+        const Vector4& nearPlane = view.mPlanes[Camera::eNear];
+        EXPECT_NEAR(nearPlane.z, -1.0f, 1e-5f);
+        EXPECT_GT(nearPlane.w, 9.0f);
+        const Vector4 origin = Vector4(0.0f, 0.0f, 0.0f, 1.0f) * view.mViewProjection;
+        EXPECT_NEAR(origin.x / origin.w, 0.0f, 1e-4f);
+    }
+
+    // D. Directional key lights.
+    ASSERT_EQ(record.GetKeyLightCount(), 2);
+    EXPECT_EQ(record.GetKeyLightEntry(0).mpLight, LightOf("sun"));
+    EXPECT_EQ(record.GetKeyLightEntry(1).mpLight, LightOf("moon"));
+    EXPECT_NEAR(record.GetKeyLightEntry(0).mDirection.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(record.GetKeyLightEntry(0).mDirection.z, 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(record.GetKeyLightEntry(1).mDirection.z, 1.0f);
+    const int32_t keyOf[FrameLightingData::kGroupCount] = {0, -1, 0, 1, -1, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1};
+    for (int32_t g = 0; g < FrameLightingData::kGroupCount; ++g)
+        EXPECT_EQ(record.GetGroup(g).mKeyLight, keyOf[g]) << g;
+
+    // E. Local lights, highest key first: torch (priority 2), lamp, then glow (Static).
+    const uint32_t lampKey = 0x80000000u | (2047u << 16) | 255u;
+    ASSERT_EQ(record.GetLocalLightCount(), 3);
+    EXPECT_EQ(record.mHiddenLightCount, 1);  // "far"
+    struct Expected {
+        const char* mpAgent;
+        uint32_t mSortKey;
+        int32_t mTile;
+    } const lights[] = {
+        {"torch", 0x80000000u | (2049u << 16) | 255u, 0},
+        {"lamp", lampKey, 1},
+        {"glow", (2047u << 16) | 255u, 0},
+    };
+    for (int32_t k = 0; k < 3; ++k) {
+        const FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
+        EXPECT_EQ(entry.mpLight, LightOf(lights[k].mpAgent)) << k;
+        EXPECT_EQ(entry.mSortKey, lights[k].mSortKey) << k;
+        EXPECT_EQ(entry.mTileIndex, lights[k].mTile) << k;
+        EXPECT_EQ(entry.mViewMask, 3u) << k;
+        EXPECT_GT(entry.mCoverage, 0.0f) << k;
+        EXPECT_LE(entry.mCoverage, 1.0f) << k;
+    }
+    ASSERT_EQ(record.GetTileCount(), 2);
+    EXPECT_EQ(record.GetTile(1), ModuleOf<EnvironmentTile>("pier"));
+    // Lists per group and mobility (Static, Stationary, Moveable), and the masks of lights
+    // that are not Static.
+    struct GroupLists {
+        int32_t mHeads[3];
+        uint32_t mCount;
+        uint32_t mMask;
+        uint32_t mTile0Mask, mTile1Mask;
+    } const groups[] = {
+        {{-1, 1, 0}, 2, 0x3, 0x1, 0x2},
+        {{2, -1, 0}, 2, 0x1, 0x5, 0x0},
+    };
+    for (int32_t g = 0; g < 2; ++g) {
+        const FrameLightingData::Group& group = record.GetGroup(g);
+        for (int32_t m = 0; m < 3; ++m)
+            EXPECT_EQ(group.mListHeads[m], groups[g].mHeads[m]) << g << " " << m;
+        EXPECT_EQ(group.mLocalLightCount, groups[g].mCount) << g;
+        EXPECT_EQ(group.mLightMask[0], groups[g].mMask) << g;
+        EXPECT_EQ(record.GetTileSlot(0, g)->mLightMask[0], groups[g].mTile0Mask) << g;
+        EXPECT_EQ(record.GetTileSlot(1, g)->mLightMask[0], groups[g].mTile1Mask) << g;
+    }
+    EXPECT_EQ(record.GetGroup(2).mLocalLightCount, 0u);
+    // Light bounds: x from -1 to 1, y and z flat, kept apart by 1e-6.
+    EXPECT_FLOAT_EQ(record.mLightBoundsMin.x, -1.0f);
+    EXPECT_FLOAT_EQ(record.mLightBoundsMax.x, 1.0f);
+    EXPECT_FLOAT_EQ(record.mLightBoundsMax.y, 1e-6f);
+    EXPECT_FLOAT_EQ(record.mLightInverseExtent.x, 0.5f);
+    EXPECT_NEAR(record.mLightInverseExtent.z, 1e6f, 1.0f);
+    EXPECT_FLOAT_EQ(record.mLightOffset.x, 0.5f);
+
+    // G. Ambient: 0.5 to the power 2.2 is 0.217638, times intensity 2; alpha 1 x 2.
+    const Vector4& fill = record.GetGroup(0).mAmbientSH[0];
+    EXPECT_NEAR(fill.x, 0.435275f, 1e-5f);
+    EXPECT_NEAR(fill.z, 0.435275f, 1e-5f);
+    EXPECT_FLOAT_EQ(fill.w, 2.0f);
+    EXPECT_FLOAT_EQ(record.GetGroup(0).mAmbientSH[1].x, 0.0f);
+    // "sky" shines down its -z: the set of a white light from (0, 0, -1).
+    Vector4 sky[kSHCoefficientCount];
+    AddSHDirectionalLight(sky, Vector3(0.0f, 0.0f, -1.0f), Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f);
+    for (int32_t c = 0; c < kSHCoefficientCount; ++c) {
+        EXPECT_FLOAT_EQ(record.GetGroup(1).mAmbientSH[c].x, sky[c].x) << c;
+        EXPECT_FLOAT_EQ(record.GetGroup(1).mAmbientSH[c].w, sky[c].w) << c;
+    }
+    EXPECT_NE(sky[2].x, 0.0f);  // the z coefficient carries the direction
+
+    // H. Environments.
+    EXPECT_EQ(record.GetGroup(0).mpEnvironment, ModuleOf<Environment>("fogA"));
+    EXPECT_EQ(record.GetGroup(0).mEnvironment.mPriority, 3);
+    EXPECT_EQ(record.GetGroup(0).mEnvironment.mGroups, kBit(0));
+    EXPECT_EQ(record.GetGroup(1).mpEnvironment, ModuleOf<Environment>("fogC"));
+    EXPECT_EQ(record.GetGroup(1).mEnvironment.mPriority, 5);
+    EXPECT_EQ(record.GetGroup(2).mpEnvironment, nullptr);
+
+    // Flag words: A for a light with banding or opacity ("moon" in 3, "glow" in 1); B at High.
+    const uint32_t flagsA[] = {0, 1, 0, 1, 0};
+    const uint32_t flagsB[] = {0x51, 0x10, 0x41, 0x40, 0x1};
+    for (int32_t g = 0; g < 5; ++g) {
+        EXPECT_EQ(record.GetGroup(g).mFlagsA, flagsA[g]) << g;
+        EXPECT_EQ(record.GetGroup(g).mFlagsB, flagsB[g]) << g;
+    }
+    EXPECT_EQ(record.GetGroup(16).mFlagsB, 0x1u);
+
+    // I and J. Blocks of 148 scalars rounded to 192; 17 x (2 tiles + 2) of them; per group
+    // the main block, the non-tile block, then one per tile.
+    const K3EffectParameterBuffer* blocks = mpData->GetLightEnvBlocksBuffer();
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(record.mLightEnvBlockScalars, 192u);
+    EXPECT_EQ(blocks->mSize, 192u * 68u);
+    EXPECT_EQ(record.mLightEnvBlockCount, 68u);
+    EXPECT_EQ(BoundOffset(record.GetGroup(0).mMainParameters, blocks), 0u);
+    EXPECT_EQ(BoundOffset(record.GetGroup(0).mNonTileParameters, blocks), 192u);
+    EXPECT_EQ(BoundOffset(record.GetTileSlot(0, 0)->mParameters, blocks), 384u);
+    EXPECT_EQ(BoundOffset(record.GetTileSlot(1, 0)->mParameters, blocks), 576u);
+    EXPECT_EQ(BoundOffset(record.GetGroup(1).mMainParameters, blocks), 768u);
+    EXPECT_EQ(BoundOffset(record.GetTileSlot(1, 16)->mParameters, blocks), 67u * 192u);
+    // Draws find their set by tile and group and take flag word B.
+    uint32_t flags = 0;
+    EXPECT_EQ(record.GetGroupParameters(&flags, ModuleOf<EnvironmentTile>("pier"), 0, true),
+              &record.GetTileSlot(1, 0)->mParameters);
+    EXPECT_EQ(flags, 0x51u);
+    EXPECT_EQ(record.GetGroupParameters(&flags, nullptr, 1, false), &record.GetGroup(1).mNonTileParameters);
+    const int32_t notATile = 0;
+    EXPECT_EQ(record.GetGroupParameters(&flags, &notATile, 1, true), &record.GetGroup(1).mMainParameters);
+
+    // The mapped blocks: the main block's light mask is empty, the non-tile block has the
+    // group's mask, each tile block the tile's; every block counts the three lights.
+    ASSERT_NE(record.mpLightEnvBlocks, nullptr);
+    const uint32_t masks[4] = {0x0, 0x3, 0x1, 0x2};
+    for (uint32_t b = 0; b < 4; ++b) {
+        EXPECT_EQ(Block(record, b)[LightEnvBlock::kValidLightMask / 4], masks[b]) << b;
+        EXPECT_EQ(Block(record, b)[LightEnvBlock::kCount / 4], 3u) << b;
+    }
+    // Group 0's key light ("sun") packs its direction negated: (0, 1, 0).
+    EXPECT_NEAR(FloatAt(Block(record, 0), LightEnvBlock::kKeyDirection + 4), 1.0f, 1e-6f);
+    EXPECT_EQ(Block(record, 1 * 4 + 1)[LightEnvBlock::kValidLightMask / 4], 0x1u);  // group 1 non-tile
+
+    // A second frame reuses the buffer that is large enough.
+    LinearHeap again(256 * 1024);
+    FrameLightingData next(3);
+    EXPECT_TRUE(mpData->SetupFrame(next, context, again));
+    EXPECT_EQ(mpData->GetLightEnvBlocksBuffer(), blocks);
+    EXPECT_EQ(next.GetGroup(0).mFlagsB, 0u);  // B is set at High and Medium only
+    EXPECT_EQ(next.GetLightQuality(), 2);
+}
+
+TEST_F(SceneLightSetup, ASeventhDirectionalKeyLightIsLeftOutWithAConsoleLine) {
+    Scene bay;
+    AddRecord(bay, "bay", {"module_scene.prop"});
+    const char* names[] = {"k0", "k1", "k2", "k3", "k4", "k5", "k6"};
+    const uint32_t groups[] = {kBit(0), kBit(1), kBit(2), kBit(3), kBit(4), kBit(5), kBit(16)};
+    for (int i = 0; i < 7; ++i)
+        Light(bay, names[i], LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, groups[i]);
+    OpenScene(bay, "bay");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    FrameLightingData record(1);
+    SceneRenderContext context = Context();
+    ConsoleCapture console;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    EXPECT_EQ(record.GetKeyLightCount(), FrameLightingData::kMaxKeyLights);
+    EXPECT_EQ(record.GetGroup(5).mKeyLight, 5);
+    EXPECT_EQ(record.GetGroup(16).mKeyLight, -1);
+    EXPECT_EQ(console.CountContaining("Scene 'bay': directional key light 'k6' left out"), 1);
+    // The seventh group has no key light in its flags either.
+    EXPECT_EQ(record.GetGroup(16).mFlagsB, FrameLightingData::kFlagBPlain);
+}
+
+TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCorners) {
+    Scene dock;
+    AddRecord(dock, "dock", {"module_scene.prop"});
+    OpenScene(dock, "dock");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    RenderObject_Mesh crate, buoy, hidden;
+    for (RenderObject_Mesh* mesh : {&crate, &buoy, &hidden})
+        mesh->mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mBoundingBox = BoundingBox{Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f)};
+    crate.mObjectScale = 2.0f;
+    buoy.mbCastShadows = false;  // neither casts nor has a rig: no record
+    hidden.mbCastShadows = true;
+    hidden.mRenderCategoryMask &= ~RenderObjectInterface::kCategoryVisible;
+    SceneRenderObjectEntry entries[3];
+    entries[0].mpObject = &buoy;
+    entries[1].mpObject = &crate;
+    entries[2].mpObject = &hidden;
+    SceneRenderContext context = Context();
+    context.mpEntries = entries;
+    context.mEntryCount = 3;
+
+    FrameLightingData off(0);
+    ASSERT_TRUE(mpData->SetupFrame(off, context, mHeap));
+    EXPECT_EQ(off.mObjectCount, 0);  // shadows off: no casters
+
+    FrameLightingData on(0);
+    on.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(on, context, mHeap));
+    ASSERT_EQ(on.mObjectCount, 1);
+    const FrameLightingData::ObjectRecord& record = on.mpObjects[0];
+    EXPECT_EQ(record.mObjectIndex, 1);
+    EXPECT_EQ(record.mKeys[0], uint64_t(crate.mRenderObjectID));
+    EXPECT_EQ(record.mFlags, crate.mRenderCategory);
+    EXPECT_EQ(record.mTileIndex, 0);
+    EXPECT_EQ(record.mNextCaster, -1);
+    EXPECT_FLOAT_EQ(record.mCorners[7].y, 4.0f);
+    EXPECT_FLOAT_EQ(record.mBounds.mMin.x, -2.0f);
+    EXPECT_FLOAT_EQ(on.mCasterBounds.mMax.y, 4.0f);
+    EXPECT_FLOAT_EQ(on.mCasterBounds.mMin.z, -2.0f);
+    // No caster: the empty box is repaired to 0..0 on every axis.
+    entries[1].mpObject = &buoy;
+    FrameLightingData none(0);
+    none.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(none, context, mHeap));
+    EXPECT_EQ(none.mCasterBounds.mMin.x, 0.0f);
+    EXPECT_EQ(none.mCasterBounds.mMax.x, 0.0f);
+}
+
+TEST_F(SceneLightSetup, CameraPassesBeyondThirtyTwoSeeNoLightsAndAreReportedOnce) {
+    Scene cove;
+    AddRecord(cove, "cove", {"module_scene.prop"});
+    Light(cove, "lamp", LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(cove, "cove");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    RenderPassParams pass;
+    pass.mWidth = 64;
+    pass.mHeight = 64;
+    RenderPass* last = nullptr;
+    for (int i = 0; i < 32; ++i)  // 34 camera passes in all
+        last = mpView->AddPass(pass, mUses);
+    FrameLightingData record(2);
+    SceneRenderContext context = Context();
+    ConsoleCapture console;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    EXPECT_EQ(record.mViewCount, FrameLightingData::kMaxViews);
+    EXPECT_EQ(record.mViewsLeftOut, 2);
+    EXPECT_NE(record.mpViews[31].mpPass, last);
+    EXPECT_EQ(console.CountContaining("Scene 'cove' has more than 32 camera passes"), 1);
+    ASSERT_EQ(record.GetLocalLightCount(), 1);
+    EXPECT_EQ(record.GetLocalLight(0).mViewMask, 0xFFFFFFFFu);  // every kept view sees it
+}
+
+TEST_F(SceneLightSetup, MoreThan128VisibleLightsKeepTheHighestKeysAndSaySo) {
+    Scene fair;
+    AddRecord(fair, "fair", {"module_scene.prop"});
+    // 130 lanterns; lantern i has priority i, so 0 and 1 have the lowest keys.
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i)
+        names.push_back("lantern" + std::to_string(i));
+    for (int i = 0; i < 130; ++i)
+        Light(fair, names[size_t(i)].c_str(), LightEnvParams::ePoint, LightEnvParams::eMoveable, kBit(0))
+            .SetKeyValue(Symbol("EnvLight - Priority"), int32_t(i));
+    OpenScene(fair, "fair");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    FrameLightingData record(1);
+    SceneRenderContext context = Context();
+    ConsoleCapture console;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    EXPECT_EQ(console.CountContaining("Scene 'fair' has 130 lights visible; only 128 may be displayed per frame"), 1);
+    ASSERT_EQ(record.GetLocalLightCount(), 128);
+    EXPECT_EQ(record.mHiddenLightCount, 2);
+    EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("lantern129"));
+    EXPECT_EQ(record.GetLocalLight(127).mpLight, LightOf("lantern2"));
+    // The group's Moveable list runs from the lowest key up; the masks hold all 128.
+    const FrameLightingData::Group& group = record.GetGroup(0);
+    EXPECT_EQ(group.mListHeads[LightEnvParams::eMoveable], 127);
+    EXPECT_EQ(group.mListCounts[LightEnvParams::eMoveable], 128u);
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(group.mLightMask[w], 0xFFFFFFFFu) << w;
+}
+
+TEST_F(SceneLightSetup, DirectionalShadowGroupsComeFromShadowedKeyLightsWithAnEntryOrAStationaryMobility) {
+    Scene reef;
+    AddRecord(reef, "reef", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    struct Case {
+        const char* mpName;
+        int32_t mMobility;
+        uint32_t mGroups;
+        bool mbActive, mbShadowed;
+    } const cases[] = {
+        {"entered", LightEnvParams::eMoveable, kBit(0), true, true},       // has an entry: counts
+        {"stationary", LightEnvParams::eStationary, kBit(2), false, true}, // no entry, Stationary: counts
+        {"moveable", LightEnvParams::eMoveable, kBit(3), false, true},     // no entry, Moveable: not
+        {"unshadowed", LightEnvParams::eMoveable, kBit(4), true, false},   // no shadow type: not
+    };
+    for (const Case& c : cases) {
+        PropertySet& keys = Light(reef, c.mpName, LightEnvParams::eDirectionalKey, c.mMobility, c.mGroups);
+        if (!c.mbActive)
+            keys.SetKeyValue(Symbol("EnvLight - Intensity"), 0.0f);
+        if (c.mbShadowed)
+            keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    }
+    OpenScene(reef, "reef");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    SceneRenderContext context = Context();
+    FrameLightingData off(3);
+    ASSERT_TRUE(mpData->SetupFrame(off, context, mHeap));
+    EXPECT_EQ(off.mDirectionalShadowGroups, 0u);
+    EXPECT_EQ(off.GetKeyLightCount(), 2);
+    FrameLightingData on(3);
+    on.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(on, context, mHeap));
+    EXPECT_EQ(on.mDirectionalShadowGroups, kBit(0) | kBit(2));
+}

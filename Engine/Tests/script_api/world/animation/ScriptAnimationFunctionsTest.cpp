@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "animation/Animation.h"
+#include "animation/values/LuaAnimatedValueBase.h"
+#include "containers/ComputedValue.h"
+#include "core/text/String.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+
+namespace {
+
+// The cached animation "wave.anm", empty, that scripts add values to.
+class ScriptAnimationFunctions : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        mpAnimation = new Animation();
+        HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("wave.anm")), mpAnimation,
+                                                                      GetTypeDescription<Animation>());
+        cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    }
+    LuaAnimatedValueBase& Value(int index) {
+        return *static_cast<LuaAnimatedValueBase*>(mpAnimation->mValues[index].Get());
+    }
+
+    Animation* mpAnimation = nullptr;
+};
+
+TEST_F(ScriptAnimationFunctions, EntriesTakeTheirFieldsFromTheTable) {
+    EXPECT_EQ(RunChunk("return tostring(AnimationAddLuaEntry('wave', {name = 'swell', data_type = 'float', "
+                       "type = 5, behaviour = 1}))"),
+              "true");
+    RunChunk("local t = {name = 'tide', data_type = 'String', behaviour = 2} "
+             "AnimationAddLuaEntry('wave.anm', t) AnimationAddLuaEntry('wave', t) "
+             "AnimationAddLuaEntry('wave', {behaviour = 3}) AnimationAddLuaEntry('wave', {})");
+    ASSERT_EQ(mpAnimation->mValues.GetSize(), 5);
+    struct Case {
+        const char* mpName;
+        MetaClassDescription* mpType;
+        int mKind;
+        int32_t mBehaviourBits;
+    };
+    const Case cases[] = {
+        {"swell", GetTypeDescription<float>(), 5, eBehaviour1},
+        {"tide", GetTypeDescription<String>(), 0, eBehaviour2},
+        {"tide", GetTypeDescription<String>(), 0, eBehaviour2},  // the same table twice: two values
+        {"", nullptr, 0, 0},                                      // behaviour 3 sets no bit
+        {"", nullptr, 0, 0},                                      // missing fields read as empty or 0
+    };
+    for (int i = 0; i < 5; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(Value(i).mName, Symbol(c.mpName)) << i;
+        EXPECT_EQ(Value(i).GetValueDescription(), c.mpType) << i;
+        EXPECT_EQ(Value(i).GetType(), c.mKind) << i;
+        EXPECT_EQ(Value(i).mFlags & (eBehaviour1 | eBehaviour2), c.mBehaviourBits) << i;
+    }
+    // An animation that does not load adds nothing and still answers true.
+    EXPECT_EQ(RunChunk("return tostring(AnimationAddLuaEntry('nowhere', {name = 'x'}))"), "true");
+    EXPECT_EQ(mpAnimation->mValues.GetSize(), 5);
+}
+
+TEST_F(ScriptAnimationFunctions, ScriptEvaluationConvertsTheFunctionsResultOnly) {
+    RunChunk("seen = '' "
+             "AnimationAddLuaEntry('wave', {name = 'f', data_type = 'float', "
+             "  ComputeValue = function(self, controller, t) seen = self.name .. ' ' .. tostring(controller) .. ' ' .. t "
+             "  return t * 2, 'extra' end}) "
+             "AnimationAddLuaEntry('wave', {name = 's', data_type = 'String', "
+             "  ComputeValue = function() error('no tide') end}) "
+             "AnimationAddLuaEntry('wave', {name = 'n', data_type = 'float', ComputeValue = function() end})");
+    lua_State* L = ScriptManager::GetState();
+    const int top = lua_gettop(L);
+
+    ComputedValue<float> number;
+    number.mValue = 7.0f;
+    Value(0).ComputeValue(&number, nullptr, 1.0f, nullptr);  // the mixers' evaluation does nothing
+    EXPECT_EQ(number.mValue, 7.0f);
+    EXPECT_TRUE(Value(0).ComputeScriptValue(&number, nullptr, 1.5f));
+    EXPECT_EQ(number.mValue, 3.0f);
+    EXPECT_EQ(RunChunk("return seen"), "f nil 1.5");
+    EXPECT_EQ(lua_gettop(L), top);  // the table, the function and the extra result are gone
+
+    // A failing call converts nothing; a String output is never written as a float.
+    ComputedValue<String> text;
+    text.mValue = "calm";
+    EXPECT_FALSE(Value(1).ComputeScriptValue(&text, nullptr, 0.0f));
+    EXPECT_EQ(text.mValue, "calm");
+    EXPECT_EQ(lua_gettop(L), top);
+    // No result: a float output keeps 0.5.
+    EXPECT_FALSE(Value(2).ComputeScriptValue(&number, nullptr, 0.0f));
+    EXPECT_EQ(number.mValue, 0.5f);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(ScriptAnimationFunctions, TheTableIsReleasedWithTheValue) {
+    RunChunk("AnimationAddLuaEntry('wave', {name = 'f'})");
+    const int reference = Value(0).GetScriptReference();
+    ASSERT_NE(reference, 0);
+    lua_State* L = ScriptManager::GetState();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_pop(L, 1);
+    mpAnimation->ClearValues();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    EXPECT_FALSE(lua_istable(L, -1));
+    lua_pop(L, 1);
+}
+
+}  // namespace
