@@ -560,7 +560,11 @@ void RenderScene::UpdateCameraBuffers() {
             post.mRadialBlurTint[1] = linearTint.g;
             post.mRadialBlurTint[2] = linearTint.b;
         }
-        BuildDepthOfFieldValues(*camera, mPostSettings, RenderFeatures::GetTechniqueLevel(),
+        // The automatic focus range is the scene's for this block's camera.
+        ScenePostSettings dof = mPostSettings;
+        if (dof.mbAutoFocus)
+            mpGameScene->GetAutoFocusRange(camera, &dof.mAutoFocusNear, &dof.mAutoFocusFar);
+        BuildDepthOfFieldValues(*camera, dof, RenderFeatures::GetTechniqueLevel(),
                                 gameWidth > gameHeight ? gameWidth : gameHeight, &post);
         if (block->mpBufferData[13] != nullptr)
             FillPostBuffer(block->mpBufferData[13], post);

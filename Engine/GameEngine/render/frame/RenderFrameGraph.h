@@ -246,8 +246,9 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
-    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far);
-    // an empty range (near not below far) focuses from 0 to the camera's far clip.
+    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far)
+    // (Scene::GetAutoFocusRange for each camera block's camera); an empty range (near not
+    // below far) focuses from 0 to the camera's far clip.
     bool mbAutoFocus = false;
     float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };

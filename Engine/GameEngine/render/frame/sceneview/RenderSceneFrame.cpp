@@ -17,7 +17,10 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/lighting/modules/SceneLightingData.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/target/FrameRenderTargets.h"
+#include "scene/base/Node.h"
+#include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 
@@ -151,7 +154,30 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
     for (int32_t p = 0; p < visibleCount; ++p) DrawCursors(contexts[size_t(p)].mpMainView);
 }
 
+bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {
+    RenderObject_Mesh* mesh = object != nullptr ? object->AsMesh() : nullptr;
+    if (mesh == nullptr) return false;
+    const Vector3 scale = mesh->mAxisScale * mesh->mObjectScale;
+    const Vector3& low = mesh->mBoundingBox.mMin;
+    const Vector3& high = mesh->mBoundingBox.mMax;
+    BoundingBox box;  // a negative scale swaps the sides: both corners are added
+    box.SetEmpty();
+    box.AddPoint(Vector3(low.x * scale.x, low.y * scale.y, low.z * scale.z));
+    box.AddPoint(Vector3(high.x * scale.x, high.y * scale.y, high.z * scale.z));
+    Agent* agent = mesh->GetAgent();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node != nullptr) {
+        BoundingBox moved;
+        box.MoveByTransform(node->GetWorldTransform(), moved);
+        box = moved;
+    }
+    box.GetCorners(pCorners);
+    return true;
+}
+
 }  // namespace
+
+void InstallSceneFrameHooks() { Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners); }
 
 void CreateRenderScratchHeap() {
     if (!ScratchHeap()) ScratchHeap() = std::make_unique<LinearHeap>(kScratchPageSize);

@@ -23,6 +23,10 @@ void DestroyRenderScratchHeap();
 // The heap, made on first use when the renderer has not made it.
 LinearHeap& GetRenderScratchHeap();
 
+// Lets scenes ask a render object's world bounds (the automatic focus range): a mesh's bounds
+// scaled by its scales and moved by its agent's node; other objects have none.
+void InstallSceneFrameHooks();
+
 struct SceneFrameReport {
     bool mbSubmitted = false;    // a frame was begun and handed to the render thread
     int32_t mVisibleScenes = 0;  // scenes set up with views
