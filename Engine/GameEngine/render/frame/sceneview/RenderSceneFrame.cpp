@@ -73,10 +73,15 @@ int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGrap
     return visibleCount;
 }
 
-// A lit scene's light set-up, then, on the level-zero path, its global compute view.
+// A lit scene's light set-up with its record's header, then, on the level-zero path, its global compute view.
 void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
     if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
-    context.mpLightingData->SetupFrame(*context.mpFrameLighting, context, *frame.mpFrameHeap);
+    // The header (the level and light quality came with the record): no shadow set-up and no
+    // environment-light shadow cache are built yet, so the frame runs as with shadows off.
+    FrameLightingData& record = *context.mpFrameLighting;
+    record.mbShadowsOn = false;
+    record.mShadowCacheTarget = -1;
+    context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
     if (settings.mbLevelZeroPath)
         context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
 }

@@ -324,7 +324,12 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
         ASSERT_EQ(BuildSceneFrame(graph, mUses, mHeap, settings, nullptr, nullptr), 1);
         ASSERT_EQ(boat->mpLighting != nullptr, c.mbRecord);
         if (c.mbRecord) {
+            // The scene's light set-up ran on the record: its views are the camera view's.
             EXPECT_EQ(boat->mpLighting->GetTechniqueLevel(), c.mLevel);
+            EXPECT_FALSE(boat->mpLighting->mbShadowsOn);
+            EXPECT_EQ(boat->mpLighting->mShadowCacheTarget, -1);
+            EXPECT_EQ(boat->mpLighting->mpSceneView, graph.GetFirstView());
+            EXPECT_GT(boat->mpLighting->mViewCount, 0);
         }
         // On the level-zero path a lit scene opens its global compute view after its light
         // set-up, and its objects are handed the view's pass.
