@@ -13,6 +13,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace renderframegraph {
 
