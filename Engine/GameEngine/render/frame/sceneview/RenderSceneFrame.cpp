@@ -19,8 +19,6 @@
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/base/Node.h"
-#include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 
@@ -169,14 +167,9 @@ bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {
     box.SetEmpty();
     box.AddPoint(Vector3(low.x * scale.x, low.y * scale.y, low.z * scale.z));
     box.AddPoint(Vector3(high.x * scale.x, high.y * scale.y, high.z * scale.z));
-    Agent* agent = mesh->GetAgent();
-    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
-    if (node != nullptr) {
-        BoundingBox moved;
-        box.MoveByTransform(node->GetWorldTransform(), moved);
-        box = moved;
-    }
-    box.GetCorners(pCorners);
+    BoundingBox moved;
+    box.MoveByTransform(mesh->mWorldTransform, moved);
+    moved.GetCorners(pCorners);
     return true;
 }
 

@@ -24,7 +24,8 @@ void DestroyRenderScratchHeap();
 LinearHeap& GetRenderScratchHeap();
 
 // Lets scenes ask a render object's world bounds (the automatic focus range): a mesh's bounds
-// scaled by its scales and moved by its agent's node; other objects have none.
+// scaled by its scales and moved by its world transform (its agent's node); other objects
+// have none.
 void InstallSceneFrameHooks();
 
 struct SceneFrameReport {

@@ -19,6 +19,7 @@
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/modules/SceneLightingData.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "scene/lighting/SceneLightingHooks.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/frame/sceneview/SceneFrameTestGame.h"
@@ -376,6 +377,41 @@ TEST_F(SceneFrameTest, TheFrameWaitsForTheJobsObjectsStart) {
         EXPECT_EQ(probe.mSecondSeenAtSubmit, 1);
     }
     JobScheduler::Shutdown();
+}
+
+// The automatic focus range of a scene's auto-focus meshes, from their bounds moved by their
+// agents' nodes: a unit box 6 in front of the camera and one 12 in front spanning 5 to 13;
+// a mesh not marked for focus does not count.
+TEST_F(SceneFrameTest, TheFocusRangeOfTheSceneAutoFocusMeshes) {
+    const Scene::AutoFocusBoundsQuery previous = Scene::SetAutoFocusBoundsQuery(nullptr);
+    InstallSceneFrameHooks();
+    Scene* harbour = Open("harbour", {}, {"buoy", "boat", "gull"});
+    ASSERT_NE(harbour, nullptr);
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetViewMatrix(Matrix4());  // at the origin, looking down -z
+    const struct {
+        const char* mpAgent;
+        float mZ;
+        bool mbFocus;
+    } placed[] = {{"buoy", -6.0f, true}, {"boat", -12.0f, true}, {"gull", -30.0f, false}};
+    std::vector<RenderObject_Mesh*> meshes;
+    for (const auto& p : placed) {
+        Agent* agent = Find(p.mpAgent);
+        agent->GetNode()->SetLocalPosition({0.0f, 0.0f, p.mZ});
+        auto* mesh = new RenderObject_Mesh(harbour);
+        agent->GetNode()->AddObjData(mesh, Symbol());
+        mesh->SetAgent(Ptr<Agent>(agent));
+        mesh->mBoundingBox.mMin = Vector3(-1.0f, -1.0f, -1.0f);
+        mesh->mBoundingBox.mMax = Vector3(1.0f, 1.0f, 1.0f);
+        agent->GetAgentProperties()->SetKeyValue(Symbol("Render Auto Focus Enable"), p.mbFocus);
+        PropertySet::FlushPendingCallbacks();
+        meshes.push_back(mesh);
+    }
+    float nearDepth = 0.0f, farDepth = 0.0f;
+    harbour->GetAutoFocusRange(camera, &nearDepth, &farDepth);
+    EXPECT_FLOAT_EQ(nearDepth, 5.0f);
+    EXPECT_FLOAT_EQ(farDepth, 13.0f);
+    Scene::SetAutoFocusBoundsQuery(previous);
 }
 
 // Motion blur needs the same camera as last time, within its movement and rotation limits,

@@ -34,10 +34,12 @@ protected:
     Scene* Open(const char* name, int32_t insets = 0) {
         return Open(name, std::vector<Inset>(size_t(insets), Inset{Vector2(), Vector2(0.2f, 0.2f)}));
     }
-    Scene* Open(const char* name, const std::vector<Inset>& insets) {
+    // `agents`: further agents of the scene, with no module.
+    Scene* Open(const char* name, const std::vector<Inset>& insets, const std::vector<const char*>& agents = {}) {
         Scene scene;
         scene.mName = name;
         AddRecord(scene, name, {"module_scene.prop"});
+        for (const char* agent : agents) AddRecord(scene, agent, {});
         const std::string camera = std::string(name) + "_cam";
         AddRecord(scene, camera.c_str(), {"module_camera.prop"});
         for (size_t i = 0; i < insets.size(); ++i) {
@@ -54,7 +56,13 @@ protected:
         for (int i = 0; i < 4 && Scene::FindActiveScene(Symbol(name)).Get() == nullptr; ++i) Frame();
         Scene* opened = Scene::FindActiveScene(Symbol(name)).Get();
         EXPECT_NE(opened, nullptr);
-        if (opened != nullptr) opened->ActivateCamera(CameraOf(camera.c_str()));
+        if (opened != nullptr) {
+            // The empty camera module set leaves no clip planes: the scene's camera gets some.
+            Camera* active = CameraOf(camera.c_str());
+            active->SetNearClip(0.1f);
+            active->SetFarClip(100.0f);
+            opened->ActivateCamera(active);
+        }
         return opened;
     }
     static Camera* CameraOf(const char* agent) { return Find(agent)->GetNode()->GetObjData<Camera>(Symbol()); }
