@@ -34,6 +34,14 @@ start_services() {
   for _ in $(seq 100); do [ -s "$work/services/url" ] && break; sleep 0.1; done
   [ -s "$work/services/url" ] || fail "the web-service fakes did not start"
   printf 'string Kelvane API URL = %s\n' "$(cat "$work/services/url")" >"$work/services/prefs.prop.txt"
+  # File sync: the fakes' base address, and the file set they serve as "harbour_charts".
+  printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
+  # Audience voting: the fakes' room server, for the demo's voting stage.
+  printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
+  mkdir -p "$work/services/syncfs"
+  printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
+  "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
+    fail "the synchronised file set could not be written"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/services/prefs.prop.txt" ||
     fail "the preferences could not be written"
 }
@@ -101,6 +109,14 @@ expected=(
   "Demo: dialog node Text begins in demo_graph.dlog"
   "Demo: dialog 5 ended"
   "Demo: graph dialog: tide high, sequence first, side dialog called, parallel ab"
+  "Demo: tour dialog paused: registered, held at its start"
+  "Demo: dialog node Start begins in demo_tour.dlog"
+  "Demo: dialog node Exchange begins in demo_tour.dlog"
+  "Demo: dialog node Text begins in demo_tour.dlog"
+  "Demo: dialog 6 ended"
+  "Demo: tour dialog resumed and ended"
+  "Demo: tour chain: Start > Exchange > Text"
+  "Demo: tour lines: Welcome aboard. / Click click. / Mind the ropes.; speakers CRAB GUIDE; mood calm"
   "Demo: camera harbour_cam active, field of view 50, 1 camera changes heard"
   "Demo: vector (6, 0, 8), quaternion (0.0000, 0.7071, 0.0000, 0.7071), yaw delta 1.5708"
   "Demo: the crab's shells: cockle whelk limpet periwinkle; table.find gives 2, table.getn 4"
@@ -113,8 +129,13 @@ expected=(
   "Demo: a missing page answers 404"
   "Demo: JSON round trip kept Mistral Cove, 2 boats, tide 3"
   "Demo: event log demo_harbour uploaded as elog_demo_harbour"
+  "Demo: file sync: harbour_charts holds harbour_chart.prop (130 bytes), chart Mistral Cove soundings"
+  "Demo: file sync: harbour_charts refreshed again, its manifest unchanged"
+  "Demo: audience vote: Ann Bo Cy joined the room"
+  "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
+  "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
-  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_talk.dlog"
+  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_talk.dlog demo_tour.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
@@ -153,6 +174,9 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
 fi
 # The event log the online stage uploaded reached the bulkresource fake.
 grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes received no elog_demo_harbour upload"
+# The file sync's first manifest request was answered whole, the second as not modified.
+[ "$(tr '\n' ' ' <"$work/services/syncfs-statuses")" = "200 304 " ] ||
+  fail "the file-sync manifest requests were not answered 200 then 304: $(cat "$work/services/syncfs-statuses")"
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
 

@@ -11,7 +11,7 @@ deps="${PLAYHOST_DEPS:-$root/.deps}"
 
 packages=(
   build-essential cmake ninja-build ccache dpkg-dev pkg-config
-  libcurl4-openssl-dev libssl-dev zlib1g-dev libyajl-dev rapidjson-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libyajl-dev rapidjson-dev libjsoncpp-dev
   libspeex-dev libboost-dev libsdl2-dev libzstd-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev libunwind-dev

@@ -6,8 +6,10 @@
 # and locations, whose locks must keep one order; the handle record cache), the particle
 # entries copied and released on two job workers, two particle buckets stepped at once
 # on two workers, the job completion counter, and a bucket's simulation job submitting its
-# vertex jobs on the scheduler's workers. Not part of every CI run: run it after
-# changing any of them.
+# vertex jobs on the scheduler's workers, and the audience-voting client's connect, receive and
+# send threads against the TCP room server (its sources and tests need nothing else of the
+# engine, so they are built on their own). Not part of every CI run: run it after changing any
+# of them.
 #
 #   bash scripts/tsan.sh [jobs, default 3]
 set -euo pipefail
@@ -27,4 +29,9 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_resource"
 "$build/Engine/Tests/tests_app" --gtest_filter='EventStorageTest*'
 "$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*:ParticleSimulationThreads*:ParticleFrameJobs.SimulationJob*'
+g++ -std=c++20 -O1 -g -fsanitize=thread -I"$root/Engine/GameEngine" -I"$root/Engine/Tests" \
+  $(pkg-config --cflags jsoncpp) "$root"/Engine/GameEngine/online/kelnet/*.cpp \
+  "$root/Engine/Tests/online/kelnet/KelNetCoreTest.cpp" "$root/Engine/Tests/support/loopback/LoopbackRoomServer.cpp" \
+  -lgtest -lgtest_main $(pkg-config --libs jsoncpp) -pthread -o "$build/kelnet_tsan"
+"$build/kelnet_tsan"
 echo "tsan: clean"

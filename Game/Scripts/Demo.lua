@@ -329,6 +329,38 @@ local function RunGraphNodes(after)
 end
 local function RunGraphNodesAfterLoad() RunGraphNodes(true) end
 
+-- The graph dialog "demo_tour.dlog": paused at once it stays registered and held at its start
+-- over frames, then resumes and ends; its chain is walked from its head with the navigation
+-- functions, and its exchange's lines, speakers and user property are read.
+local function TourNodeClass(ref)
+    for _, class in ipairs({ "Start", "Exchange", "Text" }) do
+        if SymbolStringCompare(ref.Type, class) then return class end
+    end
+    return "other"
+end
+local function TourGraphDialog()
+    local id = DlgRun("demo_tour", "tour_begin")
+    assert(id ~= -1, "the tour dialog did not start")
+    DlgPause(id)
+    local start = DlgFindNode("demo_tour", "tour_begin")["Node ID"]
+    for _ = 1, 3 do WaitForNextFrame() end
+    Say("tour dialog paused: " .. (DlgIsRunning(id) and "registered" or "gone") .. ", " ..
+        (DlgGetCurrentNode(id) == start and "held at its start" or "moved on"))
+    DlgResume(id)
+    DlgWait(id)
+    Say("tour dialog resumed and ended")
+    local classes = {}
+    local node = DlgFindNode("demo_tour", DlgGetChainHeadNodes("demo_tour")[1])
+    while node do
+        classes[#classes + 1] = TourNodeClass(node)
+        node = DlgNodeGetNextNode("demo_tour", node["Node ID"])
+    end
+    Say("tour chain: " .. table.concat(classes, " > "))
+    Say("tour lines: " .. table.concat(DlgGetExchangeNodeText("demo_tour", "tour_talk"), " / ") .. "; speakers " ..
+        table.concat(DlgGetExchangeNodeSpeakerNames("demo_tour", "tour_talk"), " ") .. "; mood " ..
+        tostring(DlgGetObjUserPropsValue("demo_tour", "tour_talk", "Mood")))
+end
+
 -- The harbour camera through the camera functions, vector and quaternion arithmetic, and the
 -- crab's list of shells (a container key of its class set) read and extended.
 local gCameraChanges = {}
@@ -583,6 +615,97 @@ local function TalkToServices()
     assert(uploads:find("elog_demo_harbour", 1, true) ~= nil, "the upload never arrived: " .. uploads)
     Say("event log demo_harbour uploaded as elog_demo_harbour")
     EventLogRemove("demo_harbour")
+end
+
+-- Refreshes the file system "harbour_charts" from the file-sync fake that scripts/demo-play.sh
+-- names in "Kelvane File Sync URL", reads its chart through "<SyncFs>/harbour_charts/", then
+-- refreshes again: the fake answers the unchanged manifest with 304 and the refresh succeeds.
+local gDemoSyncFsResults = {}
+function DemoOnSyncFs(ok, err)
+    table.insert(gDemoSyncFsResults, { ok = ok, err = err })
+end
+
+local function RefreshHarbourCharts()
+    local before = #gDemoSyncFsResults
+    SyncFsAsync("harbour_charts", "DemoOnSyncFs")
+    for _ = 1, 600 do
+        if #gDemoSyncFsResults > before then
+            break
+        end
+        WaitForNextFrame()
+    end
+    local result = gDemoSyncFsResults[before + 1]
+    assert(result ~= nil, "the file sync never answered")
+    assert(result.ok, "the file sync failed: " .. tostring(result.err))
+end
+
+local function SyncHarbourCharts()
+    local base = PropertyGet(GetPreferences(), "Kelvane File Sync URL")
+    if type(base) ~= "string" or base:find("^http://127%.0%.0%.1:") == nil then
+        Say("no loopback file sync in the preferences: the file sync stage is skipped")
+        return
+    end
+    RefreshHarbourCharts()
+    local names = ResourceLocationGetNames("<SyncFs>/harbour_charts/", "*")
+    table.sort(names)
+    local chart = Load("harbour_chart.prop")
+    assert(chart ~= nil, "the synchronised chart did not load")
+    Say("file sync: harbour_charts holds " .. table.concat(names, " ") .. " (" .. SyncFsSize("harbour_charts") ..
+        " bytes), chart " .. tostring(PropertyGet(chart, "Chart")))
+    RefreshHarbourCharts()
+    Say("file sync: harbour_charts refreshed again, its manifest unchanged")
+end
+
+-- Runs an audience vote in the room of the voting fake that scripts/demo-play.sh names in
+-- "Demo Voting Room" (its port on 127.0.0.1): three scripted web clients join, a ballot of two
+-- choices is posted, their votes are counted, the vote is closed and the room left.
+local function WaitForVoting(condition, what)
+    for _ = 1, 600 do
+        if condition() then
+            return
+        end
+        WaitForNextFrame()
+    end
+    error("the voting room never " .. what)
+end
+
+local function RunAudienceVote()
+    local port = PropertyGet(GetPreferences(), "Demo Voting Room")
+    if type(port) ~= "string" or port == "" then
+        Say("no voting room in the preferences: the audience vote is skipped")
+        return
+    end
+    assert(KelNetConnect("127.0.0.1", port, "HARBOUR"), "the voting client did not start connecting")
+    WaitForVoting(KelNetIsConnected, "let the game in")
+    KelNetInEpisode()
+    local list
+    WaitForVoting(function()
+        list = HttpParseJson(KelNetGetWebClientList())
+        return list ~= nil and list.players ~= nil and #list.players == 3
+    end, "filled with the web clients")
+    local names = {}
+    for _, player in ipairs(list.players) do
+        table.insert(names, player.name)
+    end
+    Say("audience vote: " .. table.concat(names, " ") .. " joined the room")
+    local ballot = '{"ballotid":"tide","choices":[{"id":"1","label":"Ship"},{"id":"2","label":"Lighthouse"}],' ..
+        '"message_type":"cp_gameclient_postchoices","room_code":"HARBOUR"}'
+    assert(KelNetPostBallot(ballot), "the ballot was not posted")
+    assert(KelNetIsVoting(), "no vote open after the ballot")
+    local results
+    WaitForVoting(function()
+        results = HttpParseJson(KelNetGetWebClientVotingResults())
+        return results ~= nil and results.denominator == 3
+    end, "counted three votes")
+    KelNetEndVotingSession()
+    assert(not KelNetIsVoting(), "the vote stayed open")
+    Say("audience vote on " .. results.ballotid .. ": choice " .. results.choices[1].id .. " has " ..
+        results.choices[1].count .. " votes, choice " .. results.choices[2].id .. " has " ..
+        results.choices[2].count .. ", of " .. results.denominator)
+    KelNetPostEpisode()
+    assert(KelNetDisconnect(), "the room could not be left")
+    assert(not KelNetIsConnected(), "still in the room after leaving it")
+    Say("audience vote: the room closed")
 end
 
 -- Loads a resource while this thread waits, lists names through the root location, saves a
@@ -916,11 +1039,14 @@ function Demo.Boot()
         { "dialogs", RunGraphDialog },
         { "dialog choices", AnswerGraphDialog },
         { "graph dialog", RunGraphNodes },
+        { "dialog tour", TourGraphDialog },
         { "world", UseWorldFunctions },
         { "agents moved", MoveAgentsAndKeys },
         { "walk-box area", WalkAroundTheCrate },
         { "eventlog", KeepEventLog },
         { "online", TalkToServices },
+        { "file sync", SyncHarbourCharts },
+        { "audience vote", RunAudienceVote },
         { "resources", UseResources },
         { "particles", BurstParticles },
         { "particle trail", TrailParticles },

@@ -8,7 +8,9 @@
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
 #include "online/http/Http_Curl.h"
+#include "online/kelnet/KelNetCore.h"
 #include "online/shared/SharedContainers.h"
+#include "online/syncfs/SyncFsManager.h"
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
@@ -42,6 +44,21 @@ void UploadLogsBeforeQueuedScript() {
     EventLogUploader* uploader = EventLogUploader::Get();
     if (uploader != nullptr && !ScriptManager::GetQueuedScriptFile().empty())
         uploader->ProcessLogs(false);
+}
+
+// The file sync service: its storage once the user folder and the preferences exist, its
+// request pump every frame, and at shutdown, once the HTTP client stopped every transfer, the
+// end of its running request (a bounded wait).
+void InitialiseFileSync() {
+    SyncFs::Manager::Get().Initialise();
+}
+
+void UpdateFileSync() {
+    SyncFs::Manager::Get().Update();
+}
+
+void ShutdownFileSync() {
+    SyncFs::Manager::Get().Shutdown();
 }
 
 void UpdateEventLogFiles() {
@@ -80,4 +97,12 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateCredentials);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkResourceManager::Shutdown);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogUploader::Destroy);
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &InitialiseFileSync);
+    GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateFileSync);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownFileSync);
+    // The audience-voting client: made after the preferences, updated each frame, destroyed
+    // after the script runtime (its threads joined).
+    GameEngine::GetInitializeSteps().Add("CKelNetCore::Create", &KelNetEngineCreate);
+    GameEngine::GetFrameSteps().Add("CKelNetCore::Update", &KelNetEngineUpdate);
+    GameEngine::GetShutdownSteps().Add("CKelNetCore::Destroy", &KelNetEngineDestroy);
 }

@@ -13,6 +13,8 @@
 #include "script_api/math/ScriptMathFunctions.h"
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
+#include "script_api/online/ScriptKelNetFunctions.h"
+#include "script_api/online/ScriptSyncFsFunctions.h"
 #include "script_api/platform/ScriptConsoleUserFunctions.h"
 #include "script_api/platform/ScriptMailFunctions.h"
 #include "script_api/platform/ScriptPlatformLibrary.h"
@@ -66,6 +68,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
+    ScriptLibraryOrder::Add(ScriptSyncFsFunctions::kLibraryNumber, &gScriptLibrary_SyncFs);
+    ScriptLibraryOrder::Add(ScriptKelNetFunctions::kLibraryNumber, &gScriptLibrary_KelNet);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(8, &gScriptLibrary_SoundSystem);

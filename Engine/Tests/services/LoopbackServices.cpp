@@ -7,20 +7,36 @@
 //     /1/auth/           the auth fake (a token document)
 //     /demo/greeting     200 with a fixed text
 //     /demo/uploads      200 with the names of every bulkresource upload received, one a line
+//     /1/syncfs/harbour_charts.json
+//                        the file-sync manifest of the files in "<folder>/syncfs/" at the time
+//                        of the request (its ETag the manifest's MD5, so an unchanged one gets
+//                        304), each content served under "/content/<md5>"
+//
+// Beside it, an audience-voting room server on 127.0.0.1 (its port written to
+// "<folder>/room_port") with three scripted web clients: they join when the game does, and when
+// a ballot comes two vote for its first choice and one for its second.
 //
 // It serves until SIGTERM or SIGINT (at most ten minutes), then writes the names of every
-// upload received to "<folder>/uploads", one a line, and ends with 0.
+// upload received to "<folder>/uploads", one a line, and the status of every file-sync
+// manifest request to "<folder>/syncfs-statuses", and ends with 0.
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackBulkResource.h"
 #include "support/loopback/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackRoomServer.h"
+#include "support/loopback/LoopbackSyncFs.h"
 
 namespace {
 
@@ -46,6 +62,47 @@ bool LoopbackWriteWhole(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+// The files of `folder` as (name, bytes) pairs, by name.
+std::vector<std::pair<std::string, std::string>> LoopbackReadFiles(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The room's scripted web clients, answering the game's lines.
+std::string LoopbackRoomAnswer(const std::string& line) {
+    const auto has = [&line](const char* text) { return line.find(text) != std::string::npos; };
+    const auto room = [&line]() {
+        const std::string key = "\"room_code\":\"";
+        const size_t start = line.find(key);
+        if (start == std::string::npos)
+            return std::string();
+        const size_t end = line.find('"', start + key.size());
+        return line.substr(start + key.size(), end - start - key.size());
+    };
+    static const char* const kViewers[][2] = {{"w1", "Ann"}, {"w2", "Bo"}, {"w3", "Cy"}};
+    std::string answer;
+    if (has("\"cp_gameclient_connected\"")) {
+        for (const auto& viewer : kViewers)
+            answer += std::string("{\"message_type\":\"cp_webclient_connect_room\",\"room_code\":\"") + room() +
+                      "\",\"uuid\":\"" + viewer[0] + "\",\"name\":\"" + viewer[1] + "\"}\r\n";
+    } else if (has("\"cp_gameclient_postchoices\"")) {
+        const char* const votes[] = {"1", "1", "2"};
+        for (int i = 0; i < 3; ++i)
+            answer += std::string("{\"message_type\":\"cp_webclient_vote\",\"room_code\":\"") + room() +
+                      "\",\"uuid\":\"" + kViewers[i][0] + "\",\"id\":\"" + votes[i] + "\"}\r\n";
+    }
+    return answer;
 }
 
 }  // namespace
@@ -75,6 +132,22 @@ int main(int argc, char** argv) {
     server.Route("/demo/uploads", [&bulk](const LoopbackRequest&) {
         return LoopbackReply::Text(200, LoopbackJoinLines(bulk.GetUploadedNames()));
     });
+    LoopbackSyncFs sync(server, "/1/syncfs/");
+    std::mutex statusLock;
+    std::vector<std::string> manifestStatuses;
+    server.Route("/1/syncfs/harbour_charts.json", [&](const LoopbackRequest& request) {
+        const std::string manifest = sync.ManifestOf(LoopbackReadFiles(folder + "/syncfs"));
+        LoopbackReply reply = LoopbackReply::Serve(request, manifest, LoopbackSyncFs::MD5Of(manifest));
+        std::lock_guard<std::mutex> guard(statusLock);
+        manifestStatuses.push_back(std::to_string(reply.mStatus));
+        return reply;
+    });
+    LoopbackRoomServer room;
+    room.SetResponder(&LoopbackRoomAnswer);
+    if (!room.IsRunning() || !LoopbackWriteWhole(folder + "/room_port", std::to_string(room.GetPort()))) {
+        std::fprintf(stderr, "%s: cannot start the voting room\n", argv[0]);
+        return 1;
+    }
     if (!LoopbackWriteWhole(folder + "/url", server.Url(""))) {
         std::fprintf(stderr, "%s: cannot write %s/url\n", argv[0], folder.c_str());
         return 1;
@@ -83,6 +156,11 @@ int main(int argc, char** argv) {
     sigtimedwait(&signals, nullptr, &lifetime);
     if (!LoopbackWriteWhole(folder + "/uploads", LoopbackJoinLines(bulk.GetUploadedNames()))) {
         std::fprintf(stderr, "%s: cannot write %s/uploads\n", argv[0], folder.c_str());
+        return 1;
+    }
+    std::lock_guard<std::mutex> guard(statusLock);
+    if (!LoopbackWriteWhole(folder + "/syncfs-statuses", LoopbackJoinLines(manifestStatuses))) {
+        std::fprintf(stderr, "%s: cannot write %s/syncfs-statuses\n", argv[0], folder.c_str());
         return 1;
     }
     return 0;

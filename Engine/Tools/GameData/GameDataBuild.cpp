@@ -713,15 +713,41 @@ bool ApplyClassicLanguageStatement(const std::string& line, LanguageDatabase& da
     return true;
 }
 
+// The classic database the project plays in, current while the later inputs bind their
+// line records (chores and dialogs name them "<number>.langres"): the default game
+// language's when the inputs hold it, else the first one given (ChooseProjectLanguageDatabase).
+std::string gProjectLanguageDatabase;
+
+void ChooseProjectLanguageDatabase(int first, int argc, char** argv) {
+    for (int i = first; i < argc; ++i) {
+        std::string name = BaseName(argv[i]);
+        if (!EndsWith(name, ".langdb.txt"))
+            continue;
+        name.resize(name.size() - 4);
+        if (gProjectLanguageDatabase.empty() || String(name.c_str()).EqualsNoCase("English.langdb"))
+            gProjectLanguageDatabase = name;
+    }
+}
+
 Ptr<DataStream> BuildClassicLanguageDatabase(const std::string& path, const std::string& name) {
-    LanguageDatabase database;
-    database.mName = String(name.c_str());
+    auto* database = new LanguageDatabase();
+    database->mName = String(name.c_str());
     LanguageResource* line = nullptr;
     if (!ReadSource(path, [&](const std::string& text, std::string* pError) {
-            return ApplyClassicLanguageStatement(text, database, &line, pError);
-        }))
+            return ApplyClassicLanguageStatement(text, *database, &line, pError);
+        })) {
+        delete database;
         return Ptr<DataStream>();
-    return WriteMetaStream(database, name);
+    }
+    Ptr<DataStream> data = WriteMetaStream(*database, name);
+    // The cache owns the database from here; it stays for the records bound later.
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name.c_str())), database,
+                                                                  GetTypeDescription<LanguageDatabase>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    if (data && name == gProjectLanguageDatabase)
+        Localization::SetLanguageDatabase(String(name.c_str()));
+    return data;
 }
 
 Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
@@ -829,13 +855,13 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
 }
 
 // The pass that builds `path`: module sets ("module_*.prop.txt", with or without the module's
-// defaults) (0) before the other property sets (1), which may inherit them, before everything
-// else (2).
+// defaults) (0) before the other property sets and the classic language databases (1), which
+// may inherit them, before everything else (2), which may bind their line records.
 int BuildPass(const std::string& path) {
     const std::string base = BaseName(path);
     if (FindParticleModuleDefaults(base) != nullptr || (base.rfind("module_", 0) == 0 && EndsWith(base, ".prop.txt")))
         return 0;
-    return EndsWith(path, ".prop.txt") ? 1 : 2;
+    return EndsWith(path, ".prop.txt") || EndsWith(path, ".langdb.txt") ? 1 : 2;
 }
 
 // A material source ("rock.material.txt", GameData/MaterialSource.h) becomes the material set
@@ -1054,6 +1080,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
+    ChooseProjectLanguageDatabase(2, argc, argv);
     if (std::string(argv[1]) == "--files") {
         for (int pass = 0; pass < 3 && argc > 3; ++pass) {
             for (int i = 3; i < argc && result == 0; ++i) {
@@ -1092,6 +1119,7 @@ int main(int argc, char** argv) {
             result = 1;
         }
     }
+    LanguageDatabase::ReleaseCurrent();
     HandleObjectCache::Destroy();
     BlowfishCipher::ReleaseDefault();
     DataStreamContainerCache::Destroy();

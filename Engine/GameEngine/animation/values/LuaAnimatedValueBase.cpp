@@ -40,7 +40,8 @@ void LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
     lua_pushvalue(L, table);
     mReference = luaL_ref(L, LUA_REGISTRYINDEX);
     mpState = L;
-    mName = Symbol(LuaValueFieldText(L, table, "name").c_str());
+    mNameText = LuaValueFieldText(L, table, "name");
+    mName = Symbol(mNameText.c_str());
     mpValueType = MetaClassDescription::FindBySymbol(Symbol(LuaValueFieldText(L, table, "data_type").c_str()));
     SetType(LuaValueFieldInteger(L, table, "type"));
     const int32_t behaviour = LuaValueFieldInteger(L, table, "behaviour");
@@ -73,7 +74,7 @@ bool LuaAnimatedValueBase::ComputeScriptValue(void* pOut, PlaybackController* co
     const bool called = lua_pcall(L, 3, LUA_MULTRET, 0) == LUA_OK;
     if (!called)
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "ScriptError: animated value '%s': %s\n",
-                                    mName.AsString().c_str(), lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "error");
+                                    mNameText.c_str(), lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "error");
     bool converted = false;
     if (called && lua_gettop(L) > base && mpValueType != nullptr)
         converted = ScriptManager::ToValue(L, base + 1, value, mpValueType);

@@ -9,6 +9,7 @@
 // value type. The value keeps the table by a registry reference of the main script state,
 // released with the value. Main thread.
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
+#include "core/text/String.h"
 
 struct lua_State;
 
@@ -36,6 +37,7 @@ public:
     int GetScriptReference() const { return mReference; }
 
 private:
+    String mNameText;  // "name" as given, for messages
     MetaClassDescription* mpValueType = nullptr;
     int mReference = 0;  // 0: none
     lua_State* mpState = nullptr;

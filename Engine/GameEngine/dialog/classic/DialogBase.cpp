@@ -10,7 +10,9 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "script/rules/Rules.h"
+#include "voice/language/LanguageDatabase.h"
 
 namespace {
 
@@ -89,6 +91,36 @@ void DialogBaseDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[1], eMetaOperation_SerializeFinish, &DialogBaseSerializeFinish);
 }
 
+// Appends each id once.
+class DialogLangResCollector final : public DialogLangResSink {
+public:
+    explicit DialogLangResCollector(DArray<int>& ids) : mIds(ids) {}
+    void Add(int id) override { DialogAddUniqueID(mIds, id); }
+
+private:
+    DArray<int>& mIds;
+};
+
+class DialogLangResCounter final : public DialogLangResSink {
+public:
+    explicit DialogLangResCounter(Map<int, int>& counts) : mCounts(counts) {}
+    void Add(int id) override { ++mCounts[id]; }
+
+private:
+    Map<int, int>& mCounts;
+};
+
+// The current classic language database, loaded; null (with the console set to the dialog
+// channel and one line naming what asked) when there is none.
+LanguageDatabase* CurrentDialogLanguageDatabase(int id, const char* context) {
+    Handle<LanguageDatabase> current = LanguageDatabase::GetCurrent();
+    LanguageDatabase* database = current.GetHandleObjectInfo() != nullptr ? current.GetObject() : nullptr;
+    if (database == nullptr)
+        ConsoleBase::Get().PrintfAt(0, "Dialog System", "No language database is current for line %d (%s)\n", id,
+                                    context != nullptr ? context : "");
+    return database;
+}
+
 }  // namespace
 
 DialogBase::~DialogBase() { delete mpRule; }
@@ -98,7 +130,59 @@ const String& DialogBase::GetName(int) const {
     return sEmpty;
 }
 
-void DialogBase::CollectLangResIDs(DArray<int>&, bool, bool) const {}
+void DialogBase::VisitLangResIDs(DialogLangResSink&, bool, bool) const {}
+
+void DialogBase::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+    DialogLangResCollector collector(ids);
+    VisitLangResIDs(collector, skipTexts, recurse);
+}
+
+void DialogBase::CountLangResIDs(Map<int, int>& counts, bool skipTexts, bool recurse) const {
+    DialogLangResCounter counter(counts);
+    VisitLangResIDs(counter, skipTexts, recurse);
+}
+
+bool DialogBase::TestDependentVisBranch() const {
+    if (mDependentVisBranch.empty())
+        return true;
+    if (mpOwner == nullptr)
+        return false;
+    for (const auto& [id, branch] : mpOwner->mResBranches) {
+        if (!branch->mName.EqualsNoCase(mDependentVisBranch))
+            continue;
+        for (int itemID : branch->mItems) {
+            Ptr<DialogItem> item = mpOwner->GetResItem(itemID);
+            if (item && item->IsAvailable() && !item->mbFallbackModeOn)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+Handle<DialogResource> DialogBase::GetOwnerHandle() const {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr || mpOwner == nullptr || mpOwner->mName.empty())
+        return Handle<DialogResource>();
+    return Handle<DialogResource>(cache->FindHandle(ResourceAddress(Symbol(mpOwner->mName.c_str()))));
+}
+
+int DialogBase::SetLangResText(int id, const String& text, const char* context) {
+    LanguageDatabase* database = CurrentDialogLanguageDatabase(id, context);
+    if (database == nullptr)
+        return -1;
+    LanguageResource* record = database->GetResource(id);
+    if (record == nullptr)
+        return 0;
+    record->SetText(text);
+    return text.empty() ? -1 : id;
+}
+
+String DialogBase::GetLangResText(int id, const char* context) {
+    LanguageDatabase* database = CurrentDialogLanguageDatabase(id, context);
+    LanguageResource* record = database != nullptr ? database->GetResource(id) : nullptr;
+    return record != nullptr ? record->GetText() : String();
+}
 
 String DialogBase::GetDisplayName(bool) { return String(); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "containers/DArray.h"
+#include "containers/Map.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
@@ -18,6 +19,15 @@
 class Chore;
 class DialogResource;
 class Rule;
+
+// Receives the language-record ids an element walk finds, one call per reference.
+class DialogLangResSink {
+public:
+    virtual void Add(int id) = 0;
+
+protected:
+    ~DialogLangResSink() = default;
+};
 
 class DialogBase {
 public:
@@ -51,7 +61,10 @@ public:
     virtual bool MoveChild(int id, bool up);
     // Gives every child this element's uid as its parent id, recursively.
     virtual void UpdateParentIDs() {}
-    virtual void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const;
+    // Hands `sink` the language-record id of every proxy of this element (and, with `recurse`,
+    // of its children in list order) that the current database holds; display texts only
+    // without `skipTexts`.
+    virtual void VisitLangResIDs(DialogLangResSink& sink, bool skipTexts, bool recurse) const;
     virtual MetaClassDescription* GetMetaClassDescription() const;
 
     // The shared part of a copy: kind, rule, background chore and dependent branch (and the
@@ -61,6 +74,21 @@ public:
     // Whether this element and everything below it have a uid.
     bool HasValidUIDs() const { return IsValid(); }
     void PropagateParentUID() { UpdateParentIDs(); }
+    // The ids VisitLangResIDs finds, appended unless `ids` holds them already.
+    void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const;
+    // One more count per reference VisitLangResIDs finds (a new id starts at 1).
+    void CountLangResIDs(Map<int, int>& counts, bool skipTexts, bool recurse) const;
+    // True without a dependent branch; otherwise whether the owner's first branch of that
+    // name (ignoring case, in id order) has a normal item that is available and not a
+    // fallback item. False when no branch has the name.
+    bool TestDependentVisBranch() const;
+    // The handle cache's handle on the owner, by the owner's name; empty when it has none.
+    Handle<DialogResource> GetOwnerHandle() const;
+    // Sets the text of record `id` of the current language database: the id, 0 when the
+    // database lacks the record, -1 without a current database or for an empty text.
+    static int SetLangResText(int id, const String& text, const char* context);
+    // The text of record `id` of the current language database; empty without one.
+    static String GetLangResText(int id, const char* context);
     // One place up (towards the front) or down in the parent's list, or in the resource's
     // top-level list when the element has no parent.
     bool Move(bool up);

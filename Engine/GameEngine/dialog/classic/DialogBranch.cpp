@@ -91,13 +91,13 @@ void DialogBranch::RemoveChildren() {
     }
 }
 
-void DialogBranch::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+void DialogBranch::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const {
     if (!recurse || mpOwner == nullptr)
         return;
     for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
         for (int id : *list)
             if (Ptr<DialogItem> item = mpOwner->GetResItem(id))
-                item->CollectLangResIDs(ids, skipTexts, true);
+                item->VisitLangResIDs(ids, skipTexts, true);
 }
 
 bool DialogBranch::MoveChild(int id, bool up) {

@@ -52,12 +52,12 @@ void DialogDialog::RemoveChildren() {
         mpOwner->RemoveResBranch(id);
 }
 
-void DialogDialog::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+void DialogDialog::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const {
     if (!recurse || mpOwner == nullptr)
         return;
     for (int id : mBranches)
         if (Ptr<DialogBranch> branch = mpOwner->GetResBranch(id))
-            branch->CollectLangResIDs(ids, skipTexts, true);
+            branch->VisitLangResIDs(ids, skipTexts, true);
 }
 
 bool DialogDialog::MoveChild(int id, bool up) {

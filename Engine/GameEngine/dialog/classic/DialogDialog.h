@@ -16,7 +16,7 @@ public:
     bool MoveChild(int id, bool up) override;
     void UpdateParentIDs() override;
     void RemoveChildren() override;
-    void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;
+    void VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 
     String mName;

@@ -4,6 +4,8 @@
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
@@ -18,9 +20,28 @@ void DialogExchangeDescribeElem(MetaClassDescription* desc) {
                 kMetaMember_EnumValues);
 }
 
+// 28: the exchange itself or its members; with bit 0 of the request's flags (follow owned
+// elements) then every line, in element order.
+int DialogExchangeCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                void* pUserData) {
+    auto& exchange = *static_cast<DialogExchange*>(pObj);
+    Meta_GetDefaultOperation(eMetaOperation_CollectByType)(pObj, pClassDesc, pMember, pUserData);
+    auto* request = static_cast<CollectRequest*>(pUserData);
+    if (request == nullptr || (request->GetFlags() & 0x1) == 0 || exchange.GetOwner() == nullptr)
+        return eMetaOp_Succeed;
+    DArray<int> lines;
+    exchange.CollectLineIDs(lines);
+    for (int id : lines)
+        if (Ptr<DialogLine> line = exchange.GetOwner()->GetLine(id))
+            Meta_RunOperation(eMetaOperation_CollectByType, line.Get(), GetTypeDescription<DialogLine>(), nullptr,
+                              pUserData);
+    return eMetaOp_Succeed;
+}
+
 void DialogExchangeDescribe(MetaClassDescription* desc) {
     using X = DialogExchange;
     static MetaMemberRecord sMembers[9];
+    static MetaOperationEntry sOperations[1];
     desc->mpLifecycle = &DialogLifecycle<X>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<X, DialogBase>(),
@@ -35,6 +56,7 @@ void DialogExchangeDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[6], "mExitTrigger", KV_META_OFFSET_OF(X, mExitTrigger), GetTypeDescription<int32_t>());
     members.Add(sMembers[7], "mhChore", KV_META_OFFSET_OF(X, mhChore), GetTypeDescription<Handle<Chore>>());
     members.Add(sMembers[8], "mNotes", KV_META_OFFSET_OF(X, mNotes), GetTypeDescription<NoteCollection>());
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_CollectByType, &DialogExchangeCollectByType);
 }
 
 }  // namespace
@@ -102,16 +124,16 @@ void DialogExchange::RemoveChildren() {
     mNotes.Clear();
 }
 
-void DialogExchange::CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) const {
+void DialogExchange::VisitLangResIDs(DialogLangResSink& ids, bool linesOnly, bool recurse) const {
     if (!linesOnly && mDispTextProxy.HasResource())
-        DialogAddUniqueID(ids, mDispTextProxy.mLangID);
+        ids.Add(mDispTextProxy.mLangID);
     if (!recurse || mpOwner == nullptr)
         return;
     DArray<int> lines;
     CollectLineIDs(lines);
     for (int id : lines)
         if (Ptr<DialogLine> line = mpOwner->GetLine(id))
-            line->CollectLangResIDs(ids, linesOnly, true);
+            line->VisitLangResIDs(ids, linesOnly, true);
 }
 
 MetaClassDescription* DialogExchange::GetMetaClassDescription() const {

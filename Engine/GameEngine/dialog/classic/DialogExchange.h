@@ -32,7 +32,7 @@ public:
     void UpdateParentIDs() override;
     // The lines leave the resource; elements and notes are emptied.
     void RemoveChildren() override;
-    void CollectLangResIDs(DArray<int>& ids, bool linesOnly, bool recurse) const override;
+    void VisitLangResIDs(DialogLangResSink& ids, bool linesOnly, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 
     int GetNumLines() const;
@@ -62,8 +62,10 @@ public:
     NoteCollection mNotes;
     DArray<ExchangeElem> mElems;
 
-private:
+    // The line ids of the line elements, in element order.
     void CollectLineIDs(DArray<int>& out) const;
+
+private:
     int FindLineElement(int index) const;
     void RemoveElementAt(int position);
 };

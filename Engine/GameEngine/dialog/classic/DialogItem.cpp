@@ -69,14 +69,14 @@ void DialogItem::RemoveChildren() {
         mpOwner->RemoveResExchange(id);
 }
 
-void DialogItem::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const {
+void DialogItem::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const {
     if (!skipTexts && mDispTextProxy.HasResource())
-        DialogAddUniqueID(ids, mDispTextProxy.mLangID);
+        ids.Add(mDispTextProxy.mLangID);
     if (!recurse || mpOwner == nullptr)
         return;
     for (int id : mExchanges)
         if (Ptr<DialogExchange> exchange = mpOwner->GetResExchange(id))
-            exchange->CollectLangResIDs(ids, skipTexts, true);
+            exchange->VisitLangResIDs(ids, skipTexts, true);
 }
 
 bool DialogItem::MoveChild(int id, bool up) {

@@ -26,7 +26,7 @@ public:
     bool IsAvailable() override;
     void UpdateParentIDs() override;
     void RemoveChildren() override;
-    void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;
+    void VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 
     DArray<int> mExchanges;

@@ -32,18 +32,18 @@ void DialogTextDescribe(MetaClassDescription* desc) {
 
 int DialogLine::GetID() const { return mpOwner != nullptr ? mpOwner->FindLineID(this) : 0; }
 
-void DialogLine::CollectLangResIDs(DArray<int>& ids, bool, bool) const {
+void DialogLine::VisitLangResIDs(DialogLangResSink& ids, bool, bool) const {
     if (mLangResProxy.HasResource())
-        DialogAddUniqueID(ids, mLangResProxy.mLangID);
+        ids.Add(mLangResProxy.mLangID);
 }
 
 MetaClassDescription* DialogLine::GetMetaClassDescription() const { return GetTypeDescription<DialogLine>(); }
 
 int DialogText::GetID() const { return mpOwner != nullptr ? mpOwner->FindTextID(this) : 0; }
 
-void DialogText::CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool) const {
+void DialogText::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool) const {
     if (!skipTexts && mLangResProxy.HasResource())
-        DialogAddUniqueID(ids, mLangResProxy.mLangID);
+        ids.Add(mLangResProxy.mLangID);
 }
 
 MetaClassDescription* DialogText::GetMetaClassDescription() const { return GetTypeDescription<DialogText>(); }

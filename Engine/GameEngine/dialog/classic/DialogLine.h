@@ -13,7 +13,7 @@ public:
     explicit DialogLine(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eLine; }
 
     int GetID() const override;
-    void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;
+    void VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 
     LanguageResourceProxy mLangResProxy;
@@ -29,7 +29,7 @@ public:
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
     String GetDisplayName(bool) override { return mName; }
-    void CollectLangResIDs(DArray<int>& ids, bool skipTexts, bool recurse) const override;
+    void VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const override;
     MetaClassDescription* GetMetaClassDescription() const override;
 
     String mName;

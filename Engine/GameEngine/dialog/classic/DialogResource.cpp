@@ -270,10 +270,30 @@ int DialogResourceSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, 
 
 int DialogResourceDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
 
+template <class T>
+void DialogCollectInKind(const Map<int, Ptr<T>>& map, void* pUserData) {
+    for (const auto& [id, element] : map)
+        Meta_RunOperation(eMetaOperation_CollectByType, element.Get(), GetTypeDescription<T>(), nullptr, pUserData);
+}
+
+// 28: the resource's own members, then every element of the six maps in kind order.
+int DialogResourceCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                void* pUserData) {
+    auto& resource = *static_cast<DialogResource*>(pObj);
+    Meta_GetDefaultOperation(eMetaOperation_CollectByType)(pObj, pClassDesc, pMember, pUserData);
+    DialogCollectInKind(resource.mResDialogs, pUserData);
+    DialogCollectInKind(resource.mResBranches, pUserData);
+    DialogCollectInKind(resource.mResItems, pUserData);
+    DialogCollectInKind(resource.mResExchanges, pUserData);
+    DialogCollectInKind(resource.mResLines, pUserData);
+    DialogCollectInKind(resource.mResTexts, pUserData);
+    return eMetaOp_Succeed;
+}
+
 void DialogResourceDescribe(MetaClassDescription* desc) {
     using R = DialogResource;
     static MetaMemberRecord sMembers[13];
-    static MetaOperationEntry sOperations[4];
+    static MetaOperationEntry sOperations[5];
     desc->mpLifecycle = &DialogLifecycle<R>::kTable;
     desc->mpExt = "dlg";
     MetaMemberList members(desc);
@@ -296,6 +316,7 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[1], eMetaOperation_SetName, &DialogResourceSetName);
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);
     MetaAddOperation(desc, sOperations[3], eMetaOperation_SerializeFinish, &DialogResourceSerializeFinish);
+    MetaAddOperation(desc, sOperations[4], eMetaOperation_CollectByType, &DialogResourceCollectByType);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "animation/chores/Chore.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 #include "voice/LanguageRes.h"
 
 namespace {
@@ -202,6 +204,56 @@ bool DlgSourceReader::ApplyLanguageLine(const String& rest, String* pError) {
     return true;
 }
 
+bool DlgSourceReader::ApplyLineSpeaker(const String& rest, String* pError) {
+    String index, entry;
+    DlgSourceSplit(rest, &index, &entry);
+    long number = 0;
+    if (!DlgSourceNumber(index, 1, 4095, &number, pError))
+        return false;
+    const size_t equals = entry.find('=');
+    LocalizeInfo tag;
+    if (equals == String::npos || !tag.SetLanguageFromName(Symbol(DlgSourceTrim(entry.substr(0, equals)).c_str()))) {
+        *pError = "'speaker <index> <language> = <name>' expected";
+        return false;
+    }
+    const uint32_t id = LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number));
+    auto found = mDlg.mLangDB.mLanguageResources.find(id);
+    LanguageResLocal* local = found != mDlg.mLangDB.mLanguageResources.end() ? found->second.GetOrAddLocalData(tag, false)
+                                                                             : nullptr;
+    if (local == nullptr) {
+        *pError = "'speaker' names a line entry that no 'line' statement made";
+        return false;
+    }
+    local->mPrefix = DlgSourceTrim(entry.substr(equals + 1));
+    return true;
+}
+
+bool DlgSourceReader::ApplyLineVoiced(const String& rest, String* pError) {
+    long number = 0;
+    if (!DlgSourceNumber(rest, 1, 4095, &number, pError))
+        return false;
+    auto found = mDlg.mLangDB.mLanguageResources.find(
+        LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number)));
+    if (found == mDlg.mLangDB.mLanguageResources.end()) {
+        *pError = "'voiced' names a line that no 'line' statement made";
+        return false;
+    }
+    found->second.mFlags.Set(eLanguageRes_IsVoiced);
+    return true;
+}
+
+bool DlgSourceReader::ApplyUserProperty(const String& rest, String* pError) {
+    const size_t equals = rest.find('=');
+    const String key = equals != String::npos ? DlgSourceTrim(rest.substr(0, equals)) : String();
+    if (mpLastNode == nullptr || key.empty()) {
+        *pError = "'userprop <key> = <text>' needs a node before it";
+        return false;
+    }
+    mpLastNode->mDlgObjectProps.GetPropertySet(1)->SetKeyValue<String>(Symbol(key.c_str()),
+                                                                       DlgSourceTrim(rest.substr(equals + 1)));
+    return true;
+}
+
 bool DlgSourceReader::ApplyExchangeLine(const String& rest, String* pError) {
     if (mpLastExchange == nullptr) {
         *pError = "'say' needs an exchange node before it";
@@ -349,6 +401,12 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
     }
     if (word == "line")
         return ApplyLanguageLine(rest, pError);
+    if (word == "speaker")
+        return ApplyLineSpeaker(rest, pError);
+    if (word == "voiced")
+        return ApplyLineVoiced(rest, pError);
+    if (word == "userprop")
+        return ApplyUserProperty(rest, pError);
     if (word == "folder") {
         mChains.clear();
         mpFolder = mDlg.AddFolder(Symbol(rest.c_str()), NextID(), false);

@@ -27,6 +27,9 @@
 //     jump j3 return                 a return from a "call"
 //     link <from> <to>               sets the mNext of the node named <from> to <to>
 //     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
+//     speaker 1 english = GUIDE      the speaker of that line's entry (after the line)
+//     voiced 1                       marks line 1 voiced (a spoken line scripts list)
+//     userprop Mood = calm           a text in the user properties of the last node
 //     text greet 1                   the text node named greet shows embedded line 1
 //     exchange talk                  an exchange node; its lines and notes follow:
 //     say 1                          a line of the last exchange, naming embedded line 1
@@ -75,6 +78,9 @@ private:
     bool ApplyCondition(const String& rest, String* pError);
     bool ApplyJump(const String& rest, String* pError);
     bool ApplyLanguageLine(const String& rest, String* pError);
+    bool ApplyLineSpeaker(const String& rest, String* pError);
+    bool ApplyLineVoiced(const String& rest, String* pError);
+    bool ApplyUserProperty(const String& rest, String* pError);
     bool ApplyTextLine(const String& rest, String* pError);
     bool ApplyExchangeLine(const String& rest, String* pError);
     bool ApplyExchangeNote(const String& rest, String* pError);

@@ -1,5 +1,7 @@
 #include "dialog/nodes/DlgNodeCriteria.h"
 
+#include <cstddef>
+
 #include "dialog/graph/DlgNode.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -84,10 +86,52 @@ void DlgCriteriaDescribe(MetaClassDescription* desc) {
                                  T::eDefaultToNotPassUnlessTransparent);
     members.Add(sMembers[4], "mClassFlags", KV_META_OFFSET_OF(T, mClassFlags), GetTypeDescription<Flags>());
     members.Add(sMembers[5], "mClassIDs", KV_META_OFFSET_OF(T, mClassIDs), GetTypeDescription<Set<int>>());
+    // The wrappers of the settings are known wherever the criteria are.
+    GetTypeDescription<T::EnumTestT>();
+    GetTypeDescription<T::EnumThresholdT>();
+    GetTypeDescription<T::EnumDefaultResultT>();
 }
 
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<DlgNodeCriteria>::Get() {
     return MetaBuildDescription<DlgNodeCriteria>(&DlgCriteriaDescribe);
+}
+
+namespace {
+
+// One wrapper's description: its value names in declaration order.
+template <class T, size_t N>
+MetaClassDescription* DlgCriteriaDescribeWrapper(const char* const (&names)[N], const int32_t (&numbers)[N]) {
+    static const char* const* sNames = names;
+    static const int32_t* sNumbers = numbers;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaEnumWrapperRecords sRecords;
+        static MetaValueName sValues[N];
+        MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<T>::kTable, offsetof(T, mVal),
+                                MetaBaseClassOffset<T, EnumBase>(), sValues, sNames, sNumbers, int32_t(N));
+    });
+}
+
+constexpr const char* kDlgCriteriaTestNames[] = {"eRequired", "eForbidden"};
+constexpr int32_t kDlgCriteriaTestNumbers[] = {DlgNodeCriteria::eRequired, DlgNodeCriteria::eForbidden};
+constexpr const char* kDlgCriteriaThresholdNames[] = {"eAny", "eAll"};
+constexpr int32_t kDlgCriteriaThresholdNumbers[] = {DlgNodeCriteria::eAny, DlgNodeCriteria::eAll};
+constexpr const char* kDlgCriteriaDefaultNames[] = {"eDefaultToPass", "eDefaultToNotPass",
+                                                    "eDefaultToNotPassUnlessTransparent"};
+constexpr int32_t kDlgCriteriaDefaultNumbers[] = {DlgNodeCriteria::eDefaultToPass, DlgNodeCriteria::eDefaultToNotPass,
+                                                  DlgNodeCriteria::eDefaultToNotPassUnlessTransparent};
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeCriteria::EnumTestT>::Get() {
+    return DlgCriteriaDescribeWrapper<DlgNodeCriteria::EnumTestT>(kDlgCriteriaTestNames, kDlgCriteriaTestNumbers);
+}
+MetaClassDescription* MetaTypeDescriptor<DlgNodeCriteria::EnumThresholdT>::Get() {
+    return DlgCriteriaDescribeWrapper<DlgNodeCriteria::EnumThresholdT>(kDlgCriteriaThresholdNames,
+                                                                       kDlgCriteriaThresholdNumbers);
+}
+MetaClassDescription* MetaTypeDescriptor<DlgNodeCriteria::EnumDefaultResultT>::Get() {
+    return DlgCriteriaDescribeWrapper<DlgNodeCriteria::EnumDefaultResultT>(kDlgCriteriaDefaultNames,
+                                                                           kDlgCriteriaDefaultNumbers);
 }

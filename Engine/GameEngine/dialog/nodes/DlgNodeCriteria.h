@@ -12,17 +12,36 @@
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
+#include "meta/reflection/values/EnumBase.h"
 
 class DlgNode;
 
 class DlgNodeCriteria {
 public:
-    enum EnumTestT : int32_t { eRequired = 1, eForbidden = 2 };
-    enum EnumThresholdT : int32_t { eAny = 1, eAll = 2 };
-    enum EnumDefaultResultT : int32_t {
-        eDefaultToPass = 1,
-        eDefaultToNotPass = 2,
-        eDefaultToNotPassUnlessTransparent = 3,
+    // The settings' values as enum wrappers (for property sets, scripts and tools, which name
+    // them); the members below keep them as plain int32 values, as stored dialogs hold them.
+    struct EnumTestT : public EnumBase {
+        enum : int32_t { eRequired = 1, eForbidden = 2 };
+        int32_t mVal = eRequired;
+    };
+    struct EnumThresholdT : public EnumBase {
+        enum : int32_t { eAny = 1, eAll = 2 };
+        int32_t mVal = eAny;
+    };
+    struct EnumDefaultResultT : public EnumBase {
+        enum : int32_t {
+            eDefaultToPass = 1,
+            eDefaultToNotPass = 2,
+            eDefaultToNotPassUnlessTransparent = 3,
+        };
+        int32_t mVal = eDefaultToPass;
+    };
+    enum : int32_t { eRequired = EnumTestT::eRequired, eForbidden = EnumTestT::eForbidden };
+    enum : int32_t { eAny = EnumThresholdT::eAny, eAll = EnumThresholdT::eAll };
+    enum : int32_t {
+        eDefaultToPass = EnumDefaultResultT::eDefaultToPass,
+        eDefaultToNotPass = EnumDefaultResultT::eDefaultToNotPass,
+        eDefaultToNotPassUnlessTransparent = EnumDefaultResultT::eDefaultToNotPassUnlessTransparent,
     };
     // The class id that matches every node.
     static constexpr int32_t kAllNodes = 22;
@@ -45,4 +64,10 @@ public:
 };
 
 KV_META_CLASS_NAME(DlgNodeCriteria)
+KV_META_TYPE_NAME(DlgNodeCriteria::EnumTestT, "struct DlgNodeCriteria::EnumTestT")
+KV_META_TYPE_NAME(DlgNodeCriteria::EnumThresholdT, "struct DlgNodeCriteria::EnumThresholdT")
+KV_META_TYPE_NAME(DlgNodeCriteria::EnumDefaultResultT, "struct DlgNodeCriteria::EnumDefaultResultT")
 KV_META_DECLARE_TYPE(DlgNodeCriteria)
+KV_META_DECLARE_TYPE(DlgNodeCriteria::EnumTestT)
+KV_META_DECLARE_TYPE(DlgNodeCriteria::EnumThresholdT)
+KV_META_DECLARE_TYPE(DlgNodeCriteria::EnumDefaultResultT)

@@ -155,19 +155,24 @@ int32_t DlgNodeTypeFromName(const Symbol& name) {
     return kDlgNodeTypeNone;
 }
 
-Symbol DlgNodeTypeName(int32_t type) {
+const char* DlgNodeTypeText(int32_t type) {
     if (type >= 1 && type <= static_cast<int32_t>(std::size(kDlgSettingsNodeNames)))
-        return Symbol(kDlgSettingsNodeNames[type - 1]);
+        return kDlgSettingsNodeNames[type - 1];
     switch (type) {
     case kDlgNodeTypeAll:
-        return kSymAll;
+        return "all";
     case kDlgNodeTypeChoicesChild:
-        return kSymChoicesChild;
+        return "choices child";
     case kDlgNodeTypeConditionalChild:
-        return kSymConditionalChild;
+        return "conditional child";
     default:
-        return Symbol();
+        return nullptr;
     }
+}
+
+Symbol DlgNodeTypeName(int32_t type) {
+    const char* text = DlgNodeTypeText(type);
+    return text != nullptr ? Symbol(text) : Symbol();
 }
 
 int32_t DlgChildTypeFromName(const Symbol& name) {
@@ -177,9 +182,14 @@ int32_t DlgChildTypeFromName(const Symbol& name) {
     return kDlgChildTypeNone;
 }
 
-Symbol DlgChildTypeName(int32_t type) {
+const char* DlgChildTypeText(int32_t type) {
     for (const DlgSettingsChildName& entry : kDlgSettingsChildNames)
         if (entry.mCode == type)
-            return Symbol(entry.mpName);
-    return Symbol();
+            return entry.mpName;
+    return nullptr;
+}
+
+Symbol DlgChildTypeName(int32_t type) {
+    const char* text = DlgChildTypeText(type);
+    return text != nullptr ? Symbol(text) : Symbol();
 }

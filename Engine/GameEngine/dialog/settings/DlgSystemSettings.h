@@ -67,3 +67,6 @@ Symbol DlgNodeTypeName(int32_t type);
 int32_t DlgChildTypeFromName(const Symbol& name);
 // The name of a child type code; the empty Symbol outside the table.
 Symbol DlgChildTypeName(int32_t type);
+// The texts of those names; null where the name is the empty Symbol.
+const char* DlgNodeTypeText(int32_t type);
+const char* DlgChildTypeText(int32_t type);

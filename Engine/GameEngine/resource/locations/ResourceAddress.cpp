@@ -358,6 +358,13 @@ const String& ResourceAddressString::GetResource() const {
     return ResourceAddress::IsSingleNameScheme(mScheme) || mpParent ? mName : kEmptyString;
 }
 
+String ResourceAddressString::GetResourceName() const {
+    const String& text = GetResource();
+    // Resource names hold no '/', '<' or '>': what follows the last of them is the name.
+    const size_t end = text.find_last_of("/<>");
+    return end == String::npos ? text : text.substr(end + 1);
+}
+
 const ResourceAddress* ResourceAddressString::GetLocationAddress() const {
     return ResourceAddress(*this).GetLocationAddress();
 }

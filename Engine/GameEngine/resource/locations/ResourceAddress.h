@@ -156,6 +156,10 @@ public:
 
     // The name text under the rule of ResourceAddress::GetResource; else the empty String.
     const String& GetResource() const;
+    // The resource-name text alone: GetResource without the location part of a textual
+    // address ("<Game>/hero.prop" gives "hero.prop"); empty when the address names no
+    // resource ("<Game>/").
+    String GetResourceName() const;
     const ResourceAddress* GetLocationAddress() const;
     String AsString() const;
 

@@ -207,10 +207,15 @@ int luaResourceResolveAddressToConcreteLocationID(lua_State* L) {
 }
 
 int luaResourceAddressGetResourceName(lua_State* L) {
-    const ResourceAddressString address(ArgText(L, 1));
-    const String& name = address.GetResource();
-    if (name.empty())
-        return 0;
+    const String text = ArgText(L, 1);
+    const String name = ResourceAddressString(text).GetResourceName();
+    lua_settop(L, 0);
+    if (name.empty()) {
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, nullptr,
+                                    "ResourceAddressGetResourceName: '%s' names no resource\n", text.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
     lua_pushlstring(L, name.c_str(), name.length());
     return 1;
 }
@@ -235,6 +240,8 @@ int luaSetDoPostUpdateScriptCall(lua_State* L) {
 // EngineQuit([exitCode]): the main loop ends after this frame and the program exits with
 // `exitCode` (0 when absent). Anything but a whole number in the int range is reported and
 // quits with 1: a script that asks to quit with a wrong code has failed.
+// EngineQuit(code): asks the engine to quit with the exit code (0 without one); hands back its
+// arguments.
 int luaEngineQuit(lua_State* L) {
     int exitCode = 0;
     if (!lua_isnoneornil(L, 1)) {
@@ -248,9 +255,9 @@ int luaEngineQuit(lua_State* L) {
             exitCode = static_cast<int>(number);
         }
     }
-    lua_settop(L, 0);
     GameEngine::RequestQuit(exitCode);
-    return 0;
+    // Its arguments come back, as scripts that chain the call expect.
+    return lua_gettop(L);
 }
 
 // The resource a "res" argument names: a handle's script object, or a name with its

@@ -9,7 +9,12 @@
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgManager.h"
+#include "dialog/runtime/execution/DlgInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
+#include "dialog/runtime/nodes/DlgNodeInstanceChorePlayer.h"
+#include "dialog/language/LanguageDB.h"
+#include "dialog/nodes/DlgNodeCriteria.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "dialog/settings/DlgMarkup.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "resource/handles/AsyncLoadManager.h"
@@ -18,54 +23,35 @@
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
+#include "script_api/dialog/ScriptDialogArguments.h"
+#include "script_api/dialog/ScriptDialogBindings.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 
-namespace {
+namespace ScriptDialogBindings {
 
-// The dialog argument: a name ("dlog" added when it has no extension) or a Symbol.
-Handle<Dlg> ScriptDlgToHandle(lua_State* L, int index) {
-    Handle<Dlg> handle;
-    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
-        String name = ScriptManager::ToString(L, index);
-        const size_t slash = name.find_last_of("/\\!");
-        const size_t dot = name.rfind('.');
-        if (dot == String::npos || (slash != String::npos && dot < slash))
-            name += ".dlog";
-        handle.SetObjectByName(name.c_str());
-    } else if (ScriptManager::IsSymbol(L, index)) {
-        handle.SetObject(ScriptManager::ToSymbol(L, index));
-    }
-    return handle;
-}
+using ScriptDialogArguments::FindObject;
+using ScriptDialogArguments::FoundObject;
+using ScriptDialogArguments::ToDlgHandle;
 
-// Starts the dialog of arguments 1 and 2 (the object looked up among nodes first, then
-// children); -1 when nothing started, with `pOutFound` telling whether an object was found.
+// Starts the dialog of arguments 1 and 2: at a node, or through a child's own instance at
+// the chain the child heads; -1 when nothing started, with `pOutFound` telling whether an
+// object was found.
 int32_t ScriptDlgStart(lua_State* L, bool* pOutFound) {
-    *pOutFound = false;
-    const Handle<Dlg> handle = ScriptDlgToHandle(L, 1);
-    uint64_t id = 0;
-    Symbol name;
-    const bool named = ScriptManager::ToDlgObjIDOrName(L, 2, &id, &name);
+    const FoundObject found = FindObject(L, 1, 2);
     lua_settop(L, 0);
+    *pOutFound = found.Found();
     DlgManager* manager = DlgManager::GetManager();
-    Dlg* dlg = handle.GetObject();
-    if (manager == nullptr || dlg == nullptr || !named)
+    if (manager == nullptr || !found.Found())
         return -1;
-    DlgNode* node = name != Symbol() ? dlg->FindNodeByName(name) : dlg->FindNode(DlgObjID(Symbol(id)));
-    DlgChild* child = nullptr;
-    if (node == nullptr)
-        child = name != Symbol() ? dlg->FindChildByName(name) : dlg->FindChild(DlgObjID(Symbol(id)));
-    DlgObjID start;
-    if (node != nullptr)
-        start = node->mDlgObjID;
-    else if (child != nullptr)
-        start = child->mLink.GetID();  // the first node of the child's chain
-    else
-        return -1;
-    *pOutFound = true;
-    Ptr<DlgContext> context(new DlgContext(handle, DlgContext::eModeLive, nullptr, nullptr));
-    return manager->RunByNode(context, start, false);
+    Ptr<DlgContext> context(new DlgContext(found.mhDlg, DlgContext::eModeLive, nullptr, nullptr));
+    if (found.mpNode != nullptr)
+        return manager->RunByNode(context, found.mpNode->mDlgObjID, false);
+    const DlgObjID owner = found.GetOwnerNodeID();
+    // A folder's chain head has no node of its own: its chain starts directly.
+    if (owner == DlgObjID())
+        return manager->RunByNode(context, found.mpChild->mLink.GetID(), false);
+    return manager->RunByChain(context, owner, found.mpChild->mDlgObjID, false);
 }
 
 // The calling script thread waits until instance `id` ends (the thread resumes at the next
@@ -73,7 +59,7 @@ int32_t ScriptDlgStart(lua_State* L, bool* pOutFound) {
 // returns at once with a console line, and so it does when the run has ended already.
 int ScriptDlgWaitOn(lua_State* L, int32_t id, const char* function) {
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
-        ConsolePrintf("%s outside a script thread does not wait\n", function);
+        ScriptManager::Report("ScriptError", "%s outside a script thread does not wait\n", function);
         return 0;
     }
     if (!ScriptManager::SleepOnDlg(L, id))
@@ -139,6 +125,104 @@ int luaDlgStop(lua_State* L) {
     if (DlgManager* manager = DlgManager::GetManager())
         manager->StopInstance(id, true, notify);
     return 0;
+}
+
+// DlgSetBehaviorAllowEndlessLangAliasChain(): language lookups follow alias ids to their end
+// from now on. The arguments stay on the stack as the results.
+int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
+    LanguageDB::SetAllowEndlessAliasChain(true);
+    return lua_gettop(L);
+}
+
+// DlgStopAfterNodeCompletes(instance [, unused]): the innermost run stops after its node.
+int luaDlgStopAfterNodeCompletes(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tonumber(L, 1));
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->StopAfterNodeCompletes(id, true);
+    return 0;
+}
+
+// DlgPause(instance) / DlgResume(instance): the instance stays registered; its state's
+// "is_paused" keeps the manager's update (and its choices' timers) from advancing it.
+int luaDlgPause(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tonumber(L, 1));
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->Pause(id);
+    return 0;
+}
+int luaDlgResume(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tonumber(L, 1));
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->Resume(id);
+    return 0;
+}
+
+// DlgClearRuntimeState(): empties "all_dlg_state.prop"; the arguments stay as the results.
+int luaDlgClearRuntimeState(lua_State* L) {
+    DlgManager::ClearRuntimeState();
+    return lua_gettop(L);
+}
+
+// DlgSetTrace(...): nothing.
+int luaDlgSetTrace(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// DlgGetUserTable(instance) -> the run's script table, or nil.
+int luaDlgGetUserTable(lua_State* L) {
+    Ptr<DlgInstance> instance = ScriptDialogArguments::ToInstance(L, 1);
+    lua_settop(L, 0);
+    if (!instance || !instance->mUserTable.IsSet()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    instance->mUserTable.Push(L);
+    return 1;
+}
+
+// DlgGetCurPlaybackController(instance) -> the controller of the chore or exchange node the
+// innermost run plays, or nil.
+int luaDlgGetCurPlaybackController(lua_State* L) {
+    Ptr<DlgNodeInstance> active = ScriptDialogArguments::GetActiveNodeInstance(ScriptDialogArguments::ToInstance(L, 1));
+    lua_settop(L, 0);
+    auto* player = dynamic_cast<DlgNodeInstanceChorePlayer*>(active.Get());
+    if (player == nullptr || !player->mpController) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushValue(L, player->mpController.Get(), GetTypeDescription<PlaybackController>());
+    return 1;
+}
+
+// DlgGetCurrentDialog(instance) -> the dialog of the innermost active node (after a jump into
+// another dialog, that one), or nil.
+int luaDlgGetCurrentDialog(lua_State* L) {
+    Ptr<DlgNodeInstance> active = ScriptDialogArguments::GetActiveNodeInstance(ScriptDialogArguments::ToInstance(L, 1));
+    lua_settop(L, 0);
+    Handle<Dlg> dialog = active ? Handle<Dlg>(active->mhDlg) : Handle<Dlg>();
+    if (dialog.GetHandleObjectInfo() == nullptr || dialog.GetObject() == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, dialog);
+    return 1;
+}
+
+// DlgGetCurrentNode(instance) -> the "dlg_id: " text of the innermost active node, or nil.
+int luaDlgGetCurrentNode(lua_State* L) {
+    Ptr<DlgNodeInstance> active = ScriptDialogArguments::GetActiveNodeInstance(ScriptDialogArguments::ToInstance(L, 1));
+    lua_settop(L, 0);
+    DlgNode* node = active ? active->GetNode() : nullptr;
+    if (node == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushDlgObjID(L, node->mDlgObjID.mID.GetCRC());
+    return 1;
 }
 
 // The global function named by argument 1, or an empty reference.
@@ -271,6 +355,36 @@ int luaDlgSelectChoice(lua_State* L) {
     return 0;
 }
 
+// DlgChoiceLeadsToUnplayedNode(class name, instance, choice id [, depth = 0]) -> whether an
+// unvisited node of the class lies behind the offered choice.
+int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
+    const int32_t classID = ScriptDialogArguments::ToNodeClassID(L, 1);
+    const int32_t id = static_cast<int32_t>(lua_tonumber(L, 2));
+    const int32_t choiceID = static_cast<int32_t>(lua_tonumber(L, 3));
+    const int32_t depth = lua_isnumber(L, 4) ? static_cast<int32_t>(lua_tonumber(L, 4)) : 0;
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetManager();
+    Ptr<DlgInstance> instance = manager != nullptr ? manager->FindInstance(id) : nullptr;
+    Ptr<DlgChoiceInstance> choice = instance ? DlgFindChoiceByInput(Ptr<DlgContext>(instance.Get()), choiceID) : nullptr;
+    if (!choice) {
+        ConsolePrintf("DlgChoiceLeadsToUnplayedNode: dialog instance %d offers no choice %d\n", id, choiceID);
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const Handle<Dlg> dialog(choice->mhDlg);
+    Handle<Dlg> loaded = dialog;
+    bool leads = false;
+    if (classID != kDlgNodeTypeNone && loaded.GetObject() != nullptr && choice->mNodeID != DlgObjID() &&
+        choice->mChoiceID != DlgObjID() && depth >= 0) {
+        Ptr<DlgContext> context(new DlgContext(dialog, DlgContext::eModeEvaluate, nullptr, nullptr));
+        DlgNodeCriteria criteria;
+        criteria.AddClassID(classID);
+        leads = manager->LeadsToUnplayedNode(context, dialog, criteria, choice->mNodeID, choice->mChoiceID, depth, true);
+    }
+    lua_pushboolean(L, leads);
+    return 1;
+}
+
 // DlgSetScriptNodeBlockingDefault(blocking): script nodes made from now on block or not.
 int luaDlgSetScriptNodeBlockingDefault(lua_State* L) {
     const bool blocking = lua_toboolean(L, 1) != 0;
@@ -279,23 +393,10 @@ int luaDlgSetScriptNodeBlockingDefault(lua_State* L) {
     return 0;
 }
 
-}  // namespace
+}  // namespace ScriptDialogBindings
 
 // In the order of the library's name table.
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", luaDlgEnable20System);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", luaDlgIs20SystemEnabled);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesAvailable", luaDlgAddCallbackChoicesAvailable);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesChanged", luaDlgAddCallbackChoicesChanged);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin", luaDlgAddCallbackDialogBegin);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", luaDlgAddCallbackDialogEnd);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", luaDlgSetCallbackNodeBegin);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", luaDlgSetCallbackNodeEnd);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRun", luaDlgRun);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", luaDlgRunAndWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", luaDlgWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", luaDlgIsRunning);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", luaDlgStop);
-namespace {
+namespace ScriptDialogBindings {
 
 // The preload data beside dialog `dialog` ("<dialog name>.preloadpackagertd"): the handle the
 // dialog keeps once it is loaded, else one named from the dialog's resource name.
@@ -366,7 +467,7 @@ int luaDlgPreload(lua_State* L) {
     uint64_t id = 0;
     Symbol name;
     ScriptManager::ToDlgObjIDOrName(L, 2, &id, &name);
-    const Handle<Dlg> dialog = ScriptDlgToHandle(L, 1);
+    const Handle<Dlg> dialog = ToDlgHandle(L, 1);
     lua_settop(L, 0);
     if (dialog.GetObjectName() == Symbol())
         return 0;
@@ -385,9 +486,112 @@ int luaDlgPreload(lua_State* L) {
     return 0;
 }
 
-}  // namespace
+}  // namespace ScriptDialogBindings
 
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChoices", luaDlgGetChoices);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSelectChoice", luaDlgSelectChoice);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptNodeBlockingDefault", luaDlgSetScriptNodeBlockingDefault);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPreload", luaDlgPreload);
+// Every function of the library, in the order of its name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetBehaviorAllowEndlessLangAliasChain",
+                   ScriptDialogBindings::luaDlgSetBehaviorAllowEndlessLangAliasChain);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", ScriptDialogBindings::luaDlgEnable20System);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", ScriptDialogBindings::luaDlgIs20SystemEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesAvailable",
+                   ScriptDialogBindings::luaDlgAddCallbackChoicesAvailable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesChanged",
+                   ScriptDialogBindings::luaDlgAddCallbackChoicesChanged);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin",
+                   ScriptDialogBindings::luaDlgAddCallbackDialogBegin);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDialogBindings::luaDlgAddCallbackDialogEnd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", ScriptDialogBindings::luaDlgSetCallbackNodeBegin);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", ScriptDialogBindings::luaDlgSetCallbackNodeEnd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRun", ScriptDialogBindings::luaDlgRun);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", ScriptDialogBindings::luaDlgRunAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", ScriptDialogBindings::luaDlgWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurPlaybackController",
+                   ScriptDialogBindings::luaDlgGetCurPlaybackController);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", ScriptDialogBindings::luaDlgIsRunning);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", ScriptDialogBindings::luaDlgStop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStopAfterNodeCompletes",
+                   ScriptDialogBindings::luaDlgStopAfterNodeCompletes);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPause", ScriptDialogBindings::luaDlgPause);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResume", ScriptDialogBindings::luaDlgResume);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgClearRuntimeState", ScriptDialogBindings::luaDlgClearRuntimeState);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetTrace", ScriptDialogBindings::luaDlgSetTrace);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetUserTable", ScriptDialogBindings::luaDlgGetUserTable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChoices", ScriptDialogBindings::luaDlgGetChoices);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSelectChoice", ScriptDialogBindings::luaDlgSelectChoice);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurrentDialog", ScriptDialogBindings::luaDlgGetCurrentDialog);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurrentNode", ScriptDialogBindings::luaDlgGetCurrentNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgChoiceLeadsToUnplayedNode",
+                   ScriptDialogBindings::luaDlgChoiceLeadsToUnplayedNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindNode", ScriptDialogBindings::luaDlgFindNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetNextNode", ScriptDialogBindings::luaDlgNodeGetNextNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetPrevNode", ScriptDialogBindings::luaDlgNodeGetPrevNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetParentNode", ScriptDialogBindings::luaDlgNodeGetParentNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetChildNodes", ScriptDialogBindings::luaDlgNodeGetChildNodes);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetJumpTarget", ScriptDialogBindings::luaDlgNodeGetJumpTarget);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectLeadsToUnplayedNode",
+                   ScriptDialogBindings::luaDlgObjectLeadsToUnplayedNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEvaluateToNode", ScriptDialogBindings::luaDlgEvaluateToNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEvaluateToNodeMultiType",
+                   ScriptDialogBindings::luaDlgEvaluateToNodeMultiType);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgCollectNodesOfType", ScriptDialogBindings::luaDlgCollectNodesOfType);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgCollectAllNodesInChain",
+                   ScriptDialogBindings::luaDlgCollectAllNodesInChain);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChainHeadNodes", ScriptDialogBindings::luaDlgGetChainHeadNodes);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetNodeName", ScriptDialogBindings::luaDlgGetNodeName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsObjVisible", ScriptDialogBindings::luaDlgIsObjVisible);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetObjUserPropsValue", ScriptDialogBindings::luaDlgGetObjUserPropsValue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetObjUserPropsValue", ScriptDialogBindings::luaDlgSetObjUserPropsValue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgUserPropIsLocal", ScriptDialogBindings::luaDlgUserPropIsLocal);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetUserProps",
+                   ScriptDialogBindings::luaDlgObjectPropsGetUserProps);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetToolProps",
+                   ScriptDialogBindings::luaDlgObjectPropsGetToolProps);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetProductionProps",
+                   ScriptDialogBindings::luaDlgObjectPropsGetProductionProps);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetTextNodeText", ScriptDialogBindings::luaDlgGetTextNodeText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgExchangeGetChore", ScriptDialogBindings::luaDlgExchangeGetChore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeText", ScriptDialogBindings::luaDlgGetExchangeNodeText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeTextIDs",
+                   ScriptDialogBindings::luaDlgGetExchangeNodeTextIDs);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakers",
+                   ScriptDialogBindings::luaDlgGetExchangeNodeSpeakers);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakerNames",
+                   ScriptDialogBindings::luaDlgGetExchangeNodeSpeakerNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetExchangeChoreAgentRemap",
+                   ScriptDialogBindings::luaDlgSetExchangeChoreAgentRemap);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgClearExchangeChoreAgentRemap",
+                   ScriptDialogBindings::luaDlgClearExchangeChoreAgentRemap);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgChoicesGetDisplayProps",
+                   ScriptDialogBindings::luaDlgChoicesGetDisplayProps);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetJumpBehavior", ScriptDialogBindings::luaDlgGetJumpBehavior);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStartGetOutputIndex", ScriptDialogBindings::luaDlgStartGetOutputIndex);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptNodeBlockingDefault",
+                   ScriptDialogBindings::luaDlgSetScriptNodeBlockingDefault);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddNode", ScriptDialogBindings::luaDlgAddNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetJumpData", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetChore", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetBoolRuleCondition", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetBoolRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetScriptRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetIntRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetFloatRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetNodeName", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptText", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddExchangeText", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetTimeCondition", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetSequenceNodeData", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetSequenceNodeConditionalData",
+                   ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResetSequenceNodeElements",
+                   ScriptDialogBindings::luaDlgResetSequenceNodeElements);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetConditionNodeConditionalData",
+                   ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgForceSequenceNodeConditional", ScriptDialogBindings::ScriptDlgEditFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResetConditionNodeElements",
+                   ScriptDialogBindings::luaDlgResetConditionNodeElements);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetNodeIdle", ScriptDialogBindings::luaDlgSetNodeIdle);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgInsertNode", ScriptDialogBindings::ScriptDlgEditNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgTextNodeSetText", ScriptDialogBindings::ScriptDlgEditNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindAliases", ScriptDialogBindings::luaDlgFindAliases);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialogBindings::luaDlgGetActorAgentNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPreload", ScriptDialogBindings::luaDlgPreload);

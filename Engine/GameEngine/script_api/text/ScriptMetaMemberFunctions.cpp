@@ -2,10 +2,13 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
@@ -67,13 +70,39 @@ int luaMetaDescribedObjectGetMember(lua_State* L) {
     return 1;
 }
 
+// Converts the value at `index` into a fresh object of the member's type and only then
+// replaces the member with it: a conversion that fails half-way (text into a vector) leaves
+// the member as it was. Types without a lifecycle are converted in place, as before.
+bool scriptMetaStoreMember(lua_State* L, int index, const ScriptMetaMemberFound& member) {
+    // Text is no vector: the general conversion would read "abc" as (0, 0, 0).
+    if (lua_type(L, index) == LUA_TSTRING &&
+        (member.mpType == GetTypeDescription<Vector3>() || member.mpType == GetTypeDescription<Vector2>() ||
+         member.mpType == GetTypeDescription<Quaternion>() || member.mpType == GetTypeDescription<Color>()))
+        return false;
+    const MetaLifecycleTable* life = member.mpType->mpLifecycle;
+    if (life == nullptr || life->mpConstruct == nullptr || life->mpCopyConstruct == nullptr ||
+        life->mpDestroy == nullptr || member.mpType->mClassSize == 0)
+        return ScriptManager::ToValue(L, index, member.mpAddress, member.mpType);
+    std::vector<std::max_align_t> storage((member.mpType->mClassSize + sizeof(std::max_align_t) - 1) /
+                                          sizeof(std::max_align_t));
+    void* value = storage.data();
+    life->mpCopyConstruct(value, member.mpAddress);
+    const bool converted = ScriptManager::ToValue(L, index, value, member.mpType);
+    if (converted) {
+        life->mpDestroy(member.mpAddress);
+        life->mpCopyConstruct(member.mpAddress, value);
+    }
+    life->mpDestroy(value);
+    return converted;
+}
+
 // MetaDescribedObjectSetMember(object, name, value): stores the value into the member.
 int luaMetaDescribedObjectSetMember(lua_State* L) {
     const ScriptMetaMemberFound member = scriptMetaFindMember(L);
     if (member.mpAddress == nullptr || member.mpType == nullptr) {
         ScriptManager::Report("ScriptError", "MetaDescribedObjectSetMember: no member %s\n",
                               ScriptManager::ToString(L, 2).c_str());
-    } else if (lua_gettop(L) < 3 || !ScriptManager::ToValue(L, 3, member.mpAddress, member.mpType)) {
+    } else if (lua_gettop(L) < 3 || !scriptMetaStoreMember(L, 3, member)) {
         // The member keeps its value: a value of another kind, or a number it cannot hold.
         ScriptManager::Report("ScriptError", "MetaDescribedObjectSetMember: %s cannot be set from %s\n",
                               ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));

@@ -4,6 +4,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"
@@ -125,6 +126,11 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"project 1\ndatabase 1\nfolder F\nchain C\nnode Start s\ntext s 1\n", 6, "names no text node"},
         {"folder F\nchain C\nnode Text t\ntext t 1\n", 4, "must come before the lines"},
         {"project 1\ndatabase 1\nfolder F\nchain C\nnode Text t\ntext t 0\n", 6, "is no number"},
+        {"project 1\ndatabase 1\nspeaker 1 english = GUIDE\n", 3, "that no 'line' statement made"},
+        {"project 1\ndatabase 1\nline 1 english = x\nspeaker 1 klingon = GUIDE\n", 4, "<language> = <name>"},
+        {"project 1\ndatabase 1\nvoiced 2\n", 3, "that no 'line' statement made"},
+        {"folder F\nuserprop Mood = calm\n", 2, "needs a node before it"},
+        {"folder F\nchain C\nnode Start s\nuserprop = calm\n", 4, "needs a node before it"},
     };
     for (const auto& c : kCases) {
         Dlg dlg;
@@ -168,11 +174,14 @@ exchange talk
 say 1
 note todo = Warmer take.
 say 2
+userprop Mood = calm
 script go blocking = Game_Go()
 script log = print("x")
 idle rest guide_idle.chore slot 2
 chore wave wave.chore loop
 line 1 english = Hello.
+speaker 1 english = GUIDE
+voiced 1
 line 2 english = Bye.
 )";
     Dlg built;
@@ -212,6 +221,18 @@ line 2 english = Bye.
     ASSERT_NE(wave, nullptr);
     EXPECT_TRUE(wave->mLooping);
     EXPECT_EQ(wave->mChore.GetObjectName(), Symbol("wave.chore"));
+
+    // Speakers, voiced lines and user properties.
+    const auto found = dlg.mLangDB.mLanguageResources.find(LanguageResID::Compose(1, 3, 1));
+    ASSERT_NE(found, dlg.mLangDB.mLanguageResources.end());
+    const LanguageRes* hello = &found->second;
+    EXPECT_TRUE(hello->mFlags.Test(eLanguageRes_IsVoiced));
+    ASSERT_EQ(hello->mLocalData.GetSize(), 1);
+    EXPECT_EQ(hello->mLocalData[0].mPrefix, String("GUIDE"));
+    Ptr<PropertySet> user = talk->mDlgObjectProps.FindPropertySet(1);
+    ASSERT_TRUE(user);
+    ASSERT_NE(user->GetKeyValue<String>(Symbol("Mood"), false), nullptr);
+    EXPECT_EQ(*user->GetKeyValue<String>(Symbol("Mood"), false), String("calm"));
 
     // The same source gives the same bytes.
     Dlg again;

@@ -2,6 +2,11 @@
 
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+
+#include <string>
+#include <vector>
 
 TEST(DlgNodeCriteria, TableOfCases) {
     DlgNodeChoices choices;  // class 1, flags 0x61
@@ -58,4 +63,62 @@ TEST(DlgNodeCriteria, TableOfCases) {
     defaults.Reset();
     EXPECT_TRUE(defaults.mClassIDs.empty());
     EXPECT_EQ(defaults.mClassFlags.mFlags, 0);
+}
+
+// The wrappers of the three settings: class flags 0x8008, "mVal" (int32, value names walked
+// from the last registered) then "Baseclass_EnumBase", and the names read and written exactly.
+TEST(DlgNodeCriteria, SettingWrappersNameTheirValues) {
+    Meta_RegisterIntrinsicSerialize();
+    const struct {
+        MetaClassDescription* mpType;
+        const char* mpTypeName;
+        std::vector<std::string> mWalk;  // from the head of the value list
+        std::vector<int32_t> mValues;
+    } kCases[] = {
+        {GetTypeDescription<DlgNodeCriteria::EnumTestT>(), "struct DlgNodeCriteria::EnumTestT",
+         {"eForbidden", "eRequired"}, {2, 1}},
+        {GetTypeDescription<DlgNodeCriteria::EnumThresholdT>(), "struct DlgNodeCriteria::EnumThresholdT",
+         {"eAll", "eAny"}, {2, 1}},
+        {GetTypeDescription<DlgNodeCriteria::EnumDefaultResultT>(), "struct DlgNodeCriteria::EnumDefaultResultT",
+         {"eDefaultToNotPassUnlessTransparent", "eDefaultToNotPass", "eDefaultToPass"}, {3, 2, 1}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mpTypeName);
+        MetaClassDescription* type = c.mpType;
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(type->mpTypeInfoName, c.mpTypeName);
+        EXPECT_EQ(type->GetFlags() & 0x8008u, 0x8008u);
+        EXPECT_EQ(type->mClassSize, 4u);
+        const MetaMemberRecord* value = type->mpFirstMember;
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->mpName, "mVal");
+        EXPECT_EQ(value->mpMemberDesc, GetTypeDescription<int32_t>());
+        EXPECT_EQ(value->mFlags & 0x40u, 0x40u);
+        std::vector<std::string> walk;
+        std::vector<int32_t> values;
+        for (const MetaValueName* name = value->mpFirstValueName; name != nullptr; name = name->mpNext) {
+            walk.push_back(name->mpName);
+            values.push_back(name->mValue);
+        }
+        EXPECT_EQ(walk, c.mWalk);
+        EXPECT_EQ(values, c.mValues);
+        const MetaMemberRecord* base = value->mpNextMember;
+        ASSERT_NE(base, nullptr);
+        EXPECT_STREQ(base->mpName, "Baseclass_EnumBase");
+        EXPECT_EQ(base->mpNextMember, nullptr);
+
+        DlgNodeCriteria::EnumDefaultResultT wrapped;  // every wrapper is one int32
+        for (size_t index = 0; index < c.mWalk.size(); ++index) {
+            String text(c.mWalk[index].c_str());
+            ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &wrapped, type, nullptr, &text), eMetaOp_Succeed);
+            EXPECT_EQ(wrapped.mVal, c.mValues[index]);
+            String written;
+            ASSERT_EQ(Meta_RunOperation(eMetaOperation_ToString, &wrapped, type, nullptr, &written), eMetaOp_Succeed);
+            EXPECT_EQ(written, text);
+        }
+        String lower("erequired");
+        wrapped.mVal = 1;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &wrapped, type, nullptr, &lower), eMetaOp_Fail);
+        EXPECT_EQ(wrapped.mVal, 1);
+    }
 }

@@ -132,6 +132,10 @@ TEST_F(LUAFunctionTest, EngineQuitEndsTheLoopWithTheScriptsExitCode) {
         EXPECT_EQ(GameEngine::GetRequestedExitCode(), c.mExitCode) << c.mChunk;
         EXPECT_EQ(console.Contains("EngineQuit: whole-number exit code expected"), c.mbReported) << c.mChunk;
     }
+    // The arguments come back.
+    GameEngine::SetQuitRequested(false);
+    EXPECT_EQ(RunChunk("return EngineQuit(0)"), "0");
+    EXPECT_EQ(RunChunk("local a, b = EngineQuit(2, 'why') return tostring(a) .. b"), "2why");
     GameEngine::RequestQuit(0);
     GameEngine::SetQuitRequested(false);
 }

@@ -185,3 +185,12 @@ TEST_F(ScriptResourceBindings, WaitsResumeWhenTheLoadIsInstalled) {
     EXPECT_EQ(RunChunk("_LoadAsync('notes.lua') LoadAsyncAndWait('missing.prop') return 1"), "1");
     LoadFrame();
 }
+
+// The resource-name text of a parsed address; nil with a console line when it names none.
+TEST_F(ScriptResourceBindings, AddressesGiveTheirResourceNames) {
+    EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('<Game>/hero.prop')"), "hero.prop");
+    EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('hero.prop')"), "hero.prop");
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(ResourceAddressGetResourceName('<Game>/'))"), "nil");
+    EXPECT_TRUE(console.Contains("<Game>/"));
+}

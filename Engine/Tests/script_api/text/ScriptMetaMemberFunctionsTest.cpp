@@ -112,6 +112,16 @@ TEST_F(ScriptMetaMemberBindings, MembersAreReadAndWrittenByTheirExactNames) {
     for (const Case& c : kCases)
         EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
     EXPECT_EQ(mSegment.GetEnd().x, 1.0f);
+    // A value the member's type cannot hold is reported and leaves the member as it was; a
+    // table of x, y and z is a vector.
+    {
+        ConsoleCapture console;
+        RunChunk("MetaDescribedObjectSetMember(gSegment, 'mEnd', 'abc')");
+        EXPECT_TRUE(console.Contains("cannot be set"));
+    }
+    EXPECT_EQ(mSegment.GetEnd(), Vector3(1.0f, 2.0f, 3.0f));
+    RunChunk("MetaDescribedObjectSetMember(gSegment, 'mEnd', {x = 4, y = 5, z = 6})");
+    EXPECT_EQ(mSegment.GetEnd(), Vector3(4.0f, 5.0f, 6.0f));
 }
 
 TEST_F(ScriptMetaMemberBindings, AMissingObjectIsReported) {

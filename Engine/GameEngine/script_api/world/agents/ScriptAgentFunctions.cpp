@@ -180,10 +180,12 @@ int luaAgentPreLoad(lua_State* L) {
 int luaAgentFind(lua_State* L) {
     const Symbol name = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1) ? ScriptManager::ToSymbol(L, 1)
                                                                                        : Symbol();
+    // The miss names the agent as the script gave it, not by its symbol's number.
+    const String given = lua_type(L, 1) == LUA_TSTRING ? String(lua_tostring(L, 1)) : name.AsString();
     lua_settop(L, 0);
     Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
     if (!agent)
-        ScriptManager::Report(kScriptError, "AgentFind: no agent %s\n", name.AsCString());
+        ScriptManager::Report(kScriptError, "AgentFind: no agent %s\n", given.c_str());
     PushAgent(L, agent.Get());
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "scene/base/Node.h"
+#include "scene/modules/Selectable.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptAgentArguments.h"
@@ -130,14 +131,19 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromLogicalScreenPos(lua_State* 
     return 0;
 }
 
-// AgentGetSelectionScreenPos(agent) -> the logical screen position of the agent's place.
-// Agents have no selection box here, so the place is the agent's world position.
+// AgentGetSelectionScreenPos(agent) -> the logical screen position of the world centre of the
+// agent's selection box (the agent's own position without one); (0, 0, 0) without a camera.
 int ScriptAgentScreenFunctions::AgentGetSelectionScreenPos(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetSelectionScreenPos");
     if (agent == nullptr)
         return ScreenNil(L);
     Camera* camera = ScreenSceneCamera(agent);
-    return PushScreenVector(L, camera != nullptr ? camera->GetScreenPos(agent->GetWorldPos()) : Vector3());
+    Vector3 place = agent->GetWorldPos();
+    if (const Selectable* selectable = Selectable::FindForAgent(agent)) {
+        const BoundingBox& box = selectable->GetBoundingBox();
+        place = agent->GetWorldTransform().TransformPoint((box.mMin + box.mMax) * 0.5f);
+    }
+    return PushScreenVector(L, camera != nullptr ? camera->WorldPosToLogicalScreenPos(place) : Vector3());
 }
 
 // AgentSetWorldPosFromScreenPos(agent, screen position, [depth]).

@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include "app/cycle/GameEngine.h"
+
 #include "animation/chores/Chore.h"
 #include "animation/navigation/NavCam.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -69,8 +71,17 @@ int ChangeSceneCamera(lua_State* L, const char* function, void (Scene::*change)(
     return 0;
 }
 
+// CameraActivate(agent): the agent's camera becomes the only camera of its scene, and the next
+// frame is not drawn (a hold of 1 unless a longer one is pending), also when it already was.
 int luaCameraActivate(lua_State* L) {
-    return ChangeSceneCamera(L, "CameraActivate", &Scene::ActivateCamera);
+    Camera* camera = CameraArgument(L, 1, "CameraActivate");
+    lua_settop(L, 0);
+    if (camera == nullptr || camera->GetScene() == nullptr)
+        return 0;
+    camera->GetScene()->ActivateCamera(camera);
+    if (GameEngine::GetFrameDelay() < 2)
+        GameEngine::SetFrameDelay(1);
+    return 0;
 }
 
 int luaCameraGetScreenPosFromWorldPos(lua_State* L) {

@@ -214,7 +214,7 @@ TEST_F(ScriptAgentBindings, ScreenPositionsThroughTheScenesCamera) {
         {"return V(AgentGetLogicalScreenPos('box', 'cam'))", "0.5 0.5 5"},
         {"return V(AgentGetLogicalScreenPos('box', 'ball'))", "0 0 0"},  // ball has no camera
         {"return V(AgentGetScreenPos('box'))", "0 0 0"},  // no game window
-        {"return V(AgentGetSelectionScreenPos('box'))", "0 0 0"},
+        {"return V(AgentGetSelectionScreenPos('box'))", "0.5 0.5 5"},  // logical: no window needed
         // Left of the view centre at the agent's own depth.
         {"AgentSetWorldPosFromLogicalScreenPos('box', {x = 0.25, y = 0.5}) return V(AgentGetLogicalScreenPos('box'))",
          "0.25 0.5 5"},
@@ -286,4 +286,10 @@ TEST_F(ScriptAgentBindings, MoviesAnswerThroughTheAgentsPlayer) {
     RunCases(kPlayer, std::size(kPlayer));
     ScriptAgentMovieFunctions::SetMovieLookup(nullptr);
     spPlayer = nullptr;
+}
+
+TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
+    EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
 }

@@ -394,3 +394,38 @@ TEST_F(ScriptSelectionFunctions, InsertingMovesTheAgentsRecordBeforeAnother) {
     EXPECT_TRUE(console.Contains("AgentInsert: no agent"));
     EXPECT_TRUE(console.Contains("AgentPreLoad: no agent"));
 }
+
+// The selection box's world centre, seen through the scene's camera: the box (0, 0, 0) to
+// (2, 2, 2) of an agent turned a quarter about y at (5, 0, 0) has its centre at the turned
+// (1, 1, 1) plus (5, 0, 0); an agent without a box is seen at its own position.
+TEST_F(ScriptSelectionFunctions, TheSelectionScreenPositionIsTheBoxCentreInTheWorld) {
+    EXPECT_EQ(RunChunk("local p = AgentGetSelectionScreenPos('crate') return p.x .. ' ' .. p.y .. ' ' .. p.z"),
+              "0 0 0");  // no camera active yet
+    ActivateCamera("QuayCam");
+    Selectable* box = Selectable::FindForAgent(Find("crate"));
+    ASSERT_NE(box, nullptr);
+    box->mBoundingBox = BoundingBox{{0, 0, 0}, {2, 2, 2}};
+    const Quaternion quarter(0.0f, 0.70710678f, 0.0f, 0.70710678f);
+    Find("crate")->GetNode()->SetWorldTransform(Transform(quarter, Vector3(5, 0, 0)), true);
+    Camera* camera = Find("QuayCam")->GetNode()->GetObjData<Camera>(Symbol());
+    const Vector3 centre = quarter * Vector3(1, 1, 1) + Vector3(5, 0, 0);
+    const Vector3 expected = camera->WorldPosToLogicalScreenPos(centre);
+    const Vector3 unturned = camera->WorldPosToLogicalScreenPos(Vector3(6, 1, 1));
+    ASSERT_GT(std::fabs(expected.x - unturned.x), 0.01f);  // the turn shows on screen
+    lua_State* L = ScriptManager::GetState();
+    RunChunk("gSel = AgentGetSelectionScreenPos('crate')");
+    lua_getglobal(L, "gSel");
+    const Vector3* got = ScriptManager::ToVector3(L, -1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_NEAR(got->x, expected.x, 1e-4f);
+    EXPECT_NEAR(got->y, expected.y, 1e-4f);
+    EXPECT_NEAR(got->z, expected.z, 1e-3f);
+    lua_pop(L, 1);
+    RunChunk("gSel = AgentGetSelectionScreenPos('rope')");
+    lua_getglobal(L, "gSel");
+    const Vector3 rope = camera->WorldPosToLogicalScreenPos(Find("rope")->GetWorldPos());
+    got = ScriptManager::ToVector3(L, -1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_NEAR(got->x, rope.x, 1e-4f);
+    lua_pop(L, 1);
+}

@@ -5,6 +5,7 @@
 #include "animation/navigation/NavCam.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "app/cycle/GameEngine.h"
 #include "scene/world/Camera.h"
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"
@@ -190,4 +191,23 @@ TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {
         Find("harbour")->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Scene Render Priority"));
     ASSERT_NE(priority, nullptr);
     EXPECT_EQ(*priority, 3);
+}
+
+// Activating a camera holds rendering for the next frame: a delay below 2 becomes 1, a longer
+// one is kept, also when the camera already is the only one.
+TEST_F(ScriptCameraFunctions, ActivatingHoldsTheNextFrame) {
+    const int32_t saved = GameEngine::GetFrameDelay();
+    const struct {
+        int32_t mBefore;
+        int32_t mAfter;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {5, 5}};
+    for (const auto& c : cases) {
+        GameEngine::SetFrameDelay(c.mBefore);
+        RunChunk("CameraActivate('CamA')");
+        EXPECT_EQ(GameEngine::GetFrameDelay(), c.mAfter) << c.mBefore;
+    }
+    GameEngine::SetFrameDelay(0);
+    RunChunk("CameraActivate('nobody')");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 0);
+    GameEngine::SetFrameDelay(saved);
 }

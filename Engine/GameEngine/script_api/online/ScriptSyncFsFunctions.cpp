@@ -1,0 +1,109 @@
+#include "script_api/online/ScriptSyncFsFunctions.h"
+
+#include <lua.hpp>
+
+#include "online/syncfs/SyncFsManager.h"
+#include "script/runtime/ScriptManager.h"
+#include "script_api/online/ScriptOnlineText.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_SyncFs, nullptr);
+
+namespace {
+
+constexpr const char kScriptSyncFsErrorChannel[] = "ScriptError";
+
+bool ScriptSyncFsIsText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// The file system name of argument 1; false (a script error reported) when it is missing or
+// not a text.
+bool ScriptSyncFsReadName(lua_State* L, const char* function, String& name) {
+    if (lua_gettop(L) < 1 || !ScriptSyncFsIsText(L, 1)) {
+        ScriptManager::Report(kScriptSyncFsErrorChannel, "%s: the first argument must name a file system\n", function);
+        return false;
+    }
+    name = ScriptOnline_ArgText(L, 1);
+    return true;
+}
+
+// An optional function name at `index`: absent or nil gives empty; another non-text is an error.
+bool ScriptSyncFsReadOptional(lua_State* L, int index, const char* function, String& text) {
+    text.clear();
+    if (lua_gettop(L) < index || lua_isnil(L, index))
+        return true;
+    if (!ScriptSyncFsIsText(L, index)) {
+        ScriptManager::Report(kScriptSyncFsErrorChannel, "%s: argument %d must name a global function\n", function,
+                              index);
+        return false;
+    }
+    text = ScriptOnline_ArgText(L, index);
+    return true;
+}
+
+int ScriptSyncFsQueue(lua_State* L, const char* function) {
+    String name;
+    String callback;
+    String progress;
+    const bool ok = ScriptSyncFsReadName(L, function, name) && ScriptSyncFsReadOptional(L, 2, function, callback) &&
+                    ScriptSyncFsReadOptional(L, 3, function, progress);
+    lua_settop(L, 0);
+    if (ok)
+        SyncFs::Manager::Get().QueueRefresh(name, callback, progress);
+    return 0;
+}
+
+// SyncFsAsync(name, [callback], [progress callback])
+int luaSyncFsAsync(lua_State* L) {
+    return ScriptSyncFsQueue(L, "SyncFsAsync");
+}
+
+// SyncFsRefreshAsync(name, [callback], [progress callback]): the same request.
+int luaSyncFsRefreshAsync(lua_State* L) {
+    return ScriptSyncFsQueue(L, "SyncFsRefreshAsync");
+}
+
+// SyncFsCancel(): running transfers stop; the next queued refresh clears the flag.
+int luaSyncFsCancel(lua_State* L) {
+    lua_settop(L, 0);
+    SyncFs::Manager::Get().Cancel();
+    return 0;
+}
+
+// SyncFsSize(name) -> bytes (installed plus downloaded content), as a script number.
+int luaSyncFsSize(lua_State* L) {
+    String name;
+    const bool ok = ScriptSyncFsReadName(L, "SyncFsSize", name);
+    lua_settop(L, 0);
+    const uint64_t size = ok ? SyncFs::Manager::Get().GetSize(name) : 0;
+    lua_pushnumber(L, static_cast<lua_Number>(size));
+    return 1;
+}
+
+// SyncFsErase(name): the installed files, the record and both manifest files.
+int luaSyncFsErase(lua_State* L) {
+    String name;
+    const bool ok = ScriptSyncFsReadName(L, "SyncFsErase", name);
+    lua_settop(L, 0);
+    if (ok)
+        SyncFs::Manager::Get().Erase(name);
+    return 0;
+}
+
+// SyncFsLoad(name): reads its argument and does nothing else.
+int luaSyncFsLoad(lua_State* L) {
+    (void)ScriptOnline_ArgText(L, 1);
+    lua_settop(L, 0);
+    return 0;
+}
+
+}  // namespace
+
+// In the order of the library's name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsLoad", luaSyncFsLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsCancel", luaSyncFsCancel);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsSize", luaSyncFsSize);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsAsync", luaSyncFsAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsRefreshAsync", luaSyncFsRefreshAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsErase", luaSyncFsErase);
