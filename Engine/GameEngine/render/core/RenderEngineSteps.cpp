@@ -29,6 +29,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
+#include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
@@ -61,6 +62,7 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
 void StartRenderer() {
     if (sbRendererStarted)
         return;
+    CreateRenderScratchHeap();
     RenderResourceLists::Create();
     GFXResourceLists::Create();
     FrameResourcePool::Create();
@@ -152,6 +154,7 @@ void StopRenderer() {
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();
+    DestroyRenderScratchHeap();
 }
 
 }  // namespace
@@ -173,6 +176,7 @@ void RenderEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    InstallSceneFrameHooks();
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -13,6 +13,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace renderframegraph {
 
@@ -317,6 +318,7 @@ void RenderView::AddMainPasses(FrameRenderTargets& uses, const RenderTargetSetup
             params.mClearColorFlag = setup.mClearColorFlag;
             params.mClearDepthFlag = setup.mClearDepthFlag;
             params.mClearStencilFlag = setup.mClearStencilFlag;
+            params.mOwnClearValues = setup.mbOwnClearValues;
         }
         if (RenderPass* pass = AddPass(params, uses))
             pass->SetName("%s", renderframegraph::kMainPassNames[i]);
@@ -559,7 +561,11 @@ void RenderScene::UpdateCameraBuffers() {
             post.mRadialBlurTint[1] = linearTint.g;
             post.mRadialBlurTint[2] = linearTint.b;
         }
-        BuildDepthOfFieldValues(*camera, mPostSettings, RenderFeatures::GetTechniqueLevel(),
+        // The automatic focus range is the scene's for this block's camera.
+        ScenePostSettings dof = mPostSettings;
+        if (dof.mbAutoFocus)
+            mpGameScene->GetAutoFocusRange(camera, &dof.mAutoFocusNear, &dof.mAutoFocusFar);
+        BuildDepthOfFieldValues(*camera, dof, RenderFeatures::GetTechniqueLevel(),
                                 gameWidth > gameHeight ? gameWidth : gameHeight, &post);
         if (block->mpBufferData[13] != nullptr)
             FillPostBuffer(block->mpBufferData[13], post);

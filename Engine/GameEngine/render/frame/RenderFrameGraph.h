@@ -98,6 +98,9 @@ struct RenderTargetSetup {
     int32_t mClearStencil = 0;
     uint8_t mClearColorFlag = 0, mClearDepthFlag = 0, mClearStencilFlag = 0;
     uint8_t mBackBuffer = 0;
+    // The first pass clears with these values rather than the targets' own (or, on the back
+    // buffer, the display's background colour).
+    uint8_t mbOwnClearValues = 0;
 };
 
 // A list of render-target ids on the heap, appended at the tail.
@@ -243,8 +246,9 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
-    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far);
-    // an empty range (near not below far) focuses from 0 to the camera's far clip.
+    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far)
+    // (Scene::GetAutoFocusRange for each camera block's camera); an empty range (near not
+    // below far) focuses from 0 to the camera's far clip.
     bool mbAutoFocus = false;
     float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };

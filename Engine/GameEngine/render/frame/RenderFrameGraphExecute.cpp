@@ -256,7 +256,8 @@ void ViewRun::RunPass(RenderPass* P) {
                 }
                 device.SetViewport(P->mViewport);
             } else if (D.mBackBuffer) {
-                device.GetBackBufferClearColor(clear.mColor);
+                if (!(D.mOwnClearValues && D.mClearColorFlag))
+                    device.GetBackBufferClearColor(clear.mColor);
                 device.SetBackBufferTargets(clear);
                 device.SetViewport(P->mViewport);
                 S.mbBackBufferDrawn = true;

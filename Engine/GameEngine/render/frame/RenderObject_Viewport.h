@@ -55,8 +55,8 @@ public:
     // This frame's view of the scene through the camera, placed at mViewportOrigin with the
     // size mViewportSize (fractions of the game view), depths 0 to 1, kind 6; created through
     // `views` and not yet added to the frame. Null without scene or camera (no view this frame;
-    // the camera is looked for again next frame). No mesh is drawn yet: the view holds no
-    // passes, so it draws nothing.
+    // the camera is looked for again next frame). The view holds no passes: the frame set-up
+    // gives it the scene's passes, and the scene's objects draw into it.
     RenderView* AddView(FrameViews& views);
 
     Scene* GetScene() const { return mpScene.Get(); }

@@ -397,6 +397,15 @@ public:
     // erased (off); render objects leave the set when they are destroyed.
     void SetAutoFocusObject(RenderObjectInterface* object, bool on);
     const std::vector<RenderObjectInterface*>& GetAutoFocusObjects() const { return mAutoFocusObjects; }
+    // The automatic depth-of-field focus range for `camera`: the nearest and farthest depth in
+    // front of it of the auto-focus objects' world bounds, the near depth no closer than the
+    // camera's near clip. (0, 0) without a camera, without objects whose bounds the installed
+    // query gives, or when all of them lie behind the camera.
+    void GetAutoFocusRange(Camera* camera, float* pNear, float* pFar) const;
+    // How the scene learns a render object's world bounds (its eight corners; false when it has
+    // none). The renderer, which owns render objects, installs it; returns the one it replaces.
+    using AutoFocusBoundsQuery = bool (*)(RenderObjectInterface* object, Vector3 (&pCorners)[8]);
+    static AutoFocusBoundsQuery SetAutoFocusBoundsQuery(AutoFocusBoundsQuery query);
     // Pushes the bits of `mask` not yet pushed this frame to every render object, through the
     // dirty-mark handler (kind 2: a scene-wide change).
     void MarkRenderDirty(uint32_t mask);

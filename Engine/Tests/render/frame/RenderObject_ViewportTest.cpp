@@ -213,50 +213,8 @@ TEST_F(ViewportTest, EachFrameGivesAViewThroughTheNamedCamera) {
         EXPECT_EQ(p.mClipPlaneCount, 0u);
         EXPECT_EQ(p.mCasterFlag + p.mStateFlag + p.mEnabled, 3);
         EXPECT_STREQ(view->GetName(), "Viewport screen");
-        EXPECT_EQ(view->mpFirstItem, nullptr);  // nothing drawn yet
+        EXPECT_EQ(view->mpFirstItem, nullptr);  // the frame set-up adds the passes
     }
-}
-
-// The frame builder adds one view per viewport of each drawn scene, after the views already in
-// the frame, each in a render scene of its game scene; a hidden or inactive scene adds none.
-TEST_F(ViewportTest, TheFrameBuilderAddsTheViewsOfDrawnScenes) {
-    struct Case {
-        const char* mpName;
-        bool mbHidden;
-        bool mbActive;
-        const char* mpCamera;
-        int32_t mViews;
-    };
-    const Case cases[] = {
-        {"drawn", false, true, "Spy", 1},
-        {"hidden", true, true, "Spy", 0},
-        {"inactive", false, false, "Spy", 0},
-        {"no camera", false, true, "nobody", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mpName);
-        mpHall->SetHidden(c.mbHidden);
-        mpHall->mbActive = c.mbActive;
-        SetKey("screen", "Viewport Camera", Symbol(c.mpCamera));
-        ViewportFrame built;
-        RenderView* first = built.mGraph.CreateView(built.mpScene, RenderViewParams());
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(AddViewportViews(built.mGraph), c.mViews);
-        ASSERT_EQ(built.mGraph.GetViewCount(), 1 + c.mViews);
-        EXPECT_EQ(built.mGraph.GetFirstView(), first);
-        if (c.mViews == 0)
-            continue;
-        const RenderView* added = first->mpNext;
-        ASSERT_NE(added, nullptr);
-        EXPECT_EQ(added->mParams.mpCamera, CameraOf("Spy"));
-        EXPECT_NE(added->mpScene, built.mpScene);
-        EXPECT_EQ(added->mpScene->mpGameScene, mpHall);
-        EXPECT_STREQ(added->mpScene->GetName(), "hall");
-        // A scene view: listed in its render scene too.
-        EXPECT_EQ(added->mpScene->mpFirstView, added);
-    }
-    mpHall->SetHidden(false);
-    mpHall->mbActive = true;
 }
 
 }  // namespace

@@ -61,7 +61,12 @@ RenderPassParams PassParamsFor(const ScenePassDesc& desc, const ScenePassContext
     params.mKind = GetRenderPassSlotKind(kind);
     params.mMarkerId = desc.mExtra;
     for (int i = 0; i < 4; ++i) params.mClearColor[i] = context.mClearColor[i];
+    // A pass with no targets at all draws straight to the back buffer.
+    bool anyTarget = desc.mTargets.mDepth.mID != -1;
+    for (const K3RenderTargetIDEntry& color : desc.mTargets.mColor) anyTarget = anyTarget || color.mID != -1;
+    params.mBackBuffer = anyTarget ? 0 : 1;
     if (desc.mbGameViewPort) {
+        params.mOwnViewport = 1;
         params.mXFraction = context.mGameView[0];
         params.mYFraction = context.mGameView[1];
         params.mWidthFraction = context.mGameView[2];
@@ -106,6 +111,17 @@ RenderPass* AddScenePass(const ScenePassDesc& desc, RenderView* const* views, in
         last->SetName("Scene \"%s\"", name);
     }
     return last;
+}
+
+RenderPass* AddSceneComputePass(RenderView* view, const ScenePassContext& context, int32_t width, int32_t height) {
+    if (view == nullptr || context.mpUses == nullptr) return nullptr;
+    RenderPassParams params;
+    params.mKind = 1;
+    params.mWidth = width;
+    params.mHeight = height;
+    RenderPass* pass = view->AddPass(params, *context.mpUses);
+    if (pass != nullptr) pass->SetName("Scene Compute");
+    return pass;
 }
 
 const char* GetScenePassName(int32_t kind) {

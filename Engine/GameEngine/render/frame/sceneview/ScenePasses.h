@@ -58,6 +58,9 @@ struct ScenePassContext {
 RenderPass* AddScenePass(const ScenePassDesc& desc, RenderView* const* views, int32_t count,
                          const ScenePassContext& context, const char* name);
 
+// A compute pass named "Scene Compute" in `view` with dispatch size `width` x `height`.
+RenderPass* AddSceneComputePass(RenderView* view, const ScenePassContext& context, int32_t width, int32_t height);
+
 // The named passes. Main_AfterPostEffects takes kind 7 or 8 and draws to the back buffer and
 // depth buffer unless `direct`, when it has no targets and the game view port.
 const char* GetScenePassName(int32_t kind);

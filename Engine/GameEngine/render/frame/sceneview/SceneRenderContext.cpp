@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/memory/LinearHeap.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/ScenePasses.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 
@@ -38,8 +40,21 @@ bool SceneRenderContext::AddViewToObjects(RenderView* view, LinearHeap& heap) {
     return true;
 }
 
+RenderPass* SceneRenderContext::AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width,
+                                             int32_t height) {
+    if (mpSceneView == nullptr) return nullptr;
+    RenderView* view = mpSceneView->CreateView(RenderViewParams());
+    if (view == nullptr) return nullptr;
+    view->SetName("\"%s\" Global Compute", mpScene->mName.c_str());
+    graph.AppendView(view);
+    ScenePassContext passes;
+    passes.mpUses = &uses;
+    mpGlobalCompute = AddSceneComputePass(view, passes, width, height);
+    return mpGlobalCompute;
+}
+
 bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,
-                             LinearHeap& heap) {
+                             LinearHeap& heap, RenderFrameGraph* graph) {
     const SceneRenderSettings& settings = scene.mRenderSettings;
     context = SceneRenderContext();
     context.mpScene = &scene;
@@ -52,6 +67,15 @@ bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const Sc
     context.mbBakedLighting =
         options.mbAllowBakedLighting &&
         (options.mTechniqueLevel != 0 || (settings.mbLightEnvBakeEnabled && options.mbBakeLitFeature));
+    if (graph != nullptr && (options.mbForceSceneView || !scene.mbHidden)) {
+        RenderSceneParams params;
+        params.mpGameScene = &scene;
+        params.mDrawFlag = options.mbCameraView && settings.mbAfterEffectsEnabled;
+        params.mbReflections = options.mbReflections && settings.mbLightEnvReflectionEnabled;
+        context.mpSceneView = graph->CreateScene(params);
+        if (context.mpSceneView == nullptr) return false;
+        context.mpSceneView->SetName("%s", scene.mName.c_str());
+    }
 
     const std::list<RenderObjectInterface*>& objects = scene.GetRenderObjects();
     context.mSceneObjectCount = static_cast<int32_t>(objects.size());

@@ -10,7 +10,11 @@
 
 class Camera;
 class FrameLightingData;
+class FrameRenderTargets;
 class LinearHeap;
+class RenderPass;
+class RenderFrameGraph;
+class RenderScene;
 class RenderView;
 class Scene;
 class SceneLightingData;
@@ -40,7 +44,9 @@ struct SceneRenderContext {
     SceneLightingData* mpLightingData = nullptr;
     FrameLightingData* mpFrameLighting = nullptr;  // this frame's record, when lit
     Symbol mSceneName;
+    RenderScene* mpSceneView = nullptr;  // the scene's views in the frame; none when hidden
     RenderView* mpMainView = nullptr;
+    RenderPass* mpGlobalCompute = nullptr;  // the "Global Compute" view's pass, when opened
     SceneRenderObjectEntry* mpEntries = nullptr;
     int32_t mEntryCount = 0;
     int32_t mSceneObjectCount = 0;
@@ -53,13 +59,29 @@ struct SceneRenderContext {
     // Hands `view` to every entry the camera does not exclude; a full or missing newest chunk
     // gets a new chunk of four in front. False when the heap refuses.
     bool AddViewToObjects(RenderView* view, LinearHeap& heap);
+    // Opens the view "\"<scene>\" Global Compute" on the scene view (a default camera) in
+    // `graph`, with a "Scene Compute" pass of the game view's size kept as the global compute
+    // pass. Null without a scene view or when the heap refuses.
+    RenderPass* AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width, int32_t height);
+};
+
+// What render objects are handed when they submit their draws.
+struct SceneRenderSubmit {
+    RenderFrameGraph* mpGraph = nullptr;
+    FrameRenderTargets* mpUses = nullptr;
+    uint32_t mFrameNumber = 0;
+    RenderScene* mpSceneView = nullptr;
+    RenderPass* mpGlobalCompute = nullptr;
+    FrameLightingData* mpFrameLighting = nullptr;  // the scene's lighting this frame, when lit
+    bool mbBakedLighting = false;
 };
 
 // Fills `context` for `scene`: camera, settings and the entries of the scene's render objects
-// that hold the required flags, on `heap`. False when the heap refuses (the context then has
-// no entries).
+// that hold the required flags, on `heap`. With `graph`, a scene that is not hidden (or any
+// scene, when the options force it) gets its scene view there, named after it. False when a
+// heap refuses (the context then has no entries).
 bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const SceneRenderOptions& options,
-                             LinearHeap& heap);
+                             LinearHeap& heap, RenderFrameGraph* graph = nullptr);
 
 // The order scenes are set up in: the first `visibleCount` contexts sorted by render layer,
 // ascending, equal layers keeping their order; the hidden ones after them as they are.

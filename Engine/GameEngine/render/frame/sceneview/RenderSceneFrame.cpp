@@ -1,0 +1,240 @@
+#include "render/frame/sceneview/RenderSceneFrame.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/jobs/JobHandleList.h"
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderObjectInterface.h"
+#include "render/core/RenderThread.h"
+#include "render/debug/ScreenDraw.h"
+#include "render/device/RenderDevice.h"
+#include "render/features/RenderFeatures.h"
+#include "render/frame/RenderFrameBuild.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/RenderFramePasses.h"
+#include "render/lighting/modules/SceneLightingData.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/target/FrameRenderTargets.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
+
+namespace {
+
+constexpr int32_t kScratchPageSize = 0x80000;
+
+std::unique_ptr<LinearHeap>& ScratchHeap() {
+    static std::unique_ptr<LinearHeap> heap;
+    return heap;
+}
+
+// Every phase runs over the objects of every context, visible and hidden, in set-up order.
+template <class Visit>
+void ForEachEntry(std::vector<SceneRenderContext>& contexts, Visit visit) {
+    for (SceneRenderContext& context : contexts)
+        for (int32_t i = 0; i < context.mEntryCount; ++i) visit(context, context.mpEntries[i]);
+}
+
+int32_t CountViews(const RenderObjectViewList& views) {
+    int32_t count = 0;
+    views.ForEach([&](RenderView*) { ++count; });
+    return count;
+}
+
+// The contexts of this frame's scenes: the visible ones sorted by render layer, then the
+// hidden ones. Inactive scenes take no part.
+int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGraph* graph, LinearHeap& scratch,
+                      const SceneFrameSettings& settings) {
+    const std::vector<Scene*>& scenes = Scene::GetSceneList();
+    contexts.reserve(scenes.size() + 1);
+    SceneRenderOptions visible;
+    visible.mTechniqueLevel = settings.mTechniqueLevel;
+    visible.mbBakeLitFeature = RenderFeatures::IsEnabled(eRenderFeature_BakeLit);
+    for (Scene* scene : scenes) {
+        if (scene == nullptr || !scene->mbActive || scene->mbHidden) continue;
+        scene->PrepareFrameCameras();
+        contexts.emplace_back();
+        if (!BuildSceneRenderContext(contexts.back(), *scene, visible, scratch, graph)) contexts.pop_back();
+    }
+    const int32_t visibleCount = int32_t(contexts.size());
+    OrderSceneRenderContexts(contexts.data(), visibleCount);
+    SceneRenderOptions hidden = visible;
+    hidden.mTechniqueLevel = 0;
+    for (Scene* scene : scenes) {
+        if (scene == nullptr || !scene->mbActive || !scene->mbHidden) continue;
+        contexts.emplace_back();
+        if (!BuildSceneRenderContext(contexts.back(), *scene, hidden, scratch, nullptr)) contexts.pop_back();
+    }
+    return visibleCount;
+}
+
+// A lit scene's light set-up with its record's header, then, on the level-zero path, its global compute view.
+void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
+    if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
+    // The header (the level and light quality came with the record): no shadow set-up and no
+    // environment-light shadow cache are built yet, so the frame runs as with shadows off.
+    FrameLightingData& record = *context.mpFrameLighting;
+    record.mbShadowsOn = false;
+    record.mShadowCacheTarget = -1;
+    context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
+    if (settings.mbLevelZeroPath)
+        context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
+}
+
+// A frame with no scene to draw still shows: one view clears the back buffer.
+void AddClearView(RenderFrameGraph& graph, FrameRenderTargets& uses) {
+    RenderScene* scene = graph.CreateEmptyScene();
+    RenderView* view = scene != nullptr ? graph.CreateView(scene, RenderViewParams()) : nullptr;
+    if (view == nullptr) return;
+    RenderPassParams clear;
+    clear.mBackBuffer = 1;
+    clear.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
+    clear.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
+    clear.mClearColorFlag = clear.mClearDepthFlag = clear.mClearStencilFlag = 1;
+    if (RenderPass* pass = view->AddPass(clear, uses)) pass->SetName("Clear");
+}
+
+// A debug camera's view on the first scene, drawn after the objects' submits.
+RenderView* OpenDebugView(SceneRenderContext& first, LinearHeap& heap) {
+    if (first.mpSceneView == nullptr) return nullptr;
+    Camera* camera = heap.New<Camera>();
+    if (camera == nullptr) return nullptr;
+    camera->SetNearClip(0.0f);
+    camera->SetFarClip(1.0f);
+    camera->SetViewMatrix(Matrix4());
+    RenderViewParams params;
+    params.mpCamera = camera;
+    RenderView* view = first.mpSceneView->CreateView(params);
+    if (view != nullptr) view->SetName("DebugView");
+    return view;
+}
+
+void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleCount, SceneFrameSettings& settings,
+                     const SceneViewFrame& frame, LinearHeap& scratch, RenderFrame* renderFrame) {
+    JobHandleList jobs;
+    ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
+        entry.mpObject->PrepareToDraw(renderFrame);
+    });
+    RenderView* debugView = visibleCount > 0 ? OpenDebugView(contexts[0], *frame.mpFrameHeap) : nullptr;
+    ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
+        entry.mpObject->Update(&jobs, &scratch, false, false);
+    });
+    for (int32_t p = 0; p < visibleCount; ++p) {
+        const bool nextResolve = p + 1 < visibleCount && contexts[size_t(p) + 1].mbResolveWanted;
+        SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
+    }
+    for (int32_t p = 0; p < visibleCount; ++p) SetupSceneLighting(contexts[size_t(p)], settings, frame);
+    jobs.WaitAll();
+    // Finish: each object narrows the views it was handed to those that see it.
+    ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
+        const int32_t count = CountViews(entry.mViews);
+        entry.mJobWord = count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+        entry.mpObject->CullViews(entry.mViews, &entry.mJobWord);
+    });
+    ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
+        entry.mpObject->Update(&jobs, &scratch, true, entry.mJobWord != 0);
+    });
+    jobs.WaitAll();
+    for (SceneRenderContext& context : contexts) {
+        SceneRenderSubmit submit;
+        submit.mpGraph = frame.mpGraph;
+        submit.mpUses = frame.mpUses;
+        submit.mFrameNumber = frame.mpGraph->GetFrameNumber();
+        submit.mpSceneView = context.mpSceneView;
+        submit.mpGlobalCompute = context.mpGlobalCompute;
+        submit.mpFrameLighting = context.mpFrameLighting;
+        submit.mbBakedLighting = context.mbBakedLighting;
+        for (int32_t i = 0; i < context.mEntryCount; ++i) {
+            SceneRenderObjectEntry& entry = context.mpEntries[i];
+            entry.mpObject->Render(entry.mViews, entry.mJobWord, &submit);
+        }
+    }
+    if (debugView != nullptr) frame.mpGraph->AppendView(debugView);
+    // The cursors go over each scene's main view.
+    for (int32_t p = 0; p < visibleCount; ++p) DrawCursors(contexts[size_t(p)].mpMainView);
+}
+
+bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {
+    RenderObject_Mesh* mesh = object != nullptr ? object->AsMesh() : nullptr;
+    if (mesh == nullptr) return false;
+    const Vector3 scale = mesh->mAxisScale * mesh->mObjectScale;
+    const Vector3& low = mesh->mBoundingBox.mMin;
+    const Vector3& high = mesh->mBoundingBox.mMax;
+    BoundingBox box;  // a negative scale swaps the sides: both corners are added
+    box.SetEmpty();
+    box.AddPoint(Vector3(low.x * scale.x, low.y * scale.y, low.z * scale.z));
+    box.AddPoint(Vector3(high.x * scale.x, high.y * scale.y, high.z * scale.z));
+    BoundingBox moved;
+    box.MoveByTransform(mesh->mWorldTransform, moved);
+    moved.GetCorners(pCorners);
+    return true;
+}
+
+}  // namespace
+
+void InstallSceneFrameHooks() { Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners); }
+
+void CreateRenderScratchHeap() {
+    if (!ScratchHeap()) ScratchHeap() = std::make_unique<LinearHeap>(kScratchPageSize);
+}
+
+void DestroyRenderScratchHeap() { ScratchHeap().reset(); }
+
+LinearHeap& GetRenderScratchHeap() {
+    CreateRenderScratchHeap();
+    return *ScratchHeap();
+}
+
+int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, LinearHeap& frameHeap,
+                        SceneFrameSettings& settings, RenderFrame* renderFrame, SceneFrameReport* pReport) {
+    LinearHeap& scratch = GetRenderScratchHeap();
+    std::vector<SceneRenderContext> contexts;
+    const int32_t visibleCount = BuildContexts(contexts, &graph, scratch, settings);
+    if (settings.mFinalResolveIndex != -1)
+        for (int32_t i = 0; i < visibleCount; ++i)
+            settings.mbResolveWanted = settings.mbResolveWanted || contexts[size_t(i)].mbResolveWanted;
+    const SceneViewFrame frame{&graph, &uses, &frameHeap, &scratch};
+    RunObjectPhases(contexts, visibleCount, settings, frame, scratch, renderFrame);
+    // Until some scene shows through a camera, the frame still clears the back buffer.
+    bool anyView = false;
+    for (int32_t i = 0; i < visibleCount; ++i) anyView = anyView || contexts[size_t(i)].mpMainView != nullptr;
+    if (!anyView) AddClearView(graph, uses);
+    if (pReport != nullptr) {
+        pReport->mVisibleScenes = visibleCount;
+        pReport->mHiddenScenes = int32_t(contexts.size()) - visibleCount;
+    }
+    return visibleCount;
+}
+
+bool RenderSceneFrame(SceneFrameReport* pReport) {
+    SceneFrameReport report;
+    if (pReport != nullptr) *pReport = report;
+    // A change reported since the last step (a lost device at present among them) is applied
+    // before the frame is built on the device.
+    RenderDevice::ApplyPendingChanges();
+    if (!RenderThread::BeginFrame()) return false;
+    LinearHeap* heap = RenderThread::GetCurrentFrameHeap();
+    RenderFramePasses* passes = RenderThread::GetCurrentFramePasses();
+    if (heap == nullptr || passes == nullptr) return false;
+    SceneFrameSettings settings = ReadSceneFrameSettings();
+    auto* uses = heap->New<FrameRenderTargets>(*heap, settings.mGameWidth, settings.mGameHeight, 1.0f);
+    auto* graph =
+        heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
+    if (graph != nullptr && uses != nullptr && graph->BuildFrameParameters()) {
+        BuildSceneFrame(*graph, *uses, *heap, settings, RenderThread::GetCurrentFrame(), &report);
+        AddRenderTextureViews(*graph, *uses);
+        if (graph->Prepare(*uses)) passes->SetGraph(graph);
+    }
+    RenderThread::SubmitFrame();
+    // A display change or a lost device reported since the last frame reaches the device here,
+    // so the next frame is built on the device as it now is.
+    RenderDevice::ApplyPendingChanges();
+    EndRenderTextureFrames();
+    GetRenderScratchHeap().Reset();
+    report.mbSubmitted = true;
+    if (pReport != nullptr) *pReport = report;
+    return report.mVisibleScenes > 0;
+}

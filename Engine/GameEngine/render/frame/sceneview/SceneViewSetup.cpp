@@ -1,0 +1,264 @@
+#include "render/frame/sceneview/SceneViewSetup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/console/ConsoleBase.h"
+#include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/device/RenderDevice.h"
+#include "render/features/RenderFeatures.h"
+#include "render/features/RenderPreferences.h"
+#include "render/frame/FrameViews.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderObject_Viewport.h"
+#include "render/frame/sceneview/ScenePasses.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
+
+namespace {
+
+// The renderer capability that forbids the line and forced linear depth passes.
+constexpr int32_t kCapabilityNoLinePasses = 16;
+
+const char* CameraViewName(Camera* camera) {
+    Agent* agent = camera != nullptr ? camera->GetAgent() : nullptr;
+    return agent != nullptr ? agent->GetName().c_str() : "Camera";
+}
+
+RenderView* OpenCameraView(SceneRenderContext& context) {
+    RenderViewParams params;
+    params.mpCamera = context.mpCamera;
+    RenderView* view = context.mpSceneView->CreateView(params);
+    if (view != nullptr) view->SetName("%s", CameraViewName(context.mpCamera));
+    return view;
+}
+
+// The main passes of a plain view: straight to the back buffer in the view's rectangle when
+// no targets are given, cleared first (to the scene's background when `clearColor`: a clear
+// takes the whole target, so an inset keeps the colour drawn under it).
+void AddPlainViewPasses(RenderView* view, const SceneRenderContext& context, bool toTargets, bool clearColor,
+                        const SceneFrameSettings& settings, FrameRenderTargets& uses) {
+    RenderTargetSetup setup;
+    setup.mTargets.Init(-1);
+    if (toTargets) {
+        setup.mTargets.SetColor(0, 0);
+        setup.mTargets.SetDepth(3);
+    } else {
+        setup.mBackBuffer = 1;
+    }
+    const Color& background = context.mpScene->mRenderSettings.mLightEnvBackgroundColor;
+    setup.mClearColor[0] = background.r;
+    setup.mClearColor[1] = background.g;
+    setup.mClearColor[2] = background.b;
+    setup.mClearColor[3] = background.a;
+    setup.mClearColorFlag = clearColor ? 1 : 0;
+    setup.mClearDepthFlag = setup.mClearStencilFlag = 1;
+    setup.mbOwnClearValues = 1;
+    view->AddMainPasses(uses, setup, settings.mGameWidth, settings.mGameHeight);
+}
+
+bool LinearDepthPassesWanted(const SceneRenderContext& context, const SceneFrameSettings& settings) {
+    if (RenderDevice::HasCapability(kCapabilityNoLinePasses)) return false;
+    const SceneRenderSettings& scene = context.mpScene->mRenderSettings;
+    if (scene.mbGenerateNPRLines) return true;
+    const bool cameraDOF = context.mpCamera != nullptr && context.mpCamera->IsDOFEnabled();
+    return settings.mbDOF && !RenderPreferences::GetUseLegacyDOF() && (scene.mbFXDOFEnabled || cameraDOF);
+}
+
+// Opens the viewports' views of the scene, each appended to `views` after the camera view.
+int32_t OpenViewportViews(SceneRenderContext& context, const SceneViewFrame& frame, RenderView** views,
+                          int32_t count) {
+    FrameViews opener(*frame.mpGraph, *context.mpSceneView);
+    for (RenderObject_Viewport* viewport : context.mpScene->GetViewports()) {
+        RenderView* view = viewport != nullptr ? viewport->AddView(opener) : nullptr;
+        if (view == nullptr) continue;
+        if (count >= kMaxSceneViews) {
+            ConsolePrintf("Scene '%s': more than %d views this frame, viewport view '%s' left out\n",
+                          context.mpScene->mName.c_str(), kMaxSceneViews, view->GetName());
+            continue;
+        }
+        views[count++] = view;
+    }
+    return count;
+}
+
+}  // namespace
+
+SceneFrameSettings ReadSceneFrameSettings() {
+    SceneFrameSettings s;
+    s.mTechniqueLevel = RenderFeatures::GetTechniqueLevel();
+    s.mbLowFeatureLevel = !RenderDevice::SupportsHighEndPath();
+    s.mbLevelZero = s.mTechniqueLevel == 0;
+    s.mbFullPath = s.mTechniqueLevel == 0 || s.mTechniqueLevel == 3;
+    s.mbLevelZeroPath = RenderFeatures::UsesLevelZeroPath();
+    s.mbScaled = RenderFeatures::IsScaled();
+    // Post effects come later: there is no final-resolve effect yet.
+    s.mFinalResolveIndex = -1;
+    s.mbFinalResolve = RenderFeatures::IsEnabled(eRenderFeature_FinalResolve) && s.mFinalResolveIndex != -1;
+    s.mbGlow = RenderFeatures::IsEnabled(eRenderFeature_Glow);
+    s.mbBrush = RenderFeatures::IsEnabled(eRenderFeature_Brush);
+    s.mbMotionBlur = RenderFeatures::IsEnabled(eRenderFeature_MotionBlur);
+    s.mbLowResAlpha = RenderFeatures::IsEnabled(eRenderFeature_LowResAlpha);
+    s.mbLinearDepth = RenderFeatures::IsEnabled(eRenderFeature_LinearDepth);
+    s.mbDOF = RenderFeatures::IsEnabled(eRenderFeature_DOF);
+    s.mbLightShadowPath = s.mbLowFeatureLevel && RenderFeatures::ShadowsEnabled() && RenderDevice::HasCapability(5) &&
+                          (s.mTechniqueLevel == 0 || RenderDevice::HasCapability(2));
+    RenderDevice::GetGameViewSize(&s.mGameWidth, &s.mGameHeight);
+    RenderDevice::GetGameViewRect(s.mGameViewRect);
+    return s;
+}
+
+ScenePassContext MakeScenePassContext(const SceneRenderContext& context, const SceneFrameSettings& settings,
+                                      FrameRenderTargets* uses) {
+    ScenePassContext passes;
+    passes.mpUses = uses;
+    passes.mTechniqueLevel = settings.mTechniqueLevel;
+    passes.mbBrushActive = false;  // no brush effect is drawn yet
+    passes.mbLinearDepth = settings.mbLinearDepth;
+    const SceneRenderSettings& scene = context.mpScene->mRenderSettings;
+    passes.mbNPRStencilLines = scene.mbNPRStencilLines;
+    passes.mNPRMSAAQuality = int32_t(scene.mNPRMSAAQuality);
+    passes.mGameView[0] = settings.mGameViewRect[2];
+    passes.mGameView[1] = settings.mGameViewRect[3];
+    passes.mGameView[2] = settings.mGameViewRect[0];
+    passes.mGameView[3] = settings.mGameViewRect[1];
+    const Color& background = scene.mLightEnvBackgroundColor;
+    passes.mClearColor[0] = background.r;
+    passes.mClearColor[1] = background.g;
+    passes.mClearColor[2] = background.b;
+    passes.mClearColor[3] = background.a;
+    return passes;
+}
+
+int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t count, const ScenePassContext& passes,
+                      SceneFrameSettings& settings, bool resolve) {
+    RenderView* camera = OpenCameraView(context);
+    if (camera == nullptr) return 0;
+    views[0] = camera;
+    if (settings.mbLevelZeroPath) AddSceneComputePass(camera, passes, settings.mGameWidth, settings.mGameHeight);
+    // The lighting record goes with the camera view through the context; post effects (motion
+    // blur, glow, depth of field, the final resolve) add no passes yet.
+    FullViewSettings full;
+    full.mTechniqueLevel = settings.mTechniqueLevel;
+    full.mbGlow = settings.mbGlow;
+    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera);
+    full.mbLowResAlpha = settings.mbLowResAlpha;
+    full.mbNPRLines = context.mpScene->mRenderSettings.mbGenerateNPRLines;
+    full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
+    full.mbDirectEnd = !settings.mbResolveWanted && !settings.mbScaled && !settings.mbFinalResolve;
+    full.mbLastEnd = !settings.mbScaled && !settings.mbFinalResolve;
+    AddFullViewPasses(full, views, count, passes);
+    if (resolve) settings.mbResolveWanted = false;
+    return count;
+}
+
+int32_t SetupSceneContextViews(SceneRenderContext& context, int32_t position, bool nextResolveWanted,
+                               SceneFrameSettings& settings, const SceneViewFrame& frame) {
+    if (context.mpCamera == nullptr || context.mpSceneView == nullptr) return 0;
+    LinearHeap& heap = *frame.mpFrameHeap;
+    const int32_t room = std::min<int32_t>(int32_t(context.mpScene->GetViewports().size()) + 1, kMaxSceneViews);
+    auto** views = static_cast<RenderView**>(heap.Alloc(int32_t(sizeof(RenderView*)) * room, alignof(RenderView*)));
+    if (views == nullptr) return 0;
+    std::fill(views, views + room, nullptr);
+    int32_t count = OpenViewportViews(context, frame, views, 1);
+
+    if (!settings.mbLowFeatureLevel) context.mpLightingData = context.mpScene->GetLightingData();
+    if (context.mpLightingData != nullptr)
+        context.mpFrameLighting = heap.New<FrameLightingData>(settings.mTechniqueLevel);
+
+    const bool resolve = settings.mbResolveWanted && context.mbResolveWanted && (!nextResolveWanted || settings.mbScaled);
+    if (context.mpScene->mRenderSettings.mbAfterEffectsEnabled && position == 0) {
+        const ScenePassContext passes = MakeScenePassContext(context, settings, frame.mpUses);
+        if (BuildFullView(context, views, count, passes, settings, resolve) == 0) return 0;
+    } else {
+        RenderView* camera = OpenCameraView(context);
+        if (camera == nullptr) return 0;
+        views[0] = camera;
+        AddPlainViewPasses(camera, context, settings.mbResolveWanted || settings.mbFinalResolve, true, settings,
+                           *frame.mpUses);
+        // The viewports' insets draw what their cameras see in their own rectangles, over the
+        // camera view.
+        for (int32_t i = 1; i < count; ++i)
+            AddPlainViewPasses(views[i], context, false, false, settings, *frame.mpUses);
+        if (settings.mbResolveWanted && resolve) settings.mbResolveWanted = false;
+    }
+    context.mpMainView = views[0];
+    for (int32_t i = 0; i < count; ++i) {
+        frame.mpGraph->AppendView(views[i]);
+        context.AddViewToObjects(views[i], *frame.mpScratchHeap);
+    }
+    return count;
+}
+
+namespace {
+
+struct MotionBlurHistory {
+    Camera* mpCamera = nullptr;
+    Vector3 mPosition;
+    Vector3 mForward;
+};
+
+MotionBlurHistory& History() {
+    static MotionBlurHistory history;
+    return history;
+}
+
+// The camera's "FX Delay Motion Blur", kept on its agent.
+bool IsDelayed(Camera& camera) {
+    Agent* agent = camera.GetAgent();
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    const bool* delay = props != nullptr ? props->GetKeyValue<bool>(Symbol("FX Delay Motion Blur")) : nullptr;
+    return delay != nullptr && *delay;
+}
+
+float RotationRate(float change, float frameTime) {
+    if (frameTime > 0.0f) return change / frameTime * (1.0f / 30.0f);
+    return change > 0.0f ? INFINITY : 0.0f;
+}
+
+}  // namespace
+
+bool IsMotionBlurValid(Scene* scene, Camera* camera, float frameTime) {
+    (void)scene;
+    MotionBlurHistory& last = History();
+    if (camera == nullptr || camera != last.mpCamera) {
+        last.mpCamera = camera;
+        if (camera != nullptr) {
+            const Matrix4& world = camera->GetWorldMatrix();
+            last.mPosition = Vector3(world[3][0], world[3][1], world[3][2]);
+            last.mForward = camera->GetWorldForward().Normalized();
+        }
+        return false;
+    }
+    if (IsDelayed(*camera)) {
+        camera->ClearDelayMotionBlur();
+        return false;
+    }
+    const Matrix4& world = camera->GetWorldMatrix();
+    const Vector3 position(world[3][0], world[3][1], world[3][2]);
+    const Vector3 forward = camera->GetWorldForward().Normalized();
+    bool ok = true;
+    if (camera->GetFXMotionBlurMovementThresholdActive())
+        ok = (position - last.mPosition).Length() <= camera->GetFXMotionBlurMovementThreshold();
+    if (camera->GetFXMotionBlurRotationThresholdActive()) {
+        const float degrees = std::clamp(std::fabs(camera->GetFXMotionBlurRotationThreshold()), 0.0f, 180.0f);
+        const float c = std::cos(degrees * float(M_PI) / 180.0f);
+        const float d = Vector3::Dot(forward, last.mForward);
+        ok = ok && d >= 0.0f && RotationRate(std::fabs(1.0f - d), frameTime) <= 1.0f - c;
+    }
+    last.mPosition = position;
+    last.mForward = forward;
+    return ok && camera->GetFXMotionBlurActive();
+}
+
+bool IsMotionBlurValid(Scene* scene, Camera* camera) {
+    return IsMotionBlurValid(scene, camera, FrameTimer::Get().GetFrameTime());
+}
+
+void ResetMotionBlurHistory() { History() = MotionBlurHistory(); }

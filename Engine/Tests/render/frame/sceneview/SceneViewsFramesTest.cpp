@@ -1,0 +1,181 @@
+// A game scene's views drawn on the Vulkan device (lavapipe) through the frame set-up: the
+// camera view cleared to the scene's background and two viewport insets over it, each drawn
+// by the scene's render object through its own camera view. Compared with the reference image
+// scene-views-low (128x72) in Engine/Tests/render/reference/.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "render/core/RenderObjectInterface.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDeviceContext.h"
+#include "render/frame/sceneview/SceneFrameTestGame.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/RenderTargetPool.h"
+#include "scene/world/Camera.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/engine/UnitSquareSupport.h"
+#include "support/images/ImageComparison.h"
+
+namespace scene_views_frames_test {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 72;
+
+std::unique_ptr<GpuDevice> MakeVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+// A scene object that draws two boxes ("SceneSimple") into the alpha pass of every view it is
+// handed, in the space of the view's unit orthographic camera.
+class BoxesObject : public RenderObjectInterface {
+public:
+    BoxesObject(Scene* scene, LinearHeap& heap, K3EffectCacheVariant* variant, K3GFXVertexState* square)
+        : RenderObjectInterface(scene, kCategoryMesh, 0), mHeap(heap), mpVariant(variant), mpSquare(square) {}
+
+    void Render(const RenderObjectViewList& views, uint64_t mask, void*) override {
+        int32_t index = 0;
+        views.ForEach([&](RenderView* view) {
+            if ((mask >> index++) & 1) {
+                RenderPass* pass = view->GetPass(6);
+                Box(pass, 0.1f, 0.45f, 0.35f, 0.45f, Color(1.0f, 0.6f, 0.2f));
+                Box(pass, 0.6f, 0.1f, 0.3f, 0.3f, Color(0.3f, 0.9f, 0.4f));
+            }
+        });
+    }
+
+private:
+    float* Block(int32_t slot) {
+        const uint32_t words = K3EffectParameterTables::GetSlot(slot)->mSize;
+        auto* block = static_cast<float*>(mHeap.Alloc(int32_t(words * 4), 16));
+        std::memset(block, 0, words * 4);
+        return block;
+    }
+    void Box(RenderPass* pass, float x, float y, float w, float h, const Color& color) {
+        if (pass == nullptr) return;
+        Matrix4 world;
+        world[0][0] = w;
+        world[1][1] = h;
+        world[3][0] = x;
+        world[3][1] = y;
+        world[3][2] = -0.5f;
+        float* object = Block(3);
+        BufferObject_Fill(object, world, ObjectRecord());
+        float* simple = Block(12);
+        const float noClip[4] = {0, 0, 0, 0};
+        BufferSimple_FillColor(simple, color, noClip);
+        K3EffectParameters params;
+        params.AddSingleParameter(mHeap, 3)->SetData(3, object, K3EffectParameterTables::GetSlot(3)->mSize);
+        params.AddSingleParameter(mHeap, 12)->SetData(12, simple, K3EffectParameterTables::GetSlot(12)->mSize);
+        K3RenderInst* item = pass->NewInstWithParameters(params);
+        item->mpVariant = mpVariant;
+        item->mpVertexState = mpSquare;
+        item->SetPrimitives(4, 0, 2, 1);
+        item->mRenderState = K3RenderStateBlock::GetDefault();
+        item->mRenderState.SetValue(eRSF_CullMode, 0);
+        item->mRenderState.SetValue(eRSF_DepthTest, 0);
+        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+    }
+
+    LinearHeap& mHeap;
+    K3EffectCacheVariant* mpVariant;
+    K3GFXVertexState* mpSquare;
+};
+
+class SceneViewsFrames : public SceneFrameTestGame {
+protected:
+    void SetUp() override {
+        SceneFrameTestGame::SetUp();
+        RenderDevice::SetDeviceFactory(&MakeVulkanDevice);
+        ASSERT_TRUE(RenderDevice::CreateDevice());
+        ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, kWidth, kHeight));
+        ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);
+        BuildSurfaceFormatTable();
+        ASSERT_TRUE(engineeffects::Load());
+        mpSquare = unitsquare::MakeSquare(
+            {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
+        mGraph.SetGameViewSize(int32_t(kWidth), int32_t(kHeight));
+        RenderDevice::UpdateGameView(kWidth, kHeight);  // the window the back-buffer passes fill
+    }
+
+    void TearDown() override {
+        mpObject.reset();
+        if (RenderDevice::GetDevice() != nullptr) RenderDevice::GetContext()->ClearState();
+        mpSquare = nullptr;
+        RenderTargetPool::DestroyAll();
+        K3EffectCache::Shutdown();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+        SceneFrameTestGame::TearDown();
+    }
+
+    K3EffectCacheVariant* SceneSimple() {
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
+        K3EffectCacheVariant* variant = program ? K3EffectCache::GetEffectForFrame(nullptr, 1, program, 0) : nullptr;
+        if (variant != nullptr) {
+            EXPECT_EQ(K3EffectCache::WaitForEffect(variant), 0);
+        }
+        return variant;
+    }
+
+    LinearHeap mHeap{1 << 20};
+    FrameRenderTargets mUses{mHeap, int32_t(kWidth), int32_t(kHeight), 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, nullptr};
+    Ptr<K3GFXVertexState> mpSquare;
+    std::unique_ptr<BoxesObject> mpObject;
+};
+
+// The harbour's view at technique level 3 with two viewport insets: the camera view clears the
+// back buffer to the scene's blue-grey background and draws an orange box (upper left) and a
+// green one (lower right) over the whole game view; each inset draws both again at 0.4 of the
+// size in its own rectangle over the camera view (upper right and lower left).
+TEST_F(SceneViewsFrames, TheCameraViewAndTwoInsets) {
+    Scene* harbour = Open("harbour", {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)},
+                                      Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}});
+    ASSERT_NE(harbour, nullptr);
+    harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    camera->SetViewMatrix(Matrix4());
+    K3EffectCacheVariant* variant = SceneSimple();
+    ASSERT_NE(variant, nullptr);
+    mpObject = std::make_unique<BoxesObject>(harbour, mHeap, variant, mpSquare.Get());
+
+    ASSERT_TRUE(mGraph.BuildFrameParameters());
+    SceneFrameSettings settings = Level(3, int32_t(kWidth), int32_t(kHeight));
+    ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+    EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    mGraph.Reset();
+    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+    ASSERT_EQ(image.mWidth, kWidth);
+    const ImageComparisonResult result =
+        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "scene-views-low", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+}
+
+}  // namespace scene_views_frames_test
