@@ -16,6 +16,7 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/lookat/LookAtSwitches.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
 #include "app/cycle/CrashHandler.h"
@@ -106,6 +107,7 @@ void RegisterAreas() {
     Animation_RegisterChoreInstSteps();
     Animation_RegisterMoverSteps();
     Animation_InstallWalkAnimatorModule();
+    Animation_InstallLookAtModule();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }

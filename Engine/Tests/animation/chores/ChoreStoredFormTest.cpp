@@ -12,7 +12,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ChoreSerialize.h"
-#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"

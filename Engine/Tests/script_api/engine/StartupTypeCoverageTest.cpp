@@ -35,9 +35,7 @@ const std::set<std::string> kStartupNotBuilt = {
     "EnumK3NPRSpecularType", "EnumRenderLightmapUVGenerationType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults",
     "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
-    "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
-    "K3MaterialSwizzleParams", "K3MaterialTextureImport",
+    "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };
 
 // A listed name as its description's clean name spells it: no blanks, and the key type's
