@@ -141,6 +141,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/navigation/NavCam.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/walking/WalkAnimator.h"
@@ -315,6 +316,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
     {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
     {NavCam::kModuleFile, &NavCam::CreateModuleProps},
+    {Procedural_LookAt::kModuleFile, &Procedural_LookAt::CreateModuleProperties},
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},

@@ -30,19 +30,22 @@ MetaClassDescription* MetaTypeDescriptor<Procedural_LookAt_InstanceData>::Get() 
 }
 
 Ptr<Agent> Procedural_LookAt_Dependency::GetDependentAgent() {
-    if (mpOwner == nullptr || mpOwner->mpLookAt == nullptr)
-        return Ptr<Agent>();
-    return Ptr<Agent>(mpOwner->mpLookAt->FindTargetAgent(*mpOwner));
+    Procedural_LookAt* lookAt = mpOwner != nullptr ? mpOwner->mpLookAt.Get() : nullptr;
+    return Ptr<Agent>(lookAt != nullptr ? lookAt->FindTargetAgent(*mpOwner) : nullptr);
 }
 
 Procedural_LookAt_InstanceData::Procedural_LookAt_InstanceData(const Procedural_LookAt_InstanceData& other)
     : mpChoreInst(other.mpChoreInst), mpChoreResource(other.mpChoreResource), mpHostAgent(other.mpHostAgent),
       mpHostSkeleton(other.mpHostSkeleton), mpAnimatedValue(other.mpAnimatedValue), mpController(other.mpController),
       mJointChain(other.mJointChain), mFadeRemaining(other.mFadeRemaining), mBufferAngle(other.mBufferAngle),
-      mFadeTime(other.mFadeTime), mbActive(other.mbActive), mpLookAt(other.mpLookAt) {}
+      mFadeTime(other.mFadeTime), mbActive(other.mbActive), mpLookAt(other.mpLookAt) {
+    mbCounted = false;  // only the instance the look-at made counts
+}
 
 Procedural_LookAt_InstanceData::~Procedural_LookAt_InstanceData() {
     LeaveHost();
+    if (Procedural_LookAt* lookAt = mpLookAt.Get(); lookAt != nullptr && mbCounted)
+        lookAt->OnInstanceReleased();
 }
 
 void Procedural_LookAt_InstanceData::LeaveHost() {

@@ -75,13 +75,14 @@ public:
     Procedural_LookAt_Dependency mDependency{this};
 
     // The look-at that made this instance (the chore resource's object).
-    Procedural_LookAt* mpLookAt = nullptr;
+    WeakPtr<Procedural_LookAt> mpLookAt;
     // This frame's solve and fade (stamped with the engine frame number; -1: none yet).
     int32_t mSolveFrame = -1;
     bool mbSolveSucceeded = false;
     Procedural_LookAt::Angles mSolved;
     int32_t mFadeFrame = -1;
     float mFadeWeight = 1.0f;
+    bool mbCounted = true;  // counted by mpLookAt's live instances
     // The agent whose keys call this instance (for their removal).
     WeakPtr<Agent> mpWatchedAgent;
 

@@ -138,7 +138,7 @@ MetaClassDescription* MetaTypeDescriptor<Procedural_LookAt::EnumLookAtComputeSta
 // ---- Lifetime ----------------------------------------------------------------------------------
 
 Procedural_LookAt::Procedural_LookAt(const Procedural_LookAt& other)
-    : mHostNode(other.mHostNode), mHostNodeSymbol(other.mHostNodeSymbol), mPrivateNodeSymbol(other.mPrivateNodeSymbol),
+    : WeakPointerID(other), mHostNode(other.mHostNode), mHostNodeSymbol(other.mHostNodeSymbol), mPrivateNodeSymbol(other.mPrivateNodeSymbol),
       mTargetAgent(other.mTargetAgent), mTargetNode(other.mTargetNode), mbUsePrivateNode(other.mbUsePrivateNode),
       mTargetOffset(other.mTargetOffset), mConstraints(other.mConstraints), mhXAxisChore(other.mhXAxisChore),
       mhYAxisChore(other.mhYAxisChore), mbRotateHostNode(other.mbRotateHostNode), mLastLRAngle(other.mLastLRAngle),
@@ -157,6 +157,11 @@ Procedural_LookAt::~Procedural_LookAt() {
 
 Procedural_LookAt_Value* Procedural_LookAt::GetLookAtValue() const {
     return mpLookAtValue.Get();
+}
+
+void Procedural_LookAt::OnInstanceReleased() {
+    if (mInstanceCount > 0 && --mInstanceCount == 0)
+        WatchResourceProperties(nullptr);
 }
 
 // ---- Module defaults ---------------------------------------------------------------------------
@@ -248,8 +253,11 @@ int Procedural_LookAt::AddToChoreInst(ChoreResourceContext& context) {
     Agent* agent = context.mpAgentInst != nullptr ? context.mpAgentInst->GetAgent() : nullptr;
     PlaybackController* controller = context.mpController;
     Procedural_LookAt_InstanceData* instance = Procedural_LookAt_InstanceData::Find(controller);
-    if (instance == nullptr)
+    if (instance == nullptr) {
         instance = controller->AddObjData(new Procedural_LookAt_InstanceData(), Symbol());
+        instance->mpLookAt = this;
+        ++mInstanceCount;
+    }
     if (instance->mpHostAgent.Get() == nullptr && agent != nullptr) {
         instance->mpHostAgent = agent;
         instance->JoinDependencies(SkeletonInstance::FindOnAgent(agent));
@@ -257,7 +265,6 @@ int Procedural_LookAt::AddToChoreInst(ChoreResourceContext& context) {
     instance->mpChoreInst = context.mpAgentInst != nullptr ? context.mpAgentInst->GetChoreInst() : nullptr;
     instance->mpChoreResource = context.mpResource;
     instance->mpController = controller;
-    instance->mpLookAt = this;
     if (agent != nullptr && agent->GetAgentProperties() != nullptr && instance->mpWatchedAgent.Get() != agent) {
         PropertySet& keys = *agent->GetAgentProperties();
         if (Agent* previous = instance->mpWatchedAgent.Get(); previous != nullptr && previous->GetAgentProperties())

@@ -34,7 +34,9 @@ class Procedural_LookAt_Value;
 struct ChoreResourceContext;
 struct SklNodeData;
 
-class Procedural_LookAt {
+// A weak-pointer target so that the state of a playing look-at never reaches a look-at gone
+// before it (a cached resource purged while a chore still plays).
+class Procedural_LookAt : public WeakPointerID {
 public:
     // One angular window, in degrees (the doubled s of the offsets is the stored name).
     struct Constraint {
@@ -72,7 +74,7 @@ public:
     Procedural_LookAt(const Procedural_LookAt& other);
     Procedural_LookAt& operator=(const Procedural_LookAt&) = delete;
     // Removes the key callbacks and deletes the look-at value when it still lives.
-    virtual ~Procedural_LookAt();
+    ~Procedural_LookAt() override;
 
     // The module default set: every key of the look-at with its default.
     static void CreateModuleProperties(PropertySet& set);
@@ -103,6 +105,10 @@ public:
     bool ComposeSnapshotChain(Procedural_LookAt_InstanceData& instance, Transform& out);
 
     Procedural_LookAt_Value* GetLookAtValue() const;
+    // An instance data of this look-at ends: with the last one the look-at lets go of the
+    // resource's property set (a chore resource may go before a cached look-at) and its keys.
+    void OnInstanceReleased();
+    int32_t GetInstanceCount() const { return mInstanceCount; }
     PropertySet* GetResourceProperties() const { return mpResourceProps; }
 
     // Key handlers of the resource properties.
@@ -136,6 +142,7 @@ public:
     WeakPtr<Procedural_LookAt_Value> mpLookAtValue;
 
 private:
+    int32_t mInstanceCount = 0;  // live instance data made by this look-at
     void WatchResourceProperties(PropertySet* props);
     bool SolveAngles(Procedural_LookAt_InstanceData& instance, Angles& out);
     // The aim point in world space, or false without a target.
