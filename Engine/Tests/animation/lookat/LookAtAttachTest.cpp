@@ -14,6 +14,7 @@
 #include "animation/lookat/LookAtInstanceData.h"
 #include "animation/lookat/LookAtSwitches.h"
 #include "animation/lookat/LookAtValues.h"
+#include "animation/lookat/ProceduralEyes.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
@@ -465,6 +466,121 @@ TEST_F(LookAtAttachTest, ModuleDefaultsAndCopies) {
                                 &length),
               eMetaOp_Succeed);
     EXPECT_EQ(length, 1.0f);
+}
+
+// The axis chores: an animation on the X axis plays under a child controller of the look-at's,
+// whose time follows the left-right weight: half its length while fully off or straight ahead,
+// all of it at the window's right edge.
+TEST_F(LookAtAttachTest, AxisChoresFollowTheWeights) {
+    auto* sway = new Animation();
+    sway->mLength = 2.0f;
+    auto* body = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 1, 0)));
+    body->mName = Symbol("body");
+    body->mFlags |= eHomogeneousPose;
+    body->SetType(eValueKind_LookAt);
+    sway->mValues.AddElement(Ptr<AnimationValueInterfaceBase>(body));
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("sway.anm")), sway,
+                                                                  GetTypeDescription<Animation>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    auto* lookAt = new Procedural_LookAt();
+    lookAt->mbRotateHostNode = false;
+    lookAt->mhXAxisChore.SetAnimation(cached);
+    // Play writes the module defaults; the axis chore and "Rotate Host Node" come after.
+    Procedural_LookAt_InstanceData* instance = Play(lookAt, "sway.look");
+    ASSERT_NE(instance, nullptr);
+    AnimOrChore axis;
+    axis.SetAnimation(cached);
+    mpResource->mResourceProperties.SetKeyValue(Symbol("X Axis Chore"), axis);
+    mpResource->mResourceProperties.SetKeyValue(Symbol("Rotate Host Node"), false);
+    Reattach(lookAt, instance);
+    Procedural_AnimatedLookAt_Value* animated = instance->mpAnimatedValue.Get();
+    ASSERT_NE(animated, nullptr);
+    EXPECT_EQ(animated->mName, Symbol("SkeletonPose"));
+    EXPECT_EQ(animated->GetType(), eValueKind_SkeletonPose);
+    PlaybackController* x = animated->GetAxisController(Procedural_AnimatedLookAt_Value::eAxisX);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(animated->GetAxisController(Procedural_AnimatedLookAt_Value::eAxisY), nullptr);
+    EXPECT_EQ(x->GetLength(), 2.0f);
+    EXPECT_EQ(x->GetParent().Get(), instance->mpController);
+
+    ScratchMark mark;
+    SkeletonPoseBuffer pose;
+    pose.Init(Crab()->GetSkeleton());
+    ASSERT_TRUE(pose.AllocateValues(mark));
+    struct Case {
+        const char* mWhat;
+        Vector3 mTarget;
+        bool mbActive;
+        float mTime;
+    };
+    const Case cases[] = {
+        {"beside: the window's edge", Vector3(10, 0, 1), true, 2.0f},
+        {"straight ahead", Vector3(0, 0, 10), true, 1.0f},
+        {"on the left", Vector3(-10, 0, 1), true, 0.0f},
+        {"fully off", Vector3(10, 0, 1), false, 1.0f},
+    };
+    instance->mFadeTime = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        Find("lighthouse")->GetNode()->SetWorldPosition(c.mTarget, true);
+        instance->SetActive(c.mbActive);
+        Step(0.1f);
+        pose.Reset(false);
+        animated->ComputeValue(&pose, instance->mpController, 0.0f, kFullContributionScale);
+        EXPECT_NEAR(x->GetTime(), c.mTime, 1e-4f);
+    }
+    // A failed solve leaves the axis where it was.
+    instance->SetActive(true);
+    lookAt->mTargetAgent = "nobody";
+    Step(0.1f);
+    animated->ComputeValue(&pose, instance->mpController, 0.0f, kFullContributionScale);
+    EXPECT_NEAR(x->GetTime(), 1.0f, 1e-4f);
+}
+
+// The eyes take their host and value names at attach and turn toward the bottom scene's
+// active camera from the second value's joint, held at 40 degrees to the side; without a
+// camera the rotation is the identity.
+TEST_F(LookAtAttachTest, EyesFollowTheCamera) {
+    GetTypeDescription<ProceduralEyes>();
+    auto* eyes = new ProceduralEyes();
+    mChores.emplace_back(new Chore());
+    Chore& chore = *mChores.back();
+    chore.mName = "eyes";
+    chore.mLength = 1.0f;
+    chore.AddAgent("crab");
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab.eyes")), eyes,
+                                                                  GetTypeDescription<ProceduralEyes>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const int index = chore.AddResource(Symbol("crab.eyes"), GetTypeDescription<ProceduralEyes>(), 0);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    PropertySet& props = chore.GetResource(index)->mResourceProperties;
+    props.SetKeyValue(Symbol(ProceduralEyes::kLeftNodeKey), String("claw"));
+    props.SetKeyValue(Symbol(ProceduralEyes::kRightNodeKey), String("body"));
+    props.SetKeyValue(Symbol(ProceduralEyes::kHeadNodeKey), String("Root"));
+    mpController = new PlaybackController();
+    ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, mpController.Get(), false, true, eApplyAll), nullptr);
+    EXPECT_EQ(eyes->mpHost.Get(), Find("crab"));
+    EXPECT_EQ(eyes->mEyeValues[0]->mName, Symbol("claw"));
+    EXPECT_EQ(eyes->mEyeValues[1]->mName, Symbol("body"));
+    EXPECT_EQ(eyes->mEyeValues[2]->mName, Symbol("Root"));
+    EXPECT_EQ(eyes->mEyeValues[2]->mFixedWeight, 0.1f);
+    float length = 0.0f;
+    Meta_RunOperation(eMetaOperation_GetLength, eyes, GetTypeDescription<ProceduralEyes>(), nullptr, &length);
+    EXPECT_EQ(length, 1.0f);
+
+    EXPECT_EQ(eyes->ComputeEyeRotation(), Quaternion());  // no active camera
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    ASSERT_NE(camera, nullptr);
+    mpScene->PushCamera(camera);
+    Find("cam")->GetNode()->SetWorldPosition(Vector3(10, 0, 3), true);  // beside "body" at (0, 0, 3)
+    Quaternion expected;
+    expected.SetEuler(0.0f, 0.6981317f, 0.0f);
+    const Quaternion q = eyes->ComputeEyeRotation();
+    EXPECT_NEAR(q.y, expected.y, 1e-5f);
+    EXPECT_NEAR(q.w, expected.w, 1e-5f);
+    eyes->mEyeValues[1]->mName = Symbol("tail");  // no such joint
+    EXPECT_EQ(eyes->ComputeEyeRotation(), Quaternion());
+    mpScene->PopCamera(camera);
 }
 
 }  // namespace lookat_attach_test
