@@ -128,6 +128,7 @@ expected=(
   "Demo: locomotion: crab.bgm walked the crab forward at 1.08 and turned it at 0.87 rad/s; at speed 0 it stopped"
   "Demo: mover: crab_hop.chore placed the crab at x 2.0 1.5 2.5 at 1 0.5 1.5 s, as crab_hop.anm keys it"
   "Demo: navigation camera: crab_cam orbits the crab 1 along z, settled at (3, 0, 3) facing its LookHere node 1.5 above it after the crab moved 2"
+  "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

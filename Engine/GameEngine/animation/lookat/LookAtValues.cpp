@@ -14,6 +14,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "containers/Map.h"
 #include "core/callbacks/FunctionBase.h"
+#include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "resource/propertyset/PropertySet.h"

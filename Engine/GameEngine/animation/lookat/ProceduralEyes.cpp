@@ -8,6 +8,7 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "containers/ComputedValue.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
