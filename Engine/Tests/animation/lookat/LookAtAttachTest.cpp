@@ -185,6 +185,12 @@ TEST_F(LookAtAttachTest, AttachReattachAndRename) {
     mpResource->mResourceProperties.SetKeyValue(Symbol("Host Agent Node"), String("claw"));
     PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(value->mName, Symbol("claw:procedural look"));
+    // The solve never makes the renamed private node: nodes are made at attach only.
+    Step(0.1f);
+    Procedural_LookAt::Angles angles;
+    EXPECT_TRUE(lookAt->ComputeAngles(*instance, angles));
+    EXPECT_EQ(crab->FindAdditionalNode(Symbol("claw:procedural look"), false), nullptr);
+    EXPECT_EQ(crab->GetAdditionalNodeCount(), 1);
     // "Use Private Node" alone renames nothing until the host node is set again.
     mpResource->mResourceProperties.SetKeyValue(Symbol("Use Private Node"), false);
     PropertySet::FlushPendingCallbacks();

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/lookat/LookAtSwitches.h"
 #include "animation/lookat/ProceduralEyes.h"
+#include "app/cycle/GameEngine.h"
+#include "core/text/KeySymbols.h"
+#include "resource/propertyset/PropertySet.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "containers/ComputedValue.h"
 
@@ -194,6 +198,37 @@ TEST(LookAtEyes, ValuesWeighTheirContribution) {
     }
     EXPECT_FALSE(copy.mEyeValues[2]->mbFadeWithContribution);
     EXPECT_EQ(copy.mLength, 1.0f);
+}
+
+// The switches follow the user preferences once their callbacks are installed: the stored
+// values at once, later changes as they come; after the removal they stay as they are.
+TEST(LookAtSwitches, FollowThePreferences) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    LookAt::OnAnimatedLookatsActive(false);
+    LookAt::OnDisplayDebugLookatData(false);
+    prefs->SetKeyValue(kSymAnimatedLookatsActive, true);
+    prefs->SetKeyValue(kSymDisplayDebugLookatData, true);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FALSE(LookAt::IsAnimatedLookatsActive());  // not yet listening
+    LookAt::InstallPreferenceCallbacks();
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_TRUE(LookAt::IsAnimatedLookatsActive());
+    EXPECT_TRUE(LookAt::IsDisplayDebugLookatData());
+    prefs->SetKeyValue(kSymAnimatedLookatsActive, false);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FALSE(LookAt::IsAnimatedLookatsActive());
+    EXPECT_TRUE(LookAt::IsDisplayDebugLookatData());
+    LookAt::RemovePreferenceCallbacks();
+    prefs->SetKeyValue(kSymAnimatedLookatsActive, true);
+    prefs->SetKeyValue(kSymDisplayDebugLookatData, false);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FALSE(LookAt::IsAnimatedLookatsActive());
+    EXPECT_TRUE(LookAt::IsDisplayDebugLookatData());
+    prefs->RemoveKey(kSymAnimatedLookatsActive);
+    prefs->RemoveKey(kSymDisplayDebugLookatData);
+    LookAt::OnDisplayDebugLookatData(false);
 }
 
 }  // namespace lookat_solve_test
