@@ -229,6 +229,7 @@ TEST(LookAtSwitches, FollowThePreferences) {
     prefs->RemoveKey(kSymAnimatedLookatsActive);
     prefs->RemoveKey(kSymDisplayDebugLookatData);
     LookAt::OnDisplayDebugLookatData(false);
+    GameEngine::Shutdown();
 }
 
 }  // namespace lookat_solve_test
