@@ -1,5 +1,9 @@
 #include "animation/skeletal/IKChainSolve.h"
 
+#include "animation/skeletal/ParticleIKSkeleton.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "scene/base/Node.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -86,4 +90,41 @@ int32_t IKChainSolve(IKChainJoint* joints, int32_t n, const Vector3& target) {
         best = error;
     }
     return sweeps;
+}
+
+void IKCcdChainSolver::Solve(SkeletonInstance& instance) {
+    IKSkeleton* skeleton = instance.GetIKSkeleton();
+    if (!mbHasTarget || mLength < 1 || skeleton == nullptr)
+        return;
+    std::vector<SklNodeData*> records;
+    for (SklNodeData* record = instance.FindNode(mTargetJoint);
+         record != nullptr && int32_t(records.size()) < mLength; record = record->mpParent)
+        records.push_back(record);
+    if (records.empty())
+        return;
+    const int32_t n = int32_t(records.size());
+    // Globals in the root node's frame; the fixed parent is the chain root's parent joint, or
+    // the root node itself.
+    Transform frame;
+    if (instance.mpRootNode != nullptr)
+        frame = instance.mpRootNode->GetWorldTransform();
+    const Transform toFrame = frame.Inverse();
+    std::vector<IKChainJoint> joints(size_t(n) + 1);
+    for (int32_t k = 0; k < n; ++k) {
+        const Transform& local = records[size_t(k)]->mNode.GetLocalTransform();
+        const Transform global = toFrame * records[size_t(k)]->mNode.GetWorldTransform();
+        joints[size_t(k)].mLocalRotation = local.mRot;
+        joints[size_t(k)].mLocalTranslation = local.mTrans;
+        joints[size_t(k)].mGlobalRotation = global.mRot;
+        joints[size_t(k)].mGlobalPosition = global.mTrans;
+    }
+    if (SklNodeData* above = records.back()->mpParent) {
+        const Transform global = toFrame * above->mNode.GetWorldTransform();
+        joints[size_t(n)].mGlobalRotation = global.mRot;
+        joints[size_t(n)].mGlobalPosition = global.mTrans;
+    }
+    IKChainSolve(joints.data(), n, mTarget.mTrans);
+    for (int32_t k = 0; k < n; ++k)
+        skeleton->RecordSolvedJoint(records[size_t(k)]->mNode.GetName(),
+                                    Transform(joints[size_t(k)].mLocalRotation, joints[size_t(k)].mLocalTranslation));
 }

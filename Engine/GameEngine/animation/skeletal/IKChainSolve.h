@@ -4,7 +4,10 @@
 // the chain root's fixed parent. Each record's parent is the next record.
 #include <cstdint>
 
+#include "animation/skeletal/InverseKinematicsBase.h"
+#include "core/math/transforms/Transform.h"
 #include "core/math/vectors/Quaternion.h"
+#include "core/text/Symbol.h"
 #include "core/math/vectors/Vector3.h"
 
 // One joint of the chain (64 bytes): its local rotation and translation, and its global
@@ -40,3 +43,29 @@ void IKChainJointFromParent(IKChainJoint* joints, int32_t k);
 // tolerance, after kIKChainMaxStalls sweeps without improvement, or after kIKChainMaxSweeps.
 // Answers the number of sweeps made.
 int32_t IKChainSolve(IKChainJoint* joints, int32_t n, const Vector3& target);
+
+// The chain solver of the particle IK skeleton: `length` joints from the target joint up (the
+// target joint is the end effector, the last one the chain root, which turns about its fixed
+// parent). Each solve reads the joints' nodes in the frame of the instance's root node (the
+// frame the modules give their targets in), turns the chain toward the target's position and
+// tells the instance's IK skeleton every chain joint's local transform. Nothing before a
+// target is set or after a reset.
+class IKCcdChainSolver final : public IKChainSolver {
+public:
+    IKCcdChainSolver(const Symbol& target, int32_t length) : mTargetJoint(target), mLength(length) {}
+    void SetTarget(const Transform& target) override {
+        mTarget = target;
+        mbHasTarget = true;
+    }
+    void Reset() override { mbHasTarget = false; }
+    void Solve(SkeletonInstance& instance) override;
+
+    const Symbol& GetTargetJoint() const { return mTargetJoint; }
+    int32_t GetLength() const { return mLength; }
+
+private:
+    Symbol mTargetJoint;
+    int32_t mLength;
+    Transform mTarget;
+    bool mbHasTarget = false;
+};

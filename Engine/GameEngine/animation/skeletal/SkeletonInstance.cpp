@@ -543,8 +543,29 @@ void SkeletonInstance::EvaluateFull() {
             particles->ReadJointTransforms();
         mpIKSkeleton->Update(this);
     }
+    RunChainModules();
     BuildSkinningMatrices(false);
     mbEvaluating = false;
+}
+
+void SkeletonInstance::RunChainModules() {
+    if (mIKModules.empty() || mpIKSkeleton == nullptr)
+        return;
+    // A copy: a module's step may end its controller and remove modules.
+    const std::vector<InverseKinematicsBase*> modules = mIKModules;
+    for (InverseKinematicsBase* module : modules) {
+        IKChainSolver* solver = module->GetChainSolver();
+        if (solver == nullptr)
+            continue;  // the particle module is solved by the IK skeleton's own update
+        PlaybackController* controller = module->GetController();
+        if (controller == nullptr || !controller->IsActive()) {
+            module->ResetWeights();
+            continue;
+        }
+        module->ComputeTarget();
+        solver->Solve(*this);
+        module->StoreResults();
+    }
 }
 
 void SkeletonInstance::AddDependency(AnimationDependency* dependency) {

@@ -268,6 +268,10 @@ private:
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;
     std::vector<AnimationDependency*> mDependencies;
+    // After the pose of a full evaluation: each chain IK module in order computes its target,
+    // its solver solves and the module stores the results into its values (the pose of the
+    // next evaluation); a module whose controller is not active has its weights reset.
+    void RunChainModules();
     // Brings the dependencies' skeletons up to date.
     void EvaluateDependencies();
     std::unique_ptr<IKSkeleton> mpIKSkeleton;
