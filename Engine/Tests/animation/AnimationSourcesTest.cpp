@@ -12,6 +12,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/lookat/ProceduralLookAt.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
@@ -273,6 +274,7 @@ TEST_F(AnimationSources, GraphsOverTwoAndThreeParametersKeepTheirCells) {
 // and its parents named.
 TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
     GetTypeDescription<Procedural_LookAt>();
+    GetTypeDescription<ParticleInverseKinematics>();
     auto* module = new PropertySet();
     Procedural_LookAt::CreateModuleProperties(*module);
     HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(Procedural_LookAt::kModuleFile)),
@@ -283,8 +285,9 @@ TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
           "properties": { "Target Agent": "lighthouse", "Use Private Node": false, "Look Weight": 0.5,
                           "Target Agent Node Offset": [0, 1, 0], "Chain Length": { "int": 2 },
                           "Target Node": { "symbol": "claw" }, "Compute Stage": { "stage": 2 },
-                          "Constraints": { "constraints": [[60, -60, 35, -20, 1, 2]] } } } ],
-      "agents": [ { "name": "crab", "resources": ["crab_look"] } ] })";
+                          "Constraints": { "constraints": [[60, -60, 35, -20, 1, 2]] } } },
+        { "name": "crab_hold", "type": "ParticleInverseKinematics", "embedded": true } ],
+      "agents": [ { "name": "crab", "resources": ["crab_look", "crab_hold"] } ] })";
     Chore chore;
     std::string error;
     ASSERT_TRUE(BuildChoreFromJson(source, "look.chore", chore, &error)) << error;
@@ -309,6 +312,9 @@ TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
     EXPECT_EQ((*constraints)[0].mUpDownFixedOffsset, 2.0f);
     EXPECT_EQ(props.GetNumKeys(false), 8);
     ASSERT_EQ(props.GetNumParents(), 1);
+    // A type without an extension of its own is named by its type name.
+    ASSERT_TRUE(chore.GetResource(1));
+    EXPECT_EQ(chore.GetResource(1)->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<ParticleInverseKinematics>());
     // The defaults come from the module set through the parent.
     EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Target Agent Node")), String("LookHere"));
 }
@@ -418,7 +424,7 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 1 } ] } ] })",
          "the block ends before it starts"},
         {R"({ "resources": [ { "name": "glow", "type": "nosuchtype" } ] })",
-         "no resource type has the extension \"nosuchtype\""},
+         "no resource type has the extension or name \"nosuchtype\""},
         {R"({ "agents": [ { "name": "joe", "resources": ["glow"] } ] })", "no resource is named \"glow\""},
         {R"({ "resources": )", "not JSON"},
         {R"({ "resources": [ { "name": "look", "embedded": true } ] })", "an embedded resource needs a \"type\""},

@@ -265,8 +265,11 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     MetaClassDescription* type = nullptr;
     if (!extension.empty()) {
         type = MetaClassDescription::FindByExtension(extension.c_str());
+        // A type without an extension of its own (the particle IK module) goes by its name.
         if (type == nullptr)
-            Fail(where + ": no resource type has the extension \"" + extension + "\"");
+            type = MetaClassDescription::FindBySymbol(Symbol(extension.c_str()));
+        if (type == nullptr)
+            Fail(where + ": no resource type has the extension or name \"" + extension + "\"");
     }
     // The name is known here only: console lines about the resource (a failed load) print it.
     SymbolTable::RegisterName(name.c_str());

@@ -6,7 +6,8 @@
 //       "flags": 4,                            chore flags (default 4: background loop)
 //       "resources": [
 //         { "name": "lighthouse_glow",         the resource's name (agents refer to it)
-//           "type": "anm",                     the object's extension; none: an agent resource
+//           "type": "anm",                     the object's extension, or its type name
+//                                              ("ParticleInverseKinematics"); none: an agent resource
 //           "length": 3.0,                     the object's length when the object is not built here
 //           "priority": 5, "enabled": true,
 //           "blocks": [ { "start": 0, "end": 3, "looping": false, "scale": 1.0 } ],
