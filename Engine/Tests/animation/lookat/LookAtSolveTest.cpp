@@ -7,6 +7,7 @@
 #include "animation/lookat/ProceduralEyes.h"
 #include "app/cycle/GameEngine.h"
 #include "core/text/KeySymbols.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "containers/ComputedValue.h"
