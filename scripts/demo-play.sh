@@ -155,6 +155,7 @@ expected=(
   "Demo: trigger: crab exited gate"
   "Demo: trigger: crab entered gate"
   "Demo: trigger: crab exited gate"
+  "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -1018,6 +1018,51 @@ local function WalkThroughTheGate()
     assert(#gGateCalls == 4, "shown again: " .. Calls())
 end
 
+-- The chore "crab_look.chore" embeds a look-at (its keys: module_procedual_look_at.prop's,
+-- the lighthouse as target, the crab's "body" as host joint, a window of 60 degrees to each
+-- side, 35 up and 20 down): played, it turns "body" and the claws below it about the crab's
+-- root toward the lighthouse. With the crab standing beside the lighthouse, the direction from
+-- "body" to the left claw turns from its rest angle by the angle of the lighthouse seen from
+-- the root, held in the window; "Look-at Active" false fades the turn out over the default
+-- fade time (1 s) and the claw is back at rest.
+local function LookAtTheLighthouse()
+    local crab, lighthouse = AgentFind("crab"), AgentFind("lighthouse")
+    assert(crab ~= nil and lighthouse ~= nil, "no crab or lighthouse")
+    local wasAt = AgentGetWorldPos(crab)
+    local home = AgentGetWorldPos(lighthouse)
+    AgentSetPos(crab, Vector(home.x - 1, home.y, home.z - 2))
+    AgentSetRot(crab, Vector(0, 0, 0))
+    WaitForNextFrame()
+    -- The horizontal angle, in degrees toward the crab's right, of `v` in the crab's frame.
+    local function Angle(v)
+        local forward = AgentGetForwardVec(crab)
+        local right = Vector(forward.z, 0, -forward.x)
+        return math.deg(math.atan2(v.x * right.x + v.z * right.z, v.x * forward.x + v.z * forward.z))
+    end
+    local function ClawAngle()
+        local body, claw = AgentGetWorldPos(crab, "body"), AgentGetWorldPos(crab, "claw_l")
+        return Angle(Vector(claw.x - body.x, 0, claw.z - body.z))
+    end
+    local rest = ClawAngle()
+    local at = AgentGetWorldPos(crab)
+    local wanted = Angle(Vector(home.x - at.x, 0, home.z - at.z))
+    local held = math.max(-60, math.min(60, wanted))
+    local controller = ChorePlay("crab_look")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    local turned = ClawAngle() - rest
+    assert(math.abs(turned - held) < 0.5, string.format("the claw turned %g degrees, not %g", turned, held))
+    AgentSetProperty(crab, "Look-at Active", false)
+    WaitUntil("the look-at to fade out", function() return math.abs(ClawAngle() - rest) < 1e-3 end)
+    ControllerKill(controller)
+    AgentSetProperty(crab, "Look-at Active", true)
+    AgentSetPos(crab, wasAt)
+    Say(string.format("look-at: crab_look.chore turned the crab's body %.1f degrees toward the lighthouse within its window of 60, then faded back to rest",
+        turned))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1088,6 +1133,7 @@ function Demo.Boot()
         { "mover", HopTheCrab },
         { "navigation camera", FollowTheCrab },
         { "trigger", WalkThroughTheGate },
+        { "look-at", LookAtTheLighthouse },
         { "save", SaveChangeAndLoad },
     }, false)
 end

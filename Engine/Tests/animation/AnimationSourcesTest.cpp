@@ -10,6 +10,12 @@
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/lookat/ProceduralLookAt.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
@@ -264,6 +270,55 @@ TEST_F(AnimationSources, GraphsOverTwoAndThreeParametersKeepTheirCells) {
     }
 }
 
+// A look-at resource is made with its defaults and embedded; its keys are typed by their form
+// and its parents named.
+TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
+    GetTypeDescription<Procedural_LookAt>();
+    GetTypeDescription<ParticleInverseKinematics>();
+    auto* module = new PropertySet();
+    Procedural_LookAt::CreateModuleProperties(*module);
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(Procedural_LookAt::kModuleFile)),
+                                                                  module, GetTypeDescription<PropertySet>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const char* source = R"({ "length": 2, "resources": [
+        { "name": "crab_look", "type": "look", "embedded": true, "parents": ["module_procedual_look_at.prop"],
+          "properties": { "Target Agent": "lighthouse", "Use Private Node": false, "Look Weight": 0.5,
+                          "Target Agent Node Offset": [0, 1, 0], "Chain Length": { "int": 2 },
+                          "Target Node": { "symbol": "claw" }, "Compute Stage": { "stage": 2 },
+                          "Constraints": { "constraints": [[60, -60, 35, -20, 1, 2]] } } },
+        { "name": "crab_hold", "type": "ParticleInverseKinematics", "embedded": true } ],
+      "agents": [ { "name": "crab", "resources": ["crab_look", "crab_hold"] } ] })";
+    Chore chore;
+    std::string error;
+    ASSERT_TRUE(BuildChoreFromJson(source, "look.chore", chore, &error)) << error;
+    Ptr<ChoreResource> resource = chore.GetResource(0);
+    ASSERT_TRUE(resource);
+    EXPECT_TRUE(resource->mbEmbedded);
+    EXPECT_EQ(resource->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<Procedural_LookAt>());
+    ASSERT_NE(resource->mhObject.GetHandleObjectInfo(), nullptr);
+    EXPECT_NE(resource->mhObject.GetHandleObjectInfo()->mpObject, nullptr);
+    PropertySet& props = resource->mResourceProperties;
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Target Agent"), false), String("lighthouse"));
+    EXPECT_FALSE(*props.GetKeyValue<bool>(Symbol("Use Private Node"), false));
+    EXPECT_EQ(*props.GetKeyValue<float>(Symbol("Look Weight"), false), 0.5f);
+    EXPECT_EQ(*props.GetKeyValue<Vector3>(Symbol("Target Agent Node Offset"), false), Vector3(0, 1, 0));
+    EXPECT_EQ(*props.GetKeyValue<int32_t>(Symbol("Chain Length"), false), 2);
+    EXPECT_EQ(*props.GetKeyValue<Symbol>(Symbol("Target Node"), false), Symbol("claw"));
+    EXPECT_EQ(props.GetKeyValue<Procedural_LookAt::EnumLookAtComputeStage>(Symbol("Compute Stage"), false)->mVal, 2);
+    const auto* constraints = props.GetKeyValue<DCArray<Procedural_LookAt::Constraint>>(Symbol("Constraints"), false);
+    ASSERT_NE(constraints, nullptr);
+    ASSERT_EQ(constraints->GetSize(), 1);
+    EXPECT_EQ((*constraints)[0].mMinLeftRight, -60.0f);
+    EXPECT_EQ((*constraints)[0].mUpDownFixedOffsset, 2.0f);
+    EXPECT_EQ(props.GetNumKeys(false), 8);
+    ASSERT_EQ(props.GetNumParents(), 1);
+    // A type without an extension of its own is named by its type name.
+    ASSERT_TRUE(chore.GetResource(1));
+    EXPECT_EQ(chore.GetResource(1)->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<ParticleInverseKinematics>());
+    // The defaults come from the module set through the parent.
+    EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Target Agent Node")), String("LookHere"));
+}
+
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     struct Case {
         const char* mSource;
@@ -369,9 +424,21 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 1 } ] } ] })",
          "the block ends before it starts"},
         {R"({ "resources": [ { "name": "glow", "type": "nosuchtype" } ] })",
-         "no resource type has the extension \"nosuchtype\""},
+         "no resource type has the extension or name \"nosuchtype\""},
         {R"({ "agents": [ { "name": "joe", "resources": ["glow"] } ] })", "no resource is named \"glow\""},
         {R"({ "resources": )", "not JSON"},
+        {R"({ "resources": [ { "name": "look", "embedded": true } ] })", "an embedded resource needs a \"type\""},
+        {R"({ "resources": [ { "name": "look", "properties": [1] } ] })", "\"properties\" must be an object"},
+        {R"({ "resources": [ { "name": "look", "properties": { "Offset": [1, 2] } } ] })", "[x, y, z] expected"},
+        {R"({ "resources": [ { "name": "look", "properties": { "Offset": { "float": 1 } } } ] })",
+         "the type \"float\" is not int, symbol, stage or constraints"},
+        {R"({ "resources": [ { "name": "look", "properties": { "Stage": { "stage": 3 } } } ] })",
+         "a compute stage from 0 to 2 expected"},
+        {R"({ "resources": [ { "name": "look", "properties": { "C": { "constraints": [[1, 2, 3]] } } } ] })",
+         "[maxLR, minLR, maxUp, minUp, offsetLR, offsetUD] expected"},
+        {R"({ "resources": [ { "name": "look", "parents": [""] } ] })", "parent 0: a file name expected"},
+        {R"({ "resources": [ { "name": "look", "parents": ["nowhere.prop"] } ] })",
+         "not a property set built before this chore"},
     };
     expectRefused(chores, [](const char* text, std::string* pError) {
         Chore chore;

@@ -17,6 +17,11 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/lookat/ProceduralLookAt.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/text/SymbolTable.h"
@@ -163,9 +168,95 @@ void ReadCurves(yajl_val resource, ChoreResource& target, const std::string& whe
     });
 }
 
+// A finite number of a key's value, or a failure naming the key.
+float KeyNumber(yajl_val value, const std::string& at) {
+    if (value == nullptr || !YAJL_IS_NUMBER(value) || !std::isfinite(YAJL_GET_DOUBLE(value)))
+        Fail(at + ": a finite number expected");
+    return static_cast<float>(YAJL_GET_DOUBLE(value));
+}
+
+// One typed key of a resource's "properties": a string (String), true or false (bool), a
+// number (float), [x, y, z] (Vector3), or an object naming the type of its one member:
+// {"int": 3}, {"symbol": "claw"}, {"stage": 0} (a look-at compute stage) or
+// {"constraints": [[maxLR, minLR, maxUp, minUp, offsetLR, offsetUD], ...]}.
+void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const std::string& where) {
+    const std::string at = where + " property \"" + key + "\"";
+    const Symbol name(key);
+    SymbolTable::RegisterName(key);
+    if (YAJL_IS_STRING(value)) {
+        props.SetKeyValue(name, String(YAJL_GET_STRING(value)));
+    } else if (YAJL_IS_TRUE(value) || YAJL_IS_FALSE(value)) {
+        props.SetKeyValue(name, static_cast<bool>(YAJL_IS_TRUE(value)));
+    } else if (YAJL_IS_NUMBER(value)) {
+        props.SetKeyValue(name, KeyNumber(value, at));
+    } else if (YAJL_IS_ARRAY(value)) {
+        if (value->u.array.len != 3)
+            Fail(at + ": [x, y, z] expected");
+        props.SetKeyValue(name, Vector3(KeyNumber(value->u.array.values[0], at), KeyNumber(value->u.array.values[1], at),
+                                        KeyNumber(value->u.array.values[2], at)));
+    } else if (YAJL_IS_OBJECT(value) && value->u.object.len == 1) {
+        const std::string type = KeyAt(value, 0);
+        yajl_val inner = value->u.object.values[0];
+        if (type == "int") {
+            if (!YAJL_IS_INTEGER(inner) || YAJL_GET_INTEGER(inner) < INT32_MIN || YAJL_GET_INTEGER(inner) > INT32_MAX)
+                Fail(at + ": a whole number expected");
+            props.SetKeyValue(name, static_cast<int32_t>(YAJL_GET_INTEGER(inner)));
+        } else if (type == "symbol") {
+            if (!YAJL_IS_STRING(inner))
+                Fail(at + ": a string expected");
+            SymbolTable::RegisterName(YAJL_GET_STRING(inner));
+            props.SetKeyValue(name, Symbol(YAJL_GET_STRING(inner)));
+        } else if (type == "stage") {
+            if (!YAJL_IS_INTEGER(inner) || YAJL_GET_INTEGER(inner) < 0 || YAJL_GET_INTEGER(inner) > 2)
+                Fail(at + ": a compute stage from 0 to 2 expected");
+            props.SetKeyValue(name, Procedural_LookAt::EnumLookAtComputeStage(static_cast<int32_t>(YAJL_GET_INTEGER(inner))));
+        } else if (type == "constraints") {
+            if (!YAJL_IS_ARRAY(inner))
+                Fail(at + ": an array of constraints expected");
+            DCArray<Procedural_LookAt::Constraint> constraints;
+            ForEach(inner, [&](yajl_val row, size_t i) {
+                const std::string rowAt = at + " constraint " + std::to_string(i);
+                if (!YAJL_IS_ARRAY(row) || row->u.array.len != 6)
+                    Fail(rowAt + ": [maxLR, minLR, maxUp, minUp, offsetLR, offsetUD] expected");
+                float n[6];
+                for (size_t k = 0; k < 6; ++k)
+                    n[k] = KeyNumber(row->u.array.values[k], rowAt);
+                *constraints.AddElement() = Procedural_LookAt::Constraint{n[0], n[1], n[2], n[3], n[4], n[5]};
+            });
+            props.SetKeyValue(name, constraints);
+        } else {
+            Fail(at + ": the type \"" + type + "\" is not int, symbol, stage or constraints");
+        }
+    } else {
+        Fail(at + ": a string, true, false, a number, [x, y, z] or a typed object expected");
+    }
+}
+
+// The resource's "parents" (property sets its keys inherit, by file name) and "properties".
+void ReadResourceProperties(yajl_val resource, ChoreResource& target, const std::string& where) {
+    ForEach(Array(resource, "parents", where), [&](yajl_val parent, size_t i) {
+        if (!YAJL_IS_STRING(parent) || *YAJL_GET_STRING(parent) == '\0')
+            Fail(where + " parent " + std::to_string(i) + ": a file name expected");
+        SymbolTable::RegisterName(YAJL_GET_STRING(parent));
+        Handle<PropertySet> handle;
+        handle.SetObject(ResourceAddress(Symbol(YAJL_GET_STRING(parent))), GetTypeDescription<PropertySet>());
+        // Like a property set's parents: a set built before this chore (the module sets are).
+        if (handle.GetObject() == nullptr || !target.mResourceProperties.AddParent(handle, false, true, false, false))
+            Fail(where + " parent \"" + YAJL_GET_STRING(parent) + "\": not a property set built before this chore");
+    });
+    yajl_val props = Member(resource, "properties");
+    if (props == nullptr)
+        return;
+    if (!YAJL_IS_OBJECT(props))
+        Fail(where + ": \"properties\" must be an object");
+    for (size_t i = 0; i < props->u.object.len; ++i)
+        ReadPropertyKey(target.mResourceProperties, KeyAt(props, i), props->u.object.values[i], where);
+}
+
 void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     const std::string where = "resource " + std::to_string(index);
-    CheckMembers(resource, where, {"name", "type", "length", "priority", "enabled", "blocks", "curves"});
+    CheckMembers(resource, where,
+                 {"name", "type", "embedded", "length", "priority", "enabled", "blocks", "curves", "parents", "properties"});
     const std::string name = Text(resource, "name", where, true);
     DCArray<int> existing;
     if (chore.FindResourcesByName(Symbol(name.c_str()), existing))
@@ -174,18 +265,36 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     MetaClassDescription* type = nullptr;
     if (!extension.empty()) {
         type = MetaClassDescription::FindByExtension(extension.c_str());
+        // A type without an extension of its own (the particle IK module) goes by its name.
         if (type == nullptr)
-            Fail(where + ": no resource type has the extension \"" + extension + "\"");
+            type = MetaClassDescription::FindBySymbol(Symbol(extension.c_str()));
+        if (type == nullptr)
+            Fail(where + ": no resource type has the extension or name \"" + extension + "\"");
     }
     // The name is known here only: console lines about the resource (a failed load) print it.
     SymbolTable::RegisterName(name.c_str());
-    const int added = chore.AddResource(Symbol(name.c_str()), type, type == nullptr ? eAddResource_AgentResource : 0);
+    const bool embedded = Boolean(resource, "embedded", false, where);
+    if (embedded && type == nullptr)
+        Fail(where + ": an embedded resource needs a \"type\"");
+    int added = -1;
+    if (embedded) {
+        // The object is made with its defaults and stored inside the chore (a look-at's or an
+        // IK module's settings are all in the resource's properties).
+        void* object = type->CreateObject();
+        if (object == nullptr)
+            Fail(where + ": no \"" + extension + "\" object can be made");
+        HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name.c_str()), object, type, true);
+        added = chore.AddResource(Symbol(name.c_str()), type, eAddResource_Embed, &handle);
+    } else {
+        added = chore.AddResource(Symbol(name.c_str()), type, type == nullptr ? eAddResource_AgentResource : 0);
+    }
     ChoreResource& target = *chore.GetResource(added);
     target.mResLength = static_cast<float>(Number(resource, "length", target.mResLength, where));
     target.mPriority = Integer(resource, "priority", target.mPriority, where);
     target.mbEnabled = Boolean(resource, "enabled", true, where);
     ReadBlocks(resource, target, where);
     ReadCurves(resource, target, where);
+    ReadResourceProperties(resource, target, where);
 }
 
 void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {

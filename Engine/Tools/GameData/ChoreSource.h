@@ -6,12 +6,24 @@
 //       "flags": 4,                            chore flags (default 4: background loop)
 //       "resources": [
 //         { "name": "lighthouse_glow",         the resource's name (agents refer to it)
-//           "type": "anm",                     the object's extension; none: an agent resource
+//           "type": "anm",                     the object's extension, or its type name
+//                                              ("ParticleInverseKinematics"); none: an agent resource
 //           "length": 3.0,                     the object's length when the object is not built here
 //           "priority": 5, "enabled": true,
 //           "blocks": [ { "start": 0, "end": 3, "looping": false, "scale": 1.0 } ],
 //           "curves": [ { "name": "contribution", "kind": 2,
-//                         "keys": [ [0, 0], [1, 1, "stepped"] ] } ] }  time, value, mode
+//                         "keys": [ [0, 0], [1, 1, "stepped"] ] } ] },  time, value, mode
+//         { "name": "crab_look", "type": "look",   a look-at (or an "ik" module) made with its
+//           "embedded": true,                      defaults and stored inside the chore
+//           "parents": ["module_procedual_look_at.prop"],      sets its keys inherit
+//           "properties": { "Target Agent": "lighthouse",      a string: String
+//                           "Use Private Node": true,          true or false: bool
+//                           "Look Weight": 0.5,                a number: float
+//                           "Target Agent Node Offset": [0, 1, 0],            Vector3
+//                           "Chain Length": { "int": 2 },      the other types by name
+//                           "Target Node": { "symbol": "claw" },
+//                           "Compute Stage": { "stage": 2 },
+//                           "Constraints": { "constraints": [[60, -60, 35, -20, 0, 0]] } } }
 //       ],
 //       "agents": [ { "name": "lighthouse", "resources": ["lighthouse_glow"],
 //                     "blocking": true } ]     with its (empty) blocking resource

@@ -145,6 +145,10 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/navigation/NavCam.h"
+#include "animation/lookat/ProceduralEyes.h"
+#include "animation/lookat/ProceduralLookAt.h"
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/walking/WalkAnimator.h"
@@ -325,6 +329,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
     {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
     {NavCam::kModuleFile, &NavCam::CreateModuleProps},
+    {Procedural_LookAt::kModuleFile, &Procedural_LookAt::CreateModuleProperties},
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
@@ -413,6 +418,11 @@ Ptr<DataStream> BuildFromTextSource(const std::string& path, const std::string& 
 }
 
 Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
+    // The chore modules a source may embed, found by extension or type name.
+    GetTypeDescription<InverseKinematics>();
+    GetTypeDescription<InverseKinematicsAttach>();
+    GetTypeDescription<ParticleInverseKinematics>();
+    GetTypeDescription<ProceduralEyes>();
     return BuildFromTextSource<Chore>(path, name, [&](const std::string& text, Chore& chore, std::string* pError) {
         return BuildChoreFromJson(text, name, chore, pError);
     });

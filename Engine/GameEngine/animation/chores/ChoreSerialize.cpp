@@ -8,7 +8,7 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "meta/reflection/descriptions/CollectRequest.h"

@@ -2,6 +2,7 @@
 #include "animation/registration/AnimationStartupInstances.h"
 
 template void Meta_RequestType<DCArray<Guide>>();
+template void Meta_RequestType<DCArray<Procedural_LookAt::Constraint>>();
 template void Meta_RequestType<DCArray<DCArray<PropertySet>>>();
 template void Meta_RequestType<DCArray<Handle<AnimOrChore>>>();
 template void Meta_RequestType<DCArray<Handle<SoundData>>>();

@@ -24,7 +24,9 @@
 #include "animation/navigation/NavCam.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/lookat/ProceduralLookAt.h"
+#include "animation/lookat/ProceduralEyes.h"
+#include "animation/lookat/LookAtValues.h"
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
@@ -65,6 +67,7 @@
 #include "meta/registration/StartupTypeRegistration.h"
 
 extern template void Meta_RequestType<DCArray<Guide>>();
+extern template void Meta_RequestType<DCArray<Procedural_LookAt::Constraint>>();
 extern template void Meta_RequestType<DCArray<DCArray<PropertySet>>>();
 extern template void Meta_RequestType<DCArray<Handle<AnimOrChore>>>();
 extern template void Meta_RequestType<DCArray<Handle<SoundData>>>();

@@ -17,7 +17,9 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/registration/MovieCaptureInfo.h"
-#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/lookat/LookAtValues.h"
+#include "animation/lookat/ProceduralEyes.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
@@ -163,6 +165,10 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"KeyframedValue<Handle<Chore>>", &Meta_RequestType<KeyframedValue<Handle<Chore>>>},
     {"PerAgentClipResourceFilter", &Meta_RequestType<PerAgentClipResourceFilter>},
     {"Procedural_LookAt", &Meta_RequestType<Procedural_LookAt>},
+    {"Procedural_LookAt::Constraint", &Meta_RequestType<Procedural_LookAt::Constraint>},
+    {"DCArray<Procedural_LookAt::Constraint>", &Meta_RequestType<DCArray<Procedural_LookAt::Constraint>>},
+    {"Procedural_LookAt_Value", &Meta_RequestType<Procedural_LookAt_Value>},
+    {"ProceduralEyes", &Meta_RequestType<ProceduralEyes>},
     {"SingleQuaternionValue", &Meta_RequestType<SingleQuaternionValue>},
     {"SingleVector3Value", &Meta_RequestType<SingleVector3Value>},
     {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
@@ -188,6 +194,7 @@ const MetaStartupRow kAnimationContainerRows[] = {
     {"DCArray<Handle<Scene>>", &Meta_RequestType<DCArray<Handle<Scene>>>},
     {"DCArray<Handle<K3Texture>>", &Meta_RequestType<DCArray<Handle<K3Texture>>>},
     {"DCArray<HandleLock<Scene>>", &Meta_RequestType<DCArray<HandleLock<Scene>>>},
+    {"DCArray<Procedural_LookAt::Constraint>", &Meta_RequestType<DCArray<Procedural_LookAt::Constraint>>},
     {"DCArray<PropertySet>", &Meta_RequestType<DCArray<PropertySet>>},
     {"DCArray<K3ToonGradientRegion>", &Meta_RequestType<DCArray<K3ToonGradientRegion>>},
     {"List<Handle<AnimOrChore>>", &Meta_RequestType<List<Handle<AnimOrChore>>>},

@@ -57,7 +57,9 @@ Vector3 AnimationConstraint::BendPlaneNormal(const Vector3& p, const Vector3& a,
 
 Vector3 AnimationConstraint::BendTarget(const Vector3& p, const Vector3& a, const Vector3& b, float angle) {
     const Vector3 n = BendPlaneNormal(p, a, b);
-    if (std::fabs(angle) > 1e-6f && n.LengthSquared() > 0.0f) {
+    // A bend near 0 or near a half turn has no circle of finite radius (sin(angle) -> 0): the
+    // circle through A and B tends to their line, so both take P's share of the segment.
+    if (std::fabs(std::sin(angle)) > 1e-6f && n.LengthSquared() > 0.0f) {
         const float radius = ((b - a).Length() / 2.0f) / std::sin(angle);
         const Vector3 centre = (a + b) * 0.5f - n * (radius * std::cos(angle));
         return centre + Unit(p - centre) * radius;

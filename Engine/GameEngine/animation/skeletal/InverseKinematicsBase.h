@@ -27,6 +27,7 @@
 #include "script/runtime/PlaybackController.h"
 
 class ChoreAgentInst;
+class IKChainSolver;
 class PropertySet;
 class SkeletonInstance;
 struct ChoreResourceContext;
@@ -53,6 +54,8 @@ public:
     virtual void OnAttach(ChoreAgentInst* agentInst) = 0;
 
     virtual PlaybackController* GetController() const { return mpController.Get(); }
+    // The module's chain solver, or null (the particle module has none).
+    virtual IKChainSolver* GetChainSolver() const { return nullptr; }
     // Sets SklNodeData::kDrivenByIK on the records named by the module's values.
     virtual void MarkJoints(SkeletonInstance& instance);
 
@@ -86,6 +89,8 @@ public:
     virtual ~IKChainSolver() = default;
     virtual void SetTarget(const Transform& target) = 0;
     virtual void Reset() = 0;
+    // One solve toward the last target over `instance`'s joints (nothing by default).
+    virtual void Solve(SkeletonInstance& instance) { (void)instance; }
 };
 
 class InverseKinematicsDerived : public InverseKinematicsBase {
@@ -99,6 +104,7 @@ public:
     // Values of joints the IK skeleton solved take the solved transform at weight 1.
     void StoreResults() override;
     void PrepareForChoreInst() override;
+    IKChainSolver* GetChainSolver() const override { return mpChainSolver; }
 
     IKChainSolver* mpChainSolver = nullptr;  // owned
     float mLastTime = 0.0f;

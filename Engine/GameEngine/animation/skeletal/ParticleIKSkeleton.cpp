@@ -5,9 +5,11 @@
 #include <iterator>
 
 #include "animation/Skeleton.h"
+#include "animation/skeletal/IKChainSolve.h"
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
@@ -109,6 +111,26 @@ void ParticleIKSkeleton::ReadJointTransforms() {
         }
         joint.mWeight = 1.0f;
     }
+}
+
+IKChainSolver* ParticleIKSkeleton::CreateChainSolver(const Symbol* target, int32_t length, bool) {
+    if (target == nullptr || length < 1)
+        return nullptr;
+    return new IKCcdChainSolver(*target, length);
+}
+
+bool ParticleIKSkeleton::IsJointSolved(const Symbol& joint, Transform& out) {
+    const auto found = mSolvedJoints.find(joint);
+    if (found == mSolvedJoints.end() || found->second.mFrame != EngineFrameCounters::GetFrameNumber())
+        return false;
+    out = found->second.mLocal;
+    return true;
+}
+
+void ParticleIKSkeleton::RecordSolvedJoint(const Symbol& joint, const Transform& local) {
+    SolvedJoint& solved = mSolvedJoints[joint];
+    solved.mFrame = EngineFrameCounters::GetFrameNumber();
+    solved.mLocal = local;
 }
 
 void ParticleIKSkeleton::Update(SkeletonInstance*) {

@@ -18,6 +18,7 @@
 //
 // Inside one instance's evaluation, on the thread that runs it.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
         (void)joint;
         (void)out;
         return false;
+    }
+    // A chain solver tells the skeleton the local transform it solved for `joint` this frame.
+    virtual void RecordSolvedJoint(const Symbol& joint, const Transform& local) {
+        (void)joint;
+        (void)local;
     }
 };
 
@@ -101,7 +107,11 @@ public:
     // joints keep kind 0. A new binding replaces the joints of an earlier one (no record keeps
     // pointing at them).
     void SetSkeleton(SkeletonInstance* instance) override;
-    IKChainSolver* CreateChainSolver(const Symbol*, int32_t, bool) override { return nullptr; }
+    // A cyclic-coordinate-descent solver of `length` joints from `target` up (IKChainSolve).
+    IKChainSolver* CreateChainSolver(const Symbol* target, int32_t length, bool matchRotation) override;
+    // The joints the chain solvers solved in this engine frame.
+    bool IsJointSolved(const Symbol& joint, Transform& out) override;
+    void RecordSolvedJoint(const Symbol& joint, const Transform& local) override;
     // Each joint's input: the node's global transform for a constrained kind (state 0x2), else
     // its local transform (state 0x1); weight 1.
     void ReadJointTransforms();
@@ -159,6 +169,11 @@ public:
     }
 
 private:
+    struct SolvedJoint {
+        int32_t mFrame = -1;
+        Transform mLocal;
+    };
+    std::map<Symbol, SolvedJoint> mSolvedJoints;
     // After the write-back: every joint with a kind gets its linear and angular velocities (zero
     // without a previous transform) and the node's global transform as its previous one.
     void StoreVelocities(int32_t count);

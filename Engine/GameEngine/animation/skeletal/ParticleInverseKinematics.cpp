@@ -19,7 +19,8 @@ void DescribeParticleInverseKinematics(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[2];
     desc->mpLifecycle = &MetaStandardLifecycle<ParticleInverseKinematics>::kTable;
-    desc->mpExt = "ik";
+    // No extension: "ik" is InverseKinematics' alone, so a lookup by extension has one answer;
+    // chore sources name this module by its type name.
     MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &ParticleInverseKinematicsGetLength);
     MetaMemberList members(desc);

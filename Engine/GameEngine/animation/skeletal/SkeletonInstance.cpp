@@ -536,6 +536,7 @@ void SkeletonInstance::EvaluateFull() {
     // would leave the joint where the last full evaluation put it.
     if (SkeletonInstance* parent = FindParentInstance())
         parent->UpdateIfNeeded(false, false);
+    EvaluateDependencies();
     ApplyPose();
     ApplyAdditionalNodes();
     // The animated pose is in the nodes: the IK skeleton reads, solves and writes them back.
@@ -544,8 +545,49 @@ void SkeletonInstance::EvaluateFull() {
             particles->ReadJointTransforms();
         mpIKSkeleton->Update(this);
     }
+    RunChainModules();
     BuildSkinningMatrices(false);
     mbEvaluating = false;
+}
+
+void SkeletonInstance::RunChainModules() {
+    if (mIKModules.empty() || mpIKSkeleton == nullptr)
+        return;
+    // A copy: a module's step may end its controller and remove modules.
+    const std::vector<InverseKinematicsBase*> modules = mIKModules;
+    for (InverseKinematicsBase* module : modules) {
+        IKChainSolver* solver = module->GetChainSolver();
+        if (solver == nullptr)
+            continue;  // the particle module is solved by the IK skeleton's own update
+        PlaybackController* controller = module->GetController();
+        if (controller == nullptr || !controller->IsActive()) {
+            module->ResetWeights();
+            continue;
+        }
+        module->ComputeTarget();
+        solver->Solve(*this);
+        module->StoreResults();
+    }
+}
+
+void SkeletonInstance::AddDependency(AnimationDependency* dependency) {
+    if (dependency != nullptr && std::find(mDependencies.begin(), mDependencies.end(), dependency) == mDependencies.end())
+        mDependencies.push_back(dependency);
+}
+
+void SkeletonInstance::RemoveDependency(AnimationDependency* dependency) {
+    mDependencies.erase(std::remove(mDependencies.begin(), mDependencies.end(), dependency), mDependencies.end());
+}
+
+void SkeletonInstance::EvaluateDependencies() {
+    // A copy: an evaluation below may add or remove dependencies of this instance.
+    const std::vector<AnimationDependency*> dependencies = mDependencies;
+    for (AnimationDependency* dependency : dependencies) {
+        Ptr<Agent> agent = dependency->GetDependentAgent();
+        SkeletonInstance* other = FindOnAgent(agent.Get());
+        if (other != nullptr && other != this)
+            other->UpdateIfNeeded(false, false);  // a cycle stops at the instance evaluating
+    }
 }
 
 void SkeletonInstance::EvaluateRoot() {

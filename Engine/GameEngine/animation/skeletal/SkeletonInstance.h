@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation/Skeleton.h"
+#include "animation/skeletal/AnimationDependency.h"
 #include "animation/skeletal/InverseKinematicsBase.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "containers/DCArray.h"
@@ -143,6 +144,12 @@ public:
     // before children.
     void SortAdditionalNodes();
 
+    // Dependencies (not owned): before its own pose, a full evaluation brings the skeleton of
+    // each dependency's agent up to date. Appending one twice keeps one entry.
+    void AddDependency(AnimationDependency* dependency);
+    void RemoveDependency(AnimationDependency* dependency);
+    int32_t GetDependencyCount() const { return static_cast<int32_t>(mDependencies.size()); }
+
     // Inverse-kinematics modules: a module added marks its joints and is removed (released)
     // when its controller stops; removing modules clears every joint's IK mark and lets the
     // remaining modules mark theirs again.
@@ -260,6 +267,13 @@ private:
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;
+    std::vector<AnimationDependency*> mDependencies;
+    // After the pose of a full evaluation: each chain IK module in order computes its target,
+    // its solver solves and the module stores the results into its values (the pose of the
+    // next evaluation); a module whose controller is not active has its weights reset.
+    void RunChainModules();
+    // Brings the dependencies' skeletons up to date.
+    void EvaluateDependencies();
     std::unique_ptr<IKSkeleton> mpIKSkeleton;
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };

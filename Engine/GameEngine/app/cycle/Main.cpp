@@ -18,6 +18,7 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/lookat/LookAtSwitches.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
 #include "app/cycle/CrashHandler.h"
@@ -111,6 +112,7 @@ void RegisterAreas() {
     Animation_RegisterChoreInstSteps();
     Animation_RegisterMoverSteps();
     Animation_InstallWalkAnimatorModule();
+    Animation_InstallLookAtModule();
     Acting_RegisterTypeOperations();
     Acting_InstallStyleModule();
     Meta_RegisterCompressedKeyTypes();

@@ -194,10 +194,10 @@ MetaStartupRow sGameTypeRows[] = {
     {"PreloadPackage::RuntimeDataScene", nullptr},  // provided
     {"PreloadPackage::RuntimeDataDialog::DialogResourceInfo", nullptr},  // provided
     {"Procedural_LookAt", nullptr},  // provided
-    {"Procedural_LookAt::Constraint", nullptr},  // pending
-    {"DCArray<Procedural_LookAt::Constraint>", nullptr},  // pending
-    {"Procedural_LookAt_Value", nullptr},  // pending
-    {"ProceduralEyes", nullptr},  // pending
+    {"Procedural_LookAt::Constraint", nullptr},  // provided
+    {"DCArray<Procedural_LookAt::Constraint>", nullptr},  // provided
+    {"Procedural_LookAt_Value", nullptr},  // provided
+    {"ProceduralEyes", nullptr},  // provided
     {"Rect", &Meta_RequestType<Rect>},
     {"Map<Symbol,Symbol>", &Meta_RequestType<Map<Symbol, Symbol>>},
     {"ResourceGroups", nullptr},  // provided
@@ -260,7 +260,7 @@ MetaStartupRow sContainerRows[] = {
     {"DCArray<HandleLock<Scene>>", nullptr},  // provided
     {"DCArray<Map<String,String>>", &Meta_RequestType<DCArray<Map<String, String>>>},
     {"DCArray<int>", &Meta_RequestType<DCArray<int>>},
-    {"DCArray<Procedural_LookAt::Constraint>", nullptr},  // pending
+    {"DCArray<Procedural_LookAt::Constraint>", nullptr},  // provided
     {"DCArray<PropertySet>", nullptr},  // provided
     {"DCArray<String>", &Meta_RequestType<DCArray<String>>},
     {"DCArray<Symbol>", &Meta_RequestType<DCArray<Symbol>>},

@@ -12,7 +12,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ChoreSerialize.h"
-#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"
@@ -345,6 +345,16 @@ TEST_F(ChoreStoredForm, OlderLookAtIsReadAsAnAnimationAndReplaced) {
         EXPECT_EQ((stream.GetFlags() & 0x1) != 0, version < 2);
         ASSERT_TRUE(read.GetResource(0));
         EXPECT_EQ(read.GetResource(0)->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<Procedural_LookAt>());
+        // A real look-at with its defaults: every setting comes from the resource's keys.
+        HandleObjectInfo* record = read.GetResource(0)->mhObject.GetHandleObjectInfo();
+        ASSERT_NE(record, nullptr);
+        const auto* converted = static_cast<const Procedural_LookAt*>(record->mpObject);
+        ASSERT_NE(converted, nullptr);
+        EXPECT_TRUE(converted->mbUsePrivateNode);
+        EXPECT_TRUE(converted->mbRotateHostNode);
+        EXPECT_EQ(converted->mConstraints.GetSize(), 0);
+        EXPECT_EQ(converted->mLookAtComputeStage.mVal, Procedural_LookAt::eDialogChoreLookAt);
+        EXPECT_EQ(converted->GetLookAtValue(), nullptr);
         EXPECT_EQ(stream.GetBytesLeft(), 0u);
         stream.Close();
     }

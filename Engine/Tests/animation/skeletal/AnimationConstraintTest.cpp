@@ -70,6 +70,11 @@ TEST(AnimationConstraintGeometry, ShortestArcsAndBendTargets) {
                Vector3(0, 1, 0));
     ExpectNear(AnimationConstraint::BendTarget(Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0), 0.3f),
                Vector3(0, 0, 0));
+    // A bend of a half turn (sin 0) takes P's share of the segment too, not a point far away.
+    for (float angle : {kPi, -kPi, kPi - 1e-7f}) {
+        const Vector3 target = AnimationConstraint::BendTarget(Vector3(1, 1, 0), Vector3(0, 0, 0), Vector3(0, 2, 0), angle);
+        ExpectNear(target, Vector3(0, 1, 0));
+    }
 }
 
 // The bone length error is shared by the inverse masses; rest-relative keys keep the skeleton's

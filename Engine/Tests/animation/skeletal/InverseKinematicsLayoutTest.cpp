@@ -36,8 +36,10 @@ TEST_F(InverseKinematicsLayout, ModulesStoreTheirBaseAndTargetAnimation) {
 
     ParticleInverseKinematics particle;
     EXPECT_EQ(layouttest::WriteImage(particle).mMain, ByteWriter().U32(4).Get());
-    EXPECT_EQ(std::string(GetTypeDescription<ParticleInverseKinematics>()->mpExt), "ik");
+    // "ik" belongs to one class, so a lookup by extension cannot answer the other.
+    EXPECT_EQ(GetTypeDescription<ParticleInverseKinematics>()->mpExt, nullptr);
     EXPECT_EQ(std::string(GetTypeDescription<InverseKinematics>()->mpExt), "ik");
+    EXPECT_EQ(MetaClassDescription::FindByExtension("ik"), GetTypeDescription<InverseKinematics>());
 }
 
 }  // namespace inverse_kinematics_layout_test

@@ -35,8 +35,7 @@ const std::set<std::string> kStartupNotBuilt = {
     "EnumK3NPRSpecularType", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
     "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>",
     "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Map<String,PhonemeTable::PhonemeEntry>", "Procedural_LookAt::Constraint",
-    "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes",
+    "Map<String,PhonemeTable::PhonemeEntry>",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };
 

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "animation/Skeleton.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
+#include "animation/skeletal/IKChainSolve.h"
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/SkeletalTypeRegistration.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "animation/values/KeyframedValue.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/time/EngineFrameCounters.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/SceneTestGame.h"
+#include "support/engine/ChainSkeletonSupport.h"
+
+namespace ik_chain_driver_test {
+
+// "reef": the crab (joints "Root" at (0, 0, 1), "arm" at (0, 0, 3), "claw" at (0, 0, 6)) and a
+// rock for its claw to reach.
+class IKChainDriverTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        Animation_RegisterSkeletalTypes();
+        Animation_InstallSkeletonModule();
+        Meta_RegisterMixerCreation();
+        Meta_RegisterComputedValueCreation();
+        ThreadRegistry::Initialize();
+        if (!ThreadScratch::HasBlock()) {
+            ASSERT_TRUE(ThreadScratch::Create(1 << 20));
+        }
+        CachedSet("module_skeleton.prop");
+        const Handle<Skeleton> crab = CacheChainSkeleton("reach.skl", {"Root", "arm", "claw"});
+        Scene reef;
+        reef.mName = "reef";
+        AddRecord(reef, "crab", {"module_skeleton.prop"})->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), crab);
+        AddRecord(reef, "rock", {});
+        WriteScene(reef, "reef.scene");
+        Scene::RequestOpen(ResourceAddress(String("reef.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        for (int i = 0; i < 4; ++i)
+            Frame();
+    }
+    void TearDown() override {
+        if (mpController != nullptr)
+            mpController->Stop();
+        mpController = nullptr;
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        SceneTestGame::TearDown();
+        AgentModuleAttach::SetRoutine("module_skeleton.prop", 0, nullptr);
+    }
+    Ptr<PlaybackController> mpController;
+};
+
+// An attach module of chain length 2 from "claw" turns "arm" so the claw reaches the rock; the
+// solved joints take weight 1 through the module's values at the next evaluation.
+TEST_F(IKChainDriverTest, TheClawReachesTheRock) {
+    Agent* crab = Find("crab");
+    ASSERT_NE(crab, nullptr);
+    Find("rock")->GetNode()->SetWorldPosition(Vector3(0, 3, 3), true);  // 3 from "arm", above it
+    Chore chore;
+    chore.mName = "reach";
+    chore.AddAgent("crab");
+    auto* attach = new InverseKinematicsAttach();
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("reach.ik")), attach,
+                                                                  GetTypeDescription<InverseKinematicsAttach>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const int index = chore.AddResource(Symbol("reach.ik"), GetTypeDescription<InverseKinematicsAttach>(), 0);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    // The module's resource at full contribution (its "contribution" curve keyed at 1).
+    if (AnimationValueInterfaceBase* curve = chore.GetResource(index)->FindControlValue(Symbol("contribution"), 0))
+        static_cast<KeyframedValue<float>*>(curve)->AddSample(0.0f, 1.0f, 0);
+    PropertySet& props = chore.GetResource(index)->mResourceProperties;
+    props.SetKeyValue(Symbol("Target Node"), Symbol("claw"));
+    props.SetKeyValue(Symbol("Chain Length"), 2);
+    props.SetKeyValue(Symbol("Attach Agent"), Symbol("rock"));
+    props.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    mpController = new PlaybackController();
+    ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, mpController.Get(), false, true, eApplyAll), nullptr);
+    mpController->Play();
+    Frame();
+    ASSERT_NE(attach->mpChainSolver, nullptr);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        EngineFrameCounters::AdvanceFrame();
+        instance->UpdateIfNeeded(false, true);
+    }
+    Transform solved;
+    EXPECT_TRUE(instance->GetIKSkeleton()->IsJointSolved(Symbol("arm"), solved));
+    EXPECT_NEAR(solved.mRot.x, -0.7071068f, 1e-4f);  // a quarter turn about x: +z to +y
+    EXPECT_NEAR(solved.mRot.w, 0.7071068f, 1e-4f);
+    const Vector3 claw = crab->FindJointNode(Symbol("claw"))->GetWorldPosition();
+    EXPECT_NEAR(claw.x, 0.0f, 0.011f);
+    EXPECT_NEAR(claw.y, 3.0f, 0.011f);
+    EXPECT_NEAR(claw.z, 3.0f, 0.011f);
+    // "Root" is not in the chain: it stays where it was.
+    const Vector3 root = crab->FindJointNode(Symbol("Root"))->GetWorldPosition();
+    EXPECT_NEAR(root.z, 1.0f, 1e-4f);
+    mpController->Stop();
+    mpController = nullptr;
+    PlaybackController::StopAll();
+}
+
+}  // namespace ik_chain_driver_test
