@@ -983,12 +983,15 @@ end
 -- The harbour's trigger "gate" (harbour.scene, module_trigger.prop) watches the selection
 -- boxes of the scene's agents: the crab (selectable through demo_crab.prop) walked into its
 -- corner of the quay calls crabEnteredgate, walked out crabExitedgate; hidden inside, it leaves.
-local gGateCalls = {}
+-- Later stages may walk the crab through the gate too: only the "trigger" stage listens.
+local gGateCalls = nil
 function crabEnteredgate()
+    if gGateCalls == nil then return end
     gGateCalls[#gGateCalls + 1] = "entered"
     Say("trigger: crab entered gate")
 end
 function crabExitedgate()
+    if gGateCalls == nil then return end
     gGateCalls[#gGateCalls + 1] = "exited"
     Say("trigger: crab exited gate")
 end
@@ -1016,6 +1019,7 @@ local function WalkThroughTheGate()
     WaitUntil("the crab shown again", function() return not AgentIsHidden(crab) end)
     WaitForNextFrame()
     assert(#gGateCalls == 4, "shown again: " .. Calls())
+    gGateCalls = nil
 end
 
 -- The chore "crab_look.chore" embeds a look-at (its keys: module_procedual_look_at.prop's,

@@ -31,15 +31,14 @@ const Matrix4* SkeletonMeshPoseMatrices(void* skeleton, int32_t* pCount) {
 }  // namespace
 
 void SkeletonMeshServices_Install() {
-    // Once: skeleton jobs may read the services on workers meanwhile.
-    static const bool sInstalled = [] {
-        MeshSkeletonServices services;
-        services.mpFindSkeleton = &SkeletonMeshFind;
-        services.mpPose = &SkeletonMeshPose;
-        services.mpFindJoint = &SkeletonMeshFindJoint;
-        services.mpGetPose = &SkeletonMeshPoseMatrices;
-        MeshSkeletonServices::Install(services);
-        return true;
-    }();
-    (void)sInstalled;
+    // Written only when not installed yet (skeleton jobs may read the services on workers), and
+    // again after something else was installed in their place.
+    if (MeshSkeletonServices::Get().mpPose == &SkeletonMeshPose)
+        return;
+    MeshSkeletonServices services;
+    services.mpFindSkeleton = &SkeletonMeshFind;
+    services.mpPose = &SkeletonMeshPose;
+    services.mpFindJoint = &SkeletonMeshFindJoint;
+    services.mpGetPose = &SkeletonMeshPoseMatrices;
+    MeshSkeletonServices::Install(services);
 }
