@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -139,7 +140,24 @@ void HandleObjectInfoTable::UnlinkLocked(Bucket& bucket, HandleObjectInfo* info)
     bucket.mRecords.erase(bucket.mRecords.iterator_to(*info));
     info->mTableLink = HandleObjectInfo::TableHook();
     info->mFlags &= ~eHandleCached;
+    if (bucket.mWalkDepth > 0) {
+        bucket.mPendingReleases.push_back(info);
+        return;
+    }
     info->ModifyRefCount(-1);
+}
+
+bool HandleObjectInfoTable::IsLinkedIn(Bucket& bucket, HandleObjectInfo* info) {
+    return info->mTableLink.is_linked() && &BucketOf(info->mObjectName) == &bucket;
+}
+
+void HandleObjectInfoTable::ReleasePendingLocked(Bucket& bucket) {
+    while (!bucket.mPendingReleases.empty()) {
+        std::vector<HandleObjectInfo*> pending;
+        pending.swap(bucket.mPendingReleases);
+        for (HandleObjectInfo* info : pending)
+            info->ModifyRefCount(-1);
+    }
 }
 
 HandleBase HandleObjectInfoTable::GetHandle(const ResourceAddress& address, MetaClassDescription* type) {
@@ -299,12 +317,36 @@ bool HandleObjectInfoTable::DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t hol
 
 bool HandleObjectInfoTable::VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
                                         uint64_t* pLastName) {
+    ++bucket.mWalkDepth;
+    const bool finished = WalkBucket(bucket, first, visitor, userData, pLastName);
+    if (--bucket.mWalkDepth == 0)
+        ReleasePendingLocked(bucket);
+    return finished;
+}
+
+// The visit may have unlinked any record of the bucket, the visited one too (all still alive
+// until the walk ends), so the walk goes on from what is linked now: after the visited record,
+// else at the record that followed it, else after its name.
+HandleObjectInfoTable::RecordSet::iterator HandleObjectInfoTable::ResumeAfter(Bucket& bucket, HandleObjectInfo* visited,
+                                                                              HandleObjectInfo* follower,
+                                                                              uint64_t visitedName) {
+    if (IsLinkedIn(bucket, visited))
+        return std::next(bucket.mRecords.iterator_to(*visited));
+    if (follower != nullptr && IsLinkedIn(bucket, follower))
+        return bucket.mRecords.iterator_to(*follower);
+    return bucket.mRecords.upper_bound(visitedName);
+}
+
+bool HandleObjectInfoTable::WalkBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
+                                       uint64_t* pLastName) {
     for (auto it = first; it != bucket.mRecords.end();) {
         HandleObjectInfo* info = &*it;
+        HandleObjectInfo* follower = std::next(it) != bucket.mRecords.end() ? &*std::next(it) : nullptr;
         *pLastName = info->mObjectName.GetCRC();
-        ++it;  // the record may leave the bucket
         const int32_t result = visitor(info, userData);
-        if (result == eVisit_Remove || result == eVisit_RemoveAndStop)
+        const bool linked = IsLinkedIn(bucket, info);
+        it = ResumeAfter(bucket, info, follower, *pLastName);
+        if (linked && (result == eVisit_Remove || result == eVisit_RemoveAndStop))
             UnlinkLocked(bucket, info);
         if (result == eVisit_Stop || result == eVisit_RemoveAndStop)
             return false;

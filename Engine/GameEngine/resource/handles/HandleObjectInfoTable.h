@@ -11,7 +11,11 @@
 //
 // Any thread may call the table. One bucket lock is held at a time; visitors run under it and
 // must not block. The locks are recursive, so a release inside a walk may enter the bucket again.
+// A visit may let other records of its bucket go (an owner releasing its embedded resources'
+// records): records unlinked while a walk runs over their bucket keep the table's reference
+// until the outermost walk of that bucket ends, so the walk never steps onto a freed record.
 #include <cstdint>
+#include <vector>
 
 #include <boost/intrusive/set.hpp>
 
@@ -111,6 +115,8 @@ private:
     struct Bucket {
         CriticalSection mLock;
         RecordSet mRecords;
+        int32_t mWalkDepth = 0;  // walks running over the bucket (a visitor may walk again)
+        std::vector<HandleObjectInfo*> mPendingReleases;  // unlinked during them, still referenced
     };
 
     HandleObjectInfoTable();
@@ -125,12 +131,21 @@ private:
     // find only takes a record of `type`. Null when nothing could be made.
     HandleObjectInfo* InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,
                                    MetaClassDescription* type, uint32_t extraFlags, bool byType = false);
-    // Unlinks `info` from `bucket` and releases the table's reference (may free it).
+    // Unlinks `info` from `bucket` and releases the table's reference (may free it); while a
+    // walk runs over the bucket the release waits for the walk's end.
     void UnlinkLocked(Bucket& bucket, HandleObjectInfo* info);
+    // Whether `info` (alive) is linked in `bucket` now.
+    bool IsLinkedIn(Bucket& bucket, HandleObjectInfo* info);
     // Runs the visitor over one bucket from `first` on; false when it was told to stop (and
     // `pLastName` holds the stopping record's name).
     bool VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
                      uint64_t* pLastName);
+    // Where a walk goes on after visiting `visited` (`follower` came after it before the visit).
+    RecordSet::iterator ResumeAfter(Bucket& bucket, HandleObjectInfo* visited, HandleObjectInfo* follower,
+                                    uint64_t visitedName);
+    bool WalkBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData, uint64_t* pLastName);
+    // The table's references of the records unlinked during the bucket's walks.
+    static void ReleasePendingLocked(Bucket& bucket);
 
     Bucket mBuckets[kBucketCount];
 };
