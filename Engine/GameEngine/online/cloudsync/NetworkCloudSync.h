@@ -1,0 +1,31 @@
+#pragma once
+// The cloud sync manager's reading of what comes from outside: session replies of the
+// "cloudsync" web service and, at start-up, the manifests it wrote itself after each finished
+// session. Both are the same JSON object and pass the same checks before a location changes.
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+
+class CloudLocation;
+class DataStream;
+
+class NetworkCloudSync {
+public:
+    // Where the manifests live and the prefix of deletion markers; no file name from the
+    // network may take it.
+    static constexpr const char* kManifestLocation = "<CloudUser>/";
+    static constexpr const char* kDeletingPrefix = "CLOUDSYNC_DELETING_";
+    // Larger manifests are refused unread.
+    static constexpr uint64_t kMaxManifestSize = uint64_t(64) << 20;
+
+    // Checks the reply (or, with fromManifest, the manifest) and stores it in the location;
+    // false leaves the location as it was. Every file name must be one safe path component
+    // that is not a deletion marker, and "numfiles" must count the listed files.
+    static bool ParseSyncReply(CloudLocation& location, const String& text, bool fromManifest);
+    // The manifest of the location "name" from "<CloudUser>/" into text; an empty or unreadable
+    // manifest is deleted. False when there is none to read.
+    static bool ReadManifest(const String& name, String& text);
+};
+
+// The whole stream as text, up to its first zero byte. No stream, size 0, a size past
+// NetworkCloudSync::kMaxManifestSize or a failed read set `bad`; false in each case.
+bool ReadWholeText(const Ptr<DataStream>& stream, String& text, bool& bad);
