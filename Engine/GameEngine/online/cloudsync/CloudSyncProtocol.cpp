@@ -223,8 +223,13 @@ bool NetworkCloudSync::ParseSyncReply(CloudLocation& location, const String& tex
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
     int32_t type = 0;
-    if (!CheckCloudReply(location, document, type))
+    if (!CheckCloudReply(location, document, type)) {
+        // A manifest is the engine's own text: one that fails is worth a word on the console.
+        if (fromManifest)
+            KV_ERROR_MSG("Cloud sync: the manifest of '%s' fails its checks; the location is not restored",
+                         location.mName.c_str());
         return false;
+    }
     location.mType = type;
     location.mErrors = CloudMember(document, "errors")->GetInt();
     location.mConflicts = CloudMember(document, "conflicts")->GetInt();
