@@ -1,7 +1,8 @@
 #include "online/cloudsync/CloudFileRecords.h"
 
-#include <chrono>
 #include <cstring>
+
+#include "core/time/Timer.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ int32_t CloudLookUp(const char* const (&names)[N], const char* text, size_t size
     return 0;
 }
 
-uint64_t CloudCounterNow() {
-    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-}
 
 }  // namespace
 
@@ -92,7 +90,7 @@ bool CloudLocation::NoteLocalChanges() {
 }
 
 void CloudLocation::BeginSession(bool startSyncSession) {
-    mSessionStart = CloudCounterNow();
+    mSessionStart = Timer::ReadCycles();
     mPausedAt = 0;
     mLockedOut = false;
     mLocalFilesChanged = false;

@@ -71,8 +71,21 @@ int32_t ParseCloudFileAction(const char* text, size_t size);
 int32_t ParseCloudLocationType(const char* text, size_t size);
 
 // The per-file transfer worker; here only the file record it shares with the session logic.
+class ResourceConcreteLocation;
+
 class NetworkCloudSyncFileManager {
 public:
+    struct CloudFileInfo;
+
+    // Staged downloads and deletion markers live here: "<CloudUserSpace>/", else "<User>/"
+    // (null when neither is registered).
+    static Ptr<ResourceConcreteLocation> GetCloudSpaceLocation();
+    // Scans one record in `location`: unless sizeOnly, its digest and change state; always its
+    // size (0 when it does not open), with both file times 0.
+    static void RefreshFile(CloudFileInfo& file, const Ptr<ResourceConcreteLocation>& location, bool sizeOnly);
+    // Lower-case hex MD5 of the file, read 64 KiB at a time; empty when it does not open.
+    static String FileDigest(const CloudFileInfo& file, const Ptr<ResourceConcreteLocation>& location);
+
     struct CloudFileInfo {
         String mFileName;
         String mHash = "unknown";          // lower-case hex MD5 of the local file; empty: missing
@@ -155,6 +168,13 @@ public:
     bool BuildSessionRequest(String& out);
     // Appends the file-list object (also the manifest's text). Always true.
     bool WriteFileList(String& out) const;
+    // Applies a finished session: staged downloads move into place, files whose deletion
+    // marker still exists are deleted, every marker goes; one "cloud sync" event is logged.
+    // False when a move or deletion failed (each is reported; what failed is left as it was).
+    bool ApplySyncLocally();
+    // The name a download of `file` is staged under in the cloud space location; empty for a
+    // type without downloads. The server hash is used only when it is 32 hex digits.
+    String StagingName(const NetworkCloudSyncFileManager::CloudFileInfo& file) const;
 
     String mName;
     bool mIsSaveSlotLocation = false;

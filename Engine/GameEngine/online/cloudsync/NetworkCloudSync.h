@@ -21,10 +21,24 @@ public:
     // false leaves the location as it was. Every file name must be one safe path component
     // that is not a deletion marker, and "numfiles" must count the listed files.
     static bool ParseSyncReply(CloudLocation& location, const String& text, bool fromManifest);
+    // Scans every record not in status delete_on_server in the location's concrete location
+    // and clears the error bit; false when that location is not registered.
+    static bool RefreshLocalFiles(CloudLocation& location, bool sizeOnly);
     // The manifest of the location "name" from "<CloudUser>/" into text; an empty or unreadable
     // manifest is deleted. False when there is none to read.
     static bool ReadManifest(const String& name, String& text);
 };
+
+class ResourceConcreteLocation;
+class Symbol;
+
+// Moves `name` of `from` to `newName` of `to`: copied into a temporary beside the target,
+// checked by count and digest, renamed over the target, and only then (with deleteSource) the
+// source deleted. A failure at any step leaves the target's old file whole and the source kept.
+bool MoveCloudResource(const Ptr<ResourceConcreteLocation>& from, const Symbol& name,
+                       const Ptr<ResourceConcreteLocation>& to, const String& newName, bool deleteSource);
+// Deletes `name` from the location, unloading a cached object of it first.
+bool DeleteCloudResource(const Ptr<ResourceConcreteLocation>& location, const String& name);
 
 // The whole stream as text, up to its first zero byte. No stream, size 0, a size past
 // NetworkCloudSync::kMaxManifestSize or a failed read set `bad`; false in each case.

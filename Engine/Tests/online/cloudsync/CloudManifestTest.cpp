@@ -4,29 +4,12 @@
 
 #include "online/cloudsync/CloudFileRecords.h"
 #include "online/cloudsync/NetworkCloudSync.h"
-#include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "resource/streams/base/DataStream.h"
-#include "support/host/TempFolder.h"
+#include "online/cloudsync/CloudTestLocations.h"
 
 namespace {
 
-// "<CloudUser>/" over a folder of its own; registered once for the whole runner.
-Ptr<ResourceConcreteLocation> CloudUserLocation() {
-    static TempFolder sFolder("cloudmft");
-    static Ptr<ResourceConcreteLocation> sLocation = ResourceConcreteLocation_Directory::Create(
-        Symbol(NetworkCloudSync::kManifestLocation), String((sFolder.GetPath() + "/user/").c_str()), true);
-    return sLocation;
-}
-
-bool WriteResource(const char* name, const std::string& bytes) {
-    Ptr<DataStream> stream = CloudUserLocation()->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
-    if (stream == nullptr)
-        return false;
-    DataStreamOp op;
-    op.mpBuffer = const_cast<char*>(bytes.data());
-    op.mSize = bytes.size();
-    return bytes.empty() || stream->Write(op);
-}
+Ptr<ResourceConcreteLocation> CloudUserLocation() { return CloudTest::User(); }
+bool WriteResource(const char* name, const std::string& bytes) { return CloudTest::Write(CloudTest::User(), name, bytes); }
 
 // A location as start-up restores it from its manifest.
 bool LoadFromManifest(CloudLocation& location) {
