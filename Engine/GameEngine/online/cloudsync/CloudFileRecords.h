@@ -172,6 +172,13 @@ public:
     // marker still exists are deleted, every marker goes; one "cloud sync" event is logged.
     // False when a move or deletion failed (each is reported; what failed is left as it was).
     bool ApplySyncLocally();
+    // Creates the location's storage directory over the user directory (user data) or the
+    // cloud space directory (content) and mounts it; a type without one (tool data) only
+    // releases the directory it had. Nothing changes when the type's base location is not
+    // registered. Both references are released.
+    void AttachDirectory(Ptr<ResourceDirectory>& userDirectory, Ptr<ResourceDirectory>& spaceDirectory);
+    // Mounts mDirectory, when there is one.
+    void MountDirectory();
     // The name a download of `file` is staged under in the cloud space location; empty for a
     // type without downloads. The server hash is used only when it is 32 hex digits.
     String StagingName(const NetworkCloudSyncFileManager::CloudFileInfo& file) const;

@@ -2,10 +2,11 @@
 // The cloud sync manager's reading of what comes from outside: session replies of the
 // "cloudsync" web service and, at start-up, the manifests it wrote itself after each finished
 // session. Both are the same JSON object and pass the same checks before a location changes.
+#include "containers/Set.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
+#include "online/cloudsync/CloudFileRecords.h"
 
-class CloudLocation;
 class DataStream;
 
 class NetworkCloudSync {
@@ -16,6 +17,14 @@ public:
     static constexpr const char* kDeletingPrefix = "CLOUDSYNC_DELETING_";
     // Larger manifests are refused unread.
     static constexpr uint64_t kMaxManifestSize = uint64_t(64) << 20;
+
+    // The locations by name; the session logic adds and erases them on the main thread.
+    static CloudLocationMap& GetLocations();
+    // The location of that name, or null.
+    static CloudLocation* FindLocation(const String& name);
+    // The cloud folders mounted for the resource system (each location's storage directory
+    // once attached or mounted by a script).
+    static Set<Ptr<ResourceDirectory>>& GetMountedDirectories();
 
     // Checks the reply (or, with fromManifest, the manifest) and stores it in the location;
     // false leaves the location as it was. Every file name must be one safe path component
