@@ -184,7 +184,7 @@ TEST(CloudLocalFiles, MoveKilledHalfWayLeavesOneWholeSave) {
     ASSERT_TRUE(CloudTest::Write(space, "kill_first", first));
     ASSERT_TRUE(CloudTest::Write(space, "kill_second", second));
     ASSERT_TRUE(CloudTest::Write(user, "kill_save", first));
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 16; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -192,7 +192,7 @@ TEST(CloudLocalFiles, MoveKilledHalfWayLeavesOneWholeSave) {
                 MoveCloudResource(space, Symbol(i % 2 == 0 ? "kill_second" : "kill_first"), user, String("kill_save"),
                                   false);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40 + 35 * round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15 + 5 * round));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
