@@ -72,10 +72,33 @@ int32_t ParseCloudLocationType(const char* text, size_t size);
 
 // The per-file transfer worker; here only the file record it shares with the session logic.
 class ResourceConcreteLocation;
+class CloudLocation;
+struct CloudTransfer;
 
+// The per-file worker: one transfer at a time on the "HTTP" pool, the request queued last
+// started first, each finished one checked and reported on the main thread (CloudFileTransfers.cpp).
 class NetworkCloudSyncFileManager {
 public:
     struct CloudFileInfo;
+    // Called once per request on the main thread; the error text is empty on success.
+    using CloudTransferDoneFn = void (*)(CloudFileInfo* file, const String& error, CloudTransfer& transfer, void* user);
+    // Called on the transfer's worker while bytes move; true asks it to stop.
+    using CloudTransferProgressFn = bool (*)(CloudFileInfo* file, uint64_t done, uint64_t total, void* user);
+
+    // Makes the worker unless it exists; every call looks the cloud space location up again
+    // and resets the idle transfer (a second call keeps the queue).
+    static void Create();
+    // Waits (bounded) for the running transfer, then frees the worker.
+    static void Destroy();
+    static NetworkCloudSyncFileManager* Get();
+    static bool Exists() { return Get() != nullptr; }
+    // Appends a request; any thread. The file and location must outlive it.
+    static void QueueTransfer(CloudFileInfo* file, CloudLocation* location, const Symbol& locationName,
+                              CloudTransferDoneFn done, CloudTransferProgressFn progress, void* user);
+    // Main thread, once per frame: completes a finished transfer and starts the next.
+    static void Update();
+    // Requests waiting to start.
+    static int32_t GetQueuedCount();
 
     // Staged downloads and deletion markers live here: "<CloudUserSpace>/", else "<User>/"
     // (null when neither is registered).
