@@ -213,3 +213,50 @@ TEST_F(CloudFileTransfers, ContentIsStagedInPlaceAndSilentServersTimeOut) {
     EXPECT_FALSE(mLog.mErrors[0].empty());
     HttpClient::SetSettings(saved);
 }
+
+TEST_F(CloudFileTransfers, ProgressStopsATransferAndDestroyWaitsForTheRunningOne) {
+    mServer.Route("/trickle", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, std::string(4000, 'z'));
+        reply.mSlowChunkBytes = 400;
+        reply.mSlowDelayMs = 30;
+        return reply;
+    });
+    CloudFile& stopped = Download("t_stopped", "/trickle", kTransferHelloDigest, 4000);
+    struct StopLog {
+        std::atomic<int> mReports{0};
+        std::atomic<bool> mDone{false};
+        std::string mError;
+    } stop;
+    NetworkCloudSyncFileManager::QueueTransfer(
+        &stopped, &mLocation, mLocation.mLocationName,
+        [](CloudFile*, const String& error, CloudTransfer&, void* user) {
+            auto* log = static_cast<StopLog*>(user);
+            log->mError = error.c_str();
+            log->mDone = true;
+        },
+        [](CloudFile*, uint64_t, uint64_t, void* user) {
+            ++static_cast<StopLog*>(user)->mReports;
+            return true;  // stop
+        },
+        &stop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stop.mDone && std::chrono::steady_clock::now() < deadline) {
+        NetworkCloudSyncFileManager::Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(stop.mDone);
+    EXPECT_GT(stop.mReports.load(), 0);
+    EXPECT_FALSE(stop.mError.empty());
+
+    // A transfer still running when the worker goes is waited for, not freed under it.
+    NetworkCloudSyncFileManager::Destroy();
+    NetworkCloudSyncFileManager::Create();
+    CloudFile& running = Download("t_running", "/trickle", kTransferHelloDigest, 4000);
+    Queue(running);
+    NetworkCloudSyncFileManager::Update();  // starts it
+    const auto started = std::chrono::steady_clock::now();
+    NetworkCloudSyncFileManager::Destroy();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+    EXPECT_FALSE(NetworkCloudSyncFileManager::Exists());
+    NetworkCloudSyncFileManager::Create();
+}
