@@ -4,6 +4,7 @@
 #include "app/cycle/GameEngine.h"
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
+#include "online/cloudsync/CloudSyncTypes.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
@@ -26,6 +27,7 @@ void ReleaseMail() {
 void RegisterOnlineContainers() {
     SharedContainers_Register();
     CredentialContainers_Register();
+    CloudSyncTypes_Register();
 }
 
 void TakeSessionBootTime() {

@@ -1,0 +1,49 @@
+#include "online/cloudsync/NetworkCloudSync.h"
+
+#include "online/cloudsync/ResourceDirectory_CloudSync.h"
+#include "online/shared/DirectorySet.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+
+CloudLocationMap& NetworkCloudSync::GetLocations() {
+    static CloudLocationMap sLocations;
+    return sLocations;
+}
+
+CloudLocation* NetworkCloudSync::FindLocation(const String& name) { return GetLocations().FindValue(name); }
+
+Set<Ptr<ResourceDirectory>>& NetworkCloudSync::GetMountedDirectories() {
+    static Set<Ptr<ResourceDirectory>> sMounted;
+    return sMounted;
+}
+
+void CloudLocation::AttachDirectory(Ptr<ResourceDirectory>& userDirectory, Ptr<ResourceDirectory>& spaceDirectory) {
+    Ptr<ResourceDirectory> user = userDirectory;
+    Ptr<ResourceDirectory> space = spaceDirectory;
+    userDirectory = nullptr;
+    spaceDirectory = nullptr;
+    Ptr<ResourceConcreteLocation> base;
+    Ptr<ResourceDirectory>* backing = nullptr;
+    if (mType == eCloudLocationType_UserDataSync || mType == eCloudLocationType_UserDataStore) {
+        base = ResourceConcreteLocation::Find(Symbol(NetworkCloudSync::kManifestLocation));
+        backing = &user;
+    } else if (mType == eCloudLocationType_ContentPatch || mType == eCloudLocationType_ContentDlc) {
+        base = NetworkCloudSyncFileManager::GetCloudSpaceLocation();
+        backing = &space;
+    } else {
+        mDirectory = nullptr;
+        return;
+    }
+    if (base == nullptr)
+        return;
+    mLocationName = base->GetName();
+    mDirectory = ResourceDirectory_CloudSync::Create(*backing, *this);
+    MountDirectory();
+}
+
+void CloudLocation::MountDirectory() {
+    if (mDirectory == nullptr)
+        return;
+    Ptr<ResourceDirectory> mounted = mDirectory;
+    DirectorySetInsert(NetworkCloudSync::GetMountedDirectories(), mounted);
+    mDirectoryMounted = true;
+}
