@@ -6,6 +6,7 @@
 // and types it out. Every setting is a "Text ..." key of the agent, followed at once.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
@@ -21,14 +22,23 @@
 
 class Agent;
 class Font;
+struct LegacyTextExtent;
 class HandleBase;
 class PlaybackController;
 class PropertySet;
 class ResourceConcreteLocation;
 class Scene;
 
+// One glyph vertex: position and texture coordinates.
+struct LegacyTextVertex {
+    float x = 0.0f, y = 0.0f, z = 0.0f, u = 0.0f, v = 0.0f;
+};
+
 class RenderObject_Text : public RenderObjectInterface {
 public:
+    // Twelve background vertices cut the corners of the widened extent.
+    static constexpr int32_t kBackgroundVertexCount = 12;
+
     static constexpr const char* kModuleFile = "module_text.prop";
     static constexpr int32_t kModuleKeyCount = 36;
 
@@ -109,10 +119,20 @@ public:
     int32_t GetPageStart(int32_t page) const;
     int32_t GetPageEnd(int32_t page) const;
 
-    // Records the font texture page of each character of the current page, -1 for one that
-    // draws no quad (what the glyph build records for the typing-out).
-    void RecordGlyphPages(const String& text);
+    // ---- Geometry ----
+    // Rebuilds the pages, picks the playback page and lays its glyph quads out, one run per
+    // font texture page (runs follow each other in page order), and the background box.
+    void BuildGeometry(const String& text);
+    // Font texture page of each character of the current page, -1 for one without a quad.
     const DCArray<int32_t>& GetGlyphPages() const { return mGlyphPages; }
+    // Four vertices per character of the current page; the quads written come first.
+    const std::vector<LegacyTextVertex>& GetGlyphVertices() const { return mGlyphVertices; }
+    // Index count (six per quad) after the run of each font texture page.
+    const std::vector<int32_t>& GetPageIndexCounts() const { return mPageIndexCounts; }
+    const Vector2* GetBackgroundVertices() const { return mBackground; }
+    // Left, bottom, right, top of the built text with the background margins.
+    const float* GetBox() const { return mBox; }
+    int32_t GetLastBuildFrame() const { return mLastBuildFrame; }
 
     Agent* GetAgent() const { return mpAgent.Get(); }
     uint32_t GetFlags() const { return mFlags; }
@@ -154,6 +174,10 @@ private:
     void SetAlignment(uint32_t bits, uint32_t selected);
     void ResolveText();
     const Font* LoadedFont() const;
+    // Lays out the characters from `begin` to `end` (the current page of `text`), writing the
+    // quads of `texturePage` after `indexCount` and widening `extent`.
+    void LayOutTexturePage(const Font& font, const String& text, const char* begin, const char* end,
+                           int32_t texturePage, int32_t& indexCount, LegacyTextExtent& extent);
 
     void OnVisible(const bool& value);
     void OnColor(const Color& value);
@@ -205,6 +229,11 @@ private:
     DCArray<int32_t> mPageStarts;
     Ptr<PlaybackController> mpPlaybackController;
     DCArray<int32_t> mGlyphPages;
+    std::vector<LegacyTextVertex> mGlyphVertices;
+    std::vector<int32_t> mPageIndexCounts;
+    Vector2 mBackground[kBackgroundVertexCount];
+    float mBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t mLastBuildFrame = -1;
 };
 
 KV_META_CLASS_NAME(RenderObject_Text)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "render/text/Font.h"
-#include "render/text/legacy/LegacyTextBreak.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "script/runtime/PlaybackController.h"
 
@@ -113,22 +112,4 @@ int32_t RenderObject_Text::GetPageStart(int32_t page) const {
 
 int32_t RenderObject_Text::GetPageEnd(int32_t page) const {
     return page >= 0 && page + 1 < mPageStarts.GetSize() ? mPageStarts[page + 1] - 1 : -1;
-}
-
-void RenderObject_Text::RecordGlyphPages(const String& text) {
-    mGlyphPages.Truncate(0);
-    const Font* font = LoadedFont();
-    if (font == nullptr || mCurrentPage < 0 || mCurrentPage + 1 >= mPageStarts.GetSize())
-        return;
-    const char* position = text.c_str();
-    const char* end = position + text.size();
-    for (int32_t i = 0; i < mPageStarts[mCurrentPage] && position < end; ++i)
-        LegacyTextNextChar(&position, end, font->mbUnicode);
-    const int32_t chars = mPageStarts[mCurrentPage + 1] - mPageStarts[mCurrentPage];
-    for (int32_t i = 0; i < chars && position < end; ++i) {
-        const uint32_t code = LegacyTextNextChar(&position, end, font->mbUnicode);
-        const Font::GlyphInfo& glyph = font->GetGlyph(code);
-        const bool drawn = code != ' ' && code != '\n' && code != '\r' && (glyph.mWidth > 0.0f || GetRenderEmptyChars());
-        mGlyphPages.AddElement(drawn ? glyph.mTexturePage : -1);
-    }
 }

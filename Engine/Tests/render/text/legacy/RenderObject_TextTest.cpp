@@ -2,6 +2,7 @@
 // measures, pages and line strings, and the playback fraction, paging and typing-out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,15 +288,13 @@ TEST_F(LegacyTextTest, RevealedGlyphsFollowTheFraction) {
     for (const Case& c : cases) {
         SetKey("Text Percent To Display", c.mPercent);
         SetKey("Text Playback Speed", c.mSpeed);
-        mpText->ComputePages(text);
-        mpText->RecordGlyphPages(text);
+        mpText->BuildGeometry(text);
         EXPECT_EQ(mpText->GetVisibleGlyphCount(0), c.mPage0) << c.mPercent << " " << c.mSpeed;
     }
     // Only glyphs of the asked texture page count; a blank draws none.
     SetKey("Text Percent To Display", 1.0f);
     SetKey("Text String", String("aW b"));
-    mpText->ComputePages(mpText->GetText());
-    mpText->RecordGlyphPages(mpText->GetText());
+    mpText->BuildGeometry(mpText->GetText());
     EXPECT_EQ(std::vector<int32_t>(mpText->GetGlyphPages().begin(), mpText->GetGlyphPages().end()),
               (std::vector<int32_t>{0, 1, -1, 0}));
     EXPECT_EQ(mpText->GetVisibleGlyphCount(0), 2);
@@ -340,10 +339,75 @@ TEST_F(LegacyTextTest, EmptyTextWithAController) {
     controller->SetTime(1.0f);
     mpText->SetPlaybackController(controller.Get());
     EXPECT_EQ(mpText->GetPlaybackPage(), 0);
-    mpText->ComputePages(mpText->GetText());
-    mpText->RecordGlyphPages(mpText->GetText());
+    mpText->BuildGeometry(mpText->GetText());
     EXPECT_EQ(mpText->GetVisibleGlyphCount(0), 0);
     ASSERT_TRUE(mpText->AdvancePage());
     EXPECT_FLOAT_EQ(controller->GetTime(), 4.0f);
     mpText->SetPlaybackController(nullptr);
+}
+
+// The glyph runs of the shown page: one per font texture page, quads in page order, blanks
+// advancing without a quad, and the quad corners of one glyph.
+TEST_F(LegacyTextTest, GlyphRunsPerTexturePage) {
+    struct Case {
+        const char* mText;
+        bool mbShadow;
+        std::vector<int32_t> mCounts;
+        float mMaxX;
+    };
+    const Case cases[] = {
+        {"ab", false, {12, 12}, 12.0f},
+        {"aWb", true, {12, 18}, 20.0f},  // 'W' lies on page 1
+        {"a b", false, {12, 12}, 15.0f},  // the blank widens the extent only
+    };
+    Shape(0.0f, 0, 1);
+    SetKey("Text Alignment Vertical", LegacyEnum<EnumVTextAlignmentType>(1));
+    for (const Case& c : cases) {
+        SetKey("Text Shadow Height", c.mbShadow ? 2.0f : 0.0f);
+        mpText->BuildGeometry(String(c.mText));
+        EXPECT_EQ(mpText->GetPageIndexCounts(), c.mCounts) << c.mText;
+        EXPECT_EQ(mpText->GetBox()[2], c.mMaxX + 0.0f) << c.mText;  // no background, no margin
+        EXPECT_EQ(mpText->GetGlyphVertices().size(), std::strlen(c.mText) * 4) << c.mText;
+    }
+    // 'a' of "ab", top-aligned at x 0: line top 0, glyph offsets (1, 2), 5 by 7, skewed by 0.5.
+    SetKey("Text Skew", 0.5f);
+    mpText->BuildGeometry(String("ab"));
+    const LegacyTextVertex& tl = mpText->GetGlyphVertices()[0];
+    const LegacyTextVertex& bl = mpText->GetGlyphVertices()[1];
+    const LegacyTextVertex& br = mpText->GetGlyphVertices()[2];
+    const LegacyTextVertex& tr = mpText->GetGlyphVertices()[3];
+    EXPECT_EQ(std::vector<float>({tl.x, tl.y, tl.u, tl.v}), std::vector<float>({1.5f, -2.0f, 0.125f, 0.5f}));
+    EXPECT_EQ(std::vector<float>({bl.x, bl.y, bl.u, bl.v}), std::vector<float>({0.5f, -9.0f, 0.125f, 0.75f}));
+    EXPECT_EQ(std::vector<float>({br.x, br.y, br.u, br.v}), std::vector<float>({5.5f, -9.0f, 0.25f, 0.75f}));
+    EXPECT_EQ(std::vector<float>({tr.x, tr.y, tr.u, tr.v}), std::vector<float>({6.5f, -2.0f, 0.25f, 0.5f}));
+    EXPECT_EQ(mpText->GetVisibleGlyphCount(0), 2);
+}
+
+// A background with a minimum width of 3 around one left-justified letter spans 0 to 300 plus
+// the margins; its octagon cuts the corners.
+TEST_F(LegacyTextTest, BackgroundMinimumWidth) {
+    Shape(0.0f, 0, 1);
+    SetKey("Text Background", true);
+    SetKey("Text Min Width", 3.0f);
+    SetKey("Text Extrude X", 4.0f);
+    mpText->BuildGeometry(String("a"));
+    EXPECT_EQ(mpText->GetBox()[0], -4.0f);
+    EXPECT_EQ(mpText->GetBox()[2], 304.0f);
+    const Vector2* corners = mpText->GetBackgroundVertices();
+    EXPECT_EQ(corners[0].x, -4.0f);
+    EXPECT_EQ(corners[4].x, 0.0f);
+    EXPECT_EQ(corners[10].x, 304.0f);
+    EXPECT_EQ(corners[2].y - corners[3].y, 2.0f);  // raised by the vertical margin
+}
+
+// With unlimited lines a forced break (no opportunity, line too wide) goes on to the next line:
+// every glyph of the page draws, on lines going down.
+TEST_F(LegacyTextTest, ForcedBreakWithUnlimitedLinesDrawsEverything) {
+    Shape(0.3f, 0, 1);
+    mpText->BuildGeometry(String("abcdefghij"));
+    EXPECT_EQ(mpText->GetPageIndexCounts().front(), 60);
+    EXPECT_LT(mpText->GetGlyphVertices()[9 * 4].y, mpText->GetGlyphVertices()[0].y);
+    Shape(0.3f, 1, 1);  // one line per page: the page ends at the forced break
+    mpText->BuildGeometry(String("abcdefghij"));
+    EXPECT_LT(mpText->GetPageIndexCounts().front(), 60);
 }
