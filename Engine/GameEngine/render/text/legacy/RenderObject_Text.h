@@ -84,6 +84,15 @@ public:
     // The text shown: the resolved dialog text when there is one, else "Text String".
     const String& GetText();
 
+    // The key handlers of the layout settings, for callers without an agent (tools).
+    void OnFont(const Handle<Font>& value);
+    void OnString(const String& value);
+    void OnHorizontalAlignment(const EnumHTextAlignmentType& value);
+    void OnVerticalAlignment(const EnumVTextAlignmentType& value);
+    void OnBackground(const bool& value);
+    void OnWidth(const float& value);
+    void OnMaxLines(const int32_t& value);
+
     // ---- Measuring (all in layout units; no font: 0 and nothing computed) ----
     int32_t GetCharCount(const String& text) const;
     float MeasureWordWidth(const String& text, int32_t byteOffset) const;
@@ -181,20 +190,14 @@ private:
 
     void OnVisible(const bool& value);
     void OnColor(const Color& value);
-    void OnFont(const Handle<Font>& value);
     void OnScale(const float& value) { mScale = value; }
     void OnScaleNonProportional(const Vector3& value) { mScaleNonProportional = value; }
     void OnKerning(const float& value);
     void OnLeading(const float& value);
     void OnSkew(const float& value);
-    void OnString(const String& value);
-    void OnHorizontalAlignment(const EnumHTextAlignmentType& value);
-    void OnVerticalAlignment(const EnumVTextAlignmentType& value);
-    void OnBackground(const bool& value);
     void OnBackgroundColor(const Color& value);
     void OnShadowColor(const Color& value);
     void OnShadowHeight(const float& value);
-    void OnWidth(const float& value);
     void OnMinWidth(const float& value);
     void OnMinHeight(const float& value);
     void OnExtrudeX(const float& value);
@@ -202,7 +205,6 @@ private:
     void OnOffset(const Vector3& value) { mOffset = value; }
     void OnConfine(const bool& value) { SetFlagBit(kFlagConfine, value); }
     void OnReferenceScreenSize(const Vector2& value) { mReferenceScreenSize = value; }
-    void OnMaxLines(const int32_t& value);
     void OnPlaybackSpeed(const float& value) { mPlaybackSpeed = value; }
     void OnPercentToDisplay(const float& value) { mPercentToDisplay = value; }
     void OnRenderLayer(const int32_t& value) { mRenderLayer = value; }
