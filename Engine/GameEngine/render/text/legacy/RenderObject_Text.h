@@ -92,6 +92,10 @@ public:
     void OnBackground(const bool& value);
     void OnWidth(const float& value);
     void OnMaxLines(const int32_t& value);
+    void OnDialogFile(const HandleBase& value);
+    void OnDialogTextName(const String& value);
+    void OnDlgFile(const HandleBase& value);
+    void OnDlgNodeName(const String& value);
 
     // ---- Measuring (all in layout units; no font: 0 and nothing computed) ----
     int32_t GetCharCount(const String& text) const;
@@ -208,10 +212,6 @@ private:
     void OnPlaybackSpeed(const float& value) { mPlaybackSpeed = value; }
     void OnPercentToDisplay(const float& value) { mPercentToDisplay = value; }
     void OnRenderLayer(const int32_t& value) { mRenderLayer = value; }
-    void OnDialogFile(const HandleBase& value);
-    void OnDialogTextName(const String& value);
-    void OnDlgFile(const HandleBase& value);
-    void OnDlgNodeName(const String& value);
     void OnWorldSpaceZ(const bool& value) { mbWorldSpaceZ = value; }
     void OnAlphaMultiply(const float& value) { mTextAlphaScale = value; }
     void OnBackgroundAlphaMultiply(const float& value) { mBackgroundAlphaScale = value; }

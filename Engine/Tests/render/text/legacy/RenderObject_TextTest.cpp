@@ -9,6 +9,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/text/TextLayoutTestSupport.h"
+#include "render/text/layout/DialogTextLookup.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "resource/propertyset/PropertySet.h"
@@ -410,4 +411,50 @@ TEST_F(LegacyTextTest, ForcedBreakWithUnlimitedLinesDrawsEverything) {
     Shape(0.3f, 1, 1);  // one line per page: the page ends at the forced break
     mpText->BuildGeometry(String("abcdefghij"));
     EXPECT_LT(mpText->GetPageIndexCounts().front(), 60);
+}
+
+namespace legacytexttest {
+
+bool LegacyFindNode(const HandleBase& dialog, const Symbol& name, String* pOut) {
+    if (dialog.GetHandleObjectInfo() == nullptr || name != Symbol("greeting"))
+        return false;
+    *pOut = String("[happy] Hi there");
+    return true;
+}
+
+// "harbour.dlg" loads and holds "ahoy"; any other classic dialog does not load.
+bool LegacyFindClassic(const HandleBase& dialog, const String& name, String* pOut) {
+    if (dialog.GetHandleObjectInfo() == nullptr || dialog.GetHandleObjectInfo()->mObjectName != Symbol("harbour.dlg"))
+        return false;
+    if (name == String("ahoy"))
+        *pOut = String("Ahoy");
+    return true;
+}
+
+}  // namespace legacytexttest
+
+// The dialog node's text, markup removed; a classic dialog that loads is the only source asked,
+// found text or not; "Text String" when no source answers.
+TEST_F(LegacyTextTest, TextSources) {
+    DialogTextLookup::Install(&legacytexttest::LegacyFindNode, nullptr);
+    RenderObject_Text::SetClassicTextFinder(&legacytexttest::LegacyFindClassic);
+    const HandleBase graph = texttest::Cached(texttest::MakeTestTexture(1, 1), "harbour.dlog");
+    const HandleBase classic = texttest::Cached(texttest::MakeTestTexture(1, 1), "harbour.dlg");
+    const HandleBase missing = texttest::Cached(texttest::MakeTestTexture(1, 1), "quay.dlg");
+    SetKey("Text String", String("own"));
+    EXPECT_EQ(mpText->GetText(), String("own"));
+    mpText->OnDlgFile(graph);
+    mpText->OnDlgNodeName(String("greeting"));
+    EXPECT_EQ(mpText->GetText(), String("Hi there"));
+    mpText->OnDialogFile(classic);
+    mpText->OnDialogTextName(String("ahoy"));
+    EXPECT_EQ(mpText->GetText(), String("Ahoy"));
+    mpText->OnDialogTextName(String("nothing"));
+    EXPECT_EQ(mpText->GetText(), String("own"));  // the graph is not asked
+    mpText->OnDialogFile(missing);
+    EXPECT_EQ(mpText->GetText(), String("Hi there"));
+    mpText->OnDlgNodeName(String());
+    EXPECT_EQ(mpText->GetText(), String("own"));
+    RenderObject_Text::SetClassicTextFinder(nullptr);
+    DialogTextLookup::Uninstall();
 }
