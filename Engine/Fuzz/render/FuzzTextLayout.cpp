@@ -1,6 +1,7 @@
 // Displayed text comes with game data (dialog lines, localised strings) and carries markup:
 // the bytes as UTF-8 text read into element spans, then laid out at several wrap widths,
-// alignments and page sizes, in both directions, with every page's quads written.
+// alignments and page sizes, in both directions, with every page's quads written; and the
+// same bytes measured, paged, split and laid out by the legacy text object.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "render/text/boxes/GlyphQuadCollector.h"
 #include "render/text/elements/SpanBuilder.h"
 #include "render/text/layout/TextLayout.h"
+#include "render/text/legacy/RenderObject_Text.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace {
@@ -78,6 +80,48 @@ void FuzzTextWritePage(TextLayout& layout, int32_t index) {
         __builtin_trap();  // a buffer of the counted size takes every vertex
 }
 
+template <class E>
+E FuzzLegacyEnum(int32_t value) {
+    E e;
+    e.mVal = value;
+    return e;
+}
+
+// Page starts rise from 0 to the character count; the quad runs fit the page's vertices.
+void FuzzLegacyText(const String& text, const Handle<Font>& font) {
+    RenderObject_Text legacy(nullptr);
+    legacy.OnFont(font);
+    legacy.OnString(text);
+    const float widths[] = {0.0f, 0.07f, 0.2f, 0.55f};
+    for (int32_t pass = 0; pass < 8; ++pass) {
+        legacy.OnWidth(widths[pass % 4]);
+        legacy.OnHorizontalAlignment(FuzzLegacyEnum<EnumHTextAlignmentType>(pass % 4));
+        legacy.OnVerticalAlignment(FuzzLegacyEnum<EnumVTextAlignmentType>((pass / 2) % 4));
+        legacy.OnMaxLines(pass % 3);
+        legacy.OnBackground(pass >= 4);
+        legacy.BuildGeometry(legacy.GetText());
+        const DCArray<int32_t>& starts = legacy.GetPageStarts();
+        const int32_t count = legacy.GetCharCount(text);
+        if (starts.GetSize() < 2 || starts[0] != 0 || starts[starts.GetSize() - 1] != count)
+            __builtin_trap();  // the table runs from 0 to the character count
+        for (int32_t i = 1; i < starts.GetSize(); ++i)
+            if (starts[i] < starts[i - 1] || starts[i] > count)
+                __builtin_trap();
+        int32_t previous = 0;
+        for (int32_t indices : legacy.GetPageIndexCounts()) {
+            if (indices < previous || indices / 6 * 4 > int32_t(legacy.GetGlyphVertices().size()))
+                __builtin_trap();  // runs follow each other inside the page's vertices
+            previous = indices;
+        }
+        (void)legacy.GetVisibleGlyphCount(0);
+        DCArray<String> lines;
+        if (legacy.SplitLines(text, &lines) < 1)
+            __builtin_trap();  // a text has at least one line
+        (void)legacy.MeasureHeight(text);
+        (void)legacy.GetWidth(text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -119,5 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DCArray<String> lines;
     layout.GetLineTexts(lines);
+    FuzzLegacyText(text, sBody);
     return 0;
 }

@@ -133,6 +133,7 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "animation/Animation.h"
 #include "animation/locomotion/AgentMap.h"
@@ -200,6 +201,7 @@
 #include "render/lighting/modules/LightModules.h"
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
+#include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
@@ -315,6 +317,13 @@ void WriteText2ModuleDefaults(PropertySet& set) {
     RenderObject_Text2::CreateModuleProps(set);
 }
 
+// The legacy text module names both dialog handle types by name.
+void WriteTextModuleDefaults(PropertySet& set) {
+    GetTypeDescription<Handle<DialogResource>>();
+    GetTypeDescription<Handle<Dlg>>();
+    RenderObject_Text::CreateModuleProps(set);
+}
+
 constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
@@ -332,6 +341,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Procedural_LookAt::kModuleFile, &Procedural_LookAt::CreateModuleProperties},
     {TransitionMapModuleProps::kModuleFile, &TransitionMapModuleProps::CreateModuleProps},
     {TransitionMapModuleProps::kAnimGroupFile, &TransitionMapModuleProps::CreateAnimGroupProps},
+    {RenderObject_Text::kModuleFile, &WriteTextModuleDefaults},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
     {Style::kModuleFile, &CreateStyleModuleDefaults},
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},

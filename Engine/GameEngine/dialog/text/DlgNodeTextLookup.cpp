@@ -1,5 +1,8 @@
 #include "dialog/text/DlgNodeTextLookup.h"
 
+#include "core/text/DialogMarkup.h"
+#include "dialog/classic/DialogLine.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
@@ -7,6 +10,7 @@
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "render/overlay/K3OverlayObject.h"
 #include "render/text/layout/DialogTextLookup.h"
+#include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
@@ -18,12 +22,32 @@ constexpr int32_t kLookupTextNodeClassID = 12;
 
 bool DlgNodeTextLookupRightToLeft() { return Localization::IsGameLanguageRightToLeft(); }
 
-// A subtitle's display agent types its line out through its dialog text object.
+// A subtitle's display agent types its line out through its legacy text object, else through
+// its dialog text object.
 void DlgNodeTextLookupSetSubtitleController(Agent& agent, PlaybackController* controller, bool rightToLeft) {
-    if (RenderObject_Text2* text = RenderObject_Text2::FindForAgent(&agent)) {
+    if (RenderObject_Text* legacy = RenderObject_Text::FindForAgent(&agent)) {
+        legacy->SetPlaybackController(controller);
+    } else if (RenderObject_Text2* text = RenderObject_Text2::FindForAgent(&agent)) {
         text->SetPlaybackController(controller);
         text->SetRightToLeft(rightToLeft);
     }
+}
+
+// A classic dialog's named text for the legacy text object, refreshed from the language
+// database, markup removed. False only when the handle is not a classic dialog that loads.
+bool DlgNodeTextLookupFindClassicText(const HandleBase& dialog, const String& name, String* pOut) {
+    if (dialog.GetHandleObjectInfo() == nullptr || dialog.GetHandleMetaClassDescription() != GetTypeDescription<DialogResource>())
+        return false;
+    // Held locked while its text is read.
+    const HandleLock<DialogResource> lock(dialog);
+    const DialogResource* resource = lock.GetObject();
+    if (resource == nullptr)
+        return false;
+    if (Ptr<DialogText> text = resource->FindText(name)) {
+        String line = text->mLangResProxy.GetText(true);
+        *pOut = DialogMarkup::StripDialogMarkup(line);
+    }
+    return true;
 }
 
 const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLookupSetSubtitleController};
@@ -33,6 +57,7 @@ const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLo
 void DlgNodeTextLookup::Install() {
     DialogTextLookup::Install(&DlgNodeTextLookup::FindNodeText, &DlgNodeTextLookupRightToLeft);
     Subtitle::SetDisplayTextAccess(&kDlgNodeTextLookupDisplayAccess);
+    RenderObject_Text::SetClassicTextFinder(&DlgNodeTextLookupFindClassicText);
     K3OverlayObject_Text::SetDialogTextFinder(&DlgNodeTextLookup::FindNodeText);
 }
 

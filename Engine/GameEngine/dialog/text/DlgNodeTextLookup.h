@@ -10,8 +10,9 @@ class HandleBase;
 class DlgNodeTextLookup {
 public:
     // Installs FindNodeText and the language direction into the renderer's lookup and as the
-    // overlay text objects' dialog-text finder, and has subtitles hand their lines' controllers
-    // to their display agents' dialog text objects.
+    // overlay text objects' dialog-text finder, the classic dialogs' named texts as the legacy
+    // text objects' finder, and has subtitles hand their lines' controllers to their display
+    // agents' legacy text objects, else to their dialog text objects.
     static void Install();
 
     // The text of the text node (class 12) `nodeName` of the dialog `dialog`, in the

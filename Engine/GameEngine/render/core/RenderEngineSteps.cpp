@@ -30,6 +30,7 @@
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
+#include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
@@ -173,6 +174,9 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
+    // The legacy text module attaches before the dialog text module.
+    AgentModuleAttach::SetRoutine(RenderObject_Text::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &RenderObject_Text::CreateForAgent);
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
