@@ -46,6 +46,8 @@ local function OpenScene()
     assert(title == "The Harbour", "scene title " .. tostring(title))
     assert(AgentGetProperty(AgentFind("harbour_cam"), "Camera Field Of View") == 45, "camera field of view")
     assert(AgentFind("lighthouse").Lit == true, "the lighthouse is dark")
+    -- The harbour is drawn through its camera from here on.
+    CameraActivate("harbour_cam")
 end
 
 -- The harbour lights (harbour.scene): the key and ambient environment lights, the fog
@@ -393,6 +395,7 @@ local gCameraChanges = {}
 function DemoOnCameraChange(name) gCameraChanges[#gCameraChanges + 1] = name end
 
 local function UseWorldFunctions()
+    CameraPop("harbour_cam")  -- active since the scene opened: taken off to be activated again
     SceneAddOnCameraChangeCallback("harbour", "DemoOnCameraChange")
     CameraActivate("harbour_cam")
     CameraPush("harbour_cam")  -- already the active camera: no change

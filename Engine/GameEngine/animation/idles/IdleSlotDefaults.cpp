@@ -3,6 +3,7 @@
 #include "app/cycle/GameEngine.h"
 #include "core/text/String.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
