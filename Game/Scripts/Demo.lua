@@ -218,6 +218,23 @@ local function PlaySounds()
     Say("sound: a tone and an event played and stopped")
 end
 
+-- The harbour's ambience (harbour_surf, a looping surf tone on the ambient bus) plays, goes
+-- silent while the harbour's time stands still and returns when it runs again, then stops;
+-- the demo test hears the two stretches in the loopback render, with silence between.
+local function PlayHarbourAmbience()
+    local surf, harbour = AgentFind("harbour_surf"), AgentFind("harbour")
+    assert(surf ~= nil and harbour ~= nil, "no harbour ambience agent")
+    AgentSetProperty(surf, "Sound Ambience - Play", true)
+    Sleep(0.6)
+    AgentSetProperty(harbour, "Scene Time Scale", 0)
+    Sleep(0.4)
+    AgentSetProperty(harbour, "Scene Time Scale", 1)
+    Sleep(0.6)
+    AgentSetProperty(surf, "Sound Ambience - Play", false)
+    Sleep(0.3)
+    Say("ambience: the harbour's surf paused with its scene and resumed")
+end
+
 local function SaveChangeAndLoad()
     local state = State()
     PropertySet(state, "Coins", 7)
@@ -1114,6 +1131,7 @@ function Demo.Boot()
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
+        { "ambience", PlayHarbourAmbience },
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },

@@ -16,6 +16,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
 
 namespace {
 
@@ -105,6 +106,14 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<Skeleton> skeleton;
         skeleton.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<Skeleton>());
         set.SetKeyValue(symbol, skeleton);
+    } else if (word == "sound") {
+        if (!PssEndsWith(value, ".wav")) {
+            *pError = "sound: a .wav resource name expected";
+            return false;
+        }
+        Handle<SoundData> sound;
+        sound.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<SoundData>());
+        set.SetKeyValue(symbol, sound);
     } else if (word == "enum") {
         // A number for a key whose inherited type is an enum wrapper or a flags record (the
         // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type

@@ -9,7 +9,8 @@
 //     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3,
 //     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
-//     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>).
+//     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
+//     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>).
 //
 // The game-data tool reads its sources through it; a bad statement leaves the set as it was
 // for that key and names the fault.

@@ -250,4 +250,10 @@ void MusicSystem::OnChannelPlayed(int32_t channelId, uint8_t played) {
     }
 }
 
+void MusicSystem::OnChannelStopped(int32_t channelId) {
+    if (channelId < 0)
+        return;
+    std::erase_if(mEntries, [channelId](const SceneSoundEntry& entry) { return entry.mChannelId == channelId; });
+}
+
 }  // namespace SoundSystemInternal::MainThread

@@ -25,6 +25,9 @@ public:
     // "ChannelPlayed" 0 for a music channel: its entry stops (with its fade) and lets go of
     // its scene.
     void OnChannelPlayed(int32_t channelId, uint8_t played);
+    // "ChannelStopped" with its stopped byte set: the entry holding the channel goes (its
+    // scene, still asking for music, starts it afresh in the next update).
+    void OnChannelStopped(int32_t channelId);
     void Reset();
     const std::vector<SceneSoundEntry>& GetEntries() const { return mEntries; }
 

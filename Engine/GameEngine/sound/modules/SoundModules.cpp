@@ -36,6 +36,10 @@ void ModulesChannelPlayed(int32_t channelId, uint8_t played) {
     SoundSystemInternal::MainThread::MusicSystem::Get().OnChannelPlayed(channelId, played);
 }
 
+void ModulesChannelStopped(int32_t channelId) {
+    SoundSystemInternal::MainThread::MusicSystem::Get().OnChannelStopped(channelId);
+}
+
 }  // namespace
 
 void SoundModules_Register() {
@@ -52,6 +56,7 @@ void SoundModules_Register() {
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
     steps.mpChannelPlayed = &ModulesChannelPlayed;
+    steps.mpChannelStopped = &ModulesChannelStopped;
     steps.mpSystemShutdown = &ModulesSystemShutdown;
     SoundSystem::SetModuleSteps(steps);
 }

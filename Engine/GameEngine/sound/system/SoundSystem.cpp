@@ -84,9 +84,13 @@ void SoundSysOnInitComplete(void* owner, const uint8_t* payload) {
     impl.mbInitComplete.store(true);
 }
 
-// "ChannelStopped" {id; stopped byte}: the audio thread's channel ended; the main thread's goes.
+// "ChannelStopped" {id; stopped byte}: the audio thread's channel ended; the main thread's goes,
+// and with the byte set so does the music entry holding it.
 void SoundSysOnChannelStopped(void* owner, const uint8_t* payload) {
-    SoundSysOwner(owner).mChannels.erase(SoundSysGet<int32_t>(payload, 0));
+    const int32_t id = SoundSysGet<int32_t>(payload, 0);
+    SoundSysOwner(owner).mChannels.erase(id);
+    if (payload[4] != 0 && SoundSystem::GetModuleSteps().mpChannelStopped != nullptr)
+        SoundSystem::GetModuleSteps().mpChannelStopped(id);
 }
 
 // "ChannelPlayed" {id; byte}: handed to the music system, when one is installed.

@@ -251,6 +251,8 @@ public:
         void (*mpAmbienceAndMusic)() = nullptr;
         // "ChannelPlayed" {id, byte} of a channel (the music system's end of a music play).
         void (*mpChannelPlayed)(int32_t channelId, uint8_t played) = nullptr;
+        // "ChannelStopped" of a channel whose stopped byte is set (what holds it lets go).
+        void (*mpChannelStopped)(int32_t channelId) = nullptr;
         // The system is about to go: what names its channels forgets them.
         void (*mpSystemShutdown)() = nullptr;
     };

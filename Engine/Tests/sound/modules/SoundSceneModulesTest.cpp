@@ -342,6 +342,44 @@ TEST_F(SceneModulesTest, TheMusicAgentsFloatKeysBecomeEventParametersAndAnEndSto
     EXPECT_EQ(Count(SoundFrame(), Msg::kStopChannel), 1);
 }
 
+// The audio thread's "ChannelStopped" for a music channel: with its stopped byte set the entry
+// holding the channel goes (and the scene, still asking, starts its music afresh); without it
+// the entry stays, holding the channel that is gone, and nothing restarts.
+TEST_F(SceneModulesTest, AStoppedMusicChannelRemovesItsEntryOnlyWhenItsByteIsSet) {
+    const auto reportStopped = [this](int32_t id, uint8_t byte) {
+        uint8_t stopped[8] = {};
+        std::memcpy(stopped, &id, 4);
+        stopped[4] = byte;
+        EXPECT_TRUE(mpImpl->mQueueM.Post(Msg::kChannelStopped, stopped, sizeof(stopped)));
+        EXPECT_TRUE(mpImpl->mQueueM.Flush());
+        return SoundFrame();
+    };
+    PlayMusic("harbour", "{theme}", 0.0f, false);
+    SoundFrame();
+    ASSERT_NE(MusicOf("harbour"), nullptr);
+    const int32_t first = MusicOf("harbour")->mChannelId;
+    const PlaybackController* controller = MusicOf("harbour")->mpController.Get();
+
+    std::vector<Record> records = reportStopped(first, 0);
+    EXPECT_EQ(SoundSystem::FindChannel(first), nullptr);
+    EXPECT_EQ(Count(records, Msg::kPlaySoundEventData), 0);
+    ASSERT_NE(MusicOf("harbour"), nullptr);
+    EXPECT_EQ(MusicOf("harbour")->mChannelId, first);
+    EXPECT_EQ(MusicOf("harbour")->mpController.Get(), controller);
+
+    // A channel no entry holds removes nothing.
+    records = reportStopped(first + 1000, 1);
+    EXPECT_EQ(Count(records, Msg::kPlaySoundEventData), 0);
+    ASSERT_NE(MusicOf("harbour"), nullptr);
+
+    records = reportStopped(first, 1);
+    EXPECT_EQ(Count(records, Msg::kPlaySoundEventData), 1);
+    ASSERT_NE(MusicOf("harbour"), nullptr);
+    EXPECT_NE(MusicOf("harbour")->mChannelId, first);
+    EXPECT_NE(SoundSystem::FindChannel(MusicOf("harbour")->mChannelId), nullptr);
+    EXPECT_EQ(MusicSystem::Get().GetEntries().size(), 1u);
+}
+
 // The same scenes heard through the loopback device: what each sound frame sends is handed to
 // the audio thread's handlers and rendered.
 double& SceneRenderNow() {
