@@ -53,6 +53,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
 
+struct K3EffectParameterGroup;
 struct K3MeshBatch;
 struct K3MeshLOD;
 struct K3MeshMaterial;
@@ -256,6 +257,13 @@ public:
     // j is column r of the pose matrix its index names. Entries mapped to no joint, or past
     // the pose, get the identity rows so that their vertices stay where they are.
     static void PackBoneMatrices(const DCArray<int>& indices, const Matrix4* pose, int32_t poseCount, float* out);
+    // Hands the bone matrices of `instance` to its draws for this frame: one parameter group
+    // per bone palette on the frame's heap (the draw of a triangle set adds the group of its
+    // palette), each holding the palette's rows as its skinning block (parameter 8). Answers
+    // the array and its count in `pCount`; null and 0 without palettes, frame or memory.
+    static K3EffectParameterGroup* BindSkinning(RenderFrame* frame, const MeshInstance& instance, const Matrix4* pose,
+                                                int32_t poseCount, int32_t* pCount);
+    static constexpr int32_t kSkinningParameter = 8;
     // First pass: the skeleton update (bounds only while no main view saw the object at its
     // last draw; on the scheduler when it has more than one worker). Second pass: the full
     // update for an object that turned out visible after a bounds-only one. Started jobs go

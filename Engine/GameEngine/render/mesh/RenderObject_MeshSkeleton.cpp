@@ -1,12 +1,15 @@
 // The mesh object's per-frame skeleton update and the mapping of its bone palettes to the
 // skeleton's joints (see RenderObject_Mesh.h).
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "core/jobs/JobHandleList.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 
@@ -60,6 +63,31 @@ void RenderObject_Mesh::PackBoneMatrices(const DCArray<int>& indices, const Matr
             for (int c = 0; c < 4; ++c)
                 rows[4 * r + c] = m.m[c][r];
     }
+}
+
+K3EffectParameterGroup* RenderObject_Mesh::BindSkinning(RenderFrame* frame, const MeshInstance& instance,
+                                                        const Matrix4* pose, int32_t poseCount, int32_t* pCount) {
+    *pCount = 0;
+    const int32_t palettes = instance.mBonePalettes.GetSize();
+    if (palettes == 0 || frame == nullptr)
+        return nullptr;
+    LinearHeap& heap = frame->GetHeap();
+    auto* groups = static_cast<K3EffectParameterGroup*>(
+        heap.Alloc(int32_t(sizeof(K3EffectParameterGroup)) * palettes, alignof(K3EffectParameterGroup)));
+    if (groups == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < palettes; ++i) {
+        K3EffectParameterGroup* group = new (&groups[i]) K3EffectParameterGroup();
+        const DCArray<int>& indices = instance.mBonePalettes[i].mBoneIndices;
+        if (indices.GetSize() == 0 || !group->BuildSingle(heap, kSkinningParameter))
+            continue;  // an empty group: the palette's draws bind no bones
+        auto* rows = static_cast<float*>(
+            group->AllocateData(frame, kSkinningParameter, uint32_t(BoneScalarCount(indices.GetSize()))));
+        if (rows != nullptr)
+            PackBoneMatrices(indices, pose, poseCount, rows);
+    }
+    *pCount = palettes;
+    return groups;
 }
 
 void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, LinearHeap* heap) {

@@ -13,6 +13,8 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -287,6 +289,47 @@ TEST(MeshBoneMatrices, RowsAreThePoseColumns) {
     } sizes[] = {{0, 0}, {1, 12}, {2, 24}, {30, 360}};
     for (const auto& s : sizes)
         EXPECT_EQ(RenderObject_Mesh::BoneScalarCount(s.mBones), s.mWords) << s.mBones;
+}
+
+TEST(MeshBoneMatrices, EachPaletteGetsItsSkinningBlock) {
+    LinearHeap heap(1 << 14);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(heap, lists, 3, 0);
+    Matrix4 pose[2];
+    pose[1].MakeTranslation({0, 7, 0});
+    RenderObject_Mesh::MeshInstance instance;
+    int32_t count = -1;
+    EXPECT_EQ(RenderObject_Mesh::BindSkinning(&frame, instance, pose, 2, &count), nullptr);  // no palettes
+    EXPECT_EQ(count, 0);
+
+    // Palette 0 holds joints 1 and 0, palette 1 is empty, palette 2 holds joint 1.
+    for (const std::vector<int>& bones : std::vector<std::vector<int>>{{1, 0}, {}, {1}}) {
+        RenderObject_Mesh::BonePaletteInstance* palette = instance.mBonePalettes.AddElement();
+        for (int index : bones)
+            palette->mBoneIndices.AddElement(index);
+    }
+    EXPECT_EQ(RenderObject_Mesh::BindSkinning(nullptr, instance, pose, 2, &count), nullptr);
+    K3EffectParameterGroup* groups = RenderObject_Mesh::BindSkinning(&frame, instance, pose, 2, &count);
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(count, 3);
+    const struct {
+        int32_t mPalette;
+        uint32_t mWords;
+        float mTranslationY;  // word 7: row 1's last column
+    } cases[] = {{0, 24, 7.0f}, {2, 12, 7.0f}};
+    for (const auto& c : cases) {
+        K3EffectParameterEntry entry;
+        ASSERT_TRUE(groups[c.mPalette].FindEntry(RenderObject_Mesh::kSkinningParameter, &entry)) << c.mPalette;
+        EXPECT_EQ(entry.mKind, eK3Parameter_Data) << c.mPalette;
+        EXPECT_EQ(entry.mValue, c.mWords) << c.mPalette;
+        ASSERT_NE(entry.mpObject, nullptr);
+        EXPECT_EQ(static_cast<const float*>(entry.mpObject)[7], c.mTranslationY) << c.mPalette;
+    }
+    // Palette 0's second entry is joint 0, the identity.
+    K3EffectParameterEntry first;
+    ASSERT_TRUE(groups[0].FindEntry(RenderObject_Mesh::kSkinningParameter, &first));
+    EXPECT_EQ(static_cast<const float*>(first.mpObject)[12 + 7], 0.0f);
+    EXPECT_EQ(groups[1].Find(RenderObject_Mesh::kSkinningParameter), -1);  // the empty palette binds nothing
 }
 
 }  // namespace mesh_skeleton_update_test
