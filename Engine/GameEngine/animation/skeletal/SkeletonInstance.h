@@ -149,6 +149,9 @@ public:
     void AddDependency(AnimationDependency* dependency);
     void RemoveDependency(AnimationDependency* dependency);
     int32_t GetDependencyCount() const { return static_cast<int32_t>(mDependencies.size()); }
+    AnimationDependency* GetDependency(int32_t index) const {
+        return index >= 0 && index < GetDependencyCount() ? mDependencies[static_cast<size_t>(index)] : nullptr;
+    }
 
     // Inverse-kinematics modules: a module added marks its joints and is removed (released)
     // when its controller stops; removing modules clears every joint's IK mark and lets the

@@ -28,6 +28,29 @@ const Matrix4* SkeletonMeshPoseMatrices(void* skeleton, int32_t* pCount) {
     return instance->GetSkinningMatrices();
 }
 
+const void* SkeletonMeshData(void* skeleton) {
+    return static_cast<SkeletonInstance*>(skeleton)->mhSkeleton.GetObject();
+}
+
+int32_t SkeletonMeshFindEntry(const void* skeletonData, const Symbol& name) {
+    return static_cast<const Skeleton*>(skeletonData)->FindEntryIndex(name);
+}
+
+int32_t SkeletonMeshDependencyAgents(void* skeleton, Agent** pOut, int32_t capacity) {
+    auto* instance = static_cast<SkeletonInstance*>(skeleton);
+    int32_t count = 0;
+    for (int32_t i = 0; i < instance->GetDependencyCount(); ++i) {
+        AnimationDependency* dependency = instance->GetDependency(i);
+        Ptr<Agent> agent = dependency != nullptr ? dependency->GetDependentAgent() : Ptr<Agent>();
+        if (agent == nullptr)
+            continue;
+        if (count < capacity)
+            pOut[count] = agent.Get();  // agents outlive the frame update that asks
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 void SkeletonMeshServices_Install() {
@@ -40,5 +63,8 @@ void SkeletonMeshServices_Install() {
     services.mpPose = &SkeletonMeshPose;
     services.mpFindJoint = &SkeletonMeshFindJoint;
     services.mpGetPose = &SkeletonMeshPoseMatrices;
+    services.mpGetSkeletonData = &SkeletonMeshData;
+    services.mpFindEntryIndex = &SkeletonMeshFindEntry;
+    services.mpGetDependencyAgents = &SkeletonMeshDependencyAgents;
     MeshSkeletonServices::Install(services);
 }

@@ -53,6 +53,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
 
+struct K3EffectParameterGroup;
 struct K3MeshBatch;
 struct K3MeshLOD;
 struct K3MeshMaterial;
@@ -177,6 +178,10 @@ public:
         DCArray<int> mMaterialIndices;
         DCArray<VertexAnimationInstance> mVertexAnimationInstances;
         DCArray<BonePaletteInstance> mBonePalettes;
+        // The skeleton the palettes were mapped to (its data, not owned), or null.
+        const void* mpSkinningSource = nullptr;
+        // Bone indices of palette 0 for meshes skinned on the CPU.
+        DCArray<int> mCPUSkinningBoneIndices;
         Handle<K3Texture> mhLightmaps[3];
         float mLightmapScale = kDefaultLightmapScale;
         uint32_t mInstanceFlags = 0;  // OR of its materials' requirement flags
@@ -234,6 +239,36 @@ public:
     // vertices, unmapped (-1) or past the pose count add nothing; radii are not scaled.
     static int AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
                                        BoundingBox& box);
+
+    // Brings the agent's skeleton and the animated bounds up to date for this frame, parents
+    // and the meshes the skeleton depends on first. `boundsOnly` (ignored when the object is
+    // never culled) moves the old box with the root instead of posing every bone; `asJob`
+    // starts the work on the scheduler (the job lives on `heap`) and leaves its handle in
+    // mpSkeletonJob, else it runs here after waiting for its dependencies. A second call in
+    // the same frame does nothing more, unless a full update follows a bounds-only one.
+    void _UpdateSkeletonAnimation(bool boundsOnly, bool asJob, LinearHeap* heap);
+    // Maps the instance's bone palettes (or its CPU-skinning bone list) to the joints of
+    // `skeletonData` (the skeleton the agent's skeleton instance uses): a bone the skeleton
+    // lacks gets -1. Nothing when already mapped to it, or when either is missing.
+    void UpdateBonePalettes(MeshInstance& instance, const void* skeletonData);
+    // Words of a uniform block holding `count` bone matrices (three float4 rows each).
+    static int32_t BoneScalarCount(int32_t count) { return (48 * count + 3) / 4; }
+    // Writes three float4 rows per palette entry into `out` (12 floats each): row r of entry
+    // j is column r of the pose matrix its index names. Entries mapped to no joint, or past
+    // the pose, get the identity rows so that their vertices stay where they are.
+    static void PackBoneMatrices(const DCArray<int>& indices, const Matrix4* pose, int32_t poseCount, float* out);
+    // Hands the bone matrices of `instance` to its draws for this frame: one parameter group
+    // per bone palette on the frame's heap (the draw of a triangle set adds the group of its
+    // palette), each holding the palette's rows as its skinning block (parameter 8). Answers
+    // the array and its count in `pCount`; null and 0 without palettes, frame or memory.
+    static K3EffectParameterGroup* BindSkinning(RenderFrame* frame, const MeshInstance& instance, const Matrix4* pose,
+                                                int32_t poseCount, int32_t* pCount);
+    static constexpr int32_t kSkinningParameter = 8;
+    // First pass: the skeleton update (bounds only while no main view saw the object at its
+    // last draw; on the scheduler when it has more than one worker). Second pass: the full
+    // update for an object that turned out visible after a bounds-only one. Started jobs go
+    // into `jobs`.
+    void Update(JobHandleList* jobs, LinearHeap* heap, bool secondPass, bool hasViews) override;
 
     // Builds the derived data when mbPreparedToDraw is false: one instance per distinct
     // loaded mesh of mhMesh and mhMeshList, in that order (a mesh that cannot be loaded is

@@ -16,6 +16,7 @@
 #include "core/math/transforms/Transform.h"
 #include "core/text/Symbol.h"
 
+class Agent;
 class Node;
 class RenderObject_Mesh;
 
@@ -29,6 +30,13 @@ struct MeshSkeletonServices {
     bool (*mpFindJoint)(void* skeleton, const Symbol& name, Transform* pOut) = nullptr;
     // The posed joint matrices by joint index and their count; null when not posed.
     const Matrix4* (*mpGetPose)(void* skeleton, int32_t* pCount) = nullptr;
+    // The skeleton data the instance poses (the same for every instance of one skeleton).
+    const void* (*mpGetSkeletonData)(void* skeleton) = nullptr;
+    // The entry of `name` in the skeleton data, or -1.
+    int32_t (*mpFindEntryIndex)(const void* skeletonData, const Symbol& name) = nullptr;
+    // Up to `capacity` agents whose skeletons this one's pose reads (look-at targets) into
+    // `pOut`; answers how many there are.
+    int32_t (*mpGetDependencyAgents)(void* skeleton, Agent** pOut, int32_t capacity) = nullptr;
 
     static void Install(const MeshSkeletonServices& services);
     static const MeshSkeletonServices& Get();

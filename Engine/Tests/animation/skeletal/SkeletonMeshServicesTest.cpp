@@ -68,6 +68,20 @@ TEST_F(SkeletonMeshServicesTest, MeshesFindReadAndPoseTheInstance) {
     const Matrix4* pose = services.mpGetPose(mpInstance, &count);
     EXPECT_EQ(count, 2);
     EXPECT_NE(pose, nullptr);
+
+    // Bone palettes map names to entries of the skeleton the instance poses.
+    EXPECT_EQ(services.mpGetSkeletonData(mpInstance), mpInstance->mhSkeleton.GetObject());
+    EXPECT_EQ(services.mpFindEntryIndex(&mSkeleton, Symbol("spine")), 1);
+    EXPECT_EQ(services.mpFindEntryIndex(&mSkeleton, Symbol("Root")), 0);
+    EXPECT_EQ(services.mpFindEntryIndex(&mSkeleton, Symbol("tail")), -1);
+    // A dependency that names no agent is no dependency.
+    struct NoAgent : AnimationDependency {
+        Ptr<Agent> GetDependentAgent() override { return Ptr<Agent>(); }
+    } none;
+    mpInstance->AddDependency(&none);
+    Agent* agents[2] = {};
+    EXPECT_EQ(services.mpGetDependencyAgents(mpInstance, agents, 2), 0);
+    mpInstance->RemoveDependency(&none);
 }
 
 }  // namespace skeleton_mesh_services_test
