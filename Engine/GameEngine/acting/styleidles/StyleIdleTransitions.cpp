@@ -40,7 +40,7 @@ void DescribeIdleTransitions(MetaClassDescription* desc) {
                 GetTypeDescription<String>());
 }
 
-bool Contains(const String& text, const char* marker) {
+bool HasMarker(const String& text, const char* marker) {
     return text.find(marker) != String::npos;
 }
 
@@ -104,10 +104,10 @@ void StyleIdleTransitionsResInst::SetTransitionTrack(const KeyframedValue<String
         const String& text = samples[i].mValue;
         const float time = samples[i].mTime;
         String renamed;
-        if (Contains(text, kStartMarker)) {
+        if (HasMarker(text, kStartMarker)) {
             if (i + 1 < count)
                 renamed = IdleForStart(time, samples[i + 1].mTime) + kStartMarker;
-        } else if (Contains(text, kEndMarker)) {
+        } else if (HasMarker(text, kEndMarker)) {
             renamed = IdleCurrentAt(time) + kEndMarker;
         }
         if (!renamed.empty() && renamed != text)
@@ -121,7 +121,7 @@ void StyleIdleTransitionsResInst::OnTransitionChanged(const String& text) {
     const String previous = mTransitionValue;
     mTransitionValue = text;  // set first: the manager may write the key again
     const Symbol key = GuideKey();
-    if (Contains(text, kStartMarker)) {
+    if (HasMarker(text, kStartMarker)) {
         if (mpManager == nullptr || mpIdleTrack == nullptr || !mpChoreController)
             return;
         const float now = mpChoreController->GetTime();
@@ -139,11 +139,11 @@ void StyleIdleTransitionsResInst::OnTransitionChanged(const String& text) {
         if (idle.empty())
             return;
         // A start without an end before it closes the running transition first.
-        if (!Contains(previous, kEndMarker))
+        if (!HasMarker(previous, kEndMarker))
             mpManager->EndTransition(key);
         if (mpManager != nullptr)
             mpManager->StartTransition(key, idle);
-    } else if (Contains(text, kEndMarker) && mpManager != nullptr) {
+    } else if (HasMarker(text, kEndMarker) && mpManager != nullptr) {
         mpManager->EndTransition(key);
     }
 }
