@@ -4,6 +4,8 @@
 #include "acting/styleidles/StyleIdleManager.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "app/prefs/PrefsSave.h"
+#include "core/callbacks/FunctionBase.h"
+#include "scene/world/Agent.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -38,6 +40,51 @@ void DescribeIdleTransitions(MetaClassDescription* desc) {
                 GetTypeDescription<String>(), kMetaMember_NotSerialized);
     members.Add(sMembers[1], "mGuideName", KV_META_OFFSET_OF(StyleIdleTransitionsRes, mGuideName),
                 GetTypeDescription<String>());
+}
+
+// One of the instance's agent-key listeners: a contribution (float) or the transition text.
+class IdleTransitionKeyCallback : public FunctionBase {
+public:
+    enum Kind { eIncoming, eOutgoing, eTransition };
+    IdleTransitionKeyCallback(StyleIdleTransitionsResInst* inst, Kind kind) : mpInst(inst), mKind(kind) {}
+
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const IdleTransitionKeyCallback*>(&other);
+        return same != nullptr && same->mpInst == mpInst && same->mKind == mKind;
+    }
+    void* GetBoundObject() const override { return mpInst; }
+    MetaClassDescription* GetArgumentMetaClassDescription() const override {
+        return mKind == eTransition ? GetTypeDescription<String>() : GetTypeDescription<float>();
+    }
+    void Call(void* argument, MetaClassDescription* type) override {
+        if (argument == nullptr || type != GetArgumentMetaClassDescription())
+            return;
+        if (mKind == eTransition)
+            mpInst->OnTransitionChanged(*static_cast<const String*>(argument));
+        else if (mKind == eIncoming)
+            mpInst->SetIncomingContribution(*static_cast<const float*>(argument));
+        else
+            mpInst->SetOutgoingContribution(*static_cast<const float*>(argument));
+    }
+    static void* operator new(std::size_t size) noexcept {
+        return FunctionBase::AllocBlock(&FunctionBase::MethodPool(), size, "MethodOptimizedImpl");
+    }
+    static void operator delete(void* block) noexcept { FunctionBase::FreeBlock(&FunctionBase::MethodPool(), block); }
+
+private:
+    StyleIdleTransitionsResInst* mpInst;
+    Kind mKind;
+};
+static_assert(sizeof(IdleTransitionKeyCallback) <= FunctionBase::kMethodPoolElementSize);
+
+// Sets `name` and makes `callback` its only listener of its kind from this instance.
+template <class T>
+void BindTransitionKey(PropertySet& props, const Symbol& name, const T& value, IdleTransitionKeyCallback* callback) {
+    props.SetKeyValue<T>(name, value);
+    if (callback == nullptr)
+        return;
+    props.RemoveKeyCallback(name, callback);
+    props.AddKeyCallback(name, callback);
 }
 
 bool HasMarker(const String& text, const char* marker) {
@@ -148,6 +195,31 @@ void StyleIdleTransitionsResInst::OnTransitionChanged(const String& text) {
     }
 }
 
+PropertySet* StyleIdleTransitionsResInst::BoundProperties() const {
+    Agent* agent = mpBoundAgent.Get();
+    return agent != nullptr ? agent->GetAgentProperties() : nullptr;
+}
+
+void StyleIdleTransitionsResInst::BindAgentKeys(Agent* agent) {
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || mpIdleTransRes == nullptr)
+        return;
+    if (PropertySet* old = BoundProperties(); old != nullptr && old != props)
+        old->RemoveCallbackFromKeys(this, Symbol());
+    mpBoundAgent = WeakPtr<Agent>(agent);
+    using Callback = IdleTransitionKeyCallback;
+    const StyleIdleTransitionsRes& res = *mpIdleTransRes;
+    BindTransitionKey<float>(*props, Symbol(res.KeyName("Incoming Contribution")), 0.0f,
+                             new Callback(this, Callback::eIncoming));
+    BindTransitionKey<float>(*props, Symbol(res.KeyName("Outgoing Contribution")), 1.0f,
+                             new Callback(this, Callback::eOutgoing));
+    BindTransitionKey<String>(*props, Symbol(res.KeyName("Transition")), String(),
+                              new Callback(this, Callback::eTransition));
+    BindTransitionKey<String>(*props, Symbol(res.KeyName("Owning Agent")), agent->GetName(), nullptr);
+    BindTransitionKey<String>(*props, Symbol(res.KeyName("Style Guide Type")), res.mGuideName, nullptr);
+    props->FireAllKeyCallbacks(this);
+}
+
 void StyleIdleTransitionsResInst::OnIdleControllerStopped(PlaybackController* controller) {
     if (controller == nullptr)
         return;
@@ -158,6 +230,9 @@ void StyleIdleTransitionsResInst::OnIdleControllerStopped(PlaybackController* co
 }
 
 void StyleIdleTransitionsResInst::Detach() {
+    if (PropertySet* props = BoundProperties())
+        props->RemoveCallbackFromKeys(this, Symbol());
+    mpBoundAgent = WeakPtr<Agent>();
     mpIncomingController = nullptr;
     mpOutgoingController = nullptr;
     mpTransitionTrack.reset();

@@ -17,10 +17,12 @@
 
 #include "animation/values/KeyframedValue.h"
 #include "core/base/Ptr.h"
+#include "core/base/WeakPtr.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 
 class PropertySet;
@@ -67,6 +69,10 @@ public:
     // The chore's time, from which a start marker looks ahead for the idle it starts.
     void SetChoreController(const Ptr<PlaybackController>& controller) { mpChoreController = controller; }
 
+    // Makes the resource's five keys on the agent's properties (the contributions 0 and 1,
+    // an empty transition, the agent's name and the guide) and listens to the contributions
+    // and the transition text; the keys' callbacks run once at once.
+    void BindAgentKeys(Agent* agent);
     // A new text in the agent's transition key.
     void OnTransitionChanged(const String& text);
     void SetIncomingContribution(float value) { mfIncomingContribution = value; }
@@ -101,6 +107,9 @@ private:
     String IdleCurrentAt(float time) const;
     int FirstIdleAfter(float time) const;
 
+    PropertySet* BoundProperties() const;
+
+    WeakPtr<Agent> mpBoundAgent;  // whose properties hold this instance's key callbacks
     const KeyframedValue<String>* mpIdleTrack = nullptr;
     std::unique_ptr<KeyframedValue<String>> mpTransitionTrack;
     Ptr<PlaybackController> mpChoreController;

@@ -291,6 +291,31 @@ TEST_F(StyleIdleTransitionsTest, ANewerInstanceEndsTheRunningTransitionOfTheOlde
     EXPECT_EQ(mManager.GetOutgoingCount(Key()), 0);
 }
 
+TEST_F(StyleIdleTransitionsTest, TheAgentsKeysDriveTheInstanceUntilItDetaches) {
+    Agent* crab = Find("crab");
+    PropertySet* props = crab->GetAgentProperties();
+    ASSERT_NE(props, nullptr);
+    mInst.BindAgentKeys(crab);
+    EXPECT_EQ(*props->GetKeyValue<String>(Symbol("Style Guide:Owning Agent"), true), String("crab"));
+    EXPECT_EQ(*props->GetKeyValue<String>(Symbol("Style Guide:Style Guide Type"), true), String("Style Guide"));
+    EXPECT_FLOAT_EQ(*props->GetKeyValue<float>(Symbol("Style Guide:Outgoing Contribution"), true), 1.0f);
+    EXPECT_FLOAT_EQ(mInst.mfOutgoingContribution, 1.0f);
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+
+    mChore->SetTime(1.0f);
+    props->SetKeyValue<String>(Symbol("Style Guide:Transition"), String("b.anm:Start Transition"));
+    props->SetKeyValue<float>(Symbol("Style Guide:Incoming Contribution"), 0.25f);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_TRUE(mInst.mTransitioning);
+    EXPECT_FLOAT_EQ(mInst.mfIncomingContribution, 0.25f);
+
+    mInst.Detach();
+    EXPECT_EQ(mManager.GetTransition(Key()), nullptr);
+    props->SetKeyValue<float>(Symbol("Style Guide:Incoming Contribution"), 0.75f);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FLOAT_EQ(mInst.mfIncomingContribution, 0.25f);
+}
+
 TEST(StyleIdleTransitionsModule, TheModuleFileHoldsTheFiveKeys) {
     ASSERT_TRUE(GameEngine::Initialize(nullptr));
     {
