@@ -3,6 +3,7 @@
 #include "acting/mapping/ActorAgentMapper.h"
 #include "acting/style/StyleGuide.h"
 #include "acting/style/StyleGuideRef.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -103,5 +104,6 @@ void Acting_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("ActorAgentMapper", &RegisterHandleMixer<ActorAgentMapper>);
     Meta_ProvideHandleMixer("StyleGuide", &RegisterHandleMixer<StyleGuide>);
     Meta_ProvideHandleMixer("StyleGuideRef", &RegisterHandleMixer<StyleGuideRef>);
+    Meta_ProvideHandleMixer("StyleIdleTransitionsRes", &RegisterHandleMixer<StyleIdleTransitionsRes>);
     Meta_ProvideHandleMixer("TransitionMap", &RegisterHandleMixer<TransitionMap>);
 }

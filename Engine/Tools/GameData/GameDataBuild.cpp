@@ -189,6 +189,7 @@
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
 #include "acting/styleidles/Style.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "GameData/StyleSource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
@@ -344,6 +345,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Text::kModuleFile, &WriteTextModuleDefaults},
     {RenderObject_Text2::kModuleFile, &WriteText2ModuleDefaults},
     {Style::kModuleFile, &CreateStyleModuleDefaults},
+    {StyleIdleTransitionsResInst::kModuleFile, &StyleIdleTransitionsResInst::CreateModuleDefaults},
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
 };
 

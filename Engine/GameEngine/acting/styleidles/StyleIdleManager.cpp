@@ -1,5 +1,9 @@
 #include "acting/styleidles/StyleIdleManager.h"
 
+#include <cmath>
+
+#include "acting/styleidles/StyleIdleTransitions.h"
+
 #include "acting/TransitionMap.h"
 #include "acting/props/ActingPreferences.h"
 #include "animation/Animation.h"
@@ -44,6 +48,10 @@ bool IdleSettingsOf(PropertySet& idleSet, const String& name, PropertySet& out) 
 }  // namespace
 
 StyleIdleManager::~StyleIdleManager() {
+    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+        if (transition != nullptr)
+            transition->Detach();
+    mTransitions.clear();
     for (auto& [key, controller] : Map<Symbol, Ptr<PlaybackController>>(mCurrentControllers))
         if (controller) {
             RemoveCallbacks(controller.Get());
@@ -284,12 +292,117 @@ void StyleIdleManager::OnControllerStopped(PlaybackController* controller) {
         if (GetOutgoingCount(key) == 0)
             if (PlaybackController* survivor = GetCurrentController(key))
                 survivor->SetPriority(kBasePriority);
+        TellTransitionsStopped(key, controller, false);
     } else {
         for (auto& [key, outgoing] : mOutgoingControllers)
             RemoveFromOutgoing(key, controller);
         for (auto& [key, current] : mCurrentControllers)
             if (current.Get() == controller)
                 current = nullptr;
+        TellTransitionsStopped(Symbol(), controller, true);
     }
     RemoveCallbacks(controller);
+}
+
+void StyleIdleManager::TellTransitionsStopped(const Symbol& key, PlaybackController* controller, bool every) {
+    for (auto& [transitionKey, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+        if (transition != nullptr && (every || transitionKey == key))
+            transition->OnIdleControllerStopped(controller);
+}
+
+void StyleIdleManager::Update() {
+    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions)) {
+        if (transition == nullptr || !transition->mTransitioning || GetTransition(key) != transition)
+            continue;
+        const auto outgoing = mOutgoingControllers.find(transition->GuideKey());
+        if (outgoing == mOutgoingControllers.end() || outgoing->second.IsEmpty())
+            continue;
+        const Ptr<PlaybackController> oldest = outgoing->second[0];
+        if (oldest && std::fabs(oldest->GetContribution()) <= 0.000001f)
+            ResumeAndFinish(oldest.Get());  // its stop callback removes it
+    }
+}
+
+void StyleIdleManager::AddTransition(const Symbol& key, StyleIdleTransitionsResInst* transition) {
+    if (StyleIdleTransitionsResInst* old = GetTransition(key); old != nullptr && old != transition) {
+        if (old->mTransitioning)
+            FinishTransitionValue(*old);
+        old->mpManager = nullptr;
+    }
+    mTransitions[key] = transition;
+    if (transition != nullptr)
+        transition->mpManager = this;
+}
+
+void StyleIdleManager::RemoveTransition(const Symbol& key) {
+    StyleIdleTransitionsResInst* old = GetTransition(key);
+    if (old == nullptr)
+        return;
+    if (old->mTransitioning)
+        FinishTransitionValue(*old);
+    old->mpManager = nullptr;
+    mTransitions[key] = nullptr;
+}
+
+StyleIdleTransitionsResInst* StyleIdleManager::GetTransition(const Symbol& key) const {
+    const auto found = mTransitions.find(key);
+    return found != mTransitions.end() ? found->second : nullptr;
+}
+
+void StyleIdleManager::StartTransition(const Symbol& key, const String& idleName) {
+    StyleIdleTransitionsResInst* transition = GetTransition(key);
+    if (transition == nullptr)
+        return;
+    const int kind = key == GuideKey(1) ? 1 : key == GuideKey(2) ? 2 : 0;
+    bool started = false;
+    if (kind != 0 && !transition->mTransitioning) {
+        PlaybackController* before = GetCurrentController(key);
+        started = PlayStyleIdle(kind, idleName, -1.0f) && GetCurrentController(key) != before;
+        if (started) {
+            // The chore drives both contributions from here on.
+            transition->SetIncomingController(Ptr<PlaybackController>(GetCurrentController(key)));
+            transition->SetOutgoingController(Ptr<PlaybackController>(before));
+        }
+    }
+    transition->mTransitioning = started;
+}
+
+void StyleIdleManager::EndTransition(const Symbol& key) {
+    StyleIdleTransitionsResInst* transition = GetTransition(key);
+    if (transition == nullptr || !transition->mTransitioning)
+        return;
+    transition->mTransitioning = false;
+    if (PlaybackController* current = GetCurrentController(key))
+        current->SetContribution(1.0f);
+    transition->SetIncomingController(Ptr<PlaybackController>());
+    DCArray<Ptr<PlaybackController>> finished;
+    const auto outgoing = mOutgoingControllers.find(key);
+    if (outgoing != mOutgoingControllers.end()) {
+        finished = outgoing->second;
+        outgoing->second.Truncate(0);
+    }
+    for (const Ptr<PlaybackController>& controller : finished) {
+        RemoveCallbacks(controller.Get());
+        ResumeAndFinish(controller.Get());
+    }
+    for (const Ptr<PlaybackController>& controller : finished)
+        OnControllerStopped(controller.Get());
+}
+
+void StyleIdleManager::FinishTransitionValue(StyleIdleTransitionsResInst& transition) {
+    Agent* agent = mpAgent.Get();
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || transition.mpIdleTransRes == nullptr)
+        return;
+    const Symbol name(transition.mpIdleTransRes->KeyName("Transition"));
+    if (!props->HasKey(name, true))
+        return;
+    const String& value = transition.mTransitionValue;
+    const size_t colon = value.find(':');
+    const String idle = !transition.mTransitioning ? String() : colon == String::npos ? value : String(value.substr(0, colon));
+    const String ended = idle + StyleIdleTransitionsResInst::kEndMarker;
+    props->SetKeyValue<String>(name, ended);
+    // What the instance's key callback does with the new text (equal texts are ignored, so a
+    // callback that ran already makes this a no-op).
+    transition.OnTransitionChanged(ended);
 }

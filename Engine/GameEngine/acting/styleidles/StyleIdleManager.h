@@ -28,6 +28,7 @@
 
 class AnimOrChore;
 class PropertySet;
+class StyleIdleTransitionsResInst;
 class TransitionMap;
 
 class StyleIdleManager : public Periodic {
@@ -65,7 +66,21 @@ public:
 
     void OnFadeDone(PlaybackController* controller);
     void OnControllerStopped(PlaybackController* controller);
-    void Update() override {}
+    // While a transition runs, the oldest idle it replaces finishes once the chore has faded
+    // it to nothing.
+    void Update() override;
+
+    // The transition instance of a guide key (one per key; a newer one replaces the older,
+    // whose running transition is ended through its key first). Instances unregister
+    // themselves when they go.
+    void AddTransition(const Symbol& key, StyleIdleTransitionsResInst* transition);
+    void RemoveTransition(const Symbol& key);
+    StyleIdleTransitionsResInst* GetTransition(const Symbol& key) const;
+    // A start marker of the key's transition chore: the named idle starts under it.
+    void StartTransition(const Symbol& key, const String& idleName);
+    // An end marker (or a new start marker): the current idle takes full contribution and
+    // every idle it replaced finishes at once.
+    void EndTransition(const Symbol& key);
 
     // The fade of an idle-set entry's settings: their override (0 or more), the preference
     // "Style Idle Transition Time" for a negative one, 0.5 s without one.
@@ -76,8 +91,12 @@ private:
     void RemoveCallbacks(PlaybackController* controller);
     void AddCallbacks(PlaybackController* controller, bool fadeDone);
     void RemoveFromOutgoing(const Symbol& key, PlaybackController* controller);
+    // Writes "<idle>:End Transition" into the agent's transition key of a running transition.
+    void FinishTransitionValue(StyleIdleTransitionsResInst& transition);
+    void TellTransitionsStopped(const Symbol& key, PlaybackController* controller, bool every);
 
     WeakPtr<Agent> mpAgent;
     Map<Symbol, Ptr<PlaybackController>> mCurrentControllers;
     Map<Symbol, DCArray<Ptr<PlaybackController>>> mOutgoingControllers;
+    Map<Symbol, StyleIdleTransitionsResInst*> mTransitions;  // not owned
 };

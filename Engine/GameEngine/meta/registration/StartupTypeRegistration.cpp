@@ -218,7 +218,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Symbol", &Meta_RequestType<Symbol>},
     {"Scene::AgentInfo", nullptr},  // provided
     {"Scene::AgentQualitySettings", nullptr},  // provided
-    {"StyleIdleTransitionsRes", nullptr},  // pending
+    {"StyleIdleTransitionsRes", nullptr},  // provided
     {"TransitionMap", nullptr},  // provided
     {"TRange<float>", &Meta_RequestType<TRange<float>>},
     {"UID::Generator", nullptr},  // provided

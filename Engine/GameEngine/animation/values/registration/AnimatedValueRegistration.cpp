@@ -43,7 +43,6 @@ namespace {
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
-inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
@@ -100,7 +99,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"SoundEventBankDummy", nullptr},            // provided
     {"StyleGuide", nullptr},  // provided
     {"StyleGuideRef", nullptr},  // provided
-    {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
+    {"StyleIdleTransitionsRes", nullptr},  // provided
     {"K3OverlayData", &RegisterHandleMixer<K3OverlayData>},
     {"K3Texture", &RegisterHandleMixer<K3Texture>},
     {"TransitionMap", nullptr},  // provided
