@@ -36,6 +36,32 @@ public:
     // The manifest of the location "name" from "<CloudUser>/" into text; an empty or unreadable
     // manifest is deleted. False when there is none to read.
     static bool ReadManifest(const String& name, String& text);
+    // Writes the location's file list as "<CloudUser>/" + name + ".mft" through a temporary
+    // renamed over the old manifest; false (old manifest kept) when that fails.
+    static bool WriteManifest(const CloudLocation& location);
+
+    // Sessions (CloudSyncSessions.cpp), begun and finished on the main thread: a Sync request
+    // to the "cloudsync" service, then a Commit, the manifest written and the session applied
+    // to the local files, then the completion function. A request job only hands its reply to
+    // Update, so that no location changes on a worker.
+    static constexpr int32_t kRequestTimeoutSeconds = 10;
+    // Begins a session on the location; false for an unknown or unsafe name, or while its
+    // transfers run (the record untouched then). True when the first request went out or a
+    // sign-in started.
+    static bool StartSync(const String& name, bool startSyncSession, bool startTransfers,
+                          CloudSyncCallbacks::CompletionFunction completion, void* completionUser,
+                          CloudSyncCallbacks::ProgressFunction progress, void* progressUser);
+    // Main thread, once per frame: the replies that arrived take effect.
+    static void Update();
+    // Shutdown: replies not yet applied are dropped without a report.
+    static void DiscardReplies();
+    // Replies waiting for Update.
+    static int32_t GetWaitingReplyCount();
+    // A name a script may give a location: one safe path component that also travels as a
+    // document name.
+    static bool IsValidLocationName(const String& name);
+    // One "cloud sync" event: the location, its status text and, when not empty, the detail.
+    static void LogCloudSyncStatus(const String& location, const char* status, const String& detail);
 };
 
 class ResourceConcreteLocation;

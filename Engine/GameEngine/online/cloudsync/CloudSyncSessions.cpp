@@ -1,0 +1,361 @@
+// Cloud sync sessions: Sync, the transfers a reply asks for, Commit, the manifest and the local
+// files, and the caller's progress and completion functions at the end.
+//
+// Request jobs run on the "HTTP" pool; their completion only queues the reply for Update, and
+// every step that reads or changes a CloudLocation runs on the main thread (the file worker's
+// completions already do). A location has at most one request or one batch of transfers in
+// flight.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "containers/Set.h"
+#include "core/console/ErrorMacros.h"
+#include "core/eventlog/EventLog.h"
+#include "core/time/Timer.h"
+#include "online/cloudsync/NetworkCloudSync.h"
+#include "online/http/HttpRequestJob.h"
+#include "online/http/NetworkDocumentSet.h"
+#include "online/webapi/NetworkAPI.h"
+#include "online/webapi/NetworkCredentials.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/streams/base/DataStream.h"
+
+// One session request in flight, and its reply once the job has it.
+struct CloudSyncRequestContext {
+    bool mStartTransfers = false;
+    NetworkDocumentSet mDocuments;
+    Set<String> mLocations;
+    // Filled on the worker from the finished job.
+    String mError;
+    int32_t mStatus = 0;
+    String mBody;
+    String mItemKey;
+};
+
+namespace {
+
+std::mutex& CloudReplyLock() {
+    static std::mutex sLock;
+    return sLock;
+}
+std::vector<std::unique_ptr<CloudSyncRequestContext>>& CloudReplies() {
+    static std::vector<std::unique_ptr<CloudSyncRequestContext>> sReplies;
+    return sReplies;
+}
+// Locations whose session already asked for a sign-in: a second request without a token fails
+// instead of signing in again (a reply without a usable token would otherwise loop).
+Set<String>& CloudSignInsTried() {
+    static Set<String> sTried;
+    return sTried;
+}
+
+void OnCloudSyncReply(HttpRequestJob* job, void* user) {
+    std::unique_ptr<CloudSyncRequestContext> context(static_cast<CloudSyncRequestContext*>(user));
+    const HttpResponse& response = job->mRequest.mResponse;
+    context->mError = response.mError;
+    context->mStatus = response.mStatusCode;
+    context->mBody = response.mBody;
+    context->mItemKey = NetworkAPI::GetItemKey(response.mHeaders);
+    std::lock_guard<std::mutex> guard(CloudReplyLock());
+    CloudReplies().push_back(std::move(context));
+}
+
+bool HasFileWithStatus(const CloudLocation& location, int32_t status) {
+    for (const auto& [name, file] : location.mFiles)
+        if (file.mStatus == status)
+            return true;
+    return false;
+}
+
+// The end of a session for the caller: progress (finished), then completion.
+void ReportCloudSession(CloudLocation& location, bool localFilesChanged, bool conflict, bool error,
+                        const String& message) {
+    const CloudSyncCallbacks callbacks = location.mCallbacks;
+    callbacks.CallProgress(location.mName, true, location.mTransferBytesDone, location.mTransferBytesTotal);
+    callbacks.CallCompletion(location.mName, location.mSyncSessionRequested, location.mLockedOut, false,
+                             localFilesChanged, conflict, error, message);
+}
+
+void FailCloudSession(CloudLocation& location, const String& message) {
+    location.mFlags |= eCloudLocation_Error;
+    if (location.mErrorText.empty())
+        location.mErrorText = message;
+    NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure", message);
+    location.mKind = eCloudSyncKind_None;
+    location.mTransferBytesDone = 0;
+    location.mTransferBytesTotal = 0;
+    ReportCloudSession(location, false, false, true, message);
+}
+
+bool SendCloudRequest(CloudLocation& location, bool startTransfers);
+
+bool StartCloudSession(CloudLocation& location, int32_t kind, bool startTransfers, const CloudSyncCallbacks& callbacks) {
+    if (location.mPausedAt != 0) {
+        location.mSessionStart += Timer::ReadCycles() - location.mPausedAt;  // waiting for the user is not elapsed time
+        location.mPausedAt = 0;
+    }
+    if ((location.mFlags & eCloudLocation_TransfersRunning) != 0)
+        return false;
+    location.mKind = kind;
+    location.mCallbacks = callbacks;
+    if (!NetworkCloudSync::RefreshLocalFiles(location, false))
+        return false;
+    if (kind == eCloudSyncKind_Commit)
+        location.PrepareCommit();
+    location.mRequestText.clear();
+    if (!location.BuildSessionRequest(location.mRequestText))
+        return false;
+    location.mStartSyncSession = false;  // only the first request of a sync carries it
+    return SendCloudRequest(location, startTransfers);
+}
+
+void OnCloudCredentialsUploaded(const Set<String>&, const String& error, void* user) {
+    std::unique_ptr<String> name(static_cast<String*>(user));
+    CloudLocation* location = NetworkCloudSync::FindLocation(*name);
+    if (location == nullptr)
+        return;
+    if (!error.empty()) {
+        FailCloudSession(*location, error);
+        return;
+    }
+    if (!SendCloudRequest(*location, location->mResumeStartTransfers) && location->mKind != eCloudSyncKind_None)
+        FailCloudSession(*location, String("NoToken"));
+}
+
+bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
+    if (!NetworkDocumentSet::IsValidName(location.mName))
+        return false;
+    if (!NetworkAPI::HasToken()) {
+        NetworkCredentials* credentials = NetworkCredentials::Get();
+        if (credentials == nullptr || CloudSignInsTried().contains(location.mName))
+            return false;
+        CloudSignInsTried().insert(location.mName);
+        location.mResumeStartTransfers = startTransfers;
+        credentials->UploadCredentials(&OnCloudCredentialsUploaded, new String(location.mName));
+        return true;
+    }
+    auto context = std::make_unique<CloudSyncRequestContext>();
+    if (!context->mDocuments.AddDocument(location.mName, location.mRequestText))
+        return false;
+    const String body = context->mDocuments.FinishBody();
+    if (location.mKind == eCloudSyncKind_Sync)
+        location.SavePrevHashes();
+    else if (location.mKind == eCloudSyncKind_Commit)
+        ++location.mCommitAttempts;
+    String url;
+    NetworkAPI::BuildServiceUrl(eNetworkAPIService_CloudSync, url);
+    Map<String, String> headers;
+    NetworkAPI::AddRequestHeaders(headers, url);
+    context->mStartTransfers = startTransfers;
+    context->mLocations.insert(location.mName);
+    auto* job = new HttpRequestJob(url, String(), &OnCloudSyncReply, context.release(), eHttpMethod_POST, body,
+                                   NetworkCloudSync::kRequestTimeoutSeconds, &headers);
+    HttpRequestJob::Queue(job);
+    return true;
+}
+
+// The "code" member of a failed document's text; 0 without one.
+int32_t CloudFailureCode(const String& text) {
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (!document.IsObject())
+        return 0;
+    const auto code = document.FindMember("code");
+    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
+}
+
+// A document the service marked failed: the message and error text become its status.
+String ApplyCloudFailure(CloudLocation& location, CloudSyncRequestContext& context, const NetworkDocument& document) {
+    const String message = document.mStatus.empty() ? String("failure") : document.mStatus;
+    location.mErrorText = message;
+    location.mFlags |= eCloudLocation_Error;
+    String text;
+    context.mDocuments.ReadDocument(location.mName, text);
+    const int32_t code = CloudFailureCode(text);
+    if (code == 1830 || code == 1832) {
+        location.mLockedOut = true;
+        NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure (lockout)", message);
+    } else {
+        NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure", message);
+    }
+    location.mRequestText.clear();
+    return message;
+}
+
+void FinishCloudReply(CloudLocation& location, bool startTransfers, const String& message) {
+    const bool localFilesChanged = location.NoteLocalChanges();
+    const bool conflict = HasFileWithStatus(location, eCloudFileAction_Conflict);
+    const bool error = location.HasError() || !message.empty();
+    if (conflict) {
+        location.mPausedAt = Timer::ReadCycles();
+        ReportCloudSession(location, localFilesChanged, true, error, message);
+        return;
+    }
+    if (!error && location.mKind != eCloudSyncKind_Commit) {
+        const CloudSyncCallbacks callbacks = location.mCallbacks;
+        // A Commit that cannot be sent ends the session with an error, so that the caller
+        // always hears of its end and the location does not stay busy.
+        if (!StartCloudSession(location, eCloudSyncKind_Commit, startTransfers, callbacks))
+            FailCloudSession(location, String("ProcessError"));
+        return;
+    }
+    if (!error) {
+        location.AcceptServerHashes();
+        bool finished = NetworkCloudSync::WriteManifest(location);
+        finished = location.ApplySyncLocally() && finished;
+        location.mKind = eCloudSyncKind_None;
+        const String failure = finished ? String() : String("LocalError");
+        if (!finished)
+            location.mErrorText = failure;
+        ReportCloudSession(location, localFilesChanged, false, !finished, failure);
+        return;
+    }
+    location.mKind = eCloudSyncKind_None;
+    ReportCloudSession(location, localFilesChanged, false, true, message);
+}
+
+void ApplyCloudReply(CloudSyncRequestContext& context) {
+    const bool transportFailed = !context.mError.empty() || context.mStatus != 200;
+    if (!transportFailed) {
+        String ignored;
+        context.mDocuments.ParseReply(ignored, context.mBody, context.mItemKey);
+    }
+    for (const String& name : context.mLocations) {
+        CloudLocation* location = NetworkCloudSync::FindLocation(name);
+        if (location == nullptr)
+            continue;
+        if (transportFailed) {
+            // A server that answered is reported by its status; no answer by the client's text.
+            const bool answered = context.mStatus > 0 && context.mStatus != 200;
+            String message = answered ? String::Format("HTTP status %d", context.mStatus) : context.mError;
+            if (message.empty())
+                message = String("HTTP status 0");
+            FailCloudSession(*location, message);
+            continue;
+        }
+        const NetworkDocument* document = context.mDocuments.FindDocument(name);
+        if (document == nullptr || (document->mFlags & NetworkDocument::eDocumentReceived) == 0) {
+            FailCloudSession(*location, String("NoDocument"));
+            continue;
+        }
+        String message;
+        if ((document->mFlags & NetworkDocument::eDocumentFailed) != 0) {
+            message = ApplyCloudFailure(*location, context, *document);
+        } else {
+            location->mRequestText.clear();
+            String text;
+            message = context.mDocuments.ReadDocument(name, text);
+            if (message.empty()) {
+                if (NetworkCloudSync::ParseSyncReply(*location, text, false)) {
+                    location->mFlags &= ~uint32_t(eCloudLocation_Error);
+                    location->mFlags |= eCloudLocation_ReplyParsed;
+                    location->ClearDeletedServerHashes();
+                } else {
+                    message = String("ParseError");
+                    location->mErrorText = message;
+                    location->mFlags |= eCloudLocation_Error;
+                }
+            }
+            if (message.empty() && context.mStartTransfers && (location->mFlags & eCloudLocation_WorkPending) != 0) {
+                // Transfers come with the next step of this work; until then a reply that asks
+                // for them ends the session with an error rather than committing untransferred files.
+                message = String("ProcessError");
+                location->mFlags |= eCloudLocation_Error;
+            }
+            if (!message.empty())
+                NetworkCloudSync::LogCloudSyncStatus(name, "failure", message);
+        }
+        FinishCloudReply(*location, context.mStartTransfers, message);
+    }
+}
+
+}  // namespace
+
+bool NetworkCloudSync::IsValidLocationName(const String& name) {
+    return NetworkDocumentSet::IsValidName(name) && ResourceConcreteLocation::IsSafeResourceName(name);
+}
+
+void NetworkCloudSync::LogCloudSyncStatus(const String& location, const char* status, const String& detail) {
+    EventLog_BeginEvent("NetworkCloudSync", __LINE__);
+    EventLog_AddSymbolData(Symbol("event category"), Symbol("cloud sync"), 0, eDataAppend);
+    EventLog_AddSymbolData(Symbol("cloud location"), Symbol(location), 10, eDataAppend);
+    EventLog_AddSymbolData(Symbol("cloud sync status"), Symbol(status), 10, eDataAppend);
+    if (!detail.empty())
+        EventLog_AddStringData(Symbol("cloud sync detail"), detail, 10, eDataAppend);
+    EventLog_EndEvent();
+}
+
+bool NetworkCloudSync::StartSync(const String& name, bool startSyncSession, bool startTransfers,
+                                 CloudSyncCallbacks::CompletionFunction completion, void* completionUser,
+                                 CloudSyncCallbacks::ProgressFunction progress, void* progressUser) {
+    KV_FAIL_COND_V_MSG(!IsValidLocationName(name), false, "Cloud sync: '%s' is not a location name", name.c_str());
+    CloudLocation* location = FindLocation(name);
+    if (location == nullptr)
+        return false;
+    // A session whose transfers or request are still running keeps its record: the new one is
+    // refused before it touches anything. One waiting for the user may be started afresh.
+    const bool inFlight = location->mKind != eCloudSyncKind_None && location->mPausedAt == 0;
+    if ((location->mFlags & eCloudLocation_TransfersRunning) != 0 || inFlight)
+        return false;
+    location->BeginSession(startSyncSession);
+    CloudSignInsTried().erase(name);
+    LogCloudSyncStatus(name, "started", String());
+    CloudSyncCallbacks callbacks;
+    callbacks.mpProgress = progress;
+    callbacks.mpProgressUser = progressUser;
+    callbacks.mpCompletion = completion;
+    callbacks.mpCompletionUser = completionUser;
+    location->mTransferBytesDone = 0;
+    location->mTransferBytesTotal = 0;
+    if (StartCloudSession(*location, eCloudSyncKind_Sync, startTransfers, callbacks))
+        return true;
+    location->mKind = eCloudSyncKind_None;
+    return false;
+}
+
+void NetworkCloudSync::Update() {
+    std::vector<std::unique_ptr<CloudSyncRequestContext>> replies;
+    {
+        std::lock_guard<std::mutex> guard(CloudReplyLock());
+        replies.swap(CloudReplies());
+    }
+    for (auto& context : replies)
+        ApplyCloudReply(*context);
+}
+
+void NetworkCloudSync::DiscardReplies() {
+    std::lock_guard<std::mutex> guard(CloudReplyLock());
+    CloudReplies().clear();
+}
+
+int32_t NetworkCloudSync::GetWaitingReplyCount() {
+    std::lock_guard<std::mutex> guard(CloudReplyLock());
+    return static_cast<int32_t>(CloudReplies().size());
+}
+
+bool NetworkCloudSync::WriteManifest(const CloudLocation& location) {
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol(kManifestLocation));
+    KV_FAIL_COND_V_MSG(user == nullptr, false, "Cloud sync: no manifest folder for '%s'", location.mName.c_str());
+    String text;
+    location.WriteFileList(text);
+    const String fileName = location.mName + ".mft";
+    const String tempName = fileName + ".tmp";
+    bool written = false;
+    {
+        Ptr<DataStream> stream = user->Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+        if (stream != nullptr) {
+            DataStreamOp op;
+            op.mpBuffer = const_cast<char*>(text.c_str());
+            op.mSize = text.size();
+            written = stream->Write(op) && stream->Flush();
+        }
+    }
+    KV_FAIL_COND_V_MSG(!user->CommitTemporary(tempName, fileName, written) || !written, false,
+                       "Cloud sync: the manifest of '%s' could not be written; the old one stays",
+                       location.mName.c_str());
+    return true;
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "meta/registration/MetaRegistration.h"
+#include "online/OnlineTestWorld.h"
+#include "online/cloudsync/CloudTestLocations.h"
+#include "online/shared/SharedContainers.h"
+#include "support/loopback/LoopbackCloudSync.h"
+
+namespace {
+
+// What one session told its caller.
+struct SessionReport {
+    int32_t mCompletions = 0;
+    int32_t mFinishedProgress = 0;
+    bool mLockedOut = false;
+    bool mConflict = false;
+    bool mError = false;
+    std::string mMessage;
+};
+
+void NoteSessionEnd(const String&, bool, bool lockedOut, bool, bool, bool conflict, bool error, const String& message,
+                    void* user) {
+    auto* report = static_cast<SessionReport*>(user);
+    ++report->mCompletions;
+    report->mLockedOut = lockedOut;
+    report->mConflict = conflict;
+    report->mError = error;
+    report->mMessage = message.c_str();
+}
+
+bool NoteSessionProgress(const String&, bool finished, uint64_t, uint64_t, void* user) {
+    static_cast<SessionReport*>(user)->mFinishedProgress += finished ? 1 : 0;
+    return false;
+}
+
+class CloudSyncSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterAllTypes();
+        SharedContainers_Register();
+        mbOwnsCache = HandleObjectCache::Create();
+        ASSERT_NE(CloudTest::User(), nullptr);
+        ASSERT_NE(CloudTest::Space(), nullptr);
+        mWorld.Start();
+        NetworkAPI::SetToken(String("session-token"));
+    }
+    void TearDown() override {
+        mWorld.Stop();
+        NetworkCloudSync::DiscardReplies();
+        for (const std::string& name : mNames)
+            NetworkCloudSync::GetLocations().erase(String(name.c_str()));
+        if (mbOwnsCache)
+            HandleObjectCache::Destroy();
+    }
+    // A user-data location over "<CloudUser>/" with records for `files` (written locally).
+    CloudLocation& AddLocation(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        mNames.push_back(name);
+        CloudLocation& location = NetworkCloudSync::GetLocations()[String(name.c_str())];
+        location = CloudLocation(String(name.c_str()));
+        location.mType = eCloudLocationType_UserDataSync;
+        location.mLocationName = Symbol(NetworkCloudSync::kManifestLocation);
+        for (const auto& [file, bytes] : files) {
+            EXPECT_TRUE(CloudTest::Write(CloudTest::User(), file, bytes));
+            location.mFiles[String(file.c_str())].mFileName = String(file.c_str());
+        }
+        return location;
+    }
+    bool Start(const std::string& name, SessionReport& report, bool startTransfers = true) {
+        return NetworkCloudSync::StartSync(String(name.c_str()), false, startTransfers, &NoteSessionEnd, &report,
+                                           &NoteSessionProgress, &report);
+    }
+    static bool WaitForReport(const SessionReport& report) {
+        return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] { NetworkCloudSync::Update(); });
+    }
+
+    bool mbOwnsCache = false;
+    OnlineTestWorld mWorld;
+    LoopbackCloudSync mCloud{mWorld.mServer, "/1/cloudsync/"};
+    std::vector<std::string> mNames;
+};
+
+TEST_F(CloudSyncSession, SyncWithoutWorkCommitsAtOnceAndWritesTheManifest) {
+    CloudLocation& location = AddLocation("sess_same", {{"sess_same_slot", "saved game"}});
+    mCloud.PutFile("sess_same", "sess_same_slot", "saved game");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_same", report));
+    ASSERT_TRUE(WaitForReport(report));
+    // Nothing arrives later: the Commit's reply was the only one reported.
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_EQ(report.mFinishedProgress, 1);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
+    // Each request carried the signed token and its own request number.
+    const std::vector<LoopbackRequest> requests = mWorld.mServer.GetRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 1].Header("x-kvg-token"), "session-token");
+    const std::vector<std::string> bodies = mCloud.GetBodies();
+    EXPECT_NE(bodies[0].find("\"action\":\"Sync\""), std::string::npos);
+    EXPECT_NE(bodies[1].find("\"requestid\":2"), std::string::npos);
+    EXPECT_EQ(location.mKind, eCloudSyncKind_None);
+
+    // The manifest reads back into a fresh location with the agreed hash.
+    String text;
+    ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_same"), text));
+    CloudLocation restored(String("sess_same"));
+    restored.mLocationName = location.mLocationName;
+    ASSERT_TRUE(NetworkCloudSync::ParseSyncReply(restored, text, true));
+    EXPECT_EQ(restored.mType, eCloudLocationType_UserDataSync);
+    ASSERT_NE(restored.mFiles.FindValue(String("sess_same_slot")), nullptr);
+    EXPECT_STREQ(location.mFiles[String("sess_same_slot")].mPrevHash.c_str(),
+                 LoopbackCloudSync::Digest("saved game").c_str());
+}
+
+TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
+    struct Case {
+        const char* mName;
+        LoopbackCloudSync::Failure mFailure;
+        const char* mMessage;  // empty: any transport error text
+        bool mLockedOut;
+    };
+    const Case cases[] = {
+        {"sess_f500", LoopbackCloudSync::Failure::Status(500), "HTTP status 500", false},
+        {"sess_fnodoc", LoopbackCloudSync::Failure::NoDocument(), "NoDocument", false},
+        {"sess_fparse", LoopbackCloudSync::Failure::Garbage(), "ParseError", false},
+        {"sess_flock", LoopbackCloudSync::Failure::Code(1830), "failure", true},
+        {"sess_flock2", LoopbackCloudSync::Failure::Code(1832), "failure", true},
+        {"sess_fcode", LoopbackCloudSync::Failure::Code(17), "failure", false},
+        {"sess_fdrop", LoopbackCloudSync::Failure::Drop(), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "bytes"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "bytes");
+        mCloud.FailNext(c.mFailure);
+        const size_t before = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        for (int i = 0; i < 20; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mFinishedProgress, 1);
+        EXPECT_TRUE(report.mError);
+        EXPECT_EQ(report.mLockedOut, c.mLockedOut);
+        if (c.mMessage[0] != '\0')
+            EXPECT_EQ(report.mMessage, c.mMessage);
+        else
+            EXPECT_FALSE(report.mMessage.empty());
+        // No Commit followed and no manifest was written.
+        EXPECT_EQ(mCloud.GetActions().size(), before + 1);
+        String text;
+        EXPECT_FALSE(NetworkCloudSync::ReadManifest(String(c.mName), text));
+        CloudLocation* location = NetworkCloudSync::FindLocation(String(c.mName));
+        ASSERT_NE(location, nullptr);
+        EXPECT_TRUE(location->HasError());
+        EXPECT_EQ(location->mKind, eCloudSyncKind_None);
+    }
+}
+
+TEST_F(CloudSyncSession, RefusedStartsLeaveTheRecordAsItWas) {
+    SessionReport report;
+    EXPECT_FALSE(Start("sess_unknown", report));
+    EXPECT_FALSE(Start("../sess_escape", report));
+    EXPECT_FALSE(Start("sess<x>", report));
+    CloudLocation& location = AddLocation("sess_busy", {{"sess_busy_slot", "x"}});
+    location.mFlags |= eCloudLocation_TransfersRunning;
+    location.mKind = eCloudSyncKind_Sync;
+    location.mFiles[String("sess_busy_slot")].mStatus = eCloudFileAction_Upload;
+    EXPECT_FALSE(Start("sess_busy", report));
+    EXPECT_EQ(location.mFiles[String("sess_busy_slot")].mStatus, eCloudFileAction_Upload);
+    EXPECT_EQ(location.mKind, eCloudSyncKind_Sync);
+    for (int i = 0; i < 5; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 0);
+    EXPECT_TRUE(mCloud.GetActions().empty());
+}
+
+TEST_F(CloudSyncSession, WithoutATokenOrASignInTheRequestIsNotSent) {
+    NetworkAPI::ClearHeaders();
+    AddLocation("sess_notoken", {});
+    SessionReport report;
+    // No credential store exists here, so there is no sign-in to start: nothing is sent.
+    EXPECT_FALSE(Start("sess_notoken", report));
+    EXPECT_TRUE(mCloud.GetActions().empty());
+    EXPECT_EQ(NetworkCloudSync::FindLocation(String("sess_notoken"))->mKind, eCloudSyncKind_None);
+}
+
+}  // namespace
