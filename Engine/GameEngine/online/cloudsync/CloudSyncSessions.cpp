@@ -158,6 +158,92 @@ bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
     return true;
 }
 
+// On the transfer's worker: the user's progress function with the batch's bytes so far. The
+// batch's figures change only on the main thread, between transfers.
+bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t done, uint64_t, void* user) {
+    const auto* location = static_cast<const CloudLocation*>(user);
+    if (location == nullptr)
+        return false;
+    return location->mCallbacks.CallProgress(location->mName, false, location->mTransferBytesDone + done,
+                                             location->mTransferBytesTotal);
+}
+
+void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, const String& error, CloudTransfer&,
+                            void* user) {
+    auto* location = static_cast<CloudLocation*>(user);
+    if (!error.empty() && (location->mFlags & eCloudLocation_TransferFailed) == 0) {
+        location->mFlags |= eCloudLocation_TransferFailed;
+        location->mErrorText = error;
+    }
+    if (file != nullptr)
+        location->mTransferBytesDone += static_cast<uint64_t>(std::max<int64_t>(file->mSize, 0));
+    if (--location->mPendingTransfers > 0)
+        return;
+    location->mFlags &= ~uint32_t(eCloudLocation_WorkPending | eCloudLocation_TransfersRunning);
+    const bool error2 = location->HasError();
+    const bool localFilesChanged = !error2 && location->NoteLocalChanges();
+    const bool conflict = !error2 && HasFileWithStatus(*location, eCloudFileAction_Conflict);
+    if (!error2 && !location->mLockedOut && !conflict) {
+        const CloudSyncCallbacks callbacks = location->mCallbacks;
+        if (!StartCloudSession(*location, eCloudSyncKind_Commit, true, callbacks))
+            FailCloudSession(*location, String("ProcessError"));
+        return;
+    }
+    if (error2 || location->mLockedOut)
+        NetworkCloudSync::LogCloudSyncStatus(location->mName, location->mLockedOut ? "failure (lockout)" : "failure",
+                                             location->mErrorText);
+    location->mKind = eCloudSyncKind_None;
+    ReportCloudSession(*location, localFilesChanged, conflict, error2, error2 ? location->mErrorText : String());
+}
+
+// Queues the uploads and downloads the last reply asked for and leaves deletion markers for
+// local deletions; false when the location cannot transfer now.
+bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& callbacks) {
+    const uint32_t needed = eCloudLocation_ReplyParsed | eCloudLocation_WorkPending;
+    if ((location.mFlags & needed) != needed ||
+        (location.mFlags & (eCloudLocation_Error | eCloudLocation_TransfersRunning)) != 0 ||
+        HasFileWithStatus(location, eCloudFileAction_Error))
+        return false;
+    Ptr<ResourceConcreteLocation> concrete = ResourceConcreteLocation::Find(location.mLocationName);
+    Ptr<ResourceConcreteLocation> space = NetworkCloudSyncFileManager::GetCloudSpaceLocation();
+    if (concrete == nullptr || space == nullptr || !NetworkCloudSyncFileManager::Exists())
+        return false;
+    location.mPendingTransfers = 0;
+    location.mTransferBytesTotal = 0;
+    location.mTransferBytesDone = 0;
+    location.mCallbacks = callbacks;
+    location.mFlags &= ~uint32_t(eCloudLocation_TransferFailed);
+    const bool conflict = HasFileWithStatus(location, eCloudFileAction_Conflict);
+    std::vector<NetworkCloudSyncFileManager::CloudFileInfo*> queued;
+    for (auto& [name, file] : location.mFiles) {
+        if (conflict)
+            break;
+        if (file.mStatus == eCloudFileAction_Upload) {
+            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mSize, 0));
+            queued.push_back(&file);
+        } else if (file.mStatus == eCloudFileAction_Download) {
+            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mServerSize - file.mSize, 0));
+            queued.push_back(&file);
+        } else if (file.mStatus == eCloudFileAction_Delete) {
+            // The marker tells the local finalisation which files to delete.
+            if (space->Create(String(NetworkCloudSync::kDeletingPrefix) + file.mFileName,
+                              ResourceConcreteLocation::eStreamMode_Write) == nullptr)
+                return false;
+        }
+    }
+    if (queued.empty()) {
+        location.mFlags &= ~uint32_t(eCloudLocation_WorkPending);
+        return true;
+    }
+    // Counted before the first is queued: a transfer may complete in the frame it is taken.
+    location.mPendingTransfers = static_cast<int32_t>(queued.size());
+    location.mFlags |= eCloudLocation_TransfersRunning | eCloudLocation_WorkPending;
+    for (NetworkCloudSyncFileManager::CloudFileInfo* file : queued)
+        NetworkCloudSyncFileManager::QueueTransfer(file, &location, location.mLocationName, &OnCloudFileTransferred,
+                                                   &OnCloudFileProgress, &location);
+    return true;
+}
+
 // The "code" member of a failed document's text; 0 without one.
 int32_t CloudFailureCode(const String& text) {
     rapidjson::Document document;
@@ -261,10 +347,12 @@ void ApplyCloudReply(CloudSyncRequestContext& context) {
                 }
             }
             if (message.empty() && context.mStartTransfers && (location->mFlags & eCloudLocation_WorkPending) != 0) {
-                // Transfers come with the next step of this work; until then a reply that asks
-                // for them ends the session with an error rather than committing untransferred files.
-                message = String("ProcessError");
-                location->mFlags |= eCloudLocation_Error;
+                if (!StartCloudTransfers(*location, location->mCallbacks)) {
+                    message = String("ProcessError");
+                    location->mFlags |= eCloudLocation_Error;
+                } else if ((location->mFlags & eCloudLocation_WorkPending) != 0) {
+                    continue;  // the last transfer's completion goes on with the session
+                }
             }
             if (!message.empty())
                 NetworkCloudSync::LogCloudSyncStatus(name, "failure", message);

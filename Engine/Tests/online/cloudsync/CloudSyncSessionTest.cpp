@@ -45,9 +45,11 @@ protected:
         ASSERT_NE(CloudTest::User(), nullptr);
         ASSERT_NE(CloudTest::Space(), nullptr);
         mWorld.Start();
+        NetworkCloudSyncFileManager::Create();
         NetworkAPI::SetToken(String("session-token"));
     }
     void TearDown() override {
+        NetworkCloudSyncFileManager::Destroy();
         mWorld.Stop();
         NetworkCloudSync::DiscardReplies();
         for (const std::string& name : mNames)
@@ -73,7 +75,10 @@ protected:
                                            &NoteSessionProgress, &report);
     }
     static bool WaitForReport(const SessionReport& report) {
-        return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] { NetworkCloudSync::Update(); });
+        return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] {
+            NetworkCloudSyncFileManager::Update();
+            NetworkCloudSync::Update();
+        });
     }
 
     bool mbOwnsCache = false;
@@ -114,6 +119,53 @@ TEST_F(CloudSyncSession, SyncWithoutWorkCommitsAtOnceAndWritesTheManifest) {
     ASSERT_NE(restored.mFiles.FindValue(String("sess_same_slot")), nullptr);
     EXPECT_STREQ(location.mFiles[String("sess_same_slot")].mPrevHash.c_str(),
                  LoopbackCloudSync::Digest("saved game").c_str());
+}
+
+TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
+    // A first sync of a save folder uploads it; a file only the server holds comes down.
+    CloudLocation& location = AddLocation("sess_both", {{"sess_both_mine", "local save"}});
+    mCloud.PutFile("sess_both", "sess_both_theirs", "server save");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_both", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
+    EXPECT_EQ(mCloud.GetFile("sess_both", "sess_both_mine"), "local save");
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_theirs"), "server save");
+    EXPECT_EQ(location.mFlags & eCloudLocation_TransfersRunning, 0u);
+    EXPECT_EQ(mCloud.GetBadUploads(), 0);
+    String text;
+    ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_both"), text));
+    EXPECT_NE(std::string(text.c_str()).find("sess_both_theirs"), std::string::npos);
+
+    // A second sync with nothing changed moves no bytes.
+    const size_t requests = mWorld.mServer.GetRequestCount();
+    SessionReport again;
+    ASSERT_TRUE(Start("sess_both", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_FALSE(again.mError) << again.mMessage;
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+}
+
+TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
+    AddLocation("sess_cut", {});
+    mCloud.PutFile("sess_cut", "sess_cut_slot", std::string(200000, 's'));
+    mWorld.mServer.Route("/1/cloudsync/download", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, std::string(200000, 's'));
+        reply.mDropAfter = 1000;
+        return reply;
+    });
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_cut", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_TRUE(report.mError);
+    EXPECT_FALSE(report.mMessage.empty());
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_cut_slot"), "<none>");
+    String text;
+    EXPECT_FALSE(NetworkCloudSync::ReadManifest(String("sess_cut"), text));
 }
 
 TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
