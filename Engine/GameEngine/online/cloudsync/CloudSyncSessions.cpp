@@ -53,6 +53,24 @@ Set<String>& CloudSignInsTried() {
     return sTried;
 }
 
+// A Commit to send again once its time has come; run by Update, never by a sleeping worker.
+struct CloudRetry {
+    String mName;
+    bool mStartTransfers = false;
+    uint64_t mDueCycles = 0;
+};
+std::vector<CloudRetry>& CloudRetries() {
+    static std::vector<CloudRetry> sRetries;
+    return sRetries;
+}
+uint32_t& CloudRetryDelayMs() {
+    static uint32_t sDelay = NetworkCloudSync::kCommitRetryDelayMs;
+    return sDelay;
+}
+uint64_t CloudRetryDelayCycles() {
+    return static_cast<uint64_t>(CloudRetryDelayMs() / 1000.0 / Timer::GetSecondsPerCycle());
+}
+
 void OnCloudSyncReply(HttpRequestJob* job, void* user) {
     std::unique_ptr<CloudSyncRequestContext> context(static_cast<CloudSyncRequestContext*>(user));
     const HttpResponse& response = job->mRequest.mResponse;
@@ -255,13 +273,24 @@ int32_t CloudFailureCode(const String& text) {
 }
 
 // A document the service marked failed: the message and error text become its status.
-String ApplyCloudFailure(CloudLocation& location, CloudSyncRequestContext& context, const NetworkDocument& document) {
+// A busy server (codes 1823 and 1824) is asked the same Commit again, one send at a time;
+// `retry` is set then and nothing is reported for this reply.
+String ApplyCloudFailure(CloudLocation& location, CloudSyncRequestContext& context, const NetworkDocument& document,
+                         bool& retry) {
     const String message = document.mStatus.empty() ? String("failure") : document.mStatus;
-    location.mErrorText = message;
-    location.mFlags |= eCloudLocation_Error;
     String text;
     context.mDocuments.ReadDocument(location.mName, text);
     const int32_t code = CloudFailureCode(text);
+    retry = (code == 1823 || code == 1824) && location.mKind == eCloudSyncKind_Commit &&
+            location.mCommitAttempts < NetworkCloudSync::kMaxCommitSends;
+    if (retry) {
+        NetworkCloudSync::LogCloudSyncStatus(location.mName, "retrying", message);
+        CloudRetries().push_back({location.mName, context.mStartTransfers,
+                                  Timer::ReadCycles() + CloudRetryDelayCycles()});
+        return message;
+    }
+    location.mErrorText = message;
+    location.mFlags |= eCloudLocation_Error;
     if (code == 1830 || code == 1832) {
         location.mLockedOut = true;
         NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure (lockout)", message);
@@ -330,7 +359,10 @@ void ApplyCloudReply(CloudSyncRequestContext& context) {
         }
         String message;
         if ((document->mFlags & NetworkDocument::eDocumentFailed) != 0) {
-            message = ApplyCloudFailure(*location, context, *document);
+            bool retry = false;
+            message = ApplyCloudFailure(*location, context, *document, retry);
+            if (retry)
+                continue;
         } else {
             location->mRequestText.clear();
             String text;
@@ -358,6 +390,26 @@ void ApplyCloudReply(CloudSyncRequestContext& context) {
                 NetworkCloudSync::LogCloudSyncStatus(name, "failure", message);
         }
         FinishCloudReply(*location, context.mStartTransfers, message);
+    }
+}
+
+void SendDueRetries() {
+    const uint64_t now = Timer::ReadCycles();
+    std::vector<CloudRetry> due;
+    auto& retries = CloudRetries();
+    for (auto it = retries.begin(); it != retries.end();) {
+        if (it->mDueCycles <= now) {
+            due.push_back(*it);
+            it = retries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const CloudRetry& retry : due) {
+        CloudLocation* location = NetworkCloudSync::FindLocation(retry.mName);
+        if (location != nullptr && location->mKind == eCloudSyncKind_Commit &&
+            !SendCloudRequest(*location, retry.mStartTransfers))
+            FailCloudSession(*location, String("ProcessError"));
     }
 }
 
@@ -413,11 +465,15 @@ void NetworkCloudSync::Update() {
     }
     for (auto& context : replies)
         ApplyCloudReply(*context);
+    SendDueRetries();
 }
+
+void NetworkCloudSync::SetCommitRetryDelay(uint32_t milliseconds) { CloudRetryDelayMs() = milliseconds; }
 
 void NetworkCloudSync::DiscardReplies() {
     std::lock_guard<std::mutex> guard(CloudReplyLock());
     CloudReplies().clear();
+    CloudRetries().clear();
 }
 
 int32_t NetworkCloudSync::GetWaitingReplyCount() {

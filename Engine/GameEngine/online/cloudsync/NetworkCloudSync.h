@@ -45,6 +45,12 @@ public:
     // to the local files, then the completion function. A request job only hands its reply to
     // Update, so that no location changes on a worker.
     static constexpr int32_t kRequestTimeoutSeconds = 10;
+    // A Commit the server was too busy for (codes 1823, 1824) goes out again after the delay,
+    // at most this many sends in one session.
+    static constexpr int32_t kMaxCommitSends = 6;
+    static constexpr uint32_t kCommitRetryDelayMs = 1000;
+    // Tests shorten the delay.
+    static void SetCommitRetryDelay(uint32_t milliseconds);
     // Begins a session on the location; false for an unknown or unsafe name, or while its
     // transfers run (the record untouched then). True when the first request went out or a
     // sign-in started.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "meta/registration/MetaRegistration.h"
@@ -166,6 +168,45 @@ TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_cut_slot"), "<none>");
     String text;
     EXPECT_FALSE(NetworkCloudSync::ReadManifest(String("sess_cut"), text));
+}
+
+TEST_F(CloudSyncSession, ABusyServerGetsTheCommitAgainUpToSixTimes) {
+    NetworkCloudSync::SetCommitRetryDelay(20);
+    struct Case {
+        const char* mName;
+        int32_t mCode;
+        int32_t mBusyReplies;
+        size_t mCommits;
+        bool mError;
+    };
+    const Case cases[] = {
+        {"sess_busy2", 1823, 2, 3, false},
+        {"sess_busy6", 1824, 6, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "same"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "same");
+        const size_t before = mCloud.GetActions().size();
+        mCloud.FailNext(LoopbackCloudSync::Failure());  // the Sync goes through
+        mCloud.FailNext(LoopbackCloudSync::Failure::Code(c.mCode), c.mBusyReplies);
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        for (int i = 0; i < 50; ++i) {
+            NetworkCloudSync::Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mError, c.mError) << report.mMessage;
+        const std::vector<std::string> actions = mCloud.GetActions();
+        ASSERT_EQ(actions.size(), before + 1 + c.mCommits);
+        for (size_t i = before + 1; i < actions.size(); ++i)
+            EXPECT_EQ(actions[i], "Commit");
+        String text;
+        EXPECT_EQ(NetworkCloudSync::ReadManifest(String(c.mName), text), !c.mError);
+    }
+    NetworkCloudSync::SetCommitRetryDelay(NetworkCloudSync::kCommitRetryDelayMs);
 }
 
 TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
