@@ -8,6 +8,7 @@
 #include "online/cloudsync/CloudFileRecords.h"
 
 class DataStream;
+class ResourceConcreteLocation;
 
 class NetworkCloudSync {
 public:
@@ -22,6 +23,10 @@ public:
     static CloudLocationMap& GetLocations();
     // The location of that name, or null.
     static CloudLocation* FindLocation(const String& name);
+    // The concrete location that holds the synchronised user files ("<CloudUserSpace>/", else
+    // "<User>/") into `out`, which is emptied first; null when neither is registered. The
+    // set-up of the user's location takes null as "not resolved yet".
+    static void GetLocation(Ptr<ResourceConcreteLocation>& out);
     // The cloud folders mounted for the resource system (each location's storage directory
     // once attached or mounted by a script).
     static Set<Ptr<ResourceDirectory>>& GetMountedDirectories();

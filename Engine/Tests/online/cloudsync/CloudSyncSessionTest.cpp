@@ -273,6 +273,12 @@ TEST_F(CloudSyncSession, RefusedStartsLeaveTheRecordAsItWas) {
     EXPECT_TRUE(mCloud.GetActions().empty());
 }
 
+TEST_F(CloudSyncSession, TheUserFilesLocationIsTheCloudSpaceAndReplacesWhatTheCallerHeld) {
+    Ptr<ResourceConcreteLocation> held = CloudTest::User();
+    NetworkCloudSync::GetLocation(held);
+    EXPECT_EQ(held.Get(), CloudTest::Space().Get());
+}
+
 TEST_F(CloudSyncSession, WithoutATokenOrASignInTheRequestIsNotSent) {
     NetworkAPI::ClearHeaders();
     AddLocation("sess_notoken", {});
