@@ -150,6 +150,27 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
 }
 
+TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
+    CloudLocation& location = AddLocation("sess_both_sides", {{"sess_both_sides_slot", "mine v2"}});
+    location.mFiles[String("sess_both_sides_slot")].mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_both_sides", "sess_both_sides_slot", "theirs v2");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_both_sides", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_TRUE(report.mConflict);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_NE(location.mPausedAt, 0u);
+    // Both copies are as they were, and a session waiting for the user may start again.
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_sides_slot"), "mine v2");
+    EXPECT_EQ(mCloud.GetFile("sess_both_sides", "sess_both_sides_slot"), "theirs v2");
+    SessionReport again;
+    EXPECT_TRUE(Start("sess_both_sides", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_TRUE(again.mConflict);
+}
+
 TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     AddLocation("sess_cut", {});
     mCloud.PutFile("sess_cut", "sess_cut_slot", std::string(200000, 's'));
