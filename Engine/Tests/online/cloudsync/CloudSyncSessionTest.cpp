@@ -276,6 +276,19 @@ TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
     }
 }
 
+TEST_F(CloudSyncSession, RepliesDroppedAtShutdownReportNothing) {
+    AddLocation("sess_late", {{"sess_late_slot", "x"}});
+    mCloud.FailNext(LoopbackCloudSync::Failure::Delay(100));
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_late", report));
+    // The reply arrives on the worker but is never applied: shutdown drops it.
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return NetworkCloudSync::GetWaitingReplyCount() == 1; }));
+    NetworkCloudSync::DiscardReplies();
+    NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 0);
+    EXPECT_EQ(NetworkCloudSync::GetWaitingReplyCount(), 0);
+}
+
 TEST_F(CloudSyncSession, RefusedStartsLeaveTheRecordAsItWas) {
     SessionReport report;
     EXPECT_FALSE(Start("sess_unknown", report));
