@@ -5,6 +5,7 @@
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/cloudsync/CloudSyncTypes.h"
+#include "online/cloudsync/NetworkCloudSync.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
@@ -63,6 +64,19 @@ void ShutdownFileSync() {
     SyncFs::Manager::Get().Shutdown();
 }
 
+// Cloud sync: finished transfers and session replies take effect on the main thread, once per
+// frame. At shutdown, once the HTTP client stopped every transfer, the file worker goes and
+// replies that were never applied are dropped.
+void UpdateCloudSync() {
+    NetworkCloudSyncFileManager::Update();
+    NetworkCloudSync::Update();
+}
+
+void ShutdownCloudSync() {
+    NetworkCloudSyncFileManager::Destroy();
+    NetworkCloudSync::DiscardReplies();
+}
+
 void UpdateEventLogFiles() {
     if (EventLogFileManager* manager = EventLogFileManager::Get())
         manager->Update();
@@ -102,6 +116,9 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &InitialiseFileSync);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateFileSync);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownFileSync);
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCloudSyncFileManager::Create);
+    GameEngine::GetFrameSteps().Add("CloudUserSpace::Update", &UpdateCloudSync);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownCloudSync);
     // The audience-voting client: made after the preferences, updated each frame, destroyed
     // after the script runtime (its threads joined).
     GameEngine::GetInitializeSteps().Add("CKelNetCore::Create", &KelNetEngineCreate);

@@ -11,6 +11,11 @@ CloudLocationMap& NetworkCloudSync::GetLocations() {
 
 CloudLocation* NetworkCloudSync::FindLocation(const String& name) { return GetLocations().FindValue(name); }
 
+void NetworkCloudSync::GetLocation(Ptr<ResourceConcreteLocation>& out) {
+    out = nullptr;
+    out = NetworkCloudSyncFileManager::GetCloudSpaceLocation();
+}
+
 Set<Ptr<ResourceDirectory>>& NetworkCloudSync::GetMountedDirectories() {
     static Set<Ptr<ResourceDirectory>> sMounted;
     return sMounted;

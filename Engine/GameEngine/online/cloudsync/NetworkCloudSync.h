@@ -8,6 +8,7 @@
 #include "online/cloudsync/CloudFileRecords.h"
 
 class DataStream;
+class ResourceConcreteLocation;
 
 class NetworkCloudSync {
 public:
@@ -22,6 +23,10 @@ public:
     static CloudLocationMap& GetLocations();
     // The location of that name, or null.
     static CloudLocation* FindLocation(const String& name);
+    // The concrete location that holds the synchronised user files ("<CloudUserSpace>/", else
+    // "<User>/") into `out`, which is emptied first; null when neither is registered. The
+    // set-up of the user's location takes null as "not resolved yet".
+    static void GetLocation(Ptr<ResourceConcreteLocation>& out);
     // The cloud folders mounted for the resource system (each location's storage directory
     // once attached or mounted by a script).
     static Set<Ptr<ResourceDirectory>>& GetMountedDirectories();
@@ -36,6 +41,38 @@ public:
     // The manifest of the location "name" from "<CloudUser>/" into text; an empty or unreadable
     // manifest is deleted. False when there is none to read.
     static bool ReadManifest(const String& name, String& text);
+    // Writes the location's file list as "<CloudUser>/" + name + ".mft" through a temporary
+    // renamed over the old manifest; false (old manifest kept) when that fails.
+    static bool WriteManifest(const CloudLocation& location);
+
+    // Sessions (CloudSyncSessions.cpp), begun and finished on the main thread: a Sync request
+    // to the "cloudsync" service, then a Commit, the manifest written and the session applied
+    // to the local files, then the completion function. A request job only hands its reply to
+    // Update, so that no location changes on a worker.
+    static constexpr int32_t kRequestTimeoutSeconds = 10;
+    // A Commit the server was too busy for (codes 1823, 1824) goes out again after the delay,
+    // at most this many sends in one session.
+    static constexpr int32_t kMaxCommitSends = 6;
+    static constexpr uint32_t kCommitRetryDelayMs = 1000;
+    // Tests shorten the delay.
+    static void SetCommitRetryDelay(uint32_t milliseconds);
+    // Begins a session on the location; false for an unknown or unsafe name, or while its
+    // transfers run (the record untouched then). True when the first request went out or a
+    // sign-in started.
+    static bool StartSync(const String& name, bool startSyncSession, bool startTransfers,
+                          CloudSyncCallbacks::CompletionFunction completion, void* completionUser,
+                          CloudSyncCallbacks::ProgressFunction progress, void* progressUser);
+    // Main thread, once per frame: the replies that arrived take effect.
+    static void Update();
+    // Shutdown: replies not yet applied are dropped without a report.
+    static void DiscardReplies();
+    // Replies waiting for Update.
+    static int32_t GetWaitingReplyCount();
+    // A name a script may give a location: one safe path component that also travels as a
+    // document name.
+    static bool IsValidLocationName(const String& name);
+    // One "cloud sync" event: the location, its status text and, when not empty, the detail.
+    static void LogCloudSyncStatus(const String& location, const char* status, const String& detail);
 };
 
 class ResourceConcreteLocation;

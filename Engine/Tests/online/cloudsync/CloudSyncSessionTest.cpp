@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "meta/registration/MetaRegistration.h"
+#include "online/OnlineTestWorld.h"
+#include "online/cloudsync/CloudTestLocations.h"
+#include "online/shared/SharedContainers.h"
+#include "support/loopback/LoopbackCloudSync.h"
+
+namespace {
+
+// What one session told its caller.
+struct SessionReport {
+    int32_t mCompletions = 0;
+    int32_t mFinishedProgress = 0;
+    bool mLockedOut = false;
+    bool mConflict = false;
+    bool mError = false;
+    std::string mMessage;
+};
+
+void NoteSessionEnd(const String&, bool, bool lockedOut, bool, bool, bool conflict, bool error, const String& message,
+                    void* user) {
+    auto* report = static_cast<SessionReport*>(user);
+    ++report->mCompletions;
+    report->mLockedOut = lockedOut;
+    report->mConflict = conflict;
+    report->mError = error;
+    report->mMessage = message.c_str();
+}
+
+bool NoteSessionProgress(const String&, bool finished, uint64_t, uint64_t, void* user) {
+    static_cast<SessionReport*>(user)->mFinishedProgress += finished ? 1 : 0;
+    return false;
+}
+
+class CloudSyncSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterAllTypes();
+        SharedContainers_Register();
+        mbOwnsCache = HandleObjectCache::Create();
+        ASSERT_NE(CloudTest::User(), nullptr);
+        ASSERT_NE(CloudTest::Space(), nullptr);
+        mWorld.Start();
+        NetworkCloudSyncFileManager::Create();
+        NetworkAPI::SetToken(String("session-token"));
+    }
+    void TearDown() override {
+        NetworkCloudSyncFileManager::Destroy();
+        mWorld.Stop();
+        NetworkCloudSync::DiscardReplies();
+        for (const std::string& name : mNames)
+            NetworkCloudSync::GetLocations().erase(String(name.c_str()));
+        if (mbOwnsCache)
+            HandleObjectCache::Destroy();
+    }
+    // A user-data location over "<CloudUser>/" with records for `files` (written locally).
+    CloudLocation& AddLocation(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        mNames.push_back(name);
+        CloudLocation& location = NetworkCloudSync::GetLocations()[String(name.c_str())];
+        location = CloudLocation(String(name.c_str()));
+        location.mType = eCloudLocationType_UserDataSync;
+        location.mLocationName = Symbol(NetworkCloudSync::kManifestLocation);
+        for (const auto& [file, bytes] : files) {
+            EXPECT_TRUE(CloudTest::Write(CloudTest::User(), file, bytes));
+            location.mFiles[String(file.c_str())].mFileName = String(file.c_str());
+        }
+        return location;
+    }
+    bool Start(const std::string& name, SessionReport& report, bool startTransfers = true) {
+        return NetworkCloudSync::StartSync(String(name.c_str()), false, startTransfers, &NoteSessionEnd, &report,
+                                           &NoteSessionProgress, &report);
+    }
+    static bool WaitForReport(const SessionReport& report) {
+        return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] {
+            NetworkCloudSyncFileManager::Update();
+            NetworkCloudSync::Update();
+        });
+    }
+
+    bool mbOwnsCache = false;
+    OnlineTestWorld mWorld;
+    LoopbackCloudSync mCloud{mWorld.mServer, "/1/cloudsync/"};
+    std::vector<std::string> mNames;
+};
+
+TEST_F(CloudSyncSession, SyncWithoutWorkCommitsAtOnceAndWritesTheManifest) {
+    CloudLocation& location = AddLocation("sess_same", {{"sess_same_slot", "saved game"}});
+    mCloud.PutFile("sess_same", "sess_same_slot", "saved game");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_same", report));
+    ASSERT_TRUE(WaitForReport(report));
+    // Nothing arrives later: the Commit's reply was the only one reported.
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_EQ(report.mFinishedProgress, 1);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
+    // Each request carried the signed token and its own request number.
+    const std::vector<LoopbackRequest> requests = mWorld.mServer.GetRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 1].Header("x-kvg-token"), "session-token");
+    const std::vector<std::string> bodies = mCloud.GetBodies();
+    EXPECT_NE(bodies[0].find("\"action\":\"Sync\""), std::string::npos);
+    EXPECT_NE(bodies[1].find("\"requestid\":2"), std::string::npos);
+    EXPECT_EQ(location.mKind, eCloudSyncKind_None);
+
+    // The manifest reads back into a fresh location with the agreed hash.
+    String text;
+    ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_same"), text));
+    CloudLocation restored(String("sess_same"));
+    restored.mLocationName = location.mLocationName;
+    ASSERT_TRUE(NetworkCloudSync::ParseSyncReply(restored, text, true));
+    EXPECT_EQ(restored.mType, eCloudLocationType_UserDataSync);
+    ASSERT_NE(restored.mFiles.FindValue(String("sess_same_slot")), nullptr);
+    EXPECT_STREQ(location.mFiles[String("sess_same_slot")].mPrevHash.c_str(),
+                 LoopbackCloudSync::Digest("saved game").c_str());
+}
+
+TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
+    // A first sync of a save folder uploads it; a file only the server holds comes down.
+    CloudLocation& location = AddLocation("sess_both", {{"sess_both_mine", "local save"}});
+    mCloud.PutFile("sess_both", "sess_both_theirs", "server save");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_both", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
+    EXPECT_EQ(mCloud.GetFile("sess_both", "sess_both_mine"), "local save");
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_theirs"), "server save");
+    EXPECT_EQ(location.mFlags & eCloudLocation_TransfersRunning, 0u);
+    EXPECT_EQ(mCloud.GetBadUploads(), 0);
+    String text;
+    ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_both"), text));
+    EXPECT_NE(std::string(text.c_str()).find("sess_both_theirs"), std::string::npos);
+
+    // A second sync with nothing changed moves no bytes.
+    const size_t requests = mWorld.mServer.GetRequestCount();
+    SessionReport again;
+    ASSERT_TRUE(Start("sess_both", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_FALSE(again.mError) << again.mMessage;
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+}
+
+TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
+    CloudLocation& location = AddLocation("sess_both_sides", {{"sess_both_sides_slot", "mine v2"}});
+    location.mFiles[String("sess_both_sides_slot")].mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_both_sides", "sess_both_sides_slot", "theirs v2");
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_both_sides", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_TRUE(report.mConflict);
+    EXPECT_FALSE(report.mError) << report.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_NE(location.mPausedAt, 0u);
+    // Both copies are as they were, and a session waiting for the user may start again.
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_sides_slot"), "mine v2");
+    EXPECT_EQ(mCloud.GetFile("sess_both_sides", "sess_both_sides_slot"), "theirs v2");
+    SessionReport again;
+    EXPECT_TRUE(Start("sess_both_sides", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_TRUE(again.mConflict);
+}
+
+TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
+    AddLocation("sess_cut", {});
+    mCloud.PutFile("sess_cut", "sess_cut_slot", std::string(200000, 's'));
+    mWorld.mServer.Route("/1/cloudsync/download", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, std::string(200000, 's'));
+        reply.mDropAfter = 1000;
+        return reply;
+    });
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_cut", report));
+    ASSERT_TRUE(WaitForReport(report));
+    EXPECT_EQ(report.mCompletions, 1);
+    EXPECT_TRUE(report.mError);
+    EXPECT_FALSE(report.mMessage.empty());
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_cut_slot"), "<none>");
+    String text;
+    EXPECT_FALSE(NetworkCloudSync::ReadManifest(String("sess_cut"), text));
+}
+
+TEST_F(CloudSyncSession, ABusyServerGetsTheCommitAgainUpToSixTimes) {
+    NetworkCloudSync::SetCommitRetryDelay(20);
+    struct Case {
+        const char* mName;
+        int32_t mCode;
+        int32_t mBusyReplies;
+        size_t mCommits;
+        bool mError;
+    };
+    const Case cases[] = {
+        {"sess_busy2", 1823, 2, 3, false},
+        {"sess_busy6", 1824, 6, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "same"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "same");
+        const size_t before = mCloud.GetActions().size();
+        mCloud.FailNext(LoopbackCloudSync::Failure());  // the Sync goes through
+        mCloud.FailNext(LoopbackCloudSync::Failure::Code(c.mCode), c.mBusyReplies);
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        for (int i = 0; i < 50; ++i) {
+            NetworkCloudSync::Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mError, c.mError) << report.mMessage;
+        const std::vector<std::string> actions = mCloud.GetActions();
+        ASSERT_EQ(actions.size(), before + 1 + c.mCommits);
+        for (size_t i = before + 1; i < actions.size(); ++i)
+            EXPECT_EQ(actions[i], "Commit");
+        String text;
+        EXPECT_EQ(NetworkCloudSync::ReadManifest(String(c.mName), text), !c.mError);
+    }
+    NetworkCloudSync::SetCommitRetryDelay(NetworkCloudSync::kCommitRetryDelayMs);
+}
+
+TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
+    struct Case {
+        const char* mName;
+        LoopbackCloudSync::Failure mFailure;
+        const char* mMessage;  // empty: any transport error text
+        bool mLockedOut;
+    };
+    const Case cases[] = {
+        {"sess_f500", LoopbackCloudSync::Failure::Status(500), "HTTP status 500", false},
+        {"sess_fnodoc", LoopbackCloudSync::Failure::NoDocument(), "NoDocument", false},
+        {"sess_fparse", LoopbackCloudSync::Failure::Garbage(), "ParseError", false},
+        {"sess_flock", LoopbackCloudSync::Failure::Code(1830), "failure", true},
+        {"sess_flock2", LoopbackCloudSync::Failure::Code(1832), "failure", true},
+        {"sess_fcode", LoopbackCloudSync::Failure::Code(17), "failure", false},
+        {"sess_fdrop", LoopbackCloudSync::Failure::Drop(), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "bytes"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "bytes");
+        mCloud.FailNext(c.mFailure);
+        const size_t before = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        for (int i = 0; i < 20; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mFinishedProgress, 1);
+        EXPECT_TRUE(report.mError);
+        EXPECT_EQ(report.mLockedOut, c.mLockedOut);
+        if (c.mMessage[0] != '\0')
+            EXPECT_EQ(report.mMessage, c.mMessage);
+        else
+            EXPECT_FALSE(report.mMessage.empty());
+        // No Commit followed and no manifest was written.
+        EXPECT_EQ(mCloud.GetActions().size(), before + 1);
+        String text;
+        EXPECT_FALSE(NetworkCloudSync::ReadManifest(String(c.mName), text));
+        CloudLocation* location = NetworkCloudSync::FindLocation(String(c.mName));
+        ASSERT_NE(location, nullptr);
+        EXPECT_TRUE(location->HasError());
+        EXPECT_EQ(location->mKind, eCloudSyncKind_None);
+    }
+}
+
+TEST_F(CloudSyncSession, RepliesDroppedAtShutdownReportNothing) {
+    AddLocation("sess_late", {{"sess_late_slot", "x"}});
+    mCloud.FailNext(LoopbackCloudSync::Failure::Delay(100));
+    SessionReport report;
+    ASSERT_TRUE(Start("sess_late", report));
+    // The reply arrives on the worker but is never applied: shutdown drops it.
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return NetworkCloudSync::GetWaitingReplyCount() == 1; }));
+    NetworkCloudSync::DiscardReplies();
+    NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 0);
+    EXPECT_EQ(NetworkCloudSync::GetWaitingReplyCount(), 0);
+}
+
+TEST_F(CloudSyncSession, RefusedStartsLeaveTheRecordAsItWas) {
+    SessionReport report;
+    EXPECT_FALSE(Start("sess_unknown", report));
+    EXPECT_FALSE(Start("../sess_escape", report));
+    EXPECT_FALSE(Start("sess<x>", report));
+    CloudLocation& location = AddLocation("sess_busy", {{"sess_busy_slot", "x"}});
+    location.mFlags |= eCloudLocation_TransfersRunning;
+    location.mKind = eCloudSyncKind_Sync;
+    location.mFiles[String("sess_busy_slot")].mStatus = eCloudFileAction_Upload;
+    EXPECT_FALSE(Start("sess_busy", report));
+    EXPECT_EQ(location.mFiles[String("sess_busy_slot")].mStatus, eCloudFileAction_Upload);
+    EXPECT_EQ(location.mKind, eCloudSyncKind_Sync);
+    for (int i = 0; i < 5; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(report.mCompletions, 0);
+    EXPECT_TRUE(mCloud.GetActions().empty());
+}
+
+TEST_F(CloudSyncSession, TheUserFilesLocationIsTheCloudSpaceAndReplacesWhatTheCallerHeld) {
+    Ptr<ResourceConcreteLocation> held = CloudTest::User();
+    NetworkCloudSync::GetLocation(held);
+    EXPECT_EQ(held.Get(), CloudTest::Space().Get());
+}
+
+TEST_F(CloudSyncSession, WithoutATokenOrASignInTheRequestIsNotSent) {
+    NetworkAPI::ClearHeaders();
+    AddLocation("sess_notoken", {});
+    SessionReport report;
+    // No credential store exists here, so there is no sign-in to start: nothing is sent.
+    EXPECT_FALSE(Start("sess_notoken", report));
+    EXPECT_TRUE(mCloud.GetActions().empty());
+    EXPECT_EQ(NetworkCloudSync::FindLocation(String("sess_notoken"))->mKind, eCloudSyncKind_None);
+}
+
+}  // namespace
