@@ -16,9 +16,11 @@
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/jobs/VertexJob.h"
+#include "particles/registry/SceneEffectsData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/world/Scene.h"
 
 namespace particle_frame_dispatch_test {
 
@@ -63,7 +65,7 @@ protected:
 
     // A sprite bucket (mask 0) with particles at `positions`, each living 10 s at rest.
     ParticleBucketImpl<0>& Make(const std::vector<Vector3>& positions, bool sprite = true,
-                                ParticleEmitterState* localSpace = nullptr) {
+                                ParticleEmitterState* localSpace = nullptr, SceneEffectsData* manager = nullptr) {
         ParticleBucketKey key;
         key.mGeometry = 1;
         key.mSortMode = 1;
@@ -72,7 +74,7 @@ protected:
         key.mpLocalSpaceOwner = localSpace;
         if (sprite)
             key.mhSprite = mhSprite;
-        mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, kCapabilities, true));
+        mBuckets.emplace_back(ParticleBucket::Create(key, manager, kCapabilities, true));
         auto& bucket = static_cast<ParticleBucketImpl<0>&>(*mBuckets.back());
         for (const Vector3& p : positions) {
             auto* entry = bucket.GetParticles().AddElement();
@@ -240,4 +242,39 @@ TEST_F(ParticleFrameDispatch, JobsRunOnTheSchedulerUntilTheCounterEnds) {
         EXPECT_FLOAT_EQ(bucket->GetParticles()[0].mAge, 0.25f + 1e-6f);
     }
     JobScheduler::Shutdown();
+}
+
+TEST_F(ParticleFrameDispatch, StepFollowsTheScenesTimeAndStillDraws) {
+    const struct {
+        bool mbActive;
+        float mTimeScale, mFrameTime, mStep;
+    } cases[] = {
+        {true, 1.0f, 0.25f, 0.25f},
+        {true, 0.5f, 3.0f, 0.5f},   // a long frame is one second, then scaled
+        {true, 2.0f, 0.25f, 0.5f},
+        {true, 0.0f, 0.25f, 0.0f},  // paused: nothing moves
+        {false, 1.0f, 0.25f, 0.0f}, // an inactive scene does not step either
+    };
+    ParticleFrameView view;
+    view.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    for (const auto& c : cases) {
+        Scene scene;
+        scene.mbActive = c.mbActive;
+        scene.mTimeScale = c.mTimeScale;
+        {
+            SceneEffectsData registry(&scene);
+            auto& bucket = Make({Vector3(0, 0, 0), Vector3(1, 0, 0)}, true, nullptr, &registry);
+            bucket.GetParticles()[0].mVelocity = Vector3(1, 0, 0);
+            mFrame.mpViews = &view;
+            mFrame.mViewCount = 1;
+            mFrame.mFrameTime = c.mFrameTime;
+            bucket.PrepareFrame(mFrame);
+            ASSERT_TRUE(mCounter.Wait(5000));
+            EXPECT_FLOAT_EQ(bucket.GetParticles()[0].mAge, 1e-6f + c.mStep) << c.mTimeScale;
+            EXPECT_NEAR(bucket.GetParticles()[0].mPosition.x, c.mStep, 1e-5f) << c.mTimeScale;
+            ASSERT_EQ(bucket.GetFrameViewJobs().mViewCount, 1);
+            EXPECT_EQ(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mCount, 2u) << c.mTimeScale;
+            mBuckets.clear();  // before the registry
+        }
+    }
 }
