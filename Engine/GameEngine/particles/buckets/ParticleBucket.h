@@ -13,6 +13,7 @@
 #include "core/base/Ptr.h"
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
+#include "particles/buckets/ParticleFrameContext.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/draw/DynamicDrawData.h"
@@ -157,12 +158,26 @@ public:
     ParticleBucket(const ParticleBucket&) = delete;
     ParticleBucket& operator=(const ParticleBucket&) = delete;
 
-    // The per-frame call, after the scene's emitters have spawned: with no particle the empty
-    // time grows by `frameTime`; with particles one simulation step of min(frameTime, 1)
-    // seconds times the scene's time scale (0 while the scene is not active: no step) runs on
-    // the calling thread.
-    virtual void Update(float frameTime) = 0;
+    // The frame call, after the scene's emitters have spawned: with no particle the empty
+    // time grows by the frame time and nothing runs; with particles the frame goes to
+    // DispatchFrameJobs with the simulation and vertex jobs of the bucket's mask, and a refused
+    // frame drops every particle.
+    virtual void PrepareFrame(const ParticleFrameContext& context) = 0;
     using RenderObjectInterface::Update;  // the frame's per-frame update of render objects
+    // Hands one frame of `particleCount` particles to the jobs. Refused (false, nothing
+    // submitted) when the context's level of detail is not the key's, or when some view sees
+    // the bucket and its sprite does not load. A view counts when it draws the bucket's pass
+    // and the bounds (moved into world space by the local-space owner's world matrix) meet its
+    // six planes; each such view gets vertex memory of GetVertexCount vertices from the frame's
+    // heap and a vertex job context (none, and no vertices, when the count is 0 or the heap
+    // refuses). The simulation job takes min(frame time, 1 s) x the scene's time scale (0 while
+    // the scene is not active); its pending count is added before it is submitted and taken
+    // back when the scheduler refuses it. Without a scheduler the jobs run here.
+    bool DispatchFrameJobs(const ParticleFrameContext& context, int32_t particleCount, void (*simulationJob)(void*),
+                           void (*vertexJob)(void*));
+    // The visible views of the last accepted frame (empty after a refusal or an empty frame);
+    // its memory is the frame heap's and is valid until that heap is reset.
+    const ParticleFrameViewJobs& GetFrameViewJobs() const { return mFrameViewJobs; }
     // Appends one particle per record, moved on by its age within the frame; the empty time
     // becomes 0. Records are read only and not kept.
     virtual void AddParticles(const ParticleSpawnInfo* records, int32_t count) = 0;
@@ -320,6 +335,7 @@ protected:
     // Set by the first simulation step that could not get its scratch memory, so that the
     // console hears of it once per bucket, not every frame.
     bool mbScratchFailureReported = false;
+    ParticleFrameViewJobs mFrameViewJobs;
 
 private:
     // The steps of Create after construction.

@@ -32,7 +32,8 @@ public:
     // Releases every entry's state reference with the array.
     ~ParticleBucketImpl() override = default;
 
-    void Update(float frameTime) override;
+    // Defined with the frame jobs (particles/jobs/ParticleBucketPrepareFrame.cpp).
+    void PrepareFrame(const ParticleFrameContext& context) override;
     void AddParticles(const ParticleSpawnInfo* records, int32_t count) override;
     void KillParticles(ParticleEmitterState* state) override;
     int32_t GetParticleCount() const override { return mParticles.GetSize(); }

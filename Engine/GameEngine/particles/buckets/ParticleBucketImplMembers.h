@@ -52,23 +52,6 @@ ParticleBucketImpl<N>::ParticleBucketImpl(Scene* scene, bool instanced) : Partic
 }
 
 template <int N>
-void ParticleBucketImpl<N>::Update(float frameTime) {
-    if (mParticles.GetSize() == 0) {
-        mTimeEmpty += frameTime;
-        return;
-    }
-    // The frame's step: at most one second of frame time, scaled by the scene's time scale
-    // while the scene is active. The step runs here, on the main thread, until the frame's
-    // particle jobs take it over.
-    float scale = 1.0f;
-    if (mpScene != nullptr)
-        scale = mpScene->mbActive ? mpScene->mTimeScale : 0.0f;
-    const float dt = std::min(frameTime, 1.0f) * scale;
-    if (dt > 0.0f)
-        Simulate(dt);
-}
-
-template <int N>
 void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnInfo* records, int32_t count) {
     // The properties' animation count gives the texture rows (bit 0 clear); the object is
     // fetched by every bucket, which marks it used this frame.

@@ -5,6 +5,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
+#include "core/console/ErrorMacros.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
@@ -175,9 +176,24 @@ void SceneEffectsData::Update(float dt, float frameTime) {
     }
 
     // Each remaining bucket's frame: an empty one counts its idle time, one with particles
-    // steps them.
+    // hands its step to the frame jobs. No view is drawn from here, so the jobs only step the
+    // particles; the wait ends their frame before anything touches the buckets again (the
+    // next update's group rebuilds and deletions, or the scene's teardown).
+    ParticleFrameContext context;
+    context.mpHeap = &mFrameHeap;
+    context.mpJobCounter = &mFrameJobs;
+    context.mFrameTime = frameTime;
+    context.mLODLevel = GetLODLevel();
     for (ParticleBucket* bucket : mBuckets)
-        bucket->Update(frameTime);
+        bucket->PrepareFrame(context);
+    WaitForFrameJobs();
+}
+
+void SceneEffectsData::WaitForFrameJobs() {
+    if (mFrameJobs.GetPending() > 0 && !mFrameJobs.Wait())
+        KV_ERROR_MSG("Particles: the frame's particle jobs did not all finish (%d pending)",
+                     int(mFrameJobs.GetPending()));
+    mFrameHeap.Reset();
 }
 
 namespace {

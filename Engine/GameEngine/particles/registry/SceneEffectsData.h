@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/jobs/JobCompletionCounter.h"
+#include "core/memory/LinearHeap.h"
 #include "core/text/Symbol.h"
 
 class ParticleAffector;
@@ -59,7 +61,8 @@ public:
 
     // The frame's update: every affector's update in order, every group's rebuild, the
     // emitters, the vfx groups (by `dt`), then finished buckets are unlinked and deleted, and every other bucket gets
-    // its frame call (ParticleBucket::Update: idle time, or the simulation step).
+    // its frame call (ParticleBucket::PrepareFrame: idle time, or the simulation job, which
+    // the update waits for, bounded).
     // `dt` is the scene's step for the emitters and effect groups (not built yet).
     void Update(float dt, float frameTime);
 
@@ -72,6 +75,8 @@ public:
 private:
     // Drops the slots emptied by removals during a walk.
     void CompactAffectors();
+    // Waits (bounded) for the frame's particle jobs, then empties the frame's records.
+    void WaitForFrameJobs();
 
     Scene* mpScene = nullptr;  // not counted: the scene frees the registry
     std::vector<ParticleAffector*> mAffectors;  // null: removed during a walk
@@ -81,6 +86,8 @@ private:
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;
     int32_t mLODLevel = -1;  // forced level; -1: from the technique level
+    LinearHeap mFrameHeap;          // the records of the buckets' frame jobs
+    JobCompletionCounter mFrameJobs;  // declared last: destroyed (waited for) first
 };
 
 // Installs the scene's effects hooks (the registry's creation, update and teardown) and the

@@ -355,7 +355,9 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
     }
     { // An empty batch still resets the empty time.
       auto bucket = fixture.Make(false);
-      bucket->Update(1.5f);
+      ParticleFrameContext frame;
+      frame.mFrameTime = 1.5f;
+      bucket->PrepareFrame(frame);
       EXPECT_EQ(bucket->GetTimeEmpty(), 1.5f);
       bucket->AddParticles(&record, 0);
       EXPECT_EQ(bucket->GetTimeEmpty(), 0.0f);

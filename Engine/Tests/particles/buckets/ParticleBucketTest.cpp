@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/memory/LinearHeap.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/buckets/ParticleBucketImpl.h"
@@ -543,7 +544,11 @@ TEST(ParticleBucketLighting, ChoosesTheLightsThatReachItsParticlesEachFrame) {
         lit->GetParticles().AddElement(entry);
     }
     state->AddParticles(2);
-    lit->Update(0.01f);
+    LinearHeap frameHeap;
+    ParticleFrameContext frame;
+    frame.mpHeap = &frameHeap;
+    frame.mFrameTime = 0.01f;
+    lit->PrepareFrame(frame);
     ASSERT_EQ(lit->GetParticleCount(), 2);
     EXPECT_EQ(lit->GetBoundsMin().x, -1.0f);
     EXPECT_EQ(lit->GetBoundsMax().x, 3.0f);
