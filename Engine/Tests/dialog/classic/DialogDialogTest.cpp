@@ -132,3 +132,41 @@ TEST(DialogDialogEditing, CopiesReplaceTheirBranchesWithNewOnes) {
 }
 
 }  // namespace dialog_dialog_test
+
+namespace dialog_dialog_test {
+
+TEST(DialogResourceEditing, NewDialogsAreNumberedAndListedWithTheirStartBranch) {
+    struct Case {
+        std::vector<const char*> mOthers;
+        const char* mExpected;
+    } cases[] = {{{}, "dialog 1"}, {{"dialog 1", "Dialog 2"}, "dialog 3"}, {{"DIALOG 2"}, "dialog 1"}};
+    for (const Case& c : cases) {
+        DialogResource resource;
+        for (const char* name : c.mOthers) {
+            Ptr<DialogDialog> other;
+            resource.AddDialog(&other);
+            other->mName = name;
+        }
+        Ptr<DialogDialog> dialog;
+        const int id = resource.AddDialog(&dialog);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(std::string(dialog->mName.c_str()), c.mExpected);
+        EXPECT_EQ(resource.mDialogs[resource.mDialogs.GetSize() - 1], id);
+        EXPECT_EQ(BranchNames(resource, *dialog), std::vector<std::string>{"START"});
+    }
+}
+
+TEST(DialogResourceEditing, DialogsMoveWithinTheListButNotPastItsEnds) {
+    DialogResource resource;
+    Ptr<DialogDialog> first, second;
+    const int firstID = resource.AddDialog(&first);
+    const int secondID = resource.AddDialog(&second);
+    EXPECT_FALSE(resource.MoveDialog(first.Get(), true));
+    EXPECT_FALSE(resource.MoveDialog(second.Get(), false));
+    EXPECT_EQ(resource.mDialogs[0], firstID);
+    EXPECT_TRUE(resource.MoveDialog(second.Get(), true));
+    EXPECT_EQ(resource.mDialogs[0], secondID);
+    EXPECT_FALSE(resource.MoveDialog(nullptr, true));
+}
+
+}  // namespace dialog_dialog_test
