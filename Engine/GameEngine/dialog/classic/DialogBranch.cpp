@@ -1,5 +1,7 @@
 #include "dialog/classic/DialogBranch.h"
 
+#include <utility>
+
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
@@ -51,6 +53,125 @@ void DialogBranchDescribe(MetaClassDescription* desc) {
 }
 
 }  // namespace
+
+DialogBranch::DialogBranch(const DialogBranch& other) : DialogBase(other.mpOwner) {
+    mDialogElemType = eBranch;
+    CopyFrom(other);
+}
+
+DialogBranch& DialogBranch::operator=(const DialogBranch& other) {
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void DialogBranch::CopyFrom(const DialogBranch& other) {
+    RemoveChildren();
+    CopyBase(other);
+    mName = other.mName;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mPersistBGChore = other.mPersistBGChore;
+    if (mpOwner == nullptr || other.mpOwner == nullptr)
+        return;
+    const std::pair<const DArray<int>*, DArray<int>*> lists[] = {
+        {&other.mEnterItems, &mEnterItems}, {&other.mExitItems, &mExitItems}, {&other.mItems, &mItems}};
+    for (const auto& [from, to] : lists)
+        for (int id : *from) {
+            Ptr<DialogItem> source = other.mpOwner->GetResItem(id);
+            Ptr<DialogItem> copy;
+            if (!source || mpOwner->CreateResItem(&copy, String()) == 0)
+                continue;
+            *copy = *source;
+            copy->SetParentUID(mUID);
+            to->AddElement(mpOwner->GetResItemID(copy.Get()));
+        }
+}
+
+DArray<int>* DialogBranch::GetItemList(int role) {
+    return const_cast<DArray<int>*>(static_cast<const DialogBranch*>(this)->GetItemList(role));
+}
+
+const DArray<int>* DialogBranch::GetItemList(int role) const {
+    switch (role) {
+        case eRoleEnter: return &mEnterItems;
+        case eRoleExit: return &mExitItems;
+        case eRoleNormal: return &mItems;
+        default: return nullptr;
+    }
+}
+
+Ptr<DialogItem> DialogBranch::FindItemByName(int role, const String& name) const {
+    const DArray<int>* list = GetItemList(role);
+    if (list == nullptr || mpOwner == nullptr)
+        return Ptr<DialogItem>();
+    for (int id : *list)
+        if (Ptr<DialogItem> item = mpOwner->GetResItem(id); item && item->mName.EqualsNoCase(name))
+            return item;
+    return Ptr<DialogItem>();
+}
+
+Ptr<DialogItem> DialogBranch::AddItem(int role) {
+    DArray<int>* list = GetItemList(role);
+    if (list == nullptr || mpOwner == nullptr)
+        return Ptr<DialogItem>();
+    const char* prefix = role == eRoleEnter ? "Enter " : role == eRoleExit ? "Exit " : "item ";
+    // One more candidate than the list has items is always free.
+    String name;
+    for (int n = 1; n <= list->GetSize() + 1; ++n) {
+        name = String::Format("%s%d", prefix, n);
+        if (!FindItemByName(role, name))
+            break;
+    }
+    Ptr<DialogItem> item;
+    const int id = mpOwner->CreateResItem(&item, name);
+    if (id == 0)
+        return Ptr<DialogItem>();
+    item->SetParentUID(mUID);
+    list->AddElement(id);
+    return item;
+}
+
+Ptr<DialogItem> DialogBranch::DuplicateItem(const Ptr<DialogItem>& source, int role) {
+    if (!source || GetItemList(role) == nullptr)
+        return Ptr<DialogItem>();
+    const auto taken = [this](const String& candidate) {
+        return FindItemByName(eRoleNormal, candidate) || FindItemByName(eRoleEnter, candidate) ||
+               FindItemByName(eRoleExit, candidate);
+    };
+    String name = source->mName;
+    const int limit = mItems.GetSize() + mEnterItems.GetSize() + mExitItems.GetSize() + 1;
+    for (int b = 1; taken(name) && b <= limit; ++b)
+        name = source->mName + String::Format("%d", b);
+    Ptr<DialogItem> item = AddItem(role);
+    if (!item)
+        return Ptr<DialogItem>();
+    const uint32_t parent = item->GetParentUID();
+    *item = *source;
+    item->SetParentUID(parent);
+    item->mName = name;
+    return item;
+}
+
+int DialogBranch::GetItemRole(const DialogItem* item) const {
+    const int id = mpOwner != nullptr && item != nullptr ? mpOwner->GetResItemID(item) : 0;
+    if (DialogListsID(mEnterItems, id))
+        return eRoleEnter;
+    if (DialogListsID(mExitItems, id))
+        return eRoleExit;
+    return eRoleNormal;
+}
+
+bool DialogBranch::RemoveItemAnywhere(const DialogItem* item) {
+    const int id = mpOwner != nullptr && item != nullptr ? mpOwner->GetResItemID(item) : 0;
+    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems})
+        if (id != 0 && DialogListsID(*list, id)) {
+            DialogRemoveID(*list, id);
+            mpOwner->RemoveResItem(id);
+            return true;
+        }
+    return false;
+}
 
 int DialogBranch::GetID() const { return mpOwner != nullptr ? mpOwner->GetResBranchID(this) : 0; }
 

@@ -6,10 +6,21 @@
 // (DArray<int>), mEnterScript, mExitScript (String), mPersistBGChore (bool).
 #include "dialog/classic/DialogBase.h"
 
+class DialogItem;
+
 class DialogBranch : public DialogBase {
 public:
+    // The three item lists, by the numbers the tools and the runner use.
+    enum ItemRole : int { eRoleEnter = 0, eRoleExit = 1, eRoleNormal = 2 };
+
     DialogBranch() { mDialogElemType = eBranch; }
     explicit DialogBranch(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eBranch; }
+    // Copies take the source's items as new items of this branch's resource.
+    DialogBranch(const DialogBranch& other);
+    DialogBranch& operator=(const DialogBranch& other);
+    // This branch's items leave the resource; the shared part, name, scripts and background
+    // setting are copied, and every item of `other` is copied in (enter, exit, then normal).
+    void CopyFrom(const DialogBranch& other);
 
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
@@ -22,6 +33,23 @@ public:
     MetaClassDescription* GetMetaClassDescription() const override;
     // Whether any of the three item lists names `itemID`.
     bool ListsItem(int itemID) const;
+    bool HasItem(int itemID) const { return ListsItem(itemID); }
+
+    // The list of a role; null for a number that names none.
+    DArray<int>* GetItemList(int role);
+    const DArray<int>* GetItemList(int role) const;
+    // The first item of the role's list named `name` (ignoring case); empty when none.
+    Ptr<DialogItem> FindItemByName(int role, const String& name) const;
+    // A new item at the end of the role's list, named "item N", "Enter N" or "Exit N" with the
+    // first N from 1 that no item of that list carries; empty when no item id is free.
+    Ptr<DialogItem> AddItem(int role);
+    // A copy of `source` at the end of the role's list, named as the source, or with the
+    // first number from 1 appended that no item of any list carries.
+    Ptr<DialogItem> DuplicateItem(const Ptr<DialogItem>& source, int role);
+    // 0 in the enter list, else 1 in the exit list, else 2.
+    int GetItemRole(const DialogItem* item) const;
+    // Takes the item out of its list (normal, enter, exit) and out of the resource.
+    bool RemoveItemAnywhere(const DialogItem* item);
 
     String mName;
     DArray<int> mItems;

@@ -32,6 +32,113 @@ bool DialogDialog::IsValid() const {
     return valid;
 }
 
+DialogDialog::DialogDialog(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
+    mDialogElemType = eDialog;
+    if (Ptr<DialogBranch> start = AddBranch())
+        start->mName = "START";
+}
+
+DialogDialog::DialogDialog(const DialogDialog& other) : DialogBase(other.mpOwner) {
+    mDialogElemType = eDialog;
+    CopyFrom(other);
+}
+
+DialogDialog& DialogDialog::operator=(const DialogDialog& other) {
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void DialogDialog::CopyFrom(const DialogDialog& other) {
+    RemoveChildren();
+    CopyBase(other);
+    mName = other.mName;
+    if (mpOwner == nullptr || other.mpOwner == nullptr)
+        return;
+    for (int id : other.mBranches) {
+        Ptr<DialogBranch> source = other.mpOwner->GetResBranch(id);
+        Ptr<DialogBranch> copy;
+        const int copyID = source ? mpOwner->CreateResBranch(&copy) : 0;
+        if (copyID == 0)
+            continue;
+        *copy = *source;
+        copy->SetParentUID(mUID);
+        mBranches.AddElement(copyID);
+    }
+}
+
+Ptr<DialogBranch> DialogDialog::AddBranch() {
+    if (mpOwner == nullptr)
+        return Ptr<DialogBranch>();
+    // One more candidate than the dialog has branches is always free.
+    String name;
+    for (int n = 1; n <= mBranches.GetSize() + 1; ++n) {
+        name = String::Format("branch %d", n);
+        if (!FindBranch(name))
+            break;
+    }
+    Ptr<DialogBranch> branch;
+    const int id = mpOwner->CreateResBranch(&branch);
+    if (id == 0)
+        return Ptr<DialogBranch>();
+    branch->mName = name;
+    branch->SetParentUID(mUID);
+    mBranches.AddElement(id);
+    return branch;
+}
+
+Ptr<DialogBranch> DialogDialog::FindBranch(const String& name) const {
+    if (mpOwner == nullptr)
+        return Ptr<DialogBranch>();
+    for (int id : mBranches)
+        if (Ptr<DialogBranch> branch = mpOwner->GetResBranch(id); branch && branch->mName.EqualsNoCase(name))
+            return branch;
+    return Ptr<DialogBranch>();
+}
+
+Ptr<DialogBranch> DialogDialog::GetStartBranch() const { return FindBranch(String("start")); }
+
+int DialogDialog::IndexOfBranch(const DialogBranch* branch) const {
+    if (mpOwner == nullptr || branch == nullptr)
+        return -1;
+    for (int i = 0; i < mBranches.GetSize(); ++i)
+        if (mpOwner->GetResBranch(mBranches[i]).Get() == branch)
+            return i;
+    return -1;
+}
+
+bool DialogDialog::HasBranch(int id) const { return DialogListsID(mBranches, id); }
+
+bool DialogDialog::MoveBranch(const DialogBranch* branch, bool up) {
+    const int at = IndexOfBranch(branch);
+    return at >= 0 && DialogMoveInList(mBranches, mBranches[at], up) > 0;
+}
+
+bool DialogDialog::RemoveBranch(const DialogBranch* branch) {
+    const int at = IndexOfBranch(branch);
+    if (at < 0)
+        return false;
+    const int id = mBranches[at];
+    DialogRemoveID(mBranches, id);
+    mpOwner->RemoveResBranch(id);
+    return true;
+}
+
+Ptr<DialogBranch> DialogDialog::DuplicateBranch(const Ptr<DialogBranch>& source) {
+    if (!source)
+        return Ptr<DialogBranch>();
+    String name = source->mName;
+    for (int n = 1; FindBranch(name) && n <= mBranches.GetSize() + 1; ++n)
+        name = source->mName + String::Format("%d", n);
+    Ptr<DialogBranch> branch = AddBranch();
+    if (!branch)
+        return Ptr<DialogBranch>();
+    *branch = *source;
+    branch->SetParentUID(mUID);
+    branch->mName = name;
+    return branch;
+}
+
 void DialogDialog::UpdateParentIDs() {
     if (mpOwner == nullptr)
         return;

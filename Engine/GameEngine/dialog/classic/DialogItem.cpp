@@ -1,6 +1,10 @@
 #include "dialog/classic/DialogItem.h"
 
+#include <string>
+
+#include "core/text/DialogMarkup.h"
 #include "dialog/classic/DialogExchange.h"
+#include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -37,6 +41,77 @@ void DialogItemDescribe(MetaClassDescription* desc) {
 }  // namespace
 
 int DialogItem::GetID() const { return mpOwner != nullptr ? mpOwner->GetResItemID(this) : 0; }
+
+DialogItem::DialogItem(const DialogItem& other) : DialogBase(other.mpOwner) {
+    mDialogElemType = eItem;
+    CopyFrom(other);
+}
+
+DialogItem& DialogItem::operator=(const DialogItem& other) {
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+void DialogItem::CopyFrom(const DialogItem& other) {
+    RemoveChildren();
+    CopyBase(other);
+    mName = other.mName;
+    mPlaybackMode = other.mPlaybackMode;
+    mExitTrigger = other.mExitTrigger;
+    mEnterScript = other.mEnterScript;
+    mExitScript = other.mExitScript;
+    mBranchLink = other.mBranchLink;
+    mbSpoken = other.mbSpoken;
+    mbAllowAutoActing = other.mbAllowAutoActing;
+    mbCutscene = other.mbCutscene;
+    mbResetCurExchangeOnBranchReEntry = other.mbResetCurExchangeOnBranchReEntry;
+    mbFallbackModeOn = other.mbFallbackModeOn;
+    mFallbackInput = other.mFallbackInput;
+    mDispTextProxy = other.mDispTextProxy;
+    if (mpOwner == nullptr || other.mpOwner == nullptr)
+        return;
+    for (int id : other.mExchanges) {
+        Ptr<DialogExchange> source = other.mpOwner->GetResExchange(id);
+        Ptr<DialogExchange> copy;
+        const int copyID = source ? mpOwner->CreateResExchange(&copy) : 0;
+        if (copyID == 0)
+            continue;
+        *copy = *source;
+        copy->SetParentUID(mUID);
+        mExchanges.AddElement(copyID);
+    }
+}
+
+bool DialogItem::HasAutomaticName() const {
+    if (mName.empty())
+        return true;
+    const std::string lower = mName.ToLowerCopy().c_str();
+    for (size_t at = lower.find("item "); at != std::string::npos; at = lower.find("item ", at + 1)) {
+        const size_t digit = at + 5;
+        if (digit < lower.size() && lower[digit] >= '1' && lower[digit] <= '9')
+            return true;
+    }
+    return false;
+}
+
+String DialogItem::GetDisplayName(bool refresh) {
+    if (!HasAutomaticName())
+        return mName;
+    Ptr<DialogExchange> first =
+        mpOwner != nullptr && !mExchanges.IsEmpty() ? mpOwner->GetResExchange(mExchanges[0]) : Ptr<DialogExchange>();
+    String text = mDispTextProxy.GetText(refresh);
+    if (text.empty() && first)
+        text = first->mDispTextProxy.GetText(refresh);
+    if (!text.empty())
+        return text;
+    if (first && first->GetNumLines() > 0) {
+        Ptr<DialogLine> line = first->GetLine(0);
+        String lineText = line ? line->mLangResProxy.GetText(refresh) : String();
+        return DialogMarkup::StripDialogMarkup(lineText);
+    }
+    return mName;
+}
 
 bool DialogItem::IsValid() const {
     bool valid = DialogBase::IsValid();

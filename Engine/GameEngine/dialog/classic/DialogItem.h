@@ -16,11 +16,23 @@ public:
     DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
         mDialogElemType = eItem;
     }
+    // Copies take the source's exchanges as new exchanges of this item's resource; the user
+    // data stays this item's (empty for a new copy).
+    DialogItem(const DialogItem& other);
+    DialogItem& operator=(const DialogItem& other);
+    // This item's exchanges leave the resource; the shared part, the settings and the display
+    // text are copied, and every exchange of `other` is copied in under a new id.
+    void CopyFrom(const DialogItem& other);
 
     int GetID() const override;
     const String& GetName(int) const override { return mName; }
     bool IsValid() const override;
-    String GetDisplayName(bool) override { return mName; }
+    // An authored name; for an automatic one ("item 3", or none) the display text, else the
+    // first exchange's display text, else its first line without markup.
+    String GetDisplayName(bool refresh) override;
+    // Whether the name is one the tools gave: empty, or "item " and a digit 1 to 9 in it
+    // (ignoring case).
+    bool HasAutomaticName() const;
     bool MoveChild(int id, bool up) override;
     // Its rule's conditions when it has a rule, else true.
     bool IsAvailable() override;

@@ -570,6 +570,29 @@ int DialogMoveInList(DArray<int>& list, int id, bool up) {
     return -1;
 }
 
+int DialogResource::AddDialog(Ptr<DialogDialog>* pOut) {
+    // One more candidate than the list has dialogs is always free.
+    String name;
+    for (int n = 1; n <= mDialogs.GetSize() + 1; ++n) {
+        name = String::Format("dialog %d", n);
+        if (!FindDialog(name))
+            break;
+    }
+    Ptr<DialogDialog> dialog;
+    const int id = DialogCreateIn(mResDialogs, miNextDialogID, &dialog, "dialog",
+                                  [&] { return new DialogDialog(this, name); });
+    if (id != 0)
+        mDialogs.AddElement(id);
+    if (pOut != nullptr)
+        *pOut = dialog;
+    return id;
+}
+
+bool DialogResource::MoveDialog(const DialogDialog* dialog, bool up) {
+    const int id = dialog != nullptr ? GetResDialogID(dialog) : 0;
+    return id != 0 && DialogMoveInList(mDialogs, id, up) > 0;
+}
+
 bool DialogResource::MoveByUID(uint32_t uid, bool up) {
     if (Ptr<DialogDialog> dialog = GetResDialogByUID(uid))
         return DialogMoveInList(mDialogs, GetResDialogID(dialog.Get()), up) > 0;

@@ -92,6 +92,12 @@ public:
     // unlisted texts.
     void RemoveOrphans();
 
+    // A new listed dialog named "dialog N" (the first N from 1 no listed dialog carries,
+    // ignoring case) with its "START" branch; its id, 0 when no dialog id is free.
+    int AddDialog(Ptr<DialogDialog>* pOut = nullptr);
+    // Swaps the dialog with its neighbour in mDialogs; false when absent or at that end.
+    bool MoveDialog(const DialogDialog* dialog, bool up);
+
     // Moves the dialog, solo item or text with `uid` one place within its list; false when
     // it is in none or cannot move.
     bool MoveByUID(uint32_t uid, bool up);

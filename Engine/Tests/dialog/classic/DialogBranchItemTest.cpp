@@ -1,0 +1,257 @@
+// Classic dialog branches and items as the tools edit them: the names new and duplicated items
+// get, copies that take new ids, moves at the ends of the lists, removal from any list, and the
+// name an item is listed under.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
+#include "dialog/classic/DialogResource.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/propertyset/PropertySet.h"
+#include "voice/language/LanguageDatabase.h"
+#include "voice/language/Localization.h"
+
+namespace dialog_branch_item_test {
+
+class DialogBranchItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        Localization::Reset();
+        const Symbol prefsName("prefs.prop");
+        *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            new PropertySet(), GetTypeDescription<PropertySet>(), true, &prefsName));
+        ResourcePatchSet::Create(Symbol("english"), 0, 0);
+        auto* database = new LanguageDatabase();
+        database->mName = "English.langdb";
+        const std::pair<int, const char*> records[] = {
+            {20, "Ahoy"}, {21, "Ask about the boat"}, {22, "[grins] Fine {look} weather."}, {23, ""}};
+        for (const auto& [id, text] : records) {
+            LanguageResource& record = database->mLanguageResources[id];
+            record.SetId(id);
+            record.SetText(String(text));
+        }
+        const Symbol symbol("English.langdb");
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true,
+                                                                &symbol);
+        Localization::SetLanguageDatabase(String("English.langdb"));
+        mResource.mName = "quay.dlg";
+        mResource.CreateResBranch(&mBranch);
+        mBranch->mUID = 500;
+        mBranch->mName = "harbour";
+    }
+    void TearDown() override {
+        mBranch = Ptr<DialogBranch>();
+        LanguageDatabase::ReleaseCurrent();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        ResourcePatchSet::DestroyAll();
+        Localization::Reset();
+        GameEngine::Shutdown();
+    }
+    // An item of the role's list, renamed.
+    Ptr<DialogItem> Named(int role, const char* name) {
+        Ptr<DialogItem> item = mBranch->AddItem(role);
+        item->mName = name;
+        return item;
+    }
+    // An exchange of `item` showing record `display` whose lines speak `lines`.
+    Ptr<DialogExchange> Exchange(DialogItem& item, int display, std::initializer_list<int> lines) {
+        Ptr<DialogExchange> exchange;
+        item.mExchanges.AddElement(mResource.CreateResExchange(&exchange));
+        exchange->mDispTextProxy.mLangID = display;
+        for (int id : lines)
+            exchange->AddNewLine()->mLangResProxy.mLangID = id;
+        return exchange;
+    }
+    std::vector<std::string> Names(int role) {
+        std::vector<std::string> names;
+        for (int id : *mBranch->GetItemList(role))
+            names.push_back(mResource.GetResItem(id)->mName.c_str());
+        return names;
+    }
+
+    DialogResource mResource;
+    Ptr<DialogBranch> mBranch;
+};
+
+using Role = DialogBranch::ItemRole;
+
+TEST_F(DialogBranchItemTest, NewItemsTakeTheFirstFreeNumberOfTheirOwnList) {
+    struct Case {
+        const char* mName;
+        int mRole;
+        std::vector<std::pair<int, const char*>> mPresent;
+        const char* mExpected;
+    } cases[] = {
+        {"empty normal list", Role::eRoleNormal, {}, "item 1"},
+        {"enter items in any case", Role::eRoleEnter, {{Role::eRoleEnter, "Enter 1"}, {Role::eRoleEnter, "enter 2"}},
+         "Enter 3"},
+        {"a gap is filled", Role::eRoleNormal, {{Role::eRoleNormal, "item 2"}}, "item 1"},
+        {"other lists are not compared", Role::eRoleExit,
+         {{Role::eRoleNormal, "Exit 1"}, {Role::eRoleExit, "Exit 2"}}, "Exit 1"},
+        {"a longer name is no match", Role::eRoleExit, {{Role::eRoleExit, "Exit 10"}}, "Exit 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mBranch->RemoveChildren();
+        for (const auto& [role, name] : c.mPresent)
+            Named(role, name);
+        Ptr<DialogItem> item = mBranch->AddItem(c.mRole);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(std::string(item->mName.c_str()), c.mExpected);
+        EXPECT_EQ(item->GetParentUID(), 500u);
+        EXPECT_EQ(mBranch->GetItemRole(item.Get()), c.mRole);
+    }
+    EXPECT_FALSE(mBranch->AddItem(3));
+}
+
+TEST_F(DialogBranchItemTest, DuplicatesAreNumberedAgainstEveryListAndTakeNewExchanges) {
+    struct Case {
+        const char* mName;
+        std::vector<std::pair<int, const char*>> mOthers;
+        int mRole;
+        const char* mExpected;
+    } cases[] = {
+        {"Greeting and Greeting1 present", {{Role::eRoleNormal, "Greeting1"}}, Role::eRoleNormal, "Greeting2"},
+        {"a name in the exit list counts", {{Role::eRoleExit, "GREETING1"}}, Role::eRoleEnter, "Greeting2"},
+        {"only the source", {}, Role::eRoleNormal, "Greeting1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mBranch->RemoveChildren();
+        Ptr<DialogItem> source = Named(Role::eRoleNormal, "Greeting");
+        source->mUserData = Symbol("kept");
+        source->mBranchLink = "pier";
+        Exchange(*source, 20, {21, 22});
+        Exchange(*source, 23, {});
+        for (const auto& [role, name] : c.mOthers)
+            Named(role, name);
+        const size_t exchangesBefore = mResource.mResExchanges.size();
+        Ptr<DialogItem> copy = mBranch->DuplicateItem(source, c.mRole);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(std::string(copy->mName.c_str()), c.mExpected);
+        EXPECT_EQ(mBranch->GetItemRole(copy.Get()), c.mRole);
+        EXPECT_EQ(std::string(copy->mBranchLink.c_str()), "pier");
+        EXPECT_TRUE(copy->mUserData.IsEmpty());
+        ASSERT_EQ(copy->mExchanges.GetSize(), 2);
+        EXPECT_EQ(mResource.mResExchanges.size(), exchangesBefore + 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NE(copy->mExchanges[i], source->mExchanges[i]);
+            Ptr<DialogExchange> exchange = mResource.GetResExchange(copy->mExchanges[i]);
+            EXPECT_EQ(exchange->GetParentUID(), copy->mUID);
+            EXPECT_EQ(exchange->GetNumLines(), i == 0 ? 2 : 0);
+        }
+    }
+    EXPECT_FALSE(mBranch->DuplicateItem(Ptr<DialogItem>(), Role::eRoleNormal));
+    EXPECT_FALSE(mBranch->DuplicateItem(mResource.GetResItem(mBranch->mItems[0]), 7));
+}
+
+TEST_F(DialogBranchItemTest, AssignmentKeepsTheTargetsUserDataAndReplacesItsExchanges) {
+    Ptr<DialogItem> source = Named(Role::eRoleNormal, "Talk");
+    Exchange(*source, 20, {21});
+    Ptr<DialogItem> target = Named(Role::eRoleNormal, "Old");
+    target->mUserData = Symbol("mine");
+    Exchange(*target, 23, {22});
+    *target = *source;
+    EXPECT_EQ(std::string(target->mName.c_str()), "Talk");
+    EXPECT_EQ(target->mUserData, Symbol("mine"));
+    // The target's own exchange and line left the resource; the copies took their place.
+    EXPECT_EQ(mResource.mResExchanges.size(), 2u);
+    EXPECT_EQ(mResource.mResLines.size(), 2u);
+    ASSERT_EQ(target->mExchanges.GetSize(), 1);
+    EXPECT_NE(target->mExchanges[0], source->mExchanges[0]);
+    EXPECT_EQ(mResource.GetResExchange(target->mExchanges[0])->GetLine(0)->mLangResProxy.mLangID, 21);
+}
+
+TEST_F(DialogBranchItemTest, MovesAtTheEndsOfAListAnswerTrueAndChangeNothing) {
+    const int first = mResource.GetResItemID(Named(Role::eRoleNormal, "a").Get());
+    const int middle = mResource.GetResItemID(Named(Role::eRoleNormal, "b").Get());
+    const int last = mResource.GetResItemID(Named(Role::eRoleNormal, "c").Get());
+    const int enter = mResource.GetResItemID(Named(Role::eRoleEnter, "e").Get());
+    struct Case {
+        int mID;
+        bool mUp;
+        bool mResult;
+        std::vector<std::string> mOrder;
+    } cases[] = {
+        {first, true, true, {"a", "b", "c"}},  {last, false, true, {"a", "b", "c"}},
+        {middle, true, true, {"b", "a", "c"}}, {middle, true, true, {"b", "a", "c"}},
+        {enter, false, true, {"b", "a", "c"}}, {9999, true, false, {"b", "a", "c"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mBranch->MoveChild(c.mID, c.mUp), c.mResult) << c.mID;
+        EXPECT_EQ(Names(Role::eRoleNormal), c.mOrder) << c.mID;
+    }
+}
+
+TEST_F(DialogBranchItemTest, ItemsLeaveWhicheverListHoldsThem) {
+    Ptr<DialogItem> normal = Named(Role::eRoleNormal, "n");
+    Ptr<DialogItem> exitItem = Named(Role::eRoleExit, "x");
+    const int exitID = mResource.GetResItemID(exitItem.Get());
+    EXPECT_TRUE(mBranch->RemoveItemAnywhere(exitItem.Get()));
+    EXPECT_FALSE(mResource.GetResItem(exitID));
+    EXPECT_TRUE(mBranch->mExitItems.IsEmpty());
+    EXPECT_FALSE(mBranch->RemoveItemAnywhere(nullptr));
+    EXPECT_EQ(Names(Role::eRoleNormal), std::vector<std::string>{"n"});
+}
+
+TEST_F(DialogBranchItemTest, BranchCopiesTakeTheirItemsUnderNewIds) {
+    Named(Role::eRoleEnter, "hello");
+    Exchange(*Named(Role::eRoleNormal, "ask"), 20, {21});
+    Named(Role::eRoleExit, "bye");
+    mBranch->mEnterScript = "Enter()";
+    Ptr<DialogBranch> copy;
+    mResource.CreateResBranch(&copy);
+    copy->mUID = 600;
+    *copy = *mBranch;
+    EXPECT_EQ(std::string(copy->mName.c_str()), "harbour");
+    EXPECT_EQ(std::string(copy->mEnterScript.c_str()), "Enter()");
+    EXPECT_EQ(copy->mUID, 600u);
+    for (int role : {Role::eRoleEnter, Role::eRoleExit, Role::eRoleNormal}) {
+        const DArray<int>& from = *mBranch->GetItemList(role);
+        const DArray<int>& to = *copy->GetItemList(role);
+        ASSERT_EQ(to.GetSize(), 1);
+        EXPECT_NE(to[0], from[0]);
+        Ptr<DialogItem> item = mResource.GetResItem(to[0]);
+        EXPECT_EQ(item->mName, mResource.GetResItem(from[0])->mName);
+        EXPECT_EQ(item->GetParentUID(), 600u);
+    }
+    EXPECT_EQ(mResource.GetResItem(copy->mItems[0])->mExchanges.GetSize(), 1);
+}
+
+TEST_F(DialogBranchItemTest, ItemsAreListedUnderTheirNameOrTheirText) {
+    struct Case {
+        const char* mName;
+        int mItemText;
+        int mExchangeText;
+        int mFirstLine;  // 0: no exchange, -1: an exchange without lines
+        const char* mExpected;
+    } cases[] = {
+        {"Item 3", 20, 21, 22, "Ahoy"},
+        {"Item 3", 23, 21, 22, "Ask about the boat"},
+        {"item 9 again", -1, 23, 22, "Fine weather."},
+        {"", -1, -1, 23, ""},
+        {"item 2", -1, -1, -1, "item 2"},
+        {"item 2", -1, -1, 0, "item 2"},
+        {"Item 0", 20, 21, 22, "Item 0"},
+        {"Itemize 3", 20, 21, 22, "Itemize 3"},
+        {"item3", 20, 21, 22, "item3"},
+        {"Talk", 20, 21, 22, "Talk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mName) + " " + c.mExpected);
+        Ptr<DialogItem> item = Named(Role::eRoleNormal, c.mName);
+        item->mDispTextProxy.mLangID = c.mItemText;
+        if (c.mFirstLine > 0)
+            Exchange(*item, c.mExchangeText, {c.mFirstLine});
+        else if (c.mFirstLine < 0)
+            Exchange(*item, c.mExchangeText, {});
+        EXPECT_EQ(std::string(item->GetDisplayName(true).c_str()), c.mExpected);
+    }
+}
+
+}  // namespace dialog_branch_item_test
