@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "StreamServices.h"
+#include "online/EvpFileDigestPeer.h"
 #include "online/cloudsync/CloudFileRecords.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -68,25 +69,11 @@ BENCHMARK(BM_CloudSyncRefreshLocalFiles)->Unit(benchmark::kMillisecond);
 
 void BM_CloudEvpMd5Files64KiB(benchmark::State& state) {
     const std::vector<std::string>& paths = CloudBench().mPaths;
-    std::vector<unsigned char> buffer(65536);
+    std::vector<unsigned char> buffer;
     for (auto _ : state) {
-        for (const std::string& path : paths) {
-            FILE* file = std::fopen(path.c_str(), "rb");
-            if (file == nullptr) {
-                state.SkipWithError("open failed");
-                return;
-            }
-            EVP_MD_CTX* context = EVP_MD_CTX_new();
-            EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-            size_t read = 0;
-            while ((read = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-                EVP_DigestUpdate(context, buffer.data(), read);
-            unsigned char digest[EVP_MAX_MD_SIZE];
-            unsigned int length = 0;
-            EVP_DigestFinal_ex(context, digest, &length);
-            EVP_MD_CTX_free(context);
-            std::fclose(file);
-            benchmark::DoNotOptimize(digest[0]);
+        if (!EvpMd5Files64KiB(paths, buffer)) {
+            state.SkipWithError("open failed");
+            return;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(CloudBench().mBytes));

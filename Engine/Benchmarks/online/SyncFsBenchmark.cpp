@@ -15,6 +15,7 @@
 #include <rapidjson/reader.h>
 
 #include "StreamServices.h"
+#include "online/EvpFileDigestPeer.h"
 #include "online/syncfs/SyncFsFileSystem.h"
 #include "online/syncfs/SyncFsManager.h"
 #include "online/syncfs/SyncFsManifest.h"
@@ -182,25 +183,11 @@ BENCHMARK(BM_SyncFsHashFolder)->Unit(benchmark::kMillisecond);
 
 void BM_EvpMd5Files64KiB(benchmark::State& state) {
     const std::vector<std::string>& paths = SyncFsBench().mPaths;
-    std::vector<unsigned char> buffer(65536);
+    std::vector<unsigned char> buffer;
     for (auto _ : state) {
-        for (const std::string& path : paths) {
-            FILE* file = std::fopen(path.c_str(), "rb");
-            if (file == nullptr) {
-                state.SkipWithError("open failed");
-                return;
-            }
-            EVP_MD_CTX* context = EVP_MD_CTX_new();
-            EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-            size_t read = 0;
-            while ((read = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
-                EVP_DigestUpdate(context, buffer.data(), read);
-            unsigned char digest[EVP_MAX_MD_SIZE];
-            unsigned int length = 0;
-            EVP_DigestFinal_ex(context, digest, &length);
-            EVP_MD_CTX_free(context);
-            std::fclose(file);
-            benchmark::DoNotOptimize(digest[0]);
+        if (!EvpMd5Files64KiB(paths, buffer)) {
+            state.SkipWithError("open failed");
+            return;
         }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSyncFsBenchFiles);
