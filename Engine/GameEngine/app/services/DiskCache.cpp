@@ -9,6 +9,7 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFileInfo.h"
+#include "resource/locations/ResourcePatchSet.h"
 
 namespace {
 
@@ -21,11 +22,25 @@ bool EndsWithTemp(const String& name) {
     return length >= suffix && std::strcmp(name.c_str() + length - suffix, kTempSuffix) == 0;
 }
 
+// Enabling a resource set runs the cache's queued work at once, so a synchronous copy the
+// set's archives asked for is finished before the script goes on.
+void UpdateDiskCacheForPatchSets() {
+    if (spDiskCache != nullptr)
+        spDiskCache->Update();
+}
+
+void SetPatchSetHook(void (*hook)()) {
+    ResourcePatchSet::Hooks hooks = ResourcePatchSet::GetHooks();
+    hooks.mpUpdateDiskCache = hook;
+    ResourcePatchSet::InstallHooks(&hooks);
+}
+
 }  // namespace
 
 void DiskCache::Create() {
     if (spDiskCache == nullptr)
         spDiskCache = new DiskCache();
+    SetPatchSetHook(&UpdateDiskCacheForPatchSets);
 }
 
 void DiskCache::ReleaseLocation() {
@@ -34,6 +49,8 @@ void DiskCache::ReleaseLocation() {
 }
 
 void DiskCache::Destroy() {
+    if (ResourcePatchSet::GetHooks().mpUpdateDiskCache == &UpdateDiskCacheForPatchSets)
+        SetPatchSetHook(nullptr);
     delete spDiskCache;
     spDiskCache = nullptr;
 }

@@ -49,6 +49,10 @@ void ResourcePatchSet::InstallHooks(const Hooks* hooks) {
     sPatchSetHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
+ResourcePatchSet::Hooks ResourcePatchSet::GetHooks() {
+    return sPatchSetHooks;
+}
+
 void ResourcePatchSet::SetPreferences(PropertySet* preferences) {
     spPreferences = preferences;
 }

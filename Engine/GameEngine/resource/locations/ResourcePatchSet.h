@@ -52,7 +52,10 @@ public:
         // The disk cache runs one update.
         void (*mpUpdateDiskCache)() = nullptr;
     };
+    // Replaces every hook; a service that owns one field reads `GetHooks()` first and changes
+    // only its own, so the sound system and the disk cache do not undo each other.
     static void InstallHooks(const Hooks* hooks);
+    static Hooks GetHooks();
     // The preference set the enabled sets are recorded in; null records nothing.
     static void SetPreferences(PropertySet* preferences);
     static PropertySet* GetPreferences();

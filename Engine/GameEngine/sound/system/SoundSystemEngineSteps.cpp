@@ -50,7 +50,7 @@ void SoundSystem_RegisterEngineSteps() {
     GameEngine::GetShutdownSteps().Add("SoundSystem::Shutdown", &SoundStepsShutdown);
     GameEngine::GetFrameSteps().Add("SoundSystem::Update", &SoundSystem::Update);
     GameEngine::GetFrameHooks().mpEnginePaused = &SoundSystem::OnEnginePaused;
-    ResourcePatchSet::Hooks patchHooks;
+    ResourcePatchSet::Hooks patchHooks = ResourcePatchSet::GetHooks();
     patchHooks.mpReloadSoundBankMaps = &SoundStepsResourceSetsChanged;
     ResourcePatchSet::InstallHooks(&patchHooks);
     GameWindow_WTL::Hooks windowHooks;

@@ -10,6 +10,7 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 
@@ -216,4 +217,36 @@ TEST_F(DiskCacheTest, CancellingTheCurrentCopyStartsTheNext) {
     mpCache->Update();
     EXPECT_NE(second.mpCached, nullptr);
     EXPECT_EQ(first.mpCached, nullptr);
+}
+
+// Enabling a resource set runs the cache's queued work before it returns (an urgent copy is
+// finished), and the hook leaves the sound system's hook in place; destroying the cache takes
+// only its own hook away.
+TEST_F(DiskCacheTest, EnablingAResourceSetRunsTheQueuedWork) {
+    static int sReloads = 0;
+    sReloads = 0;
+    ResourcePatchSet::Hooks hooks = ResourcePatchSet::GetHooks();
+    hooks.mpReloadSoundBankMaps = [](bool) { ++sReloads; };
+    ResourcePatchSet::InstallHooks(&hooks);
+    ASSERT_NE(ResourcePatchSet::GetHooks().mpUpdateDiskCache, nullptr);
+
+    Mount();
+    Requester urgent;
+    DiskCacheRequest request = RequestFor(0x51, Pattern(DiskCache::kBlockSize + 3));
+    mpCache->Request(&urgent, request);
+    mpCache->Promote(request.mpSource);
+    ResourcePatchSet* set = ResourcePatchSet::Create(Symbol("diskcache_set"), 10, 0);
+    ASSERT_TRUE(set->Enable(false, true));
+    ASSERT_NE(urgent.mpCached, nullptr);
+    EXPECT_EQ(ReadStream(urgent.mpCached), Pattern(DiskCache::kBlockSize + 3));
+    EXPECT_EQ(sReloads, 1);
+    mpCache->CancelFor(&urgent);
+    ResourcePatchSet::DestroyAll();
+
+    DiskCache::Destroy();
+    EXPECT_EQ(ResourcePatchSet::GetHooks().mpUpdateDiskCache, nullptr);
+    EXPECT_NE(ResourcePatchSet::GetHooks().mpReloadSoundBankMaps, nullptr);
+    ResourcePatchSet::InstallHooks(nullptr);
+    DiskCache::Create();  // the fixture destroys it again
+    mpCache = DiskCache::Get();
 }
