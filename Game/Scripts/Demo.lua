@@ -100,7 +100,7 @@ end
 -- Acting: the agent map (demo.amap, named by the "Agent Map" preference) says the crab plays
 -- the dialog actor CRAB; actor names map to agents whatever their letter case.
 local function MapActors()
-    PropertySet(GetPreferences(), "Agent Map", "demo.amap")
+    PropertyCreate(GetPreferences(), "Agent Map", "String", "demo.amap")
     for _, actor in ipairs({ "crab", "CRAB", "Crab" }) do
         assert(ActorToAgent(actor) == "crab", "actor " .. actor .. " maps to " .. tostring(ActorToAgent(actor)))
     end
@@ -237,8 +237,8 @@ end
 
 local function SaveChangeAndLoad()
     local state = State()
-    PropertySet(state, "Coins", 7)
-    PropertySet(state, "Phase", "saved")
+    PropertyCreate(state, "Coins", "float", 7)
+    PropertyCreate(state, "Phase", "String", "saved")
     assert(state.Coins == 7 and state.Phase == "saved", "the state keys were not written")
     assert(SaveGame(kSaveName), "SaveGame failed")
     WaitUntil("the save", function() return not IsSaving() end)
@@ -271,7 +271,7 @@ end
 
 local function SwitchLanguages()
     -- The demo's lines are graph-dialog lines, whose databases answer in the game language.
-    PropertySet("prefs.prop", "Enable Dialog System 2.0", true)
+    PropertyCreate("prefs.prop", "Enable Dialog System 2.0", "bool", true)
     -- Languages are installed by resource sets of their names.
     ResourceSetCreate("english")
     ResourceSetCreate("french")
@@ -782,7 +782,7 @@ end
 -- properties: its first spawning frame makes all twenty, which the spawn counter answers once.
 local function BurstParticles()
     -- Emitters made from here on take their turbulence seeds from this number, not the clock.
-    PropertySet("prefs.prop", "Particle Turbulence Seed", 7)
+    PropertyCreate("prefs.prop", "Particle Turbulence Seed", "int", 7)
     local smoke = AgentCreate("smoke", "smoke_burst")
     assert(smoke ~= nil, "no emitter agent created")
     AgentSetProperty(smoke, "Emitter - Properties", "demo_smoke.particle")

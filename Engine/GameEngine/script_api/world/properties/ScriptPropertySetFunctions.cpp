@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -224,9 +225,9 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 }
 
 // PropertySet(set, key, value): sets the key (own or inherited, written as the set's own) in
-// its own type. A key no set of the chain has is made from the Lua value, as scripts have
-// always relied on: a number becomes a float, text a String, a boolean a bool. Nil changes
-// nothing.
+// its own type. A key that neither the set nor a parent has is not made: scripts create keys
+// with PropertyCreate, and a misspelt key shows on the console instead of quietly becoming a
+// new one. Nil changes nothing.
 int luaPropertySet(lua_State* L) {
     PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySet");
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertySet");
@@ -234,21 +235,11 @@ int luaPropertySet(lua_State* L) {
         lua_settop(L, 0);
         return 0;
     }
-    if (set->HasKey(key, true)) {
+    if (set->HasKey(key, true))
         PropStoreValue(L, set, key, 3);
-    } else if (lua_type(L, 3) == LUA_TNUMBER) {
-        set->SetKeyValue(key, static_cast<float>(lua_tonumber(L, 3)));
-        PropMarkModified(set);
-    } else if (lua_type(L, 3) == LUA_TSTRING) {
-        set->SetKeyValue(key, String(lua_tostring(L, 3)));
-        PropMarkModified(set);
-    } else if (lua_type(L, 3) == LUA_TBOOLEAN) {
-        set->SetKeyValue(key, lua_toboolean(L, 3) != 0);
-        PropMarkModified(set);
-    } else {
-        ScriptManager::Report(kPropertyScriptError, "PropertySet: cannot make the key %s from %s\n",
-                              ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));
-    }
+    else
+        ConsolePrintf("PropertySet: no key %s in the set or its parents; create it with PropertyCreate\n",
+                      ScriptManager::ToString(L, 2).c_str());
     lua_settop(L, 0);
     return 0;
 }

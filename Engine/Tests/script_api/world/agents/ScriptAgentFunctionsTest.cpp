@@ -189,7 +189,7 @@ TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
         {"AgentRemovePropertyKeyValues('crate', 'kind.prop') return AgentGetProperty('crate', 'Weight')", "2"},
         {"AgentRemovePropertyKeyValues('crate', AgentGetProperties('crate')) return AgentHasProperty('crate', 'Size')",
          "true"},  // the agent's own set as its source changes nothing
-        {"PropertySet(AgentGetProperties('crate'), 'Mark', 'x') AgentImportAgentPropertyKeyValues('ball', 'crate')"
+        {"PropertyCreate(AgentGetProperties('crate'), 'Mark', 'String', 'x') AgentImportAgentPropertyKeyValues('ball', 'crate')"
          " return AgentGetProperty('ball', 'Mark')",
          "x"},
         {"return AgentGetProperty('ball', 'Weight')", "2"},

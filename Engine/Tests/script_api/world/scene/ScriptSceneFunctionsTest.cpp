@@ -185,27 +185,23 @@ TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
     EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
 }
 
-TEST_F(ScriptSceneFunctions, PropertySetWritesKeysAndMakesNewOnes) {
+TEST_F(ScriptSceneFunctions, PropertySetWritesExistingKeysAndMakesNoNewOnes) {
     RunChunk("SceneOpen('town')");
     Frame();
+    ConsoleCapture console;
     RunChunk(R"lua(
         cart = AgentCreate('cart', 'guy_class')
         local set = AgentGetProperties(cart)
         PropertySet(set, 'Speed', 5)          -- a key the set inherits keeps its type
-        PropertySet(set, 'Label', 'Wagon')    -- new keys from the Lua value
-        PropertySet(set, 'Loaded', true)
+        PropertySet(set, 'Label', 'Wagon')    -- no such key: nothing is made
+        PropertyCreate(set, 'Weight', 'float', 2)
         PropertySet(set, 'Weight', 12.5)
         PropertySet(set, 'Weight', nil)       -- nil changes nothing
     )lua");
-    EXPECT_EQ(RunChunk("return tostring(cart.Speed) .. ' ' .. tostring(cart.Label) .. ' ' .. tostring(cart.Loaded) .. "
-                       "' ' .. tostring(cart.Weight)"),
-              "5 Wagon true 12.5");
-    EXPECT_EQ(RunChunk("return cart.Label .. ' ' .. tostring(cart.Loaded)"), "Wagon true");
+    EXPECT_EQ(RunChunk("return tostring(cart.Speed) .. ' ' .. tostring(cart.Weight)"), "5 12.5");
+    EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Label'))"), "false");
+    EXPECT_TRUE(console.Contains("PropertySet: no key Label in the set or its parents; create it with PropertyCreate"));
 
-    ConsoleCapture console;
-    RunChunk("PropertySet(AgentGetProperties(cart), 'Crew', {})");
-    EXPECT_TRUE(console.Contains("PropertySet: cannot make the key Crew from table"));
-    EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Crew'))"), "false");
     RunChunk("PropertySet('no_such_set', 'Crew', 1)");
     EXPECT_TRUE(console.Contains("PropertySet: no property set for argument 1"));
 }
