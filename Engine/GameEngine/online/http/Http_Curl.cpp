@@ -653,6 +653,55 @@ void HttpClient::LogStatistics(const HttpResponse& response) {
 
 // ---- Transfers -----------------------------------------------------------------------------
 
+namespace {
+
+// Performs a signed request and follows its redirects hop by hop, each on a handle of its own
+// (the player's identification never follows one to another origin). All hops share the
+// request's time-out, and a 303 reply (or a 301/302 to a POST) is followed with GET, as
+// browsers and libcurl's own following do. `handle` ends as the last hop's handle (null when
+// none could be had).
+CURLcode HttpFollowSignedRedirects(HttpClient& client, CURL*& handle, const String& url,
+                                   const Map<String, String>& headers, curl_slist*& lines, const HttpFetchSetup& setup,
+                                   HttpMemorySink& sink, int64_t& elapsed) {
+    HttpFetchSetup hopSetup = setup;
+    const auto started = std::chrono::steady_clock::now();
+    CURLcode code = CURLE_FAILED_INIT;
+    for (int32_t hop = 0;; ++hop) {
+        code = HttpPerform(handle, elapsed);
+        const String next = HttpRedirectTarget(handle, code);
+        if (next.empty() || hop == kHttpMaxRedirects)
+            break;
+        const int64_t spentMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - started).count();
+        const int64_t leftMs = int64_t(setup.mTimeout) * 1000 - spentMs;
+        if (leftMs <= 0) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        long status = 0;
+        Curl().curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 303 || ((status == 301 || status == 302) && hopSetup.mMethod == eHttpMethod_POST))
+            hopSetup.mMethod = eHttpMethod_GET;
+        client.ReleaseHandle(handle);
+        if (!HttpSameOrigin(next, url)) {
+            Curl().curl_slist_free_all(lines);
+            lines = HttpBuildHeaderLines(headers, false);
+        }
+        sink.Restart();
+        handle = static_cast<CURL*>(client.AcquireHandle(true));
+        if (handle == nullptr) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        HttpSetFetchOptions(handle, next, lines, hopSetup);
+        Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(leftMs));
+    }
+    return code;
+}
+
+}  // namespace
+
 bool HttpClient::FetchString(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
                              const Map<String, String>& headers, HttpResponse& response) {
     const HttpClientSettings settings = GetSettings();
@@ -674,25 +723,7 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
             // The player's identification never follows a redirect to another origin: redirects
             // of signed requests are followed here, hop by hop, each on a handle of its own.
             Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-            for (int32_t hop = 0;; ++hop) {
-                code = HttpPerform(handle, elapsed);
-                const String next = HttpRedirectTarget(handle, code);
-                if (next.empty() || hop == kHttpMaxRedirects)
-                    break;
-                ReleaseHandle(handle);
-                if (!HttpSameOrigin(next, url)) {
-                    Curl().curl_slist_free_all(lines);
-                    lines = HttpBuildHeaderLines(headers, false);
-                }
-                sink.Restart();
-                handle = static_cast<CURL*>(AcquireHandle(true));
-                if (handle == nullptr) {
-                    code = CURLE_FAILED_INIT;
-                    break;
-                }
-                HttpSetFetchOptions(handle, next, lines, setup);
-                Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-            }
+            code = HttpFollowSignedRedirects(*this, handle, url, headers, lines, setup, sink, elapsed);
         }
     }
     if (handle == nullptr) {
@@ -957,4 +988,15 @@ String HttpOriginOf(const String& url) {
 bool HttpSameOrigin(const String& first, const String& second) {
     String origin = HttpOriginOf(first);
     return !origin.empty() && origin == HttpOriginOf(second);
+}
+
+bool HttpIsPrivateChannel(const String& url) {
+    const String origin = HttpOriginOf(url);
+    if (origin.rfind("https://", 0) == 0)
+        return true;
+    for (const char* local : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"}) {
+        if (origin.rfind(local, 0) == 0)
+            return true;
+    }
+    return false;
 }

@@ -155,3 +155,6 @@ String HttpFindHeader(const Map<String, String>& headers, const char* name);
 // Whether two URLs have the same scheme, host and port (default ports made explicit);
 // false when either does not parse.
 bool HttpSameOrigin(const String& first, const String& second);
+// Whether a secret may travel to `url`: https, or plain http to this machine (127.0.0.1,
+// localhost, ::1), where the tests and the demo's services listen. False when it does not parse.
+bool HttpIsPrivateChannel(const String& url);

@@ -142,7 +142,9 @@ void BuildServiceUrl(NetworkAPIService service, String& result) {
 }
 
 void AddRequestHeadersFrom(PropertySet* preferences, Map<String, String>& headers, const String& url) {
-    if (!HttpSameOrigin(url, GetApiBaseUrl(preferences)))
+    // The player's token goes only to the configured service, and never in the clear to
+    // another machine (an http base in the preferences gets no "X-KVG-" header).
+    if (!HttpSameOrigin(url, GetApiBaseUrl(preferences)) || !HttpIsPrivateChannel(url))
         return;
     NetworkAPIHeaderSet::Get().AddTo(headers, preferences);
 }

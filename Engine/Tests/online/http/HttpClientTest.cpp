@@ -45,9 +45,10 @@ protected:
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
     bool Fetch(const std::string& path, HttpResponse& response, HttpMethod method = eHttpMethod_GET,
-               const String& body = String(), int32_t timeout = 5) {
-        Map<String, String> headers;
-        return HttpFetchString(String(mServer.Url(path).c_str()), method, body, timeout, headers, response);
+               const String& body = String(), int32_t timeout = 5,
+               const Map<String, String>& headers = Map<String, String>()) {
+        Map<String, String> sent = headers;
+        return HttpFetchString(String(mServer.Url(path).c_str()), method, body, timeout, sent, response);
     }
     bool Download(const std::string& path, const char* name, int32_t expected, HttpResponse& response,
                   HttpProgressFn progress = nullptr, void* user = nullptr) {
@@ -566,4 +567,44 @@ TEST_F(HttpClientTest, TheQuitWaitHasALimit) {
     EXPECT_EQ(HttpClient::Get(), nullptr);
     EXPECT_TRUE(console.Contains("HTTP: quitting abandoned 1 requests and 0 transfers still running after 200 ms"));
     HttpPendingRequestEnd();
+}
+
+// Signed requests follow their redirects hop by hop: a 303 (or a 301/302 to a POST) is followed
+// with GET, a 307 keeps the method, and every hop counts against the request's one time-out.
+TEST_F(HttpClientTest, SignedRedirectsChangeMethodAsBrowsersDoAndShareTheTimeOut) {
+    mServer.Route("/m", [](const LoopbackRequest& request) { return LoopbackReply::Text(200, request.mMethod); });
+    for (int32_t status : {301, 302, 303, 307})
+        mServer.Route("/to-m-" + std::to_string(status),
+                      [this, status](const LoopbackRequest&) { return LoopbackReply::Redirect(status, mServer.Url("/m")); });
+    Map<String, String> headers;
+    headers["X-KVG-token"] = "t";
+    struct Case {
+        int32_t mStatus;
+        HttpMethod mMethod;
+        const char* mExpected;
+    };
+    for (const Case& c : {Case{303, eHttpMethod_POST, "GET"}, Case{302, eHttpMethod_POST, "GET"},
+                          Case{301, eHttpMethod_POST, "GET"}, Case{307, eHttpMethod_POST, "POST"},
+                          Case{303, eHttpMethod_PUT, "GET"}}) {
+        HttpResponse response;
+        ASSERT_TRUE(Fetch(("/to-m-" + std::to_string(c.mStatus)).c_str(), response, c.mMethod, String("body"), 5,
+                          headers))
+            << c.mStatus << " " << response.mError.c_str();
+        EXPECT_STREQ(response.mBody.c_str(), c.mExpected) << c.mStatus;
+    }
+
+    // Two hops of 1.5 s each under a time-out of 2 s: the second runs out of the time left.
+    mServer.Route("/slow-hop", [this](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Redirect(302, mServer.Url("/slow-end"));
+        reply.mDelayMs = 1500;
+        return reply;
+    });
+    mServer.Route("/slow-end", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, "late");
+        reply.mDelayMs = 1500;
+        return reply;
+    });
+    HttpResponse response;
+    EXPECT_FALSE(Fetch("/slow-hop", response, eHttpMethod_GET, String(), 2, headers));
+    EXPECT_STREQ(response.mError.c_str(), "FetchString Curl Error Code: 28");
 }

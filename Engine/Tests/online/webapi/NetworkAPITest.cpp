@@ -106,6 +106,27 @@ TEST_F(NetworkAPITest, SignedHeadersAndTheirLifetime) {
         EXPECT_TRUE(Signed("not a url").empty()); }
 }
 
+// The token never travels in the clear to another machine: an http base that is not this
+// machine gets no "X-KVG-" header even on its own origin; https and http to this machine do.
+TEST_F(NetworkAPITest, SignedHeadersGoOnlyOverHttpsOrToThisMachine) {
+    struct Case {
+        const char* mpBase;
+        const char* mpUrl;
+        bool mbSigned;
+    };
+    for (const Case& c : {Case{"https://api.example.test", "https://api.example.test/1/auth/", true},
+                          Case{"http://api.example.test", "http://api.example.test/1/auth/", false},
+                          Case{"http://localhost:8080", "http://localhost:8080/x", true},
+                          Case{"http://[::1]:8080", "http://[::1]:8080/x", true},
+                          Case{"http://10.0.0.1:8080", "http://10.0.0.1:8080/x", false}}) {
+        PropertySet preferences;
+        preferences.SetKeyValue(Symbol("Kelvane API URL"), String(c.mpBase));
+        Map<String, String> headers;
+        NetworkAPI::AddRequestHeadersFrom(&preferences, headers, String(c.mpUrl));
+        EXPECT_EQ(!headers.empty(), c.mbSigned) << c.mpUrl;
+    }
+}
+
 TEST_F(NetworkAPITest, SignedHeadersDoNotFollowARedirectToAnotherOrigin) {
     LoopbackHttpServer foreign;
     foreign.Route("/land", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "foreign"); });
