@@ -15,6 +15,7 @@
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/online/ScriptKelNetFunctions.h"
+#include "script_api/online/ScriptNetworkAPIFunctions.h"
 #include "script_api/online/ScriptSyncFsFunctions.h"
 #include "script_api/platform/ScriptConsoleUserFunctions.h"
 #include "script_api/platform/ScriptMailFunctions.h"
@@ -74,6 +75,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
+    ScriptLibraryOrder::Add(ScriptNetworkAPIFunctions::kLibraryNumber, &gScriptLibrary_NetworkAPI);
     ScriptLibraryOrder::Add(ScriptSyncFsFunctions::kLibraryNumber, &gScriptLibrary_SyncFs);
     ScriptLibraryOrder::Add(ScriptKelNetFunctions::kLibraryNumber, &gScriptLibrary_KelNet);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
