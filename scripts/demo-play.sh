@@ -72,7 +72,7 @@ expected=(
   "Demo: project script ran"
   "Demo: boot"
   "Demo: title shown"
-  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_surf lighthouse"
+  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_music harbour_surf lighthouse"
   "Demo: harbour lights: 4 light agents (key, ambient, environment, probe volume)"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
@@ -86,6 +86,7 @@ expected=(
   "Demo: a property-callback pass resumed WaitForCallbacks"
   "Demo: sound: a tone and an event played and stopped"
   "Demo: ambience: the harbour's surf paused with its scene and resumed"
+  "Demo: 3d sound: the lighthouse's bell rang on the camera's right"
   "Demo: line 2101249 in english: Welcome to the harbour."
   "Demo: line 2101249 in french: Bienvenue au port."
   "Demo: language back to english"
@@ -167,6 +168,7 @@ expected=(
   "Demo: graph node Jump begins in demo_graph.dlog"
   "Demo: graph node Parallel begins in demo_graph.dlog"
   "Demo: graph dialog after the load: tide low, sequence second, side dialog called, parallel ab"
+  "Demo: music: the harbour's theme played on into the pier"
   "Demo: every stage passed"
   "Demo: quitting"
   "Demo: shutdown callback ran"
@@ -187,12 +189,14 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 # The sound stage's tone (sound data, 440 Hz) for a second, 6 dB quieter in its second half
 # (the sfx bus halved through the "audio_buses" agent's key), and event (660 Hz) for half a
 # second; the harbour's ambience (165 Hz) for 0.6 s, silent while the harbour's time stands
-# still, and 0.6 s again when it runs; the crab chore's sound element (330 Hz), started as the
-# chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; then the voice
-# of classic line 101
-# (550 Hz) for the second its chore plays it while its subtitle shows, with silence before,
-# between and after them.
-"$wavcheck" "$render" 440:1.0:-6 660:0.5 165:0.6 165:0.6 330:1.5 550:1.0 || fail "the sound stage's render is not as played"
+# still, and 0.6 s again when it runs; the lighthouse's bell (880 Hz) for half a second, louder
+# on the right, where the lighthouse stands; the crab chore's sound element (330 Hz), started
+# as the chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the voice
+# of classic line 101 (550 Hz) for the second its chore plays it while its subtitle shows; then
+# after the load the harbour's music (247 Hz) without a gap, however short, across the change to
+# the pier, which asks for the same music; with silence before, between and after them.
+"$wavcheck" "$render" 440:1.0:-6 660:0.5 165:0.6 165:0.6 880:0.5:R 330:1.5 550:1.0 247:1.2:+:whole ||
+    fail "the sound stages' render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
 

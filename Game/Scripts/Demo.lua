@@ -235,6 +235,52 @@ local function PlayHarbourAmbience()
     Say("ambience: the harbour's surf paused with its scene and resumed")
 end
 
+-- The lighthouse's bell rings in 3D: the listening camera is put at the origin looking along
+-- +z with the lighthouse 6 to its right, so the demo test hears the bell louder in the right
+-- channel of the loopback render. Camera and lighthouse go back where they were.
+local function RingTheLighthouseBell()
+    local lighthouse, cam = AgentFind("lighthouse"), AgentFind("harbour_cam")
+    assert(lighthouse ~= nil and cam ~= nil, "no lighthouse or harbour camera")
+    local lighthouseAt, camAt, camRot = AgentGetPos(lighthouse), AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0, 0))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(lighthouse, Vector(6, 0, 0))
+    WaitForNextFrame()
+    AgentSetProperty(lighthouse, "Sound3d: Play", true)
+    Sleep(0.8)
+    AgentSetProperty(lighthouse, "Sound3d: Play", false)
+    AgentSetPos(lighthouse, lighthouseAt)
+    AgentSetPos(cam, camAt)
+    AgentSetRot(cam, camRot)
+    Sleep(0.2)
+    Say("3d sound: the lighthouse's bell rang on the camera's right")
+end
+
+-- The harbour's music plays; the pier, opened from the harbour, asks for the same music, so it
+-- plays on without a gap (the demo test finds one unbroken stretch) until the pier stops it.
+local function CarryTheMusicToThePier()
+    if AgentFind("harbour_music") == nil then
+        -- After the load the game starts again without a scene.
+        gSceneOpened = nil
+        SceneOpen("harbour")
+        WaitUntil("the harbour scene", function() return gSceneOpened ~= nil end)
+    end
+    local music = AgentFind("harbour_music")
+    assert(music ~= nil, "no harbour music agent")
+    AgentSetProperty(music, "Sound Music - Play", true)
+    Sleep(0.6)
+    gSceneOpened = nil
+    SceneOpen("pier")
+    WaitUntil("the pier scene", function() return gSceneOpened ~= nil end)
+    assert(gSceneOpened == "pier", "opened " .. tostring(gSceneOpened))
+    Sleep(0.6)
+    local pierMusic = AgentFind("pier_music")
+    assert(pierMusic ~= nil, "no pier music agent")
+    AgentSetProperty(pierMusic, "Sound Music - Play", false)
+    Sleep(0.3)
+    Say("music: the harbour's theme played on into the pier")
+end
+
 local function SaveChangeAndLoad()
     local state = State()
     PropertyCreate(state, "Coins", "float", 7)
@@ -1117,7 +1163,8 @@ function Demo.Boot()
     end
     if ok and phase == "saved" then
         Say("boot after loading " .. kSaveName)
-        RunStages({ { "restore", CheckRestored }, { "graph dialog after the load", RunGraphNodesAfterLoad } }, true)
+        RunStages({ { "restore", CheckRestored }, { "graph dialog after the load", RunGraphNodesAfterLoad },
+            { "music", CarryTheMusicToThePier } }, true)
         return
     end
     Say("boot")
@@ -1132,6 +1179,7 @@ function Demo.Boot()
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
         { "ambience", PlayHarbourAmbience },
+        { "3d sound", RingTheLighthouseBell },
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },

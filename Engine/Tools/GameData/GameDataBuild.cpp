@@ -43,8 +43,9 @@
 // "anim_group_properties.prop.txt", the light modules' "module_light.prop.txt",
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
-// "module_style.prop.txt", the renderable module's "module_renderable.prop.txt") starts from the
-// module's defaults, every key of its table; its statements change them. Every
+// "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
+// modules' "module_sound_3d.prop.txt" and "module_sound_music_interface.prop.txt") starts
+// from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -178,6 +179,8 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "sound/modules/Sound3dInstance.h"
+#include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/emission/ParticleEmitter.h"
@@ -325,6 +328,13 @@ void WriteTextModuleDefaults(PropertySet& set) {
     RenderObject_Text::CreateModuleProps(set);
 }
 
+// The 3D sound module's set holds its distance keys itself: the engine's own defaults keep them
+// in a parent set, which the tool would have to build first (sources build in name order).
+void WriteSound3dModuleDefaults(PropertySet& set) {
+    Sound3dInstance::CreateParamsProps(set);
+    Sound3dInstance::CreateModuleProps(set);
+}
+
 constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
@@ -347,6 +357,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Style::kModuleFile, &CreateStyleModuleDefaults},
     {StyleIdleTransitionsResInst::kModuleFile, &StyleIdleTransitionsResInst::CreateModuleDefaults},
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
+    {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
+    {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -2,10 +2,14 @@
 // a stretch of sound between stretches of silence, with its pitch (from zero crossings), its
 // length and its level within tolerances; the file starts and ends in silence.
 //
-//     playhost_wav_check <render.wav> <hertz>:<seconds>[:<dB>] [<hertz>:<seconds>[:<dB>] ...]
+//     playhost_wav_check <render.wav> <hertz>:<seconds>[:<option>...] [<hertz>:<seconds>... ...]
 //
-// With <dB>, the tone's level changes by that much within it: its last quarter's level is that
-// many decibels from its first quarter's (within 1.5 dB), a volume change while it plays.
+// Options of a tone:
+//   <dB>    its level changes by that much within it: its last quarter's level is that many
+//           decibels from its first quarter's (within 1.5 dB), a volume change while it plays;
+//   L, R    it is louder in that channel, by 3 dB or more (a sound placed to that side);
+//   whole   no 10 ms window inside it falls below the sound level (no gap, however short);
+//   +       it lasts at least <seconds> (less the tolerance), however much longer.
 //
 // Prints one line per stretch found and exits 0 when they match, 1 (with the reason) when they
 // do not, 2 when the file cannot be read.
@@ -34,6 +38,17 @@ struct Expected {
     double mSeconds;
     bool mbLevelChange = false;
     double mLevelChangedB = 0.0;
+    int mLouderChannel = -1;  // 0 left, 1 right
+    bool mbWhole = false;
+    bool mbAtLeast = false;
+};
+
+// The render: the channels folded into one mono signal, and the first two channels apart.
+struct Render {
+    std::vector<float> mMono;
+    std::vector<float> mLeft;
+    std::vector<float> mRight;
+    int mRate = 0;
 };
 
 struct Stretch {
@@ -48,23 +63,28 @@ bool Fail(const std::string& reason) {
     return false;
 }
 
-// The left and right samples folded into one mono signal.
-bool ReadMono(const char* path, std::vector<float>* pOut, int* pRate) {
+bool ReadRender(const char* path, Render* pOut) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
     if (file == nullptr || info.channels < 1 || info.samplerate <= 0)
         return false;
-    std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const size_t channels = static_cast<size_t>(info.channels);
+    std::vector<float> frames(static_cast<size_t>(info.frames) * channels);
     const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
     sf_close(file);
-    pOut->resize(static_cast<size_t>(read));
-    for (size_t i = 0; i < pOut->size(); ++i) {
+    const size_t count = static_cast<size_t>(read);
+    pOut->mMono.resize(count);
+    pOut->mLeft.resize(count);
+    pOut->mRight.resize(count);
+    for (size_t i = 0; i < count; ++i) {
         double sum = 0.0;
-        for (int c = 0; c < info.channels; ++c)
-            sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
-        (*pOut)[i] = static_cast<float>(sum / info.channels);
+        for (size_t c = 0; c < channels; ++c)
+            sum += frames[i * channels + c];
+        pOut->mMono[i] = static_cast<float>(sum / static_cast<double>(channels));
+        pOut->mLeft[i] = frames[i * channels];
+        pOut->mRight[i] = frames[i * channels + (channels > 1 ? 1 : 0)];
     }
-    *pRate = info.samplerate;
+    pOut->mRate = info.samplerate;
     return true;
 }
 
@@ -118,7 +138,32 @@ std::vector<Stretch> FindStretches(const std::vector<float>& samples, int rate) 
     return stretches;
 }
 
-bool Check(const std::vector<float>& samples, int rate, const std::vector<Expected>& expected) {
+// The side and gap options of a found tone; false (with the reason) when one fails.
+bool CheckPlacement(const Render& render, const Stretch& found, const Expected& expected, const std::string& which) {
+    const size_t window = static_cast<size_t>(kWindowSeconds * render.mRate);
+    if (expected.mLouderChannel >= 0) {
+        const double left = Rms(render.mLeft, found.mFirst, found.mEnd);
+        const double right = Rms(render.mRight, found.mFirst, found.mEnd);
+        const double louder = expected.mLouderChannel == 0 ? left : right;
+        const double other = expected.mLouderChannel == 0 ? right : left;
+        // A side the tone does not reach at all counts as 100 dB quieter.
+        const double difference = louder <= 0.0 ? 0.0 : other <= 0.0 ? 100.0 : 20.0 * std::log10(louder / other);
+        std::printf("wav-check: tone's %s channel is %.1f dB louder\n", expected.mLouderChannel == 0 ? "left" : "right",
+                    difference);
+        if (!(difference >= 3.0))
+            return Fail(which + "not louder on its side (" + std::to_string(difference) + " dB)");
+    }
+    if (expected.mbWhole) {
+        for (size_t at = found.mFirst; at + window <= found.mEnd; at += window)
+            if (Rms(render.mMono, at, at + window) < kSoundLevel)
+                return Fail(which + "a gap at " + std::to_string(at / static_cast<double>(render.mRate)) + " s");
+    }
+    return true;
+}
+
+bool Check(const Render& render, const std::vector<Expected>& expected) {
+    const std::vector<float>& samples = render.mMono;
+    const int rate = render.mRate;
     const std::vector<Stretch> stretches = FindStretches(samples, rate);
     for (size_t i = 0; i < stretches.size(); ++i)
         std::printf("wav-check: stretch %zu at %.2f s: %.0f Hz, %.2f s, rms %.3f\n", i + 1,
@@ -141,7 +186,9 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
         const std::string which = "tone " + std::to_string(i + 1) + ": ";
         if (std::fabs(found.mHertz - expected[i].mHertz) > kPitchTolerance * expected[i].mHertz)
             return Fail(which + "pitch " + std::to_string(found.mHertz) + " Hz");
-        if (std::fabs(seconds - expected[i].mSeconds) > kLengthTolerance)
+        const bool shortOrLong = expected[i].mbAtLeast ? seconds < expected[i].mSeconds - kLengthTolerance
+                                                       : std::fabs(seconds - expected[i].mSeconds) > kLengthTolerance;
+        if (shortOrLong)
             return Fail(which + "length " + std::to_string(seconds) + " s");
         if (found.mRms < kLevelMinimum || found.mRms > kLevelMaximum)
             return Fail(which + "level " + std::to_string(found.mRms));
@@ -156,6 +203,41 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
             if (std::fabs(change - expected[i].mLevelChangedB) > kLevelChangeTolerance)
                 return Fail(which + "level change " + std::to_string(change) + " dB");
         }
+        if (!CheckPlacement(render, found, expected[i], which))
+            return false;
+    }
+    return true;
+}
+
+// "<hertz>:<seconds>[:<option>...]"; false when it does not read.
+bool ParseTone(const std::string& text, Expected* pTone) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+        fields.push_back(text.substr(start, colon - start));
+    fields.push_back(text.substr(start));
+    if (fields.size() < 2)
+        return false;
+    char* end = nullptr;
+    pTone->mHertz = std::strtod(fields[0].c_str(), &end);
+    if (*end != 0 || !(pTone->mHertz > 0.0))
+        return false;
+    pTone->mSeconds = std::strtod(fields[1].c_str(), &end);
+    if (*end != 0 || !(pTone->mSeconds > 0.0))
+        return false;
+    for (size_t i = 2; i < fields.size(); ++i) {
+        if (fields[i] == "L" || fields[i] == "R") {
+            pTone->mLouderChannel = fields[i] == "L" ? 0 : 1;
+        } else if (fields[i] == "whole") {
+            pTone->mbWhole = true;
+        } else if (fields[i] == "+") {
+            pTone->mbAtLeast = true;
+        } else {
+            pTone->mLevelChangedB = std::strtod(fields[i].c_str(), &end);
+            if (fields[i].empty() || *end != 0)
+                return false;
+            pTone->mbLevelChange = true;
+        }
     }
     return true;
 }
@@ -164,27 +246,24 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <render.wav> <hertz>:<seconds>[:<dB>]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <render.wav> <hertz>:<seconds>[:<dB>|L|R|whole|+]...\n", argv[0]);
         return 2;
     }
     std::vector<Expected> expected;
     for (int i = 2; i < argc; ++i) {
         Expected tone{};
-        const int read = std::sscanf(argv[i], "%lf:%lf:%lf", &tone.mHertz, &tone.mSeconds, &tone.mLevelChangedB);
-        if (read < 2 || !(tone.mHertz > 0.0)) {
-            std::fprintf(stderr, "wav-check: \"%s\" is not <hertz>:<seconds>[:<dB>]\n", argv[i]);
+        if (!ParseTone(argv[i], &tone)) {
+            std::fprintf(stderr, "wav-check: \"%s\" is not <hertz>:<seconds>[:<dB>|L|R|whole|+]...\n", argv[i]);
             return 2;
         }
-        tone.mbLevelChange = read == 3;
         expected.push_back(tone);
     }
-    std::vector<float> samples;
-    int rate = 0;
-    if (!ReadMono(argv[1], &samples, &rate)) {
+    Render render;
+    if (!ReadRender(argv[1], &render)) {
         std::fprintf(stderr, "wav-check: cannot read %s\n", argv[1]);
         return 2;
     }
-    if (!Check(samples, rate, expected))
+    if (!Check(render, expected))
         return 1;
     std::printf("wav-check: passed\n");
     return 0;
