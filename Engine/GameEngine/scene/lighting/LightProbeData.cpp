@@ -485,3 +485,53 @@ bool LightProbeData::ValidateCells(MetaStream* stream) const {
     }
     return true;
 }
+
+// ---- Sampling ------------------------------------------------------------------------------
+
+void LightProbeData::Clear() {
+    mTetrahedralMeshData.mTetrahedraCount = 0;
+    mTetrahedralMeshData.mVertexCount = 0;
+    mTetrahedralMeshData.mRaw.Free();
+    mTetrahedralMeshData.mBuildState = 0;
+    mProbeData.Free();
+}
+
+void LightProbeData::DecodeProbeCoefficient(const unsigned char* pRecord, float (&out)[4], int32_t k) {
+    int16_t values[3];
+    for (int channel = 0; channel < 3; ++channel)
+        std::memcpy(&values[channel], pRecord + 18 * channel + 2 * k, 2);
+    out[0] = static_cast<float>(values[0]) * kCoefficientScale;
+    out[1] = static_cast<float>(values[1]) * kCoefficientScale;
+    out[2] = static_cast<float>(values[2]) * kCoefficientScale;
+    out[3] = 1.0f;
+}
+
+void LightProbeData::ComputeSample(const Vector3& point, LightProbeSample& sample) const {
+    const TetrahedralMeshData& mesh = mTetrahedralMeshData;
+    const int32_t start =
+        sample.mTetrahedron >= 0 && sample.mTetrahedron < mesh.mTetrahedraCount ? sample.mTetrahedron : 0;
+    float weights[4] = {sample.mWeights[0], sample.mWeights[1], sample.mWeights[2], sample.mWeights[3]};
+    const int32_t cell = mesh.FindTetrahedron(point, weights, start);
+    std::memset(sample.mCoefficients, 0, sizeof(sample.mCoefficients));
+    if (cell < 0 || cell >= mesh.mTetrahedraCount)
+        return;
+    uint16_t corners[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    mesh.GetCellPoints(cell, corners);
+    const int32_t cornerCount = corners[3] < 0xFFFE ? 4 : 3;
+    const uint64_t probeCount = mProbeData.GetSize() / kProbeBytes;
+    for (int32_t i = 0; i < cornerCount; ++i) {
+        // A corner naming no stored probe adds nothing (damaged data is refused when read).
+        if (corners[i] >= probeCount)
+            continue;
+        const float w = std::max(weights[i], 0.0f) * kCoefficientScale;
+        const unsigned char* record = mProbeData.GetData() + static_cast<uint64_t>(corners[i]) * kProbeBytes;
+        for (int k = 0; k < 9; ++k)
+            for (int channel = 0; channel < 3; ++channel) {
+                int16_t value;
+                std::memcpy(&value, record + 18 * channel + 2 * k, 2);
+                sample.mCoefficients[k][channel] += static_cast<float>(value) * w;
+            }
+    }
+    std::memcpy(sample.mWeights, weights, sizeof(weights));
+    sample.mTetrahedron = cell;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Light probes ("probe"): a scene's baked lighting samples at the vertices of a tetrahedral
-// mesh. This file holds the stored form; sampling the probes joins it here.
+// mesh: the stored form, and the sample at a point (the cell around it found by the mesh's
+// walk, its corner probes blended with the point's weights).
 //
 // Stored layouts, in member order, each followed by a raw block written with SerializeBytes:
 //   LightProbeData       mName (String), mVersion (int32, written as 2), mTetrahedralMeshData;
@@ -107,10 +108,21 @@ public:
     int32_t mBuildState = 0;  // not stored; reset when written
 };
 
+// The light at a point, as a render object keeps it between samples: nine spherical-harmonic
+// coefficient vectors (red, green, blue, and a fourth component left 0), the point's weights in
+// its cell and the cell, where the next sample's walk starts.
+struct LightProbeSample {
+    float mCoefficients[9][4] = {};
+    float mWeights[4] = {};
+    int32_t mTetrahedron = 0;
+};
+
 class LightProbeData {
 public:
     static constexpr int32_t kCurrentVersion = 2;
     static constexpr uint64_t kProbeBytes = 56;
+    // A stored coefficient v stands for v x kCoefficientScale (32767 stands for 32).
+    static constexpr float kCoefficientScale = 32.0f / 32767.0f;
 
     // A cell of the oldest layout: its points (-2 and -1 mark a hull cell's fourth point), its
     // neighbours and its weight matrix (identity by default).
@@ -152,6 +164,16 @@ public:
     // point 0xFFFE or 0xFFFF, a neighbour -1 for none); a console line names the first that
     // does not.
     bool ValidateCells(MetaStream* stream) const;
+
+    // Empties the mesh and the probes; name and version stay.
+    void Clear();
+    // The light at `point` into `sample`: the cell is found from the sample's cell, the nine
+    // coefficient vectors are cleared, and the cell's probes (three in a hull cell) are added
+    // with their weights, a negative weight counting as 0. Outside every cell the coefficients
+    // stay 0 and the weights and cell are kept; else the weights (as found) and cell are stored.
+    void ComputeSample(const Vector3& point, LightProbeSample& sample) const;
+    // Coefficient `k` (0 to 8) of a 56-byte probe record: (red, green, blue) scaled, and 1.
+    static void DecodeProbeCoefficient(const unsigned char* pRecord, float (&out)[4], int32_t k);
 
     String mName;
     int32_t mVersion = kCurrentVersion;

@@ -1,8 +1,10 @@
 // Light probe resources: the current layout's cell checks and version refusal, the probe
 // records, and the two older layouts read through their schemas and converted (version 0's
-// arrays, version 1's counted raw blocks), from bytes written by hand.
+// arrays, version 1's counted raw blocks), from bytes written by hand; and the light sampled at
+// a point from the cell around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -348,3 +350,131 @@ TEST_F(LightProbeDataLayout, CurrentDataWithBadCellsOrVersionsIsRefused) {
 }
 
 }  // namespace light_probe_data_test
+
+namespace light_probe_sample_test {
+
+// One inner cell over points 0 (1, 0, 0), 1 (0, 1, 0), 2 (0, 0, 1), 3 (0, 0, 0) whose weights
+// are x, y, z and 1 - x - y - z, and across its face x = 0 a hull cell over points 3, 2, 1
+// with rays along -x (the plane at parameter t is x = -t). With `selfBound` the inner cell is
+// the only one and every face leads back to it, so a point outside it keeps its negative
+// weights. Probe p's coefficient k of colour c holds 100 p + 10 c + k.
+LightProbeData SampleProbes(bool selfBound = false) {
+    struct CellBytes {
+        float mRows[3][4];
+        int32_t mNeighbours[4];
+        uint16_t mPoints[4];
+    };
+    const CellBytes cells[2] = {
+        {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+         {selfBound ? 0 : 1, selfBound ? 0 : -1, selfBound ? 0 : -2, selfBound ? 0 : -3},
+         {0, 1, 2, 3}},
+        {{{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}}, {-4, -5, -6, 0}, {3, 2, 1, 0xFFFE}},
+    };
+    const float points[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const float rays[12] = {0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0};
+    LightProbeData data;
+    TetrahedralMeshData& mesh = data.mTetrahedralMeshData;
+    mesh.mTetrahedraCount = selfBound ? 1 : 2;
+    mesh.mVertexCount = 4;
+    EXPECT_TRUE(mesh.mRaw.Allocate(mesh.GetRawSize()));
+    unsigned char* raw = mesh.mRaw.GetData();
+    for (int i = 0; i < mesh.mTetrahedraCount; ++i)
+        std::memcpy(raw + 72 * i, &cells[i], 72);
+    const uint64_t pointsAt = 72 * static_cast<uint64_t>(mesh.mTetrahedraCount);
+    std::memcpy(raw + pointsAt, points, sizeof(points));
+    std::memcpy(raw + pointsAt + 48, rays, sizeof(rays));
+    EXPECT_TRUE(data.mProbeData.Allocate(4 * LightProbeData::kProbeBytes));
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 9; ++k) {
+                const int16_t value = static_cast<int16_t>(100 * p + 10 * c + k);
+                std::memcpy(data.mProbeData.GetData() + 56 * p + 18 * c + 2 * k, &value, 2);
+            }
+    return data;
+}
+
+// What probes `corners` give with `weights` (negative ones as 0), as the blend adds them.
+float Expected(const int (&corners)[4], const float (&weights)[4], int count, int colour, int k) {
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<float>(100 * corners[i] + 10 * colour + k) *
+               (std::max(weights[i], 0.0f) * LightProbeData::kCoefficientScale);
+    return sum;
+}
+
+}  // namespace light_probe_sample_test
+
+TEST(LightProbeData, SamplesBlendTheCellsProbesWithTheirWeights) {
+    using namespace light_probe_sample_test;
+    const LightProbeData data = SampleProbes();
+    struct Case {
+        const char* mpWhat;
+        Vector3 mPoint;
+        int32_t mCell;
+        int mCorners[4];
+        int mCount;
+        float mWeights[4];
+    };
+    const Case kCases[] = {
+        {"at probe 0", {1, 0, 0}, 0, {0, 1, 2, 3}, 4, {1, 0, 0, 0}},
+        {"inside", {0.1f, 0.2f, 0.3f}, 0, {0, 1, 2, 3}, 4, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"beyond the hull: three probes", {-2, 0.25f, 0.25f}, 1, {3, 2, 1, 0}, 3, {0.5f, 0.25f, 0.25f, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mpWhat);
+        LightProbeSample sample;
+        data.ComputeSample(c.mPoint, sample);
+        ASSERT_EQ(sample.mTetrahedron, c.mCell);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(sample.mWeights[i], c.mWeights[i], 1e-6f);
+        for (int k = 0; k < 9; ++k) {
+            for (int colour = 0; colour < 3; ++colour)
+                EXPECT_NEAR(sample.mCoefficients[k][colour], Expected(c.mCorners, sample.mWeights, c.mCount, colour, k),
+                            1e-5f);
+            EXPECT_EQ(sample.mCoefficients[k][3], 0.0f);
+        }
+    }
+    {  // Outside every cell: nothing blended, the last weights and cell kept.
+        LightProbeSample sample;
+        data.ComputeSample(Vector3(0.1f, 0.2f, 0.3f), sample);
+        data.ComputeSample(Vector3(2, 2, 2), sample);
+        EXPECT_EQ(sample.mTetrahedron, 0);
+        EXPECT_NEAR(sample.mWeights[3], 0.4f, 1e-6f);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(sample.mCoefficients[k][0], 0.0f);
+    }
+    {  // Slightly outside the only cell: its negative weights count as 0, and are stored as found.
+        const LightProbeData bound = SampleProbes(true);
+        LightProbeSample sample;
+        bound.ComputeSample(Vector3(1.1f, -0.05f, 0.0f), sample);
+        ASSERT_EQ(sample.mTetrahedron, 0);
+        EXPECT_NEAR(sample.mWeights[1], -0.05f, 1e-6f);
+        const int corners[4] = {0, 1, 2, 3};
+        EXPECT_NEAR(sample.mCoefficients[4][2], Expected(corners, sample.mWeights, 4, 2, 4), 1e-5f);
+        EXPECT_NEAR(sample.mCoefficients[4][2], 1.1f * 24.0f * LightProbeData::kCoefficientScale, 1e-5f);
+    }
+}
+
+TEST(LightProbeData, CoefficientsDecodeByTheStoredScale) {
+    unsigned char record[56] = {};
+    const int16_t red = 32767, green = -32768, blue = 3;
+    std::memcpy(record + 2 * 4, &red, 2);
+    std::memcpy(record + 18 + 2 * 4, &green, 2);
+    std::memcpy(record + 36 + 2 * 4, &blue, 2);
+    float out[4];
+    LightProbeData::DecodeProbeCoefficient(record, out, 4);
+    EXPECT_EQ(out[0], 32.0f);
+    EXPECT_NEAR(out[1], -32.000977f, 1e-5f);
+    EXPECT_NEAR(out[2], 3.0f * 32.0f / 32767.0f, 1e-9f);
+    EXPECT_EQ(out[3], 1.0f);
+
+    LightProbeData data = light_probe_sample_test::SampleProbes();
+    data.mName = "cove";
+    data.Clear();
+    EXPECT_EQ(data.mTetrahedralMeshData.mTetrahedraCount, 0);
+    EXPECT_EQ(data.mProbeData.GetSize(), 0u);
+    EXPECT_STREQ(data.mName.c_str(), "cove");
+    LightProbeSample sample;
+    data.ComputeSample(Vector3(0.1f, 0.2f, 0.3f), sample);  // no cells: nothing, no crash
+    EXPECT_EQ(sample.mCoefficients[0][0], 0.0f);
+}
