@@ -154,6 +154,34 @@ TEST_F(IdleTest, GroupsKeepOneInstancePerSlotAndTheManagerDropsSilentGroups) {
     EXPECT_EQ(manager->FindGroup(Symbol("DlgContext7")), nullptr);
 }
 
+// A parent of the preferences supplies a slot the preferences lack; a key of another type in
+// the preferences themselves hides the parent's value.
+TEST_F(IdleTest, SlotDefaultsComeFromTheFirstSetThatHasTheKey) {
+    const Symbol prefsName("idle_prefs_parents.prop"), parentName("idle_parent.prop");
+    Handle<PropertySet> saved = *GameEngine::GetPreferences();
+    auto* parent = new PropertySet();
+    Handle<PropertySet> parentHandle(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+        parent, GetTypeDescription<PropertySet>(), true, &parentName));
+    IdleSlotDefaults fromParent;
+    fromParent.mBasePriority = 7;
+    parent->SetKeyValue(IdleSlotDefaults::GetSlotKey(2), fromParent);
+    parent->SetKeyValue(IdleSlotDefaults::GetSlotKey(11), fromParent);
+    auto* prefs = new PropertySet();
+    *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+        prefs, GetTypeDescription<PropertySet>(), true, &prefsName));
+    prefs->AddParent(parentHandle, false, false, false, false);
+    prefs->SetKeyValue(IdleSlotDefaults::GetSlotKey(11), 3.0f);
+
+    IdleSlotDefaults out;
+    ASSERT_TRUE(IdleSlotDefaults::GetForSlot(2, &out));
+    EXPECT_EQ(out.mBasePriority, 7);
+    EXPECT_FALSE(IdleSlotDefaults::GetForSlot(11, &out));  // "Idle Slot 10" is a float here
+    EXPECT_FALSE(IdleSlotDefaults::GetForSlot(3, &out));   // nobody has it
+    EXPECT_FALSE(IdleSlotDefaults::GetForSlot(0, &out));
+    EXPECT_FALSE(IdleSlotDefaults::GetForSlot(12, &out));
+    *GameEngine::GetPreferences() = saved;
+}
+
 }  // namespace idle_instance_test
 
 namespace idle_slot_defaults_test {
