@@ -7,6 +7,7 @@
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundAmbienceInterface.h"
 #include "sound/modules/SoundMusicInterface.h"
+#include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundSfxInterface.h"
 #include "sound/system/SoundSystemImplementation.h"
 #include "sound/modules/SoundEventEmitterInstance.h"
@@ -52,6 +53,7 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundAmbienceInterface::kModuleFile, kAttach, &SoundAmbienceInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundMusicInterface::kModuleFile, kAttach, &SoundMusicInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundSfxInterface::kModuleFile, kAttach, &SoundSfxInterface::SetupAgent);
+    AgentModuleAttach::SetRoutine(SoundEventPreloadInterface::kModuleFile, kAttach, &SoundEventPreloadInterface::SetupAgent);
     SoundSystem::ModuleSteps steps = SoundSystem::GetModuleSteps();
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
@@ -70,6 +72,7 @@ void SoundModules_CreateModuleProperties(Ptr<ResourceConcreteLocation>& location
     SoundAmbienceInterface::CreateModuleProperties(location);
     SoundMusicInterface::CreateModuleProperties(location);
     SoundSfxInterface::CreateModuleProperties(location);
+    SoundEventPreloadInterface::CreateModuleProperties(location);
 }
 
 void SoundModules_UpdatePlaybackModules() {

@@ -5,7 +5,7 @@
 
 namespace {
 
-using SoundRoleNames = std::array<Symbol, 3>;
+using SoundRoleNames = std::array<Symbol, 4>;  // one per SoundSceneRole
 
 std::map<const Scene*, SoundRoleNames>& SoundRoleTable() {
     static std::map<const Scene*, SoundRoleNames> sTable;

@@ -18,6 +18,7 @@
 #include "scene/SceneTestGame.h"
 #include "sound/SoundTypes.h"
 #include "sound/modules/Sound3dInstance.h"
+#include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundEventEmitterInstance.h"
 #include "sound/modules/SoundModules.h"
 #include "sound/modules/SoundSnapshotInstance.h"
@@ -376,6 +377,36 @@ TEST_F(SoundModuleDefaultsTest, TheDefaultsSetsAreWrittenWithTheirKeysAndThePara
     Handle<PropertySet> params;
     params.SetObject(ResourceAddress(Symbol("module_sound_3d_params.prop")), GetTypeDescription<PropertySet>());
     EXPECT_TRUE(main.HasParent(params, false));
+
+    // The event preload module's set, and the game-wide preload set over it (no keys of its own).
+    PropertySet preload;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kModuleFile), &preload));
+    EXPECT_EQ(preload.GetNumKeys(false), 2);
+    EXPECT_NE(preload.GetKeyValue<DCArray<String>>(Symbol("Sound Event Preload - Scene Folders"), false), nullptr);
+    PropertySet common;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kCommonFile), &common));
+    EXPECT_EQ(common.GetNumKeys(false), 0);
+    Handle<PropertySet> module;
+    module.SetObject(ResourceAddress(Symbol(SoundEventPreloadInterface::kModuleFile)), GetTypeDescription<PropertySet>());
+    EXPECT_TRUE(common.HasParent(module, false));
+}
+
+// A game that ships its own "common_sound_event_preload.prop" keeps it as it is.
+TEST_F(SoundModuleDefaultsTest, AGamesOwnCommonPreloadSetIsNotRewritten) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    PropertySet own;
+    DCArray<String> folders;
+    folders.AddElement(String("/Demo/Common"));
+    own.SetKeyValue(Symbol("Sound Event Preload - Common Folders"), folders);
+    ASSERT_TRUE(GameEngine::WritePropertySetFile(*location, String(SoundEventPreloadInterface::kCommonFile), own));
+    SoundEventPreloadInterface::CreateModuleProperties(location);
+    PropertySet common;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kCommonFile), &common));
+    const DCArray<String>* kept = common.GetKeyValue<DCArray<String>>(Symbol("Sound Event Preload - Common Folders"), false);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->GetSize(), 1);
+    EXPECT_STREQ((*kept)[0].c_str(), "/Demo/Common");
 }
 
 // The lighthouse's 3D sound heard through the loopback device, the listener at the origin.

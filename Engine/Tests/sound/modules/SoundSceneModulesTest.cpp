@@ -23,6 +23,7 @@
 #include "sound/modules/SoundAmbienceInterface.h"
 #include "sound/modules/SoundModules.h"
 #include "sound/modules/SoundMusicInterface.h"
+#include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundSfxInterface.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioMessageTestSupport.h"
@@ -41,7 +42,7 @@ using SoundSystemTest::Record;
 
 const char* const kSceneModules[] = {SoundAmbienceInterface::kModuleFile, SoundMusicInterface::kModuleFile,
                                      SoundSfxInterface::kModuleFile, SoundReverbInterface::kModuleFile,
-                                     SoundListenerInterface::kModuleFile};
+                                     SoundListenerInterface::kModuleFile, SoundEventPreloadInterface::kModuleFile};
 
 class SceneModulesTest : public SceneTestGame {
 protected:
@@ -56,6 +57,7 @@ protected:
         CachedSet(SoundSfxInterface::kModuleFile);
         SoundReverbInterface::CreateModuleProps(CachedSet(SoundReverbInterface::kModuleFile));
         SoundListenerInterface::CreateModuleProps(CachedSet(SoundListenerInterface::kModuleFile));
+        SoundEventPreloadInterface::CreateModuleProps(CachedSet(SoundEventPreloadInterface::kModuleFile));
         mhWaves = Handle<SoundAmbience::AmbienceDefinition>(HandleObjectCache::Get()->AddGeneratedObject(
             new SoundAmbience::AmbienceDefinition(), GetTypeDescription<SoundAmbience::AmbienceDefinition>(),
             Symbol("waves.ambience"), false));
@@ -211,6 +213,39 @@ TEST_F(SceneModulesTest, TheModulesHandOnTheirReferencesAndNameTheirSceneRoles) 
     EXPECT_TRUE(SoundAmbienceInterface::IsModuleKey(Symbol("Sound Ambience - Volume")));
     EXPECT_FALSE(SoundAmbienceInterface::IsModuleKey(Symbol("Sound Ambience - Wav Filename (Legacy)")));
     EXPECT_TRUE(SoundMusicInterface::IsModuleKey(Symbol("Sound Music - Don't Drift Across Scene Loads")));
+}
+
+// The preload module names its scene's preload agent, keeps both folder lists and tells the
+// sound system of every change, of its creation and of its destruction.
+TEST_F(SceneModulesTest, ThePreloadModuleKeepsItsFoldersAndAsksForARefresh) {
+    Scene& harbour = *SceneNamed("harbour");
+    EXPECT_EQ(SoundEventPreloadInterface::GetSceneAgentName(harbour), Symbol("harbour_event"));
+    SoundEventPreloadInterface* preload = SoundEventPreloadInterface::FindForScene(harbour);
+    ASSERT_NE(preload, nullptr);
+    EXPECT_TRUE(mpImpl->mbPreloadListChanged);  // its creation fired its keys' callbacks
+    struct Case {
+        const char* mpKey;
+        const DCArray<String>& (SoundEventPreloadInterface::*mpList)() const;
+    };
+    for (const Case& c : {Case{"Sound Event Preload - Scene Folders", &SoundEventPreloadInterface::GetSceneFolders},
+                          Case{"Sound Event Preload - Common Folders", &SoundEventPreloadInterface::GetCommonFolders}}) {
+        mpImpl->mbPreloadListChanged = false;
+        DCArray<String> folders;
+        folders.AddElement(String("/Demo/Harbour"));
+        folders.AddElement(String("/Demo/Gulls"));
+        SetKey("harbour_event", c.mpKey, folders);
+        EXPECT_TRUE(mpImpl->mbPreloadListChanged) << c.mpKey;
+        ASSERT_EQ((preload->*c.mpList)().GetSize(), 2) << c.mpKey;
+        EXPECT_STREQ((preload->*c.mpList)()[1].c_str(), "/Demo/Gulls");
+        EXPECT_TRUE(SoundEventPreloadInterface::IsModuleKey(Symbol(c.mpKey)));
+    }
+    EXPECT_FALSE(SoundEventPreloadInterface::IsModuleKey(Symbol("Sound Music - Play")));
+    mpImpl->mbPreloadListChanged = false;
+    harbour.DestroyAgent(Ptr<Agent>(Find("harbour_event")));
+    Frame();
+    EXPECT_TRUE(mpImpl->mbPreloadListChanged);
+    EXPECT_EQ(SoundEventPreloadInterface::GetSceneAgentName(harbour), Symbol());
+    EXPECT_EQ(SoundSfxInterface::GetSceneAgentName(harbour), Symbol("harbour_sfx_i"));  // the other roles stay
 }
 
 TEST_F(SceneModulesTest, TheReverbAndListenerModulesFollowTheirKeysAndClearTheSceneOnDestruction) {
