@@ -9,6 +9,7 @@
 #include "sound/modules/SoundMusicInterface.h"
 #include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundSfxInterface.h"
+#include "sound/modules/VoiceSpeaker.h"
 #include "sound/system/SoundSystemImplementation.h"
 #include "sound/modules/SoundEventEmitterInstance.h"
 #include "sound/modules/SoundSnapshotInstance.h"
@@ -54,6 +55,7 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundMusicInterface::kModuleFile, kAttach, &SoundMusicInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundSfxInterface::kModuleFile, kAttach, &SoundSfxInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundEventPreloadInterface::kModuleFile, kAttach, &SoundEventPreloadInterface::SetupAgent);
+    AgentModuleAttach::SetRoutine(VoiceSpeaker::kModuleFile, kAttach, &VoiceSpeaker::SetupAgent);
     SoundSystem::ModuleSteps steps = SoundSystem::GetModuleSteps();
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
@@ -73,6 +75,7 @@ void SoundModules_CreateModuleProperties(Ptr<ResourceConcreteLocation>& location
     SoundMusicInterface::CreateModuleProperties(location);
     SoundSfxInterface::CreateModuleProperties(location);
     SoundEventPreloadInterface::CreateModuleProperties(location);
+    VoiceSpeaker::CreateModuleProperties(location);
 }
 
 void SoundModules_UpdatePlaybackModules() {

@@ -5,6 +5,8 @@
 // without a restart.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "sound/modules/SoundMusicInterface.h"
 #include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundSfxInterface.h"
+#include "sound/modules/VoiceSpeaker.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioMessageTestSupport.h"
 #include "sound/audio/SoundCache.h"
@@ -58,6 +61,7 @@ protected:
         SoundReverbInterface::CreateModuleProps(CachedSet(SoundReverbInterface::kModuleFile));
         SoundListenerInterface::CreateModuleProps(CachedSet(SoundListenerInterface::kModuleFile));
         SoundEventPreloadInterface::CreateModuleProps(CachedSet(SoundEventPreloadInterface::kModuleFile));
+        VoiceSpeaker::CreateModuleProps(CachedSet(VoiceSpeaker::kModuleFile));
         mhWaves = Handle<SoundAmbience::AmbienceDefinition>(HandleObjectCache::Get()->AddGeneratedObject(
             new SoundAmbience::AmbienceDefinition(), GetTypeDescription<SoundAmbience::AmbienceDefinition>(),
             Symbol("waves.ambience"), false));
@@ -73,6 +77,7 @@ protected:
             for (const char* module : kSceneModules)
                 AddRecord(scene, (std::string(name) + "_" + std::string(module).substr(13, 5)).c_str(), {module});
             AddRecord(scene, (std::string(name) + "_music2").c_str(), {SoundMusicInterface::kModuleFile});
+            AddRecord(scene, (std::string(name) + "_speaker").c_str(), {VoiceSpeaker::kModuleFile});
             WriteScene(scene, std::string(name) + ".scene");
         }
         Open("harbour");
@@ -246,6 +251,54 @@ TEST_F(SceneModulesTest, ThePreloadModuleKeepsItsFoldersAndAsksForARefresh) {
     EXPECT_TRUE(mpImpl->mbPreloadListChanged);
     EXPECT_EQ(SoundEventPreloadInterface::GetSceneAgentName(harbour), Symbol());
     EXPECT_EQ(SoundSfxInterface::GetSceneAgentName(harbour), Symbol("harbour_sfx_i"));  // the other roles stay
+}
+
+// A speaker references the banks its agent lists, under the agent's name: replacing {A, B} by
+// {B, C} releases A and references C; the same set again changes nothing; its destruction
+// releases what it holds. Its two events follow their keys.
+TEST_F(SceneModulesTest, AVoiceSpeakerHoldsTheBanksItsAgentLists) {
+    using Banks = VoiceSpeaker::BankSet;
+    auto banks = [](std::initializer_list<const char*> names) {
+        Banks set;
+        for (const char* name : names) {
+            FileName<SoundEventBankDummy> bank;
+            bank.mFileName = Symbol(name);
+            set.insert(bank);
+        }
+        return set;
+    };
+    const Symbol owner("harbour_speaker");
+    auto pending = [&](const SoundSystemImplementation::BankSets& sets) {
+        auto found = sets.find(owner);
+        return found != sets.end() ? found->second : std::set<Symbol>();
+    };
+    using Names = std::set<Symbol>;
+    VoiceSpeaker* speaker = Find("harbour_speaker")->GetNode()->GetObjData<VoiceSpeaker>(Symbol());
+    ASSERT_NE(speaker, nullptr);
+    mpImpl->mPendingLoads.clear();
+    mpImpl->mPendingUnloads.clear();
+    SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"A.bank", "B.bank"}));
+    EXPECT_EQ(pending(mpImpl->mPendingLoads), (Names{Symbol("A.bank"), Symbol("B.bank")}));
+    mpImpl->mPendingLoads.clear();
+    SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"B.bank", "C.bank"}));
+    EXPECT_EQ(pending(mpImpl->mPendingUnloads), (Names{Symbol("A.bank")}));
+    EXPECT_EQ(pending(mpImpl->mPendingLoads), (Names{Symbol("C.bank")}));
+    mpImpl->mPendingLoads.clear();
+    mpImpl->mPendingUnloads.clear();
+    SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"B.bank", "C.bank"}));
+    EXPECT_TRUE(mpImpl->mPendingLoads.empty());
+    EXPECT_TRUE(mpImpl->mPendingUnloads.empty());
+
+    SoundEventName<2> line;
+    line.mEventGuid = Symbol("{voice}");
+    SetKey("harbour_speaker", "Voice Speaker - Dialog Event", line);
+    EXPECT_EQ(speaker->GetDialogEvent().mEventGuid, Symbol("{voice}"));
+    EXPECT_EQ(speaker->Get3DDialogEvent().mEventGuid, Symbol());
+
+    SceneNamed("harbour")->DestroyAgent(Ptr<Agent>(Find("harbour_speaker")));
+    Frame();
+    EXPECT_EQ(pending(mpImpl->mPendingUnloads), (Names{Symbol("B.bank"), Symbol("C.bank")}));
+    mpImpl->mPendingUnloads.clear();
 }
 
 TEST_F(SceneModulesTest, TheReverbAndListenerModulesFollowTheirKeysAndClearTheSceneOnDestruction) {
