@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/time/EngineFrameCounters.h"
+#include "dialog/language/Subtitle.h"
+#include "dialog/text/DlgNodeTextLookup.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/text/TextLayoutTestSupport.h"
@@ -216,4 +218,38 @@ TEST_F(ScriptTextFunctions, RefreshAndEmptyCharacters) {
     EXPECT_FALSE(RenderObject_Text::GetRenderEmptyChars());
     RenderObject_Text::SetTextRefreshFrame(-1);
     RenderObject_Text2::SetTextRefreshFrame(-1);
+}
+
+// A subtitle's display agent: its legacy text object takes the line's controller, once however
+// often it is bound; unbinding takes the controller back but keeps the agent bound, so binding
+// it again changes nothing; another agent takes the controller over.
+TEST_F(ScriptTextFunctions, SubtitlesBindTheirDisplayAgent) {
+    DlgNodeTextLookup::Install();
+    Ptr<PlaybackController> controller(new PlaybackController);
+    controller->SetLength(3.0f);
+    {
+        Subtitle subtitle;
+        subtitle.SetLanguageResource(controller, Handle<LanguageResource>());
+        const std::string id = std::to_string(subtitle.GetID());
+        const auto call = [&](const char* function, const char* agent) {
+            Run((std::string(function) + "(" + id + ", '" + agent + "')").c_str());
+        };
+        RenderObject_Text* both = RenderObject_Text::FindForAgent(Find("both"));
+        call("SubtitleBindDisplayAgent", "sign");
+        EXPECT_EQ(mpSign->GetPlaybackController(), controller.Get());
+        call("SubtitleBindDisplayAgent", "sign");
+        EXPECT_EQ(mpSign->GetPlaybackController(), controller.Get());
+        call("SubtitleUnbindDisplayAgent", "sign");
+        EXPECT_EQ(mpSign->GetPlaybackController(), nullptr);
+        EXPECT_EQ(subtitle.GetDisplayAgent(), Find("sign"));
+        call("SubtitleBindDisplayAgent", "sign");
+        EXPECT_EQ(mpSign->GetPlaybackController(), nullptr);
+        call("SubtitleBindDisplayAgent", "both");
+        EXPECT_EQ(both->GetPlaybackController(), controller.Get());  // the legacy object first
+        Run(("SubtitleBindDisplayAgent(12345, 'sign'); SubtitleUnbindDisplayAgent(" + id + ", 'nobody')").c_str());
+        EXPECT_EQ(both->GetPlaybackController(), controller.Get());
+        EXPECT_EQ(subtitle.GetDisplayAgent(), Find("both"));
+    }
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
 }
