@@ -626,23 +626,36 @@ end
 
 -- The chore "demo_line.chore" plays classic line 101 on the crab: while the line plays, its
 -- subtitle raises the create callback, which asks the subtitle for its text and length; the
--- destroy callback comes when the line ends.
+-- destroy callback comes when the line ends. The line shows on the harbour's subtitle board
+-- (a legacy text), bound as its display agent: the line's controller types it out.
 local gSubtitleShown = {}
+local gSubtitleBoard = nil
 function DemoOnSubtitleCreate(id)
     gSubtitleShown[#gSubtitleShown + 1] = string.format("%s (%g s)", SubtitleGetText(id), SubtitleGetLength(id))
+    TextSet("harbour_subtitle", SubtitleGetText(id))
+    SubtitleBindDisplayAgent(id, "harbour_subtitle")
 end
 function DemoOnSubtitleDestroy(id)
     gSubtitleShown[#gSubtitleShown + 1] = "gone"
+    -- What the board showed by the end of the line.
+    gSubtitleBoard = { TextGet("harbour_subtitle"), TextGetNumPages("harbour_subtitle"), TextGetWidth("harbour_subtitle") }
 end
 local function ShowLineSubtitle()
     SubtitleSetCreateCallback("DemoOnSubtitleCreate")
     SubtitleSetDestroyCallback("DemoOnSubtitleDestroy")
+    TextSetFont("harbour_subtitle", "default")
     ChorePlayAndWait("demo_line")
     WaitForNextFrame()
     SubtitleSetCreateCallback(nil)
     SubtitleSetDestroyCallback(nil)
     assert(#gSubtitleShown == 2, "subtitle events: " .. table.concat(gSubtitleShown, ", "))
     Say("subtitle raised while line 101 played: " .. table.concat(gSubtitleShown, ", then "))
+    assert(gSubtitleBoard ~= nil and gSubtitleBoard[1] == "Mind the gulls." and gSubtitleBoard[2] == 1 and
+           gSubtitleBoard[3] > 0, "the subtitle board showed " ..
+           (gSubtitleBoard and string.format("'%s', %s pages, width %s", tostring(gSubtitleBoard[1]),
+                                             tostring(gSubtitleBoard[2]), tostring(gSubtitleBoard[3])) or "nothing"))
+    TextSet("harbour_subtitle", "")
+    Say("subtitle drawn on harbour_subtitle")
 end
 
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and

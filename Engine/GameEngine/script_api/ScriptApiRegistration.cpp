@@ -30,6 +30,7 @@
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/text/ScriptMetaMemberFunctions.h"
 #include "script_api/text/ScriptStringFunctions.h"
+#include "script_api/text/ScriptTextFunctions.h"
 #include "acting/commands/ActingCommand.h"
 #include "script_api/world/agents/ScriptActorFunctions.h"
 #include "script_api/world/agents/ScriptAgentFunctions.h"
@@ -67,6 +68,7 @@ void ScriptApi_Register() {
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
+    ScriptLibraryOrder::Add(ScriptTextFunctions::kLibraryNumber, &gScriptLibrary_Text);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);

@@ -1,10 +1,11 @@
 // Builds a bitmap font resource ("font") from a TrueType font with FreeType, written by the
 // engine's meta stream writer (through a temporary file renamed over the output):
 //
-//     playhost_build_font <font.ttf> <pixel size> <output.font> [--a8]
+//     playhost_build_font <font.ttf> <pixel size> <output.font> [--a8] [--distance-field]
 //
 // The font holds code 0 (the missing-glyph shape) and the codes 32-126 and 160-255 that the
-// font has, on 256 x 256 RGBA8 pages (A8 pages with --a8). The demo build makes its
+// font has, on 256 x 256 RGBA8 pages (A8 pages with --a8; signed distance fields of the
+// glyphs, for "SceneText", with --distance-field). The demo build makes its
 // "default.font" with it.
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +64,18 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool alphaOnly = argc == 5 && std::string(argv[4]) == "--a8";
+    bool alphaOnly = false, distanceField = false, knownOptions = true;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option(argv[i]);
+        alphaOnly = alphaOnly || option == "--a8";
+        distanceField = distanceField || option == "--distance-field";
+        knownOptions = knownOptions && (option == "--a8" || option == "--distance-field");
+    }
     char* end = nullptr;
     const long pixels = argc >= 4 ? std::strtol(argv[2], &end, 10) : 0;
-    if ((argc != 4 && !alphaOnly) || end == nullptr || *end != '\0' || pixels < 4 || pixels > 256) {
-        std::fprintf(stderr, "usage: %s <font.ttf> <pixel size 4-256> <output.font> [--a8]\n", argv[0]);
+    if (argc < 4 || argc > 6 || !knownOptions || end == nullptr || *end != '\0' || pixels < 4 || pixels > 256) {
+        std::fprintf(stderr, "usage: %s <font.ttf> <pixel size 4-256> <output.font> [--a8] [--distance-field]\n",
+                     argv[0]);
         return 1;
     }
     ThreadRegistry::Initialize();
@@ -84,6 +92,7 @@ int main(int argc, char** argv) {
     settings.mName = BaseName(argv[3]);
     settings.mPixelSize = int32_t(pixels);
     settings.mbAlphaOnly = alphaOnly;
+    settings.mbDistanceField = distanceField;
     settings.mCodes = FontGenSettings::Latin1Codes();
     auto* font = new Font;
     std::string error;

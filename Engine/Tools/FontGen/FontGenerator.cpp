@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
@@ -110,6 +111,17 @@ bool Build(const FontGenSettings& settings, Font* pOut, std::string* pError) {
         return false;
     }
     std::unique_ptr<FT_LibraryRec_, LibraryCloser> library(rawLibrary);
+    if (settings.mbDistanceField) {
+        if (settings.mDistanceSpread < 2 || settings.mDistanceSpread > 32) {
+            *pError = "the distance spread must be 2 to 32 pixels";
+            return false;
+        }
+        FT_Int spread = settings.mDistanceSpread;
+        if (FT_Property_Set(rawLibrary, "sdf", "spread", &spread) != 0) {
+            *pError = "FreeType has no distance-field renderer";
+            return false;
+        }
+    }
     FT_Face rawFace = nullptr;
     if (FT_New_Face(rawLibrary, settings.mFontPath.c_str(), 0, &rawFace) != 0) {
         *pError = "cannot read the font " + settings.mFontPath;
@@ -124,6 +136,7 @@ bool Build(const FontGenSettings& settings, Font* pOut, std::string* pError) {
     const FT_Size_Metrics& metrics = rawFace->size->metrics;
     pOut->mName = settings.mName.c_str();
     pOut->mbUnicode = true;
+    pOut->mIsDistanceField = settings.mbDistanceField;
     pOut->mHeight = float(metrics.height >> 6);
     pOut->mBase = float(metrics.ascender >> 6);
 
@@ -136,7 +149,13 @@ bool Build(const FontGenSettings& settings, Font* pOut, std::string* pError) {
         const FT_UInt index = code == 0 ? 0 : FT_Get_Char_Index(rawFace, code);
         if (code != 0 && index == 0)
             continue;  // the font lacks it: text shows glyph 0
-        if (FT_Load_Glyph(rawFace, index, FT_LOAD_RENDER) != 0) {
+        const bool rendered = settings.mbDistanceField
+                                  ? FT_Load_Glyph(rawFace, index, FT_LOAD_DEFAULT) == 0 &&
+                                        (rawFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+                                         rawFace->glyph->outline.n_points == 0 ||
+                                         FT_Render_Glyph(rawFace->glyph, FT_RENDER_MODE_SDF) == 0)
+                                  : FT_Load_Glyph(rawFace, index, FT_LOAD_RENDER) == 0;
+        if (!rendered) {
             *pError = "cannot render the glyph of code " + std::to_string(code);
             return false;
         }

@@ -19,6 +19,11 @@ struct FontGenSettings {
     int32_t mPixelSize = 16;         // the em size in pixels
     int32_t mPageSize = 256;         // page width and height in texels
     bool mbAlphaOnly = false;        // A8 pages instead of RGBA8
+    // Pages hold each glyph's signed distance field (FreeType's SDF renderer; 0.5 on the
+    // edge, more inside) with `mDistanceSpread` pixels around it, and the font is marked as a
+    // distance-field font, drawn by "SceneText".
+    bool mbDistanceField = false;
+    int32_t mDistanceSpread = 4;     // 2 to 32 pixels
     std::vector<uint32_t> mCodes;    // the codes to include (0 is always included)
 
     // Codes 32-126 and 160-255.

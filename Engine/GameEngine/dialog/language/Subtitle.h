@@ -59,8 +59,11 @@ public:
     void SetLanguageResource(Ptr<PlaybackController> controller, const Handle<LanguageResource>& line);
     // Shows the graph-dialog line `line` of `database` (may be null) under `controller`.
     void SetLanguageRes(Ptr<PlaybackController> controller, const Handle<LanguageRes>& line, LanguageDB* database);
-    // Binds the agent whose text object shows the line; null unbinds.
+    // Binds the agent whose text object shows the line; null unbinds. Binding the display
+    // agent again changes nothing.
     void BindDisplayAgent(Ptr<Agent> agent);
+    // Takes the line's controller from `agent`'s text object; the display agent stays bound.
+    void ReleaseDisplayText(Agent& agent) { ApplyDisplayText(agent, nullptr); }
     // The next update moves the line to its end.
     void AdvanceToEnd() { mbAdvanceToEnd = true; }
     // Lets go of the controller: unbinds the display agent, raises destroy when the line showed,

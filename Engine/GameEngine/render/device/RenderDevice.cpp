@@ -285,6 +285,8 @@ bool RenderDevice::SupportsHighEndPath() {
     return renderdevicepath::sPlatformGraphicsClass.load() >= 7 || RenderPreferences::GetFeatureLevel() > 0;
 }
 
+int32_t RenderDevice::GetPlatformGraphicsClass() { return renderdevicepath::sPlatformGraphicsClass.load(); }
+
 void RenderDevice::SetPlatformGraphicsClass(int32_t graphicsClass) {
     renderdevicepath::sPlatformGraphicsClass.store(graphicsClass);
 }

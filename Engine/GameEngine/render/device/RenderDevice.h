@@ -68,6 +68,7 @@ public:
     static bool SupportsHighEndPath();
     // The platform graphics class SupportsHighEndPath reads (7 here; tests lower it).
     static void SetPlatformGraphicsClass(int32_t graphicsClass);
+    static int32_t GetPlatformGraphicsClass();
 
     // The renderer capability set: bit n set by SetCapability(n).
     static void SetCapability(int32_t capability);

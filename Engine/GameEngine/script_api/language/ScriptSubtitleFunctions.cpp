@@ -6,6 +6,7 @@
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -66,6 +67,28 @@ int luaSubtitleGetPrefix(lua_State* L) {
     return 1;
 }
 
+// SubtitleBindDisplayAgent(id, agent): the agent's text object shows the line (its controller
+// goes there, taken from the previous display agent's).
+int luaSubtitleBindDisplayAgent(lua_State* L) {
+    Subtitle* subtitle = lua_isnumber(L, 1) ? Subtitle::FindByID(ScriptManager::ToInt32(L, 1)) : nullptr;
+    Agent* agent = ScriptManager::GetAgent(L, 2);
+    lua_settop(L, 0);
+    if (subtitle != nullptr && agent != nullptr)
+        subtitle->BindDisplayAgent(Ptr<Agent>(agent));
+    return 0;
+}
+
+// SubtitleUnbindDisplayAgent(id, agent): the agent's text object lets the line's controller go;
+// the subtitle keeps the agent as its display agent.
+int luaSubtitleUnbindDisplayAgent(lua_State* L) {
+    Subtitle* subtitle = lua_isnumber(L, 1) ? Subtitle::FindByID(ScriptManager::ToInt32(L, 1)) : nullptr;
+    Agent* agent = ScriptManager::GetAgent(L, 2);
+    lua_settop(L, 0);
+    if (subtitle != nullptr && agent != nullptr)
+        subtitle->ReleaseDisplayText(*agent);
+    return 0;
+}
+
 // SubtitleGetDlgInstanceID(id) -> the dialog instance id, nil for a line outside a dialog.
 int luaSubtitleGetDlgInstanceID(lua_State* L) {
     const Subtitle* subtitle = ScriptSubtitleArg(L);
@@ -110,6 +133,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetCreateCallback", luaSub
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetDestroyCallback", luaSubtitleSetDestroyCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetPrefix", luaSubtitleGetPrefix);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetText", luaSubtitleGetText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleBindDisplayAgent", luaSubtitleBindDisplayAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleUnbindDisplayAgent", luaSubtitleUnbindDisplayAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetDlgInstanceID", luaSubtitleGetDlgInstanceID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleAdvanceToEnd", luaSubtitleAdvanceToEnd);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "AdvanceActiveSubtitles", luaAdvanceActiveSubtitles);

@@ -93,6 +93,12 @@ TEST_F(FontGeneratorOutput, RefusesWhatItCannotBuild) {
         {"missing font file", [](FontGenSettings& s) { s.mFontPath = "/nonexistent/font.ttf"; }, "cannot read"},
         {"glyphs larger than a page", [](FontGenSettings& s) { s.mPageSize = 8; }, "does not fit"},
         {"no pixel size", [](FontGenSettings& s) { s.mPixelSize = 0; }, "no size"},
+        {"distance spread below 2",
+         [](FontGenSettings& s) {
+             s.mbDistanceField = true;
+             s.mDistanceSpread = 1;
+         },
+         "distance spread"},
     };
     for (const auto& c : cases) {
         FontGenSettings settings = DemoSettings();
@@ -113,6 +119,41 @@ TEST_F(FontGeneratorOutput, RefusesWhatItCannotBuild) {
         EXPECT_EQ(font->mTexturePages[0].mPendingPixelData.size(), 256u * 256u);
         K3RenderResource::Destroy(font);
     }
+}
+
+// A distance-field font: marked as one (and stored so), each glyph's field a spread wider on
+// every side than its coverage, above 0.5 inside the outline and below it at the corners.
+TEST_F(FontGeneratorOutput, DistanceFieldGlyphs) {
+    FontGenSettings settings = DemoSettings();
+    settings.mbDistanceField = true;
+    settings.mDistanceSpread = 4;
+    auto* built = new Font;
+    std::string error;
+    ASSERT_TRUE(FontGenerator::Build(settings, built, &error)) << error;
+    EXPECT_TRUE(built->mIsDistanceField);
+    auto* plain = new Font;
+    ASSERT_TRUE(FontGenerator::Build(DemoSettings(), plain, &error)) << error;
+    for (uint32_t code : {uint32_t('A'), uint32_t('W'), uint32_t('g')}) {
+        const Font::GlyphInfo& field = built->mGlyphInfo[code];
+        const Font::GlyphInfo& coverage = plain->mGlyphInfo[code];
+        EXPECT_NEAR(field.mWidth, coverage.mWidth + 2.0f * 4.0f, 2.0f) << code;
+        EXPECT_NEAR(field.mXOffset, coverage.mXOffset - 4.0f, 1.0f) << code;
+        EXPECT_EQ(field.mXAdvance, coverage.mXAdvance) << code;
+        const K3Texture& page = built->mTexturePages[field.mTexturePage];
+        const int32_t x = int32_t(field.mGlyph.left * 256.0f + 0.5f), y = int32_t(field.mGlyph.top * 256.0f + 0.5f);
+        EXPECT_LT(Coverage(page, x, y), 128) << code;  // a corner lies outside the outline
+        int32_t inside = 0;
+        for (int32_t row = 0; row < int32_t(field.mHeight); ++row)
+            for (int32_t column = 0; column < int32_t(field.mWidth); ++column)
+                inside += Coverage(page, x + column, y + row) > 128;
+        EXPECT_GT(inside, 4) << code;
+    }
+    const StreamImage image = WriteImage(*built);
+    auto* read = new Font;
+    ASSERT_EQ(ReadBytes(*read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_TRUE(read->mIsDistanceField);
+    for (Font* font : {built, plain, read})
+        K3RenderResource::Destroy(font);
 }
 
 }  // namespace font_generator_test

@@ -119,11 +119,8 @@ void TextGeometryGroup::Draw(RenderView& view, Camera* camera, const TextDrawPar
     const drawsupport::DrawContext context = drawsupport::ContextOf(*pass);
     if (drawsupport::FindProgram(context, kEffectSimple, kNoFeatures, 0, kBlendMode, 0) == nullptr)
         return;
-    int32_t gameWidth = pass->mWidth, gameHeight = pass->mHeight;
-    if (view.mpScene != nullptr && view.mpScene->mpGraph != nullptr)
-        view.mpScene->mpGraph->GetGameViewSize(&gameWidth, &gameHeight);
     K3EffectParameters cameraParams;
-    if (!MakeCameraParameters(context, *pass, *camera, gameWidth, gameHeight, &cameraParams))
+    if (!MakeCameraParameters(view, *pass, *camera, &cameraParams))
         return;
     const bool background = (mFlags & kFlagBackground) != 0 && mpBackground != nullptr;
     if (background)
@@ -139,6 +136,15 @@ void TextGeometryGroup::Draw(RenderView& view, Camera* camera, const TextDrawPar
         chunk->Draw(view, chunkParams, cameraParams, counter);
         remaining -= chunk->GetGlyphCapacity();
     }
+}
+
+bool TextGeometryGroup::MakeCameraParameters(RenderView& view, RenderPass& pass, Camera& camera,
+                                             K3EffectParameters* pOut) {
+    int32_t gameWidth = pass.mWidth, gameHeight = pass.mHeight;
+    if (view.mpScene != nullptr && view.mpScene->mpGraph != nullptr)
+        view.mpScene->mpGraph->GetGameViewSize(&gameWidth, &gameHeight);
+    return textgeometrygroup::MakeCameraParameters(drawsupport::ContextOf(pass), pass, camera, gameWidth, gameHeight,
+                                                   pOut);
 }
 
 void TextGeometryGroup::DrawBackground(RenderView& view, const TextDrawParams& params,

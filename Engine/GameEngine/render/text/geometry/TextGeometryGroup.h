@@ -13,6 +13,7 @@
 class Camera;
 class K3GFXVertexState;
 class RenderFrame;
+class RenderPass;
 class RenderView;
 class TextGeometry;
 struct K3EffectParameters;
@@ -43,6 +44,9 @@ public:
     // Draw items of the background and the chunks into the view's pass params.mPass, seen
     // through `camera`.
     void Draw(RenderView& view, Camera* camera, const TextDrawParams& params);
+    // The camera block of `camera` for the view's pass `pass`, in a group of its own on the
+    // frame's heap that every item of one text draw shares. False when the heap refuses.
+    static bool MakeCameraParameters(RenderView& view, RenderPass& pass, Camera& camera, K3EffectParameters* pOut);
 
     const Vector2& GetBoundsMin() const { return mBoundsMin; }
     const Vector2& GetBoundsMax() const { return mBoundsMax; }

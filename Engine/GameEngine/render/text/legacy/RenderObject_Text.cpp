@@ -7,6 +7,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/text/Font.h"
 #include "render/text/layout/DialogTextLookup.h"
 #include "resource/propertyset/PropertySet.h"

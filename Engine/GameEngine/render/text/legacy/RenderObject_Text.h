@@ -24,7 +24,10 @@ class Agent;
 class Font;
 struct LegacyTextExtent;
 class HandleBase;
+class K3GFXVertexState;
 class PlaybackController;
+class RenderFrame;
+class RenderView;
 class PropertySet;
 class ResourceConcreteLocation;
 class Scene;
@@ -34,8 +37,26 @@ struct LegacyTextVertex {
     float x = 0.0f, y = 0.0f, z = 0.0f, u = 0.0f, v = 0.0f;
 };
 
+// Where one view shows the text: the orthographic space the size of the reference screen
+// (width widened or narrowed to the view's aspect), its depth range, and the text's scale and
+// translation in it.
+struct LegacyTextPlacement {
+    float mSpaceWidth = 0.0f;
+    float mSpaceHeight = 0.0f;
+    float mNear = 0.0f;
+    float mFar = 100.0f;
+    bool mbDepthThrough = false;  // the projection passes z unchanged
+    Vector3 mTranslation;
+    Vector3 mScale;
+};
+
 class RenderObject_Text : public RenderObjectInterface {
 public:
+    static constexpr int32_t kPassMainAlpha = 6;
+    // Quads of one glyph vertex state: the shared quad list numbers 16,384, and a draw item
+    // counts its vertices in 16 bits, so a larger page is drawn from several states.
+    static constexpr int32_t kQuadsPerBatch = 16383;
+
     // Twelve background vertices cut the corners of the widened extent.
     static constexpr int32_t kBackgroundVertexCount = 12;
 
@@ -74,6 +95,9 @@ public:
     // Whether glyphs of zero width still draw and advance (a script switch, off at start).
     static void SetRenderEmptyChars(bool on);
     static bool GetRenderEmptyChars();
+    // Every legacy text built before `frame` builds again at its next draw (-1 at start).
+    static void SetTextRefreshFrame(int32_t frame);
+    static int32_t GetTextRefreshFrame();
 
     explicit RenderObject_Text(Scene* scene);
     ~RenderObject_Text() override;
@@ -120,6 +144,7 @@ public:
     // Moves the controller to the start of the next page; false without a controller.
     bool AdvancePage();
     void SetPlaybackController(PlaybackController* controller);
+    PlaybackController* GetPlaybackController() const { return mpPlaybackController.Get(); }
     float GetWidth() { return GetWidth(GetText()); }
     float GetWidth(const String& text) const { return MeasureLineWidth(text, 0); }
     float GetHeight() { return GetHeight(GetText()); }
@@ -131,6 +156,19 @@ public:
     // The first character of `page` and its last one; -1 for a page outside the table.
     int32_t GetPageStart(int32_t page) const;
     int32_t GetPageEnd(int32_t page) const;
+
+    // ---- Drawing ----
+    // The frame's draw: DrawView for every view of `views` that `viewMask` holds.
+    void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
+    // The draw of one view: builds and uploads when out of date, places the text and adds the
+    // background and one glyph item per font texture page (two with a shadow) to pass 6.
+    void DrawView(::RenderView& view);
+    // Places the text for `view` (the anchor projected, confined with "Text Confine"); false
+    // when no camera sees it or it lies wholly outside the reference space.
+    bool PlaceForView(::RenderView& view, const String& text, LegacyTextPlacement* pOut);
+    // The glyph vertex states of the last upload, one per kQuadsPerBatch quads.
+    int32_t GetGlyphBatchCount() const { return int32_t(mGlyphVertexStates.size()); }
+    const K3GFXVertexState* GetGlyphVertexState(int32_t batch) const { return mGlyphVertexStates[size_t(batch)].Get(); }
 
     // ---- Geometry ----
     // Rebuilds the pages, picks the playback page and lays its glyph quads out, one run per
@@ -189,6 +227,10 @@ private:
     const Font* LoadedFont() const;
     // Lays out the characters from `begin` to `end` (the current page of `text`), writing the
     // quads of `texturePage` after `indexCount` and widening `extent`.
+    // Writes the last build's quads and background into vertex states of `frame`.
+    bool UploadGeometry(RenderFrame* frame);
+    // The byte offset of character `index` of `text`.
+    int32_t CharOffset(const String& text, int32_t index) const;
     void LayOutTexturePage(const Font& font, const String& text, const char* begin, const char* end,
                            int32_t texturePage, int32_t& indexCount, LegacyTextExtent& extent);
 
@@ -236,6 +278,9 @@ private:
     Vector2 mBackground[kBackgroundVertexCount];
     float mBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int32_t mLastBuildFrame = -1;
+    std::vector<Ptr<K3GFXVertexState>> mGlyphVertexStates;
+    Ptr<K3GFXVertexState> mpBackgroundVertexState;
+    bool mbUploadPending = false;
 };
 
 KV_META_CLASS_NAME(RenderObject_Text)

@@ -22,6 +22,7 @@ struct LegacyTextExtent {
 void RenderObject_Text::BuildGeometry(const String& text) {
     mbGeometryDirty = false;
     mLastBuildFrame = EngineFrameCounters::GetFrameNumber();
+    mbUploadPending = true;
     const Font* font = LoadedFont();
     if (font == nullptr)
         return;

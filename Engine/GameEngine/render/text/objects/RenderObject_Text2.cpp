@@ -656,6 +656,16 @@ bool RenderObject_Text2::PlaceForView(::RenderView& view, Vector3& position, Qua
     return true;
 }
 
+void RenderObject_Text2::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
+    (void)drawContext;
+    int32_t bit = 0;
+    views.ForEach([&](::RenderView* view) {
+        if (view != nullptr && bit < 64 && (viewMask & (uint64_t(1) << bit)) != 0)
+            RenderView(*view);
+        ++bit;
+    });
+}
+
 void RenderObject_Text2::RenderView(::RenderView& view) {
     using namespace rendertext2;
     const bool background = (mFlags & kFlagBackground) != 0;

@@ -88,6 +88,8 @@ public:
     void Update(RenderFrame* frame);
     // Per view: builds when needed, places the text and adds its draw items.
     void RenderView(::RenderView& view);
+    // The frame's draw: RenderView for every view of `views` that `viewMask` holds.
+    void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
 
     // Share of the text's glyphs to show, 0 to 1.
     float GetRevealFraction() const;

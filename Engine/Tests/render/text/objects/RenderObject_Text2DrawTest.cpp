@@ -130,3 +130,19 @@ TEST_F(Text2Draw, ADeletedPageMakesTheNextDrawBuildAgain) {
     EXPECT_GE(mpText->GetLastBuildFrame(), built);
     EXPECT_EQ(page->GetDeletionCallbackCount(), 1);
 }
+
+// The frame's draw reaches every view its mask holds, and only those.
+TEST_F(Text2Draw, TheFrameDrawReachesTheViewsOfItsMask) {
+    rendertext2drawtest::StillWindow window;
+    drawtest::DrawFrame frame(*mpServices, rendertext2drawtest::kWidth, rendertext2drawtest::kHeight, true);
+    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    RenderObjectViewChunk chunk;
+    chunk.mpViews[0] = frame.mpView;
+    RenderObjectViewList views;
+    views.mpNewest = &chunk;
+    views.mNewestCount = 1;
+    mpText->Render(views, 0, nullptr);
+    EXPECT_TRUE(frame.Items().empty());
+    mpText->Render(views, 1, nullptr);
+    EXPECT_EQ(frame.Items().size(), 1u);
+}

@@ -193,3 +193,42 @@ TEST_F(Text2Frames, MarkupStylesAndShadow) {
     EXPECT_GE(frame.Items().size(), 3u);  // plate, shadows, glyphs
     ExecuteAndCompare(frame, "text-markup-styles");
 }
+
+// A distance-field font through "SceneText", drawn three times its size: the edges stay
+// smooth where a coverage font would show its texels.
+TEST_F(Text2Frames, DistanceFieldFont) {
+    using rendertext2frames::Enum;
+    FontGenSettings settings;
+    settings.mFontPath = PLAYHOST_DEMO_FONT_SOURCE;
+    settings.mName = "field";
+    settings.mPixelSize = 16;
+    settings.mCodes = FontGenSettings::Latin1Codes();
+    settings.mbDistanceField = true;
+    auto* font = new Font;
+    std::string error;
+    ASSERT_TRUE(FontGenerator::Build(settings, font, &error)) << error;
+    ASSERT_EQ(font->UploadPages(), font->mTexturePages.GetSize());
+    const Handle<Font> field(HandleObjectCache::Get()->AddGeneratedObject(font, GetTypeDescription<Font>(),
+                                                                          Symbol("field.font"), false));
+    const char* agent = "centre";
+    SetKey(agent, "Text Font", field);
+    SetKey(agent, "Text String", String("Quay 7"));
+    SetKey(agent, "Text Scale", 3.0f);
+    SetKey(agent, "Text Alignment Horizontal", Enum<EnumHTextAlignmentType>(2));
+    SetKey(agent, "Text Alignment Vertical", Enum<EnumVTextAlignmentType>(2));
+    SetKey(agent, "Text Reference Screen Size", Vector2(256.0f, 144.0f));
+    SetKey(agent, "Text Color", Color(1.0f, 0.8f, 0.3f, 1.0f));
+    Camera camera;
+    camera.SetWorldMatrix(Matrix4());
+    camera.SetViewMatrix(Matrix4());
+    camera.SetProjectionMatrix(Matrix4());
+    rendertext2frames::StillWindow window;
+    drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
+                              true, &camera);
+    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(agent));
+    ASSERT_NE(text, nullptr);
+    text->RenderView(*frame.mpView);
+    ASSERT_FALSE(frame.Items().empty());
+    ExecuteAndCompare(frame, "text-distance-field");
+}
