@@ -13,7 +13,8 @@
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
-// pictures ("*.png") ".d3dtx" textures; every other input (enciphered scripts,
+// pictures ("*.png") ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
+// "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -131,6 +132,7 @@
 
 #include "GameData/ChoreSource.h"
 #include "GameData/MaterialSource.h"
+#include "GameData/MeshSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
@@ -967,6 +969,44 @@ Ptr<DataStream> BuildAgentMap(const std::string& path, const std::string& name) 
     });
 }
 
+// The whole text of `path`; false (with a message) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* pText) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    *pText = text.str();
+    return true;
+}
+
+// A mesh source ("quay.mesh.json", GameData/MeshSource.h) becomes "quay.d3dmesh"; the skeleton
+// source it names is read from the mesh source's own folder.
+Ptr<DataStream> BuildMesh(const std::string& path, const std::string& name) {
+    std::string text, skeletonText, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    const std::string skeleton = GetMeshSkeletonSource(text);
+    if (!skeleton.empty()) {
+        const size_t slash = path.find_last_of('/');
+        const std::string skeletonPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + skeleton;
+        if (skeleton.find('/') != std::string::npos) {
+            std::fprintf(stderr, "%s: the skeleton source must lie beside the mesh source\n", path.c_str());
+            return Ptr<DataStream>();
+        }
+        if (!ReadWholeFile(skeletonPath, &skeletonText))
+            return Ptr<DataStream>();
+    }
+    D3DMesh mesh;
+    if (!BuildMeshFromJson(text, name, skeleton.empty() ? nullptr : &skeletonText, mesh, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(mesh, name);
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -1039,6 +1079,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".overlay.txt")) {
         name.resize(name.size() - 4);
         data = BuildOverlay(path, name);
+    } else if (EndsWith(name, ".mesh.json")) {
+        name.resize(name.size() - std::string(".mesh.json").size());
+        name += ".d3dmesh";
+        data = BuildMesh(path, name);
     } else if (EndsWith(name, ".png")) {
         name.resize(name.size() - 4);
         name += ".d3dtx";
