@@ -78,6 +78,7 @@ expected=(
   "Demo: agent gull destroyed, callback for gull"
   "Demo: actor crab plays agent crab (actor CRAB, model crab.d3dmesh)"
   "Demo: renderables lighthouse crab"
+  "Demo: harbour drawn"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
   "Demo: key A reached DemoOnKeyA through demo_keys.imap"
