@@ -21,6 +21,9 @@
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
 //     playhost_build_game_data --files <folder> <input>...   each built file into the folder
+//     playhost_build_game_data --material-keys <list.txt> <input>...   the programs (effect
+//         type and material key) the materials among the inputs ask for, for the effect
+//         package tool (playhost_build_effect_package --material-keys)
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -121,6 +124,7 @@
 // transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when
 // the archive was written, 1 otherwise (with a message on standard error naming the file and
 // line).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +132,7 @@
 #include <sstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameData/ChoreSource.h"
@@ -898,11 +903,11 @@ int BuildPass(const std::string& path) {
 
 // A material source ("rock.material.txt", GameData/MaterialSource.h) becomes the material set
 // "rock.prop", kept in the handle cache so that later materials may nest it.
-Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) {
+PropertySet* BuildMaterialSet(const std::string& path, const std::string& name) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-        return Ptr<DataStream>();
+        return nullptr;
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -915,9 +920,54 @@ Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) 
     const std::string stem = name.substr(0, name.size() - std::string(".prop").size());
     if (!BuildMaterialFromText(text.str(), stem, *set, &error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return Ptr<DataStream>();
+        return nullptr;
     }
-    return WriteMetaStream(*set, name);
+    return set;
+}
+
+Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) {
+    PropertySet* set = BuildMaterialSet(path, name);
+    return set != nullptr ? WriteMetaStream(*set, name) : Ptr<DataStream>();
+}
+
+// --material-keys: the programs the materials among `inputs` are drawn with, one line each
+// ("<effect type> 0x<material key> <material> <pass>", each effect type and key once), for the
+// effect package tool to write; the list replaces `output` once whole.
+int WriteMaterialKeyList(const std::string& output, const std::vector<std::string>& inputs) {
+    std::string text = "# The material keys of the game data: effect type, key, material, pass.\n";
+    std::vector<std::pair<int32_t, uint64_t>> seen;
+    for (const std::string& path : inputs) {
+        std::string name = BaseName(path);
+        if (!EndsWith(name, ".material.txt"))
+            continue;
+        name = name.substr(0, name.size() - std::string(".material.txt").size()) + ".prop";
+        PropertySet* set = BuildMaterialSet(path, name);
+        if (set == nullptr)
+            return 1;
+        for (const MaterialProgramKey& key : ListMaterialProgramKeys(*set)) {
+            if (std::find(seen.begin(), seen.end(), std::make_pair(key.mEffectType, key.mMaterialKey)) != seen.end())
+                continue;
+            seen.emplace_back(key.mEffectType, key.mMaterialKey);
+            char line[256];
+            std::snprintf(line, sizeof(line), "%d 0x%016llx %s %s\n", key.mEffectType,
+                          static_cast<unsigned long long>(key.mMaterialKey), name.c_str(), key.mpPassName);
+            text += line;
+        }
+    }
+    const std::string temporary = output + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << text) || !out.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", temporary.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot write\n", output.c_str());
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
@@ -1143,8 +1193,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n"
-                     "       %s --files <folder> <input>...\n",
-                     argv[0], argv[0], argv[0]);
+                     "       %s --files <folder> <input>...\n       %s --material-keys <list.txt> <input>...\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,
@@ -1165,7 +1215,19 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     ChooseProjectLanguageDatabase(2, argc, argv);
-    if (std::string(argv[1]) == "--files") {
+    if (std::string(argv[1]) == "--material-keys") {
+        // Module sets first: materials may nest or inherit them.
+        std::vector<std::string> materials;
+        for (int i = 3; i < argc; ++i) {
+            std::string name;
+            if (BuildPass(argv[i]) == 0 && !BuildInput(argv[i], &name))
+                result = 1;
+            else if (BuildPass(argv[i]) != 0)
+                materials.push_back(argv[i]);
+        }
+        if (result == 0 && argc > 2)
+            result = WriteMaterialKeyList(argv[2], materials);
+    } else if (std::string(argv[1]) == "--files") {
         for (int pass = 0; pass < 3 && argc > 3; ++pass) {
             for (int i = 3; i < argc && result == 0; ++i) {
                 std::string name;
