@@ -41,6 +41,7 @@ constexpr int32_t kMeshFlagSkinned = 0x1;
 constexpr uint32_t kMeshStreamNormal = 3;
 constexpr uint32_t kMeshBatchDeformable = 0x1;
 constexpr int kMeshMaxSegments = 256;
+constexpr float kMeshPi = 3.14159265358979f;
 
 struct MeshVertex {
     Vector3 mPosition;
@@ -192,7 +193,7 @@ void MeshBuildCap(MeshPart& part, const Vector3& centre, float radius, int segme
     const uint32_t middle = MeshAddVertex(part, centre, normal, 0.5f * ru, 0.5f * rv);
     const uint32_t first = uint32_t(part.mVertices.size());
     for (int i = 0; i < segments; ++i) {
-        const float angle = 2.0f * float(M_PI) * float(i) / float(segments);
+        const float angle = 2.0f * kMeshPi * float(i) / float(segments);
         const float c = std::cos(angle), s = std::sin(angle);
         MeshAddVertex(part, {centre.x + radius * c, centre.y, centre.z + radius * s}, normal, (0.5f + 0.5f * c) * ru,
                       (0.5f + 0.5f * s) * rv);
@@ -208,7 +209,7 @@ void MeshBuildSide(MeshPart& part, const Vector3& base, float radius, float heig
     const uint32_t first = uint32_t(part.mVertices.size());
     for (int i = 0; i <= segments; ++i) {
         const float t = float(i) / float(segments);
-        const float angle = 2.0f * float(M_PI) * t;
+        const float angle = 2.0f * kMeshPi * t;
         const float c = std::cos(angle), s = std::sin(angle);
         Vector3 normal{c, 0, s};
         if (cone) {

@@ -41,7 +41,7 @@ struct Request {
 
 std::mutex sLock;
 std::vector<Request> sRequests;
-bool sbListening = false;  // the console listener of the captures after a line is installed
+bool sbCaptureListening = false;  // the console listener of the captures after a line is installed
 
 void OnCaptureConsoleLine(const TextBuffer::Line& line) {
     BackBufferCapture::OnConsoleLine(line.GetText(), FrameTimer::Get().GetFrameCount());
@@ -49,18 +49,19 @@ void OnCaptureConsoleLine(const TextBuffer::Line& line) {
 
 // The console listener, once, for the captures after a line (the console's lock is taken
 // before the capture lock there, never the other way round: nothing prints under sLock).
-void ListenToConsole() {
-    if (sbListening)
+void StartCaptureConsoleListener() {
+    if (sbCaptureListening)
         return;
-    sbListening = ConsoleBase::Get().AddListener(new FunctionImpl<void (*)(const TextBuffer::Line&)>(&OnCaptureConsoleLine));
+    sbCaptureListening =
+        ConsoleBase::Get().AddListener(new FunctionImpl<void (*)(const TextBuffer::Line&)>(&OnCaptureConsoleLine));
 }
 
-void StopListening() {
-    if (!sbListening)
+void StopCaptureConsoleListener() {
+    if (!sbCaptureListening)
         return;
     const FunctionImpl<void (*)(const TextBuffer::Line&)> probe(&OnCaptureConsoleLine);
     ConsoleBase::Get().RemoveListener(&probe);
-    sbListening = false;
+    sbCaptureListening = false;
 }
 
 // The fixed step while anything is pending, the measured one after.
@@ -99,7 +100,7 @@ void BackBufferCapture::RequestAfterLine(const std::string& line, int32_t frames
         sRequests.push_back(request);
         UpdateStep();
     }
-    ListenToConsole();
+    StartCaptureConsoleListener();
 }
 
 void BackBufferCapture::OnConsoleLine(const char* text, int32_t engineFrame) {
@@ -159,7 +160,7 @@ int32_t BackBufferCapture::ReportUnreached() {
         unreached.swap(sRequests);
         UpdateStep();
     }
-    StopListening();
+    StopCaptureConsoleListener();
     for (const ::Request& request : unreached) {
         if (!request.mAfterLine.empty() && request.mEngineFrame == 0)
             ConsolePrintf("Playhost: the line '%s' was not printed; nothing captured\n", request.mAfterLine.c_str());
@@ -175,7 +176,7 @@ void BackBufferCapture::Clear() {
         sRequests.clear();
         UpdateStep();
     }
-    StopListening();
+    StopCaptureConsoleListener();
 }
 
 bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pWhy) {
