@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameData/MeshSource.h"
+#include "PropertySetSource.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -357,6 +358,18 @@ TEST_F(MeshSource, FaultsAreNamed) {
     }
     EXPECT_EQ(GetMeshSkeletonSource(DemoSource("crab.mesh.json")), "crab.skl.json");
     EXPECT_EQ(GetMeshSkeletonSource("{]"), "");
+}
+
+// Scene and class sets name an agent's mesh with the "mesh" statement: a handle to the mesh file.
+TEST_F(MeshSource, SetsNameTheirMeshesByHandle) {
+    PropertySet set;
+    std::string error;
+    ASSERT_TRUE(ApplyPropertySetStatement("mesh D3D Mesh = quay.d3dmesh", set, &error)) << error;
+    const Handle<D3DMesh>* mesh = set.GetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), false);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetObjectName(), Symbol("quay.d3dmesh"));
+    EXPECT_FALSE(ApplyPropertySetStatement("mesh D3D Mesh = quay.prop", set, &error));
+    EXPECT_NE(error.find(".d3dmesh"), std::string::npos) << error;
 }
 
 }  // namespace mesh_source_test
