@@ -5,14 +5,19 @@
 # frame by the overlay's own passes (--capture-overlay), which do not move when the engine
 # frame the title starts on does: demo-title-in-1 to -4 (from black to whole) and
 # demo-title-out-1 to -8 (to black, back to the game, and the game without the title).
+# Then the harbour, drawn at two technique levels set from the user's preferences ("Demo
+# Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
+# harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
+# compared with demo-harbour-low and demo-harbour-medium2.
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
-#        <reference folder> <output folder>
+#        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
 program="$1"
 demo="$2"
 compare="$3"
 references="$4"
 output="$5"
+buildgamedata="$6"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 fail() { echo "demo-title-run: $*" >&2; exit 1; }
 
@@ -44,3 +49,25 @@ for name in "${names[@]}"; do
     fail "frame $name differs from its reference"
 done
 echo "demo-title-run: frames ${names[*]} match their references"
+
+# The harbour at technique levels 3 and 2, each in a game folder and user folder of its own.
+for level in "3 low" "4 medium2"; do
+  set -- $level
+  quality="$1"
+  name="demo-harbour-$2"
+  rm -rf "$work/Demo" "$XDG_DATA_HOME"
+  cp -r "$demo" "$work/Demo"
+  mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+  printf 'int Demo Quality Level = %s\n' "$quality" >"$work/prefs.prop.txt"
+  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
+    fail "the preferences could not be written"
+  timeout 120 "$program" --frames 150 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "$work/Demo" \
+    >"$work/out" 2>"$work/err"
+  status=$?
+  grep -E '^(Demo: (quality|harbour)|Playhost: frame)' "$work/out"
+  [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
+  grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
+  grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
+  "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
+done
+echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"

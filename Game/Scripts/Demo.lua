@@ -1146,6 +1146,57 @@ local function LookAtTheLighthouse()
         turned))
 end
 
+-- The harbour drawn ("harbour drawn" stage): harbour_cam looks at the lighthouse on its quay
+-- from the sea, the crab before the tower facing the camera with its left claw raised
+-- (crab_pinch.chore held at 1 s). The view holds still for frames before and after the line
+-- "Demo: harbour drawn", which the frame capture after a console line waits for
+-- (Playhost.DrawsTheDemo); then the camera and the crab go back where they were.
+local function DrawTheHarbour()
+    -- The title stays up its minimum time into the next stages: the harbour shows once it is gone.
+    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end)
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    local pinch = ChorePlay("crab_pinch")
+    assert(pinch ~= nil, "ChorePlay answered no controller")
+    ControllerPause(pinch)
+    ControllerSetTime(pinch, 1)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    assert(AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y > 0.3, "the claw is not raised")
+    Say("harbour drawn")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    -- The claw back at rest before the chore goes, as the "skeleton" stage expects to find it.
+    ControllerSetTime(pinch, 0)
+    WaitForNextFrame()
+    ControllerKill(pinch)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
+-- The renderer's quality level from the user's preferences ("Demo Quality Level", as
+-- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
+-- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
+-- renderer keeps its own level and nothing is said.
+local function ApplyQualityPreference()
+    local quality = PropertyGet(GetPreferences(), "Demo Quality Level")
+    if type(quality) == "number" then
+        RenderSetCurQualityLevel(quality)
+        Say("quality level " .. RenderGetCurQualityLevel())
+    end
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1181,6 +1232,7 @@ function Demo.Boot()
         return
     end
     Say("boot")
+    ApplyQualityPreference()
     RunStages({
         { "title", ShowTitle },
         { "scene", OpenScene },
@@ -1188,6 +1240,7 @@ function Demo.Boot()
         { "agents", PlayWithAgents },
         { "actors", MapActors },
         { "renderables", ReadRenderables },
+        { "harbour drawn", DrawTheHarbour },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

@@ -1,5 +1,9 @@
 // playhost_build_effect_package <manifest> <spirv-dir> <output.k3fxpack>: packs the compiled
 // variants of an effect manifest (Engine/Shaders/EffectManifest.txt) into one effect package.
+// With --material-keys <list.txt> first (the list the game-data tool writes: lines "<effect
+// type> <material key> ..."), the package holds instead, for each listed key, every manifest
+// variant of its effect type again under that material key: the programs a game's materials
+// ask for by key, with only the shaders they use.
 // Each variant becomes a program record with one graphics pass of its vertex and pixel
 // shader. Each module is stored in the platform's shader data layout, its bound blocks and
 // textures matched to the parameter slots by name; those slots make the shader's parameter
@@ -15,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/jobs/JobScheduler.h"
@@ -47,6 +52,7 @@ struct Variant {
     uint32_t type = 0;
     uint64_t features = 0;
     int32_t quality = 0;
+    uint64_t materialKey = 0;
     uint32_t vertexShader = 0;
     uint32_t pixelShader = 0;
     K3RenderStateBlock stateValues;  // the pass's render-state fields and which ones it sets
@@ -195,6 +201,8 @@ public:
         return true;
     }
     void AddVariant(const Variant& variant) { mVariants.push_back(variant); }
+    const std::vector<Variant>& GetVariants() const { return mVariants; }
+    void SetVariants(std::vector<Variant> variants) { mVariants = std::move(variants); }
     Variant* GetLastVariant() { return mVariants.empty() ? nullptr : &mVariants.back(); }
 
     std::string Content() const {
@@ -215,8 +223,8 @@ public:
             Put(table, variant.type);
             Put(table, uint32_t(variant.features));
             Put(table, uint32_t(variant.features >> 32));
-            Put(table, 0);  // material key
-            Put(table, 0);
+            Put(table, uint32_t(variant.materialKey));
+            Put(table, uint32_t(variant.materialKey >> 32));
             Put(table, uint32_t(variant.quality));
             Put(table, 1);  // one pass
             Put(table, 0);  // no sampler overrides
@@ -284,7 +292,60 @@ bool ReadStateLine(std::istringstream& fields, Variant* variant, std::string* wh
     return true;
 }
 
-bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, Builder* builder) {
+// A material key list: (effect type, key) pairs; '#' lines are comments. False with a message
+// for a line without both numbers or with key 0.
+bool ReadMaterialKeys(const std::string& path, std::vector<std::pair<uint32_t, uint64_t>>* pKeys) {
+    std::ifstream list(path);
+    if (!list) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    for (int32_t number = 1; std::getline(list, line); ++number) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string type, key;
+        char* typeEnd = nullptr;
+        char* keyEnd = nullptr;
+        if (fields >> type >> key) {
+            const unsigned long effectType = std::strtoul(type.c_str(), &typeEnd, 10);
+            const unsigned long long materialKey = std::strtoull(key.c_str(), &keyEnd, 16);
+            if (*typeEnd == 0 && *keyEnd == 0 && materialKey != 0 && effectType < 1024) {
+                pKeys->emplace_back(uint32_t(effectType), uint64_t(materialKey));
+                continue;
+            }
+        }
+        std::fprintf(stderr, "%s:%d: expected \"<effect type> <material key in hex>\"\n", path.c_str(), number);
+        return false;
+    }
+    return true;
+}
+
+// Every variant of a listed key's effect type once per key, under that key; a listed effect
+// type without variants is said on standard error (its materials find no program).
+std::vector<Variant> MaterialVariants(const std::vector<Variant>& variants,
+                                      const std::vector<std::pair<uint32_t, uint64_t>>& keys) {
+    std::vector<Variant> keyed;
+    for (const auto& [type, key] : keys) {
+        size_t found = 0;
+        for (const Variant& variant : variants)
+            if (variant.type == type) {
+                keyed.push_back(variant);
+                keyed.back().materialKey = key;
+                ++found;
+            }
+        if (found == 0)
+            std::fprintf(stderr, "material key 0x%016llx: the manifest has no variant of effect type %u\n",
+                         static_cast<unsigned long long>(key), type);
+    }
+    return keyed;
+}
+
+// `wanted` (when given) names the effect types whose lines are read; the others are skipped
+// unread, their SPIR-V included.
+bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, Builder* builder,
+                  const std::vector<uint32_t>* wanted = nullptr) {
     std::ifstream manifest(manifestPath);
     if (!manifest) {
         std::fprintf(stderr, "%s: cannot read\n", manifestPath.c_str());
@@ -292,6 +353,7 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
     }
     std::string line;
     int32_t number = 0;
+    bool skipping = false;  // the last variant line was of an effect type not wanted
     while (std::getline(manifest, line)) {
         ++number;
         if (line.empty() || line[0] == '#')
@@ -299,6 +361,8 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
         std::istringstream fields(line);
         std::string why;
         if (line.compare(0, 6, "state ") == 0) {
+            if (skipping)
+                continue;
             std::string word;
             fields >> word;
             if (!ReadStateLine(fields, builder->GetLastVariant(), &why)) {
@@ -316,6 +380,9 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
             return false;
         }
         variant.features = std::strtoull(bits.c_str(), nullptr, 16);
+        skipping = wanted != nullptr && std::find(wanted->begin(), wanted->end(), variant.type) == wanted->end();
+        if (skipping)
+            continue;  // and its state lines with it
         std::string vertex, pixel;
         if (!ReadFile(spirvDir + "/" + name + ".vs.spv", &vertex) || !ReadFile(spirvDir + "/" + name + ".ps.spv", &pixel)) {
             std::fprintf(stderr, "%s: the SPIR-V of %s is missing\n", manifestPath.c_str(), name.c_str());
@@ -353,10 +420,15 @@ bool WritePackage(const std::string& content, const std::string& output) {
 }  // namespace effectpackagebuild
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <manifest> <spirv-dir> <output.k3fxpack>\n", argv[0]);
+    const bool keyed = argc == 6 && std::strcmp(argv[1], "--material-keys") == 0;
+    if (argc != 4 && !keyed) {
+        std::fprintf(stderr, "usage: %s [--material-keys <list.txt>] <manifest> <spirv-dir> <output.k3fxpack>\n",
+                     argv[0]);
         return 1;
     }
+    const char* const manifest = argv[keyed ? 3 : 1];
+    const char* const spirv = argv[keyed ? 4 : 2];
+    const char* const output = argv[keyed ? 5 : 3];
     ThreadRegistry::Initialize();
     KVAllocator::Setup();
     AsyncHeap::Create();
@@ -367,11 +439,19 @@ int main(int argc, char** argv) {
         K3EffectParameterTables::Initialize();
         K3RenderStateBlock::InitTables();
         effectpackagebuild::Builder builder;
-        if (effectpackagebuild::ReadManifest(argv[1], argv[2], &builder)) {
-            if (effectpackagebuild::WritePackage(builder.Content(), argv[3]))
+        std::vector<std::pair<uint32_t, uint64_t>> keys;
+        std::vector<uint32_t> types;
+        bool read = !keyed || effectpackagebuild::ReadMaterialKeys(argv[2], &keys);
+        for (const auto& entry : keys)
+            types.push_back(entry.first);
+        read = read && effectpackagebuild::ReadManifest(manifest, spirv, &builder, keyed ? &types : nullptr);
+        if (read && keyed)
+            builder.SetVariants(effectpackagebuild::MaterialVariants(builder.GetVariants(), keys));
+        if (read) {
+            if (effectpackagebuild::WritePackage(builder.Content(), output))
                 result = 0;
             else
-                std::fprintf(stderr, "%s: cannot write\n", argv[3]);
+                std::fprintf(stderr, "%s: cannot write\n", output);
         }
     }
     DataStreamContainerCache::Destroy();

@@ -13,13 +13,17 @@
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
-// pictures ("*.png") ".d3dtx" textures; every other input (enciphered scripts,
+// pictures ("*.png") ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
+// "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
 //     playhost_build_game_data --files <folder> <input>...   each built file into the folder
+//     playhost_build_game_data --material-keys <list.txt> <input>...   the programs (effect
+//         type and material key) the materials among the inputs ask for, for the effect
+//         package tool (playhost_build_effect_package --material-keys)
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -121,6 +125,7 @@
 // transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when
 // the archive was written, 1 otherwise (with a message on standard error naming the file and
 // line).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,10 +133,12 @@
 #include <sstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameData/ChoreSource.h"
 #include "GameData/MaterialSource.h"
+#include "GameData/MeshSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
@@ -908,11 +915,11 @@ int BuildPass(const std::string& path) {
 
 // A material source ("rock.material.txt", GameData/MaterialSource.h) becomes the material set
 // "rock.prop", kept in the handle cache so that later materials may nest it.
-Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) {
+PropertySet* BuildMaterialSet(const std::string& path, const std::string& name) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-        return Ptr<DataStream>();
+        return nullptr;
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -925,9 +932,54 @@ Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) 
     const std::string stem = name.substr(0, name.size() - std::string(".prop").size());
     if (!BuildMaterialFromText(text.str(), stem, *set, &error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return Ptr<DataStream>();
+        return nullptr;
     }
-    return WriteMetaStream(*set, name);
+    return set;
+}
+
+Ptr<DataStream> BuildMaterial(const std::string& path, const std::string& name) {
+    PropertySet* set = BuildMaterialSet(path, name);
+    return set != nullptr ? WriteMetaStream(*set, name) : Ptr<DataStream>();
+}
+
+// --material-keys: the programs the materials among `inputs` are drawn with, one line each
+// ("<effect type> 0x<material key> <material> <pass>", each effect type and key once), for the
+// effect package tool to write; the list replaces `output` once whole.
+int WriteMaterialKeyList(const std::string& output, const std::vector<std::string>& inputs) {
+    std::string text = "# The material keys of the game data: effect type, key, material, pass.\n";
+    std::vector<std::pair<int32_t, uint64_t>> seen;
+    for (const std::string& path : inputs) {
+        std::string name = BaseName(path);
+        if (!EndsWith(name, ".material.txt"))
+            continue;
+        name = name.substr(0, name.size() - std::string(".material.txt").size()) + ".prop";
+        PropertySet* set = BuildMaterialSet(path, name);
+        if (set == nullptr)
+            return 1;
+        for (const MaterialProgramKey& key : ListMaterialProgramKeys(*set)) {
+            if (std::find(seen.begin(), seen.end(), std::make_pair(key.mEffectType, key.mMaterialKey)) != seen.end())
+                continue;
+            seen.emplace_back(key.mEffectType, key.mMaterialKey);
+            char line[256];
+            std::snprintf(line, sizeof(line), "%d 0x%016llx %s %s\n", key.mEffectType,
+                          static_cast<unsigned long long>(key.mMaterialKey), name.c_str(), key.mpPassName);
+            text += line;
+        }
+    }
+    const std::string temporary = output + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << text) || !out.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", temporary.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot write\n", output.c_str());
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
@@ -977,6 +1029,44 @@ Ptr<DataStream> BuildAgentMap(const std::string& path, const std::string& name) 
     return BuildFromTextSource<AgentMap>(path, name, [](const std::string& text, AgentMap& map, std::string* pError) {
         return BuildAgentMapFromText(text, map, pError);
     });
+}
+
+// The whole text of `path`; false (with a message) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* pText) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    *pText = text.str();
+    return true;
+}
+
+// A mesh source ("quay.mesh.json", GameData/MeshSource.h) becomes "quay.d3dmesh"; the skeleton
+// source it names is read from the mesh source's own folder.
+Ptr<DataStream> BuildMesh(const std::string& path, const std::string& name) {
+    std::string text, skeletonText, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    const std::string skeleton = GetMeshSkeletonSource(text);
+    if (!skeleton.empty()) {
+        const size_t slash = path.find_last_of('/');
+        const std::string skeletonPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + skeleton;
+        if (skeleton.find('/') != std::string::npos) {
+            std::fprintf(stderr, "%s: the skeleton source must lie beside the mesh source\n", path.c_str());
+            return Ptr<DataStream>();
+        }
+        if (!ReadWholeFile(skeletonPath, &skeletonText))
+            return Ptr<DataStream>();
+    }
+    D3DMesh mesh;
+    if (!BuildMeshFromJson(text, name, skeleton.empty() ? nullptr : &skeletonText, mesh, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(mesh, name);
 }
 
 // Builds one input; its resource name goes to `pName`.
@@ -1051,6 +1141,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".overlay.txt")) {
         name.resize(name.size() - 4);
         data = BuildOverlay(path, name);
+    } else if (EndsWith(name, ".mesh.json")) {
+        name.resize(name.size() - std::string(".mesh.json").size());
+        name += ".d3dmesh";
+        data = BuildMesh(path, name);
     } else if (EndsWith(name, ".png")) {
         name.resize(name.size() - 4);
         name += ".d3dtx";
@@ -1111,8 +1205,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n"
-                     "       %s --files <folder> <input>...\n",
-                     argv[0], argv[0], argv[0]);
+                     "       %s --files <folder> <input>...\n       %s --material-keys <list.txt> <input>...\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,
@@ -1133,7 +1227,19 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     ChooseProjectLanguageDatabase(2, argc, argv);
-    if (std::string(argv[1]) == "--files") {
+    if (std::string(argv[1]) == "--material-keys") {
+        // Module sets first: materials may nest or inherit them.
+        std::vector<std::string> materials;
+        for (int i = 3; i < argc; ++i) {
+            std::string name;
+            if (BuildPass(argv[i]) == 0 && !BuildInput(argv[i], &name))
+                result = 1;
+            else if (BuildPass(argv[i]) != 0)
+                materials.push_back(argv[i]);
+        }
+        if (result == 0 && argc > 2)
+            result = WriteMaterialKeyList(argv[2], materials);
+    } else if (std::string(argv[1]) == "--files") {
         for (int pass = 0; pass < 3 && argc > 3; ++pass) {
             for (int i = 3; i < argc && result == 0; ++i) {
                 std::string name;

@@ -279,11 +279,17 @@ private:
     bool Pass(std::istringstream& fields) {
         int32_t pass = -1, blendClass = -1;
         if (!(fields >> pass >> blendClass) || pass < 0 || pass > 15 || blendClass < 0 || blendClass > 3)
-            return Fail("expected: pass <pass 0-15> <blend class 0-3>");
+            return Fail("expected: pass <pass 0-15> <blend class 0-3> [material key]");
+        std::string key, extra;
+        fields >> key;
+        if (fields >> extra)
+            return Fail("expected: pass <pass 0-15> <blend class 0-3> [material key]");
+        const uint64_t materialKey = key.empty() ? 0 : Symbol(key.c_str()).GetCRC();
         ForVariants([&](K3MaterialCompiledData& v) {
             K3MaterialPassData* data = v.mPasses.AddElement();
             data->mPassType = pass;
             data->mBlendMode = blendClass;
+            data->mMaterialCrc = materialKey;
             v.mMaterialPasses.Set(uint32_t(pass));
             v.mMaterialBlendModes.Set(uint32_t(blendClass));
         });
@@ -324,4 +330,24 @@ bool BuildMaterialFromText(const std::string& text, const std::string& name, Pro
     }
     reader.Finish();
     return true;
+}
+
+std::vector<MaterialProgramKey> ListMaterialProgramKeys(PropertySet& set) {
+    std::vector<MaterialProgramKey> keys;
+    const K3MaterialData* data = set.GetKeyValue<K3MaterialData>(Symbol("__K3MaterialData__"), false);
+    if (data == nullptr)
+        return keys;
+    for (const K3MaterialCompiledData& variant : data->mCompiledData)
+        for (const K3MaterialPassData& pass : variant.mPasses) {
+            const K3MaterialPassRow* row = MaterialSystemTables::GetPass(pass.mPassType);
+            if (pass.mMaterialCrc == 0 || pass.mPassType > 13 || row == nullptr || row->mEffectType < 0)
+                continue;
+            const MaterialProgramKey key{row->mEffectType, pass.mMaterialCrc, row->mpName};
+            const bool known = std::any_of(keys.begin(), keys.end(), [&](const MaterialProgramKey& k) {
+                return k.mEffectType == key.mEffectType && k.mMaterialKey == key.mMaterialKey;
+            });
+            if (!known)
+                keys.push_back(key);
+        }
+    return keys;
 }

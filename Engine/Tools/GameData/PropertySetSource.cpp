@@ -16,6 +16,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "resource/types/SoundData.h"
 
 namespace {
@@ -114,6 +115,14 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<SoundData> sound;
         sound.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<SoundData>());
         set.SetKeyValue(symbol, sound);
+    } else if (word == "mesh") {
+        if (!PssEndsWith(value, ".d3dmesh")) {
+            *pError = "mesh: a .d3dmesh resource name expected";
+            return false;
+        }
+        Handle<D3DMesh> mesh;
+        mesh.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<D3DMesh>());
+        set.SetKeyValue(symbol, mesh);
     } else if (word == "enum") {
         // A number for a key whose inherited type is an enum wrapper or a flags record (the
         // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type

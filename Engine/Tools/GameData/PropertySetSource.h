@@ -10,7 +10,8 @@
 //     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
-//     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>).
+//     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>),
+//     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>).
 //
 // The game-data tool reads its sources through it; a bad statement leaves the set as it was
 // for that key and names the fault.

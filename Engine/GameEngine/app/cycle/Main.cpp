@@ -166,7 +166,9 @@ int main(int argc, char** argv) {
     RegisterAreas();
     InstallQuitSignalHandlers();
     for (const FrameCaptureOption& capture : options.mCaptures) {
-        if (capture.mOverlayPhase != 0)
+        if (!capture.mAfterLine.empty())
+            BackBufferCapture::RequestAfterLine(capture.mAfterLine, capture.mFrame, capture.mPath);
+        else if (capture.mOverlayPhase != 0)
             BackBufferCapture::RequestOverlayPass(capture.mOverlayPhase, capture.mFrame, capture.mPath);
         else
             BackBufferCapture::Request(capture.mFrame, capture.mPath);

@@ -1,5 +1,7 @@
 #include "render/core/K3GFXResource.h"
 
+#include <vector>
+
 #include <new>
 #include <utility>
 
@@ -82,11 +84,17 @@ void GFXResourceLists::Destroy() {
     if (spLists == nullptr)
         return;
     ReleaseAllPending();
+    std::vector<K3GFXResource*> live;
     {
         CriticalSectionGuard guard(spLists->mLock);
-        while (K3GFXResource* r = spLists->mLive.PopHead())
+        while (K3GFXResource* r = spLists->mLive.PopHead()) {
             r->mListIndex = -1;
+            live.push_back(r);
+        }
     }
+    // Outside the lock: a buffer waits for its creation job here.
+    for (K3GFXResource* r : live)
+        r->ReleaseDeviceObjects();
     delete spLists;
     spLists = nullptr;
 }

@@ -15,6 +15,10 @@ public:
 
     // Called when the count reaches 0.
     virtual void OnZeroReferences() {}
+    // Renderer shutdown, before the device goes: lets go of the device objects behind the
+    // resource. Whatever still holds the resource (a mesh kept by the resource cache until the
+    // cache goes) keeps it without them.
+    virtual void ReleaseDeviceObjects() {}
 
     // Adds `delta` to the count and answers the new count. At 0 the resource goes to the
     // pending-release list, or is deleted at once when the lists do not exist.
@@ -49,7 +53,8 @@ private:
 class GFXResourceLists {
 public:
     static bool Create();
-    // Deletes every resource pending release and lets go of the live ones.
+    // Deletes every resource pending release and lets go of the live ones, which release their
+    // device objects first (ReleaseDeviceObjects): the device closes with none left.
     static void Destroy();
     static bool Exists();
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/callbacks/FunctionImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/time/FrameTimer.h"
 #include "gpu/GpuDevice.h"
@@ -29,15 +30,39 @@ PngWriteToFile LoadPngWriter() {
 }
 
 struct Request {
-    int32_t mEngineFrame = 0;   // 0 for an overlay pass
+    int32_t mEngineFrame = 0;   // 0 for an overlay pass, or while waiting for the console line
     uint32_t mRenderFrame = 0;  // 0: not built yet
     std::string mPath;
     int32_t mOverlayPhase = 0;
     int32_t mOverlayPass = 0;
+    std::string mAfterLine;     // the console line a capture after a line waits for
+    int32_t mFramesAfter = 0;
 };
 
 std::mutex sLock;
 std::vector<Request> sRequests;
+bool sbCaptureListening = false;  // the console listener of the captures after a line is installed
+
+void OnCaptureConsoleLine(const TextBuffer::Line& line) {
+    BackBufferCapture::OnConsoleLine(line.GetText(), FrameTimer::Get().GetFrameCount());
+}
+
+// The console listener, once, for the captures after a line (the console's lock is taken
+// before the capture lock there, never the other way round: nothing prints under sLock).
+void StartCaptureConsoleListener() {
+    if (sbCaptureListening)
+        return;
+    sbCaptureListening =
+        ConsoleBase::Get().AddListener(new FunctionImpl<void (*)(const TextBuffer::Line&)>(&OnCaptureConsoleLine));
+}
+
+void StopCaptureConsoleListener() {
+    if (!sbCaptureListening)
+        return;
+    const FunctionImpl<void (*)(const TextBuffer::Line&)> probe(&OnCaptureConsoleLine);
+    ConsoleBase::Get().RemoveListener(&probe);
+    sbCaptureListening = false;
+}
 
 // The fixed step while anything is pending, the measured one after.
 void UpdateStep() {
@@ -48,13 +73,13 @@ void UpdateStep() {
 
 void BackBufferCapture::Request(int32_t frame, const std::string& path) {
     std::lock_guard<std::mutex> guard(sLock);
-    sRequests.push_back({frame, 0, path, 0, 0});
+    sRequests.push_back({frame, 0, path, 0, 0, std::string(), 0});
     UpdateStep();
 }
 
 void BackBufferCapture::RequestOverlayPass(int32_t phase, int32_t pass, const std::string& path) {
     std::lock_guard<std::mutex> guard(sLock);
-    sRequests.push_back({0, 0, path, phase, pass});
+    sRequests.push_back({0, 0, path, phase, pass, std::string(), 0});
     UpdateStep();
 }
 
@@ -63,6 +88,28 @@ void BackBufferCapture::OnOverlayPass(int32_t phase, int32_t pass, uint32_t rend
     for (::Request& request : sRequests)
         if (request.mOverlayPhase == phase && request.mOverlayPass == pass && request.mRenderFrame == 0)
             request.mRenderFrame = renderFrame;
+}
+
+void BackBufferCapture::RequestAfterLine(const std::string& line, int32_t frames, const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(sLock);
+        ::Request request;
+        request.mPath = path;
+        request.mAfterLine = line;
+        request.mFramesAfter = frames;
+        sRequests.push_back(request);
+        UpdateStep();
+    }
+    StartCaptureConsoleListener();
+}
+
+void BackBufferCapture::OnConsoleLine(const char* text, int32_t engineFrame) {
+    if (text == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(sLock);
+    for (::Request& request : sRequests)
+        if (!request.mAfterLine.empty() && request.mEngineFrame == 0 && request.mAfterLine == text)
+            request.mEngineFrame = engineFrame + request.mFramesAfter;
 }
 
 bool BackBufferCapture::IsPending() {
@@ -113,15 +160,23 @@ int32_t BackBufferCapture::ReportUnreached() {
         unreached.swap(sRequests);
         UpdateStep();
     }
-    for (const ::Request& request : unreached)
-        ConsolePrintf("Playhost: frame %d was not reached; nothing captured\n", request.mEngineFrame);
+    StopCaptureConsoleListener();
+    for (const ::Request& request : unreached) {
+        if (!request.mAfterLine.empty() && request.mEngineFrame == 0)
+            ConsolePrintf("Playhost: the line '%s' was not printed; nothing captured\n", request.mAfterLine.c_str());
+        else
+            ConsolePrintf("Playhost: frame %d was not reached; nothing captured\n", request.mEngineFrame);
+    }
     return static_cast<int32_t>(unreached.size());
 }
 
 void BackBufferCapture::Clear() {
-    std::lock_guard<std::mutex> guard(sLock);
-    sRequests.clear();
-    UpdateStep();
+    {
+        std::lock_guard<std::mutex> guard(sLock);
+        sRequests.clear();
+        UpdateStep();
+    }
+    StopCaptureConsoleListener();
 }
 
 bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pWhy) {

@@ -1,6 +1,7 @@
 #pragma once
 // Frame captures, a test hook of ours (the program option --capture-frame N <file.png>): the
-// back buffer of engine frame N is written as a PNG file when that frame is presented. While a
+// back buffer of engine frame N is written as a PNG file when that frame is presented; with
+// --capture-frame-after "<line>" N <file.png>, of the Nth frame after the console's line. While a
 // capture is pending, game time advances by a fixed 1/30 s a frame, so that what a capture
 // shows (fades, sprite cells) does not depend on the machine's speed.
 #include <cstdint>
@@ -17,6 +18,14 @@ public:
     // (`phase` 1) or back to the game (`phase` 2) to be written to `path`: captures that
     // follow the overlay's own timing, whichever engine frame it falls on.
     static void RequestOverlayPass(int32_t phase, int32_t pass, const std::string& path);
+    // Asks for the `frames`-th engine frame after the one in which the console first prints a
+    // line equal to `line` to be written to `path` (a frame whose number depends on what ran
+    // before it). Until the line comes the request waits; later lines equal to it change
+    // nothing.
+    static void RequestAfterLine(const std::string& line, int32_t frames, const std::string& path);
+    // A finished console line printed during engine frame `engineFrame`: the requests waiting
+    // for it get their frame. The console listener the first such request installs calls it.
+    static void OnConsoleLine(const char* text, int32_t engineFrame);
     static bool IsPending();
     // Main thread, before the frame is built: engine frame `engineFrame` becomes the render
     // thread's frame `renderFrame`.
@@ -29,7 +38,8 @@ public:
     // Forgets every request and gives the frame timer back its measured steps.
     static void Clear();
     // At the program's end: one line for each capture whose frame the run never presented
-    // ("frame N was not reached; nothing captured"), then Clear. Answers how many there were,
+    // ("frame N was not reached; nothing captured", or for a capture whose console line never
+    // came, "the line '<text>' was not printed; nothing captured"), then Clear. Answers how many there were,
     // so that a run that relied on a capture cannot end as if it had it.
     static int32_t ReportUnreached();
 

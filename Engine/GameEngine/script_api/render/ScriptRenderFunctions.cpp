@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "render/features/RenderFeatures.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
@@ -27,8 +28,43 @@ int luaRenderIgnoredSetting(lua_State* L) {
     return 0;
 }
 
+// Quality levels as scripts see them, against the renderer's technique levels (0 richest):
+// level 0 reports 9, 1 reports 6, 2 reports 4, 3 reports 3; without the renderer's features 9.
+int32_t QualityOfTechniqueLevel(int32_t level) {
+    switch (level) {
+        case 1: return 6;
+        case 2: return 4;
+        case 3: return 3;
+        default: return 9;
+    }
+}
+
+int32_t TechniqueLevelOfQuality(int32_t quality) {
+    return quality >= 7 ? 0 : quality >= 5 ? 1 : quality >= 4 ? 2 : 3;
+}
+
+// RenderGetCurQualityLevel(): the quality level of the current technique level.
+int luaRenderGetCurQualityLevel(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushinteger(L, QualityOfTechniqueLevel(RenderFeatures::GetTechniqueLevel()));
+    return 1;
+}
+
+// RenderSetCurQualityLevel(level): the technique level the quality level selects (the level
+// truncated toward zero; 7 and above the richest, 3 and below the plainest); answers true.
+int luaRenderSetCurQualityLevel(lua_State* L) {
+    const lua_Number quality = lua_tonumber(L, 1);
+    lua_settop(L, 0);
+    const int32_t level = quality >= 7.0 ? 0 : TechniqueLevelOfQuality(quality < 0.0 ? 0 : int32_t(quality));
+    RenderFeatures::SetTechniqueLevel(level);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetCurQualityLevel", luaRenderSetCurQualityLevel);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);

@@ -44,6 +44,7 @@ struct TestBuffer : K3GFXResource {
         if (mpParent != nullptr)
             ModifyRefCount(mpParent, -1);  // may release the parent while the lists are walked
     }
+    void ReleaseDeviceObjects() override { sEvents.push_back(100 + mId); }
     int mId;
     TestBuffer* mpParent;
 };
@@ -216,4 +217,19 @@ TEST_F(RenderResourceListsTest, GpuResourcesReleaseInCascades) {
         K3GFXResource::ModifyRefCount(loose, -1);
         EXPECT_EQ(sEvents.back(), -4);
     }
+}
+
+// At the lists' end the pending resources are deleted and the live ones, still held, release
+// their device objects before the device goes; they are deleted later by their holders.
+TEST_F(RenderResourceListsTest, LiveResourcesReleaseTheirDeviceObjectsWhenTheListsGo) {
+    auto* held = new TestBuffer(1);
+    auto* dropped = new TestBuffer(2);
+    K3GFXResource::ModifyRefCount(held, 1);
+    K3GFXResource::ModifyRefCount(dropped, 1);
+    K3GFXResource::ModifyRefCount(dropped, -1);  // pending release
+    GFXResourceLists::Destroy();
+    EXPECT_EQ(sEvents, (std::vector<int>{-2, 101}));
+    EXPECT_EQ(held->GetListIndex(), -1);
+    K3GFXResource::ModifyRefCount(held, -1);  // deleted at once now
+    EXPECT_EQ(sEvents, (std::vector<int>{-2, 101, -1}));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "render/effects/K3EffectTypes.h"
 #include "os/files/PlatformFile.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "resource/container/DataStream_Container.h"
 #include "resource/streams/kinds/DataStreamBuffer.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "core/jobs/JobScheduler.h"
@@ -572,4 +575,87 @@ TEST_F(EffectPackage, NewPackagesOfTheResourceLocationsAreReadOnceAndBadOnesAgai
     }
     ResourceFinder::GetRootLocation()->RemoveChild(Symbol("EffectPackages"), location.get());
     ResourceFinder::ReleaseRootLocation();
+}
+
+// The effect package tool with a material key list writes, for each listed key, every manifest
+// variant of the key's effect type under that key, with only the shaders those use; a listed
+// type the manifest lacks is said and gives nothing; a bad list fails the build.
+TEST_F(EffectPackage, TheToolWritesTheProgramsOfMaterialKeys) {
+    TempFolder folder("materialkeys");
+    {
+        std::ofstream manifest(folder.File("manifest.txt"));
+        manifest << "# two variants of effect 0 and one of effect 3, from the engine's compiled shaders\n"
+                 << "0 0x0 0 SceneSimple.hlsl SceneSimple_QHI K3_TECH_HIGH\n"
+                 << "state BlendEnable=1\n"
+                 << "3 0x40 0 SceneSimple.hlsl SceneSimple_VC_QHI VERTEX_COLOR K3_TECH_HIGH\n"
+                 << "state BlendEnable=1 SrcBlend=4\n"
+                 << "0 0x0 3 SceneSimple.hlsl SceneSimple_QLO K3_TECH_LOW\n";
+        std::ofstream keys(folder.File("keys.txt"));
+        keys << "# effect type, key\n0 0x00000000000000a1 rock.prop Main\n0 0xb2 moss.prop Main\n8 0xc3 rock.prop PreZ\n";
+        std::ofstream bad(folder.File("bad.txt"));
+        bad << "0 0x0 rock.prop Main\n";
+    }
+    auto run = [&](const char* list, const char* output) {
+        const std::string command = std::string("'") + PLAYHOST_EFFECT_PACKAGE_TOOL + "' --material-keys '" +
+                                    folder.File(list) + "' '" + folder.File("manifest.txt") + "' '" +
+                                    PLAYHOST_ENGINE_SPIRV + "' '" + folder.File(output) + "' 2>'" +
+                                    folder.File("errors.txt") + "'";
+        return std::system(command.c_str());
+    };
+    EXPECT_NE(run("bad.txt", "bad.k3fxpack"), 0);  // key 0 names no material program
+    std::ifstream badOutput(folder.File("bad.k3fxpack"));
+    EXPECT_FALSE(badOutput.good());
+    ASSERT_EQ(run("keys.txt", "materials.k3fxpack"), 0);
+    std::ifstream errors(folder.File("errors.txt"));
+    const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("material key 0x00000000000000c3: the manifest has no variant of effect type 8"),
+              std::string::npos)
+        << said;
+
+    Ptr<DataStream> file = DataStreamFile::Open(String(folder.File("materials.k3fxpack").c_str()), ePlatformFile_Read,
+                                                ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+    struct Case {
+        int32_t mType;
+        uint64_t mFeatures;
+        uint64_t mKey;
+        int32_t mLevel;
+        bool mbFound;
+    };
+    const Case cases[] = {
+        {0, 0, 0xa1, 0, true},  {0, 0, 0xa1, 3, true}, {0, 0, 0xb2, 0, true}, {0, 0, 0xb2, 3, true},
+        {0, 0, 0, 0, false},    // no copy without a key
+        {0, 0, 0xc3, 0, false},  // listed for another effect type
+        {3, 0x40, 0xa1, 0, false},  // effect 3 is not listed
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(K3EffectCache::FindProgram(c.mType, c.mFeatures, c.mKey, c.mLevel) != nullptr, c.mbFound)
+            << c.mType << " " << c.mKey << " " << c.mLevel;
+    // Four programs over the two effect-0 variants' shaders only, the state line kept.
+    K3EffectPackDirectory directory;
+    std::string why;
+    Ptr<DataStream> again = DataStream_Container::Create(
+        DataStreamFile::Open(String(folder.File("materials.k3fxpack").c_str()), ePlatformFile_Read,
+                             ePlatformFile_OpenExisting),
+        0);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(K3EffectPackage::ReadDirectory(again.Get(), &directory, &why)) << why;
+    ASSERT_EQ(directory.mPrograms.size(), 4u);
+    std::vector<std::string> modules;  // the effect-0 variants' modules, alike ones once
+    for (const char* name : {"SceneSimple_QHI.vs", "SceneSimple_QHI.ps", "SceneSimple_QLO.vs", "SceneSimple_QLO.ps"}) {
+        std::ifstream module(std::string(PLAYHOST_ENGINE_SPIRV) + "/" + name + ".spv", std::ios::binary);
+        const std::string code((std::istreambuf_iterator<char>(module)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(code.empty()) << name;
+        if (std::find(modules.begin(), modules.end(), code) == modules.end())
+            modules.push_back(code);
+    }
+    EXPECT_EQ(directory.mShaders.size(), modules.size());
+    for (const K3EffectPackProgram& program : directory.mPrograms) {
+        EXPECT_EQ(program.mEffectType, 0);
+        EXPECT_TRUE(program.mMaterialKey == 0xa1 || program.mMaterialKey == 0xb2);
+    }
+    EXPECT_NE(directory.mPrograms[0].mPasses[0].mRenderStateMask[0] | directory.mPrograms[0].mPasses[0].mRenderStateMask[1] |
+                  directory.mPrograms[0].mPasses[0].mRenderStateMask[2],
+              0u);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "MaterialSource.h"
 #include "render/material/K3MaterialData.h"
@@ -87,6 +89,7 @@ TEST_F(MaterialSource, FaultsNameTheirLine) {
         {"param Key 2 5 1 0\n", "line 1"},
         {"preshader 1 1 0 0G\n", "line 1"},
         {"frobnicate\n", "line 1"},
+        {"pass 0 0 rock moss\n", "line 1"},
     };
     for (const Case& c : cases) {
         PropertySet set;
@@ -94,6 +97,39 @@ TEST_F(MaterialSource, FaultsNameTheirLine) {
         EXPECT_FALSE(BuildMaterialFromText(c.text, "bad", set, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.line, 0), 0u) << error;
     }
+}
+
+// A pass may name a material key: its programs are looked up under the key's CRC-64, and the
+// data build lists each (effect type, key) the passes ask for once.
+TEST_F(MaterialSource, PassesNameTheirMaterialKeys) {
+    PropertySet set;
+    std::string error;
+    ASSERT_TRUE(BuildMaterialFromText("pass 0 0 rock\npass 1 0 rock\npass 3 0\nvariant 1\npass 0 1 rock\n"
+                                      "pass 14 0 rock\npass 6 0 rock_shadow\n",
+                                      "rock", set, &error))
+        << error;
+    K3MaterialData* data = GetMaterialData(&set);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->mCompiledData[0].mPasses.GetSize(), 3);
+    EXPECT_EQ(data->mCompiledData[0].mPasses[0].mMaterialCrc, Symbol("rock").GetCRC());
+    EXPECT_EQ(data->mCompiledData[0].mPasses[2].mMaterialCrc, 0u);  // no key: the effect's own programs
+    const std::vector<MaterialProgramKey> keys = ListMaterialProgramKeys(set);
+    struct Expected {
+        int32_t mEffectType;
+        const char* mpKey;
+        const char* mpPass;
+    };
+    // Main (effect 0) and PreZ (8) of "rock" once for both variants; MayaShader (pass 14) has no
+    // effect; ShadowMap (12) under its own key.
+    const Expected expected[] = {{0, "rock", "Main"}, {8, "rock", "PreZ"}, {12, "rock_shadow", "ShadowMap"}};
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].mEffectType, expected[i].mEffectType) << i;
+        EXPECT_EQ(keys[i].mMaterialKey, Symbol(expected[i].mpKey).GetCRC()) << i;
+        EXPECT_STREQ(keys[i].mpPassName, expected[i].mpPass) << i;
+    }
+    PropertySet plain;
+    EXPECT_TRUE(ListMaterialProgramKeys(plain).empty());
 }
 
 }  // namespace material_source_test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/features/RenderFeatures.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -57,6 +60,30 @@ TEST_F(ScriptRenderFunctions, SelectableAESetsTheRecordsFlagAndNotTheKey) {
         EXPECT_FALSE(*Find("lamp")->GetAgentProperties()->GetKeyValue<bool>(Symbol("Selectable"))) << test.mpChunk;
         EXPECT_FALSE(Find("vase")->GetAgentProperties()->HasKey(Symbol("Selectable"), true)) << test.mpChunk;
     }
+}
+
+// Quality levels select technique levels by range and report the level's own quality, so a
+// round trip is not the identity; without the renderer's features the report is 9.
+TEST_F(ScriptRenderFunctions, QualityLevelsSelectTechniqueLevels) {
+    RenderFeatures::Destroy();
+    EXPECT_EQ(RunChunk("return RenderGetCurQualityLevel()"), "9");
+    RenderFeatures::Create();
+    struct Case {
+        const char* mpQuality;
+        int32_t mTechniqueLevel;
+        const char* mpReported;
+    };
+    const Case cases[] = {
+        {"9", 0, "9"}, {"8", 0, "9"}, {"7", 0, "9"}, {"6.9", 1, "6"}, {"5", 1, "6"}, {"4", 2, "4"},
+        {"3", 3, "3"}, {"1", 3, "3"}, {"-2", 3, "3"}, {"nil", 3, "3"},
+    };
+    for (const Case& c : cases) {
+        const std::string set = std::string("return RenderSetCurQualityLevel(") + c.mpQuality + ")";
+        EXPECT_EQ(RunChunk(set.c_str()), "true") << c.mpQuality;
+        EXPECT_EQ(RenderFeatures::GetTechniqueLevel(), c.mTechniqueLevel) << c.mpQuality;
+        EXPECT_EQ(RunChunk("return RenderGetCurQualityLevel()"), c.mpReported) << c.mpQuality;
+    }
+    RenderFeatures::Destroy();
 }
 
 }  // namespace

@@ -85,6 +85,21 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
             AppendArgument(mCommandLine, argv[++i]);
             capture.mPath = Absolute(path);
             mCaptures.push_back(capture);
+        } else if (std::strcmp(argument, "--capture-frame-after") == 0) {
+            FrameCaptureOption capture;
+            const char* line = i + 1 < argc ? argv[i + 1] : nullptr;
+            const char* frames = i + 2 < argc ? argv[i + 2] : nullptr;
+            const char* path = i + 3 < argc ? argv[i + 3] : nullptr;
+            if (line == nullptr || line[0] == '\0' || !ParseFrameCount(frames, &capture.mFrame) || path == nullptr ||
+                path[0] == '\0') {
+                mError = "--capture-frame-after needs a console line, a frame count from 1 up and a PNG file name";
+                return false;
+            }
+            for (int k = 0; k < 3; ++k)
+                AppendArgument(mCommandLine, argv[++i]);
+            capture.mAfterLine = line;
+            capture.mPath = Absolute(path);
+            mCaptures.push_back(capture);
         } else if (std::strcmp(argument, "--capture-overlay") == 0) {
             FrameCaptureOption capture;
             const char* phase = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -127,6 +142,10 @@ const char* ProgramOptions::GetUsage() {
            "  --capture-frame N FILE.png\n"
            "               write frame N as it is presented to FILE.png (may be repeated; a test\n"
            "               hook: game time then steps 1/30 s a frame until the last capture)\n"
+           "  --capture-frame-after LINE N FILE.png\n"
+           "               write the N-th frame after the one in which the console first\n"
+           "               printed a line equal to LINE to FILE.png (the same kind of test\n"
+           "               hook, for frames whose number depends on what came before)\n"
            "  --capture-overlay in|out N FILE.png\n"
            "               write the frame of the N-th pass of the loading-screen overlay's fade\n"
            "               in (in) or of its fade back to the game (out) to FILE.png (the same\n"

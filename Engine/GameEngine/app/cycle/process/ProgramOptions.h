@@ -13,6 +13,9 @@ struct FrameCaptureOption {
     // --capture-overlay: instead of an engine frame, the frame of pass `mFrame` of the
     // exclusive overlay's fade, 1 fading in ("in"), 2 fading back to the game ("out").
     int32_t mOverlayPhase = 0;
+    // --capture-frame-after: instead of an engine frame, the `mFrame`-th frame after the one in
+    // which the console first printed a line equal to this text.
+    std::string mAfterLine;
 };
 
 struct ProgramOptions {
@@ -22,7 +25,8 @@ struct ProgramOptions {
     int32_t mFrames = -1;
     // Empty when none is given: the working folder then, if it holds a game.
     std::string mGameFolder;
-    // The frames to capture (--capture-frame, repeatable): a test hook.
+    // The frames to capture (--capture-frame, --capture-overlay, --capture-frame-after,
+    // repeatable): test hooks.
     std::vector<FrameCaptureOption> mCaptures;
     // Every argument after the program's name, joined by single spaces; an argument with a
     // blank or a double quote is quoted.

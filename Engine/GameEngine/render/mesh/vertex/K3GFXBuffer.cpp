@@ -28,6 +28,12 @@ K3GFXBuffer::~K3GFXBuffer() {
     ReleaseCPUData();
 }
 
+void K3GFXBuffer::ReleaseDeviceObjects() {
+    Wait();  // a creation job still running would set the device buffer after this
+    ReleasePlatformBuffer(mpPlatformBuffer);
+    mpPlatformBuffer = nullptr;
+}
+
 uint32_t K3GFXBuffer::GetStride() const {
     if (mStride != 0 || mElementFormat == 0)
         return mStride;

@@ -62,6 +62,9 @@ public:
     uint8_t* GetCPUData() { return ReserveCPUData(mElementCount); }
     void ReleaseCPUData();
     void OnZeroReferences() override { ReleaseCPUData(); }
+    // Renderer shutdown: the device buffer goes (after its creation job); the payload window and
+    // the CPU copy stay with the buffer.
+    void ReleaseDeviceObjects() override;
 
     // Reading a mesh: takes the next GetByteSize() bytes of the stream's payload section as
     // this buffer's payload window. False (console message) when the section holds fewer;

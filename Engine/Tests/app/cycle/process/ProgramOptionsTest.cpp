@@ -75,6 +75,29 @@ TEST(ProgramOptions, GameFolderMustExist) {
     EXPECT_FALSE(HoldsGame(folder.File("missing")));
 }
 
+// A capture after a console line: the line (blanks kept), a frame count from 1 and a file.
+TEST(ProgramOptions, ReadsCapturesAfterAConsoleLine) {
+    bool ok = false;
+    const ProgramOptions options =
+        Parse({"--capture-frame-after", "Demo: harbour drawn", "3", "/tmp/h.png", "--capture-frame", "2", "/tmp/f.png"},
+              &ok);
+    ASSERT_TRUE(ok) << options.mError;
+    ASSERT_EQ(options.mCaptures.size(), 2u);
+    EXPECT_EQ(options.mCaptures[0].mAfterLine, "Demo: harbour drawn");
+    EXPECT_EQ(options.mCaptures[0].mFrame, 3);
+    EXPECT_EQ(options.mCaptures[0].mPath, "/tmp/h.png");
+    EXPECT_TRUE(options.mCaptures[1].mAfterLine.empty());
+    EXPECT_EQ(options.mCommandLine, "--capture-frame-after \"Demo: harbour drawn\" 3 /tmp/h.png --capture-frame 2 /tmp/f.png");
+    for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+             {"--capture-frame-after"}, {"--capture-frame-after", "Demo: x"}, {"--capture-frame-after", "Demo: x", "1"},
+             {"--capture-frame-after", "", "1", "a.png"}, {"--capture-frame-after", "Demo: x", "0", "a.png"},
+             {"--capture-frame-after", "Demo: x", "2", ""}}) {
+        const ProgramOptions refused = Parse(bad, &ok);
+        EXPECT_FALSE(ok) << bad.size();
+        EXPECT_NE(refused.mError.find("--capture-frame-after"), std::string::npos);
+    }
+}
+
 // Frame captures: a frame number and a file each, repeatable; relative files are kept against
 // the starting folder (the program later enters the game folder).
 TEST(ProgramOptions, ReadsFrameCaptures) {
