@@ -1,5 +1,7 @@
 #include "dialog/play/DialogUI.h"
 
+#include "app/cycle/GameEngine.h"
+#include "app/cycle/steps/EngineStepTable.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/classic/DialogExchange.h"
 #include "dialog/play/TimedText.h"
@@ -15,6 +17,8 @@ bool DialogUIHookIsSingle(DialogUI::Hook hook) {
 }
 
 void DialogUIResetHook() { DialogUI::Get().ClearForReset(); }
+
+void DialogUIShutdownStep() { DialogUI::Get().ClearTimedTexts(); }
 
 }  // namespace
 
@@ -112,6 +116,12 @@ void DialogUI::InstallScriptResetHook() {
     ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
     hooks.mpClearDialogUI = &DialogUIResetHook;
     ScriptManager::SetResetHooks(&hooks);
+}
+
+void DialogUI::RegisterEngineSteps() {
+    Get();
+    InstallScriptResetHook();
+    GameEngine::GetShutdownSteps().Add("Scene::RemoveAll", &DialogUIShutdownStep);
 }
 
 TimedText* AddTimedText(int32_t dialogID, const Ptr<DialogExchange>& exchange) {

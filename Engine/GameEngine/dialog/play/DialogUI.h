@@ -87,6 +87,9 @@ public:
     void ClearForReset();
     // Joins the script reset's hooks (keeping the ones other areas installed).
     static void InstallScriptResetHook();
+    // Makes the hub (a Periodic from then on), joins the script reset, and clears the timed
+    // texts at the shutdown's scene removal, while their controllers and subtitles still exist.
+    static void RegisterEngineSteps();
 
 private:
     Callbacks mHooks[eHookCount];

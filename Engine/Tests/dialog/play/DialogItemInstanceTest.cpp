@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "animation/chores/Chore.h"
+#include "core/callbacks/FunctionImpl.h"
 #include "dialog/play/DialogItemInstance.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "support/engine/ConsoleCapture.h"
@@ -183,6 +185,41 @@ TEST_F(DialogItemInstanceTest, ADependentBranchThatLoopsBackEndsWithAMessage) {
     EXPECT_TRUE(console.Contains("quay.dlg"));
     answer->mDependentVisBranch = "nowhere";
     EXPECT_FALSE(ask->IsVisible());
+}
+
+std::vector<std::string> sItemHookCalls;
+void ItemHookBegin(int32_t id) { sItemHookCalls.push_back("exchange begin " + std::to_string(id)); }
+void ItemHookEnd(int32_t id) { sItemHookCalls.push_back("exchange end " + std::to_string(id)); }
+
+TEST_F(DialogItemInstanceTest, AnExchangeWithAChorePlaysItAndEndsWithIt) {
+    auto* authored = new Chore();
+    authored->SetLength(0.5f);
+    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("greet.chore")), authored,
+                                                                  GetTypeDescription<Chore>()));
+    Ptr<DialogItem> item = Item("greet", {{}, {}}, DialogItemInstance::eSequentialLooping);
+    ExchangeOf(item, 0)->mhChore = chore;
+    ExchangeOf(item, 0)->mBranchLink = "Pier";
+    sItemHookCalls.clear();
+    DialogUI& hub = DialogUI::Get();
+    hub.SetHookCallback(DialogUI::eExchangeBegin, new FunctionImpl<void (*)(int32_t)>(&ItemHookBegin));
+    hub.SetHookCallback(DialogUI::eExchangeEnd, new FunctionImpl<void (*)(int32_t)>(&ItemHookEnd));
+    DialogItemInstance instance(item, String(), 3, 0);
+    instance.Play();
+    ASSERT_NE(instance.GetController(), nullptr);
+    EXPECT_EQ(hub.GetTimedTextCount(), 0);
+    EXPECT_EQ(instance.GetController()->GetPriority(), 9900);
+    String link;
+    for (int i = 0; i < 10 && !instance.IsFinished(&link); ++i) {
+        Frame(0.2f);
+        instance.Update();
+    }
+    ASSERT_TRUE(instance.IsFinished(&link));
+    EXPECT_EQ(link, String("Pier"));
+    EXPECT_EQ(instance.GetController(), nullptr);
+    EXPECT_EQ(instance.GetCurrentExchangeIndex(), 1);
+    EXPECT_EQ(sItemHookCalls, std::vector<std::string>({"exchange begin 3", "exchange end 3"}));
+    hub.GetHookCallbacks(DialogUI::eExchangeBegin).Clear();
+    hub.GetHookCallbacks(DialogUI::eExchangeEnd).Clear();
 }
 
 }  // namespace dialog_item_instance_test

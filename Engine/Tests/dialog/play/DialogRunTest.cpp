@@ -5,6 +5,7 @@
 // update after they start, so each step is one update.
 #include "dialog/play/DialogPlayTestSupport.h"
 
+#include "animation/chores/Chore.h"
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
@@ -201,6 +202,36 @@ TEST_F(DialogRunTest, AJumpNamedWhileAnItemPlaysReplacesItsLink) {
     run->GetTop()->SetPendingBranch(String("nowhere"));
     run->Update();
     EXPECT_EQ(TopName(*run), "START");
+}
+
+TEST_F(DialogRunTest, ABranchSharingTheDialogsBackgroundChoreAddsItsOwnUseOnlyUnderVersion2) {
+    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("harbour_bg.chore")),
+                                                                  new Chore(), GetTypeDescription<Chore>()));
+    const std::string name = chore.GetObjectName().AsCString();
+    mDialog->mhBackgroundChore = chore;
+    Ptr<DialogBranch> start = Branch("START");
+    start->mhBackgroundChore = chore;
+    Add(start, Role::eRoleNormal, "bye")->mExitTrigger = 2;
+    struct Case {
+        bool version2;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {false, {"push " + name + " -998", "choices 5", "pop " + name}},
+        {true, {"push " + name + " -998", "push " + name + " -978", "choices 5", "pop " + name, "pop " + name}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version2);
+        mHost.mEvents.clear();
+        mHost.mPlaying.clear();
+        mHost.mFlags = c.version2 ? DialogPlayHost::eBackgroundChoreVersion2 : 0;
+        std::unique_ptr<DialogDialogInstance> run = Run();
+        run->GetTop()->SelectChoice(0);
+        run->Update();
+        EXPECT_TRUE(run->IsFinished());
+        EXPECT_EQ(mHost.mEvents, c.events);
+        EXPECT_TRUE(mHost.mPlaying.empty());
+    }
 }
 
 }  // namespace dialog_run_test
