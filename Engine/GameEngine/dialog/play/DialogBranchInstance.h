@@ -10,10 +10,12 @@
 // Main thread only.
 #include <cstdint>
 
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "dialog/classic/DialogItem.h"
 #include "dialog/play/DialogBaseInstance.h"
 
 class DialogItemInstance;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/ObjOwner.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "dialog/ids/DialogInstanceID.h"
 #include "acting/mapping/ActorAgentMapper.h"
 #include "animation/chores/Chore.h"
