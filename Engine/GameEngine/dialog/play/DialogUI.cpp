@@ -2,10 +2,14 @@
 
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/steps/EngineStepTable.h"
+#include "app/prefs/PrefsSave.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/classic/DialogExchange.h"
 #include "dialog/play/TimedText.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/text/Font.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -122,6 +126,25 @@ void DialogUI::RegisterEngineSteps() {
     Get();
     InstallScriptResetHook();
     GameEngine::GetShutdownSteps().Add("Scene::RemoveAll", &DialogUIShutdownStep);
+}
+
+void DialogUI::BuildDialogChoiceModuleProps(PropertySet& set) {
+    for (const char* parentName : {"module_selectable.prop", "module_text.prop"}) {
+        Handle<PropertySet> parent;
+        parent.SetObject(ResourceAddress(Symbol(parentName)), GetTypeDescription<PropertySet>());
+        set.AddParent(parent, false, false, false, false);
+    }
+    set.SetKeyValue(Symbol("Game Selectable"), true);
+    Handle<Font> font;
+    font.SetObject(ResourceAddress(Symbol("Comic Sans MS_12.font")), GetTypeDescription<Font>());
+    set.SetKeyValue(Symbol("Text Font"), font);
+    set.SetKeyValue(Symbol("Text String"), String("Dialog Choice"));
+}
+
+void DialogUI::CreateDialogChoiceModuleProps(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet set;
+    BuildDialogChoiceModuleProps(set);
+    SavePropertySetToLocation(location, String("module_dialog_choice.prop"), &set);
 }
 
 TimedText* AddTimedText(int32_t dialogID, const Ptr<DialogExchange>& exchange) {

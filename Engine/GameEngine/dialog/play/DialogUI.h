@@ -20,6 +20,8 @@
 
 class DialogExchange;
 class FunctionBase;
+class PropertySet;
+class ResourceConcreteLocation;
 class TimedText;
 
 class DialogUI : public Periodic {
@@ -90,6 +92,12 @@ public:
     // Makes the hub (a Periodic from then on), joins the script reset, and clears the timed
     // texts at the shutdown's scene removal, while their controllers and subtitles still exist.
     static void RegisterEngineSteps();
+
+    // The dialog choice module's default set: parents "module_selectable.prop" and
+    // "module_text.prop", "Game Selectable" true, "Text Font" "Comic Sans MS_12.font", "Text
+    // String" "Dialog Choice". Create... saves it as "module_dialog_choice.prop" in `location`.
+    static void BuildDialogChoiceModuleProps(PropertySet& set);
+    static void CreateDialogChoiceModuleProps(Ptr<ResourceConcreteLocation>& location);
 
 private:
     Callbacks mHooks[eHookCount];

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/text/Font.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace dialog_ui_test {
@@ -117,6 +119,33 @@ TEST_F(DialogUITest, TheScriptResetClearsTheHubAndTheSubtitles) {
     EXPECT_EQ(hub.GetTimedTextCount(), 0);
     EXPECT_TRUE(hub.GetHookCallbacks(DialogUI::eItemBegin).IsEmpty());
     EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+TEST_F(DialogUITest, TheDialogChoiceModuleSetsItsKeysOverTheSelectableAndTextModules) {
+    // The parents are module sets of their own, written before this one.
+    for (const char* name : {"module_selectable.prop", "module_text.prop"})
+        HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), new PropertySet(),
+                                                  GetTypeDescription<PropertySet>());
+    PropertySet set;
+    DialogUI::BuildDialogChoiceModuleProps(set);
+    Set<Handle<PropertySet>> parents;
+    set.GetParents(parents, false);
+    std::vector<std::string> names;
+    for (const Handle<PropertySet>& parent : parents)
+        names.push_back(parent.GetObjectName().AsCString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>({Symbol("module_selectable.prop").AsCString(),
+                                               Symbol("module_text.prop").AsCString()}));
+    EXPECT_EQ(set.GetNumKeys(false), 3);
+    const bool* selectable = set.GetKeyValue<bool>(Symbol("Game Selectable"), false);
+    ASSERT_NE(selectable, nullptr);
+    EXPECT_TRUE(*selectable);
+    const auto* font = set.GetKeyValue<Handle<Font>>(Symbol("Text Font"), false);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetObjectName(), Symbol("Comic Sans MS_12.font"));
+    const String* text = set.GetKeyValue<String>(Symbol("Text String"), false);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, String("Dialog Choice"));
 }
 
 }  // namespace dialog_ui_test
