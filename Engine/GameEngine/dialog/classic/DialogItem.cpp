@@ -127,7 +127,8 @@ bool DialogItem::IsValid() const {
     return valid;
 }
 
-bool DialogItem::IsAvailable() { return mpRule == nullptr || !HasRule() || mpRule->TestConditions(); }
+// What a runtime instance of the item would answer (dialog/play/DialogItemInstance.cpp).
+bool DialogItem::IsAvailable() { return IsVisible(); }
 
 void DialogItem::UpdateParentIDs() {
     if (mpOwner == nullptr)

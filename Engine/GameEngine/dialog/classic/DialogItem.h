@@ -40,7 +40,7 @@ public:
     // (ignoring case).
     bool HasAutomaticName() const;
     bool MoveChild(int id, bool up) override;
-    // Its rule's conditions when it has a rule, else true.
+    // Whether the item may play now (IsVisible).
     bool IsAvailable() override;
     // Whether the item may play now, as a new instance of it would answer (making its state
     // when it has none): visible, with a playable exchange, its dependent branch and its rule.

@@ -183,6 +183,11 @@ TEST_F(DialogItemInstanceTest, ADependentBranchThatLoopsBackEndsWithAMessage) {
     ConsoleCapture console;
     EXPECT_FALSE(ask->IsVisible());
     EXPECT_TRUE(console.Contains("quay.dlg"));
+    // The element's own test and a solo lookup of available items end the same way.
+    EXPECT_FALSE(ask->TestDependentVisBranch());
+    mResource.mSoloItems.AddElement(mResource.GetResItemID(ask.Get()));
+    EXPECT_FALSE(mResource.FindSoloItem(String("ask"), true));
+    EXPECT_TRUE(mResource.FindSoloItem(String("ask"), false));
     answer->mDependentVisBranch = "nowhere";
     EXPECT_FALSE(ask->IsVisible());
 }
