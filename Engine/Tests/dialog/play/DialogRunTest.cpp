@@ -9,6 +9,7 @@
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace dialog_run_test {
 
@@ -232,6 +233,30 @@ TEST_F(DialogRunTest, ABranchSharingTheDialogsBackgroundChoreAddsItsOwnUseOnlyUn
         EXPECT_EQ(mHost.mEvents, c.events);
         EXPECT_TRUE(mHost.mPlaying.empty());
     }
+}
+
+TEST_F(DialogRunTest, ScriptsFromTheDataRunAsTextOnlyInTheirOrder) {
+    ScriptManager::Initialize(false, false);
+    Ptr<DialogBranch> start = Branch("START");
+    start->mEnterScript = "Trace = (Trace or '') .. 'branch in,'";
+    start->mExitScript = "Trace = Trace .. 'branch out,'";
+    Ptr<DialogItem> bye = Add(start, Role::eRoleNormal, "bye");
+    bye->mEnterScript = "Trace = Trace .. 'item in,'";
+    bye->mExitScript = "Trace = Trace .. 'item out,'";
+    bye->mExitTrigger = 2;
+    // A precompiled chunk is refused, never run.
+    Ptr<DialogItem> chunk = Add(start, Role::eRoleNormal, "chunk");
+    chunk->mEnterScript = String("\x1bLua\x52\x00\x01\x04\x08\x04\x08\x00", 12);
+    std::unique_ptr<DialogDialogInstance> run = Run();
+    run->GetTop()->SelectChoice(1);
+    run->Update();
+    run->GetTop()->SelectChoice(0);
+    run->Update();
+    EXPECT_TRUE(run->IsFinished());
+    const DCArray<String> trace = ScriptManager::RunString(String("return Trace"));
+    ASSERT_EQ(trace.GetSize(), 1);
+    EXPECT_EQ(trace[0], String("branch in,item in,item out,branch out,"));
+    ScriptManager::Shutdown();
 }
 
 }  // namespace dialog_run_test
