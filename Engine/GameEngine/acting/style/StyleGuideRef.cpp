@@ -38,6 +38,24 @@ MetaClassDescription* MetaTypeDescriptor<StyleGuideRef>::Get() {
     return MetaBuildDescription<StyleGuideRef>(&DescribeStyleGuideRef);
 }
 
+StyleGuideRef::StyleGuideRef(const StyleGuideRef& other)
+    : mhStyleGuide(other.mhStyleGuide),
+      mPaletteClassUID(other.mPaletteClassUID),
+      mOverridden(other.mOverridden),
+      mPaletteClassIndex(other.mPaletteClassIndex),
+      mPalettesUsed(other.mPalettesUsed) {}
+
+StyleGuideRef& StyleGuideRef::operator=(const StyleGuideRef& other) {
+    if (this == &other)
+        return *this;
+    mhStyleGuide = other.mhStyleGuide;
+    mPaletteClassUID = other.mPaletteClassUID;
+    mOverridden = other.mOverridden;
+    mPaletteClassIndex = other.mPaletteClassIndex;
+    mPalettesUsed = other.mPalettesUsed;
+    return *this;
+}
+
 void StyleGuideRef::SetStyleGuide(const Handle<StyleGuide>& guide) {
     mhStyleGuide = guide;
     if (StyleGuide* loaded = mhStyleGuide.GetObject()) {
@@ -121,8 +139,9 @@ int StyleGuideRef::MetaOperation_Serialize(void* pObj, MetaClassDescription* pCl
             ref.mPaletteClassUID = guide->mPaletteClassPtrs[index]->miUniqueID;
         else if (const ActingPaletteClass* defaultClass = guide->GetDefaultPaletteClass())
             ref.mPaletteClassUID = defaultClass->miUniqueID;
-        ref.mPaletteClassIndex = -1;
-        stream->AddFlags(eMetaStreamFlag_Converted);
     }
+    // Without the guide the index can name nothing: it is dropped all the same.
+    ref.mPaletteClassIndex = -1;
+    stream->AddFlags(eMetaStreamFlag_Converted);
     return eMetaOp_Succeed;
 }

@@ -20,8 +20,10 @@
 class StyleGuideRef {
 public:
     StyleGuideRef() = default;
-    StyleGuideRef(const StyleGuideRef& other) = default;
-    StyleGuideRef& operator=(const StyleGuideRef& other) = default;
+    // A copy names the same guide and class but no palette group: a group is chosen for one
+    // reference, never inherited. Assignment keeps the target's own group.
+    StyleGuideRef(const StyleGuideRef& other);
+    StyleGuideRef& operator=(const StyleGuideRef& other);
     ~StyleGuideRef() = default;
 
     // Sets the guide and selects its default class (-1 without one).

@@ -1,10 +1,12 @@
 #include "dialog/classic/DialogBase.h"
 
+#include "acting/style/StyleGuideRef.h"
 #include "animation/chores/Chore.h"
 #include "app/prefs/GameLogicProperties.h"
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogDatabaseSettings.h"
 #include "dialog/classic/DialogResource.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -29,9 +31,8 @@ int RunSerializeFinish(void* pObj, MetaClassDescription* desc, void* stream) {
     return (op != nullptr ? op : &MetaOperation_SerializeFinish)(pObj, desc, nullptr, stream);
 }
 
-// 74: an empty rule is dropped first; the members; the rule when flagged. Style-guide
-// references are not stored by this engine yet: data that holds them is refused by name.
-// A read element without an assigned uid marks the stream as changed on load.
+// 74: an empty rule is dropped first; the members; the rule when flagged; the style-guide
+// array when the element has one (an empty array is still written, count 0). A read element without an assigned uid marks the stream as changed on load.
 int DialogBaseSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     auto& element = *static_cast<DialogBase*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
@@ -39,7 +40,7 @@ int DialogBaseSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMember
     if (element.mpRule != nullptr && element.mpRule->IsEmpty())
         element.DeleteRule();
     if (writing)
-        element.mbHasStyleGuides = false;
+        element.mbHasStyleGuides = element.mpStyleGuideRefs != nullptr;
     const int members = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
     if (members != eMetaOp_Succeed)
         return members;
@@ -50,9 +51,14 @@ int DialogBaseSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMember
             return eMetaOp_Fail;
     }
     if (element.mbHasStyleGuides) {
-        ConsoleBase::Get().PrintfAt(0, "Dialog System", "Dialog element %u: style guide references cannot be read\n",
-                                    element.mUID);
-        return eMetaOp_Fail;
+        if (!writing) {
+            delete element.mpStyleGuideRefs;
+            element.mpStyleGuideRefs = new DCArray<StyleGuideRef>();
+        }
+        if (RunSerialize(element.mpStyleGuideRefs, GetTypeDescription<DCArray<StyleGuideRef>>(), stream) !=
+                eMetaOp_Succeed ||
+            stream->HasReadError())
+            return eMetaOp_Fail;
     }
     if (!writing && (element.mUID == 0 || element.mUID == DialogBase::kUnassignedUID) && !UseOnlyLocalDatabase())
         stream->AddFlags(eMetaStreamFlag_Converted);
@@ -68,6 +74,8 @@ int DialogBaseSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, Meta
         return members;
     if (element.HasRule() && element.mpRule != nullptr)
         RunSerializeFinish(element.mpRule, GetTypeDescription<Rule>(), pUserData);
+    if (element.mbHasStyleGuides && element.mpStyleGuideRefs != nullptr)
+        RunSerializeFinish(element.mpStyleGuideRefs, GetTypeDescription<DCArray<StyleGuideRef>>(), pUserData);
     return eMetaOp_Succeed;
 }
 
@@ -123,7 +131,10 @@ LanguageDatabase* CurrentDialogLanguageDatabase(int id, const char* context) {
 
 }  // namespace
 
-DialogBase::~DialogBase() { delete mpRule; }
+DialogBase::~DialogBase() {
+    delete mpRule;
+    delete mpStyleGuideRefs;
+}
 
 const String& DialogBase::GetName(int) const {
     static const String sEmpty;

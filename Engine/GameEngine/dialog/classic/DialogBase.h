@@ -5,7 +5,8 @@
 //
 // Stored layout, in member order: mDialogElemType (int32), mUID (uint32), mhBackgroundChore,
 // mbHasStyleGuides (bool), mDependentVisBranch, mDescriptiveName (String), mFlags (Flags),
-// mTaskID (uint32); then the rule when bit 0 of mFlags is set.
+// mTaskID (uint32); then the rule when bit 0 of mFlags is set, then the style-guide
+// references when the element has an array of them (mbHasStyleGuides, set before each write).
 #include <cstdint>
 
 #include "containers/DArray.h"
@@ -18,6 +19,9 @@
 
 class Chore;
 class DialogResource;
+class StyleGuideRef;
+template <typename T>
+class DCArray;
 class Rule;
 
 // Receives the language-record ids an element walk finds, one call per reference.
@@ -118,6 +122,8 @@ public:
     Rule* mpRule = nullptr;
     String mDependentVisBranch;
     bool mbHasStyleGuides = false;
+    // The element's style-guide references (owned; null when it has none).
+    DCArray<StyleGuideRef>* mpStyleGuideRefs = nullptr;
     uint32_t mUID = 0;
     uint32_t mParentUID = 0;
     DialogResource* mpOwner = nullptr;

@@ -7,7 +7,11 @@
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 
 namespace {
@@ -123,7 +127,8 @@ bool DialogItem::IsValid() const {
     return valid;
 }
 
-bool DialogItem::IsAvailable() { return mpRule == nullptr || !HasRule() || mpRule->TestConditions(); }
+// What a runtime instance of the item would answer (dialog/play/DialogItemInstance.cpp).
+bool DialogItem::IsAvailable() { return IsVisible(); }
 
 void DialogItem::UpdateParentIDs() {
     if (mpOwner == nullptr)
@@ -164,4 +169,27 @@ MetaClassDescription* DialogItem::GetMetaClassDescription() const { return GetTy
 
 MetaClassDescription* MetaTypeDescriptor<DialogItem>::Get() {
     return MetaBuildDescription<DialogItem>(&DialogItemDescribe);
+}
+
+Handle<PropertySet> DialogItem::GetDefaultProps() {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return Handle<PropertySet>();
+    return Handle<PropertySet>(cache->FindHandle(ResourceAddress(Symbol(kDefaultPropsName))));
+}
+
+Handle<PropertySet> DialogItem::CreateDefaultProps() {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return Handle<PropertySet>();
+    auto* defaults = new PropertySet();
+    defaults->SetKeyValue<bool>(Symbol("dlg visible"), true);
+    defaults->SetKeyValue<int32_t>(Symbol("dlg current exchange index"), 0);
+    defaults->SetKeyValue<bool>(Symbol("dlg visited"), false);
+    defaults->SetKeyValue<DCArray<unsigned int>>(Symbol("dlg used exchange IDs"), DCArray<unsigned int>());
+    HandleBase handle = cache->SetCachedObject(ResourceAddress(Symbol(kDefaultPropsName)), defaults,
+                                               GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    return Handle<PropertySet>(handle);
 }

@@ -10,8 +10,14 @@
 #include "dialog/classic/DialogBase.h"
 #include "voice/language/LanguageResourceProxy.h"
 
+class PropertySet;
+
 class DialogItem : public DialogBase {
 public:
+    // The kind's default set, parent of every item's state: "dlg visible" true, "dlg current
+    // exchange index" 0, "dlg visited" false, "dlg used exchange IDs" empty.
+    static constexpr const char* kDefaultPropsName = "Default_Dialog_Item.prop";
+
     DialogItem() { mDialogElemType = eItem; }
     DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
         mDialogElemType = eItem;
@@ -34,8 +40,15 @@ public:
     // (ignoring case).
     bool HasAutomaticName() const;
     bool MoveChild(int id, bool up) override;
-    // Its rule's conditions when it has a rule, else true.
+    // Whether the item may play now (IsVisible).
     bool IsAvailable() override;
+    // Whether the item may play now, as a new instance of it would answer (making its state
+    // when it has none): visible, with a playable exchange, its dependent branch and its rule.
+    bool IsVisible();
+    // The cached default set; empty when it is not cached.
+    static Handle<PropertySet> GetDefaultProps();
+    // Registers the default set (non-purgeable) in the object cache.
+    static Handle<PropertySet> CreateDefaultProps();
     void UpdateParentIDs() override;
     void RemoveChildren() override;
     void VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const override;

@@ -95,6 +95,12 @@ public:
     // A new listed dialog named "dialog N" (the first N from 1 no listed dialog carries,
     // ignoring case) with its "START" branch; its id, 0 when no dialog id is free.
     int AddDialog(Ptr<DialogDialog>* pOut = nullptr);
+    // A copy of `source` (of this or another resource, with copies of its exchanges) appended to
+    // mSoloItems. Named as the source, or, when "Dialog - Postfix Solo Items" is not false, with
+    // the first number from 1 appended that no item of this resource is found under. The id,
+    // 0 when no item id is free.
+    int AddSoloItemCopy(Ptr<DialogItem>* pOut, const Ptr<DialogItem>& source);
+
     // Swaps the dialog with its neighbour in mDialogs; false when absent or at that end.
     bool MoveDialog(const DialogDialog* dialog, bool up);
 

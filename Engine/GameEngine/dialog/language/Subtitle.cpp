@@ -14,6 +14,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/text/DialogMarkup.h"
 #include "core/text/TextConstants.h"
+#include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/LanguageDB.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -195,8 +196,12 @@ void Subtitle::ShowLine(Ptr<PlaybackController> controller) {
     if (!mpController)
         return;
     WatchControllerStop(*mpController);
-    if (const int32_t* instance = mpController->GetObjData<int32_t>(Symbol(kDialogInstance.c_str())))
+    // Voice playback attaches the id as an int32, timed text as a classic instance id.
+    const Symbol key(kDialogInstance.c_str());
+    if (const int32_t* instance = mpController->GetObjData<int32_t>(key))
         mDlgInstanceID = *instance;
+    else if (const DialogInstanceID* classic = mpController->GetObjData<DialogInstanceID>(key))
+        mDlgInstanceID = classic->mID;
 }
 
 void Subtitle::SetLanguageResource(Ptr<PlaybackController> controller, const Handle<LanguageResource>& line) {
@@ -458,7 +463,8 @@ void Subtitle::FireDestroyCallback(int32_t id) {
 }
 
 void Subtitle::InstallScriptResetHooks() {
-    ScriptManager::ResetHooks hooks;
+    // The dialog UI installs its hook in the same set.
+    ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
     hooks.mpEndAllSubtitles = &SubtitleEndAll;
     hooks.mpClearSubtitleCallbacks = &SubtitleClearCallbacksHook;
     ScriptManager::SetResetHooks(&hooks);

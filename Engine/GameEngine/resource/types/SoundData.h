@@ -14,7 +14,9 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 
 class DataStream;
+class HandleBase;
 class HandleObjectInfo;
+class PlaybackController;
 
 // A preload request ("QueueSoundDataForPreload").
 struct SoundPreloadRequest {
@@ -35,6 +37,8 @@ struct SoundSystemHooks {
     void (*mpUnloadSoundData)(const Symbol& name, const Symbol& locationName) = nullptr;
     // The current preload batch.
     int32_t (*mpGetPreloadBatch)() = nullptr;
+    // Plays the sound `sound` (a Handle<SoundData>) driven by `controller` (a line's timer).
+    void (*mpPlayUnderController)(const HandleBase& sound, PlaybackController* controller) = nullptr;
 };
 
 class SoundData {

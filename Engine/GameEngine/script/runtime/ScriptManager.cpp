@@ -177,6 +177,8 @@ void ScriptManager::SetResetHooks(const ResetHooks* hooks) {
     gResetHooks = hooks != nullptr ? *hooks : ResetHooks();
 }
 
+ScriptManager::ResetHooks ScriptManager::GetResetHooks() { return gResetHooks; }
+
 void ScriptManager::Shutdown() {
     DiscardQueuedCalls();
     RunResetHook(gResetHooks.mpEndAllSubtitles);

@@ -102,6 +102,9 @@ public:
     };
     // Installs `hooks` (copied); null removes them.
     static void SetResetHooks(const ResetHooks* hooks);
+    // The hooks installed now: an area adds its own to them and installs the result, so that
+    // the hooks of the other areas stay.
+    static ResetHooks GetResetHooks();
 
     // True when a main state exists.
     static bool IsInitialized();

@@ -5,6 +5,7 @@
 #include "app/window/GameWindow_WTL.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/types/SoundData.h"
+#include "script/runtime/PlaybackController.h"
 #include "sound/SoundChorePlayback.h"
 #include "sound/system/SoundSystem.h"
 
@@ -27,6 +28,13 @@ void SoundStepsQueuePreload(const SoundPreloadRequest& request) {
                                           request.mValue, false);
 }
 
+// A line's voice under the line's own timer (the dialogs' timed texts).
+void SoundStepsPlayUnderController(const HandleBase& sound, PlaybackController* controller) {
+    SoundPlayParams params;
+    params.mpController = Ptr<PlaybackController>(controller);
+    SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+}
+
 void SoundStepsInitialize() {
     SoundChorePlayback_Install();
     SoundSystem::Initialize();
@@ -34,6 +42,7 @@ void SoundStepsInitialize() {
     hooks.mpQuerySoundLength = &SoundStepsQueryLength;
     hooks.mpQueueSoundDataForPreload = &SoundStepsQueuePreload;
     hooks.mpUnloadSoundData = &SoundSystem::UnloadSoundData;
+    hooks.mpPlayUnderController = &SoundStepsPlayUnderController;
 }
 
 void SoundStepsShutdown() {

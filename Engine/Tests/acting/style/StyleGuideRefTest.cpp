@@ -144,6 +144,30 @@ TEST_F(StyleGuideRefTest, OlderReferencesConvertTheirClassIndex) {
     }
 }
 
+TEST_F(StyleGuideRefTest, ACopyTakesNoGroupAndAssignmentKeepsTheTargetsGroup) {
+    StyleGuide* guide = Guide("duo.style", {"Calm", "Angry"});
+    StyleGuideRef source = RefTo(guide, "duo.style", "Angry");
+    source.mPaletteClassGroupUID = 31;
+    source.mOverridden = true;
+    source.mPalettesUsed.AddElement(true);
+
+    const StyleGuideRef copy(source);
+    EXPECT_EQ(copy.mPaletteClassGroupUID, -1);
+    EXPECT_EQ(copy.mPaletteClassUID, source.mPaletteClassUID);
+    EXPECT_TRUE(copy.mOverridden);
+    EXPECT_EQ(copy.mPalettesUsed.GetSize(), 1);
+    EXPECT_EQ(copy.mhStyleGuide.GetObject(), guide);
+
+    StyleGuideRef target;
+    target.mPaletteClassGroupUID = 77;
+    target = source;
+    EXPECT_EQ(target.mPaletteClassGroupUID, 77);
+    EXPECT_EQ(target.mPaletteClassUID, source.mPaletteClassUID);
+    StyleGuideRef fresh;
+    fresh = source;
+    EXPECT_EQ(fresh.mPaletteClassGroupUID, -1);
+}
+
 // ---- Copying and merging ------------------------------------------------------------------
 
 TEST_F(StyleGuideRefTest, CopyKeepsIdsAndMergesTakeFreshOnes) {

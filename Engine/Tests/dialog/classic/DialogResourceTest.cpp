@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "acting/style/StyleGuideRef.h"
+#include "app/cycle/GameEngine.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"
 #include "dialog/classic/DialogExchange.h"
@@ -10,6 +13,9 @@
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "animation/chores/Chore.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -19,7 +25,7 @@ using namespace layouttest;
 
 Bytes Blk(const Bytes& body) { return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get(); }
 
-Bytes IdList(std::initializer_list<int32_t> ids) {
+Bytes IdList(const std::vector<int32_t>& ids) {
     ByteWriter w;
     w.I32(static_cast<int32_t>(ids.size()));
     for (int32_t id : ids)
@@ -30,7 +36,7 @@ Bytes IdList(std::initializer_list<int32_t> ids) {
 Bytes StrBlk(const char* text) { return Blk(ByteWriter().Str(text).Get()); }
 
 // The resource's members: seven counters, three lists, project, path and task.
-Bytes ResourceHead(int32_t counter, std::initializer_list<int32_t> dialogs) {
+Bytes ResourceHead(int32_t counter, const std::vector<int32_t>& dialogs) {
     ByteWriter w;
     for (int i = 0; i < 7; ++i)
         w.I32(counter);
@@ -38,7 +44,8 @@ Bytes ResourceHead(int32_t counter, std::initializer_list<int32_t> dialogs) {
 }
 
 // The shared element part: kind, uid, no chore, no style guides, two empty names, flags, task.
-Bytes BaseBlk(int32_t kind, uint32_t uid, int32_t flags = 0, char styleGuides = '0') {
+// `after`: what follows the members inside the block (the rule, the style-guide array).
+Bytes BaseBlk(int32_t kind, uint32_t uid, int32_t flags = 0, char styleGuides = '0', const Bytes& after = Bytes()) {
     return Blk(ByteWriter()
                    .I32(kind)
                    .U32(uid)
@@ -48,10 +55,11 @@ Bytes BaseBlk(int32_t kind, uint32_t uid, int32_t flags = 0, char styleGuides = 
                    .Append(StrBlk(""))
                    .I32(flags)
                    .U32(0)
+                   .Append(after)
                    .Get());
 }
 
-Bytes DialogBytes(uint32_t uid, const char* name, std::initializer_list<int32_t> branches) {
+Bytes DialogBytes(uint32_t uid, const char* name, const std::vector<int32_t>& branches) {
     return ByteWriter().Append(BaseBlk(4, uid)).Append(StrBlk(name)).Append(IdList(branches)).Get();
 }
 
@@ -126,7 +134,7 @@ TEST_F(DialogResourceTest, StoredIdsAndCountersAreKeptAndOrphansSwept) {
 
 TEST_F(DialogResourceTest, IdAllocationSkipsTakenIdsAndWraps) {
     struct Case {
-        std::initializer_list<int32_t> taken;
+        std::vector<int32_t> taken;
         int32_t counter;
         int expected;
     };
@@ -235,7 +243,7 @@ TEST_F(DialogResourceTest, DamagedResourcesFailWithAMessageAndKeepNothing) {
         ByteWriter()
             .Append(head).I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1)
             .Append(BaseBlk(4, 1, 0, '1')).Append(StrBlk("a")).Append(IdList({}))
-            .Get(),  // style guides
+            .Get(),  // style guides announced, none stored
     };
     for (const Bytes& main : cases) {
         DialogResource read;
@@ -321,6 +329,208 @@ TEST_F(DialogResourceTest, BackgroundChoresAreInheritedOneLevelOnly) {
     EXPECT_EQ(item->GetBackgroundChore(false).GetObject(), chore.GetObject());
     r.GetResDialog(1)->mhBackgroundChore = Handle<Chore>();
     item->mhBackgroundChore = Handle<Chore>();
+}
+
+// Reads `main` into `read`; whether the read marked the stream as converted.
+bool ReadMarksConverted(const Bytes& stream, DialogResource& read) {
+    MetaStream meta;
+    EXPECT_TRUE(meta.OpenOnStorage(metatest::MakeStorage(stream), eMetaStream_Read, MetaStreamOpenParams{}));
+    const uint32_t before = meta.GetFlags() & eMetaStreamFlag_Converted;
+    EXPECT_EQ(Meta_SerializeFull(&meta, &read, GetTypeDescription<DialogResource>()), eMetaOp_Succeed);
+    const bool marked = before == 0 && (meta.GetFlags() & eMetaStreamFlag_Converted) != 0;
+    meta.Close();
+    return marked;
+}
+
+TEST_F(DialogResourceTest, StyleGuideReferencesFollowTheElementWhenItHasAnArray) {
+    // One reference of the older form: no guide, class index 2, one palette flag.
+    const Bytes reference = ByteWriter()
+                                .Append(Blk(ByteWriter().U64(0).Get()))
+                                .I32(-1)
+                                .I32(-1)
+                                .U8('0')
+                                .I32(2)
+                                .Append(Blk(ByteWriter().I32(1).U8('1').Get()))
+                                .Get();
+    struct Case {
+        int refs;  // -1: no array
+        char flag;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {-1, '0', Bytes()},
+        {0, '1', ByteWriter().I32(0).Get()},
+        {1, '1', ByteWriter().I32(1).Append(reference).Get()},
+    };
+    for (const Case& c : cases) {
+        DialogResource r;
+        Ptr<DialogDialog> dialog;
+        r.mDialogs.AddElement(r.CreateResDialog(&dialog));
+        dialog->mName = "a";
+        dialog->mUID = 5;
+        if (c.refs >= 0) {
+            dialog->mpStyleGuideRefs = new DCArray<StyleGuideRef>();
+            for (int i = 0; i < c.refs; ++i) {
+                StyleGuideRef& ref = *dialog->mpStyleGuideRefs->AddElement();
+                ref.mPaletteClassIndex = 2;
+                ref.mPalettesUsed.AddElement(true);
+            }
+        }
+        const StreamImage image = WriteImage(r);
+        const Bytes expected = ByteWriter()
+                                   .Append(ResourceHead(1, {1}))
+                                   .I32(1).I32(0).I32(0).I32(0).I32(0).I32(0)
+                                   .I32(1)
+                                   .Append(BaseBlk(4, 5, 0, c.flag, c.stored))
+                                   .Append(StrBlk("a"))
+                                   .Append(IdList({}))
+                                   .Get();
+        EXPECT_EQ(image.mMain, expected) << c.refs;
+        DialogResource read;
+        // The reference's guide cannot be had: its index is dropped and the stream marked.
+        EXPECT_EQ(ReadMarksConverted(image.With(expected), read), c.refs > 0) << c.refs;
+        Ptr<DialogDialog> back = read.GetResDialog(1);
+        ASSERT_TRUE(back) << c.refs;
+        if (c.refs < 0) {
+            EXPECT_EQ(back->mpStyleGuideRefs, nullptr);
+            continue;
+        }
+        ASSERT_NE(back->mpStyleGuideRefs, nullptr);
+        ASSERT_EQ(back->mpStyleGuideRefs->GetSize(), c.refs);
+        if (c.refs > 0) {
+            EXPECT_EQ((*back->mpStyleGuideRefs)[0].mPaletteClassIndex, -1);
+            EXPECT_EQ((*back->mpStyleGuideRefs)[0].mPalettesUsed.GetSize(), 1);
+        }
+    }
+}
+
+TEST_F(DialogResourceTest, OlderSingleEnterAndExitItemsMoveIntoTheirLists) {
+    DialogBranch blank;
+    const StreamImage branchImage = WriteImage(blank);
+    struct Case {
+        int32_t enterID;
+        std::vector<int32_t> enterItems;
+        int32_t exitID;
+        std::vector<int> expectedEnter;
+        std::vector<int> expectedExit;
+        bool converted;
+    };
+    const Case cases[] = {
+        {12, {12}, 0, {12}, {}, true},  // already listed: kept once
+        {12, {}, 0, {12}, {}, true},
+        {0, {3}, 7, {3}, {7}, true},
+        {0, {3}, 0, {3}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes branch = ByteWriter()
+                                 .Append(BaseBlk(3, 50))
+                                 .Append(StrBlk("START"))
+                                 .Append(IdList({}))
+                                 .I32(c.enterID)
+                                 .I32(c.exitID)
+                                 .Append(IdList(c.enterItems))
+                                 .Append(IdList({}))
+                                 .Append(StrBlk(""))
+                                 .Append(StrBlk(""))
+                                 .U8('1')
+                                 .Get();
+        // The branch alone: a resource would drop ids that name no item of its own.
+        MetaStream meta;
+        ASSERT_TRUE(meta.OpenOnStorage(metatest::MakeStorage(branchImage.With(branch)), eMetaStream_Read,
+                                       MetaStreamOpenParams{}));
+        const uint32_t before = meta.GetFlags() & eMetaStreamFlag_Converted;
+        auto* back = new DialogBranch();
+        ASSERT_EQ(Meta_SerializeFull(&meta, back, GetTypeDescription<DialogBranch>()), eMetaOp_Succeed);
+        const bool marked = before == 0 && (meta.GetFlags() & eMetaStreamFlag_Converted) != 0;
+        meta.Close();
+        EXPECT_EQ(marked, c.converted) << c.enterID << " " << c.exitID;
+        EXPECT_EQ(back->mEnterItemID, 0);
+        EXPECT_EQ(back->mExitItemID, 0);
+        EXPECT_EQ(std::vector<int>(back->mEnterItems.begin(), back->mEnterItems.end()), c.expectedEnter);
+        EXPECT_EQ(std::vector<int>(back->mExitItems.begin(), back->mExitItems.end()), c.expectedExit);
+        delete back;
+    }
+}
+
+TEST_F(DialogResourceTest, SoloItemCopiesArePostfixedUnlessThePreferenceSaysNo) {
+    struct Case {
+        int preference;  // -1: no preferences loaded; 0 or 1: the bool; 2: a non-bool value
+        std::vector<const char*> present;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-1, {"talk"}, "Talk1"},
+        {1, {"talk"}, "Talk1"},
+        {1, {"talk", "TALK1"}, "Talk2"},
+        {1, {"Other"}, "Talk"},
+        {2, {"talk"}, "Talk1"},
+        {0, {"talk"}, "Talk"},
+    };
+    for (const Case& c : cases) {
+        const Symbol prefsName("prefs.prop");
+        if (c.preference >= 0) {
+            auto* prefs = new PropertySet();
+            if (c.preference == 2)
+                prefs->SetKeyValue<int>(Symbol("Dialog - Postfix Solo Items"), 1);
+            else
+                prefs->SetKeyValue<bool>(Symbol("Dialog - Postfix Solo Items"), c.preference == 1);
+            *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+                prefs, GetTypeDescription<PropertySet>(), true, &prefsName));
+        }
+        DialogResource source;
+        Ptr<DialogItem> talk;
+        source.mSoloItems.AddElement(source.CreateResItem(&talk, String("Talk")));
+        talk->mUserData = Symbol("kept at home");
+        Ptr<DialogExchange> exchange;
+        talk->mExchanges.AddElement(source.CreateResExchange(&exchange));
+        exchange->mUID = 40;
+
+        DialogResource r;
+        for (const char* name : c.present)
+            r.mSoloItems.AddElement(r.CreateResItem(nullptr, String(name)));
+        Ptr<DialogItem> copy;
+        const int id = r.AddSoloItemCopy(&copy, talk);
+        ASSERT_NE(id, 0) << c.expected;
+        EXPECT_EQ(copy->mName, String(c.expected));
+        EXPECT_EQ(r.mSoloItems[r.mSoloItems.GetSize() - 1], id);
+        EXPECT_TRUE(copy->mUserData.IsEmpty());
+        ASSERT_EQ(copy->mExchanges.GetSize(), 1);
+        EXPECT_TRUE(r.GetResExchange(copy->mExchanges[0]));  // a new exchange of this resource
+        EXPECT_EQ(r.mResExchanges.size(), 1u);
+        EXPECT_EQ(source.mResExchanges.size(), 1u);  // the source keeps its own
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+    }
+    // A copy of an item of the same resource.
+    DialogResource r;
+    Ptr<DialogItem> talk;
+    r.mSoloItems.AddElement(r.CreateResItem(&talk, String("Talk")));
+    Ptr<DialogItem> copy;
+    r.AddSoloItemCopy(&copy, talk);
+    EXPECT_EQ(copy->mName, String("Talk1"));
+    EXPECT_EQ(r.AddSoloItemCopy(nullptr, Ptr<DialogItem>()), 0);
+
+}
+
+TEST_F(DialogResourceTest, RemovalTakesEveryRepeatedListEntry) {
+    DialogResource r;
+    Ptr<DialogDialog> dialog;
+    const int dialogID = r.CreateResDialog(&dialog);
+    const int otherID = r.CreateResDialog();
+    for (int id : {dialogID, dialogID, otherID, dialogID})
+        r.mDialogs.AddElement(id);
+    const int soloID = r.CreateResItem(nullptr, String("Talk"));
+    for (int i = 0; i < 3; ++i)
+        r.mSoloItems.AddElement(soloID);
+    r.RemoveResDialog(dialogID);
+    r.RemoveResItem(soloID);
+    ASSERT_EQ(r.mDialogs.GetSize(), 1);
+    EXPECT_EQ(r.mDialogs[0], otherID);
+    EXPECT_EQ(r.mSoloItems.GetSize(), 0);
+    // A removal of an id with no element still clears the list.
+    r.mDialogs.AddElement(99);
+    r.mDialogs.AddElement(99);
+    r.RemoveResDialog(99);
+    EXPECT_EQ(r.mDialogs.GetSize(), 1);
 }
 
 }  // namespace dialog_resource_test
