@@ -44,7 +44,7 @@ local function OpenScene()
     Say("scene harbour open, agents " .. table.concat(names, " "))
     local title = AgentGetProperty(AgentFind("harbour"), "Title")
     assert(title == "The Harbour", "scene title " .. tostring(title))
-    assert(AgentGetProperty(AgentFind("harbour_cam"), "Camera Field Of View") == 45, "camera field of view")
+    assert(AgentGetProperty(AgentFind("harbour_cam"), "Field of View") == 45, "camera field of view")
     assert(AgentFind("lighthouse").Lit == true, "the lighthouse is dark")
     -- The harbour is drawn through its camera from here on.
     CameraActivate("harbour_cam")

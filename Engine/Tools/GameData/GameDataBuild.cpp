@@ -48,8 +48,8 @@
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
-// modules' "module_sound_3d.prop.txt" and "module_sound_music_interface.prop.txt") starts
-// from the module's defaults, every key of its table; its statements change them. Every
+// modules' "module_sound_3d.prop.txt" and "module_sound_music_interface.prop.txt", the camera
+// module's "module_camera.prop.txt") starts from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -208,6 +208,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/modules/PathTo.h"
+#include "scene/world/Camera.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/lighting/modules/LightModules.h"
 #include "core/math/colour/Color.h"
@@ -366,6 +367,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
+    {Camera::kModuleFile, &Camera::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -57,6 +57,7 @@ public:
     static void InvalidateAllProjections();
     static int GetCameraListCount();
 
+    static constexpr const char* kModuleFile = "module_camera.prop";
     // The camera module's attach routine: an agent whose property set inherits `moduleSet`
     // ("module_camera.prop") gets a camera in its node's object data (empty name).
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
