@@ -236,15 +236,16 @@ local function PlayHarbourAmbience()
 end
 
 -- The lighthouse's bell rings in 3D: the listening camera is put at the origin looking along
--- +z with the lighthouse 6 to its right, so the demo test hears the bell louder in the right
--- channel of the loopback render. Camera and lighthouse go back where they were.
+-- +z (so its right is -x) with the lighthouse 6 to its right, and the demo test hears the bell
+-- louder in the right channel of the loopback render. Camera and lighthouse go back where they
+-- were.
 local function RingTheLighthouseBell()
     local lighthouse, cam = AgentFind("lighthouse"), AgentFind("harbour_cam")
     assert(lighthouse ~= nil and cam ~= nil, "no lighthouse or harbour camera")
     local lighthouseAt, camAt, camRot = AgentGetPos(lighthouse), AgentGetPos(cam), AgentGetRot(cam)
     AgentSetPos(cam, Vector(0, 0, 0))
     AgentSetRot(cam, Vector(0, 0, 0))
-    AgentSetPos(lighthouse, Vector(6, 0, 0))
+    AgentSetPos(lighthouse, Vector(-6, 0, 0))
     WaitForNextFrame()
     AgentSetProperty(lighthouse, "Sound3d: Play", true)
     Sleep(0.8)
