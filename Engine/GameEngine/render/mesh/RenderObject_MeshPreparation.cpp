@@ -309,7 +309,6 @@ int32_t RenderObject_Mesh::ResolveLightEnvGroup(int32_t group) const {
 }
 
 void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects) {
-    UpdateEnvLightShadowMask();
     Set<Handle<PropertySet>> used;
     uint32_t features = 0;
     for (auto& material : mMaterials) {
@@ -321,13 +320,9 @@ void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Se
             features |= static_cast<uint32_t>(material->mpMaterialData->mFlags.mFlags);
         }
         material->FireMaterialCallbacks();
-        if ((material->mFlags & K3MaterialInstance::eCastsShadows) != 0) {
-            const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
-            if (group >= 0)
-                mEnvLightShadowMask |= 1u << group;
-        }
         material->mFlags |= kPrepMaterialBlockDirty;
     }
+    UpdateEnvLightShadowMask();
     // The material sets follow the materials as parents of the scene-properties set.
     DCArray<Handle<PropertySet>> kept;
     for (const Handle<PropertySet>& set : mMaterialPropertySets) {

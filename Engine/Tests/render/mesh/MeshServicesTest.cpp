@@ -1,0 +1,241 @@
+// What the mesh object serves besides drawing, on an agent of an open scene: texture overrides
+// and their dirty bit, the shadow-caster group mask from its materials, the light-environment
+// sample and when it is taken again, light membership and lookups.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/SkeletonAnimationJob.h"
+#include "scene/lighting/LightProbeData.h"
+
+namespace meshservicestest {
+
+class MeshServices : public LightModuleGame {
+protected:
+    void SetUp() override {
+        LightModuleGame::SetUp();
+        Scene harbour;
+        AddRecord(harbour, "crab", {});
+        Open(harbour, "harbour");
+        mpScene = Opened("harbour");
+        ASSERT_NE(mpScene, nullptr);
+        mpMesh = new RenderObject_Mesh(mpScene);
+        Find("crab")->GetNode()->AddObjData(mpMesh, Symbol());
+        mpMesh->SetAgent(Ptr<Agent>(Find("crab")));
+    }
+    void TearDown() override {
+        MeshSkeletonServices::Install(MeshSkeletonServices());
+        LightModuleGame::TearDown();
+    }
+
+    Handle<K3Texture> Texture(const char* name) {
+        Handle<K3Texture> handle;
+        handle.SetObject(ResourceAddress(String(name)), GetTypeDescription<K3Texture>());
+        return handle;
+    }
+
+    Scene* mpScene = nullptr;
+    RenderObject_Mesh* mpMesh = nullptr;
+};
+
+int gSamples = 0;
+Vector3 gSampledAt;
+
+void RecordSample(const LightProbeData*, const Vector3& position, float* record) {
+    ++gSamples;
+    gSampledAt = position;
+    record[0] = 1.0f;
+}
+
+}  // namespace meshservicestest
+
+using meshservicestest::MeshServices;
+
+// Overrides by name win over those by type; every change dirties 256; the key adds its pairs
+// (names that do not parse give an empty handle) and never removes one; clearing empties both.
+TEST_F(MeshServices, TextureOverridesByNameAndTypeDirtyTheObject) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    mesh.ClearAllDirty();
+    mesh.SetTextureOverrideByType(3, Texture("sand.d3dtx"));
+    EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
+    mesh.ClearAllDirty();
+    mesh.SetTextureOverrideByName(Symbol("shell"), Texture("shell_red.d3dtx"));
+    EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
+    struct Case {
+        const char* mpName;
+        int32_t mType;
+        const char* mpExpected;  // null: no override
+    };
+    const Case lookups[] = {
+        {"shell", 3, "shell_red.d3dtx"},  // the name first
+        {"claw", 3, "sand.d3dtx"},        // else the type
+        {"claw", 4, nullptr},
+    };
+    for (const Case& c : lookups) {
+        const Handle<K3Texture>* found = mesh.FindTextureOverride(Symbol(c.mpName), c.mType);
+        if (c.mpExpected == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.mpName;
+        } else {
+            ASSERT_TRUE(found != nullptr && found->GetObjectName() == Symbol(c.mpExpected)) << c.mpName;
+        }
+    }
+
+    Map<String, String> overrides;
+    overrides[String("eye")] = String("eye_blue.d3dtx");
+    overrides[String("shell")] = String("shell_green.d3dtx");
+    mesh.ClearAllDirty();
+    Set("crab", "Render Texture Overrides", overrides);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
+    EXPECT_EQ(mesh.mTextureOverridesByName.size(), 2u);
+    EXPECT_EQ(mesh.FindTextureOverride(Symbol("shell"), 0)->GetObjectName(), Symbol("shell_green.d3dtx"));
+    Map<String, String> fewer;
+    fewer[String("eye")] = String("eye_black.d3dtx");
+    Set("crab", "Render Texture Overrides", fewer);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mesh.mTextureOverridesByName.size(), 2u);  // "shell" stays
+    EXPECT_EQ(mesh.FindTextureOverride(Symbol("eye"), 0)->GetObjectName(), Symbol("eye_black.d3dtx"));
+
+    mesh.ClearAllDirty();
+    mesh.ClearTextureOverrides();
+    EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
+    EXPECT_TRUE(mesh.mTextureOverridesByName.empty());
+    EXPECT_TRUE(mesh.mTextureOverridesByType.empty());
+    EXPECT_EQ(mesh.FindTextureOverride(Symbol("shell"), 3), nullptr);
+}
+
+// Shadow-casting materials add their group to the caster mask: -1 takes the object's group
+// (nothing for None, -2), groups are clamped to 0..16; materials that cast no shadow add
+// nothing. A later change of the object's group keeps the material groups in the mask.
+TEST_F(MeshServices, ShadowMaskTakesTheGroupsOfShadowCastingMaterials) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    struct Case {
+        int32_t mObjectGroup;
+        int32_t mMaterialGroup;
+        bool mbCasts;
+        uint32_t mMask;
+    };
+    const Case cases[] = {
+        {-2, -1, true, 0},           {3, -1, true, 1u << 3},      {-2, 16, true, 1u << 16},
+        {-2, 20, true, 1u << 16},    {-2, -5, true, 1u << 0},     {-2, -2, true, 0},
+        {-2, 4, false, 0},           {0, 2, true, 1u << 2},
+    };
+    for (const Case& c : cases) {
+        mesh.mMaterials.clear();
+        mesh.mMaterials.push_back(std::make_unique<K3MaterialInstance>());
+        mesh.mMaterials[0]->mLightEnvGroup = c.mMaterialGroup;
+        mesh.mMaterials[0]->mFlags = c.mbCasts ? uint32_t(K3MaterialInstance::eCastsShadows) : 0u;
+        mesh.mEnvLightGroup = RenderObject_Mesh::MakeEnvLightGroup(c.mObjectGroup);
+        mesh.UpdateEnvLightShadowMask();
+        EXPECT_EQ(mesh.mEnvLightShadowMask, c.mMask) << c.mObjectGroup << " " << c.mMaterialGroup;
+    }
+    mesh.mMaterials[0]->mLightEnvGroup = 5;
+    FlagsK3LightEnvGroupSet casters;
+    casters.mFlags = 1u << 9;
+    Set("crab", "Render EnvLight Shadow Cast Groups", casters);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mesh.mEnvLightShadowMask, (1u << 9) | (1u << 5));
+    Set("crab", "Render EnvLight Group", RenderObject_Mesh::MakeEnvLightGroup(1));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mesh.mEnvLightShadowMask, (1u << 9) | (1u << 5));
+    mesh.mMaterials.clear();
+}
+
+// The sample is taken at the first update (dirty 0x80 is set at construction), then again
+// only after the node moved more than 0.001 (squared) from it, or when 0x80 asks; each new
+// sample sets dirty 8. Without probe data nothing is sampled.
+TEST_F(MeshServices, TheLightEnvironmentIsSampledAgainAfterAMoveOfFourHundredths) {
+    using meshservicestest::gSamples;
+    RenderObject_Mesh& mesh = *mpMesh;
+    LightProbeData probes;
+    Node* node = Find("crab")->GetNode();
+    node->SetLocalPosition({1, 0, 0});
+    gSamples = 0;
+    EXPECT_FALSE(mesh.UpdateLightEnvProbe(nullptr, &meshservicestest::RecordSample));
+    EXPECT_EQ(gSamples, 0);
+    ASSERT_TRUE(mesh.UpdateLightEnvProbe(&probes, &meshservicestest::RecordSample));
+    EXPECT_EQ(mesh.mpLightEnvNode.Get(), node);
+    EXPECT_EQ(meshservicestest::gSampledAt, Vector3(1, 0, 0));
+    ASSERT_NE(mesh.mpLightEnvSample, nullptr);
+    EXPECT_EQ(mesh.mpLightEnvSample[0], 1.0f);
+    struct Step {
+        float mX;
+        bool mbForce;
+        bool mbSampled;
+    };
+    const Step steps[] = {
+        {1.03f, false, false},  // 0.0009: kept
+        {1.0f, false, false},
+        {1.04f, false, true},   // 0.0016 from the sample at 1
+        {1.07f, false, false},  // 0.0009 from the sample at 1.04
+        {1.07f, true, true},    // asked for by dirty 0x80
+        {0.97f, false, true},   // 0.01 back
+    };
+    int expectedSamples = 1;
+    for (const Step& step : steps) {
+        mesh.ClearAllDirty();
+        if (step.mbForce)
+            mesh.SetDirty(RenderObject_Mesh::kLightEnvForceDirty, 2);
+        node->SetLocalPosition({step.mX, 0, 0});
+        EXPECT_EQ(mesh.UpdateLightEnvProbe(&probes, &meshservicestest::RecordSample), step.mbSampled) << step.mX;
+        expectedSamples += step.mbSampled ? 1 : 0;
+        EXPECT_EQ(gSamples, expectedSamples) << step.mX;
+        EXPECT_EQ((mesh.mRenderDirty & RenderObject_Mesh::kLightEnvSampleDirty) != 0, step.mbSampled) << step.mX;
+        if (step.mbSampled) {
+            EXPECT_EQ(mesh.mLightEnvSamplePos, Vector3(step.mX, 0, 0));
+        }
+    }
+}
+
+// No light lights the mesh through a group of it; lookups by mesh name and the main mesh of an
+// object without instances; the world centre turns and moves with the node, unscaled.
+TEST_F(MeshServices, LightMembershipAndLookups) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    EXPECT_FALSE(mesh.IsLitByLight(nullptr));
+    EXPECT_FALSE(mesh.CastsShadowFromLight(nullptr));
+    EXPECT_FALSE(mesh.ReceivesShadowFromLight(nullptr));
+    EXPECT_EQ(mesh.FindMeshInstance(Symbol("crab.d3dmesh")), nullptr);
+    EXPECT_FALSE(mesh.GetMainMesh().GetHandleObjectInfo() != nullptr);
+    EXPECT_EQ(mesh.GetNumMaterials(nullptr), 0);
+
+    mesh.mMeshInstanceList.SetSize(2);
+    mesh.mMeshInstanceList[0].mhD3DMesh.SetObject(ResourceAddress(String("shell.d3dmesh")), GetTypeDescription<D3DMesh>());
+    mesh.mMeshInstanceList[1].mhD3DMesh.SetObject(ResourceAddress(String("claw.d3dmesh")), GetTypeDescription<D3DMesh>());
+    EXPECT_EQ(mesh.FindMeshInstance(Symbol("claw.d3dmesh")), &mesh.mMeshInstanceList[1]);
+    EXPECT_EQ(mesh.FindMeshInstance(Symbol("eye.d3dmesh")), nullptr);
+    EXPECT_EQ(mesh.GetMainMesh().GetObjectName(), Symbol("shell.d3dmesh"));
+    mesh.mMeshInstanceList.SetSize(0);
+
+    mesh.mBoundingSphere.mCenter = {1, 0, 0};
+    mesh.mBoundingSphere.mRadius = 2.0f;
+    Node* node = Find("crab")->GetNode();
+    Transform transform;
+    transform.mRot = Quaternion(Vector3(0, 0, 1), 3.14159265f / 2.0f);
+    transform.mTrans = {0, 0, 5};
+    node->SetLocalTransform(transform);
+    Set("crab", "Render Global Scale", 3.0f);
+    PropertySet::FlushPendingCallbacks();
+    float radius = 0.0f;
+    const Vector3 centre = mesh.GetWorldCenter(&radius);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(centre.z, 5.0f, 1e-5f);
+    EXPECT_EQ(radius, 2.0f);
+}
+
+// The shared level-of-detail scale outside scripts: the same clamping.
+TEST_F(MeshServices, GlobalLODScaleIsKeptWithinItsRange) {
+    const struct {
+        float mIn;
+        float mStored;
+    } cases[] = {{-3.0f, 0.0f}, {5000.0f, 1000.0f}, {std::nanf(""), 0.0f}, {0.25f, 0.25f}, {999.5f, 999.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RenderObject_Mesh::SetGlobalLODScale(c.mIn), c.mStored) << c.mIn;
+        EXPECT_EQ(RenderObject_Mesh::GetGlobalLODScale(), c.mStored) << c.mIn;
+    }
+    RenderObject_Mesh::SetGlobalLODScale(1.0f);
+    EXPECT_EQ(RenderObject_Mesh::GetGlobalLODScale(), 1.0f);
+}
