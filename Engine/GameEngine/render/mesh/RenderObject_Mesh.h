@@ -526,16 +526,15 @@ public:
     // number stores 0, 1000 or more stores 1000. Answers the stored value.
     static float GetGlobalLODScale();
     static float SetGlobalLODScale(float scale);
-    // Textures the materials take instead of their own, by texture name and by texture type;
-    // each change marks the object dirty 256 so that the next draw refreshes the materials.
+    // Textures the materials take instead of their own, by texture name and by texture type
+    // (read when they are set up or refreshed); each change marks the object dirty 256 so that
+    // the next draw refreshes the materials.
     void SetTextureOverrideByName(const Symbol& name, const Handle<K3Texture>& texture);
     void SetTextureOverrideByType(int32_t type, const Handle<K3Texture>& texture);
     void ClearTextureOverrides();
     // "Render Texture Overrides": each (texture name, texture resource name) pair sets or adds
     // the name's override (dirty 256 per pair); names absent from the map keep theirs.
     void SetTextureOverridesKey(const Map<String, String>& overrides);
-    // The override of a texture name, then of its type; null when neither is set.
-    const Handle<K3Texture>* FindTextureOverride(const Symbol& name, int32_t type) const;
     // The mesh keeps no light-group instances (it is always lit by the environment), so no
     // light lights it, casts or receives its shadows through a group of it.
     bool IsLitByLight(const EnvironmentLight* light) const;

@@ -267,7 +267,7 @@ int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
     material->mhBaseMaterial = record.mhMaterial;
     material->mhCurrentMaterial = record.mhMaterial;
     material->mName = record.mhMaterial.GetObjectName();
-    material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides());
+    material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides{&mTextureOverridesByName, &mTextureOverridesByType});
     mMaterials.push_back(std::move(material));
     return static_cast<int>(mMaterials.size()) - 1;
 }
@@ -389,7 +389,7 @@ void RenderObject_Mesh::RefreshMaterials(RenderFrame*, bool qualityChanged) {
     }
     bool rebuilt = false;
     for (auto& material : mMaterials)
-        rebuilt = material->SetUp(MaterialSettings(qualityChanged), K3MaterialTextureOverrides()) || rebuilt;
+        rebuilt = material->SetUp(MaterialSettings(qualityChanged), K3MaterialTextureOverrides{&mTextureOverridesByName, &mTextureOverridesByType}) || rebuilt;
     if (!rebuilt)
         return;
     Set<void*> targets;

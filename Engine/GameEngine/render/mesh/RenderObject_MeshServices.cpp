@@ -56,14 +56,6 @@ void RenderObject_Mesh::SetTextureOverridesKey(const Map<String, String>& overri
     }
 }
 
-const Handle<K3Texture>* RenderObject_Mesh::FindTextureOverride(const Symbol& name, int32_t type) const {
-    const auto byName = mTextureOverridesByName.find(name);
-    if (byName != mTextureOverridesByName.end())
-        return &byName->second;
-    const auto byType = mTextureOverridesByType.find(type);
-    return byType != mTextureOverridesByType.end() ? &byType->second : nullptr;
-}
-
 bool RenderObject_Mesh::IsLitByLight(const EnvironmentLight*) const { return false; }
 
 bool RenderObject_Mesh::CastsShadowFromLight(const EnvironmentLight*) {

@@ -2,8 +2,6 @@
 
 #include <lua.hpp>
 
-#include "core/console/ConsoleBase.h"
-#include "render/mesh/RenderObject_Mesh.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
@@ -29,18 +27,8 @@ int luaRenderIgnoredSetting(lua_State* L) {
     return 0;
 }
 
-// MeshSetGlobalLODScale(scale): the level-of-detail scale of every mesh, kept within [0, 1000]
-// (a value that is not a number stores 0); the console line names the stored value.
-int luaMeshSetGlobalLODScale(lua_State* L) {
-    const float scale = float(lua_tonumber(L, 1));
-    lua_settop(L, 0);
-    ConsolePrintf("Global LOD Scale is now %g\n", double(RenderObject_Mesh::SetGlobalLODScale(scale)));
-    return 0;
-}
-
 }  // namespace
 
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "MeshSetGlobalLODScale", luaMeshSetGlobalLODScale);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);

@@ -54,8 +54,8 @@ void RecordSample(const LightProbeData*, const Vector3& position, float* record)
 
 using meshservicestest::MeshServices;
 
-// Overrides by name win over those by type; every change dirties 256; the key adds its pairs
-// (names that do not parse give an empty handle) and never removes one; clearing empties both.
+// Every change of the overrides dirties 256; the key sets or adds its pairs and never removes
+// one; clearing empties both maps.
 TEST_F(MeshServices, TextureOverridesByNameAndTypeDirtyTheObject) {
     RenderObject_Mesh& mesh = *mpMesh;
     mesh.ClearAllDirty();
@@ -64,24 +64,8 @@ TEST_F(MeshServices, TextureOverridesByNameAndTypeDirtyTheObject) {
     mesh.ClearAllDirty();
     mesh.SetTextureOverrideByName(Symbol("shell"), Texture("shell_red.d3dtx"));
     EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
-    struct Case {
-        const char* mpName;
-        int32_t mType;
-        const char* mpExpected;  // null: no override
-    };
-    const Case lookups[] = {
-        {"shell", 3, "shell_red.d3dtx"},  // the name first
-        {"claw", 3, "sand.d3dtx"},        // else the type
-        {"claw", 4, nullptr},
-    };
-    for (const Case& c : lookups) {
-        const Handle<K3Texture>* found = mesh.FindTextureOverride(Symbol(c.mpName), c.mType);
-        if (c.mpExpected == nullptr) {
-            EXPECT_EQ(found, nullptr) << c.mpName;
-        } else {
-            ASSERT_TRUE(found != nullptr && found->GetObjectName() == Symbol(c.mpExpected)) << c.mpName;
-        }
-    }
+    EXPECT_EQ(mesh.mTextureOverridesByType.find(3)->second.GetObjectName(), Symbol("sand.d3dtx"));
+    EXPECT_EQ(mesh.mTextureOverridesByName.find(Symbol("shell"))->second.GetObjectName(), Symbol("shell_red.d3dtx"));
 
     Map<String, String> overrides;
     overrides[String("eye")] = String("eye_blue.d3dtx");
@@ -91,20 +75,19 @@ TEST_F(MeshServices, TextureOverridesByNameAndTypeDirtyTheObject) {
     PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
     EXPECT_EQ(mesh.mTextureOverridesByName.size(), 2u);
-    EXPECT_EQ(mesh.FindTextureOverride(Symbol("shell"), 0)->GetObjectName(), Symbol("shell_green.d3dtx"));
+    EXPECT_EQ(mesh.mTextureOverridesByName.find(Symbol("shell"))->second.GetObjectName(), Symbol("shell_green.d3dtx"));
     Map<String, String> fewer;
     fewer[String("eye")] = String("eye_black.d3dtx");
     Set("crab", "Render Texture Overrides", fewer);
     PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(mesh.mTextureOverridesByName.size(), 2u);  // "shell" stays
-    EXPECT_EQ(mesh.FindTextureOverride(Symbol("eye"), 0)->GetObjectName(), Symbol("eye_black.d3dtx"));
+    EXPECT_EQ(mesh.mTextureOverridesByName.find(Symbol("eye"))->second.GetObjectName(), Symbol("eye_black.d3dtx"));
 
     mesh.ClearAllDirty();
     mesh.ClearTextureOverrides();
     EXPECT_EQ(mesh.mRenderDirty, RenderObject_Mesh::kTextureOverrideDirty);
     EXPECT_TRUE(mesh.mTextureOverridesByName.empty());
     EXPECT_TRUE(mesh.mTextureOverridesByType.empty());
-    EXPECT_EQ(mesh.FindTextureOverride(Symbol("shell"), 3), nullptr);
 }
 
 // Shadow-casting materials add their group to the caster mask: -1 takes the object's group
