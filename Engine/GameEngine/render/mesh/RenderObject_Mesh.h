@@ -558,6 +558,44 @@ public:
     using LightEnvSampler = void (*)(const LightProbeData* probes, const Vector3& position, float* pRecord);
     static constexpr int32_t kLightEnvSampleFloats = 41;  // the 164-byte sample record
     bool UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler);
+    // Animated texture values. Their mixers belong to the animation area, above this one: the
+    // mesh keeps them as opaque pointers and works them through these hooks (installed by that
+    // area; any may be null, and without them no value is taken).
+    struct TextureAnimationHooks {
+        // A new empty mixer for values like `value`; null when its type makes none.
+        void* (*mpMakeMixer)(void* value) = nullptr;
+        // Adds `value` under `controller` to the mixer at full contribution.
+        void (*mpAddValue)(void* mixer, void* controller, void* value) = nullptr;
+        // A scalar mixer's value, contribution and additive part.
+        void (*mpMixFloat)(void* mixer, float* pValue, float* pContribution, float* pAdditive) = nullptr;
+        // A texture mixer's name at time 0: its value at half contribution or more, else empty.
+        void (*mpMixString)(void* mixer, String* pValue) = nullptr;
+        void (*mpMixBool)(void* mixer, bool* pValue, float* pContribution) = nullptr;
+        void (*mpRemoveController)(void* mixer, void* controller) = nullptr;
+        void (*mpDeleteMixer)(void* mixer) = nullptr;
+    };
+    static void SetTextureAnimationHooks(const TextureAnimationHooks& hooks);
+    // Display names of the thirteen channels ("Move U" ... "Rotate").
+    static const char* const kTextureChannelNames[13];
+    // The mixer slot of a value type code: 0-12 the channels, 13 the texture, 14 visibility;
+    // -1 for codes the mesh does not animate.
+    static int32_t TextureAnimationSlot(int32_t typeCode);
+    // Binds an animated texture value (of `typeCode`, aimed at the material texture named
+    // `target`) under `controller`: the element of that texture, made from the first material
+    // that names it, and its mixer of the code's slot, made when missing. False (nothing
+    // changed) for other codes, names no material knows or without the hooks.
+    bool ApplyTextureAnimation(void* controller, int32_t typeCode, const Symbol& target, void* value);
+    // Vertex animation is not taken by meshes.
+    bool ApplyVertexAnimation(void*, void*) { return false; }
+    // Every texture mixer drops `controller`'s contributions.
+    void RemovePlaybackController(void* controller);
+    // The animated texture values into the agent's runtime properties: "<texture> - <channel>"
+    // floats (the stored value moved toward the mix by its contribution, plus the additive
+    // part), "<texture> - Texture" when the mix names one, "<texture> - Visible".
+    void PublishAnimatedTextureValues();
+    // Deletes every mixer, then the elements.
+    void ReleaseTextureAnimation();
+    DCArray<LegacyTextureAnimatedValues> mLegacyTextureAnimatedValues;
     std::unique_ptr<float[]> mpLightEnvSample;
     Map<Symbol, Handle<K3Texture>> mTextureOverridesByName;
     Map<int, Handle<K3Texture>> mTextureOverridesByType;

@@ -57,6 +57,7 @@ RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene
 }
 
 RenderObject_Mesh::~RenderObject_Mesh() {
+    ReleaseTextureAnimation();  // the mixers go before their elements
     mpLightEnvNode = nullptr;
     ClearLightEnvGroups();
     TearDownMaterials();

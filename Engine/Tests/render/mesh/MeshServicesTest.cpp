@@ -3,10 +3,13 @@
 // sample and when it is taken again, light membership and lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/material/K3MaterialData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "scene/lighting/LightProbeData.h"
@@ -48,6 +51,51 @@ void RecordSample(const LightProbeData*, const Vector3& position, float* record)
     ++gSamples;
     gSampledAt = position;
     record[0] = 1.0f;
+}
+
+// A stand-in for the animation area's mixers: the last value added decides what it mixes.
+struct FakeValue {
+    float mValue = 0.0f;
+    float mContribution = 1.0f;
+    float mAdditive = 0.0f;
+    const char* mpText = "";
+    bool mbFlag = false;
+};
+struct FakeMixer {
+    FakeValue mMix;
+    std::vector<void*> mControllers;
+};
+int gMixersMade = 0;
+int gMixersDeleted = 0;
+
+RenderObject_Mesh::TextureAnimationHooks FakeHooks() {
+    RenderObject_Mesh::TextureAnimationHooks hooks;
+    hooks.mpMakeMixer = [](void*) -> void* {
+        ++gMixersMade;
+        return new FakeMixer();
+    };
+    hooks.mpAddValue = [](void* mixer, void* controller, void* value) {
+        static_cast<FakeMixer*>(mixer)->mControllers.push_back(controller);
+        static_cast<FakeMixer*>(mixer)->mMix = *static_cast<FakeValue*>(value);
+    };
+    hooks.mpMixFloat = [](void* mixer, float* value, float* contribution, float* additive) {
+        const FakeValue& mix = static_cast<FakeMixer*>(mixer)->mMix;
+        *value = mix.mValue, *contribution = mix.mContribution, *additive = mix.mAdditive;
+    };
+    hooks.mpMixString = [](void* mixer, String* value) { *value = String(static_cast<FakeMixer*>(mixer)->mMix.mpText); };
+    hooks.mpMixBool = [](void* mixer, bool* value, float* contribution) {
+        *value = static_cast<FakeMixer*>(mixer)->mMix.mbFlag;
+        *contribution = static_cast<FakeMixer*>(mixer)->mMix.mContribution;
+    };
+    hooks.mpRemoveController = [](void* mixer, void* controller) {
+        std::vector<void*>& controllers = static_cast<FakeMixer*>(mixer)->mControllers;
+        controllers.erase(std::remove(controllers.begin(), controllers.end(), controller), controllers.end());
+    };
+    hooks.mpDeleteMixer = [](void* mixer) {
+        ++gMixersDeleted;
+        delete static_cast<FakeMixer*>(mixer);
+    };
+    return hooks;
 }
 
 }  // namespace meshservicestest
@@ -221,4 +269,84 @@ TEST_F(MeshServices, GlobalLODScaleIsKeptWithinItsRange) {
     }
     RenderObject_Mesh::SetGlobalLODScale(1.0f);
     EXPECT_EQ(RenderObject_Mesh::GetGlobalLODScale(), 1.0f);
+}
+
+// Values are taken only for the texture codes and for textures a material names; values of one
+// texture share its element, one mixer per slot. Publishing moves each channel toward its mix
+// by the contribution plus the additive part, names the mixed texture, and keeps the visible
+// flag below half contribution while still writing it.
+TEST_F(MeshServices, AnimatedTextureValuesShareTheirTexturesElementAndArePublished) {
+    using namespace meshservicestest;
+    RenderObject_Mesh& mesh = *mpMesh;
+    RenderObject_Mesh::SetTextureAnimationHooks(FakeHooks());
+    gMixersMade = gMixersDeleted = 0;
+    K3MaterialData data;
+    K3MaterialTexture texture;
+    texture.mName = Symbol("shell");
+    texture.mTextureName = Symbol("shell_tex");
+    *data.mCompiledData[0].mTextures.AddElement() = texture;
+    mesh.mbPreparedToDraw = true;  // the hand-made material stays
+    mesh.mMaterials.push_back(std::make_unique<K3MaterialInstance>());
+    mesh.mMaterials[0]->mpMaterialData = &data;
+    mesh.mMaterials[0]->mVariant = 0;
+
+    int controller = 0;
+    FakeValue moveU{0.5f, 0.5f, 0.1f}, moveV{1.0f, 1.0f, 0.0f}, name{0, 1.0f, 0, "shell_blue.d3dtx"};
+    FakeValue hidden{0, 0.4f, 0, "", false};
+    struct Case {
+        int32_t mCode;
+        const char* mpTarget;
+        FakeValue* mpValue;
+        bool mbTaken;
+        int mElements;
+        int mMixers;
+    };
+    const Case cases[] = {
+        {40, "shell_tex", &moveU, false, 0, 0},       // not a texture code
+        {17, "eye_tex", &moveU, false, 0, 0},         // no material names it
+        {17, "shell_tex", &moveU, true, 1, 1},        // "Move U"
+        {18, "shell_tex", &moveV, true, 1, 2},        // "Move V": the same element
+        {18, "shell_tex", &moveV, true, 1, 2},        // the same mixer again
+        {22, "shell_tex", &name, true, 1, 3},         // "Texture"
+        {23, "shell_tex", &hidden, true, 1, 4},       // "Visible"
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mesh.ApplyTextureAnimation(&controller, c.mCode, Symbol(c.mpTarget), c.mpValue), c.mbTaken)
+            << c.mCode << " " << c.mpTarget;
+        EXPECT_EQ(mesh.mLegacyTextureAnimatedValues.GetSize(), c.mElements) << c.mCode;
+        EXPECT_EQ(gMixersMade, c.mMixers) << c.mCode;
+    }
+    EXPECT_EQ(mesh.mLegacyTextureAnimatedValues[0].mName, Symbol("shell"));
+    const struct {
+        int32_t mCode;
+        int32_t mSlot;
+    } slots[] = {{17, 0}, {20, 3}, {30, 4}, {31, 5}, {24, 6}, {29, 11}, {21, 12}, {22, 13}, {23, 14}, {16, -1}, {32, -1}};
+    for (const auto& slot : slots)
+        EXPECT_EQ(RenderObject_Mesh::TextureAnimationSlot(slot.mCode), slot.mSlot) << slot.mCode;
+
+    PropertySet* runtime = Find("crab")->GetRuntimeProperties();
+    mesh.PublishAnimatedTextureValues();
+    EXPECT_FLOAT_EQ(*runtime->GetKeyValue<float>(Symbol("shell - Move U")), 0.35f);
+    EXPECT_FLOAT_EQ(*runtime->GetKeyValue<float>(Symbol("shell - Move V")), 1.0f);
+    EXPECT_EQ(runtime->GetKeyValue<Handle<K3Texture>>(Symbol("shell - Texture"))->GetObjectName(),
+              Symbol("shell_blue.d3dtx"));
+    EXPECT_TRUE(*runtime->GetKeyValue<bool>(Symbol("shell - Visible")));  // 0.4: unchanged
+    hidden.mContribution = 0.5f;
+    ASSERT_TRUE(mesh.ApplyTextureAnimation(&controller, 23, Symbol("shell_tex"), &hidden));
+    mesh.PublishAnimatedTextureValues();
+    EXPECT_FALSE(*runtime->GetKeyValue<bool>(Symbol("shell - Visible")));
+    EXPECT_FLOAT_EQ(*runtime->GetKeyValue<float>(Symbol("shell - Move U")), 0.525f);  // 0.35 + 0.075 + 0.1
+
+    mesh.RemovePlaybackController(&controller);
+    for (void* mixer : mesh.mLegacyTextureAnimatedValues[0].mpScalarMixers) {
+        if (mixer != nullptr) {
+            EXPECT_TRUE(static_cast<FakeMixer*>(mixer)->mControllers.empty());
+        }
+    }
+    mesh.ReleaseTextureAnimation();
+    EXPECT_EQ(gMixersDeleted, 4);
+    EXPECT_EQ(mesh.mLegacyTextureAnimatedValues.GetSize(), 0);
+    mesh.mMaterials[0]->mpMaterialData = nullptr;
+    mesh.mMaterials.clear();
+    RenderObject_Mesh::SetTextureAnimationHooks(RenderObject_Mesh::TextureAnimationHooks());
 }
