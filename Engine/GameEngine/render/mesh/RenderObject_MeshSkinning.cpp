@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformBuffer.h"

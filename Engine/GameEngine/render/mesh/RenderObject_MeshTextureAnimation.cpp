@@ -1,6 +1,7 @@
 // Animated texture values of a mesh: binding values to the mixers of their texture, removing
 // a controller's contributions and publishing the mixed values to the agent's runtime
 // properties (see RenderObject_Mesh.h).
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/material/K3MaterialData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "resource/locations/ResourceAddress.h"
