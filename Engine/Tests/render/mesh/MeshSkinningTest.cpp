@@ -401,3 +401,89 @@ TEST_F(MeshSkinnedFrame, AGpuPosedBarMatchesTheCpuPose) {
     DrawBar(PositionState(posed), orange);
     ExpectFrame("mesh-skinned");
 }
+
+// The pass against the CPU kernels vertex by vertex: runs of none to four bones, each vertex
+// with a normal, a tangent and a second normal, four bones that turn, scale and move. The
+// output read back from the GPU holds the CPU's positions (within float rounding) and vectors
+// (SN16x4, within two steps).
+TEST_F(MeshSkinnedFrame, TheSkinnedOutputMatchesTheCpuKernelsWithVectors) {
+    using meshskinningtest::AppendFloat;
+    std::vector<uint8_t> vertices;
+    const uint32_t perRun = 5;
+    for (uint32_t run = 0; run < 5; ++run)
+        for (uint32_t v = 0; v < perRun; ++v) {
+            const float f = float(run * perRun + v);
+            AppendFloat(vertices, 0.1f * f - 1.0f);
+            AppendFloat(vertices, std::sin(f));
+            AppendFloat(vertices, 0.5f + 0.01f * f);
+            const uint16_t weights[4] = {uint16_t(20000 + 1000 * v), 15000, uint16_t(25535 - 1000 * v), 5000};
+            for (uint16_t w : weights)
+                vertices.push_back(uint8_t(w)), vertices.push_back(uint8_t(w >> 8));
+            for (uint32_t j = 0; j < 3; ++j)
+                for (uint32_t c = 0; c < 4; ++c)
+                    vertices.push_back(uint8_t((37 * (run * perRun + v) + 71 * j + 53 * c) % 256));
+        }
+    Ptr<K3MeshCPUSkinningData> data = meshskinningtest::MakeData(
+        vertices, {{perRun, 0, {0, 0, 0, 0}}, {perRun, 1, {2, 0, 0, 0}}, {perRun, 2, {1, 3, 0, 0}},
+                   {perRun, 3, {3, 0, 2, 0}}, {perRun, 4, {0, 1, 2, 3}}},
+        3);
+    data->mVertexStreams.Set(4);
+    data->mVertexStreams.Set(5);
+    const uint32_t count = 5 * perRun;
+    std::vector<Matrix4> bones(4);
+    for (int k = 0; k < 4; ++k) {
+        const float a = 0.4f * float(k + 1), c = std::cos(a), s = std::sin(a), scale = 1.0f - 0.1f * float(k);
+        bones[k].m[0][0] = c * scale, bones[k].m[0][2] = s * scale;
+        bones[k].m[1][1] = scale;
+        bones[k].m[2][0] = -s * scale, bones[k].m[2][2] = c * scale;
+        bones[k].m[3][0] = 0.1f * float(k), bones[k].m[3][1] = -0.2f, bones[k].m[3][2] = 0.05f * float(k);
+    }
+    mInstance.mBonePalettes[0].mBoneIndices.SetSize(0);
+    for (int k = 0; k < 4; ++k)
+        mInstance.mBonePalettes[0].mBoneIndices.AddElement(k);
+
+    std::vector<uint8_t> source;
+    ASSERT_TRUE(RenderObject_Mesh::PackSkinningSource(*data, &source));
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    ASSERT_TRUE(RenderObject_Mesh::PrepareComputeSkinning(mInstance, *state, source.data(), count, 3));
+    ASSERT_NE(RenderObject_Mesh::DispatchSkinning(mpFrame, mPass, mInstance, bones.data(), 4, "crab"), nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mPass.mDraws.mpComputeItems->mpVariant), 0);
+    DevicePassContext context(*mpPlatform, 1);
+    ExecutePassItems(mPass.mDraws, context);
+    ASSERT_EQ(context.GetCounters().mDispatches, 1u);
+
+    const uint32_t stride = RenderObject_Mesh::SkinningOutputStride(3);
+    ASSERT_EQ(mInstance.mpSkinningOutput->GetStride(), stride);
+    GpuBufferDesc staging;
+    staging.mByteWidth = mInstance.mpSkinningOutput->mpPlatformBuffer->GetSize();
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mCpuAccess = eGpuCpu_Read;
+    const GpuBuffer copy = mpDevice->CreateBuffer(staging, nullptr);
+    ASSERT_TRUE(copy);
+    GpuContext& gpu = *mpDevice->GetImmediateContext();
+    gpu.CopyResource(copy, mInstance.mpSkinningOutput->mpPlatformBuffer->mBuffer);
+    std::vector<uint8_t> skinned(size_t(count) * stride);
+    GpuMapped mapped;
+    ASSERT_EQ(gpu.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    std::memcpy(skinned.data(), mapped.mpData, skinned.size());
+    gpu.Unmap(copy, 0);
+    mpDevice->Release(copy);
+
+    const K3MeshCPUSkinningJob::KernelSet* kernels = K3MeshCPUSkinningJob::FindKernelSet(*data, 3, 25, false);
+    ASSERT_NE(kernels, nullptr);
+    ASSERT_EQ(kernels->mDestStride, stride);
+    std::vector<uint8_t> expected(size_t(count) * stride);
+    K3MeshCPUSkinningJob::SkinAll(*data, *kernels, &bones[0].m[0][0], expected.data(), stride);
+    for (uint32_t v = 0; v < count; ++v) {
+        float gpuPosition[3], cpuPosition[3];
+        std::memcpy(gpuPosition, &skinned[v * stride], 12);
+        std::memcpy(cpuPosition, &expected[v * stride], 12);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(gpuPosition[c], cpuPosition[c], 1e-4f) << "vertex " << v << " axis " << c;
+        int16_t gpuVectors[12], cpuVectors[12];
+        std::memcpy(gpuVectors, &skinned[v * stride + 12], 24);
+        std::memcpy(cpuVectors, &expected[v * stride + 12], 24);
+        for (int c = 0; c < 12; ++c)
+            EXPECT_NEAR(gpuVectors[c], cpuVectors[c], 2) << "vertex " << v << " component " << c;
+    }
+}
