@@ -376,6 +376,12 @@ TEST_F(MeshSkinnedFrame, AGpuPosedBarMatchesTheCpuPose) {
     ASSERT_TRUE(RenderObject_Mesh::SupportsComputeSkinning(0));
     EXPECT_FALSE(RenderObject_Mesh::SupportsComputeSkinning(1));
     int32_t groups = -1;
+    // Above level 0 the palette path: one bone block per palette, no dispatch.
+    EXPECT_NE(RenderObject_Mesh::BindSkinning(mpFrame, &mPass, mInstance, mPose.data(), int32_t(mPose.size()), 1,
+                                              "bar", &groups),
+              nullptr);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(mPass.mDraws.mComputeItemCount, 0);
     EXPECT_EQ(RenderObject_Mesh::BindSkinning(mpFrame, &mPass, mInstance, mPose.data(), int32_t(mPose.size()), 0,
                                               "bar", &groups),
               nullptr);
