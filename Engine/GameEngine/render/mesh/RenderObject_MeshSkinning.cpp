@@ -168,16 +168,20 @@ K3ComputeInst* RenderObject_Mesh::DispatchSkinning(RenderFrame* frame, RenderPas
     K3GFXBuffer* bones = EnsureBoneBuffer(palette, agentName);
     if (bones == nullptr)
         return nullptr;
-    std::vector<float> rows(size_t(12) * size_t(palette.mBoneIndices.GetSize()));
-    PackBoneMatrices(palette.mBoneIndices, pose, poseCount, rows.data());
-    if (!bones->Upload(uint32_t(rows.size() / 4), rows.data()))
+    // The rows are staged on the frame's heap: no allocation per instance.
+    LinearHeap& heap = frame->GetHeap();
+    const int32_t entries = palette.mBoneIndices.GetSize();
+    auto* rows = static_cast<float*>(heap.Alloc(entries * 48, 16));
+    if (rows == nullptr)
+        return nullptr;
+    PackBoneMatrices(palette.mBoneIndices, pose, poseCount, rows);
+    if (!bones->Upload(uint32_t(3 * entries), rows))
         return nullptr;
     K3EffectCacheVariant* variant =
         K3EffectCache::GetEffect(frame, frame->GetFrameNumber(), kSkinningEffectType, 0, 0, 0);
     if (variant == nullptr)
         return nullptr;
 
-    LinearHeap& heap = frame->GetHeap();
     K3EffectParameters parameters;
     if (objectParameters != nullptr && !parameters.Merge(heap, *objectParameters))
         return nullptr;

@@ -202,6 +202,7 @@ protected:
         mStates.clear();
         if (mpFrame != nullptr)
             mpFrame->~RenderFrame();
+        FrameResourcePool::ReturnFrameResources(mLists);  // the palette path's blocks
         FrameResourcePool::Destroy();
         K3EffectCache::Shutdown();
         GFXPlatformContext_DX11::Destroy();
