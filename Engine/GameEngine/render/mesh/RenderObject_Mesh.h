@@ -551,6 +551,12 @@ public:
     // mBoundingSphere's centre turned by the agent node's world rotation and moved by its
     // translation (no scale), with the unscaled radius.
     Vector3 GetWorldCenter(float* pRadius);
+    // The world bounds for the light set-up: prepared for `frame` and its skeleton brought up
+    // to date first (bounds only while no main view saw it, never as a job); the corners of
+    // the animated box through the scale, the node's world rotation and translation, their
+    // mean as the centre, and, when asked, the sphere through the same transform with its
+    // radius times the largest scale component (a signed comparison).
+    void GetWorldBounds(RenderFrame* frame, Vector3& centre, Vector3 (&corners)[8], Sphere* pSphere = nullptr);
     // The light-environment node (the agent's skeleton node named by "Render Light Env Node",
     // else the agent's node) is sampled again when it moved more than 0.001 (squared distance)
     // from the last sample, or when dirty 0x80 asks: the sample position moves, dirty 8 is set

@@ -3,6 +3,7 @@
 // RenderObject_Mesh.h).
 #include <cmath>
 
+#include "render/core/RenderFrame.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "resource/locations/ResourceAddress.h"
 
@@ -10,6 +11,13 @@ namespace meshservices {
 
 // Written by the main thread only (script functions and the draw's LOD choice).
 float gGlobalLODScale = 1.0f;
+
+// `p` through the row-vector matrix `m`.
+Vector3 TransformPoint(const Matrix4& m, const Vector3& p) {
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
 
 float DistanceSquared(const Vector3& a, const Vector3& b) {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -97,6 +105,32 @@ Vector3 RenderObject_Mesh::GetWorldCenter(float* pRadius) {
         return mBoundingSphere.mCenter;
     const Transform& world = node->GetWorldTransform();
     return world.mRot * mBoundingSphere.mCenter + world.mTrans;
+}
+
+void RenderObject_Mesh::GetWorldBounds(RenderFrame* frame, Vector3& centre, Vector3 (&corners)[8], Sphere* pSphere) {
+    Prepare(frame, false, nullptr);
+    _UpdateSkeletonAnimation(!mbSeenByMainView, false, frame != nullptr ? &frame->GetHeap() : nullptr);
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    const Transform world = node != nullptr ? node->GetWorldTransform() : Transform();
+    Matrix4 matrix;
+    matrix.SetScaleRotationTranslation(mScale, world.mRot, world.mTrans);
+    const BoundingBox& box = mAnimatedBoundingBox;
+    Vector3 sum{0.0f, 0.0f, 0.0f};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 local{(corner & 1) ? box.mMax.x : box.mMin.x, (corner & 2) ? box.mMax.y : box.mMin.y,
+                            (corner & 4) ? box.mMax.z : box.mMin.z};
+        corners[corner] = meshservices::TransformPoint(matrix, local);
+        sum = sum + corners[corner];
+    }
+    centre = sum * 0.125f;
+    if (pSphere != nullptr) {
+        pSphere->mCenter = meshservices::TransformPoint(matrix, mBoundingSphere.mCenter);
+        float largest = mScale.x;
+        for (const float component : {mScale.y, mScale.z})
+            if (component > largest)
+                largest = component;
+        pSphere->mRadius = mBoundingSphere.mRadius * largest;
+    }
 }
 
 bool RenderObject_Mesh::UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler) {

@@ -257,6 +257,41 @@ TEST_F(MeshServices, LightMembershipAndLookups) {
     EXPECT_EQ(radius, 2.0f);
 }
 
+// The world bounds turn and move with the node and scale with the mesh: the animated box's
+// corners, their mean, and the sphere whose radius takes the largest scale component as a
+// signed value (an axis scale of -3 does not count).
+TEST_F(MeshServices, WorldBoundsFollowTheNodeAndTheScale) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    mesh.mbPreparedToDraw = true;
+    mesh.mAnimatedBoundingBox = BoundingBox{Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f)};
+    mesh.mBoundingSphere.mCenter = {1, 0, 0};
+    mesh.mBoundingSphere.mRadius = 1.5f;
+    Transform transform;
+    transform.mRot = Quaternion(Vector3(0, 0, 1), 3.14159265f / 2.0f);
+    transform.mTrans = {0, 0, 5};
+    Find("crab")->GetNode()->SetLocalTransform(transform);
+    Set("crab", "Render Global Scale", 2.0f);
+    Set("crab", "Render Axis Scale", Vector3(1.0f, -3.0f, 1.0f));
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(mesh.mScale, Vector3(2.0f, -6.0f, 2.0f));
+    Vector3 centre, corners[8];
+    Sphere sphere;
+    mesh.GetWorldBounds(nullptr, centre, corners, &sphere);
+    // Corner 7 (1, 2, 1) scaled to (2, -12, 2), turned a quarter about z to (12, 2, 2), moved up 5.
+    EXPECT_NEAR(corners[7].x, 12.0f, 1e-4f);
+    EXPECT_NEAR(corners[7].y, 2.0f, 1e-4f);
+    EXPECT_NEAR(corners[7].z, 7.0f, 1e-4f);
+    EXPECT_NEAR(corners[0].x, 0.0f, 1e-4f);  // (-1, 0, -1) -> (-2, 0, -2) -> (0, -2, -2)
+    EXPECT_NEAR(corners[0].y, -2.0f, 1e-4f);
+    EXPECT_NEAR(centre.x, 6.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, 5.0f, 1e-4f);
+    EXPECT_NEAR(sphere.mCenter.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(sphere.mCenter.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(sphere.mCenter.z, 5.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(sphere.mRadius, 3.0f);
+}
+
 // The shared level-of-detail scale outside scripts: the same clamping.
 TEST_F(MeshServices, GlobalLODScaleIsKeptWithinItsRange) {
     const struct {
