@@ -551,6 +551,10 @@ public:
     // mBoundingSphere's centre turned by the agent node's world rotation and moved by its
     // translation (no scale), with the unscaled radius.
     Vector3 GetWorldCenter(float* pRadius);
+    // A material instance of the mesh takes the override material `material` ("Material
+    // Override") only when every material slot of a loaded mesh that maps to it lists the
+    // override in its mesh data, and at least one does.
+    bool AcceptsMaterialOverride(K3MaterialInstance* instance, const Handle<PropertySet>& material) override;
     // The world bounds for the light set-up: prepared for `frame` and its skeleton brought up
     // to date first (bounds only while no main view saw it, never as a job); the corners of
     // the animated box through the scale, the node's world rotation and translation, their

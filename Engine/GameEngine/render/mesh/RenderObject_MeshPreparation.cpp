@@ -262,6 +262,11 @@ int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
             return static_cast<int>(i);
     auto material = std::make_unique<K3MaterialInstance>();
     material->mpOwner = this;
+    // The mesh data lists the overrides each material slot takes.
+    material->mOwnerHooks.mpAcceptsMaterialOverride = [](RenderObjectInterface* owner, const K3MaterialInstance* instance,
+                                                         const Handle<PropertySet>& candidate) {
+        return owner->AcceptsMaterialOverride(const_cast<K3MaterialInstance*>(instance), candidate);
+    };
     if (mpAgent != nullptr)
         material->mhAgentSet = mpAgent->GetAgentPropertiesHandle();
     material->mhBaseMaterial = record.mhMaterial;

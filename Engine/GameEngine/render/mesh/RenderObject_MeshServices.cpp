@@ -107,6 +107,24 @@ Vector3 RenderObject_Mesh::GetWorldCenter(float* pRadius) {
     return world.mRot * mBoundingSphere.mCenter + world.mTrans;
 }
 
+bool RenderObject_Mesh::AcceptsMaterialOverride(K3MaterialInstance* instance, const Handle<PropertySet>& material) {
+    bool matched = false;
+    for (const MeshInstance& mesh : mMeshInstanceList) {
+        const D3DMesh* loaded = mesh.mhD3DMesh.GetObject();
+        if (loaded == nullptr)
+            continue;
+        for (int32_t slot = 0; slot < mesh.mMaterialIndices.GetSize(); ++slot) {
+            const int32_t index = mesh.mMaterialIndices[slot];
+            if (index < 0 || size_t(index) >= mMaterials.size() || mMaterials[size_t(index)].get() != instance)
+                continue;
+            if (!loaded->mMeshData.HasMaterialOverride(uint32_t(slot), material))
+                return false;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
 void RenderObject_Mesh::GetWorldBounds(RenderFrame* frame, Vector3& centre, Vector3 (&corners)[8], Sphere* pSphere) {
     Prepare(frame, false, nullptr);
     _UpdateSkeletonAnimation(!mbSeenByMainView, false, frame != nullptr ? &frame->GetHeap() : nullptr);

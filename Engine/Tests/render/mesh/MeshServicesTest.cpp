@@ -10,6 +10,7 @@
 
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/material/K3MaterialData.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "scene/lighting/LightProbeData.h"
@@ -290,6 +291,63 @@ TEST_F(MeshServices, WorldBoundsFollowTheNodeAndTheScale) {
     EXPECT_NEAR(sphere.mCenter.y, 2.0f, 1e-4f);
     EXPECT_NEAR(sphere.mCenter.z, 5.0f, 1e-4f);
     EXPECT_FLOAT_EQ(sphere.mRadius, 3.0f);
+}
+
+// An override material is taken only when every slot of a loaded mesh that maps to the
+// material lists it, and at least one slot does.
+TEST_F(MeshServices, MaterialOverridesAreTakenOnlyWhereTheMeshDataListsThem) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    mesh.mbPreparedToDraw = true;
+    Handle<PropertySet> rust, moss;
+    rust.SetObject(Symbol("rust.prop"));
+    moss.SetObject(Symbol("moss.prop"));
+    auto makeMesh = [](const char* name, std::initializer_list<uint32_t> rustSlots, const Handle<PropertySet>& rust) {
+        auto* data = new D3DMesh;
+        data->mName = name;
+        for (uint32_t slot : rustSlots) {
+            K3MeshMaterialOverride* entry = data->mMeshData.mMaterialOverrides.AddElement();
+            entry->mhOverrideMaterial = rust;
+            entry->mMaterialIndex = slot;
+        }
+        return Handle<D3DMesh>(HandleObjectCache::Get()->AddGeneratedObject(data, GetTypeDescription<D3DMesh>(),
+                                                                             Symbol(name), false));
+    };
+    for (int i = 0; i < 3; ++i)
+        mesh.mMaterials.push_back(std::make_unique<K3MaterialInstance>());
+    // Shell: slots 0 and 1 take materials 0 and 1, rust listed for slot 1. Claw: its slot 0
+    // takes material 1 too, and lists rust only when `clawListsRust`.
+    mesh.mMeshInstanceList.SetSize(2);
+    mesh.mMeshInstanceList[0].mhD3DMesh = makeMesh("shell.d3dmesh", {1}, rust);
+    mesh.mMeshInstanceList[0].mMaterialIndices.AddElement(0);
+    mesh.mMeshInstanceList[0].mMaterialIndices.AddElement(1);
+    mesh.mMeshInstanceList[1].mMaterialIndices.AddElement(1);
+    struct Case {
+        const char* mpName;
+        bool mbClawLoaded;
+        bool mbClawListsRust;
+        int mMaterial;
+        const Handle<PropertySet>* mpOverride;
+        bool mbAccepted;
+    };
+    const Case cases[] = {
+        {"listed for its one slot", false, false, 1, &rust, true},
+        {"its slot lists no override", false, false, 0, &rust, false},
+        {"another override", false, false, 1, &moss, false},
+        {"no slot maps to it", false, false, 2, &rust, false},
+        {"a second mesh's slot lacks it", true, false, 1, &rust, false},
+        {"both meshes list it", true, true, 1, &rust, true},
+    };
+    for (const Case& c : cases) {
+        mesh.mMeshInstanceList[1].mhD3DMesh =
+            c.mbClawLoaded ? makeMesh(c.mbClawListsRust ? "claw_rust.d3dmesh" : "claw.d3dmesh",
+                                      c.mbClawListsRust ? std::initializer_list<uint32_t>{0} : std::initializer_list<uint32_t>{},
+                                      rust)
+                           : Handle<D3DMesh>();
+        EXPECT_EQ(mesh.AcceptsMaterialOverride(mesh.mMaterials[size_t(c.mMaterial)].get(), *c.mpOverride), c.mbAccepted)
+            << c.mpName;
+    }
+    mesh.mMeshInstanceList.SetSize(0);
+    mesh.mMaterials.clear();
 }
 
 // The shared level-of-detail scale outside scripts: the same clamping.
