@@ -13,10 +13,11 @@ lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_gpu" --gtest_filter="$filter"
 # The renderer's frames: render states, effects, the frame graph, screen and debug drawing (the
-# text frames use the demo's generated font, so a FreeType or font update changes both).
+# text frames use the demo's generated font, so a FreeType or font update changes both), and the
+# skinned mesh, whose reference is written from its CPU pose, which the GPU pose must match.
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_render" \
-  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*}"
+  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*:MeshSkinnedFrame.*}"
 # The demo's captured frames: its title, and the harbour at technique levels 3 and 2.
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   ctest --test-dir "$build" -R '^Playhost\.DrawsTheDemo$' --output-on-failure

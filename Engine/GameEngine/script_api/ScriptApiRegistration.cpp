@@ -22,6 +22,7 @@
 #include "script_api/platform/ScriptPlatformLibrary.h"
 #include "script_api/platform/ScriptRegistryFunctions.h"
 #include "script_api/platform/ScriptSocialFunctions.h"
+#include "script_api/render/ScriptMeshFunctions.h"
 #include "script_api/render/ScriptRenderFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
@@ -75,6 +76,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptSubtitleFunctions::kLibraryNumber, &gScriptLibrary_Subtitles);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
+    ScriptLibraryOrder::Add(ScriptMeshFunctions::kLibraryNumber, &gScriptLibrary_Meshes);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(ScriptNetworkAPIFunctions::kLibraryNumber, &gScriptLibrary_NetworkAPI);

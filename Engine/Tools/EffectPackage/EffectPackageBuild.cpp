@@ -5,7 +5,8 @@
 // variant of its effect type again under that material key: the programs a game's materials
 // ask for by key, with only the shaders they use.
 // Each variant becomes a program record with one graphics pass of its vertex and pixel
-// shader. Each module is stored in the platform's shader data layout, its bound blocks and
+// shader, or, for a compute effect type, one compute pass of its compute shader whose three
+// state words hold the shader's thread-group size. Each module is stored in the platform's shader data layout, its bound blocks and
 // textures matched to the parameter slots by name; those slots make the shader's parameter
 // mask. Identical modules are stored once.
 // The package content goes through the engine's container writer into a temporary file,
@@ -55,6 +56,9 @@ struct Variant {
     uint64_t materialKey = 0;
     uint32_t vertexShader = 0;
     uint32_t pixelShader = 0;
+    bool compute = false;
+    uint32_t computeShader = 0;
+    uint32_t threadGroup[3] = {1, 1, 1};
     K3RenderStateBlock stateValues;  // the pass's render-state fields and which ones it sets
     K3RenderStateBlock stateMask;
 };
@@ -127,6 +131,28 @@ std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
         out.push_back(found);
     }
     return out;
+}
+
+// The thread-group size of a compute module (its LocalSize execution mode); false without one.
+bool FindThreadGroup(const std::string& code, uint32_t threadGroup[3]) {
+    const size_t words = code.size() / 4;
+    auto word = [&](size_t i) {
+        uint32_t value;
+        std::memcpy(&value, code.data() + 4 * i, 4);
+        return value;
+    };
+    for (size_t i = 5; i < words;) {
+        const uint32_t count = word(i) >> 16, opcode = word(i) & 0xFFFF;
+        if (count == 0 || i + count > words)
+            break;
+        if (opcode == 16 && count == 6 && word(i + 2) == 17) {  // OpExecutionMode LocalSize
+            for (int axis = 0; axis < 3; ++axis)
+                threadGroup[axis] = word(i + 3 + size_t(axis));
+            return true;
+        }
+        i += count;
+    }
+    return false;
 }
 
 // The vertex input mask of a vertex shader: bit (semantic index x 8 + attribute) for each
@@ -207,9 +233,11 @@ public:
 
     std::string Content() const {
         std::string table;
+        size_t programBytes = 0;
+        for (const Variant& variant : mVariants)
+            programBytes += kK3EffectPackageProgramHeaderSize + (variant.compute ? 4 : 9) * 4;
         const uint32_t tableEnd =
-            uint32_t(kK3EffectPackageHeaderSize + mShaders.size() * kK3EffectPackageShaderEntrySize +
-                     mVariants.size() * (kK3EffectPackageProgramHeaderSize + 9 * 4));
+            uint32_t(kK3EffectPackageHeaderSize + mShaders.size() * kK3EffectPackageShaderEntrySize + programBytes);
         uint32_t offset = tableEnd;
         for (const Shader& shader : mShaders) {
             Put(table, shader.stage);
@@ -228,6 +256,12 @@ public:
             Put(table, uint32_t(variant.quality));
             Put(table, 1);  // one pass
             Put(table, 0);  // no sampler overrides
+            if (variant.compute) {
+                for (uint32_t size : variant.threadGroup)
+                    Put(table, size);
+                Put(table, variant.computeShader);
+                continue;
+            }
             for (uint32_t word : variant.stateValues.mData)
                 Put(table, word);
             for (uint32_t word : variant.stateMask.mData)
@@ -342,6 +376,25 @@ std::vector<Variant> MaterialVariants(const std::vector<Variant>& variants,
     return keyed;
 }
 
+// A compute variant: its one module and thread-group size.
+bool AddComputeVariant(const std::string& spirvDir, const std::string& name, Variant* variant, Builder* builder,
+                       std::string* why) {
+    std::string code;
+    if (!ReadFile(spirvDir + "/" + name + ".cs.spv", &code)) {
+        *why = "the SPIR-V of " + name + " is missing";
+        return false;
+    }
+    if (!FindThreadGroup(code, variant->threadGroup)) {
+        *why = "the compute shader of " + name + " has no thread-group size";
+        return false;
+    }
+    if (!builder->AddShader(eGFXShader_Compute, code, &variant->computeShader, why))
+        return false;
+    variant->compute = true;
+    builder->AddVariant(*variant);
+    return true;
+}
+
 // `wanted` (when given) names the effect types whose lines are read; the others are skipped
 // unread, their SPIR-V included.
 bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, Builder* builder,
@@ -383,6 +436,14 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
         skipping = wanted != nullptr && std::find(wanted->begin(), wanted->end(), variant.type) == wanted->end();
         if (skipping)
             continue;  // and its state lines with it
+        const K3EffectTypeInfo* type = K3EffectTypes::Get(int32_t(variant.type));
+        if (type != nullptr && type->mKind == eK3EffectKind_Compute) {
+            if (!AddComputeVariant(spirvDir, name, &variant, builder, &why)) {
+                std::fprintf(stderr, "%s: %s\n", manifestPath.c_str(), why.c_str());
+                return false;
+            }
+            continue;
+        }
         std::string vertex, pixel;
         if (!ReadFile(spirvDir + "/" + name + ".vs.spv", &vertex) || !ReadFile(spirvDir + "/" + name + ".ps.spv", &pixel)) {
             std::fprintf(stderr, "%s: the SPIR-V of %s is missing\n", manifestPath.c_str(), name.c_str());

@@ -1,6 +1,8 @@
 // playhost_compile_effect_shaders <manifest> <source-dir> <spirv-dir>: compiles every variant of an
 // effect manifest (Engine/Shaders/EffectManifest.txt) from HLSL to SPIR-V with glslang, the vertex
-// stage from VSMain and the pixel stage from PSMain, into <spirv-dir>/<variant>.vs.spv and .ps.spv.
+// stage from VSMain and the pixel stage from PSMain, into <spirv-dir>/<variant>.vs.spv and .ps.spv;
+// a compute source (its file name starts with "CS_") gives one compute stage from CSMain, into
+// <variant>.cs.spv.
 // One process for all of them: starting the compiler once per stage cost more than compiling.
 // Each shader's blocks, textures, samplers and UAVs keep their registers, shifted to the Vulkan
 // device's bindings (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #). Each output is
@@ -33,6 +35,9 @@ struct CompiledStage {
 };
 
 constexpr CompiledStage kStages[] = {{EShLangVertex, "VSMain", "vs"}, {EShLangFragment, "PSMain", "ps"}};
+constexpr CompiledStage kComputeStages[] = {{EShLangCompute, "CSMain", "cs"}};
+
+bool IsComputeSource(const std::string& source) { return source.rfind("CS_", 0) == 0; }
 
 bool ReadFile(const std::filesystem::path& path, std::string* pOut) {
     std::ifstream file(path, std::ios::binary);
@@ -123,6 +128,7 @@ bool CompileStage(const ManifestVariant& variant, const CompiledStage& stage, co
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
     shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);  // shifts by register class: t, u, b and s
     shader.setShiftBinding(glslang::EResUbo, 0);
     shader.setShiftBinding(glslang::EResTexture, 16);
     shader.setShiftBinding(glslang::EResSampler, 144);
@@ -186,7 +192,11 @@ int Run(const std::filesystem::path& manifest, const std::filesystem::path& sour
             std::fprintf(stderr, "Cannot read %s\n", sourcePath.c_str());
             return 1;
         }
-        for (const CompiledStage& stage : kStages) {
+        const bool compute = IsComputeSource(variant.source);
+        const CompiledStage* first = compute ? std::begin(kComputeStages) : std::begin(kStages);
+        const CompiledStage* last = compute ? std::end(kComputeStages) : std::end(kStages);
+        for (const CompiledStage* pStage = first; pStage != last; ++pStage) {
+            const CompiledStage& stage = *pStage;
             std::vector<unsigned int> words;
             if (!CompileStage(variant, stage, found->second, sourcePath, includer, &words) ||
                 !WriteShader(outputFolder / (variant.name + "." + stage.suffix + ".spv"), words))

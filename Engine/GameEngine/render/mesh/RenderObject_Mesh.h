@@ -53,13 +53,19 @@
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
 
+struct K3ComputeInst;
 struct K3EffectParameterGroup;
 struct K3MeshBatch;
 struct K3MeshLOD;
 struct K3MeshMaterial;
 struct K3MeshTexture;
+class EnvironmentLight;
 class Job;
+struct K3EffectParameters;
+class K3MeshCPUSkinningData;
+class LightProbeData;
 class RenderFrame;
+class RenderPass;
 class Scene;
 
 class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
@@ -190,6 +196,13 @@ public:
         bool mbHasLightmaps = false;
         bool mbVisible = true;
 
+        // Skinning on the GPU (RenderObject_MeshSkinning.cpp): the source vertices the skinning
+        // pass reads, the buffer it writes (a vertex stream of the instance's vertex state that
+        // the draws read instead of the source) and the normal-like vectors per vertex.
+        Ptr<K3GFXBuffer> mpSkinningInput;
+        Ptr<K3GFXBuffer> mpSkinningOutput;
+        uint32_t mSkinnedStreamCount = 0;
+
         void SetVisible(bool visible) { mbVisible = visible; }
     };
 
@@ -226,8 +239,8 @@ public:
 
     // mScale, mMaxScale and mbScaledUp from mObjectScale and mAxisScale; dirty 1.
     void UpdateScale();
-    // The shadow-caster group mask from "Render EnvLight Shadow Cast Groups" (materials add
-    // their groups once they are built).
+    // The shadow-caster group mask: "Render EnvLight Shadow Cast Groups" and the group of
+    // every shadow-casting material (-1 the object's group, -2 none, others clamped to 0..16).
     void UpdateEnvLightShadowMask();
     // Constant alpha is active: the stream value is set and the product of multiply and value
     // lies in [0, 1) (a product of 1 or more is opaque).
@@ -264,6 +277,48 @@ public:
     static K3EffectParameterGroup* BindSkinning(RenderFrame* frame, const MeshInstance& instance, const Matrix4* pose,
                                                 int32_t poseCount, int32_t* pCount);
     static constexpr int32_t kSkinningParameter = 8;
+
+    // ---- Skinning on the GPU: bone buffers and the skinning pass (RenderObject_MeshSkinning.cpp) ----
+    static constexpr int32_t kSkinningEffectType = 100;
+    // Bytes of a source vertex of the skinning pass before its vectors: the position (3 floats),
+    // four weights (UN16x4) and four bone-palette slots (bytes); each vector adds 4 (UN8x4).
+    static constexpr uint32_t kSkinningSourceHeader = 24;
+    // Bytes of an output vertex: the position (3 floats), then 8 per vector (SN16x4).
+    static constexpr uint32_t SkinningOutputStride(uint32_t vectors) { return 12 + 8 * vectors; }
+    static constexpr uint32_t SkinningSourceStride(uint32_t vectors) { return kSkinningSourceHeader + 4 * vectors; }
+    // Whether skinning runs as a compute pass: technique level 0 on a device that dispatches
+    // (platform capability 7).
+    static bool SupportsComputeSkinning(int32_t techniqueLevel);
+    // The source vertices of the skinning pass from CPU-skinning data (its runs give each
+    // vertex its bones); false (nothing written) for data whose formats or runs do not fit.
+    static bool PackSkinningSource(const K3MeshCPUSkinningData& data, std::vector<uint8_t>* pOut);
+    // Gives `instance` its skinning input (`vertexCount` vertices of `vectors` vectors in the
+    // source layout) and its output, added to `vertexState` as the stream of the position and
+    // the vectors (normal, tangent, second normal). False when the device refuses a buffer.
+    static bool PrepareComputeSkinning(MeshInstance& instance, K3GFXVertexState& vertexState, const uint8_t* source,
+                                       uint32_t vertexCount, uint32_t vectors);
+    // Palette `palette`'s bone buffer ("<agent> BoneBuffer": three float4 rows per entry,
+    // shader-readable, rewritten in place each frame), made when it has none or too few elements. Null when the
+    // device refuses.
+    static K3GFXBuffer* EnsureBoneBuffer(BonePaletteInstance& palette, const char* agentName);
+    // The skinning pass of one instance: palette 0's rows into its bone buffer, the pass named
+    // "<agent> Skinning" and one dispatch of effect 100 on it, a thread per source vertex,
+    // reading the instance's input and the bone buffer and writing its output (the
+    // BufferMesh block gives counts and strides; offsets stay -1). `objectParameters` (may be
+    // null) joins the dispatch's parameters. Null when the instance has no input, output or
+    // palette, the effect is missing or memory runs out.
+    static K3ComputeInst* DispatchSkinning(RenderFrame* frame, RenderPass& pass, MeshInstance& instance,
+                                           const Matrix4* pose, int32_t poseCount, const char* agentName,
+                                           const K3EffectParameters* objectParameters = nullptr);
+    // BindSkinning for the draw: the skinning pass when the instance has an output, a pass is
+    // given and the level and device allow it (no groups: the draws read the output), else
+    // the palette path above.
+    static K3EffectParameterGroup* BindSkinning(RenderFrame* frame, RenderPass* skinningPass, MeshInstance& instance,
+                                                const Matrix4* pose, int32_t poseCount, int32_t techniqueLevel,
+                                                const char* agentName, int32_t* pCount);
+    // Skins this frame's instances that skin on the GPU (those with an output and palettes)
+    // with the agent's pose, before the frame's draws: answers how many dispatches were made.
+    int32_t SkinInstancesForFrame(RenderFrame* frame, RenderPass& skinningPass);
     // First pass: the skeleton update (bounds only while no main view saw the object at its
     // last draw; on the scheduler when it has more than one worker). Second pass: the full
     // update for an object that turned out visible after a bounds-only one. Started jobs go
@@ -459,6 +514,101 @@ public:
     Matrix4 mInverseWorldMatrix;
     Matrix4 mPrevWorldMatrix;
     int32_t mTransformUpdateCountdown = 1;
+
+    // ---- Services: texture overrides, level-of-detail scale, lighting and lookups (RenderObject_MeshServices.cpp) ----
+    static constexpr uint32_t kTextureOverrideDirty = 256;
+    static constexpr uint32_t kLightEnvSampleDirty = 8;
+    static constexpr uint32_t kLightEnvForceDirty = 0x80;
+    // Moves of the light-environment node up to this (squared distance) keep the sample.
+    static constexpr float kLightEnvResampleDistanceSquared = 0.001f;
+    static constexpr float kMaxGlobalLODScale = 1000.0f;
+    // The level-of-detail scale shared by every mesh (1 at start): a value below 0 or not a
+    // number stores 0, 1000 or more stores 1000. Answers the stored value.
+    static float GetGlobalLODScale();
+    static float SetGlobalLODScale(float scale);
+    // Textures the materials take instead of their own, by texture name and by texture type
+    // (read when they are set up or refreshed); each change marks the object dirty 256 so that
+    // the next draw refreshes the materials.
+    void SetTextureOverrideByName(const Symbol& name, const Handle<K3Texture>& texture);
+    void SetTextureOverrideByType(int32_t type, const Handle<K3Texture>& texture);
+    void ClearTextureOverrides();
+    // "Render Texture Overrides": each (texture name, texture resource name) pair sets or adds
+    // the name's override (dirty 256 per pair); names absent from the map keep theirs.
+    void SetTextureOverridesKey(const Map<String, String>& overrides);
+    // The mesh keeps no light-group instances (it is always lit by the environment), so no
+    // light lights it, casts or receives its shadows through a group of it.
+    bool IsLitByLight(const EnvironmentLight* light) const;
+    bool CastsShadowFromLight(const EnvironmentLight* light);
+    bool ReceivesShadowFromLight(const EnvironmentLight* light);
+    // The first instance whose mesh's resource name is `name`; null when none.
+    MeshInstance* FindMeshInstance(const Symbol& name);
+    // The mesh of the first instance; empty without instances.
+    Handle<D3DMesh> GetMainMesh() const;
+    // Prepares the object (for `frame`) and answers its material count, or material `i`
+    // (the caller keeps `i` below the count).
+    int32_t GetNumMaterials(RenderFrame* frame);
+    K3MaterialInstance* GetMaterial(RenderFrame* frame, int32_t i);
+    // mBoundingSphere's centre turned by the agent node's world rotation and moved by its
+    // translation (no scale), with the unscaled radius.
+    Vector3 GetWorldCenter(float* pRadius);
+    // A material instance of the mesh takes the override material `material` ("Material
+    // Override") only when every material slot of a loaded mesh that maps to it lists the
+    // override in its mesh data, and at least one does.
+    bool AcceptsMaterialOverride(K3MaterialInstance* instance, const Handle<PropertySet>& material) override;
+    // The world bounds for the light set-up: prepared for `frame` and its skeleton brought up
+    // to date first (bounds only while no main view saw it, never as a job); the corners of
+    // the animated box through the scale, the node's world rotation and translation, their
+    // mean as the centre, and, when asked, the sphere through the same transform with its
+    // radius times the largest scale component (a signed comparison).
+    void GetWorldBounds(RenderFrame* frame, Vector3& centre, Vector3 (&corners)[8], Sphere* pSphere = nullptr);
+    // The light-environment node (the agent's skeleton node named by "Render Light Env Node",
+    // else the agent's node) is sampled again when it moved more than 0.001 (squared distance)
+    // from the last sample, or when dirty 0x80 asks: the sample position moves, dirty 8 is set
+    // and `sampler` (when given) fills the sample record. Answers whether it sampled.
+    using LightEnvSampler = void (*)(const LightProbeData* probes, const Vector3& position, float* pRecord);
+    static constexpr int32_t kLightEnvSampleFloats = 41;  // the 164-byte sample record
+    bool UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler);
+    // Animated texture values. Their mixers belong to the animation area, above this one: the
+    // mesh keeps them as opaque pointers and works them through these hooks (installed by that
+    // area; any may be null, and without them no value is taken).
+    struct TextureAnimationHooks {
+        // A new empty mixer for values like `value`; null when its type makes none.
+        void* (*mpMakeMixer)(void* value) = nullptr;
+        // Adds `value` under `controller` to the mixer at full contribution.
+        void (*mpAddValue)(void* mixer, void* controller, void* value) = nullptr;
+        // A scalar mixer's value, contribution and additive part.
+        void (*mpMixFloat)(void* mixer, float* pValue, float* pContribution, float* pAdditive) = nullptr;
+        // A texture mixer's name at time 0: its value at half contribution or more, else empty.
+        void (*mpMixString)(void* mixer, String* pValue) = nullptr;
+        void (*mpMixBool)(void* mixer, bool* pValue, float* pContribution) = nullptr;
+        void (*mpRemoveController)(void* mixer, void* controller) = nullptr;
+        void (*mpDeleteMixer)(void* mixer) = nullptr;
+    };
+    static void SetTextureAnimationHooks(const TextureAnimationHooks& hooks);
+    // Display names of the thirteen channels ("Move U" ... "Rotate").
+    static const char* const kTextureChannelNames[13];
+    // The mixer slot of a value type code: 0-12 the channels, 13 the texture, 14 visibility;
+    // -1 for codes the mesh does not animate.
+    static int32_t TextureAnimationSlot(int32_t typeCode);
+    // Binds an animated texture value (of `typeCode`, aimed at the material texture named
+    // `target`) under `controller`: the element of that texture, made from the first material
+    // that names it, and its mixer of the code's slot, made when missing. False (nothing
+    // changed) for other codes, names no material knows or without the hooks.
+    bool ApplyTextureAnimation(void* controller, int32_t typeCode, const Symbol& target, void* value);
+    // Vertex animation is not taken by meshes.
+    bool ApplyVertexAnimation(void*, void*) { return false; }
+    // Every texture mixer drops `controller`'s contributions.
+    void RemovePlaybackController(void* controller);
+    // The animated texture values into the agent's runtime properties: "<texture> - <channel>"
+    // floats (the stored value moved toward the mix by its contribution, plus the additive
+    // part), "<texture> - Texture" when the mix names one, "<texture> - Visible".
+    void PublishAnimatedTextureValues();
+    // Deletes every mixer, then the elements.
+    void ReleaseTextureAnimation();
+    DCArray<LegacyTextureAnimatedValues> mLegacyTextureAnimatedValues;
+    std::unique_ptr<float[]> mpLightEnvSample;
+    Map<Symbol, Handle<K3Texture>> mTextureOverridesByName;
+    Map<int, Handle<K3Texture>> mTextureOverridesByType;
 
     // Key handlers (see the table in RenderObject_MeshAttachment.cpp).
     void SetMesh(const Handle<D3DMesh>& mesh);

@@ -39,7 +39,7 @@
 //   "Render EnvLight Shadow Cast Enable" stored
 //   "Render CinLight Rig"                when changed: the cached rig is dropped
 //   "Render Scene Lightmap Data"         kept; once prepared, the instances' lightmaps, dirty 34
-// "Render Texture Overrides" is not bound yet: the texture overrides are not built.
+//   "Render Texture Overrides"           each pair sets or adds a texture-name override, dirty 256
 #include <cmath>
 
 #include "meta/containers/ContainerDescriptions.h"
@@ -57,6 +57,7 @@ RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene
 }
 
 RenderObject_Mesh::~RenderObject_Mesh() {
+    ReleaseTextureAnimation();  // the mixers go before their elements
     mpLightEnvNode = nullptr;
     ClearLightEnvGroups();
     TearDownMaterials();
@@ -109,6 +110,7 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Runtime: Visible", MakeTypedMethodCallback(this, &M::OnVisibleChanged));
     bind("D3D Mesh", MakeTypedMethodCallback(this, &M::SetMesh));
     bind("D3D Mesh List", MakeTypedMethodCallback(this, &M::SetMeshList));
+    bind("Render Texture Overrides", MakeTypedMethodCallback(this, &M::SetTextureOverridesKey));
     bind("Camera Facing", MakeTypedMethodCallback(this, &M::Store<bool, &M::mbCameraFacing>));
     bind("Camera Facing Type", MakeTypedMethodCallback(this, &M::StoreValue<CameraFacingTypes, &M::mCamFacingType>));
     bind("Render Global Scale", MakeTypedMethodCallback(this, &M::SetGlobalScale));
@@ -210,7 +212,16 @@ void RenderObject_Mesh::UpdateScale() {
 }
 
 void RenderObject_Mesh::UpdateEnvLightShadowMask() {
-    mEnvLightShadowMask = mEnvLightShadowCastGroups.mFlags;
+    uint32_t mask = mEnvLightShadowCastGroups.mFlags;
+    // Shadow-casting materials add their groups (a material's -1 follows the object's group),
+    // so that a change of the object's group keeps them.
+    for (const auto& material : mMaterials)
+        if ((material->mFlags & K3MaterialInstance::eCastsShadows) != 0) {
+            const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
+            if (group >= 0)
+                mask |= 1u << group;
+        }
+    mEnvLightShadowMask = mask;
 }
 
 bool RenderObject_Mesh::IsConstantAlphaActive() const {

@@ -262,12 +262,17 @@ int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
             return static_cast<int>(i);
     auto material = std::make_unique<K3MaterialInstance>();
     material->mpOwner = this;
+    // The mesh data lists the overrides each material slot takes.
+    material->mOwnerHooks.mpAcceptsMaterialOverride = [](RenderObjectInterface* owner, const K3MaterialInstance* instance,
+                                                         const Handle<PropertySet>& candidate) {
+        return owner->AcceptsMaterialOverride(const_cast<K3MaterialInstance*>(instance), candidate);
+    };
     if (mpAgent != nullptr)
         material->mhAgentSet = mpAgent->GetAgentPropertiesHandle();
     material->mhBaseMaterial = record.mhMaterial;
     material->mhCurrentMaterial = record.mhMaterial;
     material->mName = record.mhMaterial.GetObjectName();
-    material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides());
+    material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides{&mTextureOverridesByName, &mTextureOverridesByType});
     mMaterials.push_back(std::move(material));
     return static_cast<int>(mMaterials.size()) - 1;
 }
@@ -309,7 +314,6 @@ int32_t RenderObject_Mesh::ResolveLightEnvGroup(int32_t group) const {
 }
 
 void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects) {
-    UpdateEnvLightShadowMask();
     Set<Handle<PropertySet>> used;
     uint32_t features = 0;
     for (auto& material : mMaterials) {
@@ -321,13 +325,9 @@ void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Se
             features |= static_cast<uint32_t>(material->mpMaterialData->mFlags.mFlags);
         }
         material->FireMaterialCallbacks();
-        if ((material->mFlags & K3MaterialInstance::eCastsShadows) != 0) {
-            const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
-            if (group >= 0)
-                mEnvLightShadowMask |= 1u << group;
-        }
         material->mFlags |= kPrepMaterialBlockDirty;
     }
+    UpdateEnvLightShadowMask();
     // The material sets follow the materials as parents of the scene-properties set.
     DCArray<Handle<PropertySet>> kept;
     for (const Handle<PropertySet>& set : mMaterialPropertySets) {
@@ -394,7 +394,7 @@ void RenderObject_Mesh::RefreshMaterials(RenderFrame*, bool qualityChanged) {
     }
     bool rebuilt = false;
     for (auto& material : mMaterials)
-        rebuilt = material->SetUp(MaterialSettings(qualityChanged), K3MaterialTextureOverrides()) || rebuilt;
+        rebuilt = material->SetUp(MaterialSettings(qualityChanged), K3MaterialTextureOverrides{&mTextureOverridesByName, &mTextureOverridesByType}) || rebuilt;
     if (!rebuilt)
         return;
     Set<void*> targets;

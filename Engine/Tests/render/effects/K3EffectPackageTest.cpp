@@ -438,7 +438,8 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
                 expected.push_back(K3EffectTypes::GetFeature(feature)->mpDefineName);
         expected.push_back(K3EffectTypes::GetTechnique(level)->mpDefineName);
         EXPECT_EQ(defines, expected) << line;
-        for (const char* stage : {".vs.spv", ".ps.spv"}) {
+        const bool compute = K3EffectTypes::Get(type)->mKind == eK3EffectKind_Compute;
+        for (const char* stage : compute ? std::vector<const char*>{".cs.spv"} : std::vector<const char*>{".vs.spv", ".ps.spv"}) {
             std::ifstream file(std::string(PLAYHOST_ENGINE_SPIRV) + "/" + name + stage, std::ios::binary);
             const std::string code((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             VulkanShaderReflection reflection;
@@ -447,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 192);
+    EXPECT_EQ(variants, 193);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -476,6 +477,21 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         ASSERT_NE(variant, nullptr) << line;
         ASSERT_EQ(variant->mPasses.size(), 1u);
         const K3EffectCachePass& pass = variant->mPasses[0];
+        if (program->mbCompute) {
+            // A compute pass: its one shader, the thread-group size of its module, and the
+            // skinning blocks and buffers in its mask.
+            ASSERT_NE(pass.mpShaders[0], nullptr);
+            EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
+            EXPECT_EQ(pass.mThreadGroup[0], 64u);
+            EXPECT_EQ(pass.mThreadGroup[1], 1u);
+            EXPECT_EQ(pass.mThreadGroup[2], 1u);
+            for (const char* slotName : {"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}) {
+                const int32_t slot = K3EffectParameterTables::FindSlot(slotName);
+                EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << slotName;
+            }
+            ++variants;
+            continue;
+        }
         EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Vertex));
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
@@ -504,7 +520,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 192u);
+    EXPECT_EQ(variants, 193u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -4,6 +4,8 @@
 
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/features/RenderFeatures.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "support/engine/ConsoleCapture.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -87,3 +89,27 @@ TEST_F(ScriptRenderFunctions, QualityLevelsSelectTechniqueLevels) {
 }
 
 }  // namespace
+
+// The shared level-of-detail scale is kept within [0, 1000] and the console names what was
+// stored.
+TEST_F(ScriptRenderFunctions, GlobalLODScaleIsClampedAndPrinted) {
+    struct Case {
+        const char* mpChunk;
+        float mStored;
+        const char* mpLine;
+    };
+    const Case cases[] = {
+        {"MeshSetGlobalLODScale(-3)", 0.0f, "Global LOD Scale is now 0"},
+        {"MeshSetGlobalLODScale(5000)", 1000.0f, "Global LOD Scale is now 1000"},
+        {"MeshSetGlobalLODScale(0/0)", 0.0f, "Global LOD Scale is now 0"},
+        {"MeshSetGlobalLODScale(2.5)", 2.5f, "Global LOD Scale is now 2.5"},
+        {"MeshSetGlobalLODScale(1000)", 1000.0f, "Global LOD Scale is now 1000"},
+    };
+    for (const Case& test : cases) {
+        ConsoleCapture console;
+        RunChunk(test.mpChunk);
+        EXPECT_EQ(RenderObject_Mesh::GetGlobalLODScale(), test.mStored) << test.mpChunk;
+        EXPECT_TRUE(console.Contains(test.mpLine)) << test.mpChunk;
+    }
+    RenderObject_Mesh::SetGlobalLODScale(1.0f);
+}

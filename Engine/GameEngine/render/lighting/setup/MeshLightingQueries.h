@@ -15,12 +15,11 @@ struct SceneLightingLink;
 // Prepares `mesh` for lighting this frame; whether it casts a dynamic shadow: its "Render
 // Cast Shadows" key.
 bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting);
-// The eight corners of the mesh's bounds scaled by its object and axis scales, their mean as
-// the centre and, when asked, its bounding sphere scaled by the largest scale component.
-void GetWorldBounds(const RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCentre, Vector3 (&pOutCorners)[8],
+// The mesh's world bounds (RenderObject_Mesh::GetWorldBounds): the eight corners of its animated
+// box through its scale and node, their mean as the centre and, when asked, its sphere.
+void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCentre, Vector3 (&pOutCorners)[8],
                     Sphere* pOutSphere = nullptr);
-// The light-environment groups the mesh casts shadows in: none, until the mesh keeps its
-// "Render EnvLight Shadow Cast Groups".
+// The light-environment groups the mesh casts shadows in (its caster mask).
 uint32_t GetEnvLightShadowMask(const RenderObject_Mesh& mesh);
 // The mesh's cinematic light rig: none, until rigs have their modules.
 const SceneLightingLink* GetCinLightRig(const RenderObject_Mesh& mesh);

@@ -361,8 +361,10 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     for (RenderObject_Mesh* mesh : {&crate, &buoy, &hidden})
         mesh->mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
     crate.mbCastShadows = true;
-    crate.mBoundingBox = BoundingBox{Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f)};
+    crate.mbPreparedToDraw = true;
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-1.0f, 0.0f, -1.0f), Vector3(1.0f, 2.0f, 1.0f)};
     crate.mObjectScale = 2.0f;
+    crate.UpdateScale();
     buoy.mbCastShadows = false;  // neither casts nor has a rig: no record
     hidden.mbCastShadows = true;
     hidden.mRenderCategoryMask &= ~RenderObjectInterface::kCategoryVisible;

@@ -1,0 +1,242 @@
+// Skinning on the GPU: the bone buffers of a mesh instance's palettes, its skinning input and
+// output, and the compute pass that poses its vertices before the frame's draws read them
+// (see RenderObject_Mesh.h).
+#include <cstring>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformBuffer.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameters.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/SkeletonAnimationJob.h"
+#include "render/mesh/data/K3MeshCPUSkinningData.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+
+namespace meshskinning {
+
+constexpr int32_t kPositionFormat = 3;   // F32x3
+constexpr int32_t kBoneRowFormat = 4;    // F32x4
+constexpr int32_t kVectorOutFormat = 25; // SN16x4
+constexpr int32_t kWeightFormat = 26;    // UN16x4
+constexpr int32_t kVectorInFormat = 38;  // UN8x4
+constexpr uint32_t kCPUSourceHeader = 20;  // position and weights of a CPU-skinning vertex
+constexpr uint32_t kMaxVectors = 3;
+// Bone buffers are rewritten every frame in place (a GPU-side copy): the device layer gives no
+// shader views of CPU-mapped dynamic buffers.
+constexpr int32_t kBoneBufferUsage = 1;
+constexpr int32_t kGpuWrittenUsage = 4;
+constexpr int32_t kImmutableUsage = 0;
+constexpr int32_t kComputeCapability = 7;
+constexpr uint32_t kMeshBlockWords = 20;  // BufferMesh
+// Parameter ids of the pass.
+constexpr int32_t kMeshBlock = 21;
+constexpr int32_t kBoneBuffer = 29;
+constexpr int32_t kSourceVertices = 30;
+constexpr int32_t kOutputVertices = 32;
+
+// The vectors of the output stream, in order: normal, tangent, second normal.
+constexpr K3GFXVertexState::VertexElement kVectorElements[kMaxVectors] = {
+    {kVectorOutFormat, 1, 0}, {kVectorOutFormat, 2, 0}, {kVectorOutFormat, 1, 1}};
+
+bool RunsFitData(const K3MeshCPUSkinningData& data, uint64_t* pVertices) {
+    uint64_t vertices = 0;
+    for (int32_t i = 0; i < data.mEntries.GetSize(); ++i) {
+        const K3MeshCPUSkinningEntry& entry = data.mEntries[i];
+        if (entry.mBoneCount > 4)
+            return false;
+        for (uint32_t k = 0; k < entry.mBoneCount; ++k)
+            if (entry.mBoneIndices[k] > 0xFF)
+                return false;  // one byte per slot in the source vertex
+        vertices += entry.mNumVerts;
+    }
+    *pVertices = vertices;
+    return vertices * data.mVertexSize <= uint64_t(data.mData.mDataSize > 0 ? data.mData.mDataSize : 0);
+}
+
+// One vertex of a run into the pass's source layout.
+void PackVertex(uint8_t* out, const uint8_t* in, const K3MeshCPUSkinningEntry& entry, uint32_t vectors) {
+    std::memcpy(out, in, 12);
+    uint16_t weights[4] = {0, 0, 0, 0};
+    if (entry.mBoneCount == 1)
+        weights[0] = 0xFFFF;  // a run of one bone follows it whole, whatever its weights say
+    else
+        std::memcpy(weights, in + 12, entry.mBoneCount * sizeof(uint16_t));
+    std::memcpy(out + 12, weights, sizeof(weights));
+    for (uint32_t k = 0; k < 4; ++k)
+        out[20 + k] = k < entry.mBoneCount ? uint8_t(entry.mBoneIndices[k]) : 0;
+    std::memcpy(out + RenderObject_Mesh::kSkinningSourceHeader, in + kCPUSourceHeader, 4 * vectors);
+}
+
+// BufferMesh for a pass over `vertices` source vertices: counts and strides; every offset -1.
+void FillMeshBlock(uint32_t* block, const K3GFXBuffer& input, const K3GFXBuffer& output, uint32_t vectors) {
+    for (uint32_t i = 0; i < kMeshBlockWords; ++i)
+        block[i] = 0xFFFFFFFFu;
+    block[0] = output.mElementCount;  // sMeshVertexCount
+    block[1] = output.mElementCount;  // sMeshDstVertexCapacity
+    block[2] = vectors;               // sMeshNormalCount
+    block[3] = input.GetStride();     // sMeshSrcVertexStride
+    block[4] = output.GetStride();    // sMeshDstVertexStride
+    block[5] = 0;                     // sMeshSrcVertexUVStride: no second input
+}
+
+}  // namespace meshskinning
+
+bool RenderObject_Mesh::SupportsComputeSkinning(int32_t techniqueLevel) {
+    const GFXPlatformContext_DX11* platform = GFXPlatformContext_DX11::Get();
+    return techniqueLevel == 0 && platform != nullptr && platform->IsPlatformCapable(meshskinning::kComputeCapability);
+}
+
+bool RenderObject_Mesh::PackSkinningSource(const K3MeshCPUSkinningData& data, std::vector<uint8_t>* pOut) {
+    using namespace meshskinning;
+    const uint32_t vectors = data.mNormalCount;
+    uint64_t vertices = 0;
+    if (vectors > kMaxVectors || data.mPositionFormat != kPositionFormat || data.mWeightFormat != kWeightFormat ||
+        (vectors > 0 && data.mNormalFormat != kVectorInFormat) || data.mVertexSize != kCPUSourceHeader + 4 * vectors ||
+        !RunsFitData(data, &vertices))
+        return false;
+    const uint32_t stride = SkinningSourceStride(vectors);
+    pOut->assign(size_t(vertices) * stride, 0);
+    const auto* in = static_cast<const uint8_t*>(data.mData.mpData);
+    size_t vertex = 0;
+    for (int32_t i = 0; i < data.mEntries.GetSize(); ++i) {
+        const K3MeshCPUSkinningEntry& entry = data.mEntries[i];
+        for (uint32_t v = 0; v < entry.mNumVerts; ++v, ++vertex)
+            PackVertex(pOut->data() + vertex * stride, in + vertex * data.mVertexSize, entry, vectors);
+    }
+    return true;
+}
+
+bool RenderObject_Mesh::PrepareComputeSkinning(MeshInstance& instance, K3GFXVertexState& vertexState,
+                                               const uint8_t* source, uint32_t vertexCount, uint32_t vectors) {
+    using namespace meshskinning;
+    if (vectors > kMaxVectors || vertexCount == 0 || source == nullptr)
+        return false;
+    Ptr<K3GFXBuffer> input(new K3GFXBuffer());
+    input->mFlags = eGFXBuffer_ShaderResource | eGFXBuffer_Raw;
+    input->mUsage = kImmutableUsage;
+    input->mStride = SkinningSourceStride(vectors);
+    if (!input->Upload(vertexCount, source))
+        return false;
+    K3GFXVertexState::VertexElement elements[1 + kMaxVectors] = {{kPositionFormat, 0, 0}};
+    for (uint32_t j = 0; j < vectors; ++j)
+        elements[1 + j] = kVectorElements[j];
+    K3GFXBuffer* output = vertexState.AddVertexBuffer(vertexCount, elements, 1 + vectors, kGpuWrittenUsage, 0);
+    if (output == nullptr)
+        return false;
+    // Written by the pass, read by the draws as vertices.
+    output->mFlags |= eGFXBuffer_UnorderedAccess | eGFXBuffer_Raw;
+    if (!output->Upload(vertexCount, nullptr) || output->mpPlatformBuffer == nullptr ||
+        !output->mpPlatformBuffer->mUnordered)
+        return false;
+    instance.mpSkinningInput = input;
+    instance.mpSkinningOutput = output;
+    instance.mSkinnedStreamCount = vectors;
+    return true;
+}
+
+K3GFXBuffer* RenderObject_Mesh::EnsureBoneBuffer(BonePaletteInstance& palette, const char* agentName) {
+    using namespace meshskinning;
+    const uint32_t rows = 3 * uint32_t(palette.mBoneIndices.GetSize());
+    auto* buffer = static_cast<K3GFXBuffer*>(palette.mpBuffer.Get());
+    if (buffer != nullptr && buffer->mpPlatformBuffer != nullptr && buffer->mElementCount >= rows)
+        return buffer;
+    Ptr<K3GFXBuffer> made(K3GFXBuffer::CreateWithFormat(eGFXBuffer_ShaderResource, rows, kBoneRowFormat, kBoneBufferUsage));
+    made->SetName("%s BoneBuffer", agentName != nullptr ? agentName : "");
+    if (rows == 0 || !made->Upload(rows, nullptr))
+        return nullptr;
+    palette.mpBuffer = Ptr<K3GFXResource>(made.Get());
+    return made.Get();
+}
+
+K3ComputeInst* RenderObject_Mesh::DispatchSkinning(RenderFrame* frame, RenderPass& pass, MeshInstance& instance,
+                                                   const Matrix4* pose, int32_t poseCount, const char* agentName,
+                                                   const K3EffectParameters* objectParameters) {
+    using namespace meshskinning;
+    K3GFXBuffer* input = instance.mpSkinningInput.Get();
+    K3GFXBuffer* output = instance.mpSkinningOutput.Get();
+    if (frame == nullptr || input == nullptr || output == nullptr || input->mpPlatformBuffer == nullptr ||
+        output->mpPlatformBuffer == nullptr || instance.mBonePalettes.GetSize() == 0)
+        return nullptr;
+    BonePaletteInstance& palette = instance.mBonePalettes[0];
+    K3GFXBuffer* bones = EnsureBoneBuffer(palette, agentName);
+    if (bones == nullptr)
+        return nullptr;
+    // The rows are staged on the frame's heap: no allocation per instance.
+    LinearHeap& heap = frame->GetHeap();
+    const int32_t entries = palette.mBoneIndices.GetSize();
+    auto* rows = static_cast<float*>(heap.Alloc(entries * 48, 16));
+    if (rows == nullptr)
+        return nullptr;
+    PackBoneMatrices(palette.mBoneIndices, pose, poseCount, rows);
+    if (!bones->Upload(uint32_t(3 * entries), rows))
+        return nullptr;
+    K3EffectCacheVariant* variant =
+        K3EffectCache::GetEffect(frame, frame->GetFrameNumber(), kSkinningEffectType, 0, 0, 0);
+    if (variant == nullptr)
+        return nullptr;
+
+    K3EffectParameters parameters;
+    if (objectParameters != nullptr && !parameters.Merge(heap, *objectParameters))
+        return nullptr;
+    uint32_t mask[4] = {};
+    for (int32_t id : {kMeshBlock, kBoneBuffer, kSourceVertices, kOutputVertices})
+        mask[id / 32] |= 1u << (id % 32);
+    K3EffectParameterGroup* group = parameters.AddGroupFromMask(heap, mask);
+    // The block is small and read once: CPU data on the frame's heap, uploaded when bound.
+    auto* block = static_cast<uint32_t*>(heap.Alloc(int32_t(kMeshBlockWords * 4), 16));
+    if (group == nullptr || block == nullptr)
+        return nullptr;
+    FillMeshBlock(block, *input, *output, instance.mSkinnedStreamCount);
+    group->SetData(kMeshBlock, block, kMeshBlockWords);
+    group->SetResource(kBoneBuffer, bones->mpPlatformBuffer);
+    group->SetResource(kSourceVertices, input->mpPlatformBuffer);
+    group->SetResource(kOutputVertices, output->mpPlatformBuffer);
+
+    pass.SetName("%s Skinning", agentName != nullptr ? agentName : "");
+    K3ComputeInst* item = pass.AddDispatch(parameters);
+    if (item == nullptr)
+        return nullptr;
+    item->mpVariant = variant;
+    item->mThreadCount[0] = input->mElementCount;  // one thread per source vertex
+    input->SetLastUsedFrame(frame->GetFrameNumber());
+    output->SetLastUsedFrame(frame->GetFrameNumber());
+    return item;
+}
+
+K3EffectParameterGroup* RenderObject_Mesh::BindSkinning(RenderFrame* frame, RenderPass* skinningPass,
+                                                        MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
+                                                        int32_t techniqueLevel, const char* agentName,
+                                                        int32_t* pCount) {
+    if (skinningPass != nullptr && instance.mpSkinningOutput != nullptr && instance.mBonePalettes.GetSize() > 0 &&
+        SupportsComputeSkinning(techniqueLevel)) {
+        *pCount = 0;
+        DispatchSkinning(frame, *skinningPass, instance, pose, poseCount, agentName);
+        return nullptr;  // the draws read the skinned output: no bone blocks
+    }
+    return BindSkinning(frame, instance, pose, poseCount, pCount);
+}
+
+int32_t RenderObject_Mesh::SkinInstancesForFrame(RenderFrame* frame, RenderPass& skinningPass) {
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    int32_t poseCount = 0;
+    const Matrix4* pose =
+        skeleton != nullptr && services.mpGetPose != nullptr ? services.mpGetPose(skeleton, &poseCount) : nullptr;
+    if (pose == nullptr || !SupportsComputeSkinning(mTechniqueLevel))
+        return 0;
+    const char* name = mpAgent->GetName().c_str();
+    int32_t dispatches = 0;
+    for (MeshInstance& instance : mMeshInstanceList)
+        if (instance.mbVisible && instance.mpSkinningOutput != nullptr &&
+            DispatchSkinning(frame, skinningPass, instance, pose, poseCount, name) != nullptr)
+            ++dispatches;
+    return dispatches;
+}
