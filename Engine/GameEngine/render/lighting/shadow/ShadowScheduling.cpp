@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/console/ErrorMacros.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/draw/K3SortKey.h"
@@ -62,7 +63,7 @@ bool AddViewToChain(LinearHeap& heap, RenderObjectViewList& list, RenderView* vi
 }
 
 void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& context, Camera* camera, int32_t size,
-                         const char* name) {
+                         const char* name, float stateB, uint8_t casterFlag) {
     FrameRenderTargets& targets = *context.input.mpTargets;
     entry.mShadowMap = context.ownTargets
                            ? DeclareShadowMap(targets, size, size, eRenderTargetUsage_ShadowMap24, 1, name)
@@ -77,7 +78,7 @@ void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& 
     params.mYFraction = entry.mShadowMap.mVOffset;
     params.mBorder = kDeferredShadowMapBorder;
     params.mViewType = 1;
-    params.mCasterFlag = 0;
+    params.mCasterFlag = casterFlag;
     params.mStateFlag = 1;
     RenderView* view = context.input.mpSceneView->CreateView(params);
     if (view == nullptr)
@@ -88,7 +89,7 @@ void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& 
     pass.mKind = 2;
     pass.mTargets.SetDepth(entry.mShadowMap.mRenderTarget);
     pass.mStateA = 0.0f;
-    pass.mStateB = 0.0f;
+    pass.mStateB = stateB;
     view->AddPass(pass, targets);
     entry.mpShadowView = view;
 }
@@ -138,7 +139,7 @@ void AddCasterShadows(const LightScheduleContext& context, LightInstance& light)
         entry->mShadowMapSize = size;
         FitCasterShadowCamera(*camera, size, direction, job->mCentre, job->mCorners);
         SetCasterShadowMatrix(*entry, light, *camera, size, kDeferredShadowMapBorder);
-        CreateShadowMapView(*entry, context, camera, size, name);
+        CreateShadowMapView(*entry, context, camera, size, name, 0.0f, 0);
         if (entry->mpShadowView != nullptr && caster.mpViews != nullptr)
             AddViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
         InitShadowApplyState(entry->mApplyState);
@@ -187,7 +188,134 @@ void AddGoboLight(const LightScheduleContext& context, LightInstance& light) {
     (color ? context.frame.mColorEntries : context.frame.mShadowEntries).Append(entry);
 }
 
+void AddSceneShadowCascades(const LightScheduleContext& context, LightInstance& light) {
+    const ShadowScheduleInput& input = context.input;
+    Camera& viewer = *input.mpCamera;
+    float splitNear[kMaxSceneShadowCascades + 1], splitFar[kMaxSceneShadowCascades + 1];
+    const float farClip = std::min(light.mShadowMaxDistance, viewer.GetFarClip());
+    const int32_t cascades = ComputeCascadeSplits(viewer.GetNearClip(), farClip, light.mShadowCascades, splitNear, splitFar);
+    int32_t casterCount = 0;
+    for (int32_t i = 0; i < input.mObjectCount; ++i)
+        casterCount += input.mpObjects[i].mbCastsShadows && input.mpObjects[i].mbVisible ? 1 : 0;
+    if (cascades == 0 || casterCount == 0)
+        return;
+    const int32_t effect =
+        input.mbHighQualityShadows ? eDeferredLightEffect_DirectionalShadowHigh : eDeferredLightEffect_DirectionalShadow;
+    const int32_t size = GetDeferredShadowMapSize(input.mTechniqueLevel);
+    const Vector3 direction = light.GetDirection();
+    LightTileGrid* grid = BuildReceiverGrid(context);
+    ShadowGridResult* result = context.heap.New<ShadowGridResult>();
+    KV_FAIL_COND_MSG(grid == nullptr || result == nullptr, "Shadow scheduling: no room on the frame heap for cascades");
+    // The fade depth comes from the light's own distance, also when the splits were cut.
+    const float splitDepth = viewer.GetDepthForDistance(light.mShadowMaxDistance);
+    const bool resultReady = result->Init(*grid, direction);
+    Vector3 boxMin{FLT_MAX, FLT_MAX, FLT_MAX}, boxMax{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (int32_t i = 0; i < input.mObjectCount; ++i) {
+        const ShadowSceneObject& caster = input.mpObjects[i];
+        if (!caster.mbCastsShadows || !caster.mbVisible)
+            continue;
+        for (const Vector3& c : caster.mBoxCorners) {
+            boxMin = Vector3{std::min(boxMin.x, c.x), std::min(boxMin.y, c.y), std::min(boxMin.z, c.z)};
+            boxMax = Vector3{std::max(boxMax.x, c.x), std::max(boxMax.y, c.y), std::max(boxMax.z, c.z)};
+        }
+        ShadowCasterJob* job = context.heap.New<ShadowCasterJob>();
+        KV_FAIL_COND_MSG(job == nullptr, "Shadow scheduling: no room on the frame heap for a caster");
+        job->mCentre = caster.mBoxCentre;
+        std::copy(caster.mBoxCorners, caster.mBoxCorners + 8, job->mCorners);
+        job->mpResult = result;
+        if (resultReady) {
+            context.frame.mBatch.ScheduleSweptBox(job);
+            ++context.frame.mJobCount;
+        }
+    }
+    const Vector3 centre = (boxMin + boxMax) * 0.5f;
+    const Vector3 eye = centre - direction * ((boxMax - boxMin).Length() * 0.7f);
+    const char* name = LightShadowName(light);
+    for (int32_t i = cascades - 1; i >= 0; --i) {  // farthest first
+        Camera* camera = context.heap.New<Camera>();
+        KV_FAIL_COND_MSG(camera == nullptr, "Shadow scheduling: no room on the frame heap for a cascade camera");
+        if (!FitCascadeShadowCamera(*camera, viewer, size, eye, centre, boxMin, boxMax, splitNear[i], splitFar[i]))
+            continue;
+        DeferredLightEntry* entry = context.heap.New<DeferredLightEntry>();
+        KV_FAIL_COND_MSG(entry == nullptr, "Shadow scheduling: no room on the frame heap for a cascade");
+        entry->mpLight = &light;
+        entry->mEffect = effect;
+        entry->mSplitDepth = splitDepth;
+        entry->mShadowMapSize = size;
+        SetCasterShadowMatrix(*entry, light, *camera, size, kDeferredShadowMapBorder);
+        InitShadowApplyState(entry->mApplyState);
+        CreateShadowMapView(*entry, context, camera, size, name, 1.0f, 1);
+        if (entry->mpShadowView != nullptr) {
+            for (int32_t k = 0; k < input.mObjectCount; ++k) {
+                ShadowSceneObject& caster = input.mpObjects[k];
+                if (caster.mbCastsShadows && caster.mbVisible && caster.mpViews != nullptr)
+                    AddViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
+            }
+        }
+        entry->mNearDepth = splitNear[i];
+        entry->mFarDepth = splitFar[i];
+        entry->mpGridResult = result;
+        entry->mbSecondPass = i != 0;
+        context.frame.mShadowEntries.Append(entry);
+    }
+}
+
 }  // namespace
+
+int32_t ComputeCascadeSplits(float nearClip, float farClip, int32_t count, float (&pOutNear)[kMaxSceneShadowCascades + 1],
+                             float (&pOutFar)[kMaxSceneShadowCascades + 1]) {
+    std::fill(pOutNear, pOutNear + kMaxSceneShadowCascades + 1, 0.0f);
+    std::fill(pOutFar, pOutFar + kMaxSceneShadowCascades + 1, 0.0f);
+    if (count < 1 || !(nearClip > 0.0f) || !(farClip > nearClip))
+        return 0;  // no depth to split (a shadow distance of 0, say)
+    // The split arrays have room for four cascades; a larger count from the light's settings
+    // is taken as four rather than written past them.
+    const int32_t n = std::min(count, kMaxSceneShadowCascades);
+    pOutNear[0] = nearClip;
+    for (int32_t i = 1; i < n; ++i) {
+        const float t = float(i) / float(n);
+        const float s = (1.0f - kCascadeSplitLambda) * (nearClip + (farClip - nearClip) * t) +
+                        kCascadeSplitLambda * nearClip * std::pow(farClip / nearClip, t);
+        pOutNear[i] = s;
+        pOutFar[i - 1] = s * kCascadeSplitOverlap;
+    }
+    pOutFar[n - 1] = farClip;
+    pOutNear[n] = farClip;
+    pOutFar[n] = farClip;
+    return n;
+}
+
+bool FitCascadeShadowCamera(Camera& camera, Camera& viewer, int32_t size, const Vector3& eye, const Vector3& target,
+                            const Vector3& boxMin, const Vector3& boxMax, float sliceNear, float sliceFar) {
+    Vector3 slice[8];
+    viewer.GetFrustumCorners(sliceNear, sliceFar, slice);
+    camera.SetPositionAndTarget(eye, target);
+    const Matrix4& view = camera.GetViewMatrix();
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const Vector3& corner : slice) {
+        const Vector3 p = view.TransformPoint(corner);
+        const float v[3] = {p.x, p.y, p.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], v[axis]);
+            hi[axis] = std::max(hi[axis], v[axis]);
+        }
+    }
+    Vector3 box[8];  // indexed by bits: 1 x, 2 y, 4 z
+    float depthNear = FLT_MAX, depthFar = -FLT_MAX;
+    for (int i = 0; i < 8; ++i) {
+        box[i] = view.TransformPoint(
+            Vector3{(i & 1) ? boxMax.x : boxMin.x, (i & 2) ? boxMax.y : boxMin.y, (i & 4) ? boxMax.z : boxMin.z});
+        depthNear = std::min(depthNear, -box[i].z);
+        depthFar = std::max(depthFar, -box[i].z);
+    }
+    SnapBoxToGrid(lo, hi, size - 2 * kDeferredShadowMapBorder);
+    if (!ClipBoxDepthRange(depthNear, depthFar, Vector2{lo[0], lo[1]}, Vector2{hi[0], hi[1]}, box))
+        return false;
+    camera.SetOrthographic(lo[0], hi[0], hi[1], lo[1], depthNear, depthFar);
+    camera.SetNearClip(depthNear);
+    camera.SetFarClip(depthFar);
+    return true;
+}
 
 void DeferredLightList::Append(DeferredLightEntry* entry) {
     entry->mpPrev = mpLast;
@@ -230,8 +358,11 @@ bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& 
         case LightType::eLightType_GoboColor:
             AddGoboLight(context, *light);
             break;
+        case LightType::eLightType_DirectionalSceneShadows:
+            AddSceneShadowCascades(context, *light);
+            break;
         default:
-            break;  // "Directional scene shadows" come with the cascades; other kinds cast none
+            break;  // other kinds cast no shadow
         }
     }
     if (frame.mShadowEntries.mCount + frame.mColorEntries.mCount > 0) {

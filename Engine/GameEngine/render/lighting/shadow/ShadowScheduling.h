@@ -4,7 +4,8 @@
 // each with a shadow map in the frame's atlas (or a target of its own at technique level 0),
 // a shadow view the casters are drawn into, a fitted orthographic camera, a shadow matrix
 // and a shadow grid result whose tile footprint jobs compute behind one trigger. Projected-
-// texture lights ("Gobo Shadows", "Gobo Color") get one entry with a cone job. The deferred
+// texture lights ("Gobo Shadows", "Gobo Color") get one entry with a cone job; "Directional
+// scene shadows" lights one entry per cascade, all sharing one grid result. The deferred
 // light passes turn the entries into draws after the frame's jobs have finished.
 #include <cstdint>
 
@@ -119,6 +120,20 @@ int32_t GetDeferredShadowMapSize(int32_t techniqueLevel);
 // Builds the frame's entries, views and jobs (the jobs start before it returns). True when
 // any entry was made; otherwise the parked jobs are dropped and the counter left idle.
 bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& frame);
+
+// Cascades of a "Directional scene shadows" light: at most four; a count below 1 makes none.
+constexpr int32_t kMaxSceneShadowCascades = 4;
+constexpr float kCascadeSplitLambda = 0.4f, kCascadeSplitOverlap = 1.005f;
+// The view distances of `count` cascades between near and far (count clamped to at most
+// four): cascade i covers pOutNear[i] to pOutFar[i], reaching 0.5 % into the next. Returns
+// the number of cascades: 0 for a count below 1 or when far is not beyond a positive near.
+int32_t ComputeCascadeSplits(float nearClip, float farClip, int32_t count, float (&pOutNear)[kMaxSceneShadowCascades + 1],
+                             float (&pOutFar)[kMaxSceneShadowCascades + 1]);
+// An orthographic camera at `eye` looking at `target` round the slice of `viewer`'s frustum,
+// snapped to the map's texel grid, deep enough for the casters' box. False, leaving the
+// projection untouched, when the slice and the casters do not meet.
+bool FitCascadeShadowCamera(Camera& camera, Camera& viewer, int32_t size, const Vector3& eye, const Vector3& target,
+                            const Vector3& boxMin, const Vector3& boxMax, float sliceNear, float sliceFar);
 
 // Stencil test "not equal" against bit 7 (the apply draw runs where bit 7 is set), no
 // culling, depth test less-or-equal.

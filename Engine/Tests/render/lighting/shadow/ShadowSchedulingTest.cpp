@@ -212,3 +212,66 @@ TEST_F(ShadowSchedulingTest, GoboColorStatesByAlphaMode) {
 }
 
 }  // namespace shadow_scheduling_test
+
+namespace shadow_scheduling_test {
+
+TEST(ShadowCascadeSplits, SplitsBlendLinearAndLogarithmic) {
+    struct Case {
+        const char* name;
+        float nearClip, farClip;
+        int32_t count, made;
+        std::vector<float> nears, fars;
+    };
+    const Case cases[] = {
+        {"three", 1, 100, 3, 3, {1, 22.26f, 48.82f, 100}, {22.37f, 49.06f, 100, 100}},
+        {"one", 1, 60, 1, 1, {1, 60}, {60, 60}},
+        {"seven taken as four", 1, 100, 7, 4, {1}, {}},
+        {"none", 1, 100, 0, 0, {}, {}},
+        {"no shadow distance", 1, 0, 3, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float nears[kMaxSceneShadowCascades + 1], fars[kMaxSceneShadowCascades + 1];
+        EXPECT_EQ(ComputeCascadeSplits(c.nearClip, c.farClip, c.count, nears, fars), c.made);
+        for (size_t i = 0; i < c.nears.size(); ++i)
+            EXPECT_NEAR(nears[i], c.nears[i], 0.01f) << i;
+        for (size_t i = 0; i < c.fars.size(); ++i)
+            EXPECT_NEAR(fars[i], c.fars[i], 0.01f) << i;
+        if (c.made > 0) {
+            EXPECT_FLOAT_EQ(fars[c.made - 1], c.farClip);
+        }
+    }
+}
+
+TEST_F(ShadowSchedulingTest, SceneShadowCascadesShareOneResult) {
+    std::vector<std::unique_ptr<LightInstance>> store;
+    LightInstance* light = Light(store, LightType::eLightType_DirectionalSceneShadows, true);
+    light->mShadowCascades = 2;
+    light->mShadowMaxDistance = 150.0f;  // beyond the far clip of 100
+    const std::vector<LightInstance*> lights = {light};
+    DeferredLightFrame frame;
+    frame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(Input(1, lights), frame));
+    EXPECT_EQ(frame.mJobCount, 3);  // one per caster
+    ASSERT_EQ(frame.mShadowEntries.mCount, 2);
+    const DeferredLightEntry* farther = frame.mShadowEntries.mpFirst;
+    const DeferredLightEntry* nearer = farther->mpNext;
+    EXPECT_TRUE(farther->mbSecondPass);
+    EXPECT_FALSE(nearer->mbSecondPass);
+    EXPECT_EQ(farther->mpGridResult, nearer->mpGridResult);
+    // The splits stop at the far clip, the fade depth at the light's own distance.
+    EXPECT_FLOAT_EQ(farther->mFarDepth, 100.0f);
+    EXPECT_FLOAT_EQ(nearer->mNearDepth, 1.0f);
+    EXPECT_FLOAT_EQ(nearer->mFarDepth, farther->mNearDepth * kCascadeSplitOverlap);
+    EXPECT_FLOAT_EQ(farther->mSplitDepth, mCamera.GetDepthForDistance(150.0f));
+    EXPECT_NE(farther->mSplitDepth, mCamera.GetDepthForDistance(100.0f));
+    // Each cascade's view is in every caster's chain.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<RenderView*> views;
+        mViews[i].ForEach([&](RenderView* v) { views.push_back(v); });
+        EXPECT_EQ(views, (std::vector<RenderView*>{farther->mpShadowView, nearer->mpShadowView})) << i;
+    }
+    EXPECT_TRUE(frame.mCounter.Wait(5000));
+}
+
+}  // namespace shadow_scheduling_test
