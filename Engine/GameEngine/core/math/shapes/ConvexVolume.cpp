@@ -20,6 +20,13 @@ struct ClipFace {
     Vector3 corners[kMaxFaceCorners];
 };
 
+// The clip's two face lists, left uninitialised: only the faces in use are ever read, and
+// zeroing some 15 KB per clip would cost more than the clip itself.
+union ClipFaceLists {
+    ClipFaceLists() {}
+    ClipFace lists[2][kMaxFaces];
+};
+
 // Newell's normal of a polygon: robust for slightly bent quads.
 Vector3 PolygonNormal(const Vector3* corners, int count) {
     Vector3 n{};
@@ -177,7 +184,29 @@ bool ConvexVolume::ClipHexahedron(const Vector3 (&corners)[8], Vector3* pOutMin,
         extent = std::max({extent, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
     const float tolerance = extent * 1e-6f;
 
-    ClipFace faces[2][kMaxFaces];
+    // Quick answers first: wholly outside one plane, or wholly inside all of them.
+    bool wholeInside = true;
+    for (int32_t p = 0; p < mPlaneCount; ++p) {
+        int outside = 0;
+        for (const Vector3& c : corners)
+            outside += PlaneDistanceOf(mPlanes[p], c) < -tolerance ? 1 : 0;
+        if (outside == 8)
+            return false;
+        wholeInside &= outside == 0;
+    }
+    if (wholeInside) {
+        Vector3 lo = corners[0], hi = corners[0];
+        for (const Vector3& v : corners) {
+            lo = Vector3{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = Vector3{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        *pOutMin = lo;
+        *pOutMax = hi;
+        return true;
+    }
+
+    ClipFaceLists storage;
+    ClipFace (&faces)[2][kMaxFaces] = storage.lists;
     int faceCount = 6;
     int current = 0;
     for (int f = 0; f < 6; ++f) {

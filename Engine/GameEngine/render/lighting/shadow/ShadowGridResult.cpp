@@ -102,6 +102,20 @@ void ShadowGridResult::AddCone(const Quaternion& rotation, const Vector3& positi
 }
 
 void ShadowGridResult::ClipIntoTiles(const ConvexVolume& volume, const LightTileRange& range) {
+    // Clip on the job's own data, then merge a run of tiles under one lock: the jobs of one
+    // light all write one result.
+    constexpr int32_t kMergeRun = 64;
+    struct PendingMerge {
+        TileSpaceBox box;
+        int32_t column, row;
+    } pending[kMergeRun];
+    int32_t count = 0;
+    auto flush = [&] {
+        CriticalSectionGuard guard(mLock);
+        for (int32_t i = 0; i < count; ++i)
+            MergeTileBounds(pending[i].box, pending[i].column, pending[i].row);
+        count = 0;
+    };
     for (int32_t r = range.mFirstRow; r <= range.mLastRow; ++r) {
         for (int32_t c = range.mFirstColumn; c <= range.mLastColumn; ++c) {
             const LightTileGrid::Tile& tile = mpGrid->GetTile(c + r * mColumns);
@@ -109,13 +123,17 @@ void ShadowGridResult::ClipIntoTiles(const ConvexVolume& volume, const LightTile
                 continue;
             const Vector3 receiverBox[8] = {tile.mNearQuad[0], tile.mNearQuad[1], tile.mNearQuad[2], tile.mNearQuad[3],
                                             tile.mFarQuad[0],  tile.mFarQuad[1],  tile.mFarQuad[2],  tile.mFarQuad[3]};
-            TileSpaceBox inside;
-            if (!volume.ClipHexahedron(receiverBox, &inside.mMin, &inside.mMax))
+            PendingMerge& merge = pending[count];
+            if (!volume.ClipHexahedron(receiverBox, &merge.box.mMin, &merge.box.mMax))
                 continue;
-            CriticalSectionGuard guard(mLock);
-            MergeTileBounds(inside, c, r);
+            merge.column = c;
+            merge.row = r;
+            if (++count == kMergeRun)
+                flush();
         }
     }
+    if (count > 0)
+        flush();
 }
 
 int32_t ShadowGridResult::CountTilesInDepthRange(float nearDepth, float farDepth) const {

@@ -4,7 +4,7 @@
 // bottom edge) and the depth range in which the volume cuts the tile's receiver box. Volumes
 // are a caster's box swept along the light (AddSweptBox) or a cone from a light (AddCone),
 // added by jobs; several jobs may add to one result at once: the clipping runs on the job's
-// own data, and only the merge into a tile takes the result's lock.
+// own data, and only the merges into the tiles take the result's lock (a run at a time).
 #include <cstdint>
 
 #include "core/math/vectors/Quaternion.h"
