@@ -143,3 +143,28 @@ TEST_F(LightTileViewTest, QuadsOnlyForCoveredTiles) {
 }
 
 }  // namespace light_tile_view_test
+
+namespace light_tile_view_test {
+
+// The camera queries the tiles rely on, against their formulas: view-space corners at
+// x = +-d tan(a/2) aspect, y = +-d tan(a/2), z = -d, and the projected depth z / w.
+TEST(LightTileCameraQueries, CornersAndProjectedDepth) {
+    Camera camera;
+    SetUpTileCamera(camera);
+    const float t = TanHalfFov(camera);
+    Vector3 corners[8];
+    camera.GetViewSpaceFrustumCorners(2.0f, 50.0f, corners);
+    EXPECT_TRUE(Near(corners[0], {-2 * t * 2, -2 * t, -2}, 1e-4f));
+    EXPECT_TRUE(Near(corners[2], {2 * t * 2, 2 * t, -2}, 1e-4f));
+    EXPECT_TRUE(Near(corners[4], {-50 * t * 2, -50 * t, -50}, 1e-3f));
+    EXPECT_TRUE(Near(corners[6], {50 * t * 2, 50 * t, -50}, 1e-3f));
+    const Matrix4& projection = camera.GetProjectionMatrix();
+    for (float distance : {1.0f, 7.5f, 100.0f}) {
+        const Vector4 h = Vector4(0, 0, -distance, 1) * projection;
+        EXPECT_NEAR(camera.GetDepthForDistance(distance), h.z / h.w, 1e-6f) << distance;
+    }
+    EXPECT_NEAR(camera.GetDepthForDistance(1.0f), 0.0f, 1e-6f);    // the near clip
+    EXPECT_NEAR(camera.GetDepthForDistance(100.0f), 1.0f, 1e-6f);  // the far clip
+}
+
+}  // namespace light_tile_view_test
