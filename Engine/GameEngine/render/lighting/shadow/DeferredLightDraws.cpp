@@ -3,8 +3,69 @@
 #include <algorithm>
 
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/lights/LightInstance.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
+#include "scene/world/Agent.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "scene/world/Camera.h"
+
+namespace {
+
+// The fixed target "eRenderTargetID_Occlusion" the lights draw into in occlusion mode.
+constexpr int32_t kDeferredLightOcclusionTarget = 10;
+
+}  // namespace
+
+bool AddDeferredLightPasses(FrameRenderTargets& targets, DeferredLightFrame& frame, int32_t listIndex,
+                            bool occlusionMode) {
+    RenderView* view = frame.mpView;
+    if (view == nullptr)
+        return false;
+    RenderPassParams params;
+    params.mSlot = 17;
+    params.mKind = 2;
+    if (listIndex == 0) {
+        if (occlusionMode) {
+            params.mTargets.Init(kDeferredLightOcclusionTarget);
+            params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+            params.mClearOnChange = 1;
+            if (frame.mpClearOcclusionPass == nullptr) {
+                RenderPassParams clear = params;
+                clear.mClearColorFlag = 1;
+                frame.mpClearOcclusionPass = view->AddPass(clear, targets);
+                if (frame.mpClearOcclusionPass != nullptr)
+                    frame.mpClearOcclusionPass->SetName("Clear occlusion");
+            }
+        } else {
+            params.mTargets.Init(eRenderTargetID_BackBufferHDR);
+            params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+            params.mClearOnChange = 0;
+            params.mFirstUseHook = 1;
+        }
+    }
+    DeferredLightList& list = listIndex == 0 ? frame.mShadowEntries : frame.mColorEntries;
+    static constexpr uint8_t kNested[3] = {1, 1, 0};
+    for (DeferredLightEntry* e = list.mpFirst; e != nullptr; e = e->mpNext) {
+        if (e->mpShadowView != nullptr) {
+            if (occlusionMode)
+                view->AddSubView(kNested, e->mpShadowView);
+            else if (view->mpScene != nullptr && view->mpScene->mpGraph != nullptr)
+                view->mpScene->mpGraph->PrependView(e->mpShadowView);
+        }
+        if (listIndex == 1) {
+            e->mpApplyPass = view->GetPass(6);
+            continue;
+        }
+        e->mpApplyPass = view->AddPass(params, targets);
+        if (e->mpApplyPass != nullptr) {
+            const Agent* agent = e->mpLight != nullptr ? e->mpLight->GetAgent() : nullptr;
+            e->mpApplyPass->SetName("Apply Deferred Light %s",
+                                    agent != nullptr ? agent->GetNameSymbol().AsCString() : Symbol().AsCString());
+        }
+    }
+    return true;
+}
 
 DeferredLightDrawShape GetDeferredLightDrawShape(int32_t tiles) {
     if (tiles <= 0)

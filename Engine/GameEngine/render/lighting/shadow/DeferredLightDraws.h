@@ -13,10 +13,19 @@
 #include "render/state/K3RenderStateBlock.h"
 
 class Camera;
+class FrameRenderTargets;
 class ShadowGridResult;
 
 constexpr uint32_t kDeferredLightScratchBit = 0x80;
 constexpr uint32_t kDeferredLightIdentifierTopBit = 0x10;  // identifiers end below bit 5
+
+// Lays out list `listIndex`'s apply passes in the frame's view. List 0: in occlusion mode a
+// "Clear occlusion" pass first (once a frame), then per entry its shadow view nested in the
+// view and its pass "Apply Deferred Light <light name>" into the occlusion target; otherwise
+// the shadow views go to the head of the frame's views and the passes draw into the HDR back
+// buffer. List 1 draws in the view's "Main_Alpha" pass (slot 6). False without a view.
+bool AddDeferredLightPasses(FrameRenderTargets& targets, DeferredLightFrame& frame, int32_t listIndex,
+                            bool occlusionMode);
 
 // Primitive kinds of the apply draw.
 constexpr int32_t kDeferredLightTriangleList = 4, kDeferredLightTriangleStrip = 5;

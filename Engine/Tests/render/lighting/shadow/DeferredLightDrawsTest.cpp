@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
@@ -12,6 +13,7 @@
 #include "render/lighting/shadow/LightTileView.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowTileTestSupport.h"
+#include "render/target/FrameRenderTargets.h"
 
 namespace deferred_light_draws_test {
 
@@ -183,6 +185,49 @@ TEST_F(DeferredLightDrawsTest, PlanSharesStencilDrawsPerLightAndDropsEmptyEntrie
     none.mCounter.Init();
     ASSERT_EQ(PlanDeferredLightDraws(none, &ViewHasDraws, plans, 8, drawn), 0);
     EXPECT_TRUE(IsClearOcclusionNeeded(drawn));
+}
+
+}  // namespace deferred_light_draws_test
+
+namespace deferred_light_draws_test {
+
+TEST_F(DeferredLightDrawsTest, PassesOfTheLightsInTheGameView) {
+    for (bool occlusion : {true, false}) {
+        SCOPED_TRACE(occlusion ? "occlusion mode" : "straight into the HDR buffer");
+        RenderFrameGraph graph(mHeap, 1, nullptr);
+        FrameRenderTargets targets(mHeap, 1280, 720, 1.0f);
+        RenderScene* scene = graph.CreateScene(RenderSceneParams());
+        DeferredLightFrame frame;
+        EXPECT_FALSE(AddDeferredLightPasses(targets, frame, 0, occlusion));  // no view yet
+        frame.mpView = graph.CreateView(scene, RenderViewParams());
+        RenderView* shadowViews[2] = {scene->CreateView(RenderViewParams()), scene->CreateView(RenderViewParams())};
+        for (RenderView* shadowView : shadowViews) {
+            DeferredLightEntry* e = mHeap.New<DeferredLightEntry>();
+            e->mpShadowView = shadowView;
+            frame.mShadowEntries.Append(e);
+        }
+        ASSERT_TRUE(AddDeferredLightPasses(targets, frame, 0, occlusion));
+        ASSERT_TRUE(AddDeferredLightPasses(targets, frame, 1, occlusion));
+        std::vector<std::string> items;
+        for (RenderViewItem* item = frame.mpView->mpFirstItem; item != nullptr; item = item->mpNext) {
+            if (item->mItemKind == 1)
+                items.push_back(static_cast<RenderViewLink*>(item)->mpView == shadowViews[0] ? "shadow 0" : "shadow 1");
+            else
+                items.push_back(static_cast<RenderPass*>(item)->GetName());
+        }
+        if (occlusion) {
+            EXPECT_EQ(items, (std::vector<std::string>{"Clear occlusion", "shadow 0", "Apply Deferred Light 0", "shadow 1",
+                                                       "Apply Deferred Light 0"}));
+            EXPECT_EQ(frame.mpClearOcclusionPass->mParams.mClearColorFlag, 1);
+            EXPECT_EQ(frame.mShadowEntries.mpFirst->mpApplyPass->mParams.mTargets.mColor[0].mID, 10);
+        } else {
+            EXPECT_EQ(items, (std::vector<std::string>{"Apply Deferred Light 0", "Apply Deferred Light 0"}));
+            EXPECT_EQ(frame.mpClearOcclusionPass, nullptr);
+            // The latest entry's shadow view ends up first in the frame.
+            EXPECT_EQ(graph.GetFirstView(), shadowViews[1]);
+            EXPECT_EQ(frame.mShadowEntries.mpFirst->mpApplyPass->mParams.mTargets.mColor[0].mID, 1);
+        }
+    }
 }
 
 }  // namespace deferred_light_draws_test
