@@ -5,7 +5,7 @@
 # test (the asynchronous loader, the queued main-thread actions, container streams, archives
 # and locations, whose locks must keep one order; the handle record cache), the particle
 # entries copied and released on two job workers, two particle buckets stepped at once
-# on two workers, the job completion counter, and a bucket's simulation job submitting its
+# on two workers, the job completion counter, trigger jobs and the frame job group, and a bucket's simulation job submitting its
 # vertex jobs on the scheduler's workers, and the audience-voting client's connect, receive and
 # send threads against the TCP room server (its sources and tests need nothing else of the
 # engine, so they are built on their own). Not part of every CI run: run it after changing any
@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*'
+"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*:JobTriggerTest*'
 "$build/Engine/Tests/tests_resource"
 "$build/Engine/Tests/tests_app" --gtest_filter='EventStorageTest*'
 "$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*:ParticleSimulationThreads*:ParticleFrameJobs.SimulationJob*'

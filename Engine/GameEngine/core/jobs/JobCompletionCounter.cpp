@@ -6,6 +6,12 @@
 
 JobCompletionCounter::~JobCompletionCounter() { Wait(); }
 
+void JobCompletionCounter::Init() {
+    mPending.store(0, std::memory_order_release);
+    mFailures.store(0, std::memory_order_release);
+    mEvent.Set();
+}
+
 void JobCompletionCounter::AddPending() {
     if (mPending.fetch_add(1, std::memory_order_acq_rel) == 0)
         mEvent.Reset();

@@ -21,6 +21,8 @@ public:
     JobCompletionCounter(const JobCompletionCounter&) = delete;
     JobCompletionCounter& operator=(const JobCompletionCounter&) = delete;
 
+    // Back to idle: nothing pending, no failures, the event set. Only while no job counts.
+    void Init();
     void AddPending();
     // One job reported back; `ok` false counts a failure.
     void Complete(bool ok);
@@ -31,6 +33,8 @@ public:
 
     int32_t GetPending() const { return mPending.load(std::memory_order_acquire); }
     int32_t GetFailures() const { return mFailures.load(std::memory_order_acquire); }
+    // Idle: the event is set (nothing pending once the last Complete has run).
+    bool IsEventSet() { return mEvent.TryWait(); }
 
 private:
     PlatformEvent mEvent;

@@ -956,6 +956,32 @@ void JobScheduler::CompleteFailed(Job* job) {
     FailJob(job);
 }
 
+void JobScheduler::CompleteJob(Job* job) {
+    KV_FAIL_COND_MSG(job == nullptr, "Job scheduler: no job to complete");
+    if (job->IsComplete())
+        return;
+    if (job->mpScheduler == nullptr)
+        job->mpScheduler = this;
+    {
+        SchedulerLockGuard guard(mLock);
+        if (job->IsQueued()) {
+            mQueues[QueueOf(job)].Remove(job);
+            job->mState &= ~uint32_t(eJobState_Queued);
+        }
+    }
+    if (job->GetResult() == Job::kResultPending)
+        job->SetResult(Job::kResultSuccess);
+    Complete(job, nullptr, false);
+}
+
+void JobScheduler::CancelJob(Job* job) {
+    KV_FAIL_COND_MSG(job == nullptr, "Job scheduler: no job to cancel");
+    if (job->IsComplete())
+        return;
+    job->SetResult(Job::kResultFailed);
+    CompleteJob(job);
+}
+
 void JobScheduler::SetDeviceJobLimit(int32_t n) {
     WakeList wakes;
     SchedulerLockGuard guard(mLock);

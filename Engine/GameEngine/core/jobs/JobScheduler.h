@@ -282,6 +282,13 @@ public:
     // Finishes a job that is not running with result 1, without running it (a queued job
     // leaves its queue first).
     void CompleteFailed(Job* job);
+    // Finishes a job that was never submitted (a trigger that other jobs wait on) with the
+    // result stored in it (a pending result counts as success) and releases its waiters:
+    // jobs submitted with SubmitGenericJobAfterUnlessFailed are finished with result 1
+    // without running when that result is not 0. A job already complete is left alone.
+    void CompleteJob(Job* job);
+    // Stores result 1 in the job, then CompleteJob.
+    void CancelJob(Job* job);
     // Runs queued device jobs on the calling thread, best first, while the best has at
     // least `minimumPriority`, at most `count` of them (0: no limit). True when it stopped
     // because no such job was left.

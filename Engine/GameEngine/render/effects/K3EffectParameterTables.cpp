@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "render/lighting/shadow/ShadowParameterBlock.h"
+
 namespace k3effectparametertables {
 
 const K3EffectParameterType kTypes[K3EffectParameterTables::kTypeCount] = {
@@ -502,7 +504,7 @@ const MemberRow kMemberRows[K3EffectParameterTables::kMemberCount] = {
     {"sMaterialSelectedColor_Tool", 24, 6, 1, 0, 0},
 };
 
-constexpr int32_t kSkinning = 8, kSkinningLow = 9, kMesh = 21;
+constexpr int32_t kSkinning = 8, kSkinningLow = 9, kShadowBufferSlot = 10, kMesh = 21;
 constexpr uint32_t kWordsPerBlock = 64;
 
 struct K3ParameterSlotTables {
@@ -524,7 +526,8 @@ uint32_t FloatBits(float value) {
 }
 
 // Zero contents, except: the offset members of BufferMesh are -1 (the attribute is absent),
-// and the colour members of the scene, tool, simple and tool-material buffers are opaque.
+// the colour members of the scene, tool, simple and tool-material buffers are opaque, and
+// BufferShadow has its own defaults (an identity shadow view, opaque colours).
 void FillDefaults() {
     for (int32_t id = 0; id < K3EffectParameterTables::kUniformBufferCount; ++id) {
         const uint32_t size = kSlotRows[id].mSize;
@@ -533,6 +536,7 @@ void FillDefaults() {
         sTables.mpDefaults[id] = new uint32_t[size]();
     }
     sTables.mpDefaults[kSkinningLow] = sTables.mpDefaults[kSkinning];
+    InitShadowBufferDefaults(sTables.mpDefaults[kShadowBufferSlot]);
     for (uint32_t word = 6; word < 20; ++word)
         sTables.mpDefaults[kMesh][word] = 0xFFFFFFFFu;
     for (const MemberRow& m : kMemberRows) {

@@ -172,6 +172,8 @@ public:
     float GetAspectRatio() const;
     void GetFieldOfView(float* pHorizontal, float* pVertical) const;
     float GetFocalLength() const { return mFocalLength; }
+    // The stored horizontal field of view, in the camera's field-of-view unit.
+    float GetHFOV() const { return mHFOV; }
     bool IsOrthographic() const { return mbOrthographic; }
     float GetNearClip() const { return mNearClip; }
     float GetFarClip() const { return mFarClip; }

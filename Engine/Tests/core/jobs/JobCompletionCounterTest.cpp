@@ -32,3 +32,24 @@ TEST(JobCompletionCounter, CountsFailuresAndBoundedWaits) {
     EXPECT_EQ(stuck.GetPending(), 1);
     stuck.Complete(true);
 }
+
+// The event follows the count: reset while anything is pending, set again by the last report.
+TEST(JobCompletionCounter, EventFollowsThePendingCount) {
+    JobCompletionCounter counter;
+    counter.Init();
+    EXPECT_TRUE(counter.IsEventSet());
+    EXPECT_TRUE(counter.Wait(0));  // never had a pending job: answers at once
+    counter.AddPending();
+    counter.AddPending();
+    counter.Complete(true);
+    EXPECT_FALSE(counter.IsEventSet());
+    counter.Complete(true);
+    EXPECT_TRUE(counter.IsEventSet());
+    EXPECT_TRUE(counter.Wait(0));
+    counter.AddPending();
+    counter.Complete(false);
+    EXPECT_TRUE(counter.IsEventSet());
+    EXPECT_FALSE(counter.Wait(0));  // nothing pending, but a failure was reported
+    counter.Init();
+    EXPECT_TRUE(counter.Wait(0));
+}
