@@ -171,11 +171,11 @@ Vector3 JointRotationConstraint::RelativeToWorld(const IKJoint* reference, float
         (reference->mState & IKJoint::kPreviousValid) == 0)
         return angularVelocity;
     Quaternion step;
-    step.SetFromRotationVector(angularVelocity * frameTime);
+    step.FromRotationVector(angularVelocity * frameTime);
     const Quaternion& previous = mpJoint->mPrevious.mRot;
     Quaternion q = step * previous * reference->mPrevious.mRot.Conjugate() * reference->mSolve.mRot * previous.Conjugate();
     q.Normalize();
-    return q.GetRotationVector() * inverseFrameTime;
+    return q.ToRotationVector() * inverseFrameTime;
 }
 
 Vector3 JointRotationConstraint::RootAngularVelocityToWorld(float frameTime, float inverseFrameTime,

@@ -170,7 +170,7 @@ Vector3 IKJoint::AngularVelocity(float inverseFrameTime) const {
         return Vector3();
     Quaternion turn = mSolve.mRot * mPrevious.mRot.Conjugate();
     turn.Normalize();
-    return turn.GetRotationVector() * inverseFrameTime;
+    return turn.ToRotationVector() * inverseFrameTime;
 }
 
 Vector3 IKJoint::AngularVelocity(const IKJoint& reference, float inverseFrameTime) const {
@@ -179,7 +179,7 @@ Vector3 IKJoint::AngularVelocity(const IKJoint& reference, float inverseFrameTim
     Quaternion delta = (mSolve.mRot * reference.mSolve.mRot.Conjugate()) *
                        (mPrevious.mRot * reference.mPrevious.mRot.Conjugate()).Conjugate();
     delta.Normalize();
-    return delta.GetRotationVector() * inverseFrameTime;
+    return delta.ToRotationVector() * inverseFrameTime;
 }
 
 Vector3 ParticleIKSkeleton::RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const {
