@@ -10,7 +10,12 @@
 //     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
-//     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>).
+//     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>),
+//     balljoint Elbow L = bend 60; rotation parent 90 -1        a BallJointKey,
+//     hingejoint Knee L = bend 10 120; length 1 0.5 rest        a HingeJointKey: the fields
+//         bend (one angle, two for a hinge: in and out), length <node> <parent inverse mass>
+//         [rest], nolength, translation and rotation <world|root|parent> <velocity>
+//         <acceleration>, separated by ';'; none gives the key's defaults.
 //
 // The game-data tool reads its sources through it; a bad statement leaves the set as it was
 // for that key and names the fault.
