@@ -38,6 +38,9 @@ start_services() {
   printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
   # Audience voting: the fakes' room server, for the demo's voting stage.
   printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
+  # Style idles: agents of the style module play them through their style idle manager (a
+  # project setting; the demo has no project folder, so the user's preferences carry it).
+  printf 'bool Use New Style Idles = true\n' >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -160,6 +163,7 @@ expected=(
   "Demo: trigger: crab entered gate"
   "Demo: trigger: crab exited gate"
   "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
+  "Demo: style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

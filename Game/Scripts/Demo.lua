@@ -73,6 +73,13 @@ local function CheckHarbourLights()
     Say("harbour lights: " .. #lights .. " light agents (key, ambient, environment, probe volume)")
 end
 
+-- Before the crab exists: a style module registers its layers' key callbacks when it is made,
+-- so layer 1 of the crab follows "Style Idle" ("style idles" stage) only when it is persistent
+-- by then.
+local function PersistStyleLayer()
+    StyleIdleSetPersistentBehavior(1, true)
+end
+
 local function PlayWithAgents()
     local crab = AgentCreate("crab", "demo_crab")
     assert(crab ~= nil, "no crab created")
@@ -1197,6 +1204,50 @@ local function LookAtTheLighthouse()
         turned))
 end
 
+-- "style idles" stage: the crab inherits module_style.prop (its guide crab.style on the first
+-- layer) and the preferences turn on "Use New Style Idles" (scripts/demo-play.sh writes it), so
+-- its style idle manager plays what the layer's key names. With layer 1 persistent (the "style
+-- layer" stage, before the crab was made) the key is followed: the crab
+-- idles in crab_rest.anm, then "Style Idle" names crab_sway.anm, which fades in over the
+-- default 0.5 s (the demo has no crab-IDLES.prop) while crab_rest.anm gives way to it; a
+-- single blank stops the layer's idles at once.
+local function CrossFadeStyleIdles()
+    if PropertyGet(GetPreferences(), "Use New Style Idles") ~= true then
+        Say("\"Use New Style Idles\" is not on in the preferences: the style idles stage is skipped")
+        return
+    end
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentSetProperty(crab, "Style Idles On", true)
+    AgentSetProperty(crab, "Style Idle", "crab_rest.anm")
+    local rest
+    WaitUntil("crab_rest.anm to play at full weight", function()
+        rest = ControllerFind("crab_rest.anm")
+        return rest ~= nil and ControllerIsPlaying(rest) and ControllerGetContribution(rest) >= 1
+    end)
+    AgentSetProperty(crab, "Style Idle", "crab_sway.anm")
+    local sway
+    WaitUntil("crab_sway.anm to play", function()
+        sway = ControllerFind("crab_sway.anm")
+        return sway ~= nil and ControllerIsPlaying(sway)
+    end)
+    -- From the frame the new idle started: its 0.5 s fade-in, the 0.01 s cut-off of the old one,
+    -- and the frame each of them ends in.
+    local from, longest = GetTotalTime(), 0
+    WaitUntil("crab_rest.anm to give way", function()
+        longest = math.max(longest, GetFrameTime())
+        return not ControllerIsPlaying(rest) or ControllerGetContribution(rest) <= 0
+    end)
+    local took = GetTotalTime() - from
+    assert(took <= 0.51 + 2 * longest, string.format("crab_rest.anm took %g s to give way (frames up to %g s)", took, longest))
+    assert(ControllerIsPlaying(sway), "crab_sway.anm stopped")
+    AgentSetProperty(crab, "Style Idle", " ")
+    WaitForNextFrame()
+    assert(not ControllerIsPlaying(sway), "a blank idle left crab_sway.anm playing")
+    AgentSetProperty(crab, "Style Idles On", false)
+    Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1235,6 +1286,7 @@ function Demo.Boot()
         { "title", ShowTitle },
         { "scene", OpenScene },
         { "harbour lights", CheckHarbourLights },
+        { "style layer", PersistStyleLayer },
         { "agents", PlayWithAgents },
         { "actors", MapActors },
         { "renderables", ReadRenderables },
@@ -1271,6 +1323,7 @@ function Demo.Boot()
         { "navigation camera", FollowTheCrab },
         { "trigger", WalkThroughTheGate },
         { "look-at", LookAtTheLighthouse },
+        { "style idles", CrossFadeStyleIdles },
         { "save", SaveChangeAndLoad },
     }, false)
 end
