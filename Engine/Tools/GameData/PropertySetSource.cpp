@@ -68,7 +68,7 @@ bool PssReferenceFrame(const std::string& word, int32_t& frame) {
 // A frame and two limits: "<world|root|parent> <velocity> <acceleration>".
 bool PssMotionLimits(std::istringstream& in, int32_t& frame, float& velocity, float& acceleration) {
     std::string word;
-    float limits[2];
+    float limits[2] = {velocity, acceleration};
     if (!(in >> word) || !PssReferenceFrame(word, frame) || !PssJointNumbers(in, limits, 2))
         return false;
     velocity = limits[0];
@@ -95,7 +95,7 @@ bool PssReadJointKey(const std::string& value, JointKey& key, float* bends, int 
             ok = PssJointNumbers(in, bends, bendCount);
             key.mAngleConstraint_Enabled = true;
         } else if (name == "length") {
-            float masses[2];
+            float masses[2] = {key.mBoneLengthConstraint_NodeInverseMass, key.mBoneLengthConstraint_ParentInverseMass};
             ok = PssJointNumbers(in, masses, 2);
             key.mBoneLengthConstraint_Enabled = true;
             key.mBoneLengthConstraint_NodeInverseMass = masses[0];

@@ -3,6 +3,7 @@
 #include "acting/props/ActingPreferences.h"
 #include "acting/styleidles/Style.h"
 #include "acting/styleidles/StyleIdleManager.h"
+#include "animation/chores/Chore.h"  // ChoreAgent.h holds its chore by Ptr
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
