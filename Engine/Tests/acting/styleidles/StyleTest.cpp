@@ -366,6 +366,36 @@ TEST_F(StyleTransitionChoreTest, AChorePlayingTransDrivesTheCrossFade) {
     EXPECT_EQ(manager.GetTransition(StyleIdleManager::GuideKey(1)), transition);
 }
 
+// The chore's instance goes while a transition runs: the transition instance, on a resource
+// controller that outlives it, lets go of the chore, and the manager's end of the transition
+// touches nothing of it.
+TEST_F(StyleTransitionChoreTest, TheChoreInstanceMayGoFirst) {
+    Set("Style Guide", String("crab"));
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    Chore* chore = MakeTransitionChore();
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    StyleIdleManager& manager = Style::Find(mpCrab)->GetManager();
+    StyleIdleTransitionsResInst* transition = manager.GetTransition(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(transition, nullptr);
+    const Ptr<PlaybackController> resource(instance->GetAgentInsts()[0]->mFollowingControllers.back());
+    controller->Play();
+    for (int frame = 0; frame < 15 && !transition->mTransitioning; ++frame)
+        Step();
+    ASSERT_TRUE(transition->mTransitioning);
+    ASSERT_EQ(resource->GetObjData<StyleIdleTransitionsResInst>(Symbol()), transition);
+    ASSERT_TRUE(controller->RemoveObjData<ChoreInst>(Symbol()));
+    manager.EndTransition(StyleIdleManager::GuideKey(1));
+    EXPECT_FALSE(transition->mTransitioning);
+    EXPECT_EQ(transition->GetIncomingController(), nullptr);
+    Step();
+    EXPECT_FLOAT_EQ(Current()->GetContribution(), 1.0f);
+    controller->Stop();
+    resource->Stop();
+}
+
 TEST_F(StyleTransitionChoreTest, AStartWithoutAnAgentMakesNoInstance) {
     Chore* chore = MakeTransitionChore();
     Ptr<ChoreResource> resource = chore->GetResource(1);
