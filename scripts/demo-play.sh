@@ -38,6 +38,9 @@ start_services() {
   printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
   # Audience voting: the fakes' room server, for the demo's voting stage.
   printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
+  # Style idles: agents of the style module play them through their style idle manager (a
+  # project setting; the demo has no project folder, so the user's preferences carry it).
+  printf 'bool Use New Style Idles = true\n' >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -147,11 +150,14 @@ expected=(
   "Demo: particle trail: steps of 1 and 2 spawned 2 and 8; 10 alive"
   "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
+  "Demo: path: PathAgentToAndWait walked the crab on harbour_quay.wbox to (1.50, -0.50), its walk cycle contributing; 0 of the path left"
+  "Demo: path: thrown in 1 s under gravity, crab rose near 1.2 and landed on its arc within 0.1 s of (-0.5, 0.0, 1.5), as its done-moving callback told"
   "Demo: picking: crate_near at the centre, both crates under it nearest first; crate_far on screen behind it; corner 1 (-0.5, 0.5, 0.5); crate_near unselectable, crate_far picked"
   "Demo: platform: global value visits 3, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs nil, registry tide 1.5, text box answered nil"
   "Demo: subtitle raised while line 101 played: Mind the gulls. (1 s), then gone"
   "Demo: subtitle drawn on harbour_subtitle"
   "Demo: skeleton: crab.skl on the crab, claw_l at rest 0.20 above it; crab_pinch.chore raised it to 0.40 0.30 0.20 at 1 0.5 0 s"
+  "Demo: reach: crab_reach.chore brought claw_l within 0.01 of a marker 0.5 from the body, and within 0.01 of the line toward one 1.0 away"
   "Demo: locomotion: crab.bgm walked the crab forward at 1.08 and turned it at 0.87 rad/s; at speed 0 it stopped"
   "Demo: mover: crab_hop.chore placed the crab at x 2.0 1.5 2.5 at 1 0.5 1.5 s, as crab_hop.anm keys it"
   "Demo: navigation camera: crab_cam orbits the crab 1 along z, settled at (3, 0, 3) facing its LookHere node 1.5 above it after the crab moved 2"
@@ -160,6 +166,7 @@ expected=(
   "Demo: trigger: crab entered gate"
   "Demo: trigger: crab exited gate"
   "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
+  "Demo: style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -73,6 +73,13 @@ local function CheckHarbourLights()
     Say("harbour lights: " .. #lights .. " light agents (key, ambient, environment, probe volume)")
 end
 
+-- Before the crab exists: a style module registers its layers' key callbacks when it is made,
+-- so layer 1 of the crab follows "Style Idle" ("style idles" stage) only when it is persistent
+-- by then.
+local function PersistStyleLayer()
+    StyleIdleSetPersistentBehavior(1, true)
+end
+
 local function PlayWithAgents()
     local crab = AgentCreate("crab", "demo_crab")
     assert(crab ~= nil, "no crab created")
@@ -908,6 +915,72 @@ local function WalkTheCrab()
         walking, ControllerGetContribution(forward)))
 end
 
+-- "path" stage: the crab walks on the quay's walk boxes (its walk animator's "Walk Animator -
+-- Walk Boxes" set to harbour_quay.wbox) with PathAgentToAndWait, its walk cycle contributing
+-- while it goes; it arrives on the point with nothing of the path left. Then it is thrown in
+-- one second under gravity to a point of the quay: the done-moving callback tells the landing.
+-- In time mode the frame that reaches the time ends the motion and keeps the position before
+-- it, so the crab lands on its arc one frame short of the target: its height matches the
+-- closed form (a start speed up of 4.9 m/s for a throw of 1 s between equal heights) at the
+-- time its horizontal travel gives, and that time is within 0.1 s of the end.
+gPathLanded = nil
+function DemoOnPathLanded(name)
+    gPathLanded = { name = name, at = AgentGetWorldPos(AgentFind(name)) }
+end
+
+local function PathTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local home, facing = AgentGetPos(crab), AgentGetRot(crab)
+    AgentSetProperty(crab, "Walk Animator - Walk Boxes", "harbour_quay.wbox")
+    assert(PathAgentGetWalkBoxes(crab) ~= nil, "the crab has no walk boxes")
+    AgentSetPos(crab, Vector(-1.5, 0, 0.5))
+    local goal = Vector(1.5, 0, -0.5)
+    local forward = AgentGetWalkAnimatorForwardController(crab)
+    assert(forward ~= nil, "no walk cycle")
+    local walking, arrived = 0, false
+    ThreadStart(function()
+        while not arrived do
+            walking = math.max(walking, ControllerGetContribution(forward))
+            WaitForNextFrame()
+        end
+    end)
+    PathAgentToAndWait(crab, goal)
+    arrived = true
+    local at = AgentGetWorldPos(crab)
+    local off = math.sqrt((at.x - goal.x) ^ 2 + (at.z - goal.z) ^ 2)
+    assert(off < 0.01, string.format("the crab stopped at (%g, %g, %g), %g from the point", at.x, at.y, at.z, off))
+    local left = PathAgentGetPathDistanceRemaining(crab)
+    assert(left == 0, "path distance remaining after arrival: " .. tostring(left))
+    assert(walking > 0, "the walk cycle never contributed while the crab walked")
+    Say(string.format("path: PathAgentToAndWait walked the crab on harbour_quay.wbox to (%.2f, %.2f), its walk cycle contributing; %g of the path left",
+        goal.x, goal.z, left))
+
+    local target = Vector(-0.5, 0, 1.5)
+    gPathLanded = nil
+    PhysicsSetDoneMovingCallback("DemoOnPathLanded")
+    local from = AgentGetWorldPos(crab)
+    PhysicsMoveAgentToByTime(crab, target, 1, true, true)
+    local top = from.y
+    WaitUntil("the throw to land", function()
+        top = math.max(top, AgentGetWorldPos(crab).y)
+        return gPathLanded ~= nil
+    end)
+    assert(gPathLanded.name == "crab", "the callback named " .. tostring(gPathLanded.name))
+    local landed = gPathLanded.at
+    local across = math.sqrt((target.x - from.x) ^ 2 + (target.z - from.z) ^ 2)
+    local t = math.sqrt((landed.x - from.x) ^ 2 + (landed.z - from.z) ^ 2) / across
+    local height = from.y + 4.9 * t - 4.9 * t * t
+    assert(math.abs(landed.y - height) < 0.001, string.format("the crab landed at height %g, not %g on its arc", landed.y, height))
+    assert(t > 0.9 and t <= 1.0, string.format("the crab landed at %g s of its 1 s arc", t))
+    assert(top > from.y + 1.1 and top < from.y + 1.23, string.format("the throw rose to %g", top - from.y))
+    Say(string.format("path: thrown in 1 s under gravity, %s rose near 1.2 and landed on its arc within 0.1 s of (%.1f, %.1f, %.1f), as its done-moving callback told",
+        gPathLanded.name, target.x, target.y, target.z))
+    gPathLanded = nil
+    AgentSetPos(crab, home)
+    AgentSetRot(crab, facing)
+end
+
 -- The crab's class set inherits module_skeleton.prop and names crab.skl (built from
 -- crab.skl.json): the left claw's joint sits at body (0, 0.2, 0) + claw (0.3, 0, 0.4) in the
 -- crab's frame. The chore "crab_pinch.chore" plays "crab_pinch.anm" on it, whose pose keys the
@@ -944,6 +1017,50 @@ local function PinchTheClaw()
     ChorePlayAndWait("crab_pinch")
     Say(string.format("skeleton: crab.skl on the crab, claw_l at rest %.2f above it; crab_pinch.chore raised it to %s at 1 0.5 0 s",
         rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
+end
+
+-- "reach" stage: crab_reach.chore plays an InverseKinematicsAttach module (chain length 2 from
+-- "claw_l", attached to the agent "reach_marker"). Its solver turns "body" so that the claw,
+-- 0.5 from the body joint, reaches a marker 0.5 from that joint in a new direction (up and
+-- ahead); a marker 1.0 away cannot be reached, and the claw ends on the line toward it.
+local function Distance(a, b) return math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2 + (a.z - b.z) ^ 2) end
+
+-- Waits at most `frames` frames for `done()`; answers whether it came.
+local function WithinFrames(frames, done)
+    for _ = 1, frames do
+        if done() then
+            return true
+        end
+        WaitForNextFrame()
+    end
+    return done()
+end
+
+local function ReachWithTheClaw()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local body = AgentGetWorldPos(crab, "body")
+    local toward = Vector(0, 0.6, 0.8)
+    local marker = AgentCreate("reach_marker", "module_selectable", body + toward * 0.5)
+    assert(marker ~= nil, "no marker created")
+    local controller = ChorePlay("crab_reach")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    local reached
+    local claw = function() return AgentGetWorldPos(crab, "claw_l") end
+    assert(WithinFrames(60, function()
+        reached = Distance(claw(), AgentGetWorldPos(marker))
+        return reached < 0.01
+    end), string.format("the claw stayed %g from the marker", reached))
+    AgentSetPos(marker, body + toward * 1.0)
+    local offLine
+    assert(WithinFrames(60, function()
+        offLine = Distance(claw(), body + toward * 0.5)
+        return offLine < 0.01
+    end), string.format("the claw stayed %g off the line toward the far marker", offLine))
+    ControllerKill(controller)
+    AgentDestroy(marker)
+    Say(string.format("reach: crab_reach.chore brought claw_l within %s of a marker 0.5 from the body, and within %s of the line toward one 1.0 away",
+        reached < 0.01 and "0.01" or tostring(reached), offLine < 0.01 and "0.01" or tostring(offLine)))
 end
 
 -- The title overlay, drawn by the render thread over the game: shown, seen showing, hidden;
@@ -1198,6 +1315,50 @@ local function ApplyQualityPreference()
     end
 end
 
+-- "style idles" stage: the crab inherits module_style.prop (its guide crab.style on the first
+-- layer) and the preferences turn on "Use New Style Idles" (scripts/demo-play.sh writes it), so
+-- its style idle manager plays what the layer's key names. With layer 1 persistent (the "style
+-- layer" stage, before the crab was made) the key is followed: the crab
+-- idles in crab_rest.anm, then "Style Idle" names crab_sway.anm, which fades in over the
+-- default 0.5 s (the demo has no crab-IDLES.prop) while crab_rest.anm gives way to it; a
+-- single blank stops the layer's idles at once.
+local function CrossFadeStyleIdles()
+    if PropertyGet(GetPreferences(), "Use New Style Idles") ~= true then
+        Say("\"Use New Style Idles\" is not on in the preferences: the style idles stage is skipped")
+        return
+    end
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentSetProperty(crab, "Style Idles On", true)
+    AgentSetProperty(crab, "Style Idle", "crab_rest.anm")
+    local rest
+    WaitUntil("crab_rest.anm to play at full weight", function()
+        rest = ControllerFind("crab_rest.anm")
+        return rest ~= nil and ControllerIsPlaying(rest) and ControllerGetContribution(rest) >= 1
+    end)
+    AgentSetProperty(crab, "Style Idle", "crab_sway.anm")
+    local sway
+    WaitUntil("crab_sway.anm to play", function()
+        sway = ControllerFind("crab_sway.anm")
+        return sway ~= nil and ControllerIsPlaying(sway)
+    end)
+    -- From the frame the new idle started: its 0.5 s fade-in, the 0.01 s cut-off of the old one,
+    -- and the frame each of them ends in.
+    local from, longest = GetTotalTime(), 0
+    WaitUntil("crab_rest.anm to give way", function()
+        longest = math.max(longest, GetFrameTime())
+        return not ControllerIsPlaying(rest) or ControllerGetContribution(rest) <= 0
+    end)
+    local took = GetTotalTime() - from
+    assert(took <= 0.51 + 2 * longest, string.format("crab_rest.anm took %g s to give way (frames up to %g s)", took, longest))
+    assert(ControllerIsPlaying(sway), "crab_sway.anm stopped")
+    AgentSetProperty(crab, "Style Idle", " ")
+    WaitForNextFrame()
+    assert(not ControllerIsPlaying(sway), "a blank idle left crab_sway.anm playing")
+    AgentSetProperty(crab, "Style Idles On", false)
+    Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1238,6 +1399,7 @@ function Demo.Boot()
         { "title", ShowTitle },
         { "scene", OpenScene },
         { "harbour lights", CheckHarbourLights },
+        { "style layer", PersistStyleLayer },
         { "agents", PlayWithAgents },
         { "actors", MapActors },
         { "renderables", ReadRenderables },
@@ -1265,15 +1427,18 @@ function Demo.Boot()
         { "particle trail", TrailParticles },
         { "chores", PlayCrabChore },
         { "walk", WalkTheCrab },
+        { "path", PathTheCrab },
         { "picking", PickCrates },
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
+        { "reach", ReachWithTheClaw },
         { "locomotion", SteerTheCrab },
         { "mover", HopTheCrab },
         { "navigation camera", FollowTheCrab },
         { "trigger", WalkThroughTheGate },
         { "look-at", LookAtTheLighthouse },
+        { "style idles", CrossFadeStyleIdles },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -59,7 +59,7 @@ void BM_PlainCCDLoop(benchmark::State& state) {
         for (int sweep = 0; sweep < kIKChainMaxSweeps && (position[0] - target).LengthSquared() >= tolerance; ++sweep) {
             for (int k = 1; k < joints; ++k) {
                 const Vector3 pivot = position[size_t(k)];
-                const Quaternion turn = IKShortestArcUnit((position[0] - pivot).Normalized(), (target - pivot).Normalized());
+                const Quaternion turn = Quaternion::ShortestArcUnit((position[0] - pivot).Normalized(), (target - pivot).Normalized());
                 for (int j = k - 1; j >= 0; --j)
                     position[size_t(j)] = pivot + turn * (position[size_t(j)] - pivot);
             }

@@ -8,6 +8,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/Skeleton.h"
+#include "animation/skeletal/JointKey.h"
 #include "containers/DCArray.h"
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
@@ -36,6 +37,96 @@ Handle<PropertySet> PssSetHandle(const std::string& name) {
     Handle<PropertySet> handle;
     handle.SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<PropertySet>());
     return handle;
+}
+
+// The `count` numbers of one joint-key field after its name; false when one is missing or not a
+// number.
+bool PssJointNumbers(std::istringstream& in, float* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string number;
+        char* end = nullptr;
+        if (!(in >> number))
+            return false;
+        out[i] = std::strtof(number.c_str(), &end);
+        if (*end != '\0')
+            return false;
+    }
+    return true;
+}
+
+bool PssReferenceFrame(const std::string& word, int32_t& frame) {
+    if (word == "world")
+        frame = JointKey::eReferenceFrame_World;
+    else if (word == "root")
+        frame = JointKey::eReferenceFrame_Root;
+    else if (word == "parent")
+        frame = JointKey::eReferenceFrame_Parent;
+    else
+        return false;
+    return true;
+}
+
+// A frame and two limits: "<world|root|parent> <velocity> <acceleration>".
+bool PssMotionLimits(std::istringstream& in, int32_t& frame, float& velocity, float& acceleration) {
+    std::string word;
+    float limits[2] = {velocity, acceleration};
+    if (!(in >> word) || !PssReferenceFrame(word, frame) || !PssJointNumbers(in, limits, 2))
+        return false;
+    velocity = limits[0];
+    acceleration = limits[1];
+    return true;
+}
+
+// The fields of a joint key, separated by ';' (none: the key's defaults):
+//     bend <max>  or, for a hinge, bend <in> <out>   the angle limit on, in degrees
+//     length <node inverse mass> <parent inverse mass> [rest]   the bone length kept
+//     nolength                                       the bone length free
+//     translation <frame> <max velocity> <max acceleration>
+//     rotation <frame> <max angular velocity> <max angular acceleration>   degrees per second
+// with frame world, root or parent; a limit below 0 is none.
+bool PssReadJointKey(const std::string& value, JointKey& key, float* bends, int bendCount, std::string* pError) {
+    std::stringstream fields(value);
+    for (std::string field; std::getline(fields, field, ';');) {
+        std::istringstream in(PssTrim(field));
+        std::string name;
+        if (!(in >> name))
+            continue;
+        bool ok = true;
+        if (name == "bend") {
+            ok = PssJointNumbers(in, bends, bendCount);
+            key.mAngleConstraint_Enabled = true;
+        } else if (name == "length") {
+            float masses[2] = {key.mBoneLengthConstraint_NodeInverseMass, key.mBoneLengthConstraint_ParentInverseMass};
+            ok = PssJointNumbers(in, masses, 2);
+            key.mBoneLengthConstraint_Enabled = true;
+            key.mBoneLengthConstraint_NodeInverseMass = masses[0];
+            key.mBoneLengthConstraint_ParentInverseMass = masses[1];
+            std::string rest;
+            if (ok && in >> rest) {
+                ok = rest == "rest";
+                key.mBoneLengthConstraint_RestRelative = ok;
+            }
+        } else if (name == "nolength") {
+            key.mBoneLengthConstraint_Enabled = false;
+        } else if (name == "translation") {
+            ok = PssMotionLimits(in, key.mTranslationConstraint_ReferenceFrame, key.mTranslationConstraint_MaxVelocity,
+                                 key.mTranslationConstraint_MaxAcceleration);
+            key.mTranslationConstraint_Enabled = true;
+        } else if (name == "rotation") {
+            ok = PssMotionLimits(in, key.mRotationConstraint_ReferenceFrame, key.mRotationConstraint_MaxAngularVelocity,
+                                 key.mRotationConstraint_MaxAngularAcceleration);
+            key.mRotationConstraint_Enabled = true;
+        } else {
+            ok = false;
+        }
+        std::string extra;
+        if (!ok || in >> extra) {
+            *pError = "joint key: '" + PssTrim(field) +
+                      "' is not bend, length, nolength, translation or rotation with its numbers";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -168,6 +259,19 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
             set.SetKeyValue(symbol, Color(parts[0], parts[1], parts[2], parts[3]));
         else
             set.SetKeyValue(symbol, Vector3(parts[0], parts[1], parts[2]));
+    } else if (word == "balljoint") {
+        BallJointKey joint;
+        if (!PssReadJointKey(value, joint, &joint.mAngleConstraint_MaxBendAngle, 1, pError))
+            return false;
+        set.SetKeyValue(symbol, joint);
+    } else if (word == "hingejoint") {
+        HingeJointKey joint;
+        float bends[2] = {joint.mAngleConstraint_MaxBendInAngle, joint.mAngleConstraint_MaxBendOutAngle};
+        if (!PssReadJointKey(value, joint, bends, 2, pError))
+            return false;
+        joint.mAngleConstraint_MaxBendInAngle = bends[0];
+        joint.mAngleConstraint_MaxBendOutAngle = bends[1];
+        set.SetKeyValue(symbol, joint);
     } else if (word == "strings") {
         // A list of texts, separated by commas: the value is a DCArray<String>.
         DCArray<String> list;
@@ -176,7 +280,8 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
             list.AddElement(String(PssTrim(item).c_str()));
         set.SetKeyValue(symbol, list);
     } else {
-        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, color, vector3, enum, animorchore or skeleton)";
+        *pError = "unknown type '" + word +
+                  "' (float, int, bool, string, strings, color, vector3, enum, animorchore, skeleton, sound, balljoint or hingejoint)";
         return false;
     }
     return true;

@@ -12,6 +12,11 @@
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
 //     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>),
 //     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>).
+//     balljoint Elbow L = bend 60; rotation parent 90 -1        a BallJointKey,
+//     hingejoint Knee L = bend 10 120; length 1 0.5 rest        a HingeJointKey: the fields
+//         bend (one angle, two for a hinge: in and out), length <node> <parent inverse mass>
+//         [rest], nolength, translation and rotation <world|root|parent> <velocity>
+//         <acceleration>, separated by ';'; none gives the key's defaults.
 //
 // The game-data tool reads its sources through it; a bad statement leaves the set as it was
 // for that key and names the fault.

@@ -1,10 +1,17 @@
 #include "acting/styleidles/StyleIdleTransitions.h"
 
 #include "acting/props/ActingPreferences.h"
+#include "acting/styleidles/Style.h"
 #include "acting/styleidles/StyleIdleManager.h"
+#include "animation/chores/Chore.h"  // ChoreAgent.h holds its chore by Ptr
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreResource.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/callbacks/FunctionBase.h"
+#include "core/callbacks/MethodImpl.h"
+#include "core/console/ConsoleBase.h"
 #include "scene/world/Agent.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -28,13 +35,36 @@ int TransSetupChoreResource(void*, MetaClassDescription*, MetaMemberRecord*, voi
     return eMetaOp_Succeed;
 }
 
+// A chore starts playing the resource for one of its agents.
+int TransAddToChoreInst(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* context = static_cast<ChoreResourceContext*>(pUserData);
+    if (pObj == nullptr || context == nullptr)
+        return eMetaOp_Fail;
+    return StyleIdleTransitionsResInst::StartForChore(*static_cast<const StyleIdleTransitionsRes*>(pObj), *context)
+               ? eMetaOp_Succeed
+               : eMetaOp_Fail;
+}
+
+using IdleTransitionStopCallback = MethodOptimizedImpl<StyleIdleTransitionsResInst, void (*)(PlaybackController*)>;
+
+// The agent key a guide's idles are keyed in: "Style Idle" for "Style Guide", "Style Idle2"
+// for "Style Guide2", none for any other guide.
+const char* IdleKeyOfGuide(const String& guide) {
+    if (guide == "Style Guide")
+        return "Style Idle";
+    if (guide == "Style Guide2")
+        return "Style Idle2";
+    return nullptr;
+}
+
 void DescribeIdleTransitions(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
-    static MetaOperationEntry sOps[2];
+    static MetaOperationEntry sOps[3];
     desc->mpLifecycle = &MetaStandardLifecycle<StyleIdleTransitionsRes>::kTable;
     desc->mpExt = StyleIdleTransitionsRes::kExtension;
     MetaAddOperation(desc, sOps[0], eMetaOperation_GetLength, &TransGetLength);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SetupChoreResource, &TransSetupChoreResource);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_AddToChoreInst, &TransAddToChoreInst);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mOwningAgent", KV_META_OFFSET_OF(StyleIdleTransitionsRes, mOwningAgent),
                 GetTypeDescription<String>(), kMetaMember_NotSerialized);
@@ -220,28 +250,147 @@ void StyleIdleTransitionsResInst::BindAgentKeys(Agent* agent) {
     props->FireAllKeyCallbacks(this);
 }
 
-void StyleIdleTransitionsResInst::OnIdleControllerStopped(PlaybackController* controller) {
-    if (controller == nullptr)
-        return;
-    if (mpIncomingController.Get() == controller)
-        mpIncomingController = nullptr;
-    if (mpOutgoingController.Get() == controller)
-        mpOutgoingController = nullptr;
-}
-
 void StyleIdleTransitionsResInst::Detach() {
     if (PropertySet* props = BoundProperties())
         props->RemoveCallbackFromKeys(this, Symbol());
     mpBoundAgent = WeakPtr<Agent>();
+    ClearSyncValues();
     mpIncomingController = nullptr;
     mpOutgoingController = nullptr;
-    mpTransitionTrack.reset();
-    mpIdleTrack = nullptr;
     if (StyleIdleManager* manager = mpManager) {
         manager->RemoveTransition(GuideKey());
         mpManager = nullptr;
     }
+    ReleaseChoreController();
+}
+
+bool StyleIdleTransitionsResInst::StartForChore(const StyleIdleTransitionsRes& res, ChoreResourceContext& context) {
+    if (context.mpController == nullptr || context.mpResource == nullptr)
+        return false;
+    const Ptr<PlaybackController> controller(context.mpController);  // held for the duration
+    ChoreAgentInst* agentInst = context.mpAgentInst;
+    ChoreAgent* choreAgent = agentInst != nullptr ? agentInst->GetChoreAgent() : nullptr;
+    Agent* agent = agentInst != nullptr ? agentInst->GetAgent() : nullptr;
+    if (agent == nullptr) {
+        ConsolePrintf("Failed Obtaining Agent from ChoreAgentInst with ChoreAgent %s\n",
+                      choreAgent != nullptr ? choreAgent->mAgentName.c_str() : "Invalid Chore Agent!");
+        return false;
+    }
+    StyleIdleTransitionsResInst* inst = controller->GetObjData<StyleIdleTransitionsResInst>(Symbol());
+    if (inst == nullptr)
+        inst = controller->AddObjData(new StyleIdleTransitionsResInst(), Symbol());
+    if (inst == nullptr)
+        return false;
+    inst->mpIdleTransRes = &res;
+    inst->SetAgentInst(agentInst);
+    inst->mpIdleTrack = nullptr;
+    if (const char* idleKey = IdleKeyOfGuide(res.mGuideName); idleKey != nullptr && choreAgent != nullptr)
+        if (Ptr<ChoreResource> own = choreAgent->GetAgentResource())
+            inst->mpIdleTrack = dynamic_cast<const KeyframedValue<String>*>(
+                own->GetControlAnimation().FindAnimatedValue(Symbol(idleKey), nullptr, 0, 0));
+
+    if (inst->mpChoreController.Get() != controller.Get()) {
+        inst->ReleaseChoreController();
+        inst->mpChoreController = controller;
+        controller->mStopCallbacks.AddCallback(
+            new IdleTransitionStopCallback(inst, &StyleIdleTransitionsResInst::OnChoreControllerStopped));
+    }
+    if (Style* style = Style::Find(agent))
+        style->GetManager().AddTransition(inst->GuideKey(), inst);
+
+    const Animation& control = context.mpResource->GetControlAnimation();
+    inst->mpIncomingCurve = control.FindAnimatedValue(Symbol(res.KeyName("Incoming Contribution")), nullptr, 0, 0);
+    inst->mpOutgoingCurve = control.FindAnimatedValue(Symbol(res.KeyName("Outgoing Contribution")), nullptr, 0, 0);
+    auto* authored = dynamic_cast<const KeyframedValue<String>*>(
+        control.FindAnimatedValue(Symbol(res.KeyName("Transition")), nullptr, 0, 0));
+    inst->SetTransitionTrack(authored);
+    if (authored != nullptr && inst->mpTransitionTrack) {
+        // The agent's key follows the normalised texts: the mixer owns a copy of them, and the
+        // authored track (shared by every player of the chore) is left out.
+        auto* offered = new KeyframedValue<String>(*inst->mpTransitionTrack);
+        offered->mFlags |= eOwnedByHolder;
+        if (!agentInst->AddAnimatedValue(context, offered))
+            delete offered;
+        else
+            context.mSupersededValues.push_back(authored);
+    }
+    inst->BindAgentKeys(agent);
+    return true;
+}
+
+void StyleIdleTransitionsResInst::SetAgentInst(ChoreAgentInst* agentInst) {
+    if (mpAgentInst == agentInst)
+        return;
+    if (mpAgentInst != nullptr)
+        mpAgentInst->RemoveGoneListener(this);
+    mpAgentInst = agentInst;
+    if (agentInst != nullptr)
+        agentInst->AddGoneListener(this, &StyleIdleTransitionsResInst::OnAgentInstGone);
+}
+
+void StyleIdleTransitionsResInst::OnAgentInstGone(void* self) {
+    auto* inst = static_cast<StyleIdleTransitionsResInst*>(self);
+    inst->mpAgentInst = nullptr;  // its contribution list went with it
+    inst->mpIncomingCurve = nullptr;
+    inst->mpOutgoingCurve = nullptr;
+}
+
+void StyleIdleTransitionsResInst::DriveContribution(Ptr<PlaybackController>& held, AnimationValueInterfaceBase* curve,
+                                                    const Ptr<PlaybackController>& controller) {
+    if (held.Get() == controller.Get())
+        return;
+    if (mpAgentInst != nullptr && curve != nullptr) {
+        if (held)
+            mpAgentInst->RemoveContributionSyncValues(held.Get());
+        if (controller)
+            mpAgentInst->mContributionSyncValues.push_back({controller, curve});
+    }
+    held = controller;
+}
+
+void StyleIdleTransitionsResInst::SetIncomingController(const Ptr<PlaybackController>& controller) {
+    DriveContribution(mpIncomingController, mpIncomingCurve, controller);
+}
+
+void StyleIdleTransitionsResInst::SetOutgoingController(const Ptr<PlaybackController>& controller) {
+    DriveContribution(mpOutgoingController, mpOutgoingCurve, controller);
+}
+
+void StyleIdleTransitionsResInst::OnIdleControllerStopped(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    if (mpIncomingController.Get() == controller)
+        SetIncomingController(Ptr<PlaybackController>());
+    if (mpOutgoingController.Get() == controller)
+        SetOutgoingController(Ptr<PlaybackController>());
+}
+
+void StyleIdleTransitionsResInst::ClearSyncValues() {
+    if (mpAgentInst != nullptr) {
+        if (mpIncomingController && mpIncomingCurve != nullptr)
+            mpAgentInst->RemoveContributionSyncValues(mpIncomingController.Get());
+        if (mpOutgoingController && mpOutgoingCurve != nullptr)
+            mpAgentInst->RemoveContributionSyncValues(mpOutgoingController.Get());
+    }
+    SetAgentInst(nullptr);
+    mpIncomingCurve = nullptr;
+    mpOutgoingCurve = nullptr;
+    mpIdleTrack = nullptr;
+    mpTransitionTrack.reset();
+}
+
+void StyleIdleTransitionsResInst::OnChoreControllerStopped(PlaybackController*) {
+    ClearSyncValues();
+    ReleaseChoreController();  // last: it removes the running callback and may free this
+}
+
+void StyleIdleTransitionsResInst::ReleaseChoreController() {
+    Ptr<PlaybackController> controller = std::move(mpChoreController);
     mpChoreController = nullptr;
+    if (!controller)
+        return;
+    IdleTransitionStopCallback probe(this, &StyleIdleTransitionsResInst::OnChoreControllerStopped);
+    controller->mStopCallbacks.RemoveCallback(&probe);
 }
 
 void StyleIdleTransitionsResInst::CreateModuleDefaults(PropertySet& set) {

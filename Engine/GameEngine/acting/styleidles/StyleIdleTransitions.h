@@ -12,7 +12,13 @@
 // of the agent's style idle manager.
 //
 // The normalised track is the instance's own copy: the chore resource's track is shared by
-// every player of the chore and stays as authored. Main thread only.
+// every player of the chore and stays as authored. The chore animates the agent's transition
+// key with a copy of the normalised track in place of the authored one.
+//
+// When a chore starts the resource (StartForChore), the instance lives as object data of the
+// resource's controller, registers with the agent's style idle manager and lets the chore's
+// "<guide>:Incoming Contribution" and ":Outgoing Contribution" curves set the contributions
+// of the idles the manager starts and replaces under a transition. Main thread only.
 #include <memory>
 
 #include "animation/values/KeyframedValue.h"
@@ -25,9 +31,11 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 
+class ChoreAgentInst;
 class PropertySet;
 class ResourceConcreteLocation;
 class StyleIdleManager;
+struct ChoreResourceContext;
 
 class StyleIdleTransitionsRes {
 public:
@@ -78,9 +86,17 @@ public:
     void SetIncomingContribution(float value) { mfIncomingContribution = value; }
     void SetOutgoingContribution(float value) { mfOutgoingContribution = value; }
 
-    // The idles the manager starts and replaces under the transition.
-    void SetIncomingController(const Ptr<PlaybackController>& controller) { mpIncomingController = controller; }
-    void SetOutgoingController(const Ptr<PlaybackController>& controller) { mpOutgoingController = controller; }
+    // The chore-start hook: a chore's agent instance starts playing `res` under the resource
+    // controller of `context`. Makes or reuses the controller's instance and binds it to the
+    // chore and the agent; false, with a console message, when the chore has no agent.
+    static bool StartForChore(const StyleIdleTransitionsRes& res, ChoreResourceContext& context);
+    // The chore's resource controller stopped: the chore no longer drives any idle.
+    void OnChoreControllerStopped(PlaybackController* controller);
+
+    // The idles the manager starts and replaces under the transition; while the chore plays,
+    // its contribution curves drive them (null lets go).
+    void SetIncomingController(const Ptr<PlaybackController>& controller);
+    void SetOutgoingController(const Ptr<PlaybackController>& controller);
     PlaybackController* GetIncomingController() const { return mpIncomingController.Get(); }
     PlaybackController* GetOutgoingController() const { return mpOutgoingController.Get(); }
     void OnIdleControllerStopped(PlaybackController* controller);
@@ -108,11 +124,21 @@ private:
     int FirstIdleAfter(float time) const;
 
     PropertySet* BoundProperties() const;
+    // Replaces one idle's controller in the chore's contribution list.
+    void DriveContribution(Ptr<PlaybackController>& held, AnimationValueInterfaceBase* curve,
+                           const Ptr<PlaybackController>& controller);
+    void SetAgentInst(ChoreAgentInst* agentInst);
+    void ClearSyncValues();
+    static void OnAgentInstGone(void* self);
+    void ReleaseChoreController();
 
     WeakPtr<Agent> mpBoundAgent;  // whose properties hold this instance's key callbacks
     const KeyframedValue<String>* mpIdleTrack = nullptr;
     std::unique_ptr<KeyframedValue<String>> mpTransitionTrack;
     Ptr<PlaybackController> mpChoreController;
+    ChoreAgentInst* mpAgentInst = nullptr;  // tells this instance when it goes
+    AnimationValueInterfaceBase* mpIncomingCurve = nullptr;  // of the chore resource's control animation
+    AnimationValueInterfaceBase* mpOutgoingCurve = nullptr;
     Ptr<PlaybackController> mpIncomingController;
     Ptr<PlaybackController> mpOutgoingController;
 };

@@ -149,6 +149,11 @@ bool ChoreAgentInstGroupsIncludeNonSkeleton() {
 ChoreAgentInst::ChoreAgentInst() = default;
 
 ChoreAgentInst::~ChoreAgentInst() {
+    // Listeners may remove themselves (or others) while told: take the list first.
+    const std::vector<GoneListener> listeners = std::move(mGoneListeners);
+    mGoneListeners.clear();
+    for (const GoneListener& listener : listeners)
+        listener.mpGone(listener.mpOwner);
     PopCameraLayer();
     mFollowingControllers.clear();
     mTimeSyncValues.clear();
@@ -380,6 +385,9 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     if (choreAgent != nullptr && choreAgent->mFlags.Test(eChoreAgentNoBlockingKeys) &&
         (kind == eValueKind_PathMover || (value->mFlags & kChoreAgentInstAttachmentData) != 0))
         return false;
+    if (std::find(context.mSupersededValues.begin(), context.mSupersededValues.end(), value) !=
+        context.mSupersededValues.end())
+        return false;
     if (value->mName == ChoreAgentInstTimeName() || value->mName == ChoreAgentInstContributionName() ||
         value->mName == ChoreAgentInstAdditiveName() || kind == eValueKind_AbsoluteNode)
         return false;
@@ -490,6 +498,18 @@ bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, Anim
     Ptr<AnimationValueInterfaceBase> handed(value);
     mixer->AddValue(context.mpController, handed, transitionMap, weights);
     return handed == nullptr;
+}
+
+void ChoreAgentInst::AddGoneListener(void* owner, void (*gone)(void* owner)) {
+    RemoveGoneListener(owner);
+    if (owner != nullptr && gone != nullptr)
+        mGoneListeners.push_back({owner, gone});
+}
+
+void ChoreAgentInst::RemoveGoneListener(void* owner) {
+    mGoneListeners.erase(std::remove_if(mGoneListeners.begin(), mGoneListeners.end(),
+                                        [owner](const GoneListener& l) { return l.mpOwner == owner; }),
+                         mGoneListeners.end());
 }
 
 void ChoreAgentInst::RemoveTimeSyncValues(PlaybackController* controller) { ChoreAgentInstRemoveSync(mTimeSyncValues, controller); }

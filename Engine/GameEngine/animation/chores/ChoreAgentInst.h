@@ -41,6 +41,10 @@ struct ChoreResourceContext {
     // The resource's "Chore Resource- Targeted Blocking Agent Names" keys: the attachment for
     // which its blocking was authored (null when the resource has none).
     AnimationValueInterfaceBase* mpTargetedBlockingNames = nullptr;
+    // Values of the resource's control animation that its object hands over in a copy of its
+    // own (a "trans" resource's normalised transition texts): the control animation's pass
+    // leaves them out.
+    std::vector<const AnimationValueInterfaceBase*> mSupersededValues;
 };
 
 class ChoreAgentInst {
@@ -76,6 +80,11 @@ public:
     // The chore started or stopped: the chore agent's attachment is made, or undone (the agent
     // stays where it stands) unless the chore leaves it attached.
     void OnControllerStateChanged(PlaybackController* controller);
+
+    // A resource object that keeps this instance by pointer hears of its destruction; it is
+    // told once and forgotten (one entry per owner; removing an absent owner does nothing).
+    void AddGoneListener(void* owner, void (*gone)(void* owner));
+    void RemoveGoneListener(void* owner);
 
     ChoreInst* GetChoreInst() const { return mpChoreInst; }
     ChoreAgent* GetChoreAgent() const { return mpChoreAgent.Get(); }
@@ -133,6 +142,11 @@ private:
     String mCameraLayerName;
     int64_t mCameraLayerTag = 0;
     std::list<std::vector<float>> mGroupWeights;  // weights handed to mixers; kept while they play
+    struct GoneListener {
+        void* mpOwner;
+        void (*mpGone)(void* owner);
+    };
+    std::vector<GoneListener> mGoneListeners;
 };
 
 KV_META_CLASS_NAME(ChoreAgentInst)

@@ -21,24 +21,6 @@ Vector3 IKChainUnit(const Vector3& v) {
 
 }  // namespace
 
-Quaternion IKShortestArcUnit(const Vector3& a, const Vector3& b) {
-    const float d = Vector3::Dot(a, b);
-    if (d >= 1.0f)
-        return Quaternion();
-    if (d >= -0.999999f) {
-        const float s = std::sqrt(2.0f * (1.0f + d));
-        const Vector3 c = Vector3::Cross(a, b);
-        Quaternion q(c.x / s, c.y / s, c.z / s, s * 0.5f);
-        q.Normalize();
-        return q;
-    }
-    Vector3 axis = Vector3::Cross(a, Vector3(1.0f, 0.0f, 0.0f));
-    if (axis.LengthSquared() < 1e-6f)
-        axis = Vector3::Cross(a, Vector3(0.0f, 1.0f, 0.0f));
-    axis.Normalize();
-    return Quaternion(axis.x, axis.y, axis.z, -4.371139e-8f);  // a half turn: cos(pi / 2) in float
-}
-
 void IKChainJointFromParent(IKChainJoint* joints, int32_t k) {
     const IKChainJoint& parent = joints[k + 1];
     IKChainJoint& joint = joints[k];
@@ -68,7 +50,7 @@ int32_t IKChainSolve(IKChainJoint* joints, int32_t n, const Vector3& target) {
         for (int32_t k = 1; k < n; ++k) {
             const Vector3 from = IKChainUnit(work[0].mGlobalPosition - work[k].mGlobalPosition);
             const Vector3 to = IKChainUnit(target - work[k].mGlobalPosition);
-            const Quaternion turn = IKShortestArcUnit(from, to);
+            const Quaternion turn = Quaternion::ShortestArcUnit(from, to);
             // The turn is a world one: taken into the parent's frame before it joins the local
             // rotation, so a chain whose root's parent is turned still turns toward the target.
             const Quaternion& parent = work[k + 1].mGlobalRotation;

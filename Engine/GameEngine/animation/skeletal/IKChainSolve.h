@@ -22,12 +22,6 @@ struct IKChainJoint {
 };
 static_assert(sizeof(IKChainJoint) == 64);
 
-// The shortest turn from unit vector a to unit vector b: the identity when a . b >= 1;
-// (a x b) / s with w = s / 2, s = sqrt(2 (1 + a . b)), normalised, while a . b >= -0.999999;
-// for opposite vectors a half turn about a x (1, 0, 0) (a x (0, 1, 0) when that is shorter
-// than 0.001) with w = -4.371139e-8.
-Quaternion IKShortestArcUnit(const Vector3& a, const Vector3& b);
-
 // The most sweeps one solve makes, however slowly it still improves.
 inline constexpr int32_t kIKChainMaxSweeps = 10000;
 // Sweeps in a row without improvement after which the solve gives up.

@@ -141,12 +141,15 @@ const IKJoint* JointRotationConstraint::ReferenceJoint() const {
     return MotionReferenceJoint(mReferenceFrame, mpSkeleton, mpFirst);
 }
 
-Vector3 JointRotationConstraint::FrameAngularVelocity(float) const {
-    if (mReferenceFrame == JointKey::eReferenceFrame_Root)
-        return mpJoint->mAngularVelocityRoot;
-    if (mReferenceFrame == JointKey::eReferenceFrame_Parent)
-        return mpJoint->mAngularVelocityParent;
-    return mpJoint->mAngularVelocity;
+// This frame's turn of the joint (its previous against its current solve), not the velocity
+// stored last frame: the limits act on the turn being made, and the acceleration is the change
+// from the stored velocity.
+Vector3 JointRotationConstraint::FrameAngularVelocity(float inverseFrameTime) const {
+    if (const IKJoint* reference = ReferenceJoint())
+        return mpJoint->AngularVelocity(*reference, inverseFrameTime);
+    if (mReferenceFrame == JointKey::eReferenceFrame_Root || mReferenceFrame == JointKey::eReferenceFrame_Parent)
+        return Vector3();  // no reference joint to turn against
+    return mpJoint->AngularVelocity(inverseFrameTime);
 }
 
 Vector3 JointRotationConstraint::StoredFrameAngularVelocity() const {
@@ -168,11 +171,11 @@ Vector3 JointRotationConstraint::RelativeToWorld(const IKJoint* reference, float
         (reference->mState & IKJoint::kPreviousValid) == 0)
         return angularVelocity;
     Quaternion step;
-    step.SetFromRotationVector(angularVelocity * frameTime);
+    step.FromRotationVector(angularVelocity * frameTime);
     const Quaternion& previous = mpJoint->mPrevious.mRot;
     Quaternion q = step * previous * reference->mPrevious.mRot.Conjugate() * reference->mSolve.mRot * previous.Conjugate();
     q.Normalize();
-    return q.GetRotationVector() * inverseFrameTime;
+    return q.ToRotationVector() * inverseFrameTime;
 }
 
 Vector3 JointRotationConstraint::RootAngularVelocityToWorld(float frameTime, float inverseFrameTime,

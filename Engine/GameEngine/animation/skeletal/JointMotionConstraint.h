@@ -65,8 +65,9 @@ public:
     float Prepare(const JointKey* key) override;
     void Apply() override;
 
-    // J's stored angular velocity of the reference frame (world, relative to the first joint
-    // or to A).
+    // J's turn over this frame in the reference frame (world, relative to the first joint or
+    // to A), from its previous and current solve rotations; the acceleration is its change
+    // from the velocity stored last frame.
     virtual Vector3 FrameAngularVelocity(float inverseFrameTime) const;
     virtual Vector3 FrameAngularAcceleration(float inverseFrameTime, const Vector3& angularVelocity) const;
     // A relative angular velocity back in world terms: J's previous turn by `angularVelocity`

@@ -165,13 +165,25 @@ void ParticleIKSkeleton::Solve(float frameTime) {
     StoreVelocities(count);
 }
 
-Vector3 ParticleIKSkeleton::RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const {
-    if ((joint.mState & IKJoint::kPreviousValid) == 0 || (reference.mState & IKJoint::kPreviousValid) == 0)
+Vector3 IKJoint::AngularVelocity(float inverseFrameTime) const {
+    if ((mState & kPreviousValid) == 0)
         return Vector3();
-    Quaternion delta = (joint.mSolve.mRot * reference.mSolve.mRot.Conjugate()) *
-                       (joint.mPrevious.mRot * reference.mPrevious.mRot.Conjugate()).Conjugate();
+    Quaternion turn = mSolve.mRot * mPrevious.mRot.Conjugate();
+    turn.Normalize();
+    return turn.ToRotationVector() * inverseFrameTime;
+}
+
+Vector3 IKJoint::AngularVelocity(const IKJoint& reference, float inverseFrameTime) const {
+    if ((mState & kPreviousValid) == 0 || (reference.mState & kPreviousValid) == 0)
+        return Vector3();
+    Quaternion delta = (mSolve.mRot * reference.mSolve.mRot.Conjugate()) *
+                       (mPrevious.mRot * reference.mPrevious.mRot.Conjugate()).Conjugate();
     delta.Normalize();
-    return delta.GetRotationVector() * mInverseFrameTime;
+    return delta.ToRotationVector() * inverseFrameTime;
+}
+
+Vector3 ParticleIKSkeleton::RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const {
+    return joint.AngularVelocity(reference, mInverseFrameTime);
 }
 
 void ParticleIKSkeleton::StoreVelocities(int32_t count) {
@@ -185,13 +197,7 @@ void ParticleIKSkeleton::StoreVelocities(int32_t count) {
         const bool previous = (joint.mState & IKJoint::kPreviousValid) != 0;
         joint.mLinearVelocity =
             previous ? (joint.mSolve.mTrans - joint.mPrevious.mTrans) * mInverseFrameTime : Vector3();
-        Vector3 angular;
-        if (previous) {
-            Quaternion turn = joint.mSolve.mRot * joint.mPrevious.mRot.Conjugate();
-            turn.Normalize();
-            angular = turn.GetRotationVector() * mInverseFrameTime;
-        }
-        joint.mAngularVelocity = angular;
+        joint.mAngularVelocity = joint.AngularVelocity(mInverseFrameTime);
         joint.mState |= IKJoint::kLinearVelocityStored | IKJoint::kAngularVelocityStored;
         const SklNodeData* parent = mpInstance->mNodes[i].mpParent;
         if (kind != IKJoint::kKindNoParent && parent != nullptr) {

@@ -85,6 +85,12 @@ struct IKJoint {
     Vector3 LinearVelocity(float inverseFrameTime) const {
         return (mState & kPreviousValid) != 0 ? (mSolve.mTrans - mPrevious.mTrans) * inverseFrameTime : Vector3();
     }
+    // This frame's turn (mPrevious to mSolve) as a rotation vector per second; zero without a
+    // previous transform.
+    Vector3 AngularVelocity(float inverseFrameTime) const;
+    // The same turn relative to `reference`'s own turn; zero unless both have a previous
+    // transform.
+    Vector3 AngularVelocity(const IKJoint& reference, float inverseFrameTime) const;
     // The change from the stored linear velocity over the frame; zero without one.
     Vector3 LinearAcceleration(float inverseFrameTime) const {
         return (mState & kLinearVelocityStored) != 0

@@ -15,6 +15,7 @@
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
 
 namespace style_idle_transitions_test {
@@ -57,6 +58,29 @@ TEST(StyleIdleTransitionsRes, DescribesATransResourceStoringOnlyItsGuide) {
     EXPECT_EQ(setup(&res, desc, nullptr, nullptr), eMetaOp_Succeed);
     res.mGuideName = "Style Guide2";
     EXPECT_EQ(res.KeyName("Outgoing Contribution"), String("Style Guide2:Outgoing Contribution"));
+}
+
+// The stored form is one block (its size, counting itself) holding the guide's name alone (the
+// owning agent is never stored): the name's length and its bytes.
+class StyleIdleTransitionsStoredForm : public layouttest::StoredLayoutTest {};
+
+TEST_F(StyleIdleTransitionsStoredForm, OnlyTheGuideIsStored) {
+    using layouttest::ByteWriter;
+    StyleIdleTransitionsRes written;
+    written.mGuideName = "Style Guide2";
+    written.mOwningAgent = "crab";
+    const layouttest::StreamImage image = layouttest::WriteImage(written);
+    const layouttest::Bytes expected = ByteWriter().I32(20).U32(12).Text("Style Guide2").Get();
+    EXPECT_EQ(image.mMain, expected);
+
+    StyleIdleTransitionsRes read;
+    read.mOwningAgent = "kept";
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(ByteWriter().I32(19).U32(11).Text("Style Guide").Get())),
+              eMetaOp_Succeed);
+    EXPECT_EQ(read.mGuideName, String("Style Guide"));
+    EXPECT_EQ(read.mOwningAgent, String("kept"));
+    // A length past the end of the section fails the read.
+    EXPECT_NE(layouttest::ReadBytes(read, image.With(ByteWriter().I32(13).U32(40).Text("Style").Get())), eMetaOp_Succeed);
 }
 
 struct TrackCase {

@@ -5,7 +5,14 @@
 #include "acting/status/PaletteClassStatus.h"
 #include "acting/style/StyleGuide.h"
 #include "acting/styleidles/Style.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/procedural/AnimOrChore.h"
 #include "app/cycle/GameEngine.h"
@@ -237,6 +244,171 @@ TEST_F(StyleModuleTest, ADialogsStopLeavesStyleIdlesOnUnderManualControl) {
         EXPECT_EQ(*mpCrab->GetAgentProperties()->GetKeyValue<bool>(Symbol("Style Idles On"), true), manual);
     }
     ActingPaletteClass::SetStyleIdlesOffHook(nullptr);
+}
+
+// A chore that keys the crab's idle from "a.anm" to "b.anm" at 1.5 s and plays "crab.trans":
+// a transition window from 1 s to 3 s, the incoming idle fading in and the outgoing one out.
+class StyleTransitionChoreTest : public StyleModuleTest {
+protected:
+    void SetUp() override {
+        StyleModuleTest::SetUp();
+        mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+        Style::CacheUseNewStyleIdles();
+        CacheAnimation("b.anm");
+        auto* res = new StyleIdleTransitionsRes();
+        res->mGuideName = "Style Guide";
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol("crab.trans")), res, GetTypeDescription<StyleIdleTransitionsRes>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    }
+    void TearDown() override {
+        PlaybackController::StopAll();
+        for (Chore* chore : mChores)
+            delete chore;  // chores and their agents point at each other
+        StyleModuleTest::TearDown();
+    }
+    template <class T>
+    static KeyframedValue<T>* AddTrack(Animation& animation, const char* name, std::initializer_list<std::pair<float, T>> keys,
+                                       int mode = 0) {
+        auto* track = new KeyframedValue<T>();
+        track->mName = Symbol(name);
+        track->SetType(eValueKind_Property);
+        for (const auto& [time, value] : keys)
+            track->AddSample(time, value, mode);
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+        return track;
+    }
+    Chore* MakeTransitionChore() {
+        auto* chore = new Chore();
+        mChores.push_back(chore);
+        chore->mName = "crab_idles";
+        chore->mLength = 4.0f;
+        chore->AddAgent("crab");
+        const int own = chore->AddResource(Symbol("crab"), nullptr, eAddResource_AgentResource);
+        chore->GetResource(own)->mResLength = 4.0f;
+        AddTrack<String>(chore->GetResource(own)->GetControlAnimation(), "Style Idle",
+                         {{0.0f, String("a.anm")}, {1.5f, String("b.anm")}}, eTangentStepped);
+        chore->GetAgent(0)->AddResourceIndex(own);
+        const int trans = chore->AddResource(Symbol("crab.trans"), GetTypeDescription<StyleIdleTransitionsRes>(), 0);
+        Ptr<ChoreResource> resource = chore->GetResource(trans);
+        resource->mResLength = 4.0f;
+        Animation& control = resource->GetControlAnimation();
+        control.ClearValues();
+        mpAuthored = AddTrack<String>(control, "Style Guide:Transition",
+                                      {{1.0f, String(":Start Transition")}, {3.0f, String(":End Transition")}},
+                                      eTangentStepped);
+        AddTrack<float>(control, "Style Guide:Incoming Contribution", {{1.0f, 0.0f}, {3.0f, 1.0f}});
+        AddTrack<float>(control, "Style Guide:Outgoing Contribution", {{1.0f, 1.0f}, {3.0f, 0.0f}});
+        chore->GetAgent(0)->AddResourceIndex(trans);
+        return chore;
+    }
+    // The chore and its resources one frame on, the crab's keys, then the idle manager.
+    void Step() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        ChoreInst::UpdateAll();
+        if (AnimationManager* manager = AnimationManager::Find(mpCrab->GetNode()))
+            manager->Update(eUpdateProperties);
+        PropertySet::FlushPendingCallbacks();
+        Style::Find(mpCrab)->GetManager().Update();
+    }
+    PlaybackController* Current() const {
+        return Style::Find(mpCrab)->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1));
+    }
+    std::vector<Chore*> mChores;
+    KeyframedValue<String>* mpAuthored = nullptr;
+};
+
+TEST_F(StyleTransitionChoreTest, AChorePlayingTransDrivesTheCrossFade) {
+    Set("Style Guide", String("crab"));
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    const Ptr<PlaybackController> a(Current());
+    ASSERT_TRUE(a);
+    Chore* chore = MakeTransitionChore();
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    StyleIdleManager& manager = Style::Find(mpCrab)->GetManager();
+    StyleIdleTransitionsResInst* transition = manager.GetTransition(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(transition, nullptr);  // the chore start made it and registered it
+    EXPECT_EQ(*mpCrab->GetAgentProperties()->GetKeyValue<String>(Symbol("Style Guide:Owning Agent"), true),
+              String("crab"));
+    controller->Play();
+    Ptr<PlaybackController> b;
+    float outgoingAtTwo = -1.0f;
+    for (int frame = 1; frame <= 40; ++frame) {
+        Step();
+        const float time = controller->GetTime();
+        if (!b && transition->mTransitioning)
+            b = Current();
+        if (b && std::fabs(time - 2.0f) < 0.05f) {
+            outgoingAtTwo = a->GetContribution();
+            EXPECT_NEAR(b->GetContribution(), 0.5f, 0.06f) << time;
+        }
+        if (time >= 3.5f)
+            break;
+    }
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetName(), Symbol("b.anm"));
+    // Halfway through the window the chore's curves hold both idles at half weight.
+    EXPECT_NEAR(outgoingAtTwo, 0.5f, 0.06f);
+    // The end marker finished the replaced idle; the new one holds full contribution.
+    EXPECT_FALSE(transition->mTransitioning);
+    EXPECT_TRUE(a->IsStopped());
+    EXPECT_EQ(Current(), b.Get());
+    EXPECT_FLOAT_EQ(b->GetContribution(), 1.0f);
+    // The agent's key followed the normalised texts, not the authored ":End Transition".
+    EXPECT_EQ(transition->mTransitionValue, String("b.anm:End Transition"));
+    // The chore's own track stays as authored.
+    EXPECT_EQ(mpAuthored->mSamples.GetSize(), 2);
+    EXPECT_EQ(mpAuthored->mSamples[0].mValue, String(":Start Transition"));
+    controller->Stop();
+    EXPECT_EQ(manager.GetTransition(StyleIdleManager::GuideKey(1)), transition);
+}
+
+// The chore's instance goes while a transition runs: the transition instance, on a resource
+// controller that outlives it, lets go of the chore, and the manager's end of the transition
+// touches nothing of it.
+TEST_F(StyleTransitionChoreTest, TheChoreInstanceMayGoFirst) {
+    Set("Style Guide", String("crab"));
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    Chore* chore = MakeTransitionChore();
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    StyleIdleManager& manager = Style::Find(mpCrab)->GetManager();
+    StyleIdleTransitionsResInst* transition = manager.GetTransition(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(transition, nullptr);
+    const Ptr<PlaybackController> resource(instance->GetAgentInsts()[0]->mFollowingControllers.back());
+    controller->Play();
+    for (int frame = 0; frame < 15 && !transition->mTransitioning; ++frame)
+        Step();
+    ASSERT_TRUE(transition->mTransitioning);
+    ASSERT_EQ(resource->GetObjData<StyleIdleTransitionsResInst>(Symbol()), transition);
+    ASSERT_TRUE(controller->RemoveObjData<ChoreInst>(Symbol()));
+    manager.EndTransition(StyleIdleManager::GuideKey(1));
+    EXPECT_FALSE(transition->mTransitioning);
+    EXPECT_EQ(transition->GetIncomingController(), nullptr);
+    Step();
+    EXPECT_FLOAT_EQ(Current()->GetContribution(), 1.0f);
+    controller->Stop();
+    resource->Stop();
+}
+
+TEST_F(StyleTransitionChoreTest, AStartWithoutAnAgentMakesNoInstance) {
+    Chore* chore = MakeTransitionChore();
+    Ptr<ChoreResource> resource = chore->GetResource(1);
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreResourceContext context;
+    context.mpResource = resource.Get();
+    context.mpController = controller.Get();
+    StyleIdleTransitionsRes res;
+    res.mGuideName = "Style Guide";
+    ConsoleCapture console;
+    EXPECT_FALSE(StyleIdleTransitionsResInst::StartForChore(res, context));
+    EXPECT_TRUE(console.Contains("Failed Obtaining Agent from ChoreAgentInst with ChoreAgent Invalid Chore Agent!"));
+    EXPECT_EQ(controller->GetObjData<StyleIdleTransitionsResInst>(Symbol()), nullptr);
 }
 
 TEST(StyleModuleDefaults, TheModuleFileHoldsItsKeys) {

@@ -4,6 +4,8 @@
 #include "animation/values/interface/SingleValue.h"
 #include "core/base/LastResultStatus.h"
 #include "core/callbacks/MethodImpl.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "scene/modules/PathTo.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
 #include "animation/BeachSceneTest.h"  // test helper
@@ -16,7 +18,13 @@ class PathMoverTest : public BeachSceneTest {
 protected:
     void SetUp() override {
         BeachSceneTest::SetUp();
-        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
+        if (mbPathModule) {
+            AgentModuleAttach::SetRoutine(PathTo::kModuleFile, 0, &PathTo::CreateForAgent);
+            PathTo::CreateModuleProps(CachedSet(PathTo::kModuleFile));
+            OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {PathTo::kModuleFile}); });
+        } else {
+            OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
+        }
         mpCrab = Find("crab");
         ASSERT_NE(mpCrab, nullptr);
         mpCrab->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(1, 0, 1)));
@@ -34,6 +42,8 @@ protected:
         mpMover = nullptr;
         BeachSceneTest::TearDown();
         PlaybackController::StopAll();
+        if (mbPathModule)
+            AgentModuleAttach::SetRoutine(PathTo::kModuleFile, 0, nullptr);
     }
     Vector3 Placed() const { return mpMover->GetTransformValue()->mValue.mTrans; }
     // Frames of `seconds` until the walk ends (at most `limit`); the number run.
@@ -48,7 +58,47 @@ protected:
 
     Agent* mpCrab = nullptr;
     PathMover* mpMover = nullptr;
+    bool mbPathModule = false;  // the crab inherits "module_path_to.prop"
 };
+
+// The same crab with a PathTo module: its "Distance Traveled" key adds up the walks.
+class PathMoverWithModuleTest : public PathMoverTest {
+protected:
+    PathMoverWithModuleTest() { mbPathModule = true; }
+    float Traveled() const {
+        const float* value = mpCrab->GetAgentProperties()->GetKeyValue<float>(Symbol("Distance Traveled"), true);
+        return value != nullptr ? *value : -1.0f;
+    }
+};
+
+TEST_F(PathMoverWithModuleTest, DistanceTraveledAddsUpTheWalks) {
+    ASSERT_NE(PathTo::FindForAgent(mpCrab), nullptr);
+    EXPECT_FLOAT_EQ(Traveled(), 0.0f);
+    ASSERT_TRUE(mpMover->MoveTo(Vector3(4, 0, 1)));
+    WalkToEnd(0.5f);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_NEAR(Traveled(), 3.0f, 1e-4f);
+    // A walk cut short by a new one counts the part walked.
+    ASSERT_TRUE(mpMover->MoveTo(Vector3(4, 0, 5)));
+    mpMover->UpdateWith(0.5f);
+    ASSERT_TRUE(mpMover->MoveTo(Vector3(8, 0, 5)));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_NEAR(Traveled(), 3.5f, 1e-4f);  // 3 and the 0.5 walked toward (4, 0, 5)
+    WalkToEnd(0.5f);
+    PropertySet::FlushPendingCallbacks();
+    const float total = Traveled();
+    EXPECT_GT(total, 3.5f);
+    // A walk that never starts adds nothing.
+    EXPECT_FALSE(mpMover->MoveTo(mpCrab->GetNode()->GetWorldPosition()));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_FLOAT_EQ(Traveled(), total);
+}
+
+TEST_F(PathMoverTest, WithoutAPathModuleNoDistanceIsKept) {
+    ASSERT_TRUE(mpMover->MoveTo(Vector3(4, 0, 1)));
+    WalkToEnd(0.5f);
+    EXPECT_FALSE(mpCrab->GetAgentProperties()->HasKey(Symbol("Distance Traveled"), true));
+}
 
 TEST_F(PathMoverTest, OneMoverPerAgentWithItsValueAndDefaults) {
     EXPECT_EQ(PathMover::FindOrCreate(mpCrab), mpMover);

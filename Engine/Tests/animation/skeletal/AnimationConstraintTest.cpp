@@ -290,9 +290,11 @@ TEST_F(ArmTest, AClampedStepTurnsTheParentToFollow) {
 }
 
 // Rotation limits over a frame of 0.5 s. The previous pose was straight (no bend); J now bends
-// to (1, 1, 0) between A (origin) and B (0, 2, 0). A turn clamped to 1 rad/s reaches a bend of
-// 0.5 rad (ball) or rest angle 0.1 + 0.5 (hinge about z): J goes to the point of the circle
-// through A and B with that bend, x = (1 - cos t) / sin t.
+// to (1, 1, 0) between A (origin) and B (0, 2, 0), and J itself turned about z by `turn` this
+// frame. The limits act on that turn: a velocity clamped to 1 rad/s reaches a bend of 0.5 rad
+// (ball) or rest angle 0.1 + 0.5 (hinge about z); J goes to the point of the circle through A
+// and B with that bend, x = (1 - cos t) / sin t. A turn that speeds up from the velocity stored
+// last frame by more than the acceleration limit is held to stored + limit x frame time.
 TEST_F(ArmTest, RotationLimitsBendTowardsTheClampedTurn) {
     ParticleIKSkeleton skeleton;
     skeleton.SetFrameTime(0.5f);
@@ -300,15 +302,20 @@ TEST_F(ArmTest, RotationLimitsBendTowardsTheClampedTurn) {
     struct Case {
         const char* name;
         bool hinge;
-        float maxAngularVelocity;  // radians per second
-        Vector3 storedAngularVelocity;
+        float maxAngularVelocity;      // radians per second
+        float maxAngularAcceleration;  // radians per second squared
+        float turn;                    // radians about z this frame
+        float storedAngularVelocity;   // about z, last frame
         float x;
     };
     const Case cases[] = {
-        {"ball, clamped", false, 1.0f, {0, 0, 2}, 0.255342f},
-        {"ball, within", false, 1.0f, {0, 0, 0.5f}, 1.0f},
-        {"ball, unlimited", false, -1.0f, {0, 0, 2}, 1.0f},
-        {"hinge, clamped", true, 1.0f, {0, 0, 2}, 0.309336f},
+        {"ball, this frame's turn clamped", false, 1.0f, -1.0f, 1.0f, 0.5f, 0.255342f},
+        {"ball, within", false, 1.0f, -1.0f, 0.25f, 0.5f, 1.0f},
+        {"ball, unlimited", false, -1.0f, -1.0f, 1.0f, 2.0f, 1.0f},
+        {"hinge, clamped", true, 1.0f, -1.0f, 1.0f, 2.0f, 0.309336f},
+        {"ball, speeding up past the acceleration limit", false, -1.0f, 1.0f, 1.0f, 1.0f, 0.393627f},
+        {"hinge, speeding up past the acceleration limit", true, -1.0f, 1.0f, 1.0f, 1.0f, 0.452583f},
+        {"ball, speeding up within the acceleration limit", false, -1.0f, 3.0f, 1.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,14 +329,17 @@ TEST_F(ArmTest, RotationLimitsBendTowardsTheClampedTurn) {
         HingeJointKey key;
         key.mRotationConstraint_Enabled = true;
         key.mRotationConstraint_MaxAngularVelocity = c.maxAngularVelocity * degreesPerRadian;
+        key.mRotationConstraint_MaxAngularAcceleration = c.maxAngularAcceleration * degreesPerRadian;
         Pose(Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0));
+        mJ.mSolve.mRot = Quaternion(Vector3(0, 0, 1), c.turn);
         mA.mPrevious = mRestA;
         mJ.mPrevious = mRestJ;
         mB.mPrevious = mRestB;
-        mJ.mAngularVelocity = c.storedAngularVelocity;
+        mJ.mAngularVelocity = Vector3(0, 0, c.storedAngularVelocity);
         mJ.mState = IKJoint::kPreviousValid | IKJoint::kAngularVelocityStored;
         constraint->Prepare(&key);
         EXPECT_NEAR(constraint->mMaxAngularVelocity, c.maxAngularVelocity, 1e-5f);
+        ExpectNear(constraint->FrameAngularVelocity(2.0f), Vector3(0, 0, 2.0f * c.turn));
         constraint->Apply();
         ExpectNear(mJ.mSolve.mTrans, Vector3(c.x, 1, 0));
     }

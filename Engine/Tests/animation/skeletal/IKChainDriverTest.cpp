@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "animation/Skeleton.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
@@ -21,6 +24,39 @@
 #include "support/engine/ChainSkeletonSupport.h"
 
 namespace ik_chain_driver_test {
+
+// A chain module and solver that log what the driver asks of them.
+class RecordingSolver : public IKChainSolver {
+public:
+    RecordingSolver(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    void SetTarget(const Transform&) override { mLog.push_back(mName + " target"); }
+    void Reset() override { mLog.push_back(mName + " restart"); }
+    void Solve(SkeletonInstance&) override { mLog.push_back(mName + " solve"); }
+
+private:
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+class RecordingModule : public InverseKinematicsDerived {
+public:
+    RecordingModule(std::vector<std::string>& log, std::string name, const Ptr<PlaybackController>& controller)
+        : mLog(log), mName(std::move(name)) {
+        SetChainSolver(new RecordingSolver(log, mName));
+        mpController = controller;
+    }
+    void ComputeTarget() override {
+        mLog.push_back(mName + " compute");
+        InverseKinematicsDerived::ComputeTarget();
+    }
+    void StoreResults() override { mLog.push_back(mName + " store"); }
+    void ResetWeights() override { mLog.push_back(mName + " reset weights"); }
+    void OnAttach(ChoreAgentInst*) override {}
+
+private:
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
 
 // "reef": the crab (joints "Root" at (0, 0, 1), "arm" at (0, 0, 3), "claw" at (0, 0, 6)) and a
 // rock for its claw to reach.
@@ -107,6 +143,48 @@ TEST_F(IKChainDriverTest, TheClawReachesTheRock) {
     mpController->Stop();
     mpController = nullptr;
     PlaybackController::StopAll();
+}
+
+// After each full evaluation the driver runs every chain module in the order they came: the
+// target, the solve, the results; a module whose controller is not active only has its weights
+// reset, and a controller whose time went back restarts the module's solver first.
+TEST_F(IKChainDriverTest, ModulesRunInOrderAndRestartAfterAJumpBack) {
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(Find("crab"));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->GetOrCreateIKSkeleton(), nullptr);
+    std::vector<std::string> log;
+    const Ptr<PlaybackController> playing(new PlaybackController());
+    const Ptr<PlaybackController> idle(new PlaybackController());
+    playing->SetLength(4.0f);
+    playing->Play();
+    RecordingModule first(log, "first", playing);
+    RecordingModule second(log, "second", idle);
+    RecordingModule third(log, "third", playing);
+    instance->AddIKModule(&first);
+    instance->AddIKModule(&second);
+    instance->AddIKModule(&third);
+    const auto evaluate = [&](float time) {
+        log.clear();
+        playing->SetTime(time);
+        EngineFrameCounters::AdvanceFrame();
+        instance->UpdateIfNeeded(false, true);
+        return log;
+    };
+    const std::vector<std::string> inOrder = {"first compute",         "first solve", "first store",
+                                              "second reset weights",  "third compute", "third solve",
+                                              "third store"};
+    EXPECT_EQ(evaluate(1.0f), inOrder);
+    EXPECT_EQ(evaluate(1.5f), inOrder);
+    const std::vector<std::string> restarted = {"first compute",        "first restart", "first solve",
+                                                "first store",          "second reset weights", "third compute",
+                                                "third restart",        "third solve",   "third store"};
+    EXPECT_EQ(evaluate(0.25f), restarted);
+    EXPECT_EQ(evaluate(0.5f), inOrder);
+    // The modules leave with their controller.
+    playing->Stop();
+    idle->Stop();
+    instance->RemoveIKModules(idle.Get());
+    EXPECT_EQ(instance->GetIKModuleCount(), 0);
 }
 
 }  // namespace ik_chain_driver_test

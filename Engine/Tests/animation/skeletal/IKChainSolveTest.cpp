@@ -43,7 +43,7 @@ TEST(IKChainSolve, ShortestArcUnitCases) {
         {Vector3(1, 0, 0), Vector3(-1, 0, 0), Quaternion(0, 0, 1, -4.371139e-8f)},
     };
     for (const Case& c : cases) {
-        const Quaternion q = IKShortestArcUnit(c.mFrom, c.mTo);
+        const Quaternion q = Quaternion::ShortestArcUnit(c.mFrom, c.mTo);
         EXPECT_NEAR(q.x, c.mExpected.x, 1e-6f);
         EXPECT_NEAR(q.y, c.mExpected.y, 1e-6f);
         EXPECT_NEAR(q.z, c.mExpected.z, 1e-6f);

@@ -191,7 +191,7 @@ float QuaternionClampUnit(float v) {
 }  // namespace
 
 Quaternion::Quaternion(const Vector3& rotationVector) {
-    SetFromRotationVector(rotationVector);
+    FromRotationVector(rotationVector);
 }
 
 void Quaternion::SetEulerZYX(float angleX, float angleY, float angleZ) {
@@ -260,7 +260,7 @@ void Quaternion::GetAxisAngle(Vector3& axis, float& angle) const {
     axis = Vector3(x / length, y / length, z / length);
 }
 
-void Quaternion::SetFromRotationVector(const Vector3& rotationVector) {
+void Quaternion::FromRotationVector(const Vector3& rotationVector) {
     const float theta = rotationVector.Length();
     const float s = theta >= 0.06499675f ? std::sin(theta * 0.5f) / theta : 0.5f - theta * theta * 0.020833334f;
     w = std::cos(theta * 0.5f);
@@ -269,7 +269,7 @@ void Quaternion::SetFromRotationVector(const Vector3& rotationVector) {
     z = rotationVector.z * s;
 }
 
-Vector3 Quaternion::GetRotationVector() const {
+Vector3 Quaternion::ToRotationVector() const {
     const Vector3 v(x, y, z);
     const float length = v.Length();
     if (!(length >= 0.001f))
@@ -325,4 +325,22 @@ Quaternion Quaternion::Decompress64(uint64_t word) {
     QuaternionApplySigns(q, static_cast<uint32_t>(word & 7u));
     q.Normalize();
     return q;
+}
+
+Quaternion Quaternion::ShortestArcUnit(const Vector3& a, const Vector3& b) {
+    const float d = Vector3::Dot(a, b);
+    if (d >= 1.0f)
+        return Quaternion();
+    if (d >= -0.999999f) {
+        const float s = std::sqrt(2.0f * (1.0f + d));
+        const Vector3 c = Vector3::Cross(a, b);
+        Quaternion q(c.x / s, c.y / s, c.z / s, s * 0.5f);
+        q.Normalize();
+        return q;
+    }
+    Vector3 axis = Vector3::Cross(a, Vector3(1.0f, 0.0f, 0.0f));
+    if (axis.LengthSquared() < 1e-6f)
+        axis = Vector3::Cross(a, Vector3(0.0f, 1.0f, 0.0f));
+    axis.Normalize();
+    return Quaternion(axis.x, axis.y, axis.z, -4.371139e-8f);  // a half turn: cos(pi / 2) in float
 }

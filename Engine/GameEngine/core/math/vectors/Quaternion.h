@@ -18,7 +18,7 @@ struct Quaternion {
     constexpr Quaternion(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
     // Rotation by `angle` radians about the unit vector `axis`.
     Quaternion(const Vector3& axis, float angle);
-    // The rotation of a rotation vector (axis times angle): SetFromRotationVector.
+    // The rotation of a rotation vector (axis times angle): FromRotationVector.
     explicit Quaternion(const Vector3& rotationVector);
 
     constexpr bool operator==(const Quaternion&) const = default;
@@ -89,9 +89,14 @@ struct Quaternion {
     // (or of a full turn) is (1, 0, 0).
     void GetAxisAngle(Vector3& axis, float& angle) const;
     // Sets the rotation of axis times angle (the angle is the vector's length).
-    void SetFromRotationVector(const Vector3& rotationVector);
+    void FromRotationVector(const Vector3& rotationVector);
     // Axis times angle; (0, 0, 0) when the vector part is shorter than 0.001.
-    Vector3 GetRotationVector() const;
+    Vector3 ToRotationVector() const;
+    // The shortest turn from unit vector a to unit vector b: the identity when a . b >= 1;
+    // (a x b) / s with w = s / 2, s = sqrt(2 (1 + a . b)), normalised, while a . b >= -0.999999;
+    // for opposite vectors a half turn about a x (1, 0, 0) (a x (0, 1, 0) when that is shorter
+    // than 0.001) with w = -4.371139e-8.
+    static Quaternion ShortestArcUnit(const Vector3& a, const Vector3& b);
 
     // Cubic blend between keys[1] and keys[2] (uniform Catmull-Rom from normalised blends);
     // t is clamped to [0, 1].

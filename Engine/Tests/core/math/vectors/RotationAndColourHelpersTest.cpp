@@ -57,10 +57,10 @@ TEST(RotationHelpers, AxisAngleAndRotationVectors) {
 
     const Quaternion quarter(Vector3(0, 0, kPi / 2));
     EXPECT_TRUE(Near(quarter, Quaternion(kZ, kPi / 2), 1e-6f));
-    EXPECT_TRUE(Near(quarter.GetRotationVector(), Vector3(0, 0, kPi / 2), 1e-5f));
+    EXPECT_TRUE(Near(quarter.ToRotationVector(), Vector3(0, 0, kPi / 2), 1e-5f));
     // Small angles take the series, and a near-identity has no rotation vector.
     EXPECT_TRUE(Near(Quaternion(Vector3(0.01f, 0, 0)), Quaternion(Vector3(1, 0, 0), 0.01f), 1e-6f));
-    EXPECT_TRUE(Near(Quaternion(0.0001f, 0, 0, 1).GetRotationVector(), Vector3(0, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(Quaternion(0.0001f, 0, 0, 1).ToRotationVector(), Vector3(0, 0, 0), 0.0f));
 }
 
 TEST(RotationHelpers, ClosenessAndSimilarOrientation) {
