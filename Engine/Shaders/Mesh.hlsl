@@ -82,11 +82,12 @@ float3 EnvironmentLight(float3 n, float3 world) {
 #ifdef ENV_LIGHTING
     light += sLightEnvAmbientColorSH[0].rgb;
 #ifdef ENV_KEY_LIGHT
-    const float3 toLight = -normalize(sLightEnvKeyDirection);
+    // The block holds the direction towards the key light.
+    const float3 toLight = normalize(sLightEnvKeyDirection);
     float facing = dot(n, toLight);
 #ifdef K3_TECH_MEDIUM
-    // The key light wraps around the terminator by its wrap amount.
-    facing = (facing + sLightEnvKeyWrap.x) / (1.0 + sLightEnvKeyWrap.x);
+    // The key light wraps around the terminator: (x, y) = (1, w) / (w + 1).
+    facing = facing * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y;
 #endif
     light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing));
 #ifdef K3_TECH_HIGH

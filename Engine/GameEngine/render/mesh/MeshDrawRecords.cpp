@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/core/RenderFrame.h"
 #include "render/material/MaterialSystemTables.h"
+
+GFXFrameResourceList* MeshFrameLists(const MeshDrawContext& context) {
+    return context.mpFrame != nullptr ? context.mpFrame->GetParameterLists() : nullptr;
+}
 
 namespace meshdraw {
 

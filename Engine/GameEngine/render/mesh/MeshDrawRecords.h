@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vectors/Vector4.h"
+#include "render/dx11/GFXFrameResourceList.h"
 #include "render/effects/K3EffectParameters.h"
 
 class FrameLightingData;
@@ -60,6 +61,9 @@ struct MeshLODProjection {
     float mInvTanHalfAngle = 0.0f;  // 1 / tan(vertical angle / 2)
     float mViewHeight = 0.0f;       // pixels
 };
+
+// The frame's parameter-buffer lists (null without a frame).
+GFXFrameResourceList* MeshFrameLists(const MeshDrawContext& context);
 
 namespace meshdraw {
 

@@ -310,7 +310,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     MeshObjectDraw object;
     void* blocks[kK3EffectBufferParameterCount] = {};
     const uint32_t objectMask[4] = {1u << kObjectBlockId, 0, 0, 0};
-    if (object.mParameters.AddGroup(heap, context.mpFrame, nullptr, blocks, objectMask) == nullptr ||
+    if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
         blocks[kObjectBlockId] == nullptr)
         return;
     Matrix4 scale;

@@ -64,6 +64,48 @@ T* MeshPassHeapCopy(LinearHeap& heap, const T& value) {
 
 void SetMaskBit(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 31); }
 
+// The set as one group: every id takes the entry of the newest group that lists it. The
+// bind cache stops walking a set at the first group that gives a program nothing it still
+// needs, so a draw whose layers are not all read by every program (lightmaps, lights,
+// material inputs) keeps its bindings in one group. Null when the heap refuses.
+K3EffectParameters* MeshPassFlatten(LinearHeap& heap, const K3EffectParameters& set) {
+    const K3EffectParameterGroup* owner[kK3EffectParameterCount] = {};
+    int32_t index[kK3EffectParameterCount] = {};
+    uint32_t mask[4] = {};
+    for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
+        const K3EffectParameterGroup* group = node->mpHead;
+        for (int32_t i = 0; i < group->mEntryCount; ++i) {
+            const int32_t id = group->GetParameterId(i);
+            if (id >= kK3EffectParameterCount || owner[id] != nullptr || group->GetKind(i) == eK3Parameter_None)
+                continue;
+            owner[id] = group;
+            index[id] = i;
+            SetMaskBit(mask, id);
+        }
+    }
+    auto* flat = MeshPassHeapCopy(heap, K3EffectParameters());
+    K3EffectParameterGroup* group = flat != nullptr ? flat->AddGroupFromMask(heap, mask) : nullptr;
+    if (group == nullptr)
+        return nullptr;
+    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
+        if (owner[id] == nullptr)
+            continue;
+        const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
+        switch (entry.mKind) {
+        case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
+        case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
+        case eK3Parameter_RenderTarget:
+        case eK3Parameter_RenderTargetFlip:
+            group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
+            break;
+        default: break;
+        }
+    }
+    return flat;
+}
+
 // The effect a material pass type draws with, or -1.
 int32_t PassEffectType(int32_t passType) {
     const K3MaterialPassRow* row = MaterialSystemTables::GetPass(passType);
@@ -442,7 +484,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     if (parameters == nullptr)
         return;
     void* blocks[kK3EffectBufferParameterCount] = {};
-    K3EffectParameterGroup* setGroup = parameters->AddGroup(heap, context.mpFrame, nullptr, blocks, setMask);
+    K3EffectParameterGroup* setGroup = parameters->AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, setMask);
     if (setGroup == nullptr)
         return;
     if (float* block = static_cast<float*>(blocks[kBatchBlockId])) {
@@ -469,6 +511,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         parameters->AddCopyWithMask(heap, material->mParameterGroup, material->mParameterMask);
     if (context.mpFrame != nullptr)
         setGroup->MarkUsed(context.mpFrame);
+    parameters = MeshPassFlatten(heap, *parameters);
+    if (parameters == nullptr)
+        return;
 
     // The base draw.
     K3RenderInst& base = draw.mBase;
@@ -504,6 +549,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             if (viewParameters == nullptr)
                 continue;
             viewParameters->Merge(heap, record.mFacingParameters);
+            viewParameters = MeshPassFlatten(heap, *viewParameters);
+            if (viewParameters == nullptr)
+                continue;
         }
         const uint32_t key = draw.mVariantKey;
         auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
