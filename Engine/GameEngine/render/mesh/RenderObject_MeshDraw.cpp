@@ -10,6 +10,7 @@
 #include "core/math/shapes/Geometry.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -102,6 +103,7 @@ MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
     context.mFrameNumber = submit.mFrameNumber;
     context.mpLighting = submit.mpFrameLighting;
     context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
+    context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
     return context;
 }
 
