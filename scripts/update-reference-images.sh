@@ -16,7 +16,7 @@ VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_
 # text frames use the demo's generated font, so a FreeType or font update changes both).
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_render" \
-  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*}"
+  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*:MeshLitLevelsFrames.*}"
 # The demo's captured title frames.
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   ctest --test-dir "$build" -R '^Playhost\.DrawsTheDemo$' --output-on-failure
