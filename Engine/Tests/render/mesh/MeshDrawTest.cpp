@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -395,6 +396,30 @@ TEST_F(MeshDraw, TheNodeMoveIsCopiedOnTwoDrawsSoThePreviousMatrixCatchesUp) {
     moved.mTrans = Vector3(5, 0, 0);
     mesh.UpdateTransform(moved);  // the countdown ran out: not copied
     EXPECT_FLOAT_EQ(mesh.mWorldMatrix[3][0], 3.0f);
+}
+
+TEST_F(MeshDraw, AMeshWrittenAndReadBackThroughItsStoredFormDraws) {
+    Meta_RegisterIntrinsicSerialize();
+    const Handle<D3DMesh> written = BoxMesh("written-box.d3dmesh", 1.0f, 1, 0);
+    const layouttest::StreamImage image = layouttest::WriteImage(*written.GetObject());
+    auto* read = new D3DMesh;
+    ASSERT_EQ(layouttest::ReadBytes(*read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read->mMeshData.mVertexStates.GetSize(), 1);
+    EXPECT_EQ(read->mMeshData.mVertexStates[0]->GetVertexCount(), 24u);
+    const Handle<D3DMesh> handle(HandleObjectCache::Get()->AddGeneratedObject(read, GetTypeDescription<D3DMesh>(),
+                                                                             Symbol("read-box.d3dmesh"), false));
+    mpMesh = std::make_unique<RenderObject_Mesh>();
+    GiveMaterial(*mpMesh, handle, mpMaterialData.get());
+    mpMesh->mTechniqueLevel = 2;
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {0, 5});
+    Draw({view});
+    ASSERT_EQ(Draws(view, 0).size(), 1u);
+    ASSERT_EQ(Draws(view, 5).size(), 1u);
+    const K3RenderInst& main = *Draws(view, 5)[0];
+    EXPECT_EQ(main.mpVertexState, read->mMeshData.mVertexStates[0].Get());
+    EXPECT_EQ(main.mPrimitiveCount, 12);
+    EXPECT_NE(main.mpVariant, nullptr);
 }
 
 }  // namespace meshdrawtest_headless

@@ -4,6 +4,7 @@
 // variant offers the main, pre-pass and G-buffer passes with the engine's own programs
 // (material key 0). The mesh object is prepared without an agent and given the material
 // directly; views are made on a frame graph with the draw lists a test names.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,14 +56,20 @@ inline Ptr<K3GFXVertexState> BoxVertexState(float h) {
     Ptr<K3GFXVertexState> state(new K3GFXVertexState());
     const K3GFXVertexState::VertexElement elements[] = {
         {kFloat3, kAttributePosition, 0}, {kFloat3, kAttributeNormal, 0}, {kFloat2, kAttributeTexCoord, 0}};
+    // The buffers keep their CPU copies, so that the mesh can also be written.
     K3GFXBuffer* buffer = state->AddVertexBuffer(uint32_t(vertices.size()), elements, 3, 0, 0);
-    if (buffer != nullptr)
-        buffer->Upload(uint32_t(vertices.size()), vertices.data());
+    if (buffer != nullptr) {
+        if (uint8_t* data = buffer->GetCPUData())
+            std::memcpy(data, vertices.data(), vertices.size() * sizeof(BoxVertex));
+        buffer->Upload();
+    }
     Ptr<K3GFXBuffer> index(new K3GFXBuffer());
     index->mFlags = eGFXBuffer_Index;
     index->mElementFormat = 16;  // R16_UINT
     index->mElementCount = uint32_t(indices.size());
-    index->Upload(index->mElementCount, indices.data());
+    if (uint8_t* data = index->GetCPUData())
+        std::memcpy(data, indices.data(), indices.size() * sizeof(uint16_t));
+    index->Upload();
     state->mpIndexBuffer = index;
     return state;
 }
