@@ -64,6 +64,9 @@ T* MeshPassHeapCopy(LinearHeap& heap, const T& value) {
 
 void SetMaskBit(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 31); }
 
+// An optional index (-1: none) that, when given, lies below `count`.
+bool MeshPassIndexFits(int32_t index, int32_t count) { return index == -1 || (index >= 0 && index < count); }
+
 // The set as one group: every id takes the entry of the newest group that lists it. The
 // bind cache stops walking a set at the first group that gives a program nothing it still
 // needs, so a draw whose layers are not all read by every program (lightmaps, lights,
@@ -117,7 +120,7 @@ struct TriangleSetDraw {
     K3EffectParameters* mpParameters = nullptr;
     const K3GFXVertexState* mpVertexState = nullptr;
     K3RenderInst mBase;
-    uint32_t mObjectFlags = 0;
+    uint32_t mObjectFlags = 0;  // the lighting and pass-class flags (draw items carry no flag word yet)
     uint32_t mVariantKey = 0;
     int32_t mBlendMode = 0;
     int32_t mStencilValue = 0;
@@ -218,15 +221,12 @@ bool RenderObject_Mesh::CheckBatch(const MeshInstance& instance, const K3MeshDat
     }
     for (int32_t slot = 0; slot < K3MeshTextureIndices::kSlotCount; ++slot) {
         const int32_t texture = batch.mTextureIndices.mIndex[slot];
-        if (texture < -1 || texture >= instance.mTextureInstanceIndices.GetSize())
+        if (!MeshPassIndexFits(texture, instance.mTextureInstanceIndices.GetSize()))
             return false;
     }
-    if (batch.mBonePaletteIndex < -1 || batch.mBonePaletteIndex >= std::max(data.mBonePalettes.GetSize(), 0))
-        if (batch.mBonePaletteIndex != -1)
-            return false;
-    if (batch.mLocalTransformIndex < -1 || batch.mLocalTransformIndex >= data.mLocalTransformPalettes.GetSize())
-        if (batch.mLocalTransformIndex != -1)
-            return false;
+    if (!MeshPassIndexFits(batch.mBonePaletteIndex, data.mBonePalettes.GetSize()) ||
+        !MeshPassIndexFits(batch.mLocalTransformIndex, data.mLocalTransformPalettes.GetSize()))
+        return false;
     if (lodInstance.mVertexStateIndex >= uint32_t(instance.mVertexStates.GetSize()))
         return false;
     const K3GFXVertexState* state = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get();
@@ -535,7 +535,6 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         const uint32_t P = record.mPassFlags & passMask;
         const bool main = record.mKind == 0;
         const float depth = record.mDepth;
-        const uint32_t W = (record.mDrawFlags | draw.mObjectFlags) & object.mDrawFlagMask & material->mLightModelMask;
         const bool prePass = (P & 1u) != 0 && mbZWrite && !draw.mbAlpha && !mbRenderAfterPostEffects && !mbRecieveShadowsDecal;
         const bool depthWrite = (!prePass && !draw.mbAlpha && mbZWrite) || (draw.mbAlpha && WritesAlphaDepth());
         const int32_t L = mbRenderAfterPostEffects ? kListAfterPost : draw.mbAlpha ? kListAlpha : kListOpaque;
@@ -565,7 +564,6 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             MeshPassAppend(view, L, d, *viewParameters, p, meshdraw::SortKeyBlended(sortClass, mRenderLayer, 0, depth));
         }
         // 2: the pre-pass, writing the stencil value (and the mask bit).
-        bool row2 = false;
         if (prePass && !row1) {
             K3RenderInst d = viewDraw;
             const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
@@ -576,9 +574,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             d.mRenderState.SetValue(eRSF_DepthWrite, 1);
             const int32_t slot = !object.mbBrushActive && object.mbLinearDepth ? ePass_PreZ : ePass_GBuffer;
             K3EffectCacheVariant* p = program(slot);
-            row2 = MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
-                                  meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p))) !=
-                   nullptr;
+            MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
+                           meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p)));
         }
         // 4 and 5: the mask stencil writes.
         if (!prePass && draw.mbMaskWrite && (P & 3u) != 0) {
@@ -628,7 +625,6 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 const int32_t value = alphaTested && (draw.mbMaskTest || draw.mbMaskWrite) ? mRenderLayer : 0;
                 sortKey = meshdraw::SortKeyOpaque(sortClass, value, distance, ProgramIdentity(p));
             }
-            (void)alphaTestMode;
             MeshPassAppend(view, L, d, *viewParameters, p, sortKey);
         }
         // 8: the shadow map.
@@ -669,7 +665,5 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         if (mbColorWrite && main && object.mbMotionBlur && set.mpPrograms[ePass_Velocity] != nullptr)
             MeshPassAppend(view, kListVelocity, viewDraw, *viewParameters, program(ePass_Velocity),
                            meshdraw::SortKeyDepth(depth));
-        (void)W;
-        (void)row2;
     }
 }
