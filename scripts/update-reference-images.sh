@@ -17,7 +17,7 @@ VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_
 # skinned mesh, whose reference is written from its CPU pose, which the GPU pose must match.
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_render" \
-  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*:MeshSkinnedFrame.*}"
+  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*:MeshSkinnedFrame.*:MeshLitLevelsFrames.*}"
 # The demo's captured frames: its title, and the harbour at technique levels 3 and 2.
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   ctest --test-dir "$build" -R '^Playhost\.DrawsTheDemo$' --output-on-failure

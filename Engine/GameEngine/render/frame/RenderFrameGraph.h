@@ -61,6 +61,11 @@ struct RenderViewParams {
     uint32_t mClipPlaneCount = 0;
     uint8_t mCasterFlag = 1, mStateFlag = 1;
     uint8_t mEnabled = 1;  // 0: the view draws nothing and only gives back its uses
+    // What scene objects read of the view: whether they cull themselves against its camera,
+    // whether its draws clip at depth, and the environment-light groups it draws (0: all).
+    uint8_t mbCullObjects = 1;
+    uint8_t mbDepthClip = 1;
+    uint32_t mEnvLightGroupMask = 0;
 };
 
 struct RenderPassParams {

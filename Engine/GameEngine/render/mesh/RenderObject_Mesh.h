@@ -47,6 +47,8 @@
 #include "render/mesh/MeshRenderSettings.h"
 #include "render/mesh/MeshSceneLightmapData.h"
 #include "render/mesh/RenderMaskEnums.h"
+#include "render/mesh/MeshDrawRecords.h"
+#include "render/state/K3RenderStateBlock.h"
 #include "render/material/K3MaterialInstance.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
@@ -54,6 +56,7 @@
 #include "scene/world/Agent.h"
 
 struct K3ComputeInst;
+struct K3EffectCacheProgram;
 struct K3EffectParameterGroup;
 struct K3MeshBatch;
 struct K3MeshLOD;
@@ -109,6 +112,23 @@ public:
         // The batch's material or one of its textures could not be had: it is not drawn,
         // while the other batches of the mesh are.
         bool mbLeftOut = false;
+
+        // ---- Draw state (the draw path: RenderObject_MeshPasses.cpp) ----
+        // Dirty bits of the set: the batch block, the batch textures, the render state.
+        static constexpr uint8_t kDirtyBatchBlock = 0x2;
+        static constexpr uint8_t kDirtyTextures = 0x4;
+        static constexpr uint8_t kDirtyRenderState = 0x10;
+        static constexpr int32_t kProgramSlotCount = 14;  // material pass types 0-13
+        // Pass-class bits from the effective blend mode, ORed into every draw of the set.
+        uint32_t mDrawFlags = 0;
+        K3RenderStateBlock mRenderState;
+        // Program features (reduced for the technique) the programs were looked up with.
+        uint64_t mProgramKey = 0;
+        K3EffectCacheProgram* mpPrograms[kProgramSlotCount] = {};
+        uint8_t mDrawDirty = kDirtyBatchBlock | kDirtyTextures | kDirtyRenderState;
+        // The batch failed its index checks: told once on the console, never drawn.
+        bool mbBadBatch = false;
+        bool mbBadBatchReported = false;
     };
 
     // One level of detail of a mesh instance: the triangle sets of its two batch lists.
@@ -191,6 +211,13 @@ public:
         Handle<K3Texture> mhLightmaps[3];
         float mLightmapScale = kDefaultLightmapScale;
         uint32_t mInstanceFlags = 0;  // OR of its materials' requirement flags
+        // ---- Draw state (the draw path) ----
+        // Bit t: a program of material pass type t was looked for in some triangle set.
+        uint32_t mInstancePassFlags = 0;
+        // The level of detail the last draw chose (-1: none drawn) and the one whose bones
+        // were asked of the skeleton (-1: none, the mesh is below a pixel).
+        int32_t mDrawnLOD = -1;
+        int32_t mBoneRequestLOD = -1;
         bool mbDeformable = false;
         bool mbInitialized = false;
         bool mbHasLightmaps = false;
@@ -609,6 +636,47 @@ public:
     std::unique_ptr<float[]> mpLightEnvSample;
     Map<Symbol, Handle<K3Texture>> mTextureOverridesByName;
     Map<int, Handle<K3Texture>> mTextureOverridesByType;
+
+    // ---- Per-frame draw (the draw path: RenderObject_MeshDraw.cpp, RenderObject_MeshPasses.cpp) ----
+    static constexpr int32_t kMotionBlurHoldFrames = 40;  // frames without blur after a cut
+    static constexpr uint32_t kShadowListMask = 0x1000;   // the second batch list's lists
+    // Copies the node's transform while the move countdown runs (twice after a move).
+    void UpdateTransform(const Transform& transform);
+    // One mask bit per culling view, set when the object's sphere and box meet its frustum.
+    void CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) override;
+    // The per-frame draw into the accepted views; `drawContext` is a SceneRenderSubmit.
+    void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
+    // The draw with the frame's submit record spelled out (what Render calls).
+    void RenderWith(const MeshDrawContext& context, const RenderObjectViewList& views, uint64_t viewMask);
+    // The programs of every triangle set for technique class `techniqueClass` and pass key.
+    void SetUpPasses(int32_t techniqueClass, uint32_t passKey);
+    bool SetUpTriangleSetPasses(MeshInstance& instance, TriangleSetInstance& set, const K3MeshData& data,
+                                const K3MeshBatch& batch, K3MaterialInstance* material, int32_t techniqueClass,
+                                uint32_t passKey);
+    void RenderMeshInstance(const MeshDrawContext& context, MeshInstance& instance, const MeshObjectDraw& object,
+                            MeshViewRecord* views, int32_t viewCount, const MeshLODProjection& projection);
+    void RenderTriangleSet(const MeshDrawContext& context, uint32_t passMask, MeshInstance& instance,
+                           MeshLODInstance& lodInstance, const K3MeshData& data, const K3MeshBatch& batch,
+                           TriangleSetInstance& set, const MeshObjectDraw& object, MeshViewRecord* views,
+                           int32_t viewCount, int32_t order);
+    // The batch's indices against the mesh: material, textures, bone palette, local transform,
+    // vertex state, index range. False for a batch that must not be drawn.
+    bool CheckBatch(const MeshInstance& instance, const K3MeshData& data, const MeshLODInstance& lodInstance,
+                    const K3MeshBatch& batch) const;
+    // The material a batch draws with, or null when its index leads nowhere.
+    K3MaterialInstance* BatchMaterial(const MeshInstance& instance, const K3MeshBatch& batch) const;
+    // ORs the object's dirty bits into every triangle set.
+    void PropagateDirty();
+
+    uint32_t mPassFlags = 0;  // OR of the instances' pass flags (bit 6: a shadow-map pass)
+    uint32_t mPassKey = 0;
+    int32_t mPassTechnique = -1;  // the technique class of the last pass set-up
+    // The main camera of the last draw: compared only, never followed.
+    const void* mpLastCamera = nullptr;
+    int32_t mMotionBlurHoldFrames = 0;
+    bool mbMotionBlurThisFrame = false;  // the last draw allowed motion blur
+    int32_t mDrawnViewCount = 0;         // views the last draw accepted
+    Matrix4 mObjectBlockWorld;           // the world matrix the object block was last written with
 
     // Key handlers (see the table in RenderObject_MeshAttachment.cpp).
     void SetMesh(const Handle<D3DMesh>& mesh);

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 193);
+    EXPECT_EQ(variants, 260);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -497,7 +497,10 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
         // The particle quads read the camera, object and particle blocks; the others the simple one.
+        // The mesh effects read the camera and object blocks.
+        const bool mesh = type == 0 || type == 8 || type == 13;
         for (const char* block : type == 1 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+                                 : mesh    ? std::vector<const char*>{"BufferCamera", "BufferObject"}
                                            : std::vector<const char*>{"BufferSimple"}) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
@@ -520,7 +523,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 193u);
+    EXPECT_EQ(variants, 260u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -71,6 +71,23 @@ int32_t K3MeshData::SelectLOD(float screenSize) const {
     return count > 1 ? count - 1 : 0;
 }
 
+void K3MeshData::GetBatchFeatureBits(uint32_t& bits, const K3MeshData& data, const K3MeshBatch& batch) {
+    if (batch.mTextureIndices.mIndex[0] >= 0)
+        bits |= batch.mTextureIndices.mIndex[1] >= 0 ? 0x30u : 0x10u;
+    if (!batch.mBatchUsage.Test(0x1))
+        return;
+    bits |= batch.mBatchUsage.Test(0x2) ? 0x6u : 0x2u;
+    if (data.mFlags.Test(0x20))
+        bits |= 0x8u;
+}
+
+String AppendKeySuffix(const String& text, const char* suffix) {
+    String out = text;
+    out.append(" - ");
+    out.append(suffix != nullptr ? suffix : "");
+    return out;
+}
+
 bool K3MeshData::HasMaterialOverride(uint32_t materialIndex, const Handle<PropertySet>& material) const {
     for (const K3MeshMaterialOverride& entry : mMaterialOverrides)
         if (entry.mMaterialIndex == materialIndex && entry.mhOverrideMaterial == material)

@@ -19,6 +19,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/math/shapes/Sphere.h"
+#include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
@@ -50,6 +51,11 @@ public:
     uint64_t GetGPUMemorySize() const;
     // Every batch of every level names a material that exists.
     bool AreBatchMaterialsValid() const;
+    // ORs the program features a batch draws with into `bits`: 0x10 with a lightmap (first
+    // texture slot), 0x30 with a static shadow map too; for a skinned batch (usage 0x1) 0x2,
+    // 0x6 when every vertex has one bone (usage 0x2), and 0x8 when the mesh skins on the GPU
+    // (flag 0x20).
+    static void GetBatchFeatureBits(uint32_t& bits, const K3MeshData& data, const K3MeshBatch& batch);
     // The mesh's keys in `set`: "<key base> - Visible" (true), and per material its
     // "Material Override", "LightEnv Group", "Render Scene", "Render Camera", "Render
     // Resolution" and "Render Clear Color".
@@ -81,6 +87,9 @@ public:
     uint32_t mVertexCount = 0;
     Flags mFlags;
 };
+
+// "<text> - <suffix>": how the keys of a material or mesh are named after their base.
+String AppendKeySuffix(const String& text, const char* suffix);
 
 KV_META_CLASS_NAME(K3MeshData)
 KV_META_DECLARE_TYPE(K3MeshData)

@@ -1,0 +1,122 @@
+#include "render/mesh/MeshDrawRecords.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/core/RenderFrame.h"
+#include "render/material/MaterialSystemTables.h"
+
+GFXFrameResourceList* MeshFrameLists(const MeshDrawContext& context) {
+    return context.mpFrame != nullptr ? context.mpFrame->GetParameterLists() : nullptr;
+}
+
+namespace meshdraw {
+
+namespace {
+
+constexpr float kSortDepthRange = 200.0f;
+
+float ClampSortDepth(float depth) {
+    if (!(depth > 0.0f))
+        return 0.0f;  // NaN and negative depths sort as 0
+    return std::min(depth, kSortDepthRange);
+}
+
+uint64_t LayerValue(int32_t value) { return uint64_t(std::clamp(value, -32768, 32767) + 32768); }
+
+}  // namespace
+
+float ProjectedSize(float radius, const MeshLODProjection& projection) {
+    const float x = radius * projection.mInvDepth;
+    if (x >= 0.999f)
+        return projection.mViewHeight;
+    const float angle = std::asin(std::max(x, 0.0f));
+    return std::tan(angle) * projection.mInvTanHalfAngle * projection.mViewHeight;
+}
+
+int32_t ChooseLOD(const float* pixelSizes, int32_t count, float size, int32_t bias) {
+    if (count <= 0)
+        return 0;
+    int32_t lod = count - 1;
+    for (int32_t i = 0; i + 1 < count; ++i)
+        if (pixelSizes[i + 1] < size) {
+            lod = i;
+            break;
+        }
+    return std::clamp(lod + bias, 0, count - 1);
+}
+
+bool TakeCameraView(int32_t kind, float depth, float* pChosenDepth, bool* pChosenMain) {
+    const bool main = kind == 0;
+    const bool take = *pChosenMain ? main : (main || depth < *pChosenDepth);
+    if (take) {
+        *pChosenDepth = depth;
+        *pChosenMain = main;
+    }
+    return take;
+}
+
+bool AllowMotionBlur(bool viewAllows, bool objectAllows, const MotionBlurCamera& camera, const void* lastCamera,
+                     int32_t* pHoldFrames, int32_t holdFrames) {
+    if (!viewAllows || !objectAllows || !camera.mbEnabled)
+        return false;
+    if (camera.mpIdentity != lastCamera)
+        *pHoldFrames = holdFrames;
+    if (camera.mbCheckDistance && camera.mMovedDistance > camera.mDistanceThreshold)
+        *pHoldFrames = holdFrames;
+    if (camera.mbCheckAngle) {
+        const float degrees = std::min(std::fabs(camera.mAngleThresholdDegrees), 180.0f);
+        if (!(std::fabs(camera.mForwardDot) >= degrees * 3.1415927f / 180.0f))
+            *pHoldFrames = holdFrames;
+    }
+    if (*pHoldFrames > 0) {
+        --*pHoldFrames;
+        return false;
+    }
+    return true;
+}
+
+uint64_t SortKeyBlended(int32_t sortClass, int32_t value, int32_t order, float depth) {
+    const float d = ClampSortDepth(depth);
+    const uint64_t head = (LayerValue(value) | uint64_t(sortClass & 0xF) << 16) << 10 |
+                          uint64_t(int32_t((1.0f - d / kSortDepthRange) * 1023.0f));
+    return (head << 10 | uint64_t(std::clamp(order, 0, 1023))) << 26;
+}
+
+uint64_t SortKeyDepth(float depth) {
+    return uint64_t(int32_t(ClampSortDepth(depth) / kSortDepthRange * 1023.0f)) << 36;
+}
+
+uint64_t SortKeyOpaque(int32_t sortClass, int32_t value, float distance, uint64_t program) {
+    const uint64_t d = uint64_t(int32_t(ClampSortDepth(distance) / kSortDepthRange * 4095.0f));
+    return uint64_t(sortClass & 0x3) << 62 | LayerValue(value) << 46 | d << 34 | ((program >> 8) & 0x3FFFF);
+}
+
+uint64_t SortKeyPreZ(bool flag, int32_t value, bool maskWrite, float depth, uint64_t program) {
+    const uint64_t d = uint64_t(int32_t(ClampSortDepth(depth) / kSortDepthRange * 4095.0f)) & ~uint64_t(3);
+    uint64_t key = ((LayerValue(value) * 4096u | d) << 34) & ~(uint64_t(3) << 62);
+    key |= (program >> 8) & 0x3FFFF;
+    if (flag)
+        key |= uint64_t(1) << 63;
+    if (!maskWrite)
+        key |= uint64_t(1) << 62;
+    return key;
+}
+
+int32_t SortClassOfBlendMode(int32_t blendMode) {
+    switch (blendMode) {
+    case 1: case 5: case 6: case 7: case 8: case 9:
+        return 2;
+    case 2: case 3: case 4: case 10: case 11: case 12: case 13: case 14:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint32_t PassClassFlags(int32_t blendMode) {
+    const int32_t blendClass = MaterialSystemTables::GetBlendModeClass(blendMode);
+    return blendClass == 2 || blendClass == 3 ? 0x8000u : 0x4000u;
+}
+
+}  // namespace meshdraw

@@ -1,0 +1,381 @@
+// The mesh's per-frame draw: following the node, culling against the views, choosing the
+// camera that drives the level of detail, the object's parameters, the motion-blur hold after
+// camera cuts, and the hand-over of every mesh instance to its draws.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "core/memory/LinearHeap.h"
+#include "core/math/shapes/Geometry.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/params/ParameterBlocks.h"
+#include "scene/world/Camera.h"
+
+namespace {
+
+constexpr int32_t kObjectBlockId = 3;
+constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
+// The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
+// preferences is read by the mesh services; the draw uses it through this value).
+constexpr float kDrawGlobalLODScale = 1.0f;
+
+// `count` value-initialised records on the frame heap (never destroyed one by one).
+template <class T>
+T* MeshDrawArray(LinearHeap& heap, size_t count) {
+    void* block = heap.Alloc(int32_t(sizeof(T) * count), uint32_t(alignof(T)));
+    if (block == nullptr)
+        return nullptr;
+    T* records = static_cast<T*>(block);
+    for (size_t i = 0; i < count; ++i)
+        new (records + i) T();
+    return records;
+}
+
+Vector4 PlaneToObject(const Matrix4& m, const Vector4& plane) {
+    // A world point is p·M (row vectors): the plane's coefficients go through M as a column.
+    Vector4 out;
+    out.x = m[0][0] * plane.x + m[0][1] * plane.y + m[0][2] * plane.z + m[0][3] * plane.w;
+    out.y = m[1][0] * plane.x + m[1][1] * plane.y + m[1][2] * plane.z + m[1][3] * plane.w;
+    out.z = m[2][0] * plane.x + m[2][1] * plane.y + m[2][2] * plane.z + m[2][3] * plane.w;
+    out.w = m[3][0] * plane.x + m[3][1] * plane.y + m[3][2] * plane.z + m[3][3] * plane.w;
+    return out;
+}
+
+bool ViewCulls(const RenderObject_Mesh& mesh, const RenderView* view) {
+    return mesh.mbCulling && view != nullptr && view->mParams.mbCullObjects != 0 && view->mParams.mpCamera != nullptr;
+}
+
+bool SphereMeetsPlanes(const Vector4 (&planes)[6], const Vector3& centre, float radius, float scale) {
+    for (const Vector4& p : planes)
+        if (scale * (p.x * centre.x + p.y * centre.y + p.z * centre.z) + p.w < -(scale * radius))
+            return false;
+    return true;
+}
+
+bool BoxMeetsPlanes(const Vector4 (&planes)[6], const BoundingBox& box, float scale) {
+    Plane tested[6];
+    for (int i = 0; i < 6; ++i) {
+        tested[i].mNormal = Vector3(planes[i].x, planes[i].y, planes[i].z);
+        tested[i].mD = planes[i].w;
+    }
+    BoundingBox scaled;
+    scaled.mMin = box.mMin * scale;
+    scaled.mMax = box.mMax * scale;
+    return scaled.IntersectsPlanes(tested);
+}
+
+void ObjectPlanes(const Matrix4& object, Camera& camera, Vector4 (&pOut)[6]) {
+    const Vector4* world = camera.GetFrustumPlanes();
+    for (int i = 0; i < 6; ++i)
+        pOut[i] = PlaneToObject(object, world[i]);
+}
+
+// Up to `capacity` views in the order they were handed over: the list keeps its newest chunk
+// first, each chunk in order. Answers the count written.
+int32_t CollectViews(const RenderObjectViewList& views, RenderView** out, int32_t capacity) {
+    const RenderObjectViewChunk* chunks[64];
+    int32_t chunkCount = 0;
+    for (const RenderObjectViewChunk* chunk = views.mpNewest; chunk != nullptr && chunkCount < 64; chunk = chunk->mpNext)
+        chunks[chunkCount++] = chunk;
+    int32_t written = 0;
+    for (int32_t c = chunkCount - 1; c >= 0 && written < capacity; --c) {
+        const int32_t entries = c == 0 ? views.mNewestCount : 4;
+        for (int32_t i = 0; i < entries && written < capacity; ++i)
+            out[written++] = chunks[c]->mpViews[i];
+    }
+    return written;
+}
+
+MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
+    MeshDrawContext context;
+    if (submit.mpGraph != nullptr) {
+        context.mpHeap = &submit.mpGraph->GetHeap();
+        context.mpFrame = submit.mpGraph->GetRenderFrame();
+        int32_t width = 0;
+        submit.mpGraph->GetGameViewSize(&width, &context.mGameViewHeight);
+    }
+    context.mFrameNumber = submit.mFrameNumber;
+    context.mpLighting = submit.mpFrameLighting;
+    context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
+    context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
+    return context;
+}
+
+meshdraw::MotionBlurCamera BlurCameraOf(Camera& camera) {
+    meshdraw::MotionBlurCamera blur;
+    blur.mpIdentity = &camera;
+    blur.mbEnabled = camera.GetFXMotionBlurActive();
+    const Matrix4 previous = MatrixInverse(camera.GetPrevViewMatrix());
+    const Matrix4& current = camera.GetWorldMatrix();
+    const Vector3 was(previous[3][0], previous[3][1], previous[3][2]);
+    const Vector3 now(current[3][0], current[3][1], current[3][2]);
+    blur.mbCheckDistance = camera.GetFXMotionBlurMovementThresholdActive();
+    blur.mDistanceThreshold = camera.GetFXMotionBlurMovementThreshold();
+    blur.mMovedDistance = (now - was).Length();
+    blur.mbCheckAngle = camera.GetFXMotionBlurRotationThresholdActive();
+    blur.mAngleThresholdDegrees = camera.GetFXMotionBlurRotationThreshold();
+    const Vector3 wasForward(previous[2][0], previous[2][1], previous[2][2]);
+    const Vector3 nowForward(current[2][0], current[2][1], current[2][2]);
+    blur.mForwardDot = Vector3::Dot(wasForward, nowForward);
+    return blur;
+}
+
+}  // namespace
+
+void RenderObject_Mesh::UpdateTransform(const Transform& transform) {
+    if (mTransformUpdateCountdown < 1)
+        return;
+    const Vector3 step = transform.mTrans - mWorldTransform.mTrans;
+    const Quaternion& a = transform.mRot;
+    const Quaternion& b = mWorldTransform.mRot;
+    const bool turned = a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
+    if (Vector3::Dot(step, step) > 0.0f || turned)
+        for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
+            group->Invalidate();
+    mPrevWorldMatrix = mWorldMatrix;
+    mWorldMatrix.SetRotationTranslation(transform.mRot, transform.mTrans);
+    const Transform inverse = transform.Inverse();
+    mInverseWorldMatrix.SetRotationTranslation(inverse.mRot, inverse.mTrans);
+    mWorldTransform = transform;
+    SetDirty(1, 0);
+    --mTransformUpdateCountdown;
+}
+
+void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) {
+    if (!mbDraw || views.mpNewest == nullptr || pViewMask == nullptr)
+        return;
+    if (mpAgent != nullptr && mpAgent->GetNode() != nullptr)
+        UpdateTransform(mpAgent->GetNode()->GetWorldTransform());
+    uint64_t mask = 0;
+    int32_t bit = 0;
+    bool unculledView = false;
+    // The views in list order; past 64 views the mask has no bits left.
+    RenderView* ordered[64];
+    const int32_t used = CollectViews(views, ordered, 64);
+    for (int32_t i = 0; i < used; ++i) {
+        RenderView* view = ordered[i];
+        if (!ViewCulls(*this, view)) {
+            unculledView = true;
+            continue;
+        }
+        if (bit >= 63)
+            break;
+        Vector4 planes[6];
+        ObjectPlanes(mWorldMatrix, *view->mParams.mpCamera, planes);
+        if (SphereMeetsPlanes(planes, mBoundingSphere.mCenter, mBoundingSphere.mRadius, mMaxScale) &&
+            BoxMeetsPlanes(planes, mBoundingBox, mMaxScale))
+            mask |= uint64_t(1) << bit;
+        ++bit;
+    }
+    // Bits count the culling views only; the top bit tells the frame that a view which does
+    // not cull sees the object, so that its late updates still run.
+    if (unculledView)
+        mask |= uint64_t(1) << 63;
+    *pViewMask = mask;
+}
+
+void RenderObject_Mesh::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
+    if (drawContext == nullptr)
+        return;
+    const MeshDrawContext context = ContextOfSubmit(*static_cast<const SceneRenderSubmit*>(drawContext));
+    if (context.mpHeap == nullptr)
+        return;
+    RenderWith(context, views, viewMask);
+}
+
+void RenderObject_Mesh::PropagateDirty() {
+    const uint8_t bits = uint8_t(mRenderDirty & 0xFF);
+    for (MeshInstance& instance : mMeshInstanceList)
+        for (MeshLODInstance& lod : instance.mLODs)
+            for (DCArray<TriangleSetInstance>& list : lod.mTriangleSets)
+                for (TriangleSetInstance& set : list)
+                    set.mDrawDirty |= bits;
+}
+
+void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderObjectViewList& views,
+                                   uint64_t viewMask) {
+    mDrawnViewCount = 0;
+    if (!mbDraw || views.mpNewest == nullptr || context.mpHeap == nullptr)
+        return;
+    Prepare(context.mpFrame, false, nullptr);
+    if (mMeshInstanceList.GetSize() == 0)
+        return;
+    LinearHeap& heap = *context.mpHeap;
+    const int32_t level = context.mTechniqueLevel;
+
+    RenderView** ordered = MeshDrawArray<RenderView*>(heap, 64);
+    MeshViewRecord* records = MeshDrawArray<MeshViewRecord>(heap, 64);
+    if (ordered == nullptr || records == nullptr)
+        return;
+    const int32_t count = CollectViews(views, ordered, 64);
+
+    // The views that accept the object, and the camera that drives the level of detail.
+    const Vector3 centre = mWorldMatrix.TransformPoint(mBoundingSphere.mCenter);
+    int32_t accepted = 0;
+    int32_t bit = 0;
+    float chosenDepth = FLT_MAX;
+    bool chosenMain = false;
+    Camera* chosen = nullptr;
+    int32_t mainRecord = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        RenderView* view = ordered[i];
+        Camera* camera = view->mParams.mpCamera;
+        const bool culled = ViewCulls(*this, view);
+        bool accept = true;
+        if (culled) {
+            accept = bit < 63 && ((viewMask >> bit) & 1u) != 0;
+            ++bit;
+        }
+        const int32_t kind = view->mParams.mViewType;
+        const float depth = camera != nullptr ? -camera->GetViewMatrix().TransformPoint(centre).z : 0.0f;
+        if (camera != nullptr && meshdraw::TakeCameraView(kind, depth, &chosenDepth, &chosenMain))
+            chosen = camera;
+        if (!accept)
+            continue;
+        MeshViewRecord& record = records[accepted];
+        record = MeshViewRecord();
+        record.mpView = view;
+        record.mKind = kind;
+        record.mDepth = depth;
+        record.mPassFlags = view->mSlotMask[0];
+        record.mViewFlags = view->mParams.mEnvLightGroupMask;
+        record.mDrawFlags = 0;
+        if (!mbLightEnvReflectionEnable)
+            record.mDrawFlags &= ~4u;
+        record.mbDepthClip = view->mParams.mbDepthClip != 0;
+        record.mbCulled = culled;
+        if (culled)
+            ObjectPlanes(mWorldMatrix, *camera, record.mPlanes);
+        if (kind == 0)
+            mainRecord = accepted;
+        ++accepted;
+    }
+
+    // The level-of-detail projection and the bones each instance needs.
+    MeshLODProjection projection;
+    if (chosen != nullptr) {
+        float horizontal = 0.0f, vertical = 0.0f;
+        chosen->GetFieldOfView(&horizontal, &vertical);
+        projection.mInvDepth = 1.0f / std::max(chosenDepth, 1e-6f);
+        const float half = std::tan(vertical * 0.5f);
+        projection.mInvTanHalfAngle = half > 0.0f ? 1.0f / half : 0.0f;
+        projection.mViewHeight = float(context.mGameViewHeight);
+    }
+    for (MeshInstance& instance : mMeshInstanceList) {
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        const K3MeshData& data = mesh->mMeshData;
+        const int32_t lods = data.mLODs.GetSize();
+        float sizes[16];
+        const int32_t kept = std::min(lods, 16);
+        for (int32_t l = 0; l < kept; ++l)
+            sizes[l] = data.mLODs[l].mPixelSize;
+        if (projection.mInvDepth > 0.0f) {
+            const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
+            instance.mBoneRequestLOD =
+                size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * kDrawGlobalLODScale, mLODBias) : -1;
+        } else {
+            instance.mBoneRequestLOD = std::clamp(mLODBias, 0, std::max(kept - 1, 0));
+        }
+    }
+
+    if (accepted == 0) {
+        mbSeenByMainView = false;
+        return;
+    }
+    mDrawnViewCount = accepted;
+    bool onlyAuxiliary = true;
+    for (int32_t i = 0; i < accepted; ++i)
+        onlyAuxiliary = onlyAuxiliary && records[i].mKind >= 1 && records[i].mKind <= 4;
+    mbSeenByMainView = !onlyAuxiliary;
+
+    const bool levelChanged = level != mTechniqueLevel;
+    if (levelChanged) {
+        if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr)
+            props->CallKeyCallbacks(Symbol("Render Scene Lightmap Data"), nullptr);
+        SetDirty(kAllDirtyBits, 0);
+        mTechniqueLevel = level;
+    }
+    if (context.mpFrame != nullptr)
+        for (TextureInstance& texture : mTextureInstances)
+            if (K3Texture* object = texture.mhTexture.GetObject())
+                context.mpFrame->RequestTexture(object, 2, 0.0f);
+
+    // The object block: the scaled world matrix and the object's constants.
+    MeshObjectDraw object;
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    const uint32_t objectMask[4] = {1u << kObjectBlockId, 0, 0, 0};
+    if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
+        blocks[kObjectBlockId] == nullptr)
+        return;
+    Matrix4 scale;
+    scale.SetScale(mScale.x, mScale.y, mScale.z);
+    mObjectBlockWorld = scale * mWorldMatrix;
+    ObjectRecord constants;
+    constants.mPreviousWorldA = mPrevWorldMatrix;
+    Color diffuse = mDiffuseColor;
+    diffuse.GammaToLinear();
+    constants.mDiffuseColor[0] = diffuse.r;
+    constants.mDiffuseColor[1] = diffuse.g;
+    constants.mDiffuseColor[2] = diffuse.b;
+    constants.mAlpha = mbConstantAlpha ? mAlphaMultiply * mAlphaStreamValue : 1.0f;
+    constants.mMaterialTime = mMaterialTime;
+    constants.mBrushScale = mBrushScale;
+    constants.mBrushNearDetail = mBrushNearDetailBias;
+    constants.mBrushFarDetail = mBrushFarDetailBias;
+    constants.mbBrushFlag = mbBrushForceEnable;
+    constants.mbBrushByVertexOff = !mbBrushScaleByVertex;
+    constants.mbReceiveShadowsDoubleSided = mbRecieveShadowsDoublesided;
+    constants.mReceiveShadowsIntensity = mRecShadowsIntensity;
+    const bool maskTest = mRenderMaskTest.mVal != 1;
+    const bool maskWrite = mRenderMaskWrite.mVal != 1;
+    if (maskTest && !maskWrite) {
+        constants.mStencilMask = 64;
+        constants.mStencilRef = mRenderMaskTest.mVal == 2 ? 64 : 0;
+    }
+    BufferObject_Fill(blocks[kObjectBlockId], mObjectBlockWorld, constants);
+
+    if ((mRenderDirty & 256u) != 0 || levelChanged)
+        RefreshMaterials(context.mpFrame, levelChanged);
+
+    // Motion blur, held off for a while after a camera cut.
+    Camera* mainCamera = mainRecord >= 0 ? records[mainRecord].mpView->mParams.mpCamera : nullptr;
+    mbMotionBlurThisFrame = false;
+    if (mainCamera != nullptr) {
+        const bool viewAllows = (records[mainRecord].mPassFlags & kMotionBlurPass) != 0;
+        mbMotionBlurThisFrame = meshdraw::AllowMotionBlur(viewAllows, mbMotionBlurEnabled, BlurCameraOf(*mainCamera),
+                                                          mpLastCamera, &mMotionBlurHoldFrames, kMotionBlurHoldFrames);
+    }
+
+    K3MaterialMeshValues meshValues;
+    meshValues.mToonOutlineColor = mToonOutlineColor;
+    meshValues.mbOverrideToonOutlineColor = mbOverrideToonOutlineColor;
+    meshValues.mLineFalloff = Vector3(mNPRLineFalloff, mNPRLineBias, mNPRLineFalloffBiasOverride);
+    meshValues.mLineAlphaFalloff = Vector3(mNPRLineAlphaFalloff, mNPRLineAlphaBias, mNPRLineAlphaFalloffBiasOverride);
+    for (const std::unique_ptr<K3MaterialInstance>& material : mMaterials)
+        material->Update(context.mpFrame, nullptr, meshValues, mMaterialTime);
+
+    if (levelChanged || mRenderDirty != 0)
+        PropagateDirty();
+    if ((mRenderDirty & 32u) != 0 || context.mPassKey != mPassKey || mPassTechnique != level)
+        SetUpPasses(level, context.mPassKey);
+
+    object.mbEnvLighting = mbLightEnvEnable;
+    object.mbMotionBlur = mbMotionBlurThisFrame;
+    object.mbBrushActive = context.mbBrushActive;
+    object.mbLinearDepth = context.mbLinearDepth;
+    for (MeshInstance& instance : mMeshInstanceList)
+        RenderMeshInstance(context, instance, object, records, accepted, projection);
+
+    mRenderDirty = 0;
+    mPrevWorldMatrix = mWorldMatrix;
+    if (mainCamera != nullptr)
+        mpLastCamera = mainCamera;
+}

@@ -1,0 +1,669 @@
+// The mesh's pass set-up (the programs of every triangle set), the draw of one mesh instance
+// and the draws of one triangle set into the lists of the views that see it: the pre-pass and
+// its "equal" re-draw, the stencil mask writes, the main, shadow, linear-depth, outline, glow
+// and velocity draws. A batch whose indices lead outside the mesh is left out, told once.
+#include <algorithm>
+#include <new>
+
+#include "core/console/ConsoleBase.h"
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/material/K3MaterialCompiledData.h"
+#include "render/material/K3MaterialData.h"
+#include "render/material/MaterialSystemTables.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+
+namespace {
+
+// Material pass types.
+enum MeshPassType : int32_t {
+    ePass_Main = 0,
+    ePass_PreZ = 1,
+    ePass_GBuffer = 3,
+    ePass_ShadowMap = 6,
+    ePass_Glow = 7,
+    ePass_Outline = 8,
+    ePass_Velocity = 9,
+    ePass_LinearDepth = 10,
+};
+
+// Draw lists of a view.
+constexpr int32_t kListPrePass = 0;
+constexpr int32_t kListMaskSecond = 1;
+constexpr int32_t kListOpaque = 5;
+constexpr int32_t kListAlpha = 6;
+constexpr int32_t kListAfterPost = 7;
+constexpr int32_t kListGlow = 10;
+constexpr int32_t kListVelocity = 11;
+constexpr int32_t kListShadow = 12;
+constexpr int32_t kListLinearDepth = 13;
+constexpr int32_t kListMaskThird = 15;
+
+constexpr int32_t kBatchBlockId = 4;
+constexpr int32_t kMeshBatchBlockId = 22;
+constexpr int32_t kLightmapTextureId = 80;
+constexpr int32_t kStaticShadowTextureId = 41;
+constexpr uint32_t kMaskStencil = 0x40;
+// Variant features (bit n is feature 37 + n) the lighting of a draw turns on.
+constexpr uint32_t kVariantEnvLighting = 1u << (41 - 37);
+constexpr uint32_t kVariantKeyLight = 1u << (43 - 37);
+
+// A copy of `value` on the frame heap, or null.
+template <class T>
+T* MeshPassHeapCopy(LinearHeap& heap, const T& value) {
+    void* block = heap.Alloc(int32_t(sizeof(T)), uint32_t(alignof(T)));
+    return block != nullptr ? new (block) T(value) : nullptr;
+}
+
+void SetMaskBit(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 31); }
+
+// An optional index (-1: none) that, when given, lies below `count`.
+bool MeshPassIndexFits(int32_t index, int32_t count) { return index == -1 || (index >= 0 && index < count); }
+
+// The set as one group: every id takes the entry of the newest group that lists it. The
+// bind cache stops walking a set at the first group that gives a program nothing it still
+// needs, so a draw whose layers are not all read by every program (lightmaps, lights,
+// material inputs) keeps its bindings in one group. Null when the heap refuses.
+K3EffectParameters* MeshPassFlatten(LinearHeap& heap, const K3EffectParameters& set) {
+    const K3EffectParameterGroup* owner[kK3EffectParameterCount] = {};
+    int32_t index[kK3EffectParameterCount] = {};
+    uint32_t mask[4] = {};
+    for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
+        const K3EffectParameterGroup* group = node->mpHead;
+        for (int32_t i = 0; i < group->mEntryCount; ++i) {
+            const int32_t id = group->GetParameterId(i);
+            if (id >= kK3EffectParameterCount || owner[id] != nullptr || group->GetKind(i) == eK3Parameter_None)
+                continue;
+            owner[id] = group;
+            index[id] = i;
+            SetMaskBit(mask, id);
+        }
+    }
+    auto* flat = MeshPassHeapCopy(heap, K3EffectParameters());
+    K3EffectParameterGroup* group = flat != nullptr ? flat->AddGroupFromMask(heap, mask) : nullptr;
+    if (group == nullptr)
+        return nullptr;
+    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
+        if (owner[id] == nullptr)
+            continue;
+        const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
+        switch (entry.mKind) {
+        case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
+        case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
+        case eK3Parameter_RenderTarget:
+        case eK3Parameter_RenderTargetFlip:
+            group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
+            break;
+        default: break;
+        }
+    }
+    return flat;
+}
+
+// The effect a material pass type draws with, or -1.
+int32_t PassEffectType(int32_t passType) {
+    const K3MaterialPassRow* row = MaterialSystemTables::GetPass(passType);
+    return row != nullptr ? row->mEffectType : -1;
+}
+
+struct TriangleSetDraw {
+    K3MaterialInstance* mpMaterial = nullptr;
+    K3EffectParameters* mpParameters = nullptr;
+    const K3GFXVertexState* mpVertexState = nullptr;
+    K3RenderInst mBase;
+    uint32_t mObjectFlags = 0;  // the lighting and pass-class flags (draw items carry no flag word yet)
+    uint32_t mVariantKey = 0;
+    int32_t mBlendMode = 0;
+    int32_t mStencilValue = 0;
+    bool mbAlpha = false;
+    bool mbAlphaDepth = false;
+    bool mbMaskWrite = false;
+    bool mbMaskTest = false;
+    bool mbOutline = false;
+    bool mbShadow = false;
+    bool mbGlow = false;
+    bool mbLinearDepth = false;
+};
+
+}  // namespace
+
+// ---- Pass set-up -------------------------------------------------------------------------
+
+K3MaterialInstance* RenderObject_Mesh::BatchMaterial(const MeshInstance& instance, const K3MeshBatch& batch) const {
+    const int32_t slot = batch.mMaterialIndex;
+    if (slot < 0 || slot >= instance.mMaterialIndices.GetSize())
+        return nullptr;
+    const int32_t index = instance.mMaterialIndices[slot];
+    if (index < 0 || size_t(index) >= mMaterials.size())
+        return nullptr;
+    return mMaterials[size_t(index)].get();
+}
+
+void RenderObject_Mesh::SetUpPasses(int32_t techniqueClass, uint32_t passKey) {
+    mPassFlags = 0;
+    for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mInstancePassFlags = 0;
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        const K3MeshData& data = mesh->mMeshData;
+        bool complete = true;
+        const int32_t lods = std::min(data.mLODs.GetSize(), instance.mLODs.GetSize());
+        for (int32_t l = 0; l < lods && complete; ++l)
+            for (int32_t k = 0; k < 2 && complete; ++k) {
+                const DCArray<K3MeshBatch>& batches = data.mLODs[l].mBatches[k];
+                DCArray<TriangleSetInstance>& sets = instance.mLODs[l].mTriangleSets[k];
+                for (int32_t i = 0; i < batches.GetSize() && i < sets.GetSize() && complete; ++i)
+                    complete = SetUpTriangleSetPasses(instance, sets[i], data, batches[i],
+                                                      BatchMaterial(instance, batches[i]), techniqueClass, passKey);
+            }
+        mPassFlags |= instance.mInstancePassFlags;
+    }
+    mPassKey = passKey;
+    mPassTechnique = techniqueClass;
+    ClearDirty(32);
+}
+
+bool RenderObject_Mesh::SetUpTriangleSetPasses(MeshInstance& instance, TriangleSetInstance& set,
+                                               const K3MeshData& data, const K3MeshBatch& batch,
+                                               K3MaterialInstance* material, int32_t techniqueClass,
+                                               uint32_t passKey) {
+    std::fill(std::begin(set.mpPrograms), std::end(set.mpPrograms), nullptr);
+    const K3MaterialCompiledData* variant = material != nullptr ? material->GetCompiledData() : nullptr;
+    if (material == nullptr || material->mpMaterialData == nullptr || variant == nullptr)
+        return true;
+    uint32_t features = 0;
+    K3MeshData::GetBatchFeatureBits(features, data, batch);
+    if (passKey != 0 && data.mVertexStreams.IsSet(6) && instance.mbHasLightmaps)
+        features |= 0x10u;
+    set.mProgramKey = K3EffectTypes::ResolveProgramFeatures(0, features, techniqueClass);
+    const int32_t blendClass = MaterialSystemTables::GetBlendModeClass(material->mEffectiveBlendMode);
+    bool found = true;
+    for (const K3MaterialPassData& pass : variant->mPasses) {
+        if (pass.mPassType < 0 || pass.mPassType >= TriangleSetInstance::kProgramSlotCount)
+            continue;
+        if (pass.mBlendMode != blendClass)
+            continue;
+        if (pass.mPassType == ePass_ShadowMap && (material->mFlags & K3MaterialInstance::eCastsShadows) == 0)
+            continue;
+        const int32_t effectType = PassEffectType(pass.mPassType);
+        K3EffectCacheProgram* program = nullptr;
+        if (effectType >= 0) {
+            const uint64_t key = K3EffectTypes::ResolveProgramFeatures(effectType, features, techniqueClass);
+            program = K3EffectCache::FindProgram(effectType, key, pass.mMaterialCrc, techniqueClass);
+        }
+        set.mpPrograms[pass.mPassType] = program;
+        instance.mInstancePassFlags |= 1u << pass.mPassType;
+        found = found && program != nullptr;
+    }
+    return found;
+}
+
+// ---- Batch checks ------------------------------------------------------------------------
+
+bool RenderObject_Mesh::CheckBatch(const MeshInstance& instance, const K3MeshData& data,
+                                   const MeshLODInstance& lodInstance, const K3MeshBatch& batch) const {
+    if (batch.mMaterialIndex >= instance.mMaterialIndices.GetSize())
+        return false;
+    if (batch.mMaterialIndex >= 0) {
+        const int32_t material = instance.mMaterialIndices[batch.mMaterialIndex];
+        if (material >= 0 && size_t(material) >= mMaterials.size())
+            return false;
+    }
+    for (int32_t slot = 0; slot < K3MeshTextureIndices::kSlotCount; ++slot) {
+        const int32_t texture = batch.mTextureIndices.mIndex[slot];
+        if (!MeshPassIndexFits(texture, instance.mTextureInstanceIndices.GetSize()))
+            return false;
+    }
+    if (!MeshPassIndexFits(batch.mBonePaletteIndex, data.mBonePalettes.GetSize()) ||
+        !MeshPassIndexFits(batch.mLocalTransformIndex, data.mLocalTransformPalettes.GetSize()))
+        return false;
+    if (lodInstance.mVertexStateIndex >= uint32_t(instance.mVertexStates.GetSize()))
+        return false;
+    const K3GFXVertexState* state = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get();
+    if (state == nullptr)
+        return false;
+    if (batch.mMinVertIndex > batch.mMaxVertIndex)
+        return false;
+    if (const K3GFXBuffer* indices = state->mpIndexBuffer.Get()) {
+        const uint64_t end = uint64_t(batch.mStartIndex) + 3u * uint64_t(batch.mNumPrimitives);
+        if (end > indices->mElementCount)
+            return false;
+    } else if (batch.mNumPrimitives != 0) {
+        return false;
+    }
+    const uint32_t vertices = state->GetVertexCount();
+    return vertices == 0 || batch.mMaxVertIndex < vertices;
+}
+
+// ---- Instance draw -----------------------------------------------------------------------
+
+void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshInstance& instance,
+                                           const MeshObjectDraw& object, MeshViewRecord* views, int32_t viewCount,
+                                           const MeshLODProjection& projection) {
+    instance.mDrawnLOD = -1;
+    if (!instance.mbVisible)
+        return;
+    D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+    if (mesh == nullptr || mesh->mMeshData.mLODs.GetSize() == 0)
+        return;
+    const K3MeshData& data = mesh->mMeshData;
+    const int32_t lodCount = data.mLODs.GetSize();
+    int32_t lod = 0;
+    if (projection.mInvDepth > 0.0f) {
+        const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
+        if (size < 1.0f)
+            return;
+        lod = data.SelectLOD(size * mLODScale);
+    }
+    lod = std::clamp(lod + mLODBias, 0, lodCount - 1);
+    const K3MeshLOD& meshLOD = data.mLODs[lod];
+    if (meshLOD.mNumPrimitives == 0 || (lod > 0 && meshLOD.mPixelSize < 1.0f))
+        return;
+    if (lod >= instance.mLODs.GetSize())
+        return;
+    MeshLODInstance& lodInstance = instance.mLODs[lod];
+    instance.mDrawnLOD = lod;
+    if (lodInstance.mVertexStateIndex < uint32_t(instance.mVertexStates.GetSize()))
+        if (K3GFXVertexState* state = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
+            if (context.mpFrame != nullptr)
+                state->PrepareForFrame(*context.mpFrame);
+
+    // The lightmaps of baked lighting, one group of the instance's parameters.
+    K3EffectParameters instanceParameters;
+    if (context.mPassKey != 0 && instance.mbHasLightmaps) {
+        uint32_t mask[4] = {};
+        K3Texture* textures[3] = {};
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == 2 && mTechniqueLevel == 0)
+                break;
+            textures[i] = instance.mhLightmaps[i].GetObject();
+            if (textures[i] != nullptr)
+                SetMaskBit(mask, kLightmapTextureId + i);
+        }
+        if (K3EffectParameterGroup* group = instanceParameters.AddGroupFromMask(*context.mpHeap, mask))
+            for (int32_t i = 0; i < 3; ++i)
+                if (textures[i] != nullptr) {
+                    group->SetTexture(kLightmapTextureId + i, textures[i]);
+                    if (context.mpFrame != nullptr)
+                        textures[i]->MarkUsed(*context.mpFrame);
+                }
+    }
+
+    for (int32_t k = 0; k < 2; ++k) {
+        const uint32_t passMask = k == 0 ? ~kShadowListMask : kShadowListMask;
+        const DCArray<K3MeshBatch>& batches = meshLOD.mBatches[k];
+        DCArray<TriangleSetInstance>& sets = lodInstance.mTriangleSets[k];
+        for (int32_t j = 0; j < sets.GetSize() && j < batches.GetSize(); ++j) {
+            TriangleSetInstance& set = sets[j];
+            if (set.mbLeftOut)
+                continue;  // its material or a texture could not be had
+            if (!set.mbBadBatch && !CheckBatch(instance, data, lodInstance, batches[j]))
+                set.mbBadBatch = true;
+            if (set.mbBadBatch) {
+                if (!set.mbBadBatchReported)
+                    ConsolePrintf("Mesh \"%s\": batch %d of list %d of LOD %d leads outside the mesh; not drawn\n",
+                                  mesh->mName.c_str(), j, k, lod);
+                set.mbBadBatchReported = true;
+                continue;
+            }
+            MeshObjectDraw withInstance = object;
+            withInstance.mParameters = object.mParameters;
+            if (instanceParameters.mpHead != nullptr)
+                withInstance.mParameters.Merge(*context.mpHeap, instanceParameters);
+            RenderTriangleSet(context, passMask, instance, lodInstance, data, batches[j], set, withInstance, views,
+                              viewCount, j + 2);
+        }
+    }
+}
+
+// ---- Triangle-set draws ------------------------------------------------------------------
+
+namespace {
+
+// The program of `slot` for this frame, or null.
+K3EffectCacheVariant* MeshPassVariant(const MeshDrawContext& context, const RenderObject_Mesh::TriangleSetInstance& set,
+                                      int32_t slot, uint32_t variantKey, int32_t level) {
+    K3EffectCacheProgram* program = set.mpPrograms[slot];
+    if (program == nullptr)
+        return nullptr;
+    const uint32_t key =
+        K3EffectTypes::ResolveVariantKey(program->mEffectType, program->mProgramFeatures, variantKey, level);
+    return K3EffectCache::GetEffectForFrame(context.mpFrame, context.mFrameNumber, program, key);
+}
+
+// Appends a copy of `draw` with `program` to list `list` of `view`; null when the view has no
+// such list or the draw has no program.
+K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst& draw,
+                             const K3EffectParameters& parameters, K3EffectCacheVariant* program, uint64_t sortKey) {
+    if (program == nullptr)
+        return nullptr;
+    RenderPass* pass = view.GetPass(list);
+    if (pass == nullptr)
+        return nullptr;
+    K3RenderInst* item = pass->NewInstWithParameters(parameters);
+    if (item == nullptr)
+        return nullptr;
+    const K3EffectParameters* copied = item->mpParameters;
+    const K3EffectParameters* passParameters = item->mpPassParameters;
+    *item = draw;
+    item->mpParameters = copied;
+    item->mpPassParameters = passParameters;
+    item->mpVariant = program;
+    item->mSortKey = sortKey;
+    return item;
+}
+
+uint64_t ProgramIdentity(const K3EffectCacheVariant* program) { return uint64_t(reinterpret_cast<uintptr_t>(program)); }
+
+}  // namespace
+
+void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32_t passMask, MeshInstance& instance,
+                                          MeshLODInstance& lodInstance, const K3MeshData& data,
+                                          const K3MeshBatch& batch, TriangleSetInstance& set,
+                                          const MeshObjectDraw& object, MeshViewRecord* views, int32_t viewCount,
+                                          int32_t order) {
+    K3MaterialInstance* material = BatchMaterial(instance, batch);
+    if (material == nullptr || (material->mFlags & K3MaterialInstance::eVisible) == 0 ||
+        (material->mFlags & K3MaterialInstance::eSetUp) == 0)
+        return;
+    LinearHeap& heap = *context.mpHeap;
+
+    // Environment-light group and the views that can take the batch.
+    const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
+    uint32_t groupBits = mEnvLightShadowCastGroups.mFlags;
+    if (group >= 0)
+        groupBits |= 1u << group;
+    uint64_t skipped = 0;
+    const bool skinned = data.mFlags.Test(0x1);
+    for (int32_t v = 0; v < viewCount && v < 64; ++v) {
+        const MeshViewRecord& record = views[v];
+        bool skip = (record.mPassFlags & passMask) == 0 || (record.mViewFlags != 0 && (record.mViewFlags & groupBits) == 0);
+        if (!skip && !skinned && mbCulling && record.mbCulled) {
+            const Sphere& sphere = batch.mBoundingSphere;
+            const float s = mMaxScale;
+            for (const Vector4& p : record.mPlanes)
+                if (p.x * s * sphere.mCenter.x + p.y * s * sphere.mCenter.y + p.z * s * sphere.mCenter.z + p.w <
+                    -(s * sphere.mRadius)) {
+                    skip = true;
+                    break;
+                }
+        }
+        if (skip)
+            skipped |= uint64_t(1) << v;
+    }
+    const int32_t counted = std::min(viewCount, 64);
+    if (counted == 0 || skipped == (counted == 64 ? ~uint64_t(0) : (uint64_t(1) << counted) - 1))
+        return;
+
+    TriangleSetDraw draw;
+    draw.mpMaterial = material;
+    draw.mBlendMode = material->mEffectiveBlendMode;
+    const int32_t blend = draw.mBlendMode;
+    draw.mbAlpha = (blend != 0 && blend != 3) || mbConstantAlpha || mbForceAsAlpha;
+    draw.mbAlphaDepth = mbZ3DAlpha && draw.mbAlpha && !WritesAlphaDepth();
+    draw.mbMaskWrite = mRenderMaskWrite.mVal != 1;
+    draw.mbMaskTest = mRenderMaskTest.mVal != 1;
+    draw.mbOutline = mbRenderToonOutline && set.mpPrograms[ePass_Outline] != nullptr;
+    draw.mbShadow = (material->mFlags & K3MaterialInstance::eCastsShadows) != 0 && set.mpPrograms[ePass_ShadowMap] != nullptr;
+    draw.mbGlow = (material->mFlags & K3MaterialInstance::eGlows) != 0 || material->mChannels.IsSet(9);
+    draw.mbLinearDepth = mbForceWriteLinearDepth && draw.mbAlpha && set.mpPrograms[ePass_LinearDepth] != nullptr &&
+                         (context.mGlobalFlags & 1u) == 0;
+    const bool isStatic = (mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0;
+
+    // Lighting: the stencil value and the group's parameters.
+    const K3EffectParameters* lighting = nullptr;
+    uint32_t lightingFlags = 0;
+    if (group >= 0 && context.mpLighting != nullptr) {
+        const FrameLightingData::Group& record = context.mpLighting->GetGroup(group);
+        if (context.mTechniqueLevel == 0) {
+            draw.mStencilValue = 1;
+            if (record.mKeyLight >= 0)
+                draw.mStencilValue = 3;
+        } else if (context.mTechniqueLevel == 1) {
+            draw.mStencilValue = 0;
+        } else {
+            draw.mStencilValue = record.mShadowStencilCode + (isStatic ? 0 : 0x20);
+        }
+        lighting = context.mpLighting->GetGroupParameters(&lightingFlags, mpEnvironmentTile, group, isStatic);
+        draw.mVariantKey |= kVariantEnvLighting;
+        if ((lightingFlags & FrameLightingData::kFlagBKeyLight) != 0)
+            draw.mVariantKey |= kVariantKeyLight;
+    }
+    AddBlendModeVariantFeatures(blend, &draw.mVariantKey);
+
+    // The set's render state, rebuilt on its dirty bit.
+    if ((set.mDrawDirty & TriangleSetInstance::kDirtyRenderState) != 0) {
+        K3RenderStateBlock state = K3RenderStateBlock::GetDefault();
+        set.mDrawFlags = meshdraw::PassClassFlags(blend);
+        state.SetValue(eRSF_DepthTest, mbZTest ? 1u : 0u);
+        state.SetValue(eRSF_DepthFunc, uint32_t(std::max(mZFunc.mZTestType - 1, 0)));
+        const bool doubleSided = (material->mFlags & K3MaterialInstance::eDoubleSided) != 0 || batch.mBatchUsage.Test(0x4);
+        state.SetValue(eRSF_CullMode, doubleSided && !draw.mbOutline ? 0u : 1u);
+        state.InitForBlendMode(blend, false);
+        state.SetValue(eRSF_ColorWriteMask, (set.mDrawFlags & 0x8000u) != 0 ? 7u : 15u);
+        if (draw.mbMaskTest && !draw.mbMaskWrite) {
+            state.SetValue(eRSF_StencilTest, 1);
+            state.SetValue(eRSF_StencilFunc, 2);
+            state.SetValue(eRSF_StencilReadMask, kMaskStencil);
+            state.SetValue(eRSF_StencilRef, mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u);
+        } else {
+            state.SetValue(eRSF_StencilTest, 0);
+            state.SetValue(eRSF_StencilFunc, 7);
+        }
+        set.mRenderState = state;
+        set.mDrawDirty &= uint8_t(~TriangleSetInstance::kDirtyRenderState);
+    }
+    draw.mObjectFlags = lightingFlags | set.mDrawFlags;
+
+    // The batch block and textures (on the frame heap, so that nothing outlives the frame).
+    uint32_t setMask[4] = {};
+    SetMaskBit(setMask, kBatchBlockId);
+    SetMaskBit(setMask, kMeshBatchBlockId);
+    K3Texture* batchTextures[2] = {};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        const int32_t index = batch.mTextureIndices.mIndex[slot];
+        if (index < 0)
+            continue;
+        const int32_t texture = instance.mTextureInstanceIndices[index];
+        if (texture >= 0 && texture < mTextureInstances.GetSize())
+            batchTextures[slot] = mTextureInstances[texture].mhTexture.GetObject();
+        if (batchTextures[slot] != nullptr)
+            SetMaskBit(setMask, slot == 0 ? kLightmapTextureId : kStaticShadowTextureId);
+    }
+    K3EffectParameters* parameters = MeshPassHeapCopy(heap, object.mParameters);
+    if (parameters == nullptr)
+        return;
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    K3EffectParameterGroup* setGroup = parameters->AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, setMask);
+    if (setGroup == nullptr)
+        return;
+    if (float* block = static_cast<float*>(blocks[kBatchBlockId])) {
+        std::fill(block, block + 28, 0.0f);
+        const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+        std::copy(identity, identity + 4, block);
+        std::copy(identity, identity + 4, block + 4);
+        for (int32_t t = 0; t < 4; ++t) {
+            const K3MeshTexCoordTransform& transform = data.mTexCoordTransforms[t];
+            block[8 + 4 * t] = transform.mScale.x;
+            block[9 + 4 * t] = transform.mScale.y;
+            block[10 + 4 * t] = transform.mOffset.x;
+            block[11 + 4 * t] = transform.mOffset.y;
+        }
+        block[24] = instance.mLightmapScale;
+    }
+    for (int32_t slot = 0; slot < 2; ++slot)
+        if (batchTextures[slot] != nullptr)
+            setGroup->SetTexture(slot == 0 ? kLightmapTextureId : kStaticShadowTextureId, batchTextures[slot]);
+    set.mDrawDirty &= uint8_t(~(TriangleSetInstance::kDirtyBatchBlock | TriangleSetInstance::kDirtyTextures));
+    if (lighting != nullptr)
+        parameters->Merge(heap, *lighting);
+    if (material->mParameterGroup.mpBlock != nullptr)
+        parameters->AddCopyWithMask(heap, material->mParameterGroup, material->mParameterMask);
+    if (context.mpFrame != nullptr)
+        setGroup->MarkUsed(context.mpFrame);
+    parameters = MeshPassFlatten(heap, *parameters);
+    if (parameters == nullptr)
+        return;
+
+    // The base draw.
+    K3RenderInst& base = draw.mBase;
+    base.mpVertexState = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get();
+    base.SetVertexRange(batch.mMinVertIndex, batch.mMaxVertIndex - batch.mMinVertIndex + 1);
+    if (batch.mNumPrimitives != 0)
+        base.SetPrimitives(4, batch.mStartIndex, batch.mNumPrimitives, 1);
+    base.mRenderState = set.mRenderState;
+    const int32_t sortClass = draw.mbAlpha ? 2 : meshdraw::SortClassOfBlendMode(blend);
+    const int32_t level = context.mTechniqueLevel;
+    const bool alphaTestMode = blend == 3 || blend == 4 || (blend >= 11 && blend <= 14);
+    const bool opaqueMode = blend == 0;
+
+    for (int32_t v = 0; v < counted; ++v) {
+        if ((skipped >> v) & 1u)
+            continue;
+        MeshViewRecord& record = views[v];
+        RenderView& view = *record.mpView;
+        const uint32_t P = record.mPassFlags & passMask;
+        const bool main = record.mKind == 0;
+        const float depth = record.mDepth;
+        const bool prePass = (P & 1u) != 0 && mbZWrite && !draw.mbAlpha && !mbRenderAfterPostEffects && !mbRecieveShadowsDecal;
+        const bool depthWrite = (!prePass && !draw.mbAlpha && mbZWrite) || (draw.mbAlpha && WritesAlphaDepth());
+        const int32_t L = mbRenderAfterPostEffects ? kListAfterPost : draw.mbAlpha ? kListAlpha : kListOpaque;
+        const bool H = ((P >> L) & 1u) != 0;
+
+        K3RenderInst viewDraw = base;
+        viewDraw.mRenderState.SetValue(eRSF_DepthClip, record.mbDepthClip ? 1u : 0u);
+        K3EffectParameters* viewParameters = parameters;
+        if (record.mFacingParameters.mpHead != nullptr) {
+            viewParameters = MeshPassHeapCopy(heap, *parameters);
+            if (viewParameters == nullptr)
+                continue;
+            viewParameters->Merge(heap, record.mFacingParameters);
+            viewParameters = MeshPassFlatten(heap, *viewParameters);
+            if (viewParameters == nullptr)
+                continue;
+        }
+        const uint32_t key = draw.mVariantKey;
+        auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
+
+        // 1: depth-writing alpha.
+        const bool row1 = H && draw.mbAlpha && draw.mbAlphaDepth;
+        if (row1) {
+            K3RenderInst d = viewDraw;
+            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            K3EffectCacheVariant* p = program(ePass_PreZ);
+            MeshPassAppend(view, L, d, *viewParameters, p, meshdraw::SortKeyBlended(sortClass, mRenderLayer, 0, depth));
+        }
+        // 2: the pre-pass, writing the stencil value (and the mask bit).
+        if (prePass && !row1) {
+            K3RenderInst d = viewDraw;
+            const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
+            d.mRenderState.SetValue(eRSF_StencilTest, 1);
+            d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
+            d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) | (governing == 2 ? kMaskStencil : 0u));
+            d.mRenderState.SetValue(eRSF_StencilWriteMask, draw.mbMaskWrite ? 0x7Fu : 0x3Fu);
+            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            const int32_t slot = !object.mbBrushActive && object.mbLinearDepth ? ePass_PreZ : ePass_GBuffer;
+            K3EffectCacheVariant* p = program(slot);
+            MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
+                           meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p)));
+        }
+        // 4 and 5: the mask stencil writes.
+        if (!prePass && draw.mbMaskWrite && (P & 3u) != 0) {
+            K3RenderInst d = viewDraw;
+            d.mRenderState.SetValue(eRSF_DepthWrite, 0);
+            d.mRenderState.SetValue(eRSF_StencilTest, 1);
+            d.mRenderState.SetValue(eRSF_StencilFunc, 7);
+            d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
+            d.mRenderState.SetValue(eRSF_StencilRef, mRenderMaskWrite.mVal == 2 ? kMaskStencil : 0u);
+            d.mRenderState.SetValue(eRSF_StencilWriteMask, kMaskStencil);
+            K3EffectCacheVariant* p = program(ePass_PreZ);
+            const int32_t list = (P & 1u) != 0 ? kListPrePass : kListMaskSecond;
+            const bool row4 = MeshPassAppend(view, list, d, *viewParameters, p, meshdraw::SortKeyDepth(depth)) != nullptr;
+            if (row4 && ((P >> kListMaskThird) & 1u) != 0)
+                MeshPassAppend(view, kListMaskThird, d, *viewParameters, p, meshdraw::SortKeyDepth(depth));
+        }
+        // 6: the main draw.
+        if (H && (depthWrite || mbColorWrite)) {
+            K3RenderInst d = viewDraw;
+            const bool alphaTested = depthWrite && !opaqueMode;
+            uint64_t sortKey = 0;
+            K3EffectCacheVariant* p = program(ePass_Main);
+            if (!draw.mbAlpha && alphaTested) {
+                d.mRenderState.SetValue(eRSF_StencilTest, 1);
+                d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
+                d.mRenderState.SetValue(eRSF_StencilWriteMask, 0x3F);
+                if (draw.mbMaskTest && !draw.mbMaskWrite) {
+                    d.mRenderState.SetValue(eRSF_StencilFunc, 2);
+                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) |
+                                                                 (mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u));
+                } else {
+                    d.mRenderState.SetValue(eRSF_StencilFunc, 7);
+                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
+                }
+            }
+            d.mRenderState.SetValue(eRSF_DepthWrite, depthWrite ? 1u : 0u);
+            if (prePass) {
+                d.mRenderState.SetValue(eRSF_DepthFunc, 2);
+                d.mRenderState.SetValue(eRSF_AlphaTest, 0);
+            }
+            if (!mbColorWrite)
+                d.mRenderState.SetValue(eRSF_ColorWriteMask, 0);
+            if (draw.mbAlpha) {
+                sortKey = meshdraw::SortKeyBlended(sortClass, mRenderLayer, order, depth);
+            } else {
+                const float distance = depthWrite ? mMaxScale * batch.mBoundingSphere.mRadius + depth : 1000.0f;
+                const int32_t value = alphaTested && (draw.mbMaskTest || draw.mbMaskWrite) ? mRenderLayer : 0;
+                sortKey = meshdraw::SortKeyOpaque(sortClass, value, distance, ProgramIdentity(p));
+            }
+            MeshPassAppend(view, L, d, *viewParameters, p, sortKey);
+        }
+        // 8: the shadow map.
+        if (((P >> kListShadow) & 1u) != 0 && draw.mbShadow) {
+            K3RenderInst d = viewDraw;
+            d.mRenderState.SetValue(eRSF_FrontClockwise, context.mShadowFaceWinding);
+            if (alphaTestMode && (record.mKind == 3 || record.mKind == 4)) {
+                d.mRenderState.SetValue(eRSF_AlphaToCoverage, 1);
+            } else if (mTechniqueLevel == 3) {
+                d.mRenderState.SetValue(eRSF_SlopeDepthBias, 1);
+                d.mRenderState.SetValue(eRSF_ConstantDepthBias, 1);
+            }
+            MeshPassAppend(view, kListShadow, d, *viewParameters, program(ePass_ShadowMap), meshdraw::SortKeyDepth(depth));
+        }
+        // 9: forced linear depth.
+        if (((P >> kListLinearDepth) & 1u) != 0 && draw.mbLinearDepth) {
+            K3RenderInst d = viewDraw;
+            d.mRenderState.SetValue(eRSF_DepthWrite, 0);
+            d.mRenderState.SetValue(eRSF_DepthTest, 1);
+            d.mRenderState.SetValue(eRSF_DepthFunc, 3);
+            d.mRenderState.SetValue(eRSF_BlendEnable, 0);
+            MeshPassAppend(view, kListLinearDepth, d, *viewParameters, program(ePass_LinearDepth),
+                           meshdraw::SortKeyDepth(depth));
+        }
+        // 10: the toon outline.
+        if (mbColorWrite && H && draw.mbOutline) {
+            K3RenderInst d = viewDraw;
+            d.mRenderState.SetValue(eRSF_DepthWrite, !draw.mbAlpha && mbZWrite ? 1u : 0u);
+            K3EffectCacheVariant* p = program(ePass_Outline);
+            const uint64_t sortKey = draw.mbAlpha ? meshdraw::SortKeyBlended(sortClass, mRenderLayer, 1, depth)
+                                                  : meshdraw::SortKeyOpaque(0, -32768, depth, ProgramIdentity(p));
+            MeshPassAppend(view, L, d, *viewParameters, p, sortKey);
+        }
+        // 11: glow.
+        if (mbColorWrite && draw.mbGlow && ((P >> kListGlow) & 1u) != 0)
+            MeshPassAppend(view, kListGlow, viewDraw, *viewParameters, program(ePass_Glow), meshdraw::SortKeyDepth(depth));
+        // 12: velocity.
+        if (mbColorWrite && main && object.mbMotionBlur && set.mpPrograms[ePass_Velocity] != nullptr)
+            MeshPassAppend(view, kListVelocity, viewDraw, *viewParameters, program(ePass_Velocity),
+                           meshdraw::SortKeyDepth(depth));
+    }
+}

@@ -1,0 +1,160 @@
+// The mesh effects: "Mesh" (SCENE_PASS_MAIN: the colour draw), "ScenePreZ" (SCENE_PASS_PREZ:
+// depth only, for the pre-pass and the stencil mask writes) and "SceneGBuffer"
+// (SCENE_PASS_GBUFFER: depth with the view-space normal, the pre-pass of the brush path).
+// Vertices: position, normal and first texture coordinate; a second coordinate for lightmaps.
+// The colour is the material's first input (Sampler_sMaterialInput0) times the object's
+// diffuse colour. Features:
+//   SKINNING_ON     four bones a vertex from the skinning block (three rows a bone);
+//   SKINNING_SINGLE one bone a vertex (the first index, weight 1);
+//   LGT_TEXTURE     baked light from the first lightmap through the batch's lightmap transform;
+//   ENV_LIGHTING    the light-environment block's ambient term;
+//   ENV_KEY_LIGHT   and its key (directional) light.
+// Techniques: K3_TECH_HIGH lights per pixel with a specular highlight, K3_TECH_MEDIUM per
+// pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel, K3_TECH_LOW per vertex.
+#define K3_USE_BufferCamera b0
+#define K3_USE_BufferObject b1
+#define K3_USE_BufferBatch b2
+#define K3_USE_BufferLightEnv b3
+#define K3_USE_BufferSkinning b4
+#include "ParameterBlocks.hlsli"
+
+#ifdef SCENE_PASS_MAIN
+Texture2D Sampler_sMaterialInput0 : register(t0);
+SamplerState Sampler_sMaterialInput0Sampler : register(s0);
+#ifdef LGT_TEXTURE
+Texture2D Sampler_sLightMap0 : register(t1);
+SamplerState Sampler_sLightMap0Sampler : register(s1);
+#endif
+#endif
+
+struct VSInput {
+    float3 position : POSITION;
+    float3 normal : NORMAL;
+    float2 uv : TEXCOORD0;
+#ifdef LGT_TEXTURE
+    float2 lightmapUV : TEXCOORD1;
+#endif
+#if defined(SKINNING_ON) || defined(SKINNING_SINGLE)
+    float4 blendWeights : BLENDWEIGHT;
+    float4 blendIndices : BLENDINDICES;
+#endif
+};
+
+struct VSOutput {
+    float4 position : SV_Position;
+    float3 normal : NORMAL;
+    float3 world : TEXCOORD2;
+    float2 uv : TEXCOORD0;
+    float2 lightmapUV : TEXCOORD1;
+    float3 vertexLight : COLOR0;
+};
+
+#if defined(SKINNING_ON) || defined(SKINNING_SINGLE)
+// The skinned local position and normal: the weighted bones' three rows each.
+void Skin(VSInput input, out float4 local, out float3 normal) {
+    const float4 position = float4(input.position, 1.0);
+    float3 p = float3(0.0, 0.0, 0.0);
+    float3 n = float3(0.0, 0.0, 0.0);
+#ifdef SKINNING_SINGLE
+    const int count = 1;
+    const float4 weights = float4(1.0, 0.0, 0.0, 0.0);
+#else
+    const int count = 4;
+    const float4 weights = input.blendWeights;
+#endif
+    [unroll] for (int i = 0; i < count; ++i) {
+        const int bone = int(input.blendIndices[i]) * 3;
+        const float w = weights[i];
+        p += w * float3(dot(sSkinningMatrices[bone], position), dot(sSkinningMatrices[bone + 1], position),
+                        dot(sSkinningMatrices[bone + 2], position));
+        n += w * float3(dot(sSkinningMatrices[bone].xyz, input.normal), dot(sSkinningMatrices[bone + 1].xyz, input.normal),
+                        dot(sSkinningMatrices[bone + 2].xyz, input.normal));
+    }
+    local = float4(p, 1.0);
+    normal = n;
+}
+#endif
+
+#ifdef SCENE_PASS_MAIN
+// The light reaching a surface of normal `n` at `world` from the group's ambient and key light.
+float3 EnvironmentLight(float3 n, float3 world) {
+    float3 light = float3(0.0, 0.0, 0.0);
+#ifdef ENV_LIGHTING
+    light += sLightEnvAmbientColorSH[0].rgb;
+#ifdef ENV_KEY_LIGHT
+    // The block holds the direction towards the key light.
+    const float3 toLight = normalize(sLightEnvKeyDirection);
+    float facing = dot(n, toLight);
+#ifdef K3_TECH_MEDIUM
+    // The key light wraps around the terminator: (x, y) = (1, w) / (w + 1).
+    facing = facing * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y;
+#endif
+    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing));
+#ifdef K3_TECH_HIGH
+    const float3 toEye = normalize(sCameraPosition - world);
+    const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
+    light += sLightEnvKeyColor * (sLightEnvKeySpecularIntensity * highlight * step(0.0, facing));
+#endif
+#endif
+#else
+    light = float3(1.0, 1.0, 1.0);
+#endif
+    return light;
+}
+#endif
+
+VSOutput VSMain(VSInput input) {
+    VSOutput output;
+#if defined(SKINNING_ON) || defined(SKINNING_SINGLE)
+    float4 local;
+    float3 localNormal;
+    Skin(input, local, localNormal);
+#else
+    const float4 local = float4(input.position, 1.0);
+    const float3 localNormal = input.normal;
+#endif
+    const float3 world = float3(dot(sWorldMatrix[0], local), dot(sWorldMatrix[1], local), dot(sWorldMatrix[2], local));
+    const float3 normal = float3(dot(sWorldMatrix[0].xyz, localNormal), dot(sWorldMatrix[1].xyz, localNormal),
+                                 dot(sWorldMatrix[2].xyz, localNormal));
+    output.position = mul(sViewProjectionMatrix, float4(world, 1.0));
+    output.normal = normal;
+    output.world = world;
+    output.uv = input.uv;
+#ifdef LGT_TEXTURE
+    output.lightmapUV = input.lightmapUV * sLightmapTransform.xy + sLightmapTransform.zw;
+#else
+    output.lightmapUV = float2(0.0, 0.0);
+#endif
+#if defined(SCENE_PASS_MAIN) && defined(K3_TECH_LOW)
+    output.vertexLight = EnvironmentLight(normalize(normal), world);
+#else
+    output.vertexLight = float3(1.0, 1.0, 1.0);
+#endif
+    return output;
+}
+
+#if defined(SCENE_PASS_MAIN)
+float4 PSMain(VSOutput input) : SV_Target0 {
+    const float4 albedo = Sampler_sMaterialInput0.Sample(Sampler_sMaterialInput0Sampler, input.uv);
+#ifdef K3_TECH_LOW
+    float3 light = input.vertexLight;
+#else
+    float3 light = EnvironmentLight(normalize(input.normal), input.world);
+#endif
+#ifdef LGT_TEXTURE
+    light += Sampler_sLightMap0.Sample(Sampler_sLightMap0Sampler, input.lightmapUV).rgb * sBatchLightmapIntensity;
+#endif
+    return float4(albedo.rgb * sObjectDiffuseColor * light, albedo.a * sObjectAlpha);
+}
+#elif defined(SCENE_PASS_GBUFFER)
+// The view-space normal in [0, 1] (the depth comes with the draw).
+float4 PSMain(VSOutput input) : SV_Target0 {
+    const float3 n = normalize(mul((float3x3)sViewMatrix, normalize(input.normal)));
+    return float4(n * 0.5 + 0.5, 1.0);
+}
+#else
+// Depth only: the colour writes are masked by the draw.
+float4 PSMain(VSOutput input) : SV_Target0 {
+    return float4(0.0, 0.0, 0.0, 1.0);
+}
+#endif

@@ -1,0 +1,425 @@
+// The mesh's per-frame draw on a headless device: the rules it applies (projected size, level
+// choice, the camera that drives it, the motion-blur hold after a cut, sort keys), the batch
+// feature bits, the culling masks of the views, and the draws of a triangle set into the
+// lists of the views (pre-pass and "equal" re-draw, stencil mask writes and tests, the second
+// batch list kept for shadow lists, bad batches left out once with a console line).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "gpu/HeadlessDevice.h"
+#include "render/debug/DrawTestSupport.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/mesh/MeshDrawRecords.h"
+#include "render/mesh/MeshDrawTestSupport.h"
+#include "render/mesh/data/K3MeshData.h"
+#include "resource/handles/ResourceOperations.h"
+
+namespace meshdrawtest_headless {
+
+using namespace meshdrawtest;
+
+// ---- Rules -------------------------------------------------------------------------------
+
+TEST(MeshDrawRules, LevelOfDetailFollowsTheProjectedSize) {
+    const float sizes[] = {0.0f, 100.0f, 20.0f};
+    struct Case {
+        float size;
+        int32_t bias;
+        int32_t lod;
+    } cases[] = {{150.0f, 0, 0}, {50.0f, 0, 1}, {10.0f, 0, 2}, {150.0f, 1, 1}, {10.0f, 5, 2}, {150.0f, -3, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(meshdraw::ChooseLOD(sizes, 3, c.size, c.bias), c.lod) << c.size << " " << c.bias;
+    EXPECT_EQ(meshdraw::ChooseLOD(sizes, 1, 10.0f, 0), 0);
+
+    // 90 degrees: tan of the half angle is 1; a sphere of radius 1 at depth 10 covers
+    // tan(asin(0.1)) of the half height.
+    MeshLODProjection projection{0.1f, 1.0f, 720.0f};
+    EXPECT_NEAR(meshdraw::ProjectedSize(1.0f, projection), std::tan(std::asin(0.1f)) * 720.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(meshdraw::ProjectedSize(20.0f, projection), 720.0f);  // the camera is inside it
+    EXPECT_LT(meshdraw::ProjectedSize(0.001f, projection), 1.0f);
+}
+
+TEST(MeshDrawRules, TheLaterMainViewDrivesTheLevelEvenBehindANearerShadowView) {
+    struct View {
+        int32_t kind;
+        float depth;
+    };
+    struct Case {
+        std::vector<View> views;
+        int32_t chosen;
+    } cases[] = {
+        {{{1, 2.0f}, {0, 9.0f}}, 1},            // the main view behind a nearer shadow view
+        {{{0, 9.0f}, {1, 2.0f}}, 0},            // a shadow view after it changes nothing
+        {{{0, 9.0f}, {0, 12.0f}}, 1},           // of two main views the later one
+        {{{2, 5.0f}, {1, 3.0f}, {3, 4.0f}}, 1}, // no main view: the nearest
+    };
+    for (const Case& c : cases) {
+        float depth = 3.4028235e38f;
+        bool main = false;
+        int32_t chosen = -1;
+        for (size_t i = 0; i < c.views.size(); ++i)
+            if (meshdraw::TakeCameraView(c.views[i].kind, c.views[i].depth, &depth, &main))
+                chosen = int32_t(i);
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
+TEST(MeshDrawRules, ACameraCutHoldsMotionBlurOffForFortyDraws) {
+    meshdraw::MotionBlurCamera first, second;
+    first.mpIdentity = &first;
+    first.mbEnabled = true;
+    second = first;
+    second.mpIdentity = &second;
+    const void* last = &first;
+    int32_t hold = 0;
+    EXPECT_TRUE(meshdraw::AllowMotionBlur(true, true, first, last, &hold, 40));
+    // The cut: the next 40 draws with the new camera have no blur, the 41st has.
+    for (int32_t draw = 1; draw <= 40; ++draw) {
+        EXPECT_FALSE(meshdraw::AllowMotionBlur(true, true, second, last, &hold, 40)) << draw;
+        last = &second;
+    }
+    EXPECT_TRUE(meshdraw::AllowMotionBlur(true, true, second, last, &hold, 40));
+    // A jump past the distance threshold is a cut too; the view or object refusing is no cut.
+    second.mbCheckDistance = true;
+    second.mDistanceThreshold = 1.0f;
+    second.mMovedDistance = 1.5f;
+    EXPECT_FALSE(meshdraw::AllowMotionBlur(true, true, second, last, &hold, 40));
+    EXPECT_EQ(hold, 39);
+    hold = 0;
+    second.mMovedDistance = 0.5f;
+    EXPECT_FALSE(meshdraw::AllowMotionBlur(false, true, second, last, &hold, 40));
+    EXPECT_EQ(hold, 0);
+}
+
+TEST(MeshDrawRules, BatchFeatureBitsAndKeySuffix) {
+    struct Case {
+        int32_t textures[2];
+        uint32_t usage;
+        uint32_t meshFlags;
+        uint32_t bits;
+    } cases[] = {
+        {{-1, -1}, 0x0, 0x0, 0x0},  {{0, -1}, 0x0, 0x0, 0x10}, {{0, 1}, 0x0, 0x0, 0x30},
+        {{-1, 1}, 0x0, 0x0, 0x0},   {{-1, -1}, 0x1, 0x0, 0x2}, {{-1, -1}, 0x3, 0x0, 0x6},
+        {{0, -1}, 0x1, 0x20, 0x1A}, {{-1, -1}, 0x2, 0x20, 0x0},
+    };
+    for (const Case& c : cases) {
+        K3MeshData data;
+        data.mFlags.mFlags = c.meshFlags;
+        K3MeshBatch batch;
+        batch.mTextureIndices.mIndex[0] = c.textures[0];
+        batch.mTextureIndices.mIndex[1] = c.textures[1];
+        batch.mBatchUsage.mFlags = c.usage;
+        uint32_t bits = 0;
+        K3MeshData::GetBatchFeatureBits(bits, data, batch);
+        EXPECT_EQ(bits, c.bits) << c.textures[0] << " " << c.textures[1] << " " << c.usage << " " << c.meshFlags;
+    }
+    EXPECT_EQ(std::string(AppendKeySuffix(String("Render"), "Alpha").c_str()), "Render - Alpha");
+}
+
+TEST(MeshDrawRules, SortKeysOrderAsTheirFieldsSay) {
+    // Blended: far first within a layer; the layer above the depth.
+    EXPECT_GT(meshdraw::SortKeyBlended(2, 0, 0, 5.0f), meshdraw::SortKeyBlended(2, 0, 0, 50.0f));
+    EXPECT_GT(meshdraw::SortKeyBlended(2, 1, 0, 150.0f), meshdraw::SortKeyBlended(2, 0, 0, 5.0f));
+    EXPECT_EQ(meshdraw::SortKeyDepth(200.0f), uint64_t(1023) << 36);
+    EXPECT_EQ(meshdraw::SortKeyDepth(-4.0f), 0u);
+    EXPECT_LT(meshdraw::SortKeyOpaque(0, 0, 5.0f, 0), meshdraw::SortKeyOpaque(0, 0, 50.0f, 0));
+    EXPECT_NE(meshdraw::SortKeyPreZ(false, 0, false, 1.0f, 0) & (uint64_t(1) << 62), 0u);
+    EXPECT_EQ(meshdraw::SortKeyPreZ(false, 0, true, 1.0f, 0) & (uint64_t(1) << 62), 0u);
+}
+
+// ---- Frames ------------------------------------------------------------------------------
+
+class MeshDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GFXPlatformContext_DX11::Create(&mDevice), nullptr);
+        mpServices = std::make_unique<drawtest::DrawServices>();
+        ASSERT_TRUE(mpServices->mbPackageLoaded);
+        Meta_RegisterResourceOperations();
+        mpMaterialData = PassMaterialData();
+        mGraph.SetGameViewSize(256, 256);
+        mpScene = mGraph.CreateEmptyScene();
+    }
+    void TearDown() override {
+        mpMesh.reset();
+        mGraph.Reset();
+        mHeap.Reset();
+        mpServices.reset();
+        GFXPlatformContext_DX11::Destroy();
+    }
+
+    // A mesh of the box with `main` and `shadow` batches at the origin.
+    RenderObject_Mesh& MakeMesh(int32_t main, int32_t shadow) {
+        mpMesh = std::make_unique<RenderObject_Mesh>();
+        // A new name each time: the cache keeps one object per name.
+        const std::string name = "box" + std::to_string(++mMeshCount) + ".d3dmesh";
+        mpMaterial = GiveMaterial(*mpMesh, BoxMesh(name.c_str(), 1.0f, main, shadow), mpMaterialData.get());
+        mpMesh->mTechniqueLevel = 2;
+        return *mpMesh;
+    }
+
+    // A view of `kind` through `camera` (null: no culling) with a pass in each of `lists`.
+    RenderView* MakeView(int32_t kind, Camera* camera, std::initializer_list<int32_t> lists) {
+        RenderViewParams params;
+        params.mpCamera = camera;
+        params.mViewType = kind;
+        params.mbCullObjects = camera != nullptr ? 1 : 0;
+        RenderView* view = mGraph.CreateView(mpScene, params);
+        for (int32_t list : lists) {
+            RenderPassParams pass(-1);
+            pass.mSlot = list;
+            pass.mKind = GetRenderPassSlotKind(list);
+            pass.mWidth = pass.mHeight = 256;
+            view->AddPass(pass, mUses);
+        }
+        return view;
+    }
+
+    MeshDrawContext Context() {
+        MeshDrawContext context;
+        context.mpHeap = &mHeap;
+        context.mFrameNumber = 1;
+        context.mTechniqueLevel = 2;
+        context.mGameViewHeight = 256;
+        return context;
+    }
+
+    // The draws of one list of `view`, oldest first.
+    static std::vector<K3RenderInst*> Draws(RenderView* view, int32_t list) {
+        std::vector<K3RenderInst*> items;
+        RenderPass* pass = view->GetPass(list);
+        for (K3RenderInst* item = pass != nullptr ? pass->mDraws.mpDrawItems : nullptr; item; item = item->mpNext)
+            items.insert(items.begin(), item);
+        return items;
+    }
+
+    void Draw(const std::vector<RenderView*>& views, uint64_t mask = ~uint64_t(0)) {
+        ViewList list(views);
+        mpMesh->RenderWith(Context(), list.mList, mask);
+    }
+
+    HeadlessDevice mDevice;
+    std::unique_ptr<drawtest::DrawServices> mpServices;
+    std::unique_ptr<K3MaterialData> mpMaterialData;
+    std::unique_ptr<RenderObject_Mesh> mpMesh;
+    K3MaterialInstance* mpMaterial = nullptr;
+    int32_t mMeshCount = 0;
+    LinearHeap mHeap{1 << 20};
+    FrameRenderTargets mUses{mHeap, 256, 256, 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, nullptr};
+    RenderScene* mpScene = nullptr;
+    Camera mFront, mBehind;
+};
+
+TEST_F(MeshDraw, CullingViewsTakeMaskBitsInOrderAndViewsWithoutCullingTakeNone) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    Aim(mBehind, Vector3(0, 0, 10), Vector3(0, 0, 20));  // looks away from the box
+    RenderView* seeing = MakeView(0, &mFront, {5});
+    RenderView* unculled = MakeView(0, nullptr, {5});
+    RenderView* away = MakeView(1, &mBehind, {12});
+    ViewList list({seeing, unculled, away});
+    uint64_t mask = ~uint64_t(0);
+    mesh.CullViews(list.mList, &mask);
+    // Bit 0: the first culling view sees it; bit 1: the second does not; the top bit tells
+    // that a view without culling takes it anyway.
+    EXPECT_EQ(mask, uint64_t(1) | uint64_t(1) << 63);
+
+    mesh.mbCulling = false;
+    mask = ~uint64_t(0);
+    mesh.CullViews(list.mList, &mask);
+    EXPECT_EQ(mask, uint64_t(1) << 63);
+
+    // Drawing with the first mask: the view looking away gets nothing.
+    mesh.mbCulling = true;
+    Draw({seeing, unculled, away}, uint64_t(1) | uint64_t(1) << 63);
+    EXPECT_EQ(mesh.mDrawnViewCount, 2);
+    EXPECT_EQ(Draws(seeing, 5).size(), 1u);
+    EXPECT_EQ(Draws(unculled, 5).size(), 1u);
+    EXPECT_TRUE(mesh.mbSeenByMainView);
+}
+
+TEST_F(MeshDraw, AnOpaqueBatchWithAPrePassDrawsTwiceTheSecondTimeWithEqualDepth) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {0, 5});
+    Draw({view});
+    ASSERT_EQ(Draws(view, 0).size(), 1u);
+    ASSERT_EQ(Draws(view, 5).size(), 1u);
+    const K3RenderInst& pre = *Draws(view, 0)[0];
+    const K3RenderInst& main = *Draws(view, 5)[0];
+    EXPECT_EQ(pre.mRenderState.GetValue(eRSF_DepthWrite), 1u);
+    EXPECT_EQ(pre.mRenderState.GetValue(eRSF_StencilTest), 1u);
+    EXPECT_EQ(pre.mRenderState.GetValue(eRSF_StencilPassOp), 2u);
+    EXPECT_EQ(pre.mRenderState.GetValue(eRSF_StencilWriteMask), 0x3Fu);
+    EXPECT_EQ(main.mRenderState.GetValue(eRSF_DepthFunc), 2u);  // equal
+    EXPECT_EQ(main.mRenderState.GetValue(eRSF_DepthWrite), 0u);
+    EXPECT_EQ(main.mRenderState.GetValue(eRSF_AlphaTest), 0u);
+    EXPECT_EQ(main.mPrimitiveType, 4);
+    EXPECT_EQ(main.mPrimitiveCount, 12);
+    EXPECT_NE(pre.mpVariant, nullptr);
+    EXPECT_NE(main.mpVariant, pre.mpVariant);  // "Main" and "PreZ" programs
+    // The instance found programs for the main, pre-pass and G-buffer types.
+    EXPECT_EQ(mesh.mPassFlags, (1u << 0) | (1u << 1) | (1u << 3));
+
+    // Without the pre-pass list the main draw writes depth and tests "less or equal".
+    RenderView* plain = MakeView(0, &mFront, {5});
+    Draw({plain});
+    ASSERT_EQ(Draws(plain, 5).size(), 1u);
+    EXPECT_EQ(Draws(plain, 5)[0]->mRenderState.GetValue(eRSF_DepthWrite), 1u);
+    EXPECT_EQ(Draws(plain, 5)[0]->mRenderState.GetValue(eRSF_DepthFunc), 3u);
+}
+
+TEST_F(MeshDraw, StencilMaskWritesAndTests) {
+    struct Case {
+        int32_t write;
+        int32_t test;
+        uint32_t ref;       // of the stencil draw (write) or the base state (test)
+        bool stencilDraw;   // a mask stencil draw in list 1
+    } cases[] = {{2, 1, 0x40, true}, {3, 1, 0x0, true}, {1, 2, 0x40, false}, {1, 3, 0x0, false}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mRenderMaskWrite.mVal = c.write;
+        mesh.mRenderMaskTest.mVal = c.test;
+        RenderView* view = MakeView(0, &mFront, {1, 5});  // no pre-pass list
+        Draw({view});
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.write << c.test;
+        const K3RenderInst& main = *Draws(view, 5)[0];
+        if (c.stencilDraw) {
+            ASSERT_EQ(Draws(view, 1).size(), 1u) << c.write;
+            const K3RenderInst& mask = *Draws(view, 1)[0];
+            EXPECT_EQ(mask.mRenderState.GetValue(eRSF_StencilRef), c.ref);
+            EXPECT_EQ(mask.mRenderState.GetValue(eRSF_StencilWriteMask), 0x40u);
+            EXPECT_EQ(mask.mRenderState.GetValue(eRSF_StencilFunc), 7u);
+            EXPECT_EQ(mask.mRenderState.GetValue(eRSF_DepthWrite), 0u);
+        } else {
+            EXPECT_TRUE(Draws(view, 1).empty());
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_StencilTest), 1u);
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_StencilFunc), 2u);  // equal
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_StencilReadMask), 0x40u);
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_StencilRef), c.ref);
+        }
+    }
+}
+
+TEST_F(MeshDraw, TheSecondBatchListReachesShadowListsOnly) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 2);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {5, 12});
+    Draw({view});
+    // One main draw from the first list; the second list's batches have no shadow-map
+    // program here, and never go to the main list.
+    EXPECT_EQ(Draws(view, 5).size(), 1u);
+    EXPECT_TRUE(Draws(view, 12).empty());
+    // The view of a shadow (kind 1) sees only the shadow list: nothing of list 0 lands.
+    RenderView* shadow = MakeView(1, &mFront, {12});
+    Draw({shadow});
+    EXPECT_TRUE(Draws(shadow, 12).empty());
+    EXPECT_FALSE(mesh.mbSeenByMainView);
+}
+
+TEST_F(MeshDraw, ABatchLeadingOutsideTheMeshIsLeftOutOnceWithAConsoleLine) {
+    struct Case {
+        const char* what;
+        void (*spoil)(K3MeshBatch&);
+    } cases[] = {
+        {"material", [](K3MeshBatch& b) { b.mMaterialIndex = 5; }},
+        {"texture", [](K3MeshBatch& b) { b.mTextureIndices.mIndex[1] = 3; }},
+        {"bone palette", [](K3MeshBatch& b) { b.mBonePaletteIndex = 2; }},
+        {"local transform", [](K3MeshBatch& b) { b.mLocalTransformIndex = 0; }},
+        {"start", [](K3MeshBatch& b) { b.mStartIndex = 30; }},
+        {"primitives", [](K3MeshBatch& b) { b.mNumPrimitives = 13; }},
+        {"vertex range", [](K3MeshBatch& b) { b.mMaxVertIndex = 24; }},
+    };
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(2, 0);
+        c.spoil(mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData.mLODs[0].mBatches[0][1]);
+        ConsoleCapture console;
+        RenderView* first = MakeView(0, &mFront, {5});
+        Draw({first});
+        RenderView* second = MakeView(0, &mFront, {5});
+        Draw({second});
+        // The good batch draws both times; the bad one never, told once.
+        EXPECT_EQ(Draws(first, 5).size(), 1u) << c.what;
+        EXPECT_EQ(Draws(second, 5).size(), 1u) << c.what;
+        EXPECT_EQ(console.CountContaining("leads outside the mesh"), 1) << c.what;
+    }
+    // A negative material index is no fault: nothing drawn, nothing told.
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData.mLODs[0].mBatches[0][0].mMaterialIndex = -1;
+    ConsoleCapture console;
+    RenderView* view = MakeView(0, &mFront, {5});
+    Draw({view});
+    EXPECT_TRUE(Draws(view, 5).empty());
+    EXPECT_EQ(console.CountContaining("leads outside"), 0);
+}
+
+TEST_F(MeshDraw, BelowOnePixelNothingIsDrawnAndNoBonesAreAsked) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    Aim(mFront, Vector3(0, 0, 99), Vector3(0, 0, 0));
+    mesh.mObjectScale = 0.001f;
+    mesh.mBoundingSphere.mRadius = 0.0001f;
+    mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData.mBoundingSphere.mRadius = 0.0001f;
+    RenderView* view = MakeView(0, &mFront, {5});
+    Draw({view});
+    EXPECT_TRUE(Draws(view, 5).empty());
+    EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, -1);
+    EXPECT_EQ(mesh.mMeshInstanceList[0].mDrawnLOD, -1);
+
+    mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData.mBoundingSphere.mRadius = 1.0f;
+    RenderView* near = MakeView(0, &mFront, {5});
+    Draw({near});
+    EXPECT_EQ(Draws(near, 5).size(), 1u);
+    EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, 0);
+}
+
+TEST_F(MeshDraw, TheNodeMoveIsCopiedOnTwoDrawsSoThePreviousMatrixCatchesUp) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    Transform moved;
+    moved.mTrans = Vector3(3, 0, 0);
+    mesh.mTransformUpdateCountdown = 2;
+    mesh.UpdateTransform(moved);
+    EXPECT_FLOAT_EQ(mesh.mWorldMatrix[3][0], 3.0f);
+    EXPECT_FLOAT_EQ(mesh.mPrevWorldMatrix[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(mesh.mInverseWorldMatrix[3][0], -3.0f);
+    mesh.UpdateTransform(moved);
+    EXPECT_FLOAT_EQ(mesh.mPrevWorldMatrix[3][0], 3.0f);
+    EXPECT_EQ(mesh.mTransformUpdateCountdown, 0);
+    moved.mTrans = Vector3(5, 0, 0);
+    mesh.UpdateTransform(moved);  // the countdown ran out: not copied
+    EXPECT_FLOAT_EQ(mesh.mWorldMatrix[3][0], 3.0f);
+}
+
+TEST_F(MeshDraw, AMeshWrittenAndReadBackThroughItsStoredFormDraws) {
+    Meta_RegisterIntrinsicSerialize();
+    const Handle<D3DMesh> written = BoxMesh("written-box.d3dmesh", 1.0f, 1, 0);
+    const layouttest::StreamImage image = layouttest::WriteImage(*written.GetObject());
+    auto* read = new D3DMesh;
+    ASSERT_EQ(layouttest::ReadBytes(*read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read->mMeshData.mVertexStates.GetSize(), 1);
+    EXPECT_EQ(read->mMeshData.mVertexStates[0]->GetVertexCount(), 24u);
+    const Handle<D3DMesh> handle(HandleObjectCache::Get()->AddGeneratedObject(read, GetTypeDescription<D3DMesh>(),
+                                                                             Symbol("read-box.d3dmesh"), false));
+    mpMesh = std::make_unique<RenderObject_Mesh>();
+    GiveMaterial(*mpMesh, handle, mpMaterialData.get());
+    mpMesh->mTechniqueLevel = 2;
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {0, 5});
+    Draw({view});
+    ASSERT_EQ(Draws(view, 0).size(), 1u);
+    ASSERT_EQ(Draws(view, 5).size(), 1u);
+    const K3RenderInst& main = *Draws(view, 5)[0];
+    EXPECT_EQ(main.mpVertexState, read->mMeshData.mVertexStates[0].Get());
+    EXPECT_EQ(main.mPrimitiveCount, 12);
+    EXPECT_NE(main.mpVariant, nullptr);
+}
+
+}  // namespace meshdrawtest_headless
