@@ -30,6 +30,7 @@
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
+#include "render/post/PostEffects.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
@@ -127,8 +128,13 @@ void RefreshScenes(int32_t mask) {
         Scene::RefreshAllAgentTexts();
 }
 
+// The frame's post-effect work is handed over whether or not the render step drew a frame.
+void EndPostEffectFrame() { PostEffects::EndFrame(GameEngine::WasRenderedLastFrame()); }
+
 void StopRenderer() {
+    PostEffects::Destroy();
     if (!sbRendererStarted) {
+        PostEffects::DestroyTargets();
         K3EffectCache::Shutdown();
         return;
     }
@@ -149,6 +155,7 @@ void StopRenderer() {
     K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
+    PostEffects::DestroyTargets();
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
     DynamicDrawDataCache::Destroy();
@@ -169,9 +176,11 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    init.Add("PostEffects::Create", &PostEffects::Create);
     init.Add("GameEngine::CreateWindowAndRenderer", &K3EffectPreloadManager::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
+    GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     // The legacy text module attaches before the dialog text module.
