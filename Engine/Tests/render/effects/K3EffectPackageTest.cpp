@@ -444,7 +444,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 192);
+    EXPECT_EQ(variants, 196);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -477,14 +477,19 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
-        // The particle quads read the camera, object and particle blocks; the others the simple one.
-        for (const char* block : type == 1 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
-                                           : std::vector<const char*>{"BufferSimple"}) {
+        // The particle quads read the camera, object and particle blocks; the final resolve
+        // none (only its input); the others the simple one.
+        const std::vector<const char*> blocks =
+            type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+            : type == 70 ? std::vector<const char*>{}
+                         : std::vector<const char*>{"BufferSimple"};
+        for (const char* block : blocks) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        if (type == 40) {
-            const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+        if (type == 40 || type == 70) {
+            const int32_t source =
+                K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
         }
         // Each shader's bytes are in the platform's shader data layout.
@@ -501,7 +506,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 192u);
+    EXPECT_EQ(variants, 196u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -16,6 +16,8 @@
 #include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/post/PostEffect.h"
+#include "render/post/PostEffectGraph.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
@@ -98,8 +100,8 @@ SceneFrameSettings ReadSceneFrameSettings() {
     s.mbFullPath = s.mTechniqueLevel == 0 || s.mTechniqueLevel == 3;
     s.mbLevelZeroPath = RenderFeatures::UsesLevelZeroPath();
     s.mbScaled = RenderFeatures::IsScaled();
-    // Post effects come later: there is no final-resolve effect yet.
-    s.mFinalResolveIndex = -1;
+    // Until the post-effect graph is built there is no final-resolve effect to run.
+    s.mFinalResolveIndex = GetPostEffectGraphLevel() >= 0 ? PostEffect::FinalResolveIndex() : -1;
     s.mbFinalResolve = RenderFeatures::IsEnabled(eRenderFeature_FinalResolve) && s.mFinalResolveIndex != -1;
     s.mbGlow = RenderFeatures::IsEnabled(eRenderFeature_Glow);
     s.mbBrush = RenderFeatures::IsEnabled(eRenderFeature_Brush);
@@ -183,10 +185,17 @@ int32_t SetupSceneContextViews(SceneRenderContext& context, int32_t position, bo
         AddPlainViewPasses(camera, context, settings.mbResolveWanted || settings.mbFinalResolve, true, settings,
                            *frame.mpUses);
         // The viewports' insets draw what their cameras see in their own rectangles, over the
-        // camera view.
+        // camera view (into the frame's image when it is resolved later).
         for (int32_t i = 1; i < count; ++i)
-            AddPlainViewPasses(views[i], context, false, false, settings, *frame.mpUses);
-        if (settings.mbResolveWanted && resolve) settings.mbResolveWanted = false;
+            AddPlainViewPasses(views[i], context, settings.mbResolveWanted || settings.mbFinalResolve, false, settings,
+                               *frame.mpUses);
+        if (settings.mbResolveWanted && resolve) {
+            PostEffectContext post{frame.mpUses, frame.mpGraph->GetRenderFrame(), frame.mpGraph->GetFrameNumber()};
+            PostEffectPassParams params;
+            params.mbBackBuffer = settings.mbFinalResolve ? 0 : 1;
+            PostEffect::Run(camera, post, settings.mFinalResolveIndex, params);
+            settings.mbResolveWanted = false;
+        }
     }
     context.mpMainView = views[0];
     for (int32_t i = 0; i < count; ++i) {
