@@ -444,7 +444,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 196);
+    EXPECT_EQ(variants, 212);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -477,17 +477,18 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
-        // The particle quads read the camera, object and particle blocks; the final resolve
-        // none (only its input); the others the simple one.
+        // The particle quads read the camera, object and particle blocks; the post effects
+        // that read only their inputs none; the others the simple one.
+        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70;
         const std::vector<const char*> blocks =
             type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
-            : type == 70 ? std::vector<const char*>{}
+            : inputsOnly ? std::vector<const char*>{}
                          : std::vector<const char*>{"BufferSimple"};
         for (const char* block : blocks) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        if (type == 40 || type == 70) {
+        if (type == 40 || inputsOnly) {
             const int32_t source =
                 K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
@@ -506,7 +507,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 196u);
+    EXPECT_EQ(variants, 212u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

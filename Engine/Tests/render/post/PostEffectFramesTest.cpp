@@ -1,7 +1,7 @@
 // Post effects added to frame graphs by PostEffect::Run and executed on the Vulkan device
 // (lavapipe) with the engine's effects: the passes each effect adds, the targets they bind,
-// and the resolved frame compared with the reference image post-final-resolve (128x72) in
-// Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
+// and the frames compared with the reference images post-final-resolve and post-glow
+// (256x144) in Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,14 +31,15 @@
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
 #include "scene/world/Camera.h"
+#include "scene/world/SceneRenderSettings.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/UnitSquareSupport.h"
 #include "support/images/ImageComparison.h"
 
 namespace posteffectframes {
 
-constexpr uint32_t kWidth = 128;
-constexpr uint32_t kHeight = 72;
+constexpr uint32_t kWidth = 256;
+constexpr uint32_t kHeight = 144;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
@@ -132,15 +133,16 @@ protected:
         item->mRenderState.SetValue(eRSF_DepthWrite, 0);
     }
 
-    // The scene drawn into the frame's image (target 0), as a view does before the resolve.
-    RenderView* DrawSceneImage() {
+    // The scene drawn into `target` (the frame's image by default), as a view does before the
+    // post effects.
+    RenderView* DrawSceneImage(int32_t target = 0) {
         mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
         mCamera.SetViewMatrix(Matrix4());
         RenderViewParams vp;
         vp.mpCamera = &mCamera;
         RenderView* view = mGraph.CreateView(mpScene, vp);
         view->SetName("Scene");
-        RenderPassParams p(0);
+        RenderPassParams p(target);
         p.mClearColorFlag = 1;
         p.mOwnClearValues = 1;
         p.mClearColor[0] = 0.1f;
@@ -151,6 +153,7 @@ protected:
         AddBox(pass, 0.1f, 0.1f, 0.4f, 0.5f, Color(1.0f, 0.6f, 0.2f));
         AddBox(pass, 0.6f, 0.3f, 0.3f, 0.6f, Color(0.3f, 0.9f, 0.4f));
         AddBox(pass, 0.0f, 0.0f, 0.02f, 0.02f, Color(1.0f, 1.0f, 1.0f));  // marks the bottom left corner
+        AddBox(pass, 0.7f, 0.08f, 0.08f, 0.1f, Color(1.0f, 1.0f, 0.9f));  // a lamp: bright enough to glow
         return view;
     }
 
@@ -162,6 +165,14 @@ protected:
         mGraph.Reset();
         EXPECT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
         return ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+    }
+
+    void ExpectFrame(const char* reference) {
+        const RgbaImage image = Execute();
+        ASSERT_EQ(image.mWidth, posteffectframes::kWidth);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
     }
 
     LinearHeap mHeap{256 * 1024};
@@ -188,11 +199,7 @@ TEST_F(PostEffectFrames, FinalResolveReachesTheBackBuffer) {
     EXPECT_STREQ(passes[0]->GetName(), "Post Effect \"FX_FinalResolve\", pass 0");
     EXPECT_EQ(passes[0]->mParams.mBackBuffer, 1);
     EXPECT_EQ(BoundTarget(*passes[0], PostEffect::kInputParameter), 0);
-    const RgbaImage image = Execute();
-    ASSERT_EQ(image.mWidth, kWidth);
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "post-final-resolve", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    ExpectFrame("post-final-resolve");
 }
 
 // The copy resolve (post effect 19) reads the image through its standard parameter and draws
@@ -208,10 +215,48 @@ TEST_F(PostEffectFrames, CopyResolveDrawsTheSameFrame) {
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_STREQ(passes[0]->GetName(), "Post Effect \"FX_Copy\", pass 0");
     EXPECT_EQ(BoundTarget(*passes[0], PostEffect::GetTargetParameter(0)), 0);
-    const RgbaImage image = Execute();
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "post-final-resolve", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    ExpectFrame("post-final-resolve");
+}
+
+// At level 1 the glow opens its view and runs the last blur, which first draws its missing
+// producers (prepare, then three blurs down the chain); the glow composite follows in the
+// parent, and the composite of the depth of field (off here) takes the image to the back buffer.
+TEST_F(PostEffectFrames, GlowThenTheComposite) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    PostEffect::ViewRunner glow{scene, &mContext, {}};
+    PostEffect::ViewRunner parent{scene, &mContext, {}};
+    ASSERT_TRUE(PostEffect::Glow(glow.Get(), parent.Get()));
+    ASSERT_NE(glow.mpView, scene);
+    EXPECT_STREQ(glow.mpView->GetName(), "Glow");
+    std::vector<std::string> names;
+    for (RenderPass* pass : PassesOf(*glow.mpView)) names.push_back(pass->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Post Effect \"FX_GlowPrepare\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0"}));
+    const std::vector<RenderPass*> glowPasses = PassesOf(*glow.mpView);
+    const int32_t written[] = {22, 23, 24, 25};
+    for (size_t i = 0; i < glowPasses.size() && i < 4; ++i)
+        EXPECT_EQ(glowPasses[i]->mParams.mTargets.mColor[0].mID, written[i]) << i;
+    EXPECT_EQ(BoundTarget(*glowPasses[0], PostEffect::kInputParameter), 1);
+    EXPECT_EQ(BoundTarget(*glowPasses[3], PostEffect::kInputParameter), 24);
+
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;  // "dof" off: the composite alone
+    SceneRenderSettings settings;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
+    names.clear();
+    for (RenderPass* pass : PassesOf(*scene)) names.push_back(pass->GetName());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[1], "Post Effect \"FX_Glow\", pass 0");
+    EXPECT_EQ(names[2], "Post Effect \"FX_PostColor\", pass 0");
+    const std::vector<RenderPass*> scenePasses = PassesOf(*scene);
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(BoundTarget(*scenePasses[1], PostEffect::kInputParameter + k), k == 0 ? 1 : 21 + k) << k;
+    EXPECT_EQ(scenePasses[2]->mParams.mBackBuffer, 1);
+    ExpectFrame("post-glow");
 }
 
 TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
