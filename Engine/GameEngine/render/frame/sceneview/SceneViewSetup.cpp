@@ -90,6 +90,37 @@ int32_t OpenViewportViews(SceneRenderContext& context, const SceneViewFrame& fra
     return count;
 }
 
+// The full view's post effects: glow, then the depth of field with its final composite, and
+// the resolve between the end passes.
+struct FullViewPostEffects {
+    SceneRenderContext* mpContext;
+    RenderView* mpView;
+    PostEffectContext mPost;
+    bool mbGlow, mbDirect, mbLast, mbResolve;
+    int32_t mResolveIndex;
+};
+
+void RunFullViewPostEffects(void* user) {
+    auto* full = static_cast<FullViewPostEffects*>(user);
+    if (full->mbGlow) {
+        PostEffect::ViewRunner glow{full->mpView, &full->mPost, {}};
+        PostEffect::ViewRunner parent{full->mpView, &full->mPost, {}};
+        PostEffect::Glow(glow.Get(), parent.Get());
+    }
+    PostEffect::ViewRunner composite{full->mpView, &full->mPost, {}};
+    composite.mParams.mbBackBuffer = full->mbDirect ? 1 : 0;
+    PostEffect::DepthOfField(full->mpContext->mpScene->mRenderSettings, full->mpContext->mpCamera,
+                             PostEffect::CurrentDOFOptions(), composite.Get());
+}
+
+void RunFullViewResolve(void* user) {
+    auto* full = static_cast<FullViewPostEffects*>(user);
+    if (!full->mbResolve) return;
+    PostEffectPassParams params;
+    params.mbBackBuffer = full->mbLast ? 1 : 0;
+    PostEffect::Run(full->mpView, full->mPost, full->mResolveIndex, params);
+}
+
 }  // namespace
 
 SceneFrameSettings ReadSceneFrameSettings() {
@@ -155,6 +186,17 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
     full.mbDirectEnd = !settings.mbResolveWanted && !settings.mbScaled && !settings.mbFinalResolve;
     full.mbLastEnd = !settings.mbScaled && !settings.mbFinalResolve;
+    FullViewPostEffects post{&context, camera,
+                             PostEffectContext{passes.mpUses, camera->mpScene != nullptr && camera->mpScene->mpGraph
+                                                                  ? camera->mpScene->mpGraph->GetRenderFrame()
+                                                                  : nullptr,
+                                               camera->mFrameNumber},
+                             settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex};
+    if (passes.mpUses != nullptr) {
+        full.mpPostEffects = &RunFullViewPostEffects;
+        full.mpResolve = &RunFullViewResolve;
+        full.mpPostUser = &post;
+    }
     AddFullViewPasses(full, views, count, passes);
     if (resolve) settings.mbResolveWanted = false;
     return count;

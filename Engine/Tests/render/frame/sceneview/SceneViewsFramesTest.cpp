@@ -144,10 +144,14 @@ protected:
 
     // The harbour with its insets, drawn with `settings`, and the frame compared with the
     // reference.
-    void DrawHarbour(SceneFrameSettings settings, const char* lastView) {
-        Scene* harbour = Open("harbour", {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)},
-                                          Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}});
+    void DrawHarbour(SceneFrameSettings settings, const char* lastView, bool afterEffects = false,
+                     const char* reference = "scene-views-low") {
+        std::vector<Inset> insets;
+        if (!afterEffects)
+            insets = {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)}, Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}};
+        Scene* harbour = Open("harbour", insets);
         ASSERT_NE(harbour, nullptr);
+        harbour->mRenderSettings.mbAfterEffectsEnabled = afterEffects;
         harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
         Camera* camera = CameraOf("harbour_cam");
         camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
@@ -171,7 +175,7 @@ protected:
         const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
         ASSERT_EQ(image.mWidth, kWidth);
         const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "scene-views-low", PLAYHOST_IMAGE_OUTPUT);
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
     }
 
@@ -199,6 +203,18 @@ TEST_F(SceneViewsFrames, TheSameViewsThroughTheFinalResolve) {
     settings.mbFinalResolve = true;
     settings.mFinalResolveIndex = PostEffect::FinalResolveIndexFor(false, 0, 3);
     DrawHarbour(settings, "Final Resolve");
+    DefaultRenderResources::Shutdown();
+}
+
+// With "After Effects Enabled" at level 1 the harbour gets the full view: its boxes are drawn
+// into the HDR image, the glow chain runs in its own view and the final composite takes the
+// glowing image to the back buffer.
+TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbGlow = true;
+    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
     DefaultRenderResources::Shutdown();
 }
 
