@@ -23,7 +23,7 @@
 #include "render/device/RenderDevice.h"
 #include "core/time/FrameTimer.h"
 #include "render/draw/DynamicDrawData.h"
-#include "render/effects/K3EffectPreloadManager.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
@@ -177,10 +177,12 @@ void RenderEngineSteps_Register() {
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     init.Add("PostEffects::Create", &PostEffects::Create);
-    init.Add("GameEngine::CreateWindowAndRenderer", &K3EffectPreloadManager::Create);
+    // The preload pack comes once the effect packages are read.
+    init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
+    GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     // The legacy text module attaches before the dialog text module.
@@ -197,5 +199,5 @@ void RenderEngineSteps_Register() {
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
-    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadManager::Destroy);
+    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadPack::Destroy);
 }

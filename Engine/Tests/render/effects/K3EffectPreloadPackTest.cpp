@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/effects/K3EffectPreloadPack.h"
+#include "render/params/ParameterBufferSlots.h"
+#include "resource/streams/base/DataStream.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "support/engine/ConsoleCapture.h"
+
+namespace {
+
+TEST(K3EffectPreloadPack, OneManagerWithItsSwitches) {
+    K3EffectPreloadPack::Destroy();  // nothing to destroy
+    EXPECT_EQ(K3EffectPreloadPack::Get(), nullptr);
+    K3EffectPreloadPack::SetRecordingEnabled(false);  // no manager: ignored
+    EXPECT_FALSE(K3EffectPreloadPack::GetRecordingEnabled());
+
+    K3EffectPreloadPack::Create();
+    K3EffectPreloadPack* first = K3EffectPreloadPack::Get();
+    ASSERT_NE(first, nullptr);
+    K3EffectPreloadPack::Create();
+    EXPECT_EQ(K3EffectPreloadPack::Get(), first);
+    EXPECT_FALSE(K3EffectPreloadPack::IsAutoRecordingEnabled());
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    EXPECT_TRUE(K3EffectPreloadPack::GetRecordingEnabled());
+
+    K3EffectPreloadPack::SetAutoRecordingEnabled(true);
+    K3EffectPreloadPack::SetRecordingEnabled(false);
+    EXPECT_TRUE(K3EffectPreloadPack::IsAutoRecordingEnabled());
+    EXPECT_FALSE(K3EffectPreloadPack::GetRecordingEnabled());
+    K3EffectPreloadPack::Destroy();
+    EXPECT_EQ(K3EffectPreloadPack::Get(), nullptr);
+    EXPECT_FALSE(K3EffectPreloadPack::IsAutoRecordingEnabled());
+}
+
+// Little-endian words as a pack holds them.
+struct PackBytes {
+    std::vector<uint8_t> mBytes;
+    PackBytes& W(uint32_t value) {
+        for (int i = 0; i < 4; ++i) mBytes.push_back(uint8_t(value >> (8 * i)));
+        return *this;
+    }
+    PackBytes& F(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return W(bits);
+    }
+};
+
+// Header, one layout {index 7, one attribute, one buffer, vertex-state value 9, stride 24,
+// attribute {0, 4, 0, 1, 0, 8}}, then entries for types 40, 3 and 70 at times 0, 2 and 5.
+PackBytes HandWrittenPack() {
+    PackBytes pack;
+    pack.W(0x87E10AD3u).W(3).W(1);
+    pack.W(7).W(1).W(1).W(9).W(24).W(0).W(4).W(0).W(1).W(0).W(8);
+    pack.W(40).W(0).W(0).W(0).W(0).W(0x04000058u).W(0xF0u).W(0x80000000u).W(0xFFFFFFFFu).F(0.0f);
+    pack.W(3).W(0x40).W(0x20).W(0x1234).W(0x1).W(1).W(2).W(3).W(0).F(2.0f);
+    pack.W(70).W(0).W(0).W(0).W(0).W(0x04000058u).W(0xF0u).W(0x80000000u).W(0xFFFFFFFFu).F(5.0f);
+    return pack;
+}
+
+K3EffectCacheLayoutDesc OneLayout() {
+    K3EffectCacheLayoutDesc layout;
+    layout.mIndexValue = 7;
+    layout.mAttributeCount = 1;
+    layout.mBufferCount = 1;
+    layout.mVertexStateValue = 9;
+    layout.mStrides[0] = 24;
+    layout.mAttributes[0] = GFXPlatformAttributeParams{0, 4, 0, 1, 0, 8};
+    return layout;
+}
+
+TEST(K3EffectPreloadPack, WritesEntriesInTimeOrderAsTheLayoutSays) {
+    const K3EffectCacheLayoutDesc layout = OneLayout();
+    std::vector<K3EffectPreloadEntry> entries(3);
+    entries[0].mEffectType = 70;
+    entries[0].mTime = 5.0f;
+    entries[1].mEffectType = 40;
+    entries[1].mTime = 0.0f;
+    entries[2].mEffectType = 3;
+    entries[2].mTime = 2.0f;
+    entries[2].mFeatures[0] = 0x40;
+    entries[2].mFeatures[1] = 0x20;
+    entries[2].mMaterialKey = 0x100001234ull;
+    entries[2].mRenderState[0] = 1;
+    entries[2].mRenderState[1] = 2;
+    entries[2].mRenderState[2] = 3;
+    entries[2].mpLayout = &layout;
+    EXPECT_EQ(K3EffectPreloadPack::Serialize(entries), HandWrittenPack().mBytes);
+
+    K3EffectPreloadPackContents read;
+    const std::vector<uint8_t> bytes = HandWrittenPack().mBytes;
+    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "harbour", &read));
+    ASSERT_EQ(read.mLayouts.size(), 1u);
+    EXPECT_EQ(read.mLayouts[0].Hash(), layout.Hash());
+    ASSERT_EQ(read.mEntries.size(), 3u);
+    EXPECT_EQ(read.mEntries[1].mEffectType, 3);
+    EXPECT_EQ(read.mEntries[1].mMaterialKey, 0x100001234ull);
+    EXPECT_EQ(read.mEntries[1].mpLayout, &read.mLayouts[0]);
+    EXPECT_EQ(read.mEntries[0].mpLayout, nullptr);
+    EXPECT_EQ(read.mEntries[2].mTime, 5.0f);
+    EXPECT_EQ(K3EffectPreloadPack::Serialize(read.mEntries), bytes);  // and back
+}
+
+TEST(K3EffectPreloadPack, RefusesDamagedPacks) {
+    struct Case {
+        const char* mpWhy;
+        std::vector<uint8_t> mBytes;
+        const char* mpMessage;
+    };
+    auto withWord = [](size_t word, uint32_t value) {
+        PackBytes pack = HandWrittenPack();
+        for (int i = 0; i < 4; ++i) pack.mBytes[word * 4 + size_t(i)] = uint8_t(value >> (8 * i));
+        return pack.mBytes;
+    };
+    std::vector<uint8_t> cutEntry = HandWrittenPack().mBytes;
+    cutEntry.resize(cutEntry.size() - 3);
+    std::vector<uint8_t> cutLayout = HandWrittenPack().mBytes;
+    cutLayout.resize(12 + 24);  // the layout's words up to its first attribute word
+    const size_t entry0 = 3 + 11;  // words before the first entry
+    const Case cases[] = {
+        {"another magic", withWord(0, 0x87E10AD4u), "not a preload pack"},
+        {"33 attributes", withWord(4, 33), "more than 32 attributes"},
+        {"17 buffers", withWord(5, 17), "more than 16 buffers"},
+        {"a layout index past the layouts", withWord(entry0 + 8, 1), "a layout the pack does not hold"},
+        {"a negative layout index other than -1", withWord(entry0 + 8, 0xFFFFFFFEu), "a layout the pack does not hold"},
+        {"effect type 129", withWord(entry0, 129), "effect type of 129 or more"},
+        {"more entries than bytes", withWord(1, 0x10000000u), "more entries than its bytes"},
+        {"more layouts than bytes", withWord(2, 0x10000000u), "more layouts than its bytes"},
+        {"a cut entry", cutEntry, "more entries than its bytes"},
+        {"a cut layout", cutLayout, "a layout record is cut short"},
+        {"an empty file", {}, "not a preload pack"},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture console;
+        K3EffectPreloadPackContents read;
+        read.mEntries.resize(1);
+        EXPECT_FALSE(K3EffectPreloadPack::Parse(c.mBytes.data(), c.mBytes.size(), "cove.k3fxpreloadpack", &read))
+            << c.mpWhy;
+        EXPECT_TRUE(console.Contains("'cove.k3fxpreloadpack'")) << c.mpWhy;
+        EXPECT_TRUE(console.Contains(c.mpMessage)) << c.mpWhy;
+        EXPECT_EQ(read.mEntries.size(), 1u) << c.mpWhy;  // nothing of the pack is taken
+    }
+}
+
+TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
+    const uint32_t state[3] = {1, 2, 3};
+    K3EffectPreloadPack::RecordEffectUse(40, 0, 0, 0, state, nullptr, 1.0f);  // no pack: nothing
+    K3EffectPreloadPack::Create();
+    Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol("harbour.k3fxpreloadpack"));
+    ASSERT_TRUE(stream);
+    K3EffectPreloadPack::SetRecordingEnabled(false);
+    EXPECT_FALSE(K3EffectPreloadPack::BeginRecordingTo(stream));
+    K3EffectPreloadPack::SetRecordingEnabled(true);
+    ASSERT_TRUE(K3EffectPreloadPack::BeginRecordingTo(stream));
+    EXPECT_TRUE(K3EffectPreloadPack::IsRecording());
+    EXPECT_TRUE(K3EffectPreloadPack::BeginRecordingTo(stream));  // already recording
+
+    K3EffectPreloadPack::RecordEffectUse(40, 0, 0, 0, state, nullptr, 10.0f);  // the clock starts: time 0
+    K3EffectPreloadPack::RecordEffectUse(3, 0x40, 0x1, 5, state, nullptr, 12.5f);
+    EXPECT_TRUE(K3EffectPreloadPack::IsDirty());
+    K3EffectPreloadPack::Write();
+    EXPECT_FALSE(K3EffectPreloadPack::IsDirty());
+    K3EffectPreloadPack::RecordEffectUse(40, 0, 0, 0, state, nullptr, 20.0f);  // a later use changes nothing
+    EXPECT_FALSE(K3EffectPreloadPack::IsDirty());
+    EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 2);
+
+    std::vector<uint8_t> bytes(3 * 4 + 2 * 40);
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    ASSERT_TRUE(stream->Read(op));
+    K3EffectPreloadPackContents read;
+    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "harbour", &read));
+    ASSERT_EQ(read.mEntries.size(), 2u);
+    EXPECT_EQ(read.mEntries[0].mEffectType, 40);
+    EXPECT_EQ(read.mEntries[0].mTime, 0.0f);
+    EXPECT_EQ(read.mEntries[1].mEffectType, 3);
+    EXPECT_EQ(read.mEntries[1].mTime, 2.5f);
+    // Feature bits: the program's in the low bits, the variant key from bit 37.
+    EXPECT_EQ(read.mEntries[1].mFeatures[0], 0x40u);
+    EXPECT_EQ(read.mEntries[1].mFeatures[1], 0x20u);
+    EXPECT_EQ(read.mEntries[1].mRenderState[2], 3u);
+
+    K3EffectPreloadPack::EndRecording();
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 0);
+    K3EffectPreloadPack::Destroy();
+}
+
+TEST(ParameterBufferSlots, UsedSlotsSetTheirBitsOnly) {
+    int32_t slots[kParameterBufferSlotCount];
+    for (int32_t& slot : slots)
+        slot = -1;
+    slots[0] = 0;  // an offset of 0 is a used slot
+    slots[2] = 64;
+    uint32_t mask[1] = {0};
+    ParameterBufferSlotsToMask(slots, mask);
+    EXPECT_EQ(mask[0], 0x5u);
+
+    slots[28] = 128;
+    uint32_t kept[1] = {0x80000000u};  // bits of unused slots are left as they are
+    ParameterBufferSlotsToMask(slots, kept);
+    EXPECT_EQ(kept[0], 0x80000000u | 0x10000005u);
+}
+
+}  // namespace
