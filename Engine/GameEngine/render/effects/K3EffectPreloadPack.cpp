@@ -5,6 +5,8 @@
 #include <map>
 
 #include "core/console/ConsoleBase.h"
+#include "core/jobs/JobHandle.h"
+#include "render/core/RenderFrame.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/base/DataStream.h"
 
@@ -283,5 +285,45 @@ bool K3EffectPreloadPack::Parse(const uint8_t* data, size_t size, const char* na
         if (!ReadEntry(in, name, contents.mLayouts, &entry)) return false;
     // A moved vector keeps its buffer, so the entries' layout pointers stay valid.
     if (pOut != nullptr) *pOut = std::move(contents);
+    return true;
+}
+
+const char* K3EffectPreloadPack::GetPriorityName(int32_t priority) {
+    switch (priority) {
+        case -1: return "LOW";
+        case 0: return "NORMAL";
+        case 1: return "CRITICAL";
+        default: return "Unknown";
+    }
+}
+
+bool K3EffectPreloadPack::Replay(const uint8_t* data, size_t size, const char* name, float offset, int32_t priority,
+                                 float window, float now, RenderFrame* frame) {
+    K3EffectPreloadPackContents pack;
+    if (!Parse(data, size, name, &pack)) return false;
+    ConsolePrintf("Preloading %d in pack \"%s\" at time %f and priority %s\n", int32_t(pack.mEntries.size()),
+                  name != nullptr ? name : "", double(offset), GetPriorityName(priority));
+    // The cache keeps its own copy of each layout; entries refer to those.
+    std::vector<const K3EffectCacheLayoutDesc*> interned;
+    for (const K3EffectCacheLayoutDesc& layout : pack.mLayouts)
+        interned.push_back(K3EffectCache::InternVertexLayout(layout));
+    const float base = offset + now;
+    std::vector<JobHandleBase> critical;
+    for (const K3EffectPreloadEntry& entry : pack.mEntries) {
+        const K3EffectCacheLayoutDesc* layout =
+            entry.mpLayout != nullptr ? interned[size_t(entry.mpLayout - pack.mLayouts.data())] : nullptr;
+        const uint64_t features = (uint64_t(entry.mFeatures[1]) << 32 | entry.mFeatures[0]) & ~uint64_t(1);
+        JobHandleBase handle = K3EffectCache::PreloadEffect(entry.mEffectType, features, entry.mMaterialKey,
+                                                            entry.mRenderState, layout, base + entry.mTime, priority);
+        if (entry.mTime < window && !handle.IsEmpty()) critical.push_back(handle);
+    }
+    if (!critical.empty() && frame != nullptr) {
+        JobHandleBase joined;
+        if (JobHandleBase::Combine(critical.data(), uint32_t(critical.size()), &joined)) {
+            frame->QueueJobWait(joined, false);
+        } else {
+            for (const JobHandleBase& handle : critical) frame->QueueJobWait(handle, false);
+        }
+    }
     return true;
 }

@@ -24,6 +24,7 @@
 #include "render/effects/K3EffectTypes.h"
 
 class DataStream;
+class RenderFrame;
 
 struct K3EffectPreloadEntry {
     int32_t mEffectType = kK3EffectTypeCount;  // 129: none
@@ -86,6 +87,18 @@ public:
     // attributes or buffers, a layout index outside the layouts, an effect type of 129 or
     // more): nothing of it is taken.
     static bool Parse(const uint8_t* data, size_t size, const char* name, K3EffectPreloadPackContents* pOut);
+
+    // The critical window of a critical preload: effects recorded in its first seconds hold
+    // the frame being filled.
+    static constexpr float kCriticalWindow = 20.0f;
+    // "LOW", "NORMAL", "CRITICAL" or "Unknown".
+    static const char* GetPriorityName(int32_t priority);
+    // Asks the effect cache to create every effect of the pack named `name` ahead of time, each
+    // with the deadline `now` + `offset` + its recorded time (the tool-only feature bit 0
+    // dropped). Effects recorded before `window` seconds hold `frame` (when not null) until
+    // they exist. False, with the reader's console line, for a refused pack.
+    static bool Replay(const uint8_t* data, size_t size, const char* name, float offset, int32_t priority,
+                       float window, float now, RenderFrame* frame);
 
     bool mbAutoRecordingEnabled = false;
     bool mbRecordingEnabled = true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/effects/K3EffectPreloadPack.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectTypes.h"
 #include "render/params/ParameterBufferSlots.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
@@ -188,6 +191,43 @@ TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
     EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
     EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 0);
     K3EffectPreloadPack::Destroy();
+}
+
+// Without the effects in the cache every preload is reported missing, so the console shows
+// what was asked for: the tool-only feature bit 0 is dropped. Nothing is critical without a
+// frame; a refused pack replays nothing.
+TEST(K3EffectPreloadPack, ReplayAsksTheCacheForEveryEntry) {
+    K3EffectTypes::Build();
+    K3EffectParameterTables::Initialize();
+    K3EffectCache::Initialize();
+    PackBytes pack = HandWrittenPack();
+    const size_t entry1 = 3 + 11 + 10;
+    for (int i = 0; i < 4; ++i) pack.mBytes[(entry1 + 1) * 4 + size_t(i)] = uint8_t(0x41u >> (8 * i));
+    char asked[128], withBit0[128];
+    K3EffectTypes::BuildEffectName(asked, sizeof(asked), 3, 0x40 | uint64_t(0x20) << 32, -1, 0x100001234ull, false, "");
+    K3EffectTypes::BuildEffectName(withBit0, sizeof(withBit0), 3, 0x41 | uint64_t(0x20) << 32, -1, 0x100001234ull, false,
+                                   "");
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(K3EffectPreloadPack::Replay(pack.mBytes.data(), pack.mBytes.size(), "harbour", 1.5f, 0,
+                                                K3EffectPreloadPack::kCriticalWindow, 10.0f, nullptr));
+        EXPECT_TRUE(console.Contains("Preloading 3 in pack \"harbour\" at time 1.500000 and priority NORMAL"));
+        EXPECT_EQ(console.CountContaining("*** Trying to preload missing effect"), 3);
+        EXPECT_TRUE(console.Contains((std::string("missing effect \"") + asked + "\"").c_str()));
+        EXPECT_STRNE(asked, withBit0);  // the bit shows in the name ("_TOOL")
+        EXPECT_FALSE(console.Contains((std::string("missing effect \"") + withBit0 + "\"").c_str()));
+    }
+    {
+        ConsoleCapture console;
+        pack.mBytes[0] ^= 1;
+        EXPECT_FALSE(K3EffectPreloadPack::Replay(pack.mBytes.data(), pack.mBytes.size(), "harbour", 0.0f, -1, 0.0f,
+                                                 0.0f, nullptr));
+        EXPECT_FALSE(console.Contains("Preloading"));
+    }
+    EXPECT_STREQ(K3EffectPreloadPack::GetPriorityName(-1), "LOW");
+    EXPECT_STREQ(K3EffectPreloadPack::GetPriorityName(1), "CRITICAL");
+    EXPECT_STREQ(K3EffectPreloadPack::GetPriorityName(7), "Unknown");
+    K3EffectCache::Shutdown();
 }
 
 TEST(ParameterBufferSlots, UsedSlotsSetTheirBitsOnly) {
