@@ -63,8 +63,31 @@ struct PostEffectDOFOptions {
     int32_t mTechniqueLevel = 1;
 };
 
+// One pass of the depth reduction: the groups it dispatches, which are the size it writes.
+struct PostEffectReductionStep {
+    uint32_t mWidth = 1, mHeight = 1;
+};
+
 class PostEffect {
 public:
+    // The compute effects of the depth reduction (first, middle and last passes) and the
+    // surface format of its intermediate targets.
+    static constexpr int32_t kReductionFirst = 116, kReductionMiddle = 117, kReductionLast = 118;
+    static constexpr int32_t kReductionFormat = 14;
+    static constexpr int32_t kMaxReductionSteps = 32;
+    // The sizes a depth target of `width` x `height` goes through down to 1 x 1 with thread
+    // groups of `groupWidth` x `groupHeight`: one step per pass, written to `pOut` (room for
+    // kMaxReductionSteps). 0 for a 1 x 1 source, and -1 when the groups cannot reduce it (a
+    // size of 0 or a step that does not shrink), where the loop would never end.
+    static int32_t PlanDepthReduction(uint32_t width, uint32_t height, uint32_t groupWidth, uint32_t groupHeight,
+                                      PostEffectReductionStep* pOut);
+    // Reduces depth target `*pTarget` to 1 x 1 in compute passes "ComputeDepthReduction
+    // Pass%d" of a view "ComputeDepthReduction", through targets "DepthReduction Target%d";
+    // the last pass writes `resource`, and `*pTarget` becomes the last target declared. False
+    // without the three effects, for a target that cannot be described or groups that cannot
+    // reduce it.
+    static bool DepthReduction(RenderView* view, PostEffectContext& context, void* resource, int32_t* pTarget);
+
     // The parameters of inputs (105 + k) and of compute outputs (101 + k).
     static constexpr int32_t kInputParameter = 105;
     static constexpr int32_t kOutputParameter = 101;

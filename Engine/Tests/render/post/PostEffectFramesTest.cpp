@@ -269,6 +269,12 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     // fails, and with it the resolve, which adds no pass.
     EXPECT_FALSE(PostEffect::Run(view, mContext, ePostEffectPass_FinalResolve, params));
     EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
+    { // The depth reduction has no compute effects yet: it refuses and keeps the target.
+        int32_t target = 3;
+        EXPECT_FALSE(PostEffect::DepthReduction(view, mContext, nullptr, &target));
+        EXPECT_EQ(target, 3);
+        EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
+    }
     EXPECT_EQ(PostEffect::GetTargetParameter(37), 70);
     EXPECT_EQ(PostEffect::GetTargetParameter(2), -1);
     mGraph.Reset();

@@ -201,3 +201,28 @@ TEST(PostEffect, GlowRunsTheBlurThenTheCompositeInTheParent) {
     EXPECT_FALSE(PostEffect::Glow(failing.Runner(), untouched.Runner()));
     EXPECT_TRUE(untouched.mLog.empty());
 }
+
+TEST(PostEffect, DepthReductionPlans) {
+    struct Case {
+        uint32_t mWidth, mHeight, mGroupWidth, mGroupHeight;
+        std::vector<std::pair<uint32_t, uint32_t>> mSteps;  // empty with -1: refused
+        int32_t mCount;
+    };
+    const Case cases[] = {
+        {1280, 720, 16, 16, {{80, 45}, {5, 3}, {1, 1}}, 3},
+        {1, 1, 16, 16, {}, 0},  // already one texel: no pass
+        {17, 1, 16, 16, {{2, 1}, {1, 1}}, 2},
+        {1, 300, 8, 8, {{1, 38}, {1, 5}, {1, 1}}, 3},
+        {64, 64, 0, 16, {}, -1},  // a group size of 0 never reaches 1 x 1
+        {64, 64, 1, 1, {}, -1},   // nor does one texel per group
+    };
+    for (const Case& c : cases) {
+        PostEffectReductionStep steps[PostEffect::kMaxReductionSteps];
+        const int32_t count = PostEffect::PlanDepthReduction(c.mWidth, c.mHeight, c.mGroupWidth, c.mGroupHeight, steps);
+        EXPECT_EQ(count, c.mCount) << c.mWidth << "x" << c.mHeight;
+        for (int32_t i = 0; i < count && i < int32_t(c.mSteps.size()); ++i) {
+            EXPECT_EQ(steps[i].mWidth, c.mSteps[size_t(i)].first) << i;
+            EXPECT_EQ(steps[i].mHeight, c.mSteps[size_t(i)].second) << i;
+        }
+    }
+}
