@@ -12,7 +12,7 @@
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
 
-namespace {
+namespace k3effectpreloadpacktest {
 
 TEST(K3EffectPreloadPack, OneManagerWithItsSwitches) {
     K3EffectPreloadPack::Destroy();  // nothing to destroy
@@ -246,4 +246,4 @@ TEST(ParameterBufferSlots, UsedSlotsSetTheirBitsOnly) {
     EXPECT_EQ(kept[0], 0x80000000u | 0x10000005u);
 }
 
-}  // namespace
+}  // namespace k3effectpreloadpacktest

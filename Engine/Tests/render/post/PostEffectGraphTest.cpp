@@ -7,7 +7,7 @@
 #include "render/post/PostEffects.h"
 #include "render/target/RenderTargetTable.h"
 
-namespace {
+namespace posteffectgraphtest {
 
 // The pass table as the renderer documents it: effect | inputs producer:target (- when no
 // pass makes the target) | colour outputs | depth output (- for none). H is the level's HDR
@@ -54,8 +54,6 @@ bool ClearsNothing(const RenderTargetClear& clear) {
     return !clear.mbClearColor && !clear.mbClearDepth && !clear.mbClearStencil && clear.mStencil == 0 &&
            clear.mDepth == 1.0f && clear.mColor[0] == 0.0f && clear.mColor[3] == 0.0f;
 }
-
-}  // namespace
 
 TEST(PostEffectGraph, RowsMatchTheTableAtEveryLevel) {
     for (int32_t level = 0; level < 4; ++level) {
@@ -181,3 +179,5 @@ TEST(PostEffects, EndFrameHandsTheWorkOver) {
     EXPECT_FALSE(PostEffects::Exists());
     PostEffects::EndFrame(true);  // nothing to hand over
 }
+
+}  // namespace posteffectgraphtest

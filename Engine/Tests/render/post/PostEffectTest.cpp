@@ -7,7 +7,7 @@
 #include "scene/world/Camera.h"
 #include "scene/world/SceneRenderSettings.h"
 
-namespace {
+namespace posteffecttest {
 
 struct RunRecord {
     std::vector<std::string> mLog;  // "name" for views, "index:mask" for effects
@@ -45,8 +45,6 @@ SceneRenderSettings SceneDOF(float nearMax, float farMax) {
     scene.mFXDOFFarMax = farMax;
     return scene;
 }
-
-}  // namespace
 
 TEST(PostEffect, FinalResolveIndex) {
     struct Case {
@@ -226,3 +224,5 @@ TEST(PostEffect, DepthReductionPlans) {
         }
     }
 }
+
+}  // namespace posteffecttest
