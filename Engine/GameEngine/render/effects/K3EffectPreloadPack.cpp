@@ -6,13 +6,50 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/JobHandle.h"
+#include "core/text/String.h"
+#include "core/time/Timer.h"
+#include "render/core/RenderThread.h"
 #include "render/core/RenderFrame.h"
 #include "render/state/K3RenderStateBlock.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/streams/base/DataStream.h"
 
 namespace k3effectpreloadpack {
 
 K3EffectPreloadPack* gpEffectPreloadPack = nullptr;
+
+constexpr const char* kExtension = "k3fxpreloadpack";
+
+float EngineSeconds() {
+    static const uint64_t sStart = Timer::ReadCycles();
+    return float(double(Timer::ReadCycles() - sStart) * Timer::GetSecondsPerCycle());
+}
+
+// The whole stream, read in blocks until a short read.
+std::vector<uint8_t> ReadAll(const Ptr<DataStream>& stream) {
+    std::vector<uint8_t> bytes;
+    constexpr size_t kBlock = 64 * 1024;
+    for (;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + kBlock);
+        DataStreamOp op;
+        op.mpBuffer = bytes.data() + at;
+        op.mSize = kBlock;
+        op.mOffset = at;
+        const bool ok = stream->Read(op);
+        bytes.resize(at + (ok ? op.mDone : 0));
+        if (!ok || op.mDone < kBlock) return bytes;
+    }
+}
+
+bool ReplayStream(const Ptr<DataStream>& stream, const char* name, float offset, int32_t priority, float window) {
+    if (!stream) return false;
+    const std::vector<uint8_t> bytes = ReadAll(stream);
+    return K3EffectPreloadPack::Replay(bytes.data(), bytes.size(), name, offset, priority, window, EngineSeconds(),
+                                       RenderThread::GetCurrentFrame());
+}
 
 void Put(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
@@ -158,9 +195,7 @@ bool K3EffectPreloadPack::BeginRecordingTo(const Ptr<DataStream>& stream) {
     if (pack->mbRecordingActive) return true;
     if (!stream) return false;
     std::lock_guard<std::mutex> lock(pack->mLock);
-    pack->mpStream = stream;
-    pack->mEntries.clear();
-    pack->mLayouts.clear();
+    pack->mpStream = stream;  // entries already recorded are kept
     pack->mbStarted = false;
     pack->mStartTime = 0.0f;
     pack->mbDirty = false;
@@ -185,6 +220,10 @@ void K3EffectPreloadPack::RecordEffectUse(int32_t effectType, uint64_t programFe
                                           const K3EffectCacheLayoutDesc* layout, float now) {
     K3EffectPreloadPack* pack = Get();
     if (pack == nullptr || !pack->mbRecordingActive) return;
+    // Equal layouts become one pointer (the cache's copy, when there is a cache).
+    if (layout != nullptr) {
+        if (const K3EffectCacheLayoutDesc* interned = K3EffectCache::InternVertexLayout(*layout)) layout = interned;
+    }
     std::lock_guard<std::mutex> lock(pack->mLock);
     if (!pack->mbStarted) {
         pack->mbStarted = true;
@@ -326,4 +365,68 @@ bool K3EffectPreloadPack::Replay(const uint8_t* data, size_t size, const char* n
         }
     }
     return true;
+}
+
+bool K3EffectPreloadPack::BeginRecording(const char* address) {
+    K3EffectPreloadPack* pack = Get();
+    if (pack == nullptr || !pack->mbRecordingEnabled || address == nullptr) return false;
+    if (pack->mbRecordingActive) return true;
+    const ResourceAddressString text(address);
+    const ResourceAddress* where = text.GetLocationAddress();
+    Ptr<ResourceConcreteLocation> location = where != nullptr ? ResourceConcreteLocation::FindByAddress(*where) : nullptr;
+    if (!location) return false;
+    const String name = text.GetResourceName();
+    String fileName = name;
+    fileName.SetExtension(k3effectpreloadpack::kExtension);
+    if (!ResourceConcreteLocation::IsSafeResourceName(name)) return false;
+    // Create checks the name: one that leaves the location makes no stream.
+    return BeginRecordingTo(location->Create(fileName, ResourceConcreteLocation::eStreamMode_Write));
+}
+
+bool K3EffectPreloadPack::BeginSceneRecording(const String& sceneName) {
+    K3EffectPreloadPack* pack = Get();
+    if (pack == nullptr || !pack->mbRecordingEnabled || !pack->mbAutoRecordingEnabled) return false;
+    EndRecording();  // the last scene's pack is written and closed
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
+    if (!user) {
+        ConsolePrintf("FAILED to record shader preloads for scene \"%s\", can't find <User>/\n", sceneName.c_str());
+        return false;
+    }
+    String fileName = sceneName;
+    fileName.SetExtension(k3effectpreloadpack::kExtension);
+    // The scene name is only ever a file name inside the location.
+    const bool plain = ResourceConcreteLocation::IsSafeResourceName(sceneName) &&
+                       ResourceConcreteLocation::IsSafeResourceName(fileName);
+    if (!plain || !BeginRecordingTo(user->Create(fileName, ResourceConcreteLocation::eStreamMode_Write))) {
+        ConsolePrintf("FAILED to record shader preloads for scene \"%s\", unable to create file \"%s\" in location \"%s\"\n",
+                      sceneName.c_str(), fileName.c_str(), user->GetAddress().AsString().c_str());
+        return false;
+    }
+    ConsolePrintf("Recording shader preloads for scene \"%s\"...\n", sceneName.c_str());
+    return true;
+}
+
+bool K3EffectPreloadPack::Preload(const char* address, float offset, int32_t priority, bool critical) {
+    if (address == nullptr) return false;
+    const ResourceAddressString text(address);
+    const ResourceAddress* where = text.GetLocationAddress();
+    Ptr<ResourceConcreteLocation> location = where != nullptr ? ResourceConcreteLocation::FindByAddress(*where) : nullptr;
+    if (!location) return false;
+    const String name = text.GetResourceName();
+    if (!ResourceConcreteLocation::IsSafeResourceName(name)) return false;
+    Ptr<DataStream> stream = location->OpenStream(Symbol(name.c_str()), ResourceConcreteLocation::eStreamMode_Read, 0);
+    return k3effectpreloadpack::ReplayStream(stream, name.c_str(), offset, priority, critical ? kCriticalWindow : 0.0f);
+}
+
+bool K3EffectPreloadPack::PreloadForScene(const String& sceneName, float offset) {
+    if (IsAutoRecordingEnabled()) return false;
+    String fileName = sceneName;
+    fileName.RemoveExtension();
+    fileName.SetExtension(k3effectpreloadpack::kExtension);
+    if (!ResourceConcreteLocation::IsSafeResourceName(fileName)) return false;
+    const Symbol name(fileName.c_str());
+    Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
+    if (!location) return false;
+    Ptr<DataStream> stream = location->OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
+    return k3effectpreloadpack::ReplayStream(stream, fileName.c_str(), offset, 0, kCriticalWindow);
 }

@@ -25,6 +25,7 @@
 
 class DataStream;
 class RenderFrame;
+class String;
 
 struct K3EffectPreloadEntry {
     int32_t mEffectType = kK3EffectTypeCount;  // 129: none
@@ -68,6 +69,20 @@ public:
     // Starts recording into `stream` (written from position 0 at each Write): false when
     // recording is not enabled or there is no pack; true at once while recording already.
     static bool BeginRecordingTo(const Ptr<DataStream>& stream);
+    // Starts recording into the pack named by the resource address `address` (its name with
+    // the extension "k3fxpreloadpack", made in the address's location). The name must be a
+    // plain file name: one that leaves the location is refused. False when the location is
+    // missing or the file cannot be made.
+    static bool BeginRecording(const char* address);
+    // Ends any recording and records the scene's pack "<scene>.k3fxpreloadpack" in "<User>/";
+    // false unless recording and auto-recording are enabled.
+    static bool BeginSceneRecording(const String& sceneName);
+    // Replays the pack at `address`; with `critical`, effects of its first 20 seconds hold the
+    // frame being filled.
+    static bool Preload(const char* address, float offset, int32_t priority, bool critical);
+    // Replays the scene's pack found through the resource sets; false while auto-recording
+    // (that pack is being recorded instead).
+    static bool PreloadForScene(const String& sceneName, float offset);
     // Writes what is left and stops recording; the entries are forgotten.
     static void EndRecording();
     // Notes a use of an effect while recording, at engine time `now` (seconds). The first use

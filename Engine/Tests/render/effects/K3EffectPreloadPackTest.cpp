@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,10 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/MountedLocationSupport.h"
+#include "support/host/TempFolder.h"
+#include "core/text/String.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 
 namespace k3effectpreloadpacktest {
 
@@ -228,6 +234,41 @@ TEST(K3EffectPreloadPack, ReplayAsksTheCacheForEveryEntry) {
     EXPECT_STREQ(K3EffectPreloadPack::GetPriorityName(1), "CRITICAL");
     EXPECT_STREQ(K3EffectPreloadPack::GetPriorityName(7), "Unknown");
     K3EffectCache::Shutdown();
+}
+
+// A scene's pack is recorded in "<User>/" as "<scene>.k3fxpreloadpack" while auto-recording
+// is on; a scene name that would leave the location makes no file.
+TEST(K3EffectPreloadPack, SceneRecordingInTheUserLocation) {
+    TempFolder folder("preload-packs");
+    Ptr<ResourceConcreteLocation> user =
+        ResourceConcreteLocation_Directory::Create(Symbol("<User>/"), String((folder.GetPath() + "/").c_str()), false);
+    ASSERT_TRUE(user);
+    K3EffectPreloadPack::Create();
+    EXPECT_FALSE(K3EffectPreloadPack::BeginSceneRecording(String("harbour.scene")));  // auto-recording off
+    K3EffectPreloadPack::SetAutoRecordingEnabled(true);
+    EXPECT_FALSE(K3EffectPreloadPack::PreloadForScene(String("harbour.scene"), 0.0f));  // being recorded instead
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(K3EffectPreloadPack::BeginSceneRecording(String("harbour.scene")));
+        EXPECT_TRUE(console.Contains("Recording shader preloads for scene \"harbour.scene\"..."));
+    }
+    const uint32_t state[3] = {1, 2, 3};
+    K3EffectPreloadPack::RecordEffectUse(40, 0, 0, 0, state, nullptr, 3.0f);
+    K3EffectPreloadPack::EndRecording();
+    std::ifstream file(folder.GetPath() + "/harbour.k3fxpreloadpack", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    K3EffectPreloadPackContents read;
+    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "harbour", &read));
+    ASSERT_EQ(read.mEntries.size(), 1u);
+    EXPECT_EQ(read.mEntries[0].mEffectType, 40);
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(K3EffectPreloadPack::BeginSceneRecording(String("../escape")));
+        EXPECT_TRUE(console.Contains("FAILED to record shader preloads for scene \"../escape\", unable to create file"));
+        EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    }
+    K3EffectPreloadPack::Destroy();
+    FreeMountedLocation(&user);
 }
 
 TEST(ParameterBufferSlots, UsedSlotsSetTheirBitsOnly) {
