@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -57,6 +58,23 @@ TEST_F(ScriptRenderFunctions, SelectableAESetsTheRecordsFlagAndNotTheKey) {
         EXPECT_FALSE(*Find("lamp")->GetAgentProperties()->GetKeyValue<bool>(Symbol("Selectable"))) << test.mpChunk;
         EXPECT_FALSE(Find("vase")->GetAgentProperties()->HasKey(Symbol("Selectable"), true)) << test.mpChunk;
     }
+}
+
+// The preload pack's switches and operations: a pack name that leaves its location starts no
+// recording, and a pack that cannot be opened is not replayed.
+TEST_F(ScriptRenderFunctions, EffectPreloadFunctionsReachThePack) {
+    K3EffectPreloadPack::Create();
+    RunChunk("RenderSetEffectPreloadRecordingEnabled(false) RenderSetEffectPreloadAutoRecordingEnabled(true)");
+    EXPECT_FALSE(K3EffectPreloadPack::GetRecordingEnabled());
+    EXPECT_TRUE(K3EffectPreloadPack::IsAutoRecordingEnabled());
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('harbour')"), "false");  // not enabled
+    RunChunk("RenderSetEffectPreloadRecordingEnabled(true)");
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('../../outside')"), "false");
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage('missing.k3fxpreloadpack', 2, 'critical', true)"), "false");
+    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage()"), "false");
+    RunChunk("RenderEndEffectPreloadRecording()");
+    K3EffectPreloadPack::Destroy();
 }
 
 }  // namespace
