@@ -12,6 +12,7 @@
 #include "render/core/RenderFrame.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/locations/ResourceAddress.h"
+#include "scene/world/Scene.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/base/DataStream.h"
@@ -429,4 +430,8 @@ bool K3EffectPreloadPack::PreloadForScene(const String& sceneName, float offset)
     if (!location) return false;
     Ptr<DataStream> stream = location->OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
     return k3effectpreloadpack::ReplayStream(stream, fileName.c_str(), offset, 0, kCriticalWindow);
+}
+
+void K3EffectPreloadPack::OnSceneOpened(Scene& scene) {
+    if (IsAutoRecordingEnabled()) BeginSceneRecording(scene.GetName());
 }

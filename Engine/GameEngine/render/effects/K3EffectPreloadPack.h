@@ -25,6 +25,7 @@
 
 class DataStream;
 class RenderFrame;
+class Scene;
 class String;
 
 struct K3EffectPreloadEntry {
@@ -83,6 +84,9 @@ public:
     // Replays the scene's pack found through the resource sets; false while auto-recording
     // (that pack is being recorded instead).
     static bool PreloadForScene(const String& sceneName, float offset);
+    // The scene-opened hook the renderer installs: while auto-recording, an opening scene
+    // starts its own pack.
+    static void OnSceneOpened(Scene& scene);
     // Writes what is left and stops recording; the entries are forgotten.
     static void EndRecording();
     // Notes a use of an effect while recording, at engine time `now` (seconds). The first use
