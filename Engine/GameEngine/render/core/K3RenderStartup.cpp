@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/features/RenderFeatures.h"
+#include "render/post/PostEffects.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
@@ -104,6 +105,7 @@ void Register() {
     steps.Add("DefaultResources::Create", &CreateDefaultResources);
     steps.Add("DefaultResources::Create", &GameWindowCursorSource::Install);
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
+    steps.Add("PostEffects::CreateTargets", &PostEffects::CreateTargets);
     steps.Add("RenderThread::Start", &StartRenderThread);
     steps.Add("RenderThread::Resume", &RenderThread::Resume);
     MachineIdentity::SetAdapterSource(&DescribeAdapter);

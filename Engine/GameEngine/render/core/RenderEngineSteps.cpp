@@ -23,13 +23,14 @@
 #include "render/device/RenderDevice.h"
 #include "core/time/FrameTimer.h"
 #include "render/draw/DynamicDrawData.h"
-#include "render/effects/K3EffectPreloadManager.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
+#include "render/post/PostEffects.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "render/features/RenderPreferences.h"
@@ -127,8 +128,13 @@ void RefreshScenes(int32_t mask) {
         Scene::RefreshAllAgentTexts();
 }
 
+// The frame's post-effect work is handed over whether or not the render step drew a frame.
+void EndPostEffectFrame() { PostEffects::EndFrame(GameEngine::WasRenderedLastFrame()); }
+
 void StopRenderer() {
+    PostEffects::Destroy();
     if (!sbRendererStarted) {
+        PostEffects::DestroyTargets();
         K3EffectCache::Shutdown();
         return;
     }
@@ -149,6 +155,7 @@ void StopRenderer() {
     K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
+    PostEffects::DestroyTargets();
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
     DynamicDrawDataCache::Destroy();
@@ -169,9 +176,13 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
-    init.Add("GameEngine::CreateWindowAndRenderer", &K3EffectPreloadManager::Create);
+    init.Add("PostEffects::Create", &PostEffects::Create);
+    // The preload pack comes once the effect packages are read.
+    init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
+    GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
+    GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     // The legacy text module attaches before the dialog text module.
@@ -180,6 +191,7 @@ void RenderEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
@@ -188,5 +200,5 @@ void RenderEngineSteps_Register() {
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
-    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadManager::Destroy);
+    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadPack::Destroy);
 }

@@ -7,9 +7,11 @@
 #include "core/digest/CRC.h"
 #include "core/text/String.h"
 #include "core/jobs/JobScheduler.h"
+#include "core/time/Timer.h"
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCacheJobs.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "resource/container/DataStream_Container.h"
@@ -17,6 +19,12 @@
 #include "resource/locations/ResourceFinder.h"
 
 namespace k3effectcache {
+
+// Seconds since the cache first asked, for the preload pack's timeline.
+float RunningSeconds() {
+    static const uint64_t sStart = Timer::ReadCycles();
+    return float(double(Timer::ReadCycles() - sStart) * Timer::GetSecondsPerCycle());
+}
 
 K3EffectCache* gpCache = nullptr;
 CriticalSection gCacheLifeLock{4000};
@@ -202,6 +210,10 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
     if (variant->mState == eVariantLoaded) {
         cache->StartCreation(variant);
     }
+    // A pack being recorded learns of every effect a frame looks up.
+    if (K3EffectPreloadPack::IsRecording())
+        K3EffectPreloadPack::RecordEffectUse(program->mEffectType, program->mProgramFeatures, variantKey,
+                                             program->mMaterialKey, nullptr, nullptr, k3effectcache::RunningSeconds());
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
         frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;

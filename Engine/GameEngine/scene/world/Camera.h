@@ -246,6 +246,7 @@ public:
     // Far, near, far ramp, near ramp, far max, near max, debug, coverage boost.
     void GetDOFParams(float* pOutFar, float* pOutNear, float* pOutFarRamp, float* pOutNearRamp, float* pOutFarMax,
                       float* pOutNearMax, float* pOutDebug, float* pOutCoverageBoost) const;
+    bool GetFXRadialBlurActive() const { return mFXRadialBlurActive; }
     float GetFXRadialBlurInnerRadius() const { return mFXRadialBlurInnerRadius; }
     float GetFXRadialBlurOuterRadius() const { return mFXRadialBlurOuterRadius; }
     float GetFXRadialBlurIntensity() const { return mFXRadialBlurIntensity; }

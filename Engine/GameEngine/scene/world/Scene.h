@@ -421,6 +421,10 @@ public:
     // replaces. Without a hook nothing happens.
     using AgentTextRefreshHook = void (*)(Agent& agent);
     static AgentTextRefreshHook SetAgentTextRefreshHook(AgentTextRefreshHook hook);
+    // What a higher area does once a scene has opened (the renderer's effect preload pack
+    // starts recording the scene's effects); returns the hook it replaces. Null: nothing.
+    using OpenedHook = void (*)(Scene& scene);
+    static OpenedHook SetOpenedHook(OpenedHook hook);
     static void RefreshAllAgentTexts();
     // Key callback of "Scene Time Scale".
     void OnTimeScaleChanged(float scale);

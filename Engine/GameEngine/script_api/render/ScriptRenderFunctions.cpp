@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <cstring>
+
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/features/RenderFeatures.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
@@ -61,6 +64,56 @@ int luaRenderSetCurQualityLevel(lua_State* L) {
     return 1;
 }
 
+// RenderSetEffectPreloadRecordingEnabled(on) and RenderSetEffectPreloadAutoRecordingEnabled(on).
+int luaRenderSetEffectPreloadRecordingEnabled(lua_State* L) {
+    const bool enabled = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    K3EffectPreloadPack::SetRecordingEnabled(enabled);
+    return 0;
+}
+
+int luaRenderSetEffectPreloadAutoRecordingEnabled(lua_State* L) {
+    const bool enabled = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    K3EffectPreloadPack::SetAutoRecordingEnabled(enabled);
+    return 0;
+}
+
+// RenderBeginEffectPreloadRecording(name) -> whether recording began.
+int luaRenderBeginEffectPreloadRecording(lua_State* L) {
+    const char* name = lua_tostring(L, 1);
+    const bool begun = name != nullptr && K3EffectPreloadPack::BeginRecording(name);
+    lua_settop(L, 0);
+    lua_pushboolean(L, begun ? 1 : 0);
+    return 1;
+}
+
+int luaRenderEndEffectPreloadRecording(lua_State* L) {
+    lua_settop(L, 0);
+    K3EffectPreloadPack::EndRecording();
+    return 0;
+}
+
+// The priority a script names: "normal" 0, "critical" 1, anything else (or none) "low" -1.
+int32_t ScriptPreloadPriority(const char* text) {
+    if (text != nullptr && std::strcmp(text, "normal") == 0) return 0;
+    if (text != nullptr && std::strcmp(text, "critical") == 0) return 1;
+    return -1;
+}
+
+// RenderEffectPreloadPackage(name, time = 0, priority = "low", critical = false) -> whether the
+// pack was replayed.
+int luaRenderEffectPreloadPackage(lua_State* L) {
+    const char* name = lua_tostring(L, 1);
+    const auto time = float(luaL_optnumber(L, 2, 0.0));
+    const int32_t priority = ScriptPreloadPriority(lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : nullptr);
+    const bool critical = lua_toboolean(L, 4) != 0;
+    const bool done = name != nullptr && K3EffectPreloadPack::Preload(name, time, priority, critical);
+    lua_settop(L, 0);
+    lua_pushboolean(L, done ? 1 : 0);
+    return 1;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
@@ -68,3 +121,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetCurQualityLevel", luaRenderS
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadRecordingEnabled", luaRenderSetEffectPreloadRecordingEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadAutoRecordingEnabled",
+                   luaRenderSetEffectPreloadAutoRecordingEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderBeginEffectPreloadRecording", luaRenderBeginEffectPreloadRecording);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEndEffectPreloadRecording", luaRenderEndEffectPreloadRecording);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEffectPreloadPackage", luaRenderEffectPreloadPackage);

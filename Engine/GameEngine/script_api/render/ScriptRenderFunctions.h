@@ -1,6 +1,6 @@
 #pragma once
 // The script functions of rendering (library 29). Built so far: the after-effect family, whose
-// only state is the per-agent flag of the after-effect module.
+// only state is the per-agent flag of the after-effect module, and the effect preload packs'.
 #include <cstdint>
 
 #include "script/base/ScriptFunctionLibrary.h"

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 260);
+    EXPECT_EQ(variants, 280);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -496,17 +496,23 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
-        // The particle quads read the camera, object and particle blocks; the others the simple one.
-        // The mesh effects read the camera and object blocks.
+        // The particle quads read the camera, object and particle blocks; the mesh effects the
+        // camera and object blocks; the post effects that read only their inputs none; the
+        // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 13;
-        for (const char* block : type == 1 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
-                                 : mesh    ? std::vector<const char*>{"BufferCamera", "BufferObject"}
-                                           : std::vector<const char*>{"BufferSimple"}) {
+        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70;
+        const std::vector<const char*> blocks =
+            type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+            : mesh       ? std::vector<const char*>{"BufferCamera", "BufferObject"}
+            : inputsOnly ? std::vector<const char*>{}
+                         : std::vector<const char*>{"BufferSimple"};
+        for (const char* block : blocks) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        if (type == 40) {
-            const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+        if (type == 40 || inputsOnly) {
+            const int32_t source =
+                K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
         }
         // Each shader's bytes are in the platform's shader data layout.
@@ -523,7 +529,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 260u);
+    EXPECT_EQ(variants, 280u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

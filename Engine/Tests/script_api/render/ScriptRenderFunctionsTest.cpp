@@ -3,6 +3,7 @@
 #include <string>
 
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "support/engine/ConsoleCapture.h"
@@ -86,6 +87,23 @@ TEST_F(ScriptRenderFunctions, QualityLevelsSelectTechniqueLevels) {
         EXPECT_EQ(RunChunk("return RenderGetCurQualityLevel()"), c.mpReported) << c.mpQuality;
     }
     RenderFeatures::Destroy();
+}
+
+// The preload pack's switches and operations: a pack name that leaves its location starts no
+// recording, and a pack that cannot be opened is not replayed.
+TEST_F(ScriptRenderFunctions, EffectPreloadFunctionsReachThePack) {
+    K3EffectPreloadPack::Create();
+    RunChunk("RenderSetEffectPreloadRecordingEnabled(false) RenderSetEffectPreloadAutoRecordingEnabled(true)");
+    EXPECT_FALSE(K3EffectPreloadPack::GetRecordingEnabled());
+    EXPECT_TRUE(K3EffectPreloadPack::IsAutoRecordingEnabled());
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('harbour')"), "false");  // not enabled
+    RunChunk("RenderSetEffectPreloadRecordingEnabled(true)");
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('../../outside')"), "false");
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage('missing.k3fxpreloadpack', 2, 'critical', true)"), "false");
+    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage()"), "false");
+    RunChunk("RenderEndEffectPreloadRecording()");
+    K3EffectPreloadPack::Destroy();
 }
 
 }  // namespace

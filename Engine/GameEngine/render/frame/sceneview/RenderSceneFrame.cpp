@@ -18,6 +18,8 @@
 #include "render/lighting/RenderFramePasses.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/post/PostEffect.h"
+#include "render/post/PostEffectGraph.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
@@ -175,6 +177,25 @@ bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {
 
 }  // namespace
 
+namespace {
+
+// With the final resolve on, the scenes draw into the frame's image and a last view on the
+// first scene resolves it onto the back buffer.
+void AddFinalResolveView(SceneRenderContext& first, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
+    if (!settings.mbFinalResolve || first.mpSceneView == nullptr) return;
+    RenderViewParams params;
+    params.mpCamera = first.mpCamera;
+    RenderView* view = first.mpSceneView->CreateView(params);
+    if (view == nullptr) return;
+    view->SetName("Final Resolve");
+    PostEffectContext post{frame.mpUses, frame.mpGraph->GetRenderFrame(), frame.mpGraph->GetFrameNumber()};
+    PostEffectPassParams pass;
+    pass.mbBackBuffer = 1;
+    if (PostEffect::Run(view, post, ePostEffectPass_FinalResolve, pass)) frame.mpGraph->AppendView(view);
+}
+
+}  // namespace
+
 void InstallSceneFrameHooks() { Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners); }
 
 void CreateRenderScratchHeap() {
@@ -198,6 +219,7 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
             settings.mbResolveWanted = settings.mbResolveWanted || contexts[size_t(i)].mbResolveWanted;
     const SceneViewFrame frame{&graph, &uses, &frameHeap, &scratch};
     RunObjectPhases(contexts, visibleCount, settings, frame, scratch, renderFrame);
+    if (visibleCount > 0) AddFinalResolveView(contexts[0], settings, frame);
     // Until some scene shows through a camera, the frame still clears the back buffer.
     bool anyView = false;
     for (int32_t i = 0; i < visibleCount; ++i) anyView = anyView || contexts[size_t(i)].mpMainView != nullptr;

@@ -272,8 +272,14 @@ int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* v
     int32_t added = 0;
     for (int32_t i = 0; i < total; ++i) {
         bool direct = false;
-        if (kinds[i] == eScenePass_AfterPostEffects) direct = settings.mbDirectEnd;
-        if (kinds[i] == eScenePass_AfterPostEffectsLate) direct = settings.mbLastEnd;
+        if (kinds[i] == eScenePass_AfterPostEffects) {
+            direct = settings.mbDirectEnd;
+            if (settings.mpPostEffects != nullptr) settings.mpPostEffects(settings.mpPostUser);
+        }
+        if (kinds[i] == eScenePass_AfterPostEffectsLate) {
+            direct = settings.mbLastEnd;
+            if (settings.mpResolve != nullptr) settings.mpResolve(settings.mpPostUser);
+        }
         if (AddNamedScenePass(kinds[i], views, count, context, full, direct) != nullptr) ++added;
     }
     return added;

@@ -78,6 +78,11 @@ struct FullViewSettings {
     bool mbLinearDepthPasses = false;  // the line and forced linear depth passes' condition holds
     bool mbDirectEnd = false;  // the kind-7 end pass draws straight to the game view
     bool mbLastEnd = false;    // the kind-8 end pass draws straight to the game view
+    // The post effects, run just before the kind-7 end pass, and the resolve between the two
+    // end passes; null: none.
+    void (*mpPostEffects)(void* user) = nullptr;
+    void (*mpResolve)(void* user) = nullptr;
+    void* mpPostUser = nullptr;
 };
 
 // The kinds of the full view's passes in their order (post-effect steps add none).

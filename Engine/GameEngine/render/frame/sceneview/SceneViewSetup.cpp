@@ -16,6 +16,8 @@
 #include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/post/PostEffect.h"
+#include "render/post/PostEffectGraph.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
@@ -88,6 +90,37 @@ int32_t OpenViewportViews(SceneRenderContext& context, const SceneViewFrame& fra
     return count;
 }
 
+// The full view's post effects: glow, then the depth of field with its final composite, and
+// the resolve between the end passes.
+struct FullViewPostEffects {
+    SceneRenderContext* mpContext;
+    RenderView* mpView;
+    PostEffectContext mPost;
+    bool mbGlow, mbDirect, mbLast, mbResolve;
+    int32_t mResolveIndex;
+};
+
+void RunFullViewPostEffects(void* user) {
+    auto* full = static_cast<FullViewPostEffects*>(user);
+    if (full->mbGlow) {
+        PostEffect::ViewRunner glow{full->mpView, &full->mPost, {}};
+        PostEffect::ViewRunner parent{full->mpView, &full->mPost, {}};
+        PostEffect::Glow(glow.Get(), parent.Get());
+    }
+    PostEffect::ViewRunner composite{full->mpView, &full->mPost, {}};
+    composite.mParams.mbBackBuffer = full->mbDirect ? 1 : 0;
+    PostEffect::DepthOfField(full->mpContext->mpScene->mRenderSettings, full->mpContext->mpCamera,
+                             PostEffect::CurrentDOFOptions(), composite.Get());
+}
+
+void RunFullViewResolve(void* user) {
+    auto* full = static_cast<FullViewPostEffects*>(user);
+    if (!full->mbResolve) return;
+    PostEffectPassParams params;
+    params.mbBackBuffer = full->mbLast ? 1 : 0;
+    PostEffect::Run(full->mpView, full->mPost, full->mResolveIndex, params);
+}
+
 }  // namespace
 
 SceneFrameSettings ReadSceneFrameSettings() {
@@ -98,8 +131,8 @@ SceneFrameSettings ReadSceneFrameSettings() {
     s.mbFullPath = s.mTechniqueLevel == 0 || s.mTechniqueLevel == 3;
     s.mbLevelZeroPath = RenderFeatures::UsesLevelZeroPath();
     s.mbScaled = RenderFeatures::IsScaled();
-    // Post effects come later: there is no final-resolve effect yet.
-    s.mFinalResolveIndex = -1;
+    // Until the post-effect graph is built there is no final-resolve effect to run.
+    s.mFinalResolveIndex = GetPostEffectGraphLevel() >= 0 ? PostEffect::FinalResolveIndex() : -1;
     s.mbFinalResolve = RenderFeatures::IsEnabled(eRenderFeature_FinalResolve) && s.mFinalResolveIndex != -1;
     s.mbGlow = RenderFeatures::IsEnabled(eRenderFeature_Glow);
     s.mbBrush = RenderFeatures::IsEnabled(eRenderFeature_Brush);
@@ -153,6 +186,17 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
     full.mbDirectEnd = !settings.mbResolveWanted && !settings.mbScaled && !settings.mbFinalResolve;
     full.mbLastEnd = !settings.mbScaled && !settings.mbFinalResolve;
+    FullViewPostEffects post{&context, camera,
+                             PostEffectContext{passes.mpUses, camera->mpScene != nullptr && camera->mpScene->mpGraph
+                                                                  ? camera->mpScene->mpGraph->GetRenderFrame()
+                                                                  : nullptr,
+                                               camera->mFrameNumber},
+                             settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex};
+    if (passes.mpUses != nullptr) {
+        full.mpPostEffects = &RunFullViewPostEffects;
+        full.mpResolve = &RunFullViewResolve;
+        full.mpPostUser = &post;
+    }
     AddFullViewPasses(full, views, count, passes);
     if (resolve) settings.mbResolveWanted = false;
     return count;
@@ -183,10 +227,17 @@ int32_t SetupSceneContextViews(SceneRenderContext& context, int32_t position, bo
         AddPlainViewPasses(camera, context, settings.mbResolveWanted || settings.mbFinalResolve, true, settings,
                            *frame.mpUses);
         // The viewports' insets draw what their cameras see in their own rectangles, over the
-        // camera view.
+        // camera view (into the frame's image when it is resolved later).
         for (int32_t i = 1; i < count; ++i)
-            AddPlainViewPasses(views[i], context, false, false, settings, *frame.mpUses);
-        if (settings.mbResolveWanted && resolve) settings.mbResolveWanted = false;
+            AddPlainViewPasses(views[i], context, settings.mbResolveWanted || settings.mbFinalResolve, false, settings,
+                               *frame.mpUses);
+        if (settings.mbResolveWanted && resolve) {
+            PostEffectContext post{frame.mpUses, frame.mpGraph->GetRenderFrame(), frame.mpGraph->GetFrameNumber()};
+            PostEffectPassParams params;
+            params.mbBackBuffer = settings.mbFinalResolve ? 0 : 1;
+            PostEffect::Run(camera, post, settings.mFinalResolveIndex, params);
+            settings.mbResolveWanted = false;
+        }
     }
     context.mpMainView = views[0];
     for (int32_t i = 0; i < count; ++i) {

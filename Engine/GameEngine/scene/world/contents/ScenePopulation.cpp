@@ -134,6 +134,18 @@ void Scene::UpdateIncrementalOpen(float budgetSeconds) {
     }
 }
 
+namespace scenepopulation {
+
+Scene::OpenedHook gOpenedHook = nullptr;
+
+}  // namespace scenepopulation
+
+Scene::OpenedHook Scene::SetOpenedHook(OpenedHook hook) {
+    const OpenedHook previous = scenepopulation::gOpenedHook;
+    scenepopulation::gOpenedHook = hook;
+    return previous;
+}
+
 void Scene::FinishOpen() {
     const bool stepByStep = mbStepByStep;
     if (stepByStep) {
@@ -151,6 +163,7 @@ void Scene::FinishOpen() {
     } else {
         Agent::SetupPendingAgents();
     }
+    if (scenepopulation::gOpenedHook != nullptr) scenepopulation::gOpenedHook(*this);
 }
 
 // ---- Closing step by step ----

@@ -12,6 +12,10 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/effects/K3EffectPreloadPack.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "support/engine/MountedLocationSupport.h"
+#include "support/host/TempFolder.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
@@ -416,6 +420,30 @@ TEST_F(SceneFrameTest, TheFocusRangeOfTheSceneAutoFocusMeshes) {
 
 // Motion blur needs the same camera as last time, within its movement and rotation limits,
 // and the camera's own switch.
+// While the effect preload pack auto-records, a scene that opens starts its own pack in
+// "<User>/"; with auto-recording off nothing starts.
+TEST_F(SceneFrameTest, AnOpeningSceneStartsItsPreloadRecording) {
+    TempFolder folder("scene-preloads");
+    Ptr<ResourceConcreteLocation> user;
+    if (!ResourceConcreteLocation::Find(Symbol("<User>/")))
+        user = ResourceConcreteLocation_Directory::Create(Symbol("<User>/"), String((folder.GetPath() + "/").c_str()),
+                                                          false);
+    const Scene::OpenedHook previous = Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
+    K3EffectPreloadPack::Create();
+    ASSERT_NE(Open("cove"), nullptr);
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    K3EffectPreloadPack::SetAutoRecordingEnabled(true);
+    {
+        ConsoleCapture console;
+        ASSERT_NE(Open("harbour"), nullptr);
+        EXPECT_TRUE(console.Contains("Recording shader preloads for scene \"harbour")) << console.GetLineCount();
+        EXPECT_TRUE(K3EffectPreloadPack::IsRecording());
+    }
+    K3EffectPreloadPack::Destroy();
+    Scene::SetOpenedHook(previous);
+    FreeMountedLocation(&user);
+}
+
 TEST(SceneMotionBlur, TheCameraMustStayWithinItsLimits) {
     ResetMotionBlurHistory();
     Camera camera, other;

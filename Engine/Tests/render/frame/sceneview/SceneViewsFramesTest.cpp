@@ -14,7 +14,10 @@
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
+#include "render/post/PostEffect.h"
+#include "render/post/PostEffectGraph.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -139,6 +142,43 @@ protected:
         return variant;
     }
 
+    // The harbour with its insets, drawn with `settings`, and the frame compared with the
+    // reference.
+    void DrawHarbour(SceneFrameSettings settings, const char* lastView, bool afterEffects = false,
+                     const char* reference = "scene-views-low") {
+        std::vector<Inset> insets;
+        if (!afterEffects)
+            insets = {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)}, Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}};
+        Scene* harbour = Open("harbour", insets);
+        ASSERT_NE(harbour, nullptr);
+        harbour->mRenderSettings.mbAfterEffectsEnabled = afterEffects;
+        harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
+        Camera* camera = CameraOf("harbour_cam");
+        camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        camera->SetViewMatrix(Matrix4());
+        K3EffectCacheVariant* variant = SceneSimple();
+        ASSERT_NE(variant, nullptr);
+        mpObject = std::make_unique<BoxesObject>(harbour, mHeap, variant, mpSquare.Get());
+
+        ASSERT_TRUE(mGraph.BuildFrameParameters());
+        ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        const RenderView* last = mGraph.GetFirstView();
+        while (last != nullptr && last->mpNext != nullptr) last = last->mpNext;
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last->GetName(), lastView);
+        ASSERT_TRUE(mGraph.Prepare(mUses));
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+        EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+        mGraph.Reset();
+        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        ASSERT_EQ(image.mWidth, kWidth);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
+
     LinearHeap mHeap{1 << 20};
     FrameRenderTargets mUses{mHeap, int32_t(kWidth), int32_t(kHeight), 1.0f};
     RenderFrameGraph mGraph{mHeap, 1, nullptr};
@@ -151,31 +191,31 @@ protected:
 // green one (lower right) over the whole game view; each inset draws both again at 0.4 of the
 // size in its own rectangle over the camera view (upper right and lower left).
 TEST_F(SceneViewsFrames, TheCameraViewAndTwoInsets) {
-    Scene* harbour = Open("harbour", {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)},
-                                      Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}});
-    ASSERT_NE(harbour, nullptr);
-    harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
-    Camera* camera = CameraOf("harbour_cam");
-    camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
-    camera->SetViewMatrix(Matrix4());
-    K3EffectCacheVariant* variant = SceneSimple();
-    ASSERT_NE(variant, nullptr);
-    mpObject = std::make_unique<BoxesObject>(harbour, mHeap, variant, mpSquare.Get());
+    DrawHarbour(Level(3, int32_t(kWidth), int32_t(kHeight)), "DebugView");
+}
 
-    ASSERT_TRUE(mGraph.BuildFrameParameters());
+// With the final resolve on, the views draw into the frame's image and a last view resolves it
+// onto the back buffer: the same frame.
+TEST_F(SceneViewsFrames, TheSameViewsThroughTheFinalResolve) {
+    BuildPostEffectGraph(3);
+    DefaultRenderResources::Initialise();  // the resolve's full-screen quad
     SceneFrameSettings settings = Level(3, int32_t(kWidth), int32_t(kHeight));
-    ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
-    ASSERT_TRUE(mGraph.Prepare(mUses));
-    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-    EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
-    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
-    mGraph.Reset();
-    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-    ASSERT_EQ(image.mWidth, kWidth);
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "scene-views-low", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    settings.mbFinalResolve = true;
+    settings.mFinalResolveIndex = PostEffect::FinalResolveIndexFor(false, 0, 3);
+    DrawHarbour(settings, "Final Resolve");
+    DefaultRenderResources::Shutdown();
+}
+
+// With "After Effects Enabled" at level 1 the harbour gets the full view: its boxes are drawn
+// into the HDR image, the glow chain runs in its own view and the final composite takes the
+// glowing image to the back buffer.
+TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbGlow = true;
+    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+    DefaultRenderResources::Shutdown();
 }
 
 }  // namespace scene_views_frames_test

@@ -1,0 +1,45 @@
+// "FX_Glow": the frame's image (post input 0) with the four glow levels (post inputs 1-4, from
+// half to a sixteenth of its size) added over it, each read with bilinear filtering made from
+// texel loads so the small levels spread smoothly.
+Texture2D Sampler_sPostInput0 : register(t0);
+Texture2D Sampler_sPostInput1 : register(t1);
+Texture2D Sampler_sPostInput2 : register(t2);
+Texture2D Sampler_sPostInput3 : register(t3);
+Texture2D Sampler_sPostInput4 : register(t4);
+
+struct VSOutput {
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+VSOutput VSMain(uint vertex : SV_VertexID) {
+    VSOutput output;
+    output.uv = float2((vertex << 1) & 2, vertex & 2);
+    output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+    return output;
+}
+
+float3 Bilinear(Texture2D source, float2 uv) {
+    uint width, height;
+    source.GetDimensions(width, height);
+    const int2 size = int2(max(width, 1u), max(height, 1u));
+    const float2 at = uv * float2(size) - 0.5;
+    const int2 low = int2(floor(at));
+    const float2 f = at - float2(low);
+    const int2 high = size - 1;
+    const float3 a = source.Load(int3(clamp(low, int2(0, 0), high), 0)).rgb;
+    const float3 b = source.Load(int3(clamp(low + int2(1, 0), int2(0, 0), high), 0)).rgb;
+    const float3 c = source.Load(int3(clamp(low + int2(0, 1), int2(0, 0), high), 0)).rgb;
+    const float3 d = source.Load(int3(clamp(low + int2(1, 1), int2(0, 0), high), 0)).rgb;
+    return lerp(lerp(a, b, f.x), lerp(c, d, f.x), f.y);
+}
+
+float4 PSMain(VSOutput input) : SV_Target0 {
+    uint width, height;
+    Sampler_sPostInput0.GetDimensions(width, height);
+    const int2 size = int2(max(width, 1u), max(height, 1u));
+    const float4 image = Sampler_sPostInput0.Load(int3(min(int2(input.uv * float2(size)), size - 1), 0));
+    const float3 glow = 0.5 * Bilinear(Sampler_sPostInput1, input.uv) + 0.6 * Bilinear(Sampler_sPostInput2, input.uv) +
+                        0.8 * Bilinear(Sampler_sPostInput3, input.uv) + 1.0 * Bilinear(Sampler_sPostInput4, input.uv);
+    return float4(image.rgb + glow, image.a);
+}

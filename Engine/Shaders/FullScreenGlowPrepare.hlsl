@@ -1,0 +1,29 @@
+// "FX_GlowPrepare": the bright part of the frame's image (post input 0) at the size of the
+// target, each pixel the mean of the source texels it covers, less a threshold of 0.6 and
+// scaled back up, so only what is near white glows.
+Texture2D Sampler_sPostInput0 : register(t0);
+
+struct VSOutput {
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+VSOutput VSMain(uint vertex : SV_VertexID) {
+    VSOutput output;
+    output.uv = float2((vertex << 1) & 2, vertex & 2);
+    output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+    return output;
+}
+
+float4 PSMain(VSOutput input) : SV_Target0 {
+    uint width, height;
+    Sampler_sPostInput0.GetDimensions(width, height);
+    const int2 size = int2(max(width, 1u), max(height, 1u));
+    const int2 base = min(int2(input.uv * float2(size)), size - 1);
+    float3 sum = float3(0.0, 0.0, 0.0);
+    for (int y = -1; y <= 0; ++y)
+        for (int x = -1; x <= 0; ++x)
+            sum += Sampler_sPostInput0.Load(int3(clamp(base + int2(x, y), int2(0, 0), size - 1), 0)).rgb;
+    const float3 bright = max(sum * 0.25 - 0.6, 0.0) * 2.5;
+    return float4(bright, 1.0);
+}

@@ -1,0 +1,281 @@
+// Post effects added to frame graphs by PostEffect::Run and executed on the Vulkan device
+// (lavapipe) with the engine's effects: the passes each effect adds, the targets they bind,
+// and the frames compared with the reference images post-final-resolve and post-glow
+// (256x144) in Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "render/defaults/DefaultRenderResources.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDeviceContext.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/post/PostEffect.h"
+#include "render/post/PostEffectGraph.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/RenderTargetPool.h"
+#include "scene/world/Camera.h"
+#include "scene/world/SceneRenderSettings.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/engine/UnitSquareSupport.h"
+#include "support/images/ImageComparison.h"
+
+namespace posteffectframes {
+
+constexpr uint32_t kWidth = 256;
+constexpr uint32_t kHeight = 144;
+
+std::unique_ptr<GpuDevice> MakeVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+// The passes of a view in order, by name.
+std::vector<RenderPass*> PassesOf(const RenderView& view) {
+    std::vector<RenderPass*> passes;
+    for (RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 0) passes.push_back(static_cast<RenderPass*>(item));
+    return passes;
+}
+
+// The render target the draw of `pass` reads through parameter `id`, -1 for none.
+int32_t BoundTarget(RenderPass& pass, int32_t id) {
+    K3RenderInst* item = pass.mDraws.mpDrawItems;
+    const K3EffectParameters* set = item != nullptr ? item->mpParameters : nullptr;
+    K3EffectParameterGroup* group = set != nullptr ? set->FindGroup(id) : nullptr;
+    K3EffectParameterEntry entry;
+    if (group == nullptr || !group->FindEntry(id, &entry)) return -1;
+    return entry.mKind == eK3Parameter_RenderTarget ? int32_t(entry.mValue) : -1;
+}
+
+}  // namespace posteffectframes
+
+class PostEffectFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RenderDevice::SetDeviceFactory(&posteffectframes::MakeVulkanDevice);
+        ASSERT_TRUE(RenderDevice::CreateDevice());
+        ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, posteffectframes::kWidth, posteffectframes::kHeight));
+        RenderDevice::UpdateGameView(posteffectframes::kWidth, posteffectframes::kHeight);
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);
+        BuildSurfaceFormatTable();
+        ASSERT_TRUE(engineeffects::Load());
+        BuildPostEffectGraph(1);
+        DefaultRenderResources::Initialise();  // the full-screen quad of the post passes
+        mpSquare = unitsquare::MakeSquare(
+            {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
+        mGraph.SetGameViewSize(int32_t(posteffectframes::kWidth), int32_t(posteffectframes::kHeight));
+        mpScene = mGraph.CreateEmptyScene();
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
+        ASSERT_NE(program, nullptr);
+        mpSceneSimple = K3EffectCache::GetEffectForFrame(nullptr, 1, program, 0);
+        ASSERT_NE(mpSceneSimple, nullptr);
+        ASSERT_EQ(K3EffectCache::WaitForEffect(mpSceneSimple), 0);
+    }
+
+    void TearDown() override {
+        if (RenderDevice::GetDevice() != nullptr) RenderDevice::GetContext()->ClearState();
+        mpSquare = nullptr;
+        DefaultRenderResources::Shutdown();
+        RenderTargetPool::DestroyAll();
+        K3EffectCache::Shutdown();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+    }
+
+    float* Block(int32_t slot) {
+        const uint32_t words = K3EffectParameterTables::GetSlot(slot)->mSize;
+        auto* block = static_cast<float*>(mHeap.Alloc(int32_t(words * 4), 16));
+        std::memset(block, 0, words * 4);
+        return block;
+    }
+
+    // A "SceneSimple" box of the given colour in the unit camera's space.
+    void AddBox(RenderPass* pass, float x, float y, float w, float h, const Color& color) {
+        K3EffectParameters params;
+        float* object = Block(3);
+        Matrix4 world;
+        world[0][0] = w;
+        world[1][1] = h;
+        world[3][0] = x;
+        world[3][1] = y;
+        world[3][2] = -0.5f;
+        BufferObject_Fill(object, world, ObjectRecord());
+        float* simple = Block(12);
+        const float noClip[4] = {0, 0, 0, 0};
+        BufferSimple_FillColor(simple, color, noClip);
+        params.AddSingleParameter(mHeap, 3)->SetData(3, object, K3EffectParameterTables::GetSlot(3)->mSize);
+        params.AddSingleParameter(mHeap, 12)->SetData(12, simple, K3EffectParameterTables::GetSlot(12)->mSize);
+        K3RenderInst* item = pass->NewInstWithParameters(params);
+        item->mpVariant = mpSceneSimple;
+        item->mpVertexState = mpSquare.Get();
+        item->SetPrimitives(4, 0, 2, 1);
+        item->mRenderState = K3RenderStateBlock::GetDefault();
+        item->mRenderState.SetValue(eRSF_CullMode, 0);
+        item->mRenderState.SetValue(eRSF_DepthTest, 0);
+        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+    }
+
+    // The scene drawn into `target` (the frame's image by default), as a view does before the
+    // post effects.
+    RenderView* DrawSceneImage(int32_t target = 0) {
+        mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        mCamera.SetViewMatrix(Matrix4());
+        RenderViewParams vp;
+        vp.mpCamera = &mCamera;
+        RenderView* view = mGraph.CreateView(mpScene, vp);
+        view->SetName("Scene");
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = 0.1f;
+        p.mClearColor[1] = 0.15f;
+        p.mClearColor[2] = 0.3f;
+        p.mClearColor[3] = 1.0f;
+        RenderPass* pass = view->AddPass(p, mUses);
+        AddBox(pass, 0.1f, 0.1f, 0.4f, 0.5f, Color(1.0f, 0.6f, 0.2f));
+        AddBox(pass, 0.6f, 0.3f, 0.3f, 0.6f, Color(0.3f, 0.9f, 0.4f));
+        AddBox(pass, 0.0f, 0.0f, 0.02f, 0.02f, Color(1.0f, 1.0f, 1.0f));  // marks the bottom left corner
+        AddBox(pass, 0.7f, 0.08f, 0.08f, 0.1f, Color(1.0f, 1.0f, 0.9f));  // a lamp: bright enough to glow
+        return view;
+    }
+
+    RgbaImage Execute() {
+        EXPECT_TRUE(mGraph.Prepare(mUses));
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+        EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+        mGraph.Reset();
+        EXPECT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+        return ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+    }
+
+    void ExpectFrame(const char* reference) {
+        const RgbaImage image = Execute();
+        ASSERT_EQ(image.mWidth, posteffectframes::kWidth);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
+
+    LinearHeap mHeap{256 * 1024};
+    FrameRenderTargets mUses{mHeap, int32_t(posteffectframes::kWidth), int32_t(posteffectframes::kHeight), 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, nullptr};
+    RenderScene* mpScene = nullptr;
+    Ptr<K3GFXVertexState> mpSquare;
+    K3EffectCacheVariant* mpSceneSimple = nullptr;
+    Camera mCamera;
+    PostEffectContext mContext{&mUses, nullptr, 1};
+};
+
+// The final resolve (post effect 39) takes the frame's image to the back buffer in one pass;
+// the image is already written, so its producer does not run again.
+TEST_F(PostEffectFrames, FinalResolveReachesTheBackBuffer) {
+    using namespace posteffectframes;
+    DrawSceneImage();
+    RenderView* resolve = mGraph.CreateView(mpScene, RenderViewParams());
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::Run(resolve, mContext, ePostEffectPass_FinalResolve, params));
+    const std::vector<RenderPass*> passes = PassesOf(*resolve);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_STREQ(passes[0]->GetName(), "Post Effect \"FX_FinalResolve\", pass 0");
+    EXPECT_EQ(passes[0]->mParams.mBackBuffer, 1);
+    EXPECT_EQ(BoundTarget(*passes[0], PostEffect::kInputParameter), 0);
+    ExpectFrame("post-final-resolve");
+}
+
+// The copy resolve (post effect 19) reads the image through its standard parameter and draws
+// the same frame.
+TEST_F(PostEffectFrames, CopyResolveDrawsTheSameFrame) {
+    using namespace posteffectframes;
+    DrawSceneImage();
+    RenderView* resolve = mGraph.CreateView(mpScene, RenderViewParams());
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::Run(resolve, mContext, PostEffect::FinalResolveIndexFor(false, 0, 1), params));
+    const std::vector<RenderPass*> passes = PassesOf(*resolve);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_STREQ(passes[0]->GetName(), "Post Effect \"FX_Copy\", pass 0");
+    EXPECT_EQ(BoundTarget(*passes[0], PostEffect::GetTargetParameter(0)), 0);
+    ExpectFrame("post-final-resolve");
+}
+
+// At level 1 the glow opens its view and runs the last blur, which first draws its missing
+// producers (prepare, then three blurs down the chain); the glow composite follows in the
+// parent, and the composite of the depth of field (off here) takes the image to the back buffer.
+TEST_F(PostEffectFrames, GlowThenTheComposite) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    PostEffect::ViewRunner glow{scene, &mContext, {}};
+    PostEffect::ViewRunner parent{scene, &mContext, {}};
+    ASSERT_TRUE(PostEffect::Glow(glow.Get(), parent.Get()));
+    ASSERT_NE(glow.mpView, scene);
+    EXPECT_STREQ(glow.mpView->GetName(), "Glow");
+    std::vector<std::string> names;
+    for (RenderPass* pass : PassesOf(*glow.mpView)) names.push_back(pass->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Post Effect \"FX_GlowPrepare\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0"}));
+    const std::vector<RenderPass*> glowPasses = PassesOf(*glow.mpView);
+    const int32_t written[] = {22, 23, 24, 25};
+    for (size_t i = 0; i < glowPasses.size() && i < 4; ++i)
+        EXPECT_EQ(glowPasses[i]->mParams.mTargets.mColor[0].mID, written[i]) << i;
+    EXPECT_EQ(BoundTarget(*glowPasses[0], PostEffect::kInputParameter), 1);
+    EXPECT_EQ(BoundTarget(*glowPasses[3], PostEffect::kInputParameter), 24);
+
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;  // "dof" off: the composite alone
+    SceneRenderSettings settings;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
+    names.clear();
+    for (RenderPass* pass : PassesOf(*scene)) names.push_back(pass->GetName());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[1], "Post Effect \"FX_Glow\", pass 0");
+    EXPECT_EQ(names[2], "Post Effect \"FX_PostColor\", pass 0");
+    const std::vector<RenderPass*> scenePasses = PassesOf(*scene);
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(BoundTarget(*scenePasses[1], PostEffect::kInputParameter + k), k == 0 ? 1 : 21 + k) << k;
+    EXPECT_EQ(scenePasses[2]->mParams.mBackBuffer, 1);
+    ExpectFrame("post-glow");
+}
+
+TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
+    RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+    PostEffectPassParams params;
+    EXPECT_FALSE(PostEffect::Run(view, mContext, -1, params));
+    EXPECT_FALSE(PostEffect::Run(view, mContext, kPostEffectPassCount, params));
+    EXPECT_FALSE(PostEffect::Run(nullptr, mContext, ePostEffectPass_FinalResolve, params));
+    // The image is not written yet: its producer (the colour pass, which has no program here)
+    // fails, and with it the resolve, which adds no pass.
+    EXPECT_FALSE(PostEffect::Run(view, mContext, ePostEffectPass_FinalResolve, params));
+    EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
+    { // The depth reduction has no compute effects yet: it refuses and keeps the target.
+        int32_t target = 3;
+        EXPECT_FALSE(PostEffect::DepthReduction(view, mContext, nullptr, &target));
+        EXPECT_EQ(target, 3);
+        EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
+    }
+    EXPECT_EQ(PostEffect::GetTargetParameter(37), 70);
+    EXPECT_EQ(PostEffect::GetTargetParameter(2), -1);
+    mGraph.Reset();
+}
