@@ -1001,7 +1001,7 @@ local function PinchTheClaw()
     assert(crab ~= nil, "no crab")
     local rest = ClawAt(crab, 0.3, 0.2, 0.4)
     local claw = AgentGetWorldPos(crab, "claw_l")
-    assert(claw ~= nil and Near(claw, rest), "the claw is not at its rest position")
+    assert(claw ~= nil and Near(claw, rest), string.format("the claw is not at its rest position: (%g, %g, %g) against (%g, %g, %g), crab at (%g, %g, %g)", claw and claw.x or 0, claw and claw.y or 0, claw and claw.z or 0, rest.x, rest.y, rest.z, AgentGetWorldPos(crab).x, AgentGetWorldPos(crab).y, AgentGetWorldPos(crab).z))
     local controller = ChorePlay("crab_pinch")
     assert(controller ~= nil, "ChorePlay answered no controller")
     ControllerPause(controller)
@@ -1292,9 +1292,12 @@ local function DrawTheHarbour()
     for _ = 1, 8 do
         WaitForNextFrame()
     end
-    -- The claw back at rest before the chore goes, as the "skeleton" stage expects to find it.
+    -- The claw back at rest before the chore goes, as the "skeleton" stage expects to find it
+    -- (the pose follows the chore's time once the skeleton is next evaluated).
     ControllerSetTime(pinch, 0)
-    WaitForNextFrame()
+    WaitUntil("the claw back at rest", function()
+        return AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y < 0.25
+    end)
     ControllerKill(pinch)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)

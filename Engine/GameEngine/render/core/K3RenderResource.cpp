@@ -1,5 +1,7 @@
 #include "render/core/K3RenderResource.h"
 
+#include <vector>
+
 #include <new>
 #include <utility>
 
@@ -140,6 +142,20 @@ void RenderResourceLists::Destroy() {
     }
     spResourceListState = nullptr;
     delete lists;
+}
+
+void RenderResourceLists::ReleaseAllDeviceObjects() {
+    if (spResourceListState == nullptr)
+        return;
+    std::vector<K3RenderResource*> resources;
+    for (int32_t k = 0; k < eListCount; ++k) {
+        CriticalSectionGuard guard(spResourceListState->mLocks[k]);
+        for (K3RenderResource* r = spResourceListState->mLists[k].mpHead; r != nullptr; r = r->mpNext)
+            resources.push_back(r);
+    }
+    // Outside the locks: a resource may wait for its creation job here.
+    for (K3RenderResource* r : resources)
+        r->ReleaseDeviceObjects();
 }
 
 bool RenderResourceLists::Exists() {

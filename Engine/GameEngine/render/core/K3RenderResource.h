@@ -32,6 +32,10 @@ public:
     virtual void OnNotify() {}
     // The deletion hook NotifyDeleted runs.
     virtual void OnDeleted() {}
+    // Renderer shutdown, before the device goes: lets go of the device objects behind the
+    // resource. Whatever still holds the resource (a texture kept by the resource cache until
+    // the cache goes) keeps it without them.
+    virtual void ReleaseDeviceObjects() {}
 
     // Announces that the resource is going: marks it as being deleted and runs its deletion
     // hook (a texture calls and forgets its deletion callbacks).
@@ -82,6 +86,9 @@ public:
     static bool Create();
     static void Destroy();
     static bool Exists();
+    // Renderer shutdown, before the device goes: every resource in the lists releases its
+    // device objects (ReleaseDeviceObjects), so the device closes with none alive.
+    static void ReleaseAllDeviceObjects();
 
     // Main thread: takes the destruction requests of other threads into the pending list
     // (or deletes those that need no GPU wait).

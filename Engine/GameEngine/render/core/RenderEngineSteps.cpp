@@ -159,6 +159,9 @@ void StopRenderer() {
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
     DynamicDrawDataCache::Destroy();
+    // Textures the resource cache still holds (a mesh's material textures) give up their
+    // device textures now: the cache goes after the renderer.
+    RenderResourceLists::ReleaseAllDeviceObjects();
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();

@@ -96,6 +96,8 @@ public:
     K3Texture_DX11() = default;
     // Releases the resource and views and drops the memory record.
     ~K3Texture_DX11() override;
+    // Renderer shutdown: the resource and views go before the device; the texture stays.
+    void ReleaseDeviceObjects() override { ReleaseResource(); }
 
     uint32_t GetFaceCount() const;
     uint32_t GetSliceCount() const;

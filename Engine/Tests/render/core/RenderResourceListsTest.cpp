@@ -25,6 +25,7 @@ struct TestTexture : K3RenderResource {
             SetFlags(eRenderResource_NoGpuWait);
     }
     void OnAboutToRelease() override { sEvents.push_back(1000 + mId); }
+    void ReleaseDeviceObjects() override { sEvents.push_back(100 + mId); }
     void OnUpdate() override {
         if (mpMakeDuringWalk != nullptr)
             *mpMakeDuringWalk = new TestTexture(99);
@@ -232,4 +233,20 @@ TEST_F(RenderResourceListsTest, LiveResourcesReleaseTheirDeviceObjectsWhenTheLis
     EXPECT_EQ(held->GetListIndex(), -1);
     K3GFXResource::ModifyRefCount(held, -1);  // deleted at once now
     EXPECT_EQ(sEvents, (std::vector<int>{-2, 101, -1}));
+}
+
+// At renderer shutdown every resource in the lists, live or waiting for release, gives up its
+// device objects before the device goes; the resources themselves stay with their holders.
+TEST_F(RenderResourceListsTest, RenderResourcesReleaseTheirDeviceObjectsBeforeTheDeviceGoes) {
+    auto* live = new TestTexture(1);
+    auto* pending = new TestTexture(2);
+    K3RenderResource::SetGpuFrame(pending, 0);
+    pending->RaiseLastUsed(10);
+    K3RenderResource::Destroy(pending);
+    ASSERT_EQ(RenderResourceLists::GetCount(RenderResourceLists::ePendingRelease), 1);
+    RenderResourceLists::ReleaseAllDeviceObjects();
+    EXPECT_EQ(sEvents, (std::vector<int>{101, 102}));
+    EXPECT_EQ(live->GetListIndex(), RenderResourceLists::eLive);  // still listed and alive
+    RenderResourceLists::ReleaseStep(10, 5);
+    delete live;
 }
