@@ -44,7 +44,8 @@
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
-// modules' "module_sound_3d.prop.txt" and "module_sound_music_interface.prop.txt") starts
+// modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt" and
+// "module_footsteps.prop.txt") starts
 // from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -179,6 +180,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "sound/modules/FootSteps.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
@@ -359,6 +361,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
+    {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -3,6 +3,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "sound/SoundTypes.h"
 #include "sound/modules/AmbienceSystem.h"
+#include "sound/modules/FootSteps.h"
 #include "sound/modules/MusicSystem.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundAmbienceInterface.h"
@@ -56,6 +57,7 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundSfxInterface::kModuleFile, kAttach, &SoundSfxInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundEventPreloadInterface::kModuleFile, kAttach, &SoundEventPreloadInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(VoiceSpeaker::kModuleFile, kAttach, &VoiceSpeaker::SetupAgent);
+    AgentModuleAttach::SetRoutine(FootSteps::kModuleFile, kAttach, &FootSteps::SetupAgent);
     SoundSystem::ModuleSteps steps = SoundSystem::GetModuleSteps();
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
@@ -76,6 +78,7 @@ void SoundModules_CreateModuleProperties(Ptr<ResourceConcreteLocation>& location
     SoundSfxInterface::CreateModuleProperties(location);
     SoundEventPreloadInterface::CreateModuleProperties(location);
     VoiceSpeaker::CreateModuleProperties(location);
+    FootSteps::CreateModuleProperties(location);
 }
 
 void SoundModules_UpdatePlaybackModules() {
