@@ -45,7 +45,7 @@
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
 // modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt" and
-// "module_footsteps.prop.txt") starts
+// "module_footsteps.prop.txt", "module_footsteps2.prop.txt") starts
 // from the module's defaults, every key of its table; its statements change them. Every
 // "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
@@ -181,6 +181,7 @@
 #include "particles/ParticleTypes.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "sound/modules/FootSteps.h"
+#include "sound/modules/Footsteps2.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
@@ -362,6 +363,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
+    {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -4,6 +4,7 @@
 #include "sound/SoundTypes.h"
 #include "sound/modules/AmbienceSystem.h"
 #include "sound/modules/FootSteps.h"
+#include "sound/modules/Footsteps2.h"
 #include "sound/modules/MusicSystem.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundAmbienceInterface.h"
@@ -58,6 +59,7 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundEventPreloadInterface::kModuleFile, kAttach, &SoundEventPreloadInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(VoiceSpeaker::kModuleFile, kAttach, &VoiceSpeaker::SetupAgent);
     AgentModuleAttach::SetRoutine(FootSteps::kModuleFile, kAttach, &FootSteps::SetupAgent);
+    AgentModuleAttach::SetRoutine(Footsteps2::kModuleFile, kAttach, &Footsteps2::SetupAgent);
     SoundSystem::ModuleSteps steps = SoundSystem::GetModuleSteps();
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
@@ -79,6 +81,7 @@ void SoundModules_CreateModuleProperties(Ptr<ResourceConcreteLocation>& location
     SoundEventPreloadInterface::CreateModuleProperties(location);
     VoiceSpeaker::CreateModuleProperties(location);
     FootSteps::CreateModuleProperties(location);
+    Footsteps2::CreateModuleProperties(location);
 }
 
 void SoundModules_UpdatePlaybackModules() {

@@ -17,7 +17,9 @@
 #include "resource/types/SoundData.h"
 #include "scene/SceneTestGame.h"
 #include "scene/walk/WalkBoxes.h"
+#include "sound/audio/AudioThread.h"
 #include "sound/modules/FootSteps.h"
+#include "sound/modules/Footsteps2.h"
 #include "sound/modules/SoundModules.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
@@ -41,13 +43,14 @@ protected:
         SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
         mpImpl = &SoundSystem::Get()->GetImplementation();
         FootSteps::CreateModuleProps(CachedSet(FootSteps::kModuleFile));
+        Footsteps2::CreateModuleProps(CachedSet(Footsteps2::kModuleFile));
         for (const char* name : {"step1.wav", "step2.wav", "step3.wav", "grass1.wav", "grass2.wav", "bank1.wav"})
             mSounds[name] = Handle<SoundData>(HandleObjectCache::Get()->AddGeneratedObject(
                 new SoundData(Symbol(name), nullptr), GetTypeDescription<SoundData>(), Symbol(name), false));
         mSounds["missing.wav"].SetObjectByName("missing.wav");
         Scene path;
         path.mName = "path";
-        AddRecord(path, "crab", {FootSteps::kModuleFile});
+        AddRecord(path, "crab", {FootSteps::kModuleFile, Footsteps2::kModuleFile});
         AddRecord(path, "rock", {});
         WriteScene(path, "path.scene");
         Scene::RequestOpen(ResourceAddress(String("path.scene")), SceneScript(), Scene::kDefaultAgentPriority);
@@ -58,6 +61,8 @@ protected:
         ASSERT_NE(mpCrab, nullptr);
         mpModule = mpCrab->GetNode()->GetObjData<FootSteps>(Symbol());
         ASSERT_NE(mpModule, nullptr);
+        mpEventModule = mpCrab->GetNode()->GetObjData<Footsteps2>(Symbol());
+        ASSERT_NE(mpEventModule, nullptr);
         for (const char* name : {"foot_l", "foot_r"}) {
             Ptr<Node> foot = Node::Create();
             foot->SetName(Symbol(name));
@@ -121,6 +126,24 @@ protected:
                 played.push_back(SoundName(record.Get<Symbol>(8)));
         return played;
     }
+    // Footstep walk boxes of one material under the crab: a square of two triangles.
+    void LayWalkBoxes(int32_t material) {
+        auto* boxes = new WalkBoxes();
+        boxes->mName = "path.wbox";
+        const Vector3 corners[4] = {{-5, 0, -5}, {5, 0, -5}, {-5, 0, 5}, {5, 0, 5}};
+        for (const Vector3& corner : corners)
+            boxes->mVerts.AddElement()->mPos = corner;
+        const int tris[2][3] = {{0, 2, 1}, {1, 2, 3}};
+        for (const auto& tri : tris) {
+            WalkBoxes::Tri* added = boxes->mTris.AddElement();
+            for (int i = 0; i < 3; ++i)
+                added->mVerts[i] = tri[i];
+            added->mFootstepMaterial = FootstepMaterial(material);
+        }
+        boxes->UpdateDerivedData();
+        mpScene->mhFootstepWalkBoxes = HandleObjectCache::Get()->AddGeneratedObject(
+            boxes, GetTypeDescription<WalkBoxes>(), Symbol("path.wbox"), false);
+    }
     // The name of a sound of the test by its symbol.
     std::string SoundName(const Symbol& symbol) const {
         for (const auto& entry : mSounds)
@@ -143,6 +166,7 @@ protected:
     Scene* mpScene = nullptr;
     Agent* mpCrab = nullptr;
     FootSteps* mpModule = nullptr;
+    Footsteps2* mpEventModule = nullptr;
     std::vector<Ptr<Node>> mFeet;
     std::map<std::string, Handle<SoundData>> mSounds;
 };
@@ -253,22 +277,7 @@ TEST_F(FootStepsTest, ListsPlayRoundRobinPassingOverSoundsThatDoNotLoad) {
 TEST_F(FootStepsTest, BanksAndMaterialsFallBackToTheDefaultList) {
     WatchFeet({"foot_l"});
     SetKey(FootSteps::kKeySoundFiles, List({"step1.wav"}));
-    // Walk boxes under the crab: one square of grass.
-    auto* boxes = new WalkBoxes();
-    boxes->mName = "path.wbox";
-    const Vector3 corners[4] = {{-5, 0, -5}, {5, 0, -5}, {-5, 0, 5}, {5, 0, 5}};
-    for (const Vector3& corner : corners)
-        boxes->mVerts.AddElement()->mPos = corner;
-    const int tris[2][3] = {{0, 2, 1}, {1, 2, 3}};
-    for (const auto& tri : tris) {
-        WalkBoxes::Tri* added = boxes->mTris.AddElement();
-        for (int i = 0; i < 3; ++i)
-            added->mVerts[i] = tri[i];
-        added->mFootstepMaterial = FootstepMaterial(6);
-    }
-    boxes->UpdateDerivedData();
-    mpScene->mhFootstepWalkBoxes = HandleObjectCache::Get()->AddGeneratedObject(
-        boxes, GetTypeDescription<WalkBoxes>(), Symbol("path.wbox"), false);
+    LayWalkBoxes(6);  // grass under the crab
     ASSERT_EQ(FootSteps::MaterialUnder(*mpCrab).mVal, 6);
 
     // No grass list: the default list.
@@ -330,6 +339,114 @@ TEST_F(FootStepsTest, TheFirstStepPreloadsEverySoundOfTheModule) {
     SetKey(FootSteps::kKeySoundFiles, List({"step3.wav"}));
     EXPECT_EQ(sPreloaded.size(), 3u);  // step3, grass1, bank1
     SoundData::GetHooks().mpQueueSoundDataForPreload = nullptr;
+}
+
+// ---- The event footsteps module ------------------------------------------------------------
+
+struct FootstepEvent {
+    Symbol mEvent;
+    Vector3 mPosition;
+    bool mb3d = false;
+};
+
+class Footsteps2Test : public FootStepsTest {
+protected:
+    void WatchEventFeet(std::initializer_list<const char*> names, float height = 0.0f) {
+        DCArray<Symbol> list;
+        for (const char* name : names)
+            list.AddElement(Symbol(name));
+        for (Ptr<Node>& foot : mFeet)
+            foot->SetLocalPosition(Vector3(0.0f, height, 0.0f));
+        SetKey(Footsteps2::kKeyFootNodes, DCArray<Symbol>());
+        SetKey(Footsteps2::kKeyFootNodes, list);
+    }
+    // One frame with the feet at the heights (left at x -0.2, right at x 0.2): the events played.
+    std::vector<FootstepEvent> EventStep(float left, float right) {
+        mFeet[0]->SetLocalPosition(Vector3(-0.2f, left, 0.0f));
+        mFeet[1]->SetLocalPosition(Vector3(0.2f, right, 0.0f));
+        FrameTimer::Get().Update();
+        mpEventModule->Update();
+        std::vector<FootstepEvent> played;
+        for (const Record& record : SoundFrame())
+            if (record.mId == Msg::kPlaySoundEventData) {
+                const auto block = record.Get<SoundSystemInternal::ChannelRequest>(16);
+                played.push_back({record.Get<Symbol>(8), block.mPosition, block.mb3D != 0});
+            }
+        return played;
+    }
+    std::vector<Symbol> EventWalk() {
+        EventStep(0.1f, 0.1f);
+        std::vector<Symbol> events;
+        for (const FootstepEvent& played : EventStep(0.0f, 0.1f))
+            events.push_back(played.mEvent);
+        EventStep(0.0f, 0.0f);  // the right foot sounds too; not counted
+        return events;
+    }
+    static SoundEventName<0> Event(const char* guid) {
+        SoundEventName<0> name;
+        name.mEventGuid = Symbol(guid);
+        return name;
+    }
+};
+
+TEST_F(Footsteps2Test, EachFootThatLandsPlaysItsEventWhereItLanded) {
+    Footsteps2::FootstepBank bank;
+    bank.mEventName = Event("{step}");
+    SetKey(Footsteps2::kKeyDefaultBank, bank);
+    mpCrab->GetNode()->SetLocalPosition(Vector3(1.0f, 0.0f, 2.0f));
+    WatchEventFeet({"foot_l", "foot_r", "nowhere"});
+    ASSERT_EQ(mpEventModule->GetMonitors().size(), 2u);
+    EXPECT_TRUE(EventStep(0.1f, 0.1f).empty());
+    const std::vector<FootstepEvent> played = EventStep(0.0f, 0.0f);
+    ASSERT_EQ(played.size(), 2u);  // one event per foot
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(played[i].mEvent, Symbol("{step}"));
+        EXPECT_TRUE(played[i].mb3d);
+        EXPECT_FLOAT_EQ(played[i].mPosition.x, i == 0 ? 0.8f : 1.2f);
+        EXPECT_FLOAT_EQ(played[i].mPosition.z, 2.0f);
+    }
+    // The heights' hysteresis: 0.04, 0.08, 0.06, 0.04 gives one event, at the last.
+    WatchEventFeet({"foot_l"}, 0.04f);
+    EXPECT_TRUE(EventStep(0.04f, 0.0f).empty());
+    EXPECT_TRUE(EventStep(0.08f, 0.0f).empty());
+    EXPECT_TRUE(EventStep(0.06f, 0.0f).empty());
+    EXPECT_EQ(EventStep(0.04f, 0.0f).size(), 1u);
+    // A new foot list starts every foot down again: a low foot waits for a lift.
+    EventStep(0.1f, 0.0f);
+    WatchEventFeet({"foot_l"}, 0.1f);
+    mFeet[0]->SetLocalPosition(Vector3());
+    EXPECT_TRUE(EventStep(0.0f, 0.0f).empty());
+    // Standing still: nothing.
+    mpScene->mbActive = false;
+    EventStep(0.1f, 0.0f);
+    EXPECT_TRUE(EventStep(0.0f, 0.0f).empty());
+    mpScene->mbActive = true;
+}
+
+TEST_F(Footsteps2Test, MaterialsAndBanksFallBackToTheDefaultEventButAnEmptyEntrySilences) {
+    LayWalkBoxes(14);  // a puddle
+    Footsteps2::FootstepBank own;
+    own.mEventName = Event("{step}");
+    SetKey(Footsteps2::kKeyDefaultBank, own);
+    WatchEventFeet({"foot_l"});
+    // No puddle entry: the default event.
+    EXPECT_EQ(EventWalk(), std::vector<Symbol>{Symbol("{step}")});
+    own.mMaterialMap[FootstepMaterial(14)] = Event("{splash}");
+    SetKey(Footsteps2::kKeyDefaultBank, own);
+    EXPECT_EQ(EventWalk(), std::vector<Symbol>{Symbol("{splash}")});
+    // A puddle entry naming no event: nothing, and no fall-back.
+    own.mMaterialMap[FootstepMaterial(14)] = SoundEventName<0>();
+    SetKey(Footsteps2::kKeyDefaultBank, own);
+    EXPECT_EQ(EventWalk(), std::vector<Symbol>());
+    // A selected bank that is not there: the default bank.
+    own.mMaterialMap.clear();
+    SetKey(Footsteps2::kKeyDefaultBank, own);
+    SetKey(Footsteps2::kKeySelectedBank, Symbol("stone"));
+    EXPECT_EQ(EventWalk(), std::vector<Symbol>{Symbol("{step}")});
+    Footsteps2::BankMap banks;
+    banks[Symbol("stone")].mEventName = Event("{stone}");
+    SetKey(Footsteps2::kKeyBanks, banks);
+    EXPECT_EQ(EventWalk(), std::vector<Symbol>{Symbol("{stone}")});
 }
 
 }  // namespace
