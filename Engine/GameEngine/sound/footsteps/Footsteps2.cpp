@@ -1,4 +1,4 @@
-#include "sound/modules/Footsteps2.h"
+#include "sound/footsteps/Footsteps2.h"
 
 #include "app/prefs/PrefsSave.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -8,7 +8,7 @@
 #include "scene/base/TypedMethodCallback.h"
 #include "scene/world/Agent.h"
 #include "sound/SoundTypes.h"
-#include "sound/modules/FootSteps.h"
+#include "sound/footsteps/FootSteps.h"
 #include "sound/system/SoundSystem.h"
 
 namespace {

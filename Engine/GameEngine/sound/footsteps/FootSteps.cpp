@@ -1,4 +1,4 @@
-#include "sound/modules/FootSteps.h"
+#include "sound/footsteps/FootSteps.h"
 
 #include "animation/walking/WalkAnimator.h"
 #include "app/prefs/PrefsSave.h"
