@@ -6,8 +6,10 @@
 
 #include <speex/speex.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "resource/streams/kinds/DataStreamMemory.h"

@@ -7,6 +7,7 @@
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/base/TypedMethodCallback.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "sound/SoundTypes.h"
 #include "sound/footsteps/FootSteps.h"
 #include "sound/system/SoundSystem.h"
