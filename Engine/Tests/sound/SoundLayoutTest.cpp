@@ -10,6 +10,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/handles/FileName.h"
 #include "sound/SoundTypes.h"
+#include "sound/footsteps/FootSteps.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
@@ -209,6 +210,35 @@ TEST_F(SoundLayout, AmbiencesListTheirEventsMemberByMember) {
       ConsoleCapture console;
       SoundAmbience::AmbienceDefinition bad;
       EXPECT_NE(ReadBytes(bad, image.Truncated(expected.size() - 6)), eMetaOp_Succeed); }
+}
+
+TEST_F(SoundLayout, FootstepBanksStoreTheirTwoListsAndNotTheirPlaces) {
+    FootSteps::FootstepBank bank;
+    Handle<SoundData> step, grass;
+    step.SetObject(Symbol("step1.wav"));
+    grass.SetObject(Symbol("grass1.wav"));
+    bank.mSounds.AddElement(step);
+    SoundFootsteps::EnumMaterial material;
+    material.mVal = 6;
+    FootSteps::MaterialSounds materials;
+    materials[material].AddElement(grass);
+    bank.SetMaterialSounds(materials);
+    bank.mDefaultIndex = 3;  // in memory only
+    const Bytes expected = ByteWriter()
+                               .I32(4 + 4 + 8).I32(1).U64(Symbol("step1.wav").GetCRC())  // mSounds
+                               .I32(4 + 4 + 4 + 12).I32(1)        // mMaterialFootsteps: block, pairs
+                               .I32(6)                            // "Grass": a map's keys have no block
+                               .I32(1).U64(Symbol("grass1.wav").GetCRC())  // nor its values
+                               .Get();
+    const StreamImage image = WriteImage(bank);
+    EXPECT_EQ(image.mMain, expected);
+    FootSteps::FootstepBank read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mSounds.GetSize(), 1);
+    EXPECT_EQ(read.mSounds[0].GetObjectName(), Symbol("step1.wav"));
+    ASSERT_EQ(read.mMaterialFootsteps.count(material), 1u);
+    EXPECT_EQ(read.mMaterialFootsteps[material][0].GetObjectName(), Symbol("grass1.wav"));
+    EXPECT_EQ(read.mDefaultIndex, 0);
 }
 
 }  // namespace sound_layout_test

@@ -13,11 +13,14 @@ namespace {
 using VoiceDataLayout = StoredLayoutTest;
 
 // A voice line as stored: encrypted, 2.5 s, 300 bytes of packets of 160 samples at 16 kHz,
-// mode 1, packets at 0, 100 and 200 (the array in a block of its own).
+// mode 1, packets at 0, 100 and 200 (the array in a block of its own), then the packet area.
 Bytes StoredVoiceLine() {
     ByteWriter out;
     out.Text("1").F32(2.5f).I32(300).I32(160).I32(16000).I32(1);
-    return out.I32(4 + 4 + 12).I32(3).I32(0).I32(100).I32(200).Get();
+    out.I32(4 + 4 + 12).I32(3).I32(0).I32(100).I32(200);
+    for (int i = 0; i < 300; ++i)
+        out.U8(uint8_t(i));
+    return out.Get();
 }
 
 }  // namespace

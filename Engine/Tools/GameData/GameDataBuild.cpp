@@ -48,9 +48,11 @@
 // "module_lightprobe.prop.txt", "module_env_light.prop.txt", "module_environment.prop.txt",
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
-// modules' "module_sound_3d.prop.txt" and "module_sound_music_interface.prop.txt", the camera
-// module's "module_camera.prop.txt") starts from the module's defaults, every key of its table; its statements change them. Every
-// "module_*.prop.txt" is built before the other sets, which may inherit it.
+// modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt",
+// "module_footsteps.prop.txt" and "module_footsteps2.prop.txt", the camera module's
+// "module_camera.prop.txt") starts from the module's defaults, every key of its table; its
+// statements change them. Every "module_*.prop.txt" is built before the other sets, which may
+// inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
@@ -186,6 +188,8 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "sound/footsteps/FootSteps.h"
+#include "sound/footsteps/Footsteps2.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
@@ -368,6 +372,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},
+    {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
+    {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -163,8 +163,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"EventStoragePage", nullptr},  // provided
     {"FileName<SoundEventBankDummy>", nullptr},  // provided
     {"FilterArea", nullptr},  // provided
-    {"FootSteps::FootstepBank", nullptr},  // pending
-    {"Footsteps2::FootstepBank", nullptr},  // pending
+    {"FootSteps::FootstepBank", nullptr},  // provided
+    {"Footsteps2::FootstepBank", nullptr},  // provided
     {"HermiteCurvePathSegment", nullptr},  // provided
     {"HingeJointKey", nullptr},  // provided
     {"IdleSlotDefaults", nullptr},  // provided
@@ -324,8 +324,8 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,PropertySet>", nullptr},  // provided
     {"Map<String,Handle<PropertySet>>", nullptr},  // provided
     {"Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>>", nullptr},  // provided
-    {"Map<Symbol,FootSteps::FootstepBank>", nullptr},  // pending
-    {"Map<Symbol,Footsteps2::FootstepBank>", nullptr},  // pending
+    {"Map<Symbol,FootSteps::FootstepBank>", nullptr},  // provided
+    {"Map<Symbol,Footsteps2::FootstepBank>", nullptr},  // provided
     {"Map<Symbol,WalkPath>", nullptr},  // provided
     {"Map<unsigned long,LanguageRes>", nullptr},  // provided
     {"Map<unsigned long,Font::GlyphInfo>", nullptr},  // provided

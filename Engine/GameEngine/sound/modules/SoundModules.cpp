@@ -3,6 +3,8 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "sound/SoundTypes.h"
 #include "sound/modules/AmbienceSystem.h"
+#include "sound/footsteps/FootSteps.h"
+#include "sound/footsteps/Footsteps2.h"
 #include "sound/modules/MusicSystem.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/modules/SoundAmbienceInterface.h"
@@ -56,6 +58,8 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundSfxInterface::kModuleFile, kAttach, &SoundSfxInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundEventPreloadInterface::kModuleFile, kAttach, &SoundEventPreloadInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(VoiceSpeaker::kModuleFile, kAttach, &VoiceSpeaker::SetupAgent);
+    AgentModuleAttach::SetRoutine(FootSteps::kModuleFile, kAttach, &FootSteps::SetupAgent);
+    AgentModuleAttach::SetRoutine(Footsteps2::kModuleFile, kAttach, &Footsteps2::SetupAgent);
     SoundSystem::ModuleSteps steps = SoundSystem::GetModuleSteps();
     steps.mpPlaybackModules = &SoundModules_UpdatePlaybackModules;
     steps.mpAmbienceAndMusic = &ModulesUpdateAmbienceAndMusic;
@@ -76,6 +80,8 @@ void SoundModules_CreateModuleProperties(Ptr<ResourceConcreteLocation>& location
     SoundSfxInterface::CreateModuleProperties(location);
     SoundEventPreloadInterface::CreateModuleProperties(location);
     VoiceSpeaker::CreateModuleProperties(location);
+    FootSteps::CreateModuleProperties(location);
+    Footsteps2::CreateModuleProperties(location);
 }
 
 void SoundModules_UpdatePlaybackModules() {

@@ -5,6 +5,8 @@
 #include "resource/handles/FileName.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
+#include "sound/footsteps/FootSteps.h"
+#include "sound/footsteps/Footsteps2.h"
 
 void Sound_ProvideStartupRows() {
     constexpr MetaStartupTable kGameTypes = MetaStartupTable::eGameTypes;
@@ -20,6 +22,8 @@ void Sound_ProvideStartupRows() {
     Meta_ProvideStartupRow(kGameTypes, "SoundBusSystem::BusHolder", &Meta_RequestType<SoundBusSystem::BusHolder>);
     Meta_ProvideStartupRow(kGameTypes, "SoundBankWaveMap", &Meta_RequestType<SoundBankWaveMap>);
     Meta_ProvideStartupRow(kGameTypes, "SoundEventBankMap", &Meta_RequestType<SoundEventBankMap>);
+    Meta_ProvideStartupRow(kGameTypes, "FootSteps::FootstepBank", &Meta_RequestType<FootSteps::FootstepBank>);
+    Meta_ProvideStartupRow(kGameTypes, "Footsteps2::FootstepBank", &Meta_RequestType<Footsteps2::FootstepBank>);
 
     constexpr MetaStartupTable kContainers = MetaStartupTable::eContainers;
     Meta_ProvideStartupRow(kContainers, "DCArray<FileName<SoundEventBankDummy>>",
@@ -28,4 +32,6 @@ void Sound_ProvideStartupRows() {
                            &Meta_RequestType<Map<Symbol, SoundBankWaveMapEntry>>);
     Meta_ProvideStartupRow(kContainers, "Set<FileName<SoundEventBankDummy>>",
                            &Meta_RequestType<Set<FileName<SoundEventBankDummy>>>);
+    Meta_ProvideStartupRow(kContainers, "Map<Symbol,FootSteps::FootstepBank>", &Meta_RequestType<FootSteps::BankMap>);
+    Meta_ProvideStartupRow(kContainers, "Map<Symbol,Footsteps2::FootstepBank>", &Meta_RequestType<Footsteps2::BankMap>);
 }
