@@ -7,6 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
+#include "dialog/language/Subtitle.h"
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
 #include "dialog/play/DialogUI.h"
@@ -15,6 +16,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/SaveLoadManager.h"
 #include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 
 namespace {
 
@@ -22,6 +24,15 @@ constexpr const char* kManagerChannel = "Dialog System";
 constexpr const char* kRuntimeStateName = "runtime_dialog_logic.prop";
 
 void (*spPreviousClearDialogUI)() = nullptr;
+DialogManager* spWaitManager = nullptr;
+
+// How waiting script threads reach an instance's end callbacks.
+Callbacks* ClassicDialogEndCallbacks(int32_t id) {
+    DialogInstance* instance = spWaitManager != nullptr ? spWaitManager->GetDialogInstance(id) : nullptr;
+    return instance != nullptr ? &instance->GetEndCallbacks() : nullptr;
+}
+
+int32_t ClassicDialogChoreOwner() { return spWaitManager != nullptr ? spWaitManager->GetCurrentInstanceID() : -1; }
 
 // The script reset and the load of a saved game: the dialog UI first, then every classic
 // dialog.
@@ -47,12 +58,24 @@ void DialogManagerShutdownStep() {
 
 }  // namespace
 
-DialogManager::DialogManager() { SetDialogPlayHost(this); }
+DialogManager::DialogManager() {
+    SetDialogPlayHost(this);
+    spWaitManager = this;
+    ScriptThread::DlgWaitAccess access;
+    access.mpGetEndCallbacks = &ClassicDialogEndCallbacks;
+    ScriptThread::SetDialogWaitAccess(access);
+    Subtitle::SetClassicDialogOwnerSource(&ClassicDialogChoreOwner);
+}
 
 DialogManager::~DialogManager() {
     ClearAll();
     if (&GetDialogPlayHost() == this)
         SetDialogPlayHost(nullptr);
+    if (spWaitManager == this) {
+        spWaitManager = nullptr;
+        ScriptThread::SetDialogWaitAccess(ScriptThread::DlgWaitAccess());
+        Subtitle::SetClassicDialogOwnerSource(nullptr);
+    }
 }
 
 DialogManager& DialogManager::Get() {
