@@ -264,6 +264,11 @@ TEST_F(DialogManagerTest, BackgroundChoresAreSharedAndFollowThePriorityOfTheLast
         Ptr<PlaybackController> held(instance->GetBackgroundChoreController(Symbol(chore)));
         mpManager->ClearAll();
         EXPECT_TRUE(held->IsStopped() || held->mFlags.Test(ePlaybackFadingOut)) << name;
+        // Fades still under way end here: their chores go with the object cache.
+        controller->Finish();
+        held->Finish();
+        controller = nullptr;
+        held = nullptr;
         PlaybackController::ProcessPendingAll();
     }
 }
