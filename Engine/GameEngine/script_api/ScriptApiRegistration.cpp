@@ -4,6 +4,7 @@
 #include "script/runtime/PlaybackControllerFunctions.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "voice/LanguageRes.h"
+#include "script_api/dialog/ScriptClassicDialogFunctions.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
 #include "script_api/engine/ScriptOverlayFunctions.h"
@@ -78,6 +79,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
     ScriptLibraryOrder::Add(ScriptMeshFunctions::kLibraryNumber, &gScriptLibrary_Meshes);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
+    ScriptLibraryOrder::Add(ScriptClassicDialogFunctions::kLibraryNumber, &gScriptLibrary_ClassicDialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(ScriptNetworkAPIFunctions::kLibraryNumber, &gScriptLibrary_NetworkAPI);
     ScriptLibraryOrder::Add(ScriptSyncFsFunctions::kLibraryNumber, &gScriptLibrary_SyncFs);

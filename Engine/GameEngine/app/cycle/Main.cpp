@@ -36,6 +36,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
+#include "dialog/manager/DialogManager.h"
 #include "dialog/play/DialogUI.h"
 #include "dialog/registration/DialogStartupRows.h"
 #include "online/OnlineEngineSteps.h"
@@ -91,6 +92,7 @@ void RegisterAreas() {
     LanguageDB::RegisterEngineSteps();
     Subtitle::RegisterEngineSteps();
     DialogUI::RegisterEngineSteps();
+    DialogManager::RegisterEngineSteps();
     Dlg::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above meta fill their rows of the start-up type registration.

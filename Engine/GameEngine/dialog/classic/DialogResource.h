@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "containers/DArray.h"
+#include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -67,6 +68,20 @@ public:
     bool SanityCheck() const { return true; }
     // Deletes every element; counters, name and lists stay.
     void Clear();
+
+    // ---- Language records the elements refer to (DialogResourceLanguage.cpp) -------------
+    // Kinds in the order dialogs, branches, items, exchanges, lines, texts, each in id order;
+    // only references whose record the current database holds count.
+    // Appends every referenced record id `ids` does not hold yet (display texts left out
+    // with `skipTexts`).
+    void CollectLangResIDs(DArray<int>& ids, bool skipTexts) const;
+    void CountLangResIDs(Map<int, int>& counts) const;
+    int GetLangResIDRefCount(int id) const;
+    // Every line, display text and exchange display text naming record oldID names newID.
+    void ReplaceLangResID(int oldID, int newID);
+    // One row per line (dialogs, their branches' enter, normal and exit items, then the solo
+    // items), numbered from 10 in steps of 10 (LineExportCounter), six digits wide.
+    void ExportLines(DCArray<String>& out, const LineExportOptions* options);
 
     // ---- Creation and removal ------------------------------------------------------------
     // A new element of the kind under a fresh id (0, nothing made, when every id is taken);
@@ -160,3 +175,6 @@ void DialogAddUniqueID(DArray<int>& ids, int id);
 
 KV_META_CLASS_NAME(DialogResource)
 KV_META_DECLARE_TYPE(DialogResource)
+
+// The number the next exported line row gets; ExportLines starts it at 10.
+extern int LineExportCounter;

@@ -116,6 +116,18 @@ T* SubtitleLineObject(const Handle<T>& handle) {
 }
 
 // The classic line as a chore resource (operation 3).
+int32_t (*spClassicDialogOwner)() = nullptr;
+
+// A line started while a classic dialog makes its chore belongs to that dialog.
+void SubtitleAttachClassicDialog(PlaybackController& controller) {
+    const int32_t id = spClassicDialogOwner != nullptr ? spClassicDialogOwner() : -1;
+    if (id == -1 || controller.GetObjData<DialogInstanceID>(Symbol(kDialogInstance.c_str())) != nullptr)
+        return;
+    auto* data = new DialogInstanceID{id};
+    if (controller.AddObjData(data, Symbol(kDialogInstance.c_str())) == nullptr)
+        delete data;
+}
+
 int SubtitleStartLine(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* record = static_cast<LanguageResource*>(pObj);
     auto* context = static_cast<ChoreResourceContext*>(pUserData);
@@ -125,6 +137,7 @@ int SubtitleStartLine(void* pObj, MetaClassDescription*, MetaMemberRecord*, void
     Ptr<PlaybackController> controller(context->mpController);
     controller->SetPriority(kSubtitleLinePriority);
     controller->mFlags.Set(ePlaybackVoice);
+    SubtitleAttachClassicDialog(*controller);
 
     const Flags& choreFlags = context->mpResource->mFlags;
     auto* subtitle = new Subtitle();
@@ -168,6 +181,8 @@ const Symbol& Subtitle::GetControllerDataKey() {
     static const Symbol kKey("subtitle");
     return kKey;
 }
+
+void Subtitle::SetClassicDialogOwnerSource(int32_t (*source)()) { spClassicDialogOwner = source; }
 
 void Subtitle::SetDisplayTextAccess(const DisplayTextAccess* access) {
     sSubtitleDisplayText = access != nullptr ? *access : DisplayTextAccess();

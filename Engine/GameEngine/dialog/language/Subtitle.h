@@ -49,6 +49,10 @@ public:
         void (*mpSetController)(Agent& agent, PlaybackController* controller, bool rightToLeft) = nullptr;
     };
     static void SetDisplayTextAccess(const DisplayTextAccess* access);
+    // The classic dialog instance whose chore is being made right now (-1 for none), which a
+    // classic line started then carries on its controller as "dialog_instance". Installed by
+    // the classic dialog manager; null: none.
+    static void SetClassicDialogOwnerSource(int32_t (*source)());
 
     // Empty, with the next free id, at the end of the subtitle list.
     Subtitle();

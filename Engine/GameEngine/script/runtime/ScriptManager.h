@@ -260,6 +260,8 @@ public:
     // The current thread of `L` waits until graph dialog instance `instanceID` ends: true when
     // it now waits (the caller yields), false outside a thread or when no such run exists.
     static bool SleepOnDlg(lua_State* L, int32_t instanceID);
+    // The same for classic dialog instance `instanceID`.
+    static bool SleepOnDialog(lua_State* L, int32_t instanceID);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).

@@ -110,11 +110,13 @@ using ControllerCallback = MethodOptimizedImpl<ScriptThread, void (*)(PlaybackCo
 using DlgEndCallback = MethodOptimizedImpl<ScriptThread, void (*)(int32_t)>;
 
 ScriptThread::DlgWaitAccess sDlgWaitAccess;
+ScriptThread::DlgWaitAccess sClassicDialogWaitAccess;
 
-Callbacks* FindDlgEndCallbacks(int32_t id) {
-    if (id == -1 || sDlgWaitAccess.mpGetEndCallbacks == nullptr)
+Callbacks* FindDlgEndCallbacks(int32_t id, bool classic) {
+    const ScriptThread::DlgWaitAccess& access = classic ? sClassicDialogWaitAccess : sDlgWaitAccess;
+    if (id == -1 || access.mpGetEndCallbacks == nullptr)
         return nullptr;
-    return sDlgWaitAccess.mpGetEndCallbacks(id);
+    return access.mpGetEndCallbacks(id);
 }
 
 }  // namespace
@@ -123,20 +125,33 @@ void ScriptThread::SetDlgWaitAccess(const DlgWaitAccess& access) {
     sDlgWaitAccess = access;
 }
 
-void ScriptThread::WaitOnDlg(int32_t id) {
-    Callbacks* callbacks = FindDlgEndCallbacks(id);
+void ScriptThread::SetDialogWaitAccess(const DlgWaitAccess& access) {
+    sClassicDialogWaitAccess = access;
+}
+
+Callbacks* ScriptThread::FindWaitedEndCallbacks(int32_t id) const {
+    return FindDlgEndCallbacks(id, mbWaitOnClassicDialog);
+}
+
+void ScriptThread::WaitOnDlg(int32_t id) { StartDialogWait(id, false); }
+
+void ScriptThread::WaitOnDialog(int32_t id) { StartDialogWait(id, true); }
+
+void ScriptThread::StartDialogWait(int32_t id, bool classic) {
+    Callbacks* callbacks = FindDlgEndCallbacks(id, classic);
     if (callbacks == nullptr)
         return;
     StopWaitingOnDlg();
     callbacks->AddCallback(new DlgEndCallback(this, &ScriptThread::OnDlgFinished));
     mFlags |= eThreadWaitingOnDialog;
     mDlgInstanceID = id;
+    mbWaitOnClassicDialog = classic;
 }
 
 void ScriptThread::StopWaitingOnDlg() {
     const int32_t id = mDlgInstanceID;
     mDlgInstanceID = -1;
-    if (Callbacks* callbacks = FindDlgEndCallbacks(id)) {
+    if (Callbacks* callbacks = FindWaitedEndCallbacks(id)) {
         const DlgEndCallback probe(this, &ScriptThread::OnDlgFinished);
         callbacks->RemoveCallback(&probe);
     }
@@ -239,7 +254,7 @@ void ScriptThread::Update(lua_State* L) {
             mFlags &= ~eThreadWaitingForCallbacks;
         }
     }
-    if ((mFlags & eThreadWaitingOnDialog) && FindDlgEndCallbacks(mDlgInstanceID) == nullptr) {
+    if ((mFlags & eThreadWaitingOnDialog) && FindWaitedEndCallbacks(mDlgInstanceID) == nullptr) {
         // The run went away without its end callbacks (a reset, a silent stop).
         mDlgInstanceID = -1;
         mFlags &= ~eThreadWaitingOnDialog;
@@ -483,6 +498,14 @@ bool ScriptManager::SleepOnDlg(lua_State* L, int32_t instanceID) {
     if (thread == nullptr)
         return false;
     thread->WaitOnDlg(instanceID);
+    return thread->HasFlag(ScriptThread::eThreadWaitingOnDialog);
+}
+
+bool ScriptManager::SleepOnDialog(lua_State* L, int32_t instanceID) {
+    ScriptThread* thread = GetCurrentThread(L);
+    if (thread == nullptr)
+        return false;
+    thread->WaitOnDialog(instanceID);
     return thread->HasFlag(ScriptThread::eThreadWaitingOnDialog);
 }
 

@@ -76,6 +76,10 @@ public:
     // inside them (the dialog manager may be walking its instances then); a run that goes
     // away without its end callbacks (a reset) ends the wait at the next pass as well.
     void WaitOnDlg(int32_t id);
+    // The same for the classic dialog instance `id`, reached through the access the classic
+    // dialog manager installs.
+    static void SetDialogWaitAccess(const DlgWaitAccess& access);
+    void WaitOnDialog(int32_t id);
     // The instance's end callback: leaves its list and ends the wait.
     void OnDlgFinished(int32_t id);
     int32_t GetDlgInstanceID() const { return mDlgInstanceID; }
@@ -115,6 +119,9 @@ private:
     void StopWaitingOnController();
     // Leaves the waited-on dialog instance's end callbacks (when it still runs).
     void StopWaitingOnDlg();
+    // The end callbacks of the dialog instance waited on, null when it no longer runs.
+    Callbacks* FindWaitedEndCallbacks(int32_t id) const;
+    void StartDialogWait(int32_t id, bool classic);
     // Polls the handler; when it is finished and the thread not paused, answers true with its
     // results pushed on `L` (their count in pOutCount) and the handler deleted.
     bool TakeHandlerResults(lua_State* L, int* pOutCount);
@@ -132,6 +139,7 @@ private:
     uint32_t mWaitCallbackCount = 0;  // the delivery pass count SleepUntilCallbacks saw
     Ptr<PlaybackController> mpController;
     int32_t mDlgInstanceID = -1;
+    bool mbWaitOnClassicDialog = false;  // mDlgInstanceID names a classic dialog instance
     ScriptSleepHandler* mpSleepHandler = nullptr;
 
     static LinkedList<ScriptThread> sThreads;

@@ -14,6 +14,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/text/TextConstants.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -337,6 +338,20 @@ TEST_F(SubtitleTest, AChorePlaysAClassicLineWithASubtitle) {
     EXPECT_EQ(subtitle->GetController(), controller.Get());
     EXPECT_EQ(subtitle->GetFlags(), Subtitle::kBeginSequence);
     EXPECT_EQ(subtitle->GetText(true), String("Ahoy there"));
+    EXPECT_EQ(controller->GetObjData<DialogInstanceID>(Symbol("dialog_instance")), nullptr);
+
+    // A line started while classic dialog 7 makes its chore carries that dialog's id.
+    Subtitle::SetClassicDialogOwnerSource(+[]() -> int32_t { return 7; });
+    Ptr<PlaybackController> owned = NewController(2.0f);
+    context.mpController = owned.Get();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_AddToChoreInst, line.GetObject(), type, nullptr, &context),
+              eMetaOp_Succeed);
+    Subtitle::SetClassicDialogOwnerSource(nullptr);
+    const DialogInstanceID* id = owned->GetObjData<DialogInstanceID>(Symbol("dialog_instance"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->mID, 7);
+    ASSERT_NE(owned->GetObjData<Subtitle>(Subtitle::GetControllerDataKey()), nullptr);
+    EXPECT_EQ(owned->GetObjData<Subtitle>(Subtitle::GetControllerDataKey())->GetDlgInstanceID(), 7);
 }
 
 TEST_F(SubtitleTest, AGraphDialogLineShowsInItsDatabasesLanguage) {

@@ -1,0 +1,95 @@
+#include "dialog/classic/DialogResource.h"
+
+int LineExportCounter = 10;
+
+namespace {
+
+constexpr int kLineExportStep = 10;
+constexpr int kLineExportWidth = 6;
+
+// Calls `visit` on every element of every kind, kinds in stored order, ids ascending.
+template <class Visit>
+void ForEachResElement(const DialogResource& resource, Visit visit) {
+    for (const auto& [id, element] : resource.mResDialogs)
+        visit(*element);
+    for (const auto& [id, element] : resource.mResBranches)
+        visit(*element);
+    for (const auto& [id, element] : resource.mResItems)
+        visit(*element);
+    for (const auto& [id, element] : resource.mResExchanges)
+        visit(*element);
+    for (const auto& [id, element] : resource.mResLines)
+        visit(*element);
+    for (const auto& [id, element] : resource.mResTexts)
+        visit(*element);
+}
+
+void ExportItemLines(const DialogResource& resource, int itemID, DCArray<String>& out,
+                     const LineExportOptions* options) {
+    Ptr<DialogItem> item = resource.GetResItem(itemID);
+    if (!item)
+        return;
+    for (int exchangeID : item->mExchanges) {
+        Ptr<DialogExchange> exchange = resource.GetResExchange(exchangeID);
+        if (!exchange)
+            continue;
+        for (int index = 0; index < exchange->GetNumLines(); ++index) {
+            Ptr<DialogLine> line = exchange->GetLine(index);
+            if (!line)
+                continue;
+            String row;
+            line->ExportRow(row, LineExportCounter, kLineExportWidth, options);
+            if (row.empty())
+                continue;
+            out.AddElement(row);
+            LineExportCounter += kLineExportStep;
+        }
+    }
+}
+
+}  // namespace
+
+void DialogResource::CollectLangResIDs(DArray<int>& ids, bool skipTexts) const {
+    ForEachResElement(*this, [&](const DialogBase& element) { element.CollectLangResIDs(ids, skipTexts, false); });
+}
+
+void DialogResource::CountLangResIDs(Map<int, int>& counts) const {
+    ForEachResElement(*this, [&](const DialogBase& element) { element.CountLangResIDs(counts, false, false); });
+}
+
+int DialogResource::GetLangResIDRefCount(int id) const {
+    Map<int, int> counts;
+    CountLangResIDs(counts);
+    auto found = counts.find(id);
+    return found != counts.end() ? found->second : 0;
+}
+
+void DialogResource::ReplaceLangResID(int oldID, int newID) {
+    for (auto& [id, line] : mResLines)
+        line->ReplaceLangResID(oldID, newID);
+    for (auto& [id, text] : mResTexts)
+        if (text->GetLangResProxy().mLangID == oldID)
+            text->GetLangResProxy().mLangID = newID;
+    for (auto& [id, exchange] : mResExchanges)
+        if (exchange->mDispTextProxy.mLangID == oldID)
+            exchange->mDispTextProxy.mLangID = newID;
+}
+
+void DialogResource::ExportLines(DCArray<String>& out, const LineExportOptions* options) {
+    LineExportCounter = kLineExportStep;
+    for (int dialogID : mDialogs) {
+        Ptr<DialogDialog> dialog = GetResDialog(dialogID);
+        if (!dialog)
+            continue;
+        for (int branchID : dialog->mBranches) {
+            Ptr<DialogBranch> branch = GetResBranch(branchID);
+            if (!branch)
+                continue;
+            for (const DArray<int>* list : {&branch->mEnterItems, &branch->mItems, &branch->mExitItems})
+                for (int itemID : *list)
+                    ExportItemLines(*this, itemID, out, options);
+        }
+    }
+    for (int itemID : mSoloItems)
+        ExportItemLines(*this, itemID, out, options);
+}

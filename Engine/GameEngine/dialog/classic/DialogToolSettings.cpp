@@ -1,0 +1,20 @@
+#include "dialog/classic/DialogToolSettings.h"
+
+#include "app/prefs/PrefsSave.h"
+#include "core/text/String.h"
+#include "resource/propertyset/PropertySet.h"
+
+void BuildDialogToolDefaults(PropertySet& set) {
+    set.SetKeyValue(Symbol("Default Item Playback Mode"), int32_t{0});
+    set.SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), true);
+    set.SetKeyValue(Symbol("Dialog - Postfix Solo Items"), true);
+    set.SetKeyValue(Symbol("Dialog - Postfix Text Items"), true);
+    set.SetKeyValue(Symbol("Cut/Paste Between Editors Warning On"), true);
+    set.SetKeyValue(Symbol("Suppress post-localization edit warning"), false);
+}
+
+void WriteDialogToolDefaults(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet set;
+    BuildDialogToolDefaults(set);
+    SavePropertySetToLocation(location, String("tool_dialog.prop"), &set);
+}

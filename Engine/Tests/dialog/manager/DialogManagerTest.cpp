@@ -1,0 +1,337 @@
+// The classic dialog manager: ids, requests started at the next frame, one active dialog with
+// solo items beside it, requests replaced or stopped before they start (their waiters
+// resumed), end callbacks while the instance is still found, the dialog UI's begin and end,
+// background chores shared and stacked by priority, the choice queries, kept state tidied, the
+// repeated-exchange line, and the idle manager under the graph dialog system.
+#include "dialog/play/DialogPlayTestSupport.h"
+
+#include "animation/chores/Chore.h"
+#include "core/callbacks/FunctionImpl.h"
+#include "dialog/manager/DialogInstance.h"
+#include "dialog/manager/DialogManager.h"
+#include "dialog/play/DialogBranchInstance.h"
+#include "dialog/play/DialogDialogInstance.h"
+#include "dialog/settings/DlgSystemSettings.h"
+
+namespace dialog_manager_test {
+
+using namespace dialogplaytest;
+using Role = DialogBranch::ItemRole;
+
+std::vector<std::string> sEvents;
+
+void RecordBegin(int32_t id) { sEvents.push_back("begin " + std::to_string(id)); }
+void RecordEnd(int32_t id) { sEvents.push_back("end " + std::to_string(id)); }
+void RecordChoices(int32_t id) { sEvents.push_back("choices " + std::to_string(id)); }
+void RecordWaiter(int32_t id) { sEvents.push_back("resumed " + std::to_string(id)); }
+
+class DialogManagerTest : public DialogPlayTest {
+protected:
+    void SetUp() override {
+        DialogPlayTest::SetUp();
+        sEvents.clear();
+        mpManager = std::make_unique<DialogManager>();
+        mpRes = new DialogResource();
+        mpRes->mName = "harbour.dlg";
+        const Symbol name("harbour.dlg");
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(mpRes, GetTypeDescription<DialogResource>(), true,
+                                                                &name);
+        mhRes.SetObject(name);
+        DialogUI::Get().SetHookCallback(DialogUI::eDlgBegin, new FunctionImpl<void (*)(int32_t)>(&RecordBegin));
+        DialogUI::Get().SetHookCallback(DialogUI::eDlgEnd, new FunctionImpl<void (*)(int32_t)>(&RecordEnd));
+        DialogUI::Get().SetHookCallback(DialogUI::eNewChoice, new FunctionImpl<void (*)(int32_t)>(&RecordChoices));
+    }
+    void TearDown() override {
+        mpManager.reset();
+        for (int hook = 0; hook < DialogUI::eHookCount; ++hook)
+            DialogUI::Get().GetHookCallbacks(static_cast<DialogUI::Hook>(hook)).Clear();
+        mhRes = Handle<DialogResource>();
+        DialogPlayTest::TearDown();
+    }
+    // A dialog of the cached resource with a "START" branch offering the named items.
+    Ptr<DialogDialog> AddDialog(const char* name, std::initializer_list<const char*> choices) {
+        Ptr<DialogDialog> dialog;
+        mpRes->mDialogs.AddElement(mpRes->CreateResDialog(&dialog));
+        dialog->mName = name;
+        dialog->mUID = ++mNextUID;
+        Ptr<DialogBranch> branch;
+        dialog->mBranches.AddElement(mpRes->CreateResBranch(&branch));
+        branch->mName = "START";
+        branch->mUID = ++mNextUID;
+        for (const char* choice : choices)
+            branch->GetItemList(Role::eRoleNormal)->AddElement(NewItem(choice));
+        return dialog;
+    }
+    int NewItem(const char* name) {
+        Ptr<DialogItem> item;
+        const int id = mpRes->CreateResItem(&item, String(name));
+        item->mUID = ++mNextUID;
+        return id;
+    }
+    Ptr<DialogItem> AddSoloItem(const char* name) {
+        const int id = NewItem(name);
+        mpRes->mSoloItems.AddElement(id);
+        return mpRes->GetResItem(id);
+    }
+    int32_t Run(const char* name) { return mpManager->Run(mhRes, String(name), String()); }
+    static void AddWaiter(DialogInstance* instance) {
+        ASSERT_NE(instance, nullptr);
+        instance->GetEndCallbacks().AddCallback(new FunctionImpl<void (*)(int32_t)>(&RecordWaiter));
+    }
+    Chore* AddChore(const char* name, int32_t flags) {
+        auto* chore = new Chore();
+        chore->mFlags = Flags(flags);
+        const Symbol symbol(name);
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(chore, GetTypeDescription<Chore>(), true, &symbol);
+        return chore;
+    }
+
+    std::unique_ptr<DialogManager> mpManager;
+    DialogResource* mpRes = nullptr;
+    Handle<DialogResource> mhRes;
+};
+
+DialogManager* spManager = nullptr;
+bool sbFoundWhileEnding = false;
+void CheckFoundWhileEnding(int32_t id) { sbFoundWhileEnding = spManager->GetDialogInstance(id) != nullptr; }
+
+TEST_F(DialogManagerTest, IdsStartAtOneSkipRunningOnesAndWrapAfterTheLargest) {
+    AddSoloItem("wave");
+    EXPECT_EQ(Run("wave"), 1);
+    EXPECT_EQ(Run("wave"), 2);
+    mpManager->Update();
+    ASSERT_EQ(mpManager->CountSoloItemInstances(), 2);
+    mpManager->SetNextID(DialogManager::kMaxID);
+    EXPECT_EQ(Run("wave"), DialogManager::kMaxID);
+    EXPECT_EQ(Run("wave"), 3);  // 1 and 2 still run
+    EXPECT_EQ(Run("wave"), 4);
+}
+
+TEST_F(DialogManagerTest, ARequestStartsAtTheNextFrameAndANewDialogEndsTheActiveOneAtOnce) {
+    AddDialog("Quay", {"C1"});
+    AddDialog("Pier", {"C2"});
+    const int32_t first = Run("Quay");
+    EXPECT_NE(mpManager->GetDialogInstance(first), nullptr);
+    EXPECT_TRUE(mpManager->IsAnyRunning());
+    EXPECT_EQ(mpManager->GetActiveID(), -1);
+    AddWaiter(mpManager->GetDialogInstance(first));
+    // A second request in the same frame ends the first one: its waiter resumes, nothing leaks.
+    const int32_t second = Run("Pier");
+    EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 1"}));
+    EXPECT_EQ(mpManager->GetDialogInstance(first), nullptr);
+    sEvents.clear();
+    mpManager->Update();
+    EXPECT_EQ(mpManager->GetActiveID(), second);
+    EXPECT_EQ(sEvents, std::vector<std::string>({"begin 2", "choices 2"}));
+    ASSERT_NE(mpManager->GetActiveInstance(), nullptr);
+    EXPECT_EQ(mpManager->GetActiveInstance()->GetChoiceName(0), String("C2"));
+    // A dialog asked for while one is active ends that one now; it is removed at the next
+    // update, before the new one begins.
+    AddWaiter(mpManager->GetDialogInstance(second));
+    sEvents.clear();
+    const int32_t third = Run("Quay");
+    EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 2"}));
+    ASSERT_NE(mpManager->GetDialogInstance(second), nullptr);
+    EXPECT_TRUE(mpManager->GetDialogInstance(second)->IsFinished());
+    sEvents.clear();
+    mpManager->Update();
+    EXPECT_EQ(sEvents, std::vector<std::string>({"end 2", "begin 3", "choices 3"}));
+    EXPECT_EQ(mpManager->GetActiveID(), third);
+    EXPECT_EQ(mpManager->GetDialogInstance(second), nullptr);
+}
+
+TEST_F(DialogManagerTest, SoloItemsPlayBesideTheDialogAndNamesMustBeOneOrTheOther) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    AddDialog("both", {});
+    AddSoloItem("both");
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"Quay", true}, Case{"wave", true}, Case{"both", false}, Case{"nothing", false}}) {
+        DialogManager manager;
+        EXPECT_EQ(manager.Run(mhRes, String(c.name), String()) > 0, c.accepted) << c.name;
+    }
+    SetDialogPlayHost(mpManager.get());
+    EXPECT_EQ(mpManager->Run(Handle<DialogResource>(), String("Quay"), String()), -1);
+    const int32_t dialog = Run("Quay");
+    mpManager->Update();
+    const int32_t solo = Run("wave");
+    EXPECT_TRUE(mpManager->IsPendingSoloItem(solo));
+    mpManager->Update();
+    EXPECT_EQ(mpManager->GetActiveID(), dialog);
+    EXPECT_EQ(mpManager->CountSoloItemInstances(), 1);
+    DCArray<int> ids;
+    mpManager->CollectSoloItemInstanceIDs(ids);
+    ASSERT_EQ(ids.GetSize(), 1);
+    EXPECT_EQ(ids[0], solo);
+    EXPECT_EQ(mpManager->GetSpeakingInstanceID(), dialog);
+    EXPECT_FALSE(mpManager->GetDialogInstance(dialog)->IsFinished());
+    mpManager->Stop(dialog);
+    mpManager->Update();  // the dialog goes; the solo item (no exchanges) finished too
+    EXPECT_EQ(mpManager->GetActiveID(), -1);
+    EXPECT_EQ(sEvents, std::vector<std::string>({"begin 1", "choices 1", "begin 2", "end 1", "end 2"}));
+    EXPECT_FALSE(mpManager->IsAnyRunning());
+}
+
+TEST_F(DialogManagerTest, StopsOfUnstartedRequestsAndClearAllResumeWaitersWithoutNotifying) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    const int32_t dialog = Run("Quay");
+    const int32_t solo = Run("wave");
+    AddWaiter(mpManager->GetDialogInstance(dialog));
+    AddWaiter(mpManager->GetDialogInstance(solo));
+    EXPECT_TRUE(mpManager->Stop(dialog));
+    EXPECT_TRUE(mpManager->Stop(solo));
+    EXPECT_FALSE(mpManager->Stop(solo));
+    EXPECT_FALSE(mpManager->Stop(99));
+    EXPECT_EQ(mpManager->GetDialogInstance(dialog), nullptr);
+    EXPECT_EQ(mpManager->GetDialogInstance(solo), nullptr);
+    EXPECT_FALSE(mpManager->IsAnyRunning());
+    mpManager->Update();
+    EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 1", "resumed 2"}));
+    // ClearAll during a running dialog: waiters resume, no dialog-end.
+    const int32_t running = Run("Quay");
+    mpManager->Update();
+    AddWaiter(mpManager->GetDialogInstance(running));
+    AddWaiter(mpManager->GetDialogInstance(Run("wave")));
+    sEvents.clear();
+    mpManager->ClearAll();
+    EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 3", "resumed 4"}));
+    EXPECT_FALSE(mpManager->IsAnyRunning());
+    EXPECT_EQ(mpManager->GetActiveID(), -1);
+}
+
+TEST_F(DialogManagerTest, EndCallbacksRunWhileTheInstanceIsFoundAndASilentItemEndsWithoutDialogEnd) {
+    AddDialog("Quay", {"C1"});
+    spManager = mpManager.get();
+    sbFoundWhileEnding = false;
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    mpManager->GetDialogInstance(id)->GetEndCallbacks().AddCallback(
+        new FunctionImpl<void (*)(int32_t)>(&CheckFoundWhileEnding));
+    mpManager->GetDialogInstance(id)->SetItemSpoken(false);
+    sEvents.clear();
+    mpManager->Stop(id);
+    EXPECT_TRUE(sbFoundWhileEnding);
+    mpManager->Update();
+    EXPECT_TRUE(sEvents.empty());
+    EXPECT_EQ(mpManager->GetDialogInstance(id), nullptr);
+    spManager = nullptr;
+}
+
+TEST_F(DialogManagerTest, BackgroundChoresAreSharedAndFollowThePriorityOfTheLastRequester) {
+    AddDialog("Quay", {"C1"});
+    struct Case {
+        int32_t choreFlags;
+        bool fadesOut;
+        bool loopFlag;
+    };
+    const Case cases[] = {{0, false, false}, {eChoreBackgroundFade, true, false}, {eChoreBackgroundLoop, false, true},
+                          {eChoreBackgroundFade | eChoreBackgroundLoop, true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "bg" + std::to_string(n++) + ".chore";
+        AddChore(name.c_str(), c.choreFlags);
+        const int32_t id = Run("Quay");
+        mpManager->Update();
+        DialogInstance* instance = mpManager->GetDialogInstance(id);
+        ASSERT_NE(instance, nullptr);
+        const String chore(name.c_str());
+        instance->PushBackgroundChore(chore, 10);
+        Ptr<PlaybackController> controller(instance->GetBackgroundChoreController(Symbol(chore)));
+        ASSERT_TRUE(controller);
+        EXPECT_EQ(controller->mFlags.Test(DialogInstance::kBGChoreLoopControllerFlag), c.loopFlag) << name;
+        EXPECT_EQ(controller->mFlags.Test(ePlaybackFadingIn), c.fadesOut) << name;
+        Frame(0.5f);  // the start
+        Frame(0.5f);  // past the fade-in
+        instance->PushBackgroundChore(chore, 20);
+        EXPECT_EQ(instance->GetBackgroundChoreController(Symbol(chore)), controller.Get());
+        EXPECT_EQ(controller->GetPriority(), 20);
+        instance->PopBackgroundChore(chore);
+        EXPECT_EQ(controller->GetPriority(), 10);
+        EXPECT_TRUE(controller->IsActive() || controller->mFlags.Test(ePlaybackPendingStart));
+        instance->PopBackgroundChore(chore);
+        EXPECT_FALSE(instance->HasBackgroundChore(Symbol(chore)));
+        EXPECT_EQ(controller->mFlags.Test(ePlaybackFadingOut), c.fadesOut) << name;
+        if (!c.fadesOut) {
+            EXPECT_TRUE(controller->IsStopped()) << name;
+        }
+        // A chore pushed twice is stopped completely when its instance goes.
+        instance->PushBackgroundChore(chore, 10);
+        instance->PushBackgroundChore(chore, 20);
+        Ptr<PlaybackController> held(instance->GetBackgroundChoreController(Symbol(chore)));
+        mpManager->ClearAll();
+        EXPECT_TRUE(held->IsStopped() || held->mFlags.Test(ePlaybackFadingOut)) << name;
+        // Fades still under way end here: their chores go with the object cache.
+        controller->Finish();
+        held->Finish();
+        controller = nullptr;
+        held = nullptr;
+        PlaybackController::ProcessPendingAll();
+    }
+}
+
+TEST_F(DialogManagerTest, ChoiceQueriesAnswerThroughTheActiveBranchWithMarkupTakenOut) {
+    Record(7, "[b]Ask[/b] about {mood}the boat");
+    Record(8, "Is that your boat?");
+    AddDialog("Quay", {});
+    Ptr<DialogBranch> start = mpRes->GetResBranch(mpRes->FindDialog(String("Quay"))->mBranches[0]);
+    Ptr<DialogItem> ask;
+    start->GetItemList(Role::eRoleNormal)->AddElement(mpRes->CreateResItem(&ask, String("ask")));
+    ask->mUID = ++mNextUID;
+    Ptr<DialogExchange> exchange;
+    ask->mExchanges.AddElement(mpRes->CreateResExchange(&exchange));
+    exchange->mUID = ++mNextUID;
+    exchange->AddNewLine()->mLangResProxy.mLangID = 8;
+    exchange->mDispTextProxy.mLangID = 7;
+    const int32_t id = Run("Quay");
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    EXPECT_EQ(instance->GetNumChoices(), 0);  // not started yet
+    EXPECT_EQ(instance->GetChoiceDispText(0), String());
+    mpManager->Update();
+    ASSERT_EQ(instance->GetNumChoices(), 1);
+    EXPECT_EQ(instance->GetChoiceName(0), String("ask"));
+    EXPECT_EQ(instance->GetChoiceDispText(0), String("Ask about the boat"));
+    EXPECT_EQ(instance->GetChoiceFirstLine(0), String("Is that your boat?"));
+    EXPECT_EQ(instance->GetCurrentItemInstance(), nullptr);
+    instance->SelectChoice(0);
+    EXPECT_NE(instance->GetCurrentItemInstance(), nullptr);
+}
+
+TEST_F(DialogManagerTest, KeptStateSetsWithoutOwnKeysAreTidiedAtTheNextUpdate) {
+    Handle<PropertySet> runtime = mpManager->GetRuntimeState();
+    ASSERT_NE(runtime.GetObject(), nullptr);
+    runtime->CreateKeyValue(Symbol("101"), GetTypeDescription<PropertySet>());
+    auto* kept = static_cast<PropertySet*>(runtime->CreateKeyValue(Symbol("102"), GetTypeDescription<PropertySet>()));
+    kept->SetKeyValue(Symbol("count"), 3);
+    mpManager->KeepStateKey(String("101"));
+    mpManager->KeepStateKey(String("102"));
+    mpManager->Update();
+    EXPECT_EQ(runtime->GetEmbeddedPropertySet(Symbol("101"), false), nullptr);
+    EXPECT_NE(runtime->GetEmbeddedPropertySet(Symbol("102"), false), nullptr);
+    mpManager->ClearRuntimeState();
+    EXPECT_EQ(runtime->GetNumKeys(false), 0);
+}
+
+TEST_F(DialogManagerTest, TheRepeatedExchangeLineAndTheIdleManagerUnderTheGraphSystem) {
+    EXPECT_EQ(mpManager->ExchangeRepeatedLine(42), String());
+    mpManager->SetExchangeRepeatedCallback(String("OnRepeat"));
+    EXPECT_EQ(mpManager->ExchangeRepeatedLine(42), String("OnRepeat(42)"));
+    EXPECT_EQ(mpManager->ExchangeRepeatedLine(4000000000u), String("OnRepeat(4000000000)"));
+    mpManager->SetBehaviorFlag(DialogPlayHost::eEnterItemAlways);
+    mpManager->SetBehaviorFlag(DialogPlayHost::eDispTextForEmptyExchanges);
+    EXPECT_EQ(GetDialogPlayHost().GetBehaviorFlags(), 9);
+    AddDialog("Quay", {"C1"});
+    SetDialogSystem20Enabled(true);
+    Run("Quay");
+    mpManager->Update();
+    EXPECT_EQ(mpManager->GetActiveID(), -1);
+    EXPECT_TRUE(sEvents.empty());
+    ResetDialogSystemVersion();
+    mpManager->Update();
+    EXPECT_EQ(mpManager->GetActiveID(), 1);
+}
+
+}  // namespace dialog_manager_test
