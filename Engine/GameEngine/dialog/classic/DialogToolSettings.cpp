@@ -2,6 +2,7 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 void BuildDialogToolDefaults(PropertySet& set) {

@@ -301,7 +301,9 @@ String DialogManager::ExchangeRepeatedLine(uint32_t uid) const {
     if (mExchangeRepeatedCallback.empty())
         return String();
     std::string line(mExchangeRepeatedCallback.c_str());
-    line += "(" + std::to_string(uid) + ")";
+    line += '(';
+    line += std::to_string(uid);
+    line += ')';
     return String(line.c_str());
 }
 
