@@ -17,7 +17,6 @@
 #include "render/material/K3MaterialCompiledData.h"
 #include "render/material/K3MaterialData.h"
 #include "render/material/MaterialSystemTables.h"
-#include "render/defaults/DefaultRenderResources.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 
@@ -51,9 +50,6 @@ constexpr int32_t kBatchBlockId = 4;
 constexpr int32_t kMeshBatchBlockId = 22;
 constexpr int32_t kLightmapTextureId = 80;
 constexpr int32_t kStaticShadowTextureId = 41;
-// The material's texture slots as the programs sample them ("Sampler_sMaterialInput<s>").
-constexpr int32_t kMaterialInputTextureId = 83;
-constexpr int32_t kMaterialInputTextureCount = 16;
 constexpr uint32_t kMaskStencil = 0x40;
 // Variant features (bit n is feature 37 + n) the lighting of a draw turns on.
 constexpr uint32_t kVariantEnvLighting = 1u << (41 - 37);
@@ -484,19 +480,6 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         if (batchTextures[slot] != nullptr)
             SetMaskBit(setMask, slot == 0 ? kLightmapTextureId : kStaticShadowTextureId);
     }
-    // Until the material keeps its parameters in a group of its own, its textures go with the
-    // draw: without them every program samples nothing and the mesh draws black. A material
-    // without a first texture samples white, so the object's colour and light show.
-    K3Texture* materialTextures[kMaterialInputTextureCount] = {};
-    if (material->mParameterGroup.mpBlock == nullptr) {
-        for (int32_t slot = 0; slot < kMaterialInputTextureCount; ++slot)
-            materialTextures[slot] = material->ResolveTexture(slot, context.mpFrame);
-        if (materialTextures[0] == nullptr)
-            materialTextures[0] = DefaultRenderResources::GetWhiteTexture(context.mFrameNumber);
-        for (int32_t slot = 0; slot < kMaterialInputTextureCount; ++slot)
-            if (materialTextures[slot] != nullptr)
-                SetMaskBit(setMask, kMaterialInputTextureId + slot);
-    }
     K3EffectParameters* parameters = MeshPassHeapCopy(heap, object.mParameters);
     if (parameters == nullptr)
         return;
@@ -521,9 +504,6 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     for (int32_t slot = 0; slot < 2; ++slot)
         if (batchTextures[slot] != nullptr)
             setGroup->SetTexture(slot == 0 ? kLightmapTextureId : kStaticShadowTextureId, batchTextures[slot]);
-    for (int32_t slot = 0; slot < kMaterialInputTextureCount; ++slot)
-        if (materialTextures[slot] != nullptr)
-            setGroup->SetTexture(kMaterialInputTextureId + slot, materialTextures[slot]);
     set.mDrawDirty &= uint8_t(~(TriangleSetInstance::kDirtyBatchBlock | TriangleSetInstance::kDirtyTextures));
     if (lighting != nullptr)
         parameters->Merge(heap, *lighting);

@@ -14,7 +14,6 @@
 #include "support/engine/LayoutTestSupport.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DrawTestSupport.h"
-#include "render/defaults/DefaultRenderResources.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -423,26 +422,4 @@ TEST_F(MeshDraw, AMeshWrittenAndReadBackThroughItsStoredFormDraws) {
     EXPECT_NE(main.mpVariant, nullptr);
 }
 
-// A material without a parameter group of its own hands its textures to the draw; without a
-// first texture it samples white, so that the object's colour and light show (it drew black).
-TEST_F(MeshDraw, AMaterialWithoutATextureSamplesWhite) {
-    RenderObject_Mesh& mesh = MakeMesh(1, 0);
-    ASSERT_EQ(mpMaterial->mParameterGroup.mpBlock, nullptr);
-    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
-    RenderView* view = MakeView(0, &mFront, {5});
-    Draw({view});
-    const std::vector<K3RenderInst*> draws = Draws(view, 5);
-    ASSERT_FALSE(draws.empty());
-    const K3EffectParameters* parameters = draws.back()->mpParameters;
-    ASSERT_NE(parameters, nullptr);
-    ASSERT_TRUE(parameters->Provides(83));
-    const K3EffectParameterGroup* group = parameters->FindGroup(83);
-    ASSERT_NE(group, nullptr);
-    K3EffectParameterEntry entry;
-    ASSERT_TRUE(group->FindEntry(83, &entry));
-    EXPECT_EQ(entry.mpObject, DefaultRenderResources::GetWhiteTexture(1));
-    (void)mesh;
-}
-
 }  // namespace meshdrawtest_headless
-
