@@ -21,6 +21,9 @@
 
 class HandleBase;
 class K3EffectParameterBuffer;
+class ParticleSprite;
+struct K3EffectParameters;
+struct ParticleDrawRecord;
 class K3LightEnvGroupInstance;
 class FrameLightingData;
 class LightGroupInstance;
@@ -175,6 +178,10 @@ public:
     // back when the scheduler refuses it. Without a scheduler the jobs run here.
     bool DispatchFrameJobs(const ParticleFrameContext& context, int32_t particleCount, void (*simulationJob)(void*),
                            void (*vertexJob)(void*));
+    // A view's draws once the frame's jobs are done (`data` is its ParticleDrawRecord): the
+    // written count becomes the primitives of its draw items (one of the frame group's
+    // callbacks, on the thread that finishes the group). A count of 0 changes nothing.
+    static void OnFrameJobsDone(void* data);
     // The visible views of the last accepted frame (empty after a refusal or an empty frame);
     // its memory is the frame heap's and is valid until that heap is reset.
     const ParticleFrameViewJobs& GetFrameViewJobs() const { return mFrameViewJobs; }
@@ -338,6 +345,19 @@ protected:
     ParticleFrameViewJobs mFrameViewJobs;
 
 private:
+    // The parameters every view's draw shares this frame, on the context's heap: the object
+    // block (the local-space owner's world matrix or the identity), the sheet block, the
+    // sprite's texture (slot 40) and the properties' four (113-116), each only when described,
+    // and for the soft depth test the depth targets (52, 53; quarter size at low resolution).
+    bool BuildFrameParameters(const ParticleFrameContext& context, const ParticleProperties* properties,
+                              const ParticleSprite& sprite, K3EffectParameters* pOut);
+    // One view's dynamic vertex buffer of `vertexCount` vertices and its draw items (the main
+    // pass, and pass 13 for linear depth where the main draw cannot write it), the record
+    // filled and its callback queued on the context's group. False, nothing drawn in the
+    // view, without a pass, frame, group, program or buffer.
+    bool AddViewDraws(const ParticleFrameContext& context, const ParticleFrameView& view,
+                      const K3EffectParameters& parameters, uint32_t vertexCount, void** pOutVertices,
+                      ParticleDrawRecord* record);
     // The steps of Create after construction.
     void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, uint32_t capabilities, bool fullFeatureLevel);
     void SetUpRenderState();

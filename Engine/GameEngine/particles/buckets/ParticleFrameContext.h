@@ -9,8 +9,12 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/math/vectors/Vector4.h"
 
+class FrameJobGroup;
+class FrameLightingData;
 class JobCompletionCounter;
 class LinearHeap;
+class RenderFrame;
+class RenderView;
 struct VertexJobContext;
 
 struct ParticleFrameView {
@@ -20,6 +24,12 @@ struct ParticleFrameView {
     Matrix4 mViewMatrix;      // world to view space
     Vector3 mCameraPosition;  // world space
     uint64_t mPassMask = ~uint64_t(0);  // bit p: the view draws render pass p
+    // The render view the bucket's draws go into (null: the jobs write the frame heap's
+    // memory and nothing is drawn), its draw flags, and whether its scene or camera asks for
+    // linear depth.
+    RenderView* mpRenderView = nullptr;
+    uint32_t mDrawFlags = 0;
+    bool mbLinearDepth = false;
 };
 
 struct ParticleFrameContext {
@@ -29,6 +39,15 @@ struct ParticleFrameContext {
     int32_t mLODLevel = 0;
     const ParticleFrameView* mpViews = nullptr;
     int32_t mViewCount = 0;
+    // The frame's job group: its counter is the frame's (in place of mpJobCounter) and its
+    // callbacks give each view's draw items their primitives once the jobs are done. Views
+    // with a render view are drawn only with a group.
+    FrameJobGroup* mpJobGroup = nullptr;
+    RenderFrame* mpRenderFrame = nullptr;  // the dynamic vertex buffers' frame (null: none)
+    const FrameLightingData* mpLighting = nullptr;  // the scene's lights this frame, when lit
+    // The frame only writes the views' vertices: its step is 0 (the scene's update has moved
+    // the particles already) and an empty bucket's idle time does not grow.
+    bool mbDrawOnly = false;
 };
 
 // The views of one bucket's frame that see it, as its dispatch left them: one vertex job

@@ -10,7 +10,8 @@ void ParticleBucketImpl<N>::PrepareFrame(const ParticleFrameContext& context) {
     const int32_t count = mParticles.GetSize();
     if (count == 0) {
         mFrameViewJobs = ParticleFrameViewJobs();
-        mTimeEmpty += context.mFrameTime;
+        if (!context.mbDrawOnly)
+            mTimeEmpty += context.mFrameTime;
         return;
     }
     if (DispatchFrameJobs(context, count, GetSimulationJob(N), GetVertexJob(N)))

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/jobs/FrameJobGroup.h"
 #include "core/jobs/JobCompletionCounter.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
@@ -9,6 +10,7 @@
 #include "particles/jobs/SimulationJob.h"
 #include "particles/jobs/VertexJob.h"
 #include "particles/properties/ParticleProperties.h"
+#include "render/effects/K3EffectParameters.h"
 #include "render/overlay/ParticleSprite.h"
 #include "scene/world/Scene.h"
 
@@ -76,14 +78,18 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
             visible[visibleCount++] = i;
     }
 
+    JobCompletionCounter* counter =
+        context.mpJobGroup != nullptr ? &context.mpJobGroup->GetCounter() : context.mpJobCounter;
     auto* simulation = heap.New<SimulationJobContext>();
     if (simulation == nullptr)
         return false;
     simulation->mpBucket = this;
-    simulation->mpJobCounter = context.mpJobCounter;
+    simulation->mpJobCounter = counter;
     const bool active = mpScene == nullptr || mpScene->mbActive;
     simulation->mDeltaTime =
-        ComputeParticleStepTime(context.mFrameTime, mpScene != nullptr ? mpScene->mTimeScale : 1.0f, active);
+        context.mbDrawOnly
+            ? 0.0f
+            : ComputeParticleStepTime(context.mFrameTime, mpScene != nullptr ? mpScene->mTimeScale : 1.0f, active);
     simulation->mpVertexJob = vertexJob;
     simulation->mViewCount = visibleCount;
 
@@ -93,26 +99,45 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
         const ParticleSprite* sprite = mKey.mhSprite.GetObject();
         if (sprite == nullptr)
             return false;
+        if ((mRenderDirty & kDirtyEffectPrograms) != 0)
+            UpdateEffectPrograms(properties);
         simulation->mpVertexJobs = ParticleDispatchArray<VertexJobContext*>(heap, visibleCount);
         if (simulation->mpVertexJobs == nullptr)
             return false;
         const uint32_t vertexCount = GetVertexCount(particleCount);
         const uint64_t bytes = uint64_t(vertexCount) * GetVertexSize();
+        K3EffectParameters* parameters = nullptr;  // made for the first view that draws
+        bool parametersFailed = false;
         for (int32_t v = 0; v < visibleCount; ++v) {
             // A count over the bound, or a heap that refuses, leaves the view undrawn.
             if (vertexCount == 0 || bytes > uint64_t(INT32_MAX))
                 continue;
-            void* vertices = heap.Alloc(int32_t(bytes), 16);
+            const ParticleFrameView& view = context.mpViews[visible[v]];
             auto* job = heap.New<VertexJobContext>();
             auto* record = heap.New<ParticleDrawRecord>();
-            if (vertices == nullptr || job == nullptr || record == nullptr)
+            if (job == nullptr || record == nullptr)
                 continue;
-            const ParticleFrameView& view = context.mpViews[visible[v]];
+            void* vertices = nullptr;
+            if (view.mpRenderView != nullptr) {
+                // A drawn view's job writes straight into the view's dynamic vertex buffer.
+                if (parameters == nullptr && !parametersFailed) {
+                    parameters = heap.New<K3EffectParameters>();
+                    parametersFailed =
+                        parameters == nullptr || !BuildFrameParameters(context, properties, *sprite, parameters);
+                }
+                if (parametersFailed ||
+                    !AddViewDraws(context, view, *parameters, vertexCount, &vertices, record))
+                    continue;
+            } else {
+                vertices = heap.Alloc(int32_t(bytes), 16);
+                if (vertices == nullptr)
+                    continue;
+            }
             job->mViewMatrix = localSpace != nullptr ? localSpace->mWorldMatrix * view.mViewMatrix : view.mViewMatrix;
             job->mCameraPosition =
                 localSpace != nullptr ? localSpace->mInvWorldMatrix.TransformPoint(view.mCameraPosition)
                                       : view.mCameraPosition;
-            job->mpJobCounter = context.mpJobCounter;
+            job->mpJobCounter = counter;
             job->mpProperties = properties;
             job->mpSprite = sprite;
             job->mpBucket = this;
@@ -121,13 +146,15 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
             job->mpDrawRecord = record;
             simulation->mpVertexJobs[v] = job;
         }
+        // A frame that some view saw has taken every change in.
+        ClearAllDirty();
     }
     mFrameViewJobs.mViewCount = visibleCount;
     mFrameViewJobs.mpVertexJobs = simulation->mpVertexJobs;
     mFrameViewJobs.mpViewIndices = visible;
 
-    if (context.mpJobCounter != nullptr)
-        context.mpJobCounter->AddPending();
+    if (counter != nullptr)
+        counter->AddPending();
     JobScheduler* scheduler = JobScheduler::Get();
     if (scheduler == nullptr) {
         simulationJob(simulation);
@@ -138,8 +165,8 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
     if (handle == JobScheduler::GetCompletedJob(1)) {
         // Refused: the job will never report, so its count goes back and nothing of this
         // bucket is drawn this frame; its particles stay for the next frame.
-        if (context.mpJobCounter != nullptr)
-            context.mpJobCounter->Complete(false);
+        if (counter != nullptr)
+            counter->Complete(false);
         mFrameViewJobs = ParticleFrameViewJobs();
     }
     handle.Reset();

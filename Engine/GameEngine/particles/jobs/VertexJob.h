@@ -22,10 +22,17 @@ class ParticleBucket;
 class ParticleProperties;
 class ParticleSprite;
 
-// What the view's job writes back: the number of particles (strip points before
-// sub-division) whose vertices it wrote.
+struct K3RenderInst;
+
+// One view's draw of a bucket: its draw items (made by the dispatch, primitives 0 until the
+// frame's jobs are done) and what the view's job writes back, the number of particles (strip
+// points before sub-division) whose vertices it wrote.
 struct ParticleDrawRecord {
+    K3RenderInst* mpDrawItem = nullptr;
+    K3RenderInst* mpDepthDrawItem = nullptr;  // the linear-depth pass's, when drawn there
+    const ParticleBucket* mpBucket = nullptr;
     uint32_t mCount = 0;
+    bool mbInstanced = false;
 };
 
 struct VertexJobContext {
@@ -61,3 +68,7 @@ struct ParticleDrawPrimitives {
 };
 ParticleDrawPrimitives ComputeParticleDrawPrimitives(bool strip, bool instanced, bool quadPrimitive,
                                                      uint32_t subdivisions, uint32_t count);
+// The particles one draw item can take: its primitive, instance and vertex counts are 16-bit
+// and the shared quad indices cover 16,384 quads, so a larger count is cut to what fits (the
+// particles beyond are not drawn this frame).
+uint32_t LimitParticleDrawCount(bool strip, bool instanced, uint32_t subdivisions, uint32_t count);

@@ -9,13 +9,20 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
+#include "particles/registry/ParticleSceneDraw.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "scene/world/Camera.h"
 #include "render/features/RenderFeatures.h"
 #include "render/overlay/ParticleSprite.h"
 #include "scene/base/SceneEffectsHooks.h"
 
-SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
+SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {
+    if (scene != nullptr)
+        mpSceneDraw = std::make_unique<ParticleSceneDraw>(scene, this);
+}
 
 SceneEffectsData::~SceneEffectsData() {
+    mpSceneDraw.reset();
     // Vfx groups belong to their agents; they only leave the list here.
     std::vector<VfxGroup*> groups;
     groups.swap(mVfxGroups);
@@ -194,6 +201,71 @@ void SceneEffectsData::WaitForFrameJobs() {
         KV_ERROR_MSG("Particles: the frame's particle jobs did not all finish (%d pending)",
                      int(mFrameJobs.GetPending()));
     mFrameHeap.Reset();
+}
+
+namespace {
+
+// A render view as a bucket's frame sees it: its camera's planes, view matrix and position,
+// and the passes it has. False without a camera.
+bool ParticleRegistryFrameView(RenderView* view, ParticleFrameView* pOut) {
+    Camera* camera = view != nullptr ? view->mParams.mpCamera : nullptr;
+    if (camera == nullptr)
+        return false;
+    pOut->mpFrustumPlanes = camera->GetFrustumPlanes();
+    pOut->mViewMatrix = camera->GetViewMatrix();
+    const Matrix4& world = camera->GetWorldMatrix();
+    pOut->mCameraPosition = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+    pOut->mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    pOut->mpRenderView = view;
+    pOut->mDrawFlags = view->mFlags;
+    return true;
+}
+
+}  // namespace
+
+void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t viewMask) {
+    // The views the frame handed over, in list order.
+    int32_t count = 0;
+    views.ForEach([&](RenderView*) { ++count; });
+    RenderView* first = nullptr;
+    views.ForEach([&](RenderView* view) { first = first != nullptr ? first : view; });
+    if (count == 0 || first == nullptr || first->mpHeap == nullptr || mBuckets.empty())
+        return;
+    // Draw items, parameters and job records live as long as the frame: on the frame's heap.
+    LinearHeap& heap = *first->mpHeap;
+    auto* frameViews = static_cast<ParticleFrameView*>(
+        heap.Alloc(int32_t(sizeof(ParticleFrameView)) * count, uint32_t(alignof(ParticleFrameView))));
+    if (frameViews == nullptr)
+        return;
+    int32_t used = 0, index = 0;
+    RenderFrame* frame = nullptr;
+    views.ForEach([&](RenderView* view) {
+        const bool handed = index < 64 && (viewMask >> index & 1u) != 0;
+        ++index;
+        ParticleFrameView entry;
+        if (!handed || !ParticleRegistryFrameView(view, &entry))
+            return;
+        if (frame == nullptr && view->mpScene != nullptr && view->mpScene->mpGraph != nullptr)
+            frame = view->mpScene->mpGraph->GetRenderFrame();
+        new (&frameViews[used++]) ParticleFrameView(entry);
+    });
+    if (used == 0)
+        return;
+
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mLODLevel = GetLODLevel();
+    context.mpViews = frameViews;
+    context.mViewCount = used;
+    context.mpJobGroup = &mDrawJobs;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    mDrawJobs.Init(&heap);
+    for (ParticleBucket* bucket : mBuckets)
+        bucket->PrepareFrame(context);
+    if (!mDrawJobs.Finish())
+        KV_ERROR_MSG("Particles: the frame's particle draws did not all finish (%d pending)",
+                     int(mDrawJobs.GetCounter().GetPending()));
 }
 
 namespace {

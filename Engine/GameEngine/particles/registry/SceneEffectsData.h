@@ -10,8 +10,10 @@
 // Modules may leave during the update's walk (an affector's callback deleting an agent): a
 // walk sees every module that was linked when it started and is still linked when reached.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/jobs/FrameJobGroup.h"
 #include "core/jobs/JobCompletionCounter.h"
 #include "core/memory/LinearHeap.h"
 #include "core/text/Symbol.h"
@@ -20,7 +22,9 @@ class ParticleAffector;
 class ParticleAffectorGroup;
 class ParticleEmitter;
 class ParticleBucket;
+class ParticleSceneDraw;
 class Scene;
+struct RenderObjectViewList;
 class VfxGroup;
 struct ParticleBucketKey;
 
@@ -65,6 +69,13 @@ public:
     // the update waits for, bounded).
     // `dt` is the scene's step for the emitters and effect groups (not built yet).
     void Update(float dt, float frameTime);
+    // The buckets' draws in the frame's views of the scene that `viewMask` holds (bit i: the
+    // i-th view of the list): each bucket's frame call without a step, its vertex jobs
+    // writing each view's dynamic vertex buffer; returns once the jobs are done (bounded) and
+    // every draw item has its primitives. Views without a camera or frame are passed over.
+    void DrawFrame(const RenderObjectViewList& views, uint64_t viewMask);
+    // The render object that brings the buckets to the scene's frames (null without a scene).
+    ParticleSceneDraw* GetSceneDraw() const { return mpSceneDraw.get(); }
 
     Scene* GetScene() const { return mpScene; }
     int32_t GetAffectorCount() const;
@@ -86,7 +97,9 @@ private:
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;
     int32_t mLODLevel = -1;  // forced level; -1: from the technique level
+    std::unique_ptr<ParticleSceneDraw> mpSceneDraw;
     LinearHeap mFrameHeap;          // the records of the buckets' frame jobs
+    FrameJobGroup mDrawJobs;        // the draw frame's jobs and draw callbacks
     JobCompletionCounter mFrameJobs;  // declared last: destroyed (waited for) first
 };
 

@@ -1,0 +1,200 @@
+// A bucket's draws in one frame's views: the effect parameters the views share, one view's
+// dynamic vertex buffer and draw items (the main pass and, for buckets that write linear depth
+// there, pass 13), and the callback that gives the items their primitives once the view's
+// vertex job has written its particles.
+#include <algorithm>
+#include <cstring>
+
+#include "core/jobs/FrameJobGroup.h"
+#include "core/memory/LinearHeap.h"
+#include "particles/buckets/ParticleBucket.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "particles/jobs/VertexJob.h"
+#include "particles/properties/ParticleProperties.h"
+#include "render/core/RenderFrame.h"
+#include "render/draw/DynamicDrawData.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectParameters.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "render/overlay/ParticleSprite.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/target/K3RenderTargetConstantID.h"
+
+namespace {
+
+constexpr int32_t kDrawObjectBlock = 3;    // "BufferObject": the world matrix
+constexpr int32_t kDrawSpriteBlock = 11;   // "BufferParticle": sheet cells and pivot
+constexpr int32_t kDrawSpriteTexture = 40;
+constexpr int32_t kDrawPropertyTexture0 = 113;
+constexpr int32_t kDrawDepthTarget = 52;
+constexpr int32_t kDrawLinearDepthTarget = 53;
+constexpr int32_t kLinearDepthPass = 13;
+constexpr uint32_t kDrawDepthQuarterTarget = 13;        // the quarter-size depth buffer
+constexpr uint32_t kDrawLinearDepthQuarterTarget = 14;  // the quarter-size linear depth
+constexpr int32_t kDrawGeometryStrip = 4;
+constexpr int32_t kDrawGeometryStripFacing = 5;
+constexpr uint32_t kMaxDrawQuads = 16383;  // 4 vertices each within the 16-bit vertex count
+constexpr uint32_t kMaxDrawCount16 = 0xFFFF;
+
+void ParticleDrawMaskSet(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 31); }
+
+// A texture is bound only once it is described: an empty one would sample nothing useful.
+K3Texture* ParticleDrawUsableTexture(K3Texture* texture) {
+    return texture != nullptr && !texture->IsEmpty() ? texture : nullptr;
+}
+
+void ParticleDrawRequestTexture(RenderFrame* frame, K3Texture* texture) {
+    if (frame == nullptr || texture == nullptr)
+        return;
+    frame->RequestTexture(texture, 2, 0.0f);
+    texture->MarkUsed(*frame);
+}
+
+}  // namespace
+
+uint32_t LimitParticleDrawCount(bool strip, bool instanced, uint32_t subdivisions, uint32_t count) {
+    if (strip) {
+        // 2(a - 1)(d + 1) triangles over that many plus two vertices.
+        const uint64_t perPoint = 2 * (uint64_t(subdivisions) + 1);
+        const uint64_t points = (kMaxDrawCount16 - 2) / perPoint + 1;
+        return uint32_t(std::min<uint64_t>(count, points));
+    }
+    return std::min(count, instanced ? kMaxDrawCount16 : kMaxDrawQuads);
+}
+
+bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, const ParticleProperties* properties,
+                                          const ParticleSprite& sprite, K3EffectParameters* pOut) {
+    LinearHeap& heap = *context.mpHeap;
+    RenderFrame* frame = context.mpRenderFrame;
+    K3Texture* textures[5] = {ParticleDrawUsableTexture(sprite.mhTexture[0].GetObject()), nullptr, nullptr, nullptr,
+                              nullptr};
+    for (int32_t slot = 0; slot < 4 && properties != nullptr; ++slot)
+        textures[slot + 1] = ParticleDrawUsableTexture(properties->GetTexture(slot));
+
+    uint32_t mask[4] = {};
+    ParticleDrawMaskSet(mask, kDrawObjectBlock);
+    ParticleDrawMaskSet(mask, kDrawSpriteBlock);
+    // The depth targets only for the soft depth test, the one program that reads them: a
+    // target bound without a reader would still be asked of the frame.
+    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0;
+    if (softDepth) {
+        ParticleDrawMaskSet(mask, kDrawDepthTarget);
+        ParticleDrawMaskSet(mask, kDrawLinearDepthTarget);
+    }
+    for (int32_t t = 0; t < 5; ++t)
+        if (textures[t] != nullptr)
+            ParticleDrawMaskSet(mask, t == 0 ? kDrawSpriteTexture : kDrawPropertyTexture0 + t - 1);
+
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    GFXFrameResourceList* lists = frame != nullptr ? frame->GetParameterLists() : nullptr;
+    K3EffectParameterGroup* group = pOut->AddGroup(heap, frame, lists, blocks, mask);
+    if (group == nullptr || blocks[kDrawObjectBlock] == nullptr || blocks[kDrawSpriteBlock] == nullptr)
+        return false;
+
+    // Particles of a local-space bucket are stored in their emitter's space.
+    const ParticleEmitterState* localSpace = mKey.mpLocalSpaceOwner.Get();
+    std::memset(blocks[kDrawObjectBlock], 0, K3EffectParameterTables::GetSlot(kDrawObjectBlock)->mSize * 4u);
+    BufferObject_Fill(blocks[kDrawObjectBlock], localSpace != nullptr ? localSpace->mWorldMatrix : Matrix4(),
+                      ObjectRecord());
+    // The sheet block's own copy: the bucket's buffer keeps it at an offset no constant
+    // buffer binds at.
+    std::memcpy(blocks[kDrawSpriteBlock], &mSpriteBlock, sizeof(mSpriteBlock));
+
+    for (int32_t t = 0; t < 5; ++t) {
+        if (textures[t] == nullptr)
+            continue;
+        group->SetTexture(t == 0 ? kDrawSpriteTexture : kDrawPropertyTexture0 + t - 1, textures[t]);
+        ParticleDrawRequestTexture(frame, textures[t]);
+    }
+    if (softDepth) {
+        const bool quarter = mKey.mbLowResolution;
+        group->SetRenderTarget(kDrawDepthTarget, quarter ? kDrawDepthQuarterTarget : uint32_t(eRenderTargetID_DepthBuffer));
+        group->SetRenderTarget(kDrawLinearDepthTarget,
+                               quarter ? kDrawLinearDepthQuarterTarget : uint32_t(eRenderTargetID_LinearDepth));
+    }
+    return true;
+}
+
+bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const ParticleFrameView& view,
+                                  const K3EffectParameters& parameters, uint32_t vertexCount, void** pOutVertices,
+                                  ParticleDrawRecord* record) {
+    RenderView* renderView = view.mpRenderView;
+    RenderPass* pass = renderView != nullptr ? renderView->GetPass(mPass) : nullptr;
+    RenderFrame* frame = context.mpRenderFrame;
+    if (pass == nullptr || frame == nullptr || context.mpJobGroup == nullptr || mpMainProgram == nullptr)
+        return false;
+    DynamicDrawBuffers buffers;
+    if (!AcquireDynamicDrawData(frame, frame->GetDynamicDrawData(), GetVertexRequest(vertexCount), &buffers) ||
+        buffers.mpVertexData == nullptr || buffers.mVertexCount < vertexCount)
+        return false;
+    const uint32_t frameNumber = frame->GetFrameNumber();
+    K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(
+        frame, frameNumber, mpMainProgram, uint32_t(mMainFeatures >> kK3ProgramFeatureCount));
+    if (variant == nullptr)
+        return false;
+    K3RenderInst* item = pass->NewInstWithParameters(parameters);
+    if (item == nullptr)
+        return false;
+    item->mRenderState = mRenderState;
+    item->mpVariant = variant;
+    item->mpVertexState = buffers.mpVertexState;
+    SetSortKeyNoDepth(item, 0, mKey.mRenderLayer, 0);
+    record->mpDrawItem = item;
+
+    // Linear depth in a pass of its own where the main draw cannot write it (no soft depth).
+    const bool linearDepth = mKey.mbForceLinearDepthWrite && (mCapabilities >> kCapLinearDepth & 1u) != 0 &&
+                             view.mbLinearDepth;
+    RenderPass* depthPass = renderView->GetPass(kLinearDepthPass);
+    if (linearDepth && (mCapabilities >> kCapSoftDepth & 1u) == 0 && depthPass != nullptr &&
+        mpLinearDepthProgram != nullptr) {
+        K3EffectCacheVariant* depthVariant = K3EffectCache::GetEffectForFrame(
+            frame, frameNumber, mpLinearDepthProgram, uint32_t(mLinearDepthFeatures >> kK3ProgramFeatureCount));
+        K3RenderInst* depth = depthVariant != nullptr ? depthPass->NewInstWithParameters(parameters) : nullptr;
+        if (depth != nullptr) {
+            depth->mRenderState = mRenderState;
+            depth->mRenderState.SetValue(eRSF_DepthWrite, 0);
+            depth->mRenderState.SetValue(eRSF_DepthTest, mKey.mbRenderDepthTest ? 1 : 0);
+            depth->mRenderState.SetValue(eRSF_DepthFunc, 3);
+            depth->mRenderState.SetValue(eRSF_BlendEnable, 0);
+            depth->mpVariant = depthVariant;
+            depth->mpVertexState = buffers.mpVertexState;
+            SetSortKeyNoDepth(depth, 0, mKey.mRenderLayer, 0);
+            record->mpDepthDrawItem = depth;
+        }
+    }
+    record->mpBucket = this;
+    record->mbInstanced = mbInstanced;
+    record->mCount = 0;
+    if (!context.mpJobGroup->AddCallback(&ParticleBucket::OnFrameJobsDone, record)) {
+        // Without its callback the items would keep no primitives: they draw nothing.
+        record->mpDrawItem = record->mpDepthDrawItem = nullptr;
+    }
+    *pOutVertices = buffers.mpVertexData;
+    return true;
+}
+
+void ParticleBucket::OnFrameJobsDone(void* data) {
+    auto* record = static_cast<ParticleDrawRecord*>(data);
+    if (record == nullptr || record->mpBucket == nullptr || record->mCount == 0)
+        return;
+    const ParticleBucket& bucket = *record->mpBucket;
+    const bool strip = bucket.mKey.mGeometry == kDrawGeometryStrip || bucket.mKey.mGeometry == kDrawGeometryStripFacing;
+    const uint32_t subdivisions = strip ? uint32_t(std::max(bucket.GetStripSubdivisions(), 0)) : 0;
+    const bool quadPrimitive = (bucket.mCapabilities >> kCapQuadPrimitive & 1u) != 0;
+    const uint32_t count = LimitParticleDrawCount(strip, record->mbInstanced, subdivisions, record->mCount);
+    const ParticleDrawPrimitives draw =
+        ComputeParticleDrawPrimitives(strip, record->mbInstanced, quadPrimitive, subdivisions, count);
+    if (draw.mPrimitiveType == 0)
+        return;
+    for (K3RenderInst* item : {record->mpDrawItem, record->mpDepthDrawItem}) {
+        if (item == nullptr)
+            continue;
+        item->SetVertexRange(0, uint32_t(draw.mVertexCount));
+        item->SetPrimitives(draw.mPrimitiveType, 0, uint32_t(draw.mPrimitiveCount), uint32_t(draw.mInstanceCount));
+    }
+}
