@@ -1,0 +1,283 @@
+// Particles drawn on the Vulkan device (lavapipe) the way a frame draws them: each bucket's
+// draw frame over one render view gives the view a dynamic vertex buffer, the bucket's vertex
+// job writes it, the frame's job group gives the draw items their primitives, the render frame
+// uploads the buffers, and the pass's items are issued. Four blended buckets: three sprite
+// discs, a quad turned 30 degrees, a streak moving up and right, a ribbon of four points. (The
+// quad shows about 1.8 times the size its half sizes give; the sprites do not: something of the
+// oriented path, not yet found.) The frame (128x72) is compared with its reference image in Engine/Tests/render/reference/.
+// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/jobs/FrameJobGroup.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "gpu/GpuTestSupport.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
+#include "particles/buckets/ParticleBucketImpl.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "render/core/RenderFrame.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/DevicePassContext.h"
+#include "render/draw/DynamicDrawData.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/draw/PassItemLists.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/overlay/ParticleSprite.h"
+#include "render/pool/FrameResourcePool.h"
+#include "render/target/FrameRenderTargets.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/images/ImageComparison.h"
+
+namespace particle_job_frames_test {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 72;
+constexpr uint32_t kD3D11Caps =
+    (1u << 0) | (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 13) |
+    (1u << 17) | (1u << 18) | (1u << 19) | (1u << 20);
+constexpr int32_t kQuads = 64;
+
+// One particle in clip space (the shader's camera and world are the identity), its half
+// width and height, colour, velocity with its scale by speed, and orientation.
+struct JobParticle {
+    Vector3 mPosition;
+    Vector2 mHalfSize;
+    Color mColor;
+    Vector3 mVelocity;
+    float mScaleBySpeed = 0.0f;
+    Quaternion mOrientation;
+};
+
+JobParticle Particle(const Vector3& position, const Vector2& halfSize, const Color& color,
+                     const Vector3& velocity = Vector3(), float scaleBySpeed = 0.0f,
+                     const Quaternion& orientation = Quaternion()) {
+    return JobParticle{position, halfSize, color, velocity, scaleBySpeed, orientation};
+}
+
+template <int N>
+void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const std::vector<JobParticle>& particles) {
+    auto& typed = static_cast<ParticleBucketImpl<N>&>(bucket);
+    for (const JobParticle& p : particles) {
+        ParticleEntryLayout<N>* entry = typed.GetParticles().AddElement();
+        entry->mpEmitterState = state;
+        entry->mPosition = p.mPosition;
+        entry->mScale = p.mHalfSize;
+        entry->mColor = p.mColor;
+        entry->mLifetime = 10.0f;
+        entry->mSpriteAnimation = -1;
+        if constexpr ((N & ParticleBucket::kMaskFacing) != 0) {
+            entry->mVelocity = p.mVelocity;
+            entry->mScaleBySpeed = p.mScaleBySpeed;
+        }
+        if constexpr ((N & ParticleBucket::kMaskOriented) != 0)
+            entry->mOrientation = p.mOrientation;
+    }
+    state->AddParticles(int32_t(particles.size()));
+    // A step of no time stores the bounds the dispatch culls with; nothing moves.
+    typed.Simulate(0.0f);
+}
+
+}  // namespace particle_job_frames_test
+
+class ParticleJobFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(OpenOffscreenVulkanFrame(particle_job_frames_test::kWidth, particle_job_frames_test::kHeight, &mLog,
+                                             &mFrame, &why))
+            << why;
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(256 * 1024);
+        AsyncHeap::Create();
+        mpPlatform = GFXPlatformContext_DX11::Create(mFrame.mpDevice.get());
+        ASSERT_NE(mpPlatform, nullptr);
+        BuildSurfaceFormatTable();
+        ASSERT_TRUE(engineeffects::Load());
+        FrameResourcePool::Create();
+        DynamicDrawDataCache::Create();
+        // The shared quad indices the sprite, quad and streak buckets draw with.
+        std::vector<uint16_t> indices;
+        for (uint16_t q = 0; q < particle_job_frames_test::kQuads; ++q)
+            for (uint16_t i : {0, 1, 2, 2, 3, 0})
+                indices.push_back(uint16_t(q * 4 + i));
+        mpQuadIndices = new K3GFXBuffer();
+        mpQuadIndices->mFlags = eGFXBuffer_Index;
+        mpQuadIndices->mElementFormat = 16;  // R16_UINT
+        mpQuadIndices->mElementCount = uint32_t(indices.size());
+        ASSERT_TRUE(mpQuadIndices->Upload(mpQuadIndices->mElementCount, indices.data()));
+        DynamicDrawDataCache::SetQuadIndexBuffer(mpQuadIndices.Get());
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+        mhSprite = Handle<ParticleSprite>(HandleObjectCache::Get()->AddGeneratedObject(
+            new ParticleSprite, GetTypeDescription<ParticleSprite>(), Symbol("jobs.sprite"), false));
+        mpState->SetFadeNear(1.0f, 0.0f);
+        mpState->SetFadeFar(1000.0f, 1001.0f);
+        mpState->mGlobalAlpha = 1.0f;
+    }
+
+    void TearDown() override {
+        mBuckets.clear();
+        mhSprite = Handle<ParticleSprite>();
+        HandleObjectCache::Destroy();
+        if (mFrame.mpDevice == nullptr)
+            return;
+        mFrame.mpDevice->GetImmediateContext()->ClearState();
+        DynamicDrawDataCache::SetQuadIndexBuffer(nullptr);
+        mpQuadIndices = nullptr;
+        DynamicDrawDataCache::Destroy();
+        FrameResourcePool::ReturnFrameResources(mLists);
+        FrameResourcePool::Destroy();
+        K3EffectCache::Shutdown();
+        GFXPlatformContext_DX11::Destroy();
+        AsyncHeap::Destroy();
+        CloseOffscreenVulkanFrame(&mFrame);
+        EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+    }
+
+    ParticleBucket& Make(int32_t geometry) {
+        ParticleBucketKey key;
+        key.mGeometry = geometry;
+        key.mBlendMode = 1;  // "Alpha": blended, pass 6
+        key.mbRenderDepthTest = false;
+        key.mEnvLightGroup = -2;
+        key.mpUniqueOwner = mpState;
+        key.mhSprite = mhSprite;
+        mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+        return *mBuckets.back();
+    }
+
+    // The identity camera block on the pass, as a scene view's pass carries its camera.
+    void AddCameraBlock(RenderPass& pass, LinearHeap& heap) {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const int32_t camera = K3EffectParameterTables::FindSlot("BufferCamera");
+        mCameraBlock.assign(K3EffectParameterTables::GetSlot(camera)->mSize, 0.0f);
+        for (const char* name : {"sViewMatrix", "sProjectionMatrix"})
+            std::memcpy(mCameraBlock.data() + engineeffects::MemberOffset(name), identity, sizeof(identity));
+        K3EffectParameterGroup* group = pass.mPassParams.AddSingleParameter(heap, camera);
+        ASSERT_NE(group, nullptr);
+        group->SetData(camera, mCameraBlock.data(), uint32_t(mCameraBlock.size()));
+    }
+
+    GpuMessageLog mLog;
+    OffscreenVulkanFrame mFrame;
+    GFXPlatformContext_DX11* mpPlatform = nullptr;
+    GFXFrameResourceList mLists[kGFXFrameResourceKinds];
+    Ptr<K3GFXBuffer> mpQuadIndices;
+    Handle<ParticleSprite> mhSprite;
+    Ptr<ParticleEmitterState> mpState{ParticleEmitterState::Create()};
+    std::vector<std::unique_ptr<ParticleBucket>> mBuckets;
+    std::vector<float> mCameraBlock;
+};
+
+TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
+    using particle_job_frames_test::AddJobParticles;
+    using particle_job_frames_test::Particle;
+    const float h = 32.0f / 36.0f;  // 32 pixels of the height in clip units
+    ParticleBucket& sprites = Make(1);
+    ParticleBucket& quads = Make(2);
+    ParticleBucket& streaks = Make(3);
+    ParticleBucket& strip = Make(4);
+    ASSERT_EQ(sprites.GetAttributeMask(), 0);
+    ASSERT_EQ(streaks.GetAttributeMask(), 2);
+    ASSERT_EQ(quads.GetAttributeMask(), 4);
+    ASSERT_EQ(strip.GetAttributeMask(), 12);
+    AddJobParticles<0>(sprites, mpState.Get(),
+                       {Particle(Vector3(-0.8f, 0.45f, 0.5f), Vector2(0.12f, h * 0.25f), Color(1, 0, 0, 0.5f)),
+                        Particle(Vector3(-0.68f, 0.3f, 0.5f), Vector2(0.12f, h * 0.25f), Color(0, 1, 0, 0.5f)),
+                        Particle(Vector3(-0.56f, 0.45f, 0.5f), Vector2(0.12f, h * 0.25f), Color(0, 0, 1, 0.5f))});
+    const float turn = 30.0f * 3.14159265f / 180.0f;
+    AddJobParticles<4>(quads, mpState.Get(),
+                       {Particle(Vector3(0.0f, 0.4f, 0.5f), Vector2(0.1f, 0.2f), Color(1, 1, 0, 1), Vector3(), 0.0f,
+                                  Quaternion(Vector3(0, 0, 1), turn))});
+    AddJobParticles<2>(streaks, mpState.Get(),
+                       {Particle(Vector3(0.6f, 0.35f, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1), Vector3(1, 1, 0), 1.0f)});
+    AddJobParticles<12>(strip, mpState.Get(),
+                        {Particle(Vector3(-0.7f, -0.5f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.3f, 0, 1)),
+                         Particle(Vector3(-0.2f, -0.3f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.6f, 0, 1)),
+                         Particle(Vector3(0.3f, -0.6f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.8f, 0, 1)),
+                         Particle(Vector3(0.8f, -0.4f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 1, 0, 1))});
+
+    // The frame: its heap, render frame, graph, one view with the blended pass.
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams passParams;
+    passParams.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(passParams, uses);
+    ASSERT_NE(pass, nullptr);
+    AddCameraBlock(*pass, heap);
+
+    // The jobs see the particles 10 deep, inside the emitter's fades.
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    for (const auto& bucket : mBuckets) {
+        bucket->PrepareFrame(context);
+        EXPECT_EQ(bucket->GetParticleCount(), bucket.get() == &sprites ? 3 : bucket.get() == &strip ? 4 : 1);
+        // The frame chose the programs and took every change in.
+        EXPECT_NE(bucket->GetMainProgram(), nullptr);
+        EXPECT_EQ(bucket->mRenderDirty, 0u);
+    }
+    EXPECT_EQ(group.GetCallbackCount(), 4);  // one per bucket and view
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 4);
+    // Primitives by bucket: 3 quads, 1, 1, and a strip of 4 points (6 triangles).
+    std::vector<uint32_t> primitives;
+    for (const K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
+        primitives.push_back(item->mPrimitiveCount);
+    std::sort(primitives.begin(), primitives.end());
+    EXPECT_EQ(primitives, (std::vector<uint32_t>{2, 2, 6, 6}));
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    for (const K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
+        ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(pass->mDraws, device);
+    EXPECT_EQ(device.GetCounters().mDraws, 4u);
+
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    const ImageComparisonResult result =
+        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "particles-jobs-frame", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    heap.Reset();
+}
