@@ -846,7 +846,8 @@ local function UseResources()
 end
 
 -- A burst emitter (twenty particles at once, "smoke_burst.prop") over the demo's particle
--- properties: its first spawning frame makes all twenty, which the spawn counter answers once.
+-- properties: its first spawning frame makes all twenty, which the spawn counter answers once;
+-- they live one second.
 local function BurstParticles()
     -- Emitters made from here on take their turbulence seeds from this number, not the clock.
     PropertyCreate("prefs.prop", "Particle Turbulence Seed", "int", 7)
@@ -861,6 +862,20 @@ local function BurstParticles()
     local alive = ParticleEmitterGetCount(smoke)
     assert(alive == 20, "alive " .. tostring(alive))
     Say("particles: a burst emitter spawned " .. spawned .. " at once, then " .. again .. "; " .. alive .. " alive")
+    -- They live 1 s: frame by frame the count only falls, and it is 0 within 2 s of game time.
+    local start, last, counts = GetTotalTime(), alive, { tostring(alive) }
+    while last > 0 do
+        WaitForNextFrame()
+        local now = ParticleEmitterGetCount(smoke)
+        assert(now <= last, "the burst's count rose from " .. last .. " to " .. now)
+        assert(GetTotalTime() - start <= 2, now .. " of the burst still alive after 2 s")
+        if now ~= last then
+            counts[#counts + 1] = tostring(now)
+        end
+        last = now
+    end
+    print("particles: the burst's counts " .. table.concat(counts, " "))
+    Say("particles: the burst's " .. alive .. " fell to 0 within 2 s of game time and never rose")
     AgentDestroy(smoke)
 end
 
@@ -1306,6 +1321,39 @@ local function DrawTheHarbour()
     WaitForNextFrame()
 end
 
+-- The particles drawn ("particles drawn" stage): twelve still particles of "particle_glow.prop"
+-- with the title's sprite sheet hang before harbour_cam over the quay, their places fixed by the
+-- turbulence seed; their bucket draws in the view's blended pass. The view holds still for
+-- frames before and after the line "Demo: particles drawn" (a frame capture can wait for it),
+-- and the particles stay while seen (a bucket seen without its sprite would drop them).
+local function DrawParticles()
+    PropertyCreate("prefs.prop", "Particle Turbulence Seed", "int", 7)
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local glow = AgentCreate("glow", "particle_glow", Vector(-0.6, 1.5, -3.5))
+    assert(glow ~= nil, "no emitter agent created")
+    AgentSetProperty(glow, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(glow, "Emitter - Sprite", "demo_title_cells.sprite")
+    WaitUntil("the particles", function() return ParticleEmitterGetCount(glow) > 0 end)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    local alive = ParticleEmitterGetCount(glow)
+    assert(alive == 12, "alive " .. tostring(alive))
+    Say("particles drawn")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    assert(ParticleEmitterGetCount(glow) == 12, "the drawn particles did not stay")
+    AgentDestroy(glow)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -1407,6 +1455,7 @@ function Demo.Boot()
         { "actors", MapActors },
         { "renderables", ReadRenderables },
         { "harbour drawn", DrawTheHarbour },
+        { "particles drawn", DrawParticles },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
