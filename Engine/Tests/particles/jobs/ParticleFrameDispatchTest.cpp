@@ -16,6 +16,7 @@
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/jobs/VertexJob.h"
+#include "particles/registry/ParticleSceneDraw.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -276,5 +277,39 @@ TEST_F(ParticleFrameDispatch, StepFollowsTheScenesTimeAndStillDraws) {
             EXPECT_EQ(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mCount, 2u) << c.mTimeScale;
             mBuckets.clear();  // before the registry
         }
+    }
+}
+
+// The draw frame a scene's render object runs: no step (the scene's update has stepped the
+// particles), no idle time for an empty bucket, the views' vertices still written; a registry
+// made with a scene lists that render object in it, and a draw frame without views does nothing.
+TEST_F(ParticleFrameDispatch, DrawOnlyFramesNeitherStepNorCountIdleTime) {
+    Scene scene;
+    {
+        SceneEffectsData registry(&scene);
+        ASSERT_NE(registry.GetSceneDraw(), nullptr);
+        EXPECT_EQ(registry.GetSceneDraw()->mRenderCategory & RenderObjectInterface::kCategoryParticles,
+                  RenderObjectInterface::kCategoryParticles);
+        EXPECT_EQ(registry.GetSceneDraw()->mpScene, &scene);
+        registry.DrawFrame(RenderObjectViewList(), ~uint64_t(0));
+
+        auto& bucket = Make({Vector3(0, 0, 0)}, true, nullptr, &registry);
+        auto& empty = Make({}, true, nullptr, &registry);
+        bucket.GetParticles()[0].mVelocity = Vector3(1, 0, 0);
+        const float age = bucket.GetParticles()[0].mAge;
+        ParticleFrameView view;
+        view.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        mFrame.mpViews = &view;
+        mFrame.mViewCount = 1;
+        mFrame.mbDrawOnly = true;
+        bucket.PrepareFrame(mFrame);
+        empty.PrepareFrame(mFrame);
+        ASSERT_TRUE(mCounter.Wait(5000));
+        EXPECT_EQ(bucket.GetParticles()[0].mAge, age);
+        EXPECT_EQ(bucket.GetParticles()[0].mPosition.x, 0.0f);
+        EXPECT_EQ(empty.GetTimeEmpty(), 0.0f);
+        ASSERT_EQ(bucket.GetFrameViewJobs().mViewCount, 1);
+        EXPECT_EQ(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mCount, 1u);
+        mBuckets.clear();  // before the registry
     }
 }

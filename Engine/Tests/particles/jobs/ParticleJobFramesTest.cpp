@@ -258,6 +258,14 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
         primitives.push_back(item->mPrimitiveCount);
     std::sort(primitives.begin(), primitives.end());
     EXPECT_EQ(primitives, (std::vector<uint32_t>{2, 2, 6, 6}));
+    // Each item reads the object and sheet blocks; the sprite has no texture and no bucket
+    // tests soft depth, so neither the texture nor the depth targets are bound.
+    for (const K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext) {
+        ASSERT_NE(item->mpParameters, nullptr);
+        EXPECT_TRUE(item->mpParameters->Provides(3) && item->mpParameters->Provides(11));
+        EXPECT_FALSE(item->mpParameters->Provides(40) || item->mpParameters->Provides(52));
+        EXPECT_EQ(item->mRenderState.GetValue(eRSF_BlendEnable), sprites.GetRenderState().GetValue(eRSF_BlendEnable));
+    }
     ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
 
     const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
