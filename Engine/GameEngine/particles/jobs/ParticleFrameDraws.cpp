@@ -20,6 +20,7 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/params/ParameterBlocks.h"
@@ -38,6 +39,7 @@ constexpr uint32_t kDrawDepthQuarterTarget = 13;        // the quarter-size dept
 constexpr uint32_t kDrawLinearDepthQuarterTarget = 14;  // the quarter-size linear depth
 constexpr int32_t kDrawGeometryStrip = 4;
 constexpr int32_t kDrawGeometryStripFacing = 5;
+constexpr int32_t kDrawNoLightGroup = -2;
 constexpr uint32_t kMaxDrawQuads = 16383;  // 4 vertices each within the 16-bit vertex count
 constexpr uint32_t kMaxDrawCount16 = 0xFFFF;
 
@@ -110,6 +112,16 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
             continue;
         group->SetTexture(t == 0 ? kDrawSpriteTexture : kDrawPropertyTexture0 + t - 1, textures[t]);
         ParticleDrawRequestTexture(frame, textures[t]);
+    }
+    // A lit bucket's lights this frame: its group's parameter set, and its own record chosen
+    // from the lights that reach its particles' bounding sphere.
+    if (context.mpLighting != nullptr && mbFullFeatureLevel && mKey.mbLightingEnable &&
+        mKey.mEnvLightGroup != kDrawNoLightGroup) {
+        const int32_t g = std::clamp(mKey.mEnvLightGroup, 0, FrameLightingData::kGroupCount - 1);
+        uint32_t flags = 0;
+        if (const K3EffectParameters* lights = context.mpLighting->GetGroupParameters(&flags, nullptr, g, false))
+            pOut->Merge(heap, *lights);
+        ChooseLights(*context.mpLighting);
     }
     if (softDepth) {
         const bool quarter = mKey.mbLowResolution;

@@ -223,7 +223,8 @@ bool ParticleRegistryFrameView(RenderView* view, ParticleFrameView* pOut) {
 
 }  // namespace
 
-void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t viewMask) {
+void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t viewMask,
+                                 const FrameLightingData* lighting) {
     // The views the frame handed over, in list order.
     int32_t count = 0;
     views.ForEach([&](RenderView*) { ++count; });
@@ -259,6 +260,7 @@ void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t vie
     context.mViewCount = used;
     context.mpJobGroup = &mDrawJobs;
     context.mpRenderFrame = frame;
+    context.mpLighting = lighting;
     context.mbDrawOnly = true;
     mDrawJobs.Init(&heap);
     for (ParticleBucket* bucket : mBuckets)

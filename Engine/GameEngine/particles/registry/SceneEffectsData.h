@@ -18,6 +18,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/text/Symbol.h"
 
+class FrameLightingData;
 class ParticleAffector;
 class ParticleAffectorGroup;
 class ParticleEmitter;
@@ -73,7 +74,8 @@ public:
     // i-th view of the list): each bucket's frame call without a step, its vertex jobs
     // writing each view's dynamic vertex buffer; returns once the jobs are done (bounded) and
     // every draw item has its primitives. Views without a camera or frame are passed over.
-    void DrawFrame(const RenderObjectViewList& views, uint64_t viewMask);
+    // `lighting` (may be null) is the scene's lights this frame, which lit buckets draw with.
+    void DrawFrame(const RenderObjectViewList& views, uint64_t viewMask, const FrameLightingData* lighting = nullptr);
     // The render object that brings the buckets to the scene's frames (null without a scene).
     ParticleSceneDraw* GetSceneDraw() const { return mpSceneDraw.get(); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/jobs/FrameJobGroup.h"
 #include "core/jobs/JobCompletionCounter.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
@@ -18,6 +19,9 @@
 #include "particles/jobs/VertexJob.h"
 #include "particles/registry/ParticleSceneDraw.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
@@ -312,4 +316,56 @@ TEST_F(ParticleFrameDispatch, DrawOnlyFramesNeitherStepNorCountIdleTime) {
         EXPECT_EQ(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mCount, 1u);
         mBuckets.clear();  // before the registry
     }
+}
+
+// A lit bucket seen by a render view takes its lights in the frame: its record chooses, from the
+// scene's lights this frame, the one whose radius reaches its particles' bounding sphere (the
+// particles at (-1, 0, 0) and (3, 0, 0): about (1, 0, 0), radius 2).
+TEST_F(ParticleFrameDispatch, LitBucketsChooseTheirLightsInTheDrawFrame) {
+    ParticleBucketKey key;
+    key.mbLightingEnable = true;
+    key.mEnvLightGroup = 2;
+    key.mhSprite = mhSprite;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_frame_dispatch_test::kCapabilities, true));
+    ASSERT_EQ(mBuckets.back()->GetAttributeMask(), ParticleBucket::kMaskLit);
+    auto& lit = static_cast<ParticleBucketImpl<16>&>(*mBuckets.back());
+    for (const float x : {-1.0f, 3.0f}) {
+        auto* entry = lit.GetParticles().AddElement();
+        entry->mpEmitterState = mpState;
+        entry->mPosition = Vector3(x, 0.0f, 0.0f);
+        entry->mLifetime = 10.0f;
+    }
+    mpState->AddParticles(2);
+    lit.Simulate(1e-6f);
+
+    FrameLightingData lighting(2);
+    LightEnvParams light;
+    light.mMobility = LightEnvParams::eMoveable;
+    light.mRadius = 1.5f;
+    int lights[2] = {};
+    light.mPosition = Vector3(4.6f, 0.0f, 0.0f);  // just out of reach
+    lighting.AddLocalLight(&lights[0], light, 1u << 2, 20);
+    light.mPosition = Vector3(4.5f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[1], light, 1u << 2, 10);
+
+    RenderFrameGraph graph(mHeap, 1, nullptr);
+    ParticleFrameView view;
+    view.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    view.mpRenderView = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view.mpRenderView, nullptr);
+    FrameJobGroup group;
+    group.Init(&mHeap);
+    mFrame.mpViews = &view;
+    mFrame.mViewCount = 1;
+    mFrame.mpJobGroup = &group;
+    mFrame.mpLighting = &lighting;
+    mFrame.mbDrawOnly = true;
+    lit.PrepareFrame(mFrame);
+    ASSERT_TRUE(group.Finish(5000));
+    EXPECT_EQ(lit.GetParticleCount(), 2);
+    const K3LightEnvGroupInstance* record = lit.GetLightEnvInstance();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->mEntryCount, 1u);
+    EXPECT_EQ(record->mEntries[0].mpLight, &lights[1]);
+    mBuckets.clear();
 }
