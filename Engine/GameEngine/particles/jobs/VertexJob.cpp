@@ -141,6 +141,10 @@ uint32_t WriteVertexJobQuads(const VertexJobContext& context, const ParticleBuck
             Vector3 offsets[4];
             VertexJobQuadOffsets(e.mScale.x, e.mScale.y, e.mTwist, offsets);
             const Vector3 centre = vertex.mPosition;
+            // The corners are in the positions: the shader's corner offset through the
+            // size-and-rotation matrix would add them a second time (twice the size).
+            for (float& m : vertex.mCornerTransform)
+                m = 0.0f;
             for (int c = 0; c < 4; ++c) {
                 offsets[c].RotateByQuaternion(e.mOrientation);
                 vertex.mPosition = centre + offsets[c];

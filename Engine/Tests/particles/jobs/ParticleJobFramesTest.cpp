@@ -2,9 +2,8 @@
 // draw frame over one render view gives the view a dynamic vertex buffer, the bucket's vertex
 // job writes it, the frame's job group gives the draw items their primitives, the render frame
 // uploads the buffers, and the pass's items are issued. Four blended buckets: three sprite
-// discs, a quad turned 30 degrees, a streak moving up and right, a ribbon of four points. (The
-// quad shows about 1.8 times the size its half sizes give; the sprites do not: something of the
-// oriented path, not yet found.) The frame (128x72) is compared with its reference image in Engine/Tests/render/reference/.
+// discs, a twisted quad (twist 0) turned 30 degrees, a streak moving up and right, a ribbon of
+// four points. The frame (128x72) is compared with its reference image in Engine/Tests/render/reference/.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
 #include <gtest/gtest.h>
 

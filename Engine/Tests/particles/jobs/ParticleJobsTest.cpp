@@ -124,8 +124,12 @@ TEST_F(ParticleFrameJobs, TwistedQuadsAndInstancedSprites) {
     rig.Run(4);
     ASSERT_EQ(rig.mRecord.mCount, 1u);
     const Vector3 flat[4] = {{-1, -2, 0}, {1, -2, 0}, {1, 2, 0}, {-1, 2, 0}};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(rig.Vertex<4>(size_t(c)).mPosition, flat[c] + Vector3(0, 0, -10)) << c;
+        // The corners are in the positions: no corner matrix spreads them a second time.
+        for (float m : rig.Vertex<4>(size_t(c)).mCornerTransform)
+            EXPECT_EQ(m, 0.0f) << c;
+    }
     static_cast<ParticleBucketImpl<4>&>(*rig.mpBucket).GetParticles()[0].mTwist = 0.5f;
     rig.Run(4);
     EXPECT_EQ(rig.Vertex<4>(1).mPosition, Vector3(0.5f, -1.0f, 0.5f - 10.0f));
