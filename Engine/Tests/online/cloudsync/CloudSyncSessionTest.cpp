@@ -171,6 +171,99 @@ TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
     EXPECT_TRUE(again.mConflict);
 }
 
+TEST_F(CloudSyncSession, AConflictIsResolvedEitherWayAndReportedOnce) {
+    struct Case {
+        const char* mName;
+        bool mKeepLocal;
+        const char* mWinner;
+    };
+    const Case cases[] = {{"sess_keep_mine", true, "mine v2"}, {"sess_keep_theirs", false, "theirs v2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string slot = std::string(c.mName) + "_slot";
+        CloudLocation& location = AddLocation(c.mName, {{slot, "mine v2"}});
+        location.mFiles[String(slot.c_str())].mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+        mCloud.PutFile(c.mName, slot, "theirs v2");
+        const size_t before = mCloud.GetActions().size();
+        SessionReport conflict;
+        ASSERT_TRUE(Start(c.mName, conflict));
+        ASSERT_TRUE(WaitForReport(conflict));
+        ASSERT_TRUE(conflict.mConflict);
+        // The time spent waiting for the player is not counted.
+        const uint64_t startBefore = location.mSessionStart;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SessionReport resolved;
+        ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String(c.mName), c.mKeepLocal, &NoteSessionEnd,
+                                                              &resolved));
+        EXPECT_GT(location.mSessionStart, startBefore);
+        ASSERT_TRUE(WaitForReport(resolved));
+        for (int i = 0; i < 20; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(resolved.mCompletions, 1);
+        EXPECT_FALSE(resolved.mError) << resolved.mMessage;
+        EXPECT_FALSE(resolved.mConflict);
+        EXPECT_EQ(mCloud.GetActions().size(), before + 2);
+        EXPECT_EQ(mCloud.GetActions().back(), "Commit");
+        EXPECT_EQ(CloudTest::Read(CloudTest::User(), slot), c.mWinner);
+        EXPECT_EQ(mCloud.GetFile(c.mName, slot), c.mWinner);
+        // Nothing is left to settle.
+        EXPECT_FALSE(NetworkCloudSync::ResolveLocationConflict(String(c.mName), true, &NoteSessionEnd, &resolved));
+    }
+    EXPECT_FALSE(NetworkCloudSync::ResolveLocationConflict(String("sess_never_added"), true, &NoteSessionEnd, nullptr));
+}
+
+TEST_F(CloudSyncSession, KeepingALocalDeletionRunsAResyncThatDeletesOnTheServer) {
+    // Deleted here after the last session, changed on the server since: a conflict.
+    CloudLocation& location = AddLocation("sess_gone", {});
+    NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[String("sess_gone_slot")];
+    file.mFileName = String("sess_gone_slot");
+    file.mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_gone", "sess_gone_slot", "theirs v2");
+    SessionReport conflict;
+    ASSERT_TRUE(Start("sess_gone", conflict));
+    ASSERT_TRUE(WaitForReport(conflict));
+    ASSERT_TRUE(conflict.mConflict);
+    SessionReport resolved;
+    ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String("sess_gone"), true, &NoteSessionEnd, &resolved));
+    ASSERT_TRUE(WaitForReport(resolved));
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(resolved.mCompletions, 1);
+    EXPECT_FALSE(resolved.mError) << resolved.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Resync", "Commit"}));
+    EXPECT_EQ(mCloud.GetFile("sess_gone", "sess_gone_slot"), "<none>");
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_gone_slot"), "<none>");
+    EXPECT_EQ(location.mKind, eCloudSyncKind_None);
+
+    // The next session finds both sides agreeing.
+    SessionReport again;
+    ASSERT_TRUE(Start("sess_gone", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_FALSE(again.mError) << again.mMessage;
+    EXPECT_FALSE(again.mConflict);
+}
+
+TEST_F(CloudSyncSession, AFailedResyncReachesTheCallerOnce) {
+    CloudLocation& location = AddLocation("sess_gone_fail", {});
+    NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[String("sess_gone_fail_slot")];
+    file.mFileName = String("sess_gone_fail_slot");
+    file.mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_gone_fail", "sess_gone_fail_slot", "theirs v2");
+    SessionReport conflict;
+    ASSERT_TRUE(Start("sess_gone_fail", conflict));
+    ASSERT_TRUE(WaitForReport(conflict));
+    mCloud.FailNext(LoopbackCloudSync::Failure::Status(500));
+    SessionReport resolved;
+    ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String("sess_gone_fail"), true, &NoteSessionEnd, &resolved));
+    ASSERT_TRUE(WaitForReport(resolved));
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(resolved.mCompletions, 1);
+    EXPECT_TRUE(resolved.mError);
+    EXPECT_EQ(resolved.mMessage, "HTTP status 500");
+    EXPECT_EQ(mCloud.GetFile("sess_gone_fail", "sess_gone_fail_slot"), "theirs v2");
+}
+
 TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     AddLocation("sess_cut", {});
     mCloud.PutFile("sess_cut", "sess_cut_slot", std::string(200000, 's'));

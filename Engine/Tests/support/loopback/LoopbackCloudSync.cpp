@@ -108,6 +108,7 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
     ServerFiles& server = mLocations[location];
     struct Answer {
         std::string mName, mAction;
+        bool mbLocalCopy = false;  // the request named a local copy: it may be uploaded
     };
     std::vector<Answer> answers;
     std::map<std::string, bool> listed;
@@ -120,6 +121,12 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
             const std::string local = FakeCloudString(file, "hash");
             const std::string previous = FakeCloudString(file, "prevhash");
             listed[name] = true;
+            if (FakeCloudString(file, "action") == "delete_on_server") {
+                // The player kept the local deletion: the server's copy goes.
+                server.erase(name);
+                answers.push_back({name, "deleted", false});
+                continue;
+            }
             const auto held = server.find(name);
             const std::string theirs = held != server.end() ? held->second.mHash : std::string();
             std::string verdict = "noaction";
@@ -135,13 +142,13 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
                 else
                     verdict = "conflict";
             }
-            answers.push_back({name, verdict});
+            answers.push_back({name, verdict, !local.empty()});
         }
     }
     if (action != "Commit")
         for (const auto& [name, file] : server)
             if (!listed.count(name))
-                answers.push_back({name, "download"});
+                answers.push_back({name, "download", false});
 
     rapidjson::StringBuffer buffer;
     FakeCloudWriter writer(buffer);
@@ -178,10 +185,12 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
         writer.Int64(held != server.end() ? static_cast<int64_t>(held->second.mBytes.size()) : 0);
         writer.Key("serverfiletime");
         writer.Int64(0);
+        // Addresses only for the copies that exist: a conflict over a file deleted on one
+        // side can then only keep the other side or the deletion.
         writer.Key("uploadurl");
-        writer.String(FileUrl("upload", location, answer.mName).c_str());
+        writer.String(answer.mbLocalCopy ? FileUrl("upload", location, answer.mName).c_str() : "");
         writer.Key("downloadurl");
-        writer.String(FileUrl("download", location, answer.mName).c_str());
+        writer.String(held != server.end() ? FileUrl("download", location, answer.mName).c_str() : "");
         writer.EndObject();
     }
     writer.EndArray();
