@@ -131,7 +131,9 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
             const std::string theirs = held != server.end() ? held->second.mHash : std::string();
             std::string verdict = "noaction";
             if (action != "Commit") {
-                if (theirs == local)
+                if (local.empty() && !theirs.empty() && IsKnownHash(previous) && previous == theirs)
+                    verdict = "delete_on_server";  // deleted here since the last session
+                else if (theirs == local)
                     verdict = "noaction";
                 else if (theirs.empty())
                     verdict = IsKnownHash(previous) && previous == local ? "delete" : "upload";
