@@ -9,6 +9,9 @@
 #include "online/OnlineTestWorld.h"
 #include "online/cloudsync/CloudTestLocations.h"
 #include "online/shared/SharedContainers.h"
+#include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkCredentials.h"
+#include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackCloudSync.h"
 
 namespace {
@@ -79,6 +82,8 @@ protected:
     static bool WaitForReport(const SessionReport& report) {
         return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] {
             NetworkCloudSyncFileManager::Update();
+            if (NetworkCredentials* credentials = NetworkCredentials::Get())
+                credentials->Update();
             NetworkCloudSync::Update();
         });
     }
@@ -137,6 +142,7 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_theirs"), "server save");
     EXPECT_EQ(location.mFlags & eCloudLocation_TransfersRunning, 0u);
     EXPECT_EQ(mCloud.GetBadUploads(), 0);
+    EXPECT_EQ(mCloud.GetCheckedUploads(), 1);  // its bytes matched the hash the Sync named
     String text;
     ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_both"), text));
     EXPECT_NE(std::string(text.c_str()).find("sess_both_theirs"), std::string::npos);
@@ -404,6 +410,56 @@ TEST_F(CloudSyncSession, TheUserFilesLocationIsTheCloudSpaceAndReplacesWhatTheCa
     Ptr<ResourceConcreteLocation> held = CloudTest::User();
     NetworkCloudSync::GetLocation(held);
     EXPECT_EQ(held.Get(), CloudTest::Space().Get());
+}
+
+TEST_F(CloudSyncSession, ASessionWithoutATokenSignsInOnce) {
+    CredentialContainers_Register();
+    TempFolder userFolder("cloud-signin-user");
+    TempFolder secretsFolder("cloud-signin-secrets");
+    Ptr<ResourceConcreteLocation> user =
+        new ResourceConcreteLocation_Directory(Symbol("<User>/"), String(userFolder.GetPath().c_str()));
+    NetworkCredentials::SetSecretsPath(secretsFolder.File("private/kvcd.secrets"));
+    NetworkCredentials::Create();
+    ASSERT_NE(NetworkCredentials::Get(), nullptr);
+    Map<String, String> data;
+    data[String("Type")] = String("PC");
+    NetworkCredentials::Get()->AddCredential(String("steam"), data, EntitlementArray(), false, nullptr, nullptr);
+    LoopbackAuth auth(mWorld.mServer, "/1/auth/");
+    struct Case {
+        const char* mName;
+        const char* mToken;  // empty: the reply has no "token" document
+        int mAuthStatus;
+        const char* mMessage;  // empty: the session succeeds
+    };
+    const Case cases[] = {
+        {"sess_sign_ok", "{\"account\":\"tok-9\"}", 0, ""},
+        {"sess_sign_notoken", "", 0, "NoToken"},
+        {"sess_sign_noaccount", "{\"account\":\"\"}", 0, "NoToken"},
+        {"sess_sign_refused", "{\"account\":\"tok-9\"}", 500, "Http Status: 500; refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        NetworkAPI::ClearHeaders();
+        auth.SetToken(c.mToken);
+        auth.Fail(c.mAuthStatus);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "same"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "same");
+        const size_t signIns = auth.GetBodies().size();
+        const size_t actions = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mMessage, c.mMessage);
+        EXPECT_EQ(report.mError, c.mMessage[0] != '\0');
+        // One sign-in at most, whatever its reply held.
+        EXPECT_EQ(auth.GetBodies().size(), signIns + 1);
+        EXPECT_EQ(mCloud.GetActions().size(), actions + (c.mMessage[0] == '\0' ? 2 : 0));
+    }
+    auth.Fail(0);
+    NetworkCredentials::Destroy();
+    NetworkCredentials::SetSecretsPath(std::string());
+    user = nullptr;
 }
 
 TEST_F(CloudSyncSession, WithoutATokenOrASignInTheRequestIsNotSent) {

@@ -96,6 +96,11 @@ int32_t LoopbackCloudSync::GetBadUploads() const {
     return mBadUploads;
 }
 
+int32_t LoopbackCloudSync::GetCheckedUploads() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mCheckedUploads;
+}
+
 std::string LoopbackCloudSync::FileUrl(const std::string& kind, const std::string& location,
                                        const std::string& name) const {
     return mServer.Url(mPath + kind + "?loc=" + location + "&file=" + name);
@@ -144,6 +149,8 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
                 else
                     verdict = "conflict";
             }
+            if (verdict == "upload")
+                mExpectedUploads[location][name] = local;  // the bytes must match the named hash
             answers.push_back({name, verdict, !local.empty()});
         }
     }
@@ -258,12 +265,17 @@ LoopbackReply LoopbackCloudSync::AnswerUpload(const LoopbackRequest& request) {
     std::lock_guard<std::mutex> guard(mLock);
     const std::string location = FakeCloudQuery(request.mTarget, "loc");
     const std::string name = FakeCloudQuery(request.mTarget, "file");
-    const std::string named = request.Header("content-md5");
+    std::string named = request.Header("content-md5");
+    const auto expected = mExpectedUploads[location].find(name);
+    if (named.empty() && expected != mExpectedUploads[location].end())
+        named = expected->second;
     const std::string digest = Digest(request.mBody);
     if (!named.empty() && named != digest) {
         ++mBadUploads;
         return LoopbackReply::Text(400, "{\"code\":1,\"message\":\"digest mismatch\"}");
     }
+    if (!named.empty())
+        ++mCheckedUploads;
     mLocations[location][name] = ServerFile{digest, request.mBody};
     return LoopbackReply::Text(200, "{}");
 }
