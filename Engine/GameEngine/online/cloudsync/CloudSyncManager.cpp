@@ -145,16 +145,13 @@ void NetworkCloudSync::CreateAt(const String& saveFolder, const String& storageF
 
 void NetworkCloudSync::Destroy() {
     CloudManagerState& state = CloudManager();
-    NetworkCloudSyncFileManager::Destroy();
+    const bool workerGone = NetworkCloudSyncFileManager::Destroy();
     DiscardReplies();
-    bool transferring = false;
-    for (auto& [name, location] : GetLocations()) {
+    for (auto& [name, location] : GetLocations())
         CloudDetachDirectory(location);
-        transferring = transferring || (location.mFlags & eCloudLocation_TransfersRunning) != 0;
-    }
     // A transfer left running past the worker's wait still writes into its file record: the
     // records then stay until the program ends.
-    if (!transferring)
+    if (workerGone)
         GetLocations().clear();
     GetMountedDirectories().clear();
     state = CloudManagerState();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -372,6 +373,78 @@ TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
         ASSERT_NE(location, nullptr);
         EXPECT_TRUE(location->HasError());
         EXPECT_EQ(location->mKind, eCloudSyncKind_None);
+    }
+}
+
+TEST_F(CloudSyncSession, LocationsComeBackFromTheirManifestsAfterARestart) {
+    AddLocation("sess_restart", {{"sess_restart_slot", "kept across runs"}});
+    SessionReport first;
+    ASSERT_TRUE(Start("sess_restart", first));
+    ASSERT_TRUE(WaitForReport(first));
+    ASSERT_FALSE(first.mError) << first.mMessage;
+
+    // The engine's shutdown and its next start: the location is restored from its manifest.
+    NetworkCloudSync::Destroy();
+    EXPECT_EQ(NetworkCloudSync::FindLocation(String("sess_restart")), nullptr);
+    NetworkCloudSync::CreateAt(String((CloudTest::Folder().GetPath() + "/user/").c_str()),
+                               String((CloudTest::Folder().GetPath() + "/").c_str()));
+    CloudLocation* restored = NetworkCloudSync::FindLocation(String("sess_restart"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->mType, eCloudLocationType_UserDataSync);
+    EXPECT_STREQ(restored->mFiles[String("sess_restart_slot")].mPrevHash.c_str(),
+                 LoopbackCloudSync::Digest("kept across runs").c_str());
+    Ptr<ResourceDirectory> directory = NetworkCloudSync::GetLocation(String("sess_restart"));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_TRUE(directory->HasResource(Symbol("sess_restart_slot"), nullptr));
+
+    // Nothing changed on either side: the next session moves no bytes.
+    const size_t requests = mWorld.mServer.GetRequestCount();
+    SessionReport second;
+    ASSERT_TRUE(Start("sess_restart", second));
+    ASSERT_TRUE(WaitForReport(second));
+    EXPECT_FALSE(second.mError) << second.mMessage;
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit", "Sync", "Commit"}));
+    NetworkCloudSync::Destroy();
+}
+
+TEST_F(CloudSyncSession, ShutdownInTheMiddleOfASessionEndsWithinItsBound) {
+    struct Case {
+        const char* mName;
+        const char* mHeldRoute;  // the route whose requests are never answered
+    };
+    const Case cases[] = {{"sess_quit_request", "/1/cloudsync/"}, {"sess_quit_download", "/1/cloudsync/download"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        if (HttpClient::Get() == nullptr)
+            HttpClient::Create();
+        NetworkCloudSyncFileManager::Create();
+        AddLocation(c.mName, {});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", std::string(50000, 'q'));
+        const std::string held = c.mHeldRoute;
+        std::atomic<int> arrived{0};
+        mWorld.mServer.Route(held, [&arrived](const LoopbackRequest&) {
+            ++arrived;
+            return LoopbackReply::Silence();
+        });
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return arrived.load() > 0; }, [] {
+            NetworkCloudSyncFileManager::Update();
+            NetworkCloudSync::Update();
+        }));
+        // The engine's shutdown order: the HTTP client stops every transfer, then the manager.
+        const auto start = std::chrono::steady_clock::now();
+        HttpClient::Destroy();
+        NetworkCloudSync::Destroy();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        for (int i = 0; i < 5; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(report.mCompletions, 0);
+        // Nothing half-done is left where the save belongs, and no manifest was written.
+        EXPECT_EQ(CloudTest::Read(CloudTest::User(), std::string(c.mName) + "_slot"), "<none>");
+        String text;
+        EXPECT_FALSE(NetworkCloudSync::ReadManifest(String(c.mName), text));
     }
 }
 
