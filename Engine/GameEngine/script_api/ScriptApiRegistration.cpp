@@ -16,7 +16,6 @@
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/online/ScriptKelNetFunctions.h"
-#include "script_api/online/ScriptNetworkAPICloudFunctions.h"
 #include "script_api/online/ScriptNetworkAPIFunctions.h"
 #include "script_api/online/ScriptSyncFsFunctions.h"
 #include "script_api/platform/ScriptConsoleUserFunctions.h"
@@ -83,7 +82,6 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptClassicDialogFunctions::kLibraryNumber, &gScriptLibrary_ClassicDialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(ScriptNetworkAPIFunctions::kLibraryNumber, &gScriptLibrary_NetworkAPI);
-    ScriptLibraryOrder::Add(ScriptNetworkAPIFunctions::kLibraryNumber, &gScriptLibrary_NetworkAPICloud);
     ScriptLibraryOrder::Add(ScriptSyncFsFunctions::kLibraryNumber, &gScriptLibrary_SyncFs);
     ScriptLibraryOrder::Add(ScriptKelNetFunctions::kLibraryNumber, &gScriptLibrary_KelNet);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);

@@ -24,8 +24,6 @@
 #include "script_api/online/ScriptOnlineText.h"
 #include "sound/system/SoundSystem.h"
 
-KV_SCRIPT_LIBRARY(gScriptLibrary_NetworkAPICloud, nullptr);
-
 namespace {
 
 constexpr const char kScriptCloudErrorChannel[] = "ScriptError";
@@ -216,8 +214,10 @@ bool ScriptCloudStartSync(const String& location, bool startSession, const Strin
     return started;
 }
 
+}  // namespace
+
 // NetworkAPICloudSyncUserData(location, names [, callback [, kind flag [, session flag]]]) -> started
-int luaNetworkAPICloudSyncUserData(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncUserData(lua_State* L) {
     const char* function = "NetworkAPICloudSyncUserData";
     String location;
     String callback;
@@ -239,17 +239,16 @@ int luaNetworkAPICloudSyncUserData(lua_State* L) {
         names.erase(String());
     }
     lua_settop(L, 0);
+    const int32_t type = kind ? eCloudLocationType_UserDataSync : eCloudLocationType_UserDataStore;
     bool started = false;
-    if (ok && NetworkCloudSync::Exists() &&
-        NetworkCloudSync::AddLocation(location, kind ? eCloudLocationType_UserDataSync : eCloudLocationType_UserDataStore,
-                                      names))
+    if (ok && NetworkCloudSync::Exists() && NetworkCloudSync::AddLocation(location, type, names))
         started = ScriptCloudStartSync(location, startSession, callback, nullptr);
     lua_pushboolean(L, started ? 1 : 0);
     return 1;
 }
 
 // NetworkAPICloudSyncContent(location, kind flag, callback [, progress function]) -> started
-int luaNetworkAPICloudSyncContent(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent(lua_State* L) {
     const char* function = "NetworkAPICloudSyncContent";
     String location;
     String callback;
@@ -262,8 +261,8 @@ int luaNetworkAPICloudSyncContent(lua_State* L) {
     bool started = false;
     if (ok && NetworkCloudSync::Exists()) {
         void* progressKey = progressFunction.empty() ? nullptr : ScriptCloudStartProgress(L, progressFunction);
-        if (NetworkCloudSync::AddLocation(location, kind ? eCloudLocationType_ContentPatch : eCloudLocationType_ContentDlc,
-                                          Set<String>()))
+        const int32_t type = kind ? eCloudLocationType_ContentPatch : eCloudLocationType_ContentDlc;
+        if (NetworkCloudSync::AddLocation(location, type, Set<String>()))
             started = ScriptCloudStartSync(location, false, callback, progressKey);
         if (!started && progressKey != nullptr)
             ScriptCloudEndProgress(progressKey);
@@ -274,7 +273,7 @@ int luaNetworkAPICloudSyncContent(lua_State* L) {
 }
 
 // NetworkAPICloudSyncResolveLocationConflict(location, keep local, callback) -> settled
-int luaNetworkAPICloudSyncResolveLocationConflict(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncResolveLocationConflict(lua_State* L) {
     const char* function = "NetworkAPICloudSyncResolveLocationConflict";
     String location;
     String callback;
@@ -296,7 +295,7 @@ int luaNetworkAPICloudSyncResolveLocationConflict(lua_State* L) {
 }
 
 // NetworkAPICloudGetPatchPath() -> the "Net/" folder, or nil
-int luaNetworkAPICloudGetPatchPath(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudGetPatchPath(lua_State* L) {
     lua_settop(L, 0);
     const String path = NetworkCloudSync::Exists() ? NetworkCloudSync::GetPatchPath() : String();
     if (path.empty())
@@ -307,14 +306,14 @@ int luaNetworkAPICloudGetPatchPath(lua_State* L) {
 }
 
 // NetworkAPICloudCancelAll(): running transfers stop at their next progress check.
-int luaNetworkAPICloudCancelAll(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudCancelAll(lua_State* L) {
     lua_settop(L, 0);
     gScriptCloudCancel.store(true);
     return 0;
 }
 
 // NetworkAPICloudCheckLocalSize(location) -> bytes
-int luaNetworkAPICloudCheckLocalSize(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudCheckLocalSize(lua_State* L) {
     String location;
     const bool ok = ScriptCloudReadText(L, 1, "NetworkAPICloudCheckLocalSize", "a location name", location);
     lua_settop(L, 0);
@@ -324,7 +323,7 @@ int luaNetworkAPICloudCheckLocalSize(lua_State* L) {
 }
 
 // NetworkCloudErase(location)
-int luaNetworkCloudErase(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkCloudErase(lua_State* L) {
     String location;
     const bool ok = ScriptCloudReadText(L, 1, "NetworkCloudErase", "a location name", location);
     lua_settop(L, 0);
@@ -333,14 +332,18 @@ int luaNetworkCloudErase(lua_State* L) {
     return 0;
 }
 
+namespace {
+
 // Mounted folders may bring master sound banks.
 void ScriptCloudAfterMount() {
     if (SoundSystem::IsReady())
         SoundSystem::ReloadMasterBanks();
 }
 
+}  // namespace
+
 // NetworkAPICloudMountContent(location)
-int luaNetworkAPICloudMountContent(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudMountContent(lua_State* L) {
     String location;
     const bool ok = ScriptCloudReadText(L, 1, "NetworkAPICloudMountContent", "a location name", location);
     lua_settop(L, 0);
@@ -352,13 +355,15 @@ int luaNetworkAPICloudMountContent(lua_State* L) {
 }
 
 // NetworkAPICloudMountAllContent()
-int luaNetworkAPICloudMountAllContent(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkAPICloudMountAllContent(lua_State* L) {
     lua_settop(L, 0);
     if (NetworkCloudSync::Exists())
         NetworkCloudSync::MountAllLocations();
     ScriptCloudAfterMount();
     return 0;
 }
+
+namespace {
 
 // The wait of a script thread on one document upload.
 struct ScriptCloudUpload {
@@ -443,9 +448,11 @@ ScriptSleepHandler* ScriptCloudUploadJson(lua_State* L, int& results) {
     return new ScriptCloudUploadHandler(upload);
 }
 
+}  // namespace
+
 // NetworkResourceUploadJSON(name, text [, wait]) -> with wait: true, nil or false, the error.
 // The work is in a function of its own: nothing with a destructor lives across the yield.
-int luaNetworkResourceUploadJSON(lua_State* L) {
+int ScriptNetworkAPICloudFunctions::NetworkResourceUploadJSON(lua_State* L) {
     int results = 0;
     ScriptSleepHandler* handler = ScriptCloudUploadJson(L, results);
     if (handler == nullptr)
@@ -454,16 +461,3 @@ int luaNetworkResourceUploadJSON(lua_State* L) {
     return lua_yield(L, 0);
 }
 
-}  // namespace
-
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudSyncUserData", luaNetworkAPICloudSyncUserData);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudSyncContent", luaNetworkAPICloudSyncContent);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudSyncResolveLocationConflict",
-                   luaNetworkAPICloudSyncResolveLocationConflict);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudGetPatchPath", luaNetworkAPICloudGetPatchPath);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudCancelAll", luaNetworkAPICloudCancelAll);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudCheckLocalSize", luaNetworkAPICloudCheckLocalSize);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkCloudErase", luaNetworkCloudErase);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudMountContent", luaNetworkAPICloudMountContent);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkAPICloudMountAllContent", luaNetworkAPICloudMountAllContent);
-KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPICloud, "NetworkResourceUploadJSON", luaNetworkResourceUploadJSON);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include <lua.hpp>
@@ -26,12 +28,17 @@ protected:
         SceneTestGame::SetUp();
         SharedContainers_Register();
         CloudSyncTypes_Register();
-        ASSERT_NE(CloudTest::User(), nullptr);
-        ASSERT_NE(CloudTest::Space(), nullptr);
+        // Locations of this test's own (other tests of the runner destroy every location).
+        std::filesystem::create_directories(mFolder.GetPath() + "/user");
+        std::filesystem::create_directories(mFolder.GetPath() + "/space");
+        mpUser = new ResourceConcreteLocation_Directory(Symbol(NetworkCloudSync::kManifestLocation),
+                                                        String((mFolder.GetPath() + "/user/").c_str()));
+        mpSpace = new ResourceConcreteLocation_Directory(Symbol("<CloudUserSpace>/"),
+                                                         String((mFolder.GetPath() + "/space/").c_str()));
         mWorld.Start();
         NetworkAPI::SetToken(String("script-token"));
-        NetworkCloudSync::CreateAt(String((CloudTest::Folder().GetPath() + "/user/").c_str()),
-                                   String((CloudTest::Folder().GetPath() + "/").c_str()));
+        NetworkCloudSync::CreateAt(String((mFolder.GetPath() + "/user/").c_str()),
+                                   String((mFolder.GetPath() + "/").c_str()));
         RunChunk("gSync = '' gProgress = '' "
                  "function OnSync(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring(select(i, ...)) end "
                  "gSync = gSync .. table.concat(t, ',') .. ';' end "
@@ -41,6 +48,8 @@ protected:
         NetworkCloudSync::Destroy();
         mWorld.Stop();
         ScriptSleepHandler::PollOrphans();
+        mpUser = nullptr;
+        mpSpace = nullptr;
         SceneTestGame::TearDown();
     }
     static void Pump() {
@@ -61,6 +70,12 @@ protected:
             &Pump);
     }
 
+    Ptr<ResourceConcreteLocation> User() const { return mpUser; }
+    Ptr<ResourceConcreteLocation> Space() const { return mpSpace; }
+
+    TempFolder mFolder{"script-cloud"};
+    Ptr<ResourceConcreteLocation> mpUser;
+    Ptr<ResourceConcreteLocation> mpSpace;
     OnlineTestWorld mWorld;
     LoopbackCloudSync mCloud{mWorld.mServer, "/1/cloudsync/"};
 };
@@ -68,8 +83,8 @@ protected:
 }  // namespace
 
 TEST_F(ScriptNetworkAPICloudFunctionsTest, UserDataSynchronisesMeasuresAndComesBackAfterAnErase) {
-    ASSERT_TRUE(CloudTest::Write(CloudTest::User(), "scr_save_1.save", "saved game"));
-    ASSERT_TRUE(CloudTest::Write(CloudTest::User(), "scr_save_other.txt", "not synchronised"));
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_1.save", "saved game"));
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_other.txt", "not synchronised"));
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync', true, true)"),
               "true");
     ASSERT_TRUE(WaitForSyncs(1));
@@ -78,20 +93,20 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, UserDataSynchronisesMeasuresAndComesB
     EXPECT_EQ(mCloud.GetFile("scr_saves", "scr_save_1.save"), "saved game");
     EXPECT_EQ(mCloud.GetFile("scr_saves", "scr_save_other.txt"), "<none>");
     EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('scr_saves')"), "10");
-    EXPECT_TRUE(CloudTest::User()->HasResource(Symbol("scr_saves.mft")));
+    EXPECT_TRUE(User()->HasResource(Symbol("scr_saves.mft")));
 
     // Erased here (as on a new machine) and the save deleted: the next sync brings it back.
     RunChunk("NetworkCloudErase('scr_saves')");
-    EXPECT_FALSE(CloudTest::User()->HasResource(Symbol("scr_saves.mft")));
-    ASSERT_TRUE(CloudTest::User()->DeleteResource(Symbol("scr_save_1.save")));
+    EXPECT_FALSE(User()->HasResource(Symbol("scr_saves.mft")));
+    ASSERT_TRUE(User()->DeleteResource(Symbol("scr_save_1.save")));
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {}, 'OnSync', true)"), "true");
     ASSERT_TRUE(WaitForSyncs(2));
     EXPECT_EQ(RunChunk("return gSync"), "false,,false,false,true,false,false;true,,false,false,false,false,false;");
-    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "scr_save_1.save"), "saved game");
+    EXPECT_EQ(CloudTest::Read(User(), "scr_save_1.save"), "saved game");
     EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit", "Sync", "Commit"}));
 
     // A change on both sides waits for the player; keeping the local copy uploads it.
-    ASSERT_TRUE(CloudTest::Write(CloudTest::User(), "scr_save_1.save", "mine"));
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_1.save", "mine"));
     mCloud.PutFile("scr_saves", "scr_save_1.save", "theirs");
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync', true)"),
               "true");
@@ -118,7 +133,7 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
     for (int i = 0; i < 5; ++i)
         Pump();
     EXPECT_EQ(RunChunk("return gSync"), "true,,false,false,false,false,false;");
-    EXPECT_EQ(CloudTest::Read(CloudTest::Space(), "scr_dlc_pack"), std::string(3000, 'p'));
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_pack"), std::string(3000, 'p'));
     // The progress thread's last step saw the whole download, then ended.
     const std::string progress = RunChunk("return gProgress");
     EXPECT_GE(progress.size(), 3u);
@@ -129,18 +144,18 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
     EXPECT_TRUE(NetworkCloudSync::FindLocation(String("scr_dlc"))->mDirectoryMounted);
     RunChunk("NetworkAPICloudMountAllContent()");
     EXPECT_TRUE(NetworkCloudSync::GetMountedDirectories().contains(NetworkCloudSync::GetLocation(String("scr_dlc"))));
-    EXPECT_EQ(RunChunk("return NetworkAPICloudGetPatchPath()"), CloudTest::Folder().GetPath() + "/space/");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudGetPatchPath()"), mFolder.GetPath() + "/space/");
 
     // Cancelling stops nothing that starts later: a new sync clears it.
     RunChunk("NetworkAPICloudCancelAll()");
     mCloud.PutFile("scr_dlc", "scr_dlc_more", "more");
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_dlc', false, 'OnSync')"), "true");
     ASSERT_TRUE(WaitForSyncs(2));
-    EXPECT_EQ(CloudTest::Read(CloudTest::Space(), "scr_dlc_more"), "more");
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_more"), "more");
 
     // Erasing content deletes its files.
     RunChunk("NetworkCloudErase('scr_dlc')");
-    EXPECT_EQ(CloudTest::Read(CloudTest::Space(), "scr_dlc_pack"), "<none>");
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_pack"), "<none>");
     EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('scr_dlc')"), "0");
 }
 

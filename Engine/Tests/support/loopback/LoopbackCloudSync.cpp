@@ -149,8 +149,13 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
                 else
                     verdict = "conflict";
             }
-            if (verdict == "upload")
-                mExpectedUploads[location][name] = local;  // the bytes must match the named hash
+            // An upload (also one that settles a conflict) must match the hash named here.
+            if (action != "Commit") {
+                if (local.empty())
+                    mExpectedUploads[location].erase(name);
+                else
+                    mExpectedUploads[location][name] = local;
+            }
             answers.push_back({name, verdict, !local.empty()});
         }
     }
