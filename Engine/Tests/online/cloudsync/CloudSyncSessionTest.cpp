@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/eventlog/EventLog.h"
+#include "core/eventlog/EventLoggerEvent.h"
 #include "meta/registration/MetaRegistration.h"
 #include "online/OnlineTestWorld.h"
 #include "online/cloudsync/CloudTestLocations.h"
@@ -41,6 +44,38 @@ bool NoteSessionProgress(const String&, bool finished, uint64_t, uint64_t, void*
     static_cast<SessionReport*>(user)->mFinishedProgress += finished ? 1 : 0;
     return false;
 }
+
+// The items of every finished "cloud sync" event, by name.
+class CloudEventRecorder : public EventLog {
+public:
+    using Items = std::vector<std::pair<Symbol, EventDataItem>>;
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        Items items;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext)
+                items.emplace_back(group->mName, *item);
+        const EventDataItem* category = Find(items, "event category");
+        if (category != nullptr && category->GetSymbol() == Symbol("cloud sync")) {
+            std::lock_guard<std::mutex> guard(mLock);
+            mEvents.push_back(items);
+        }
+        return 1;
+    }
+    static const EventDataItem* Find(const Items& items, const char* name) {
+        for (const auto& [itemName, item] : items)
+            if (itemName == Symbol(name))
+                return &item;
+        return nullptr;
+    }
+    std::vector<Items> Events() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mEvents;
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<Items> mEvents;
+};
 
 class CloudSyncSession : public ::testing::Test {
 protected:
@@ -446,6 +481,42 @@ TEST_F(CloudSyncSession, ShutdownInTheMiddleOfASessionEndsWithinItsBound) {
         String text;
         EXPECT_FALSE(NetworkCloudSync::ReadManifest(String(c.mName), text));
     }
+}
+
+TEST_F(CloudSyncSession, SessionsAreLoggedAsCloudSyncEvents) {
+    EventLog_Initialize();
+    {
+        CloudEventRecorder recorder;
+        AddLocation("sess_logged", {{"sess_logged_slot", "logged"}});
+        SessionReport done;
+        ASSERT_TRUE(Start("sess_logged", done));
+        ASSERT_TRUE(WaitForReport(done));
+        mCloud.FailNext(LoopbackCloudSync::Failure::Status(500));
+        SessionReport failed;
+        ASSERT_TRUE(Start("sess_logged", failed));
+        ASSERT_TRUE(WaitForReport(failed));
+        EventLog_Update();
+        const std::vector<CloudEventRecorder::Items> events = recorder.Events();
+        // started, success; started, failure.
+        ASSERT_EQ(events.size(), 4u);
+        const char* const statuses[] = {"started", "success", "started", "failure"};
+        const int severities[] = {10, 10, 10, 20};
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(statuses[i]);
+            EXPECT_EQ(CloudEventRecorder::Find(events[i], "cloud location")->GetSymbol(), Symbol("sess_logged"));
+            const EventDataItem* status = CloudEventRecorder::Find(events[i], "cloud sync status");
+            ASSERT_NE(status, nullptr);
+            EXPECT_EQ(status->GetSymbol(), Symbol(statuses[i]));
+            EXPECT_EQ(status->mSeverity, severities[i]);
+            // The time since the session began, except at its start.
+            EXPECT_EQ(CloudEventRecorder::Find(events[i], "ms total elapsed") != nullptr, i % 2 == 1);
+        }
+        const EventDataItem* detail = CloudEventRecorder::Find(events[3], "cloud failure detail");
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->AsSymbol(), Symbol("HTTP status 500"));
+        EXPECT_EQ(CloudEventRecorder::Find(events[1], "cloud failure detail"), nullptr);
+    }
+    EventLog_Shutdown();
 }
 
 TEST_F(CloudSyncSession, RepliesDroppedAtShutdownReportNothing) {
