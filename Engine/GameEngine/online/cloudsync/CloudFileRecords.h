@@ -100,6 +100,8 @@ public:
     static void Update();
     // Requests waiting to start.
     static int32_t GetQueuedCount();
+    // The server's reply text of a finished transfer (for a failure, its error document).
+    static const String& GetResponseText(const CloudTransfer& transfer);
 
     // Staged downloads and deletion markers live here: "<CloudUserSpace>/", else "<User>/"
     // (null when neither is registered).

@@ -226,6 +226,10 @@ void NetworkCloudSyncFileManager::QueueTransfer(CloudFileInfo* file, CloudLocati
     worker->mQueue.push_back(CloudTransferRequest{file, location, locationName, done, progress, user});
 }
 
+const String& NetworkCloudSyncFileManager::GetResponseText(const CloudTransfer& transfer) {
+    return transfer.mResponse.mBody;
+}
+
 int32_t NetworkCloudSyncFileManager::GetQueuedCount() {
     CloudWorker* worker = gpCloudWorker;
     if (worker == nullptr)

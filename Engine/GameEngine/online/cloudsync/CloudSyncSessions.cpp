@@ -196,6 +196,16 @@ bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
     return true;
 }
 
+// The "code" member of a failed document's (or transfer's) text; 0 without one.
+int32_t CloudFailureCode(const String& text) {
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (!document.IsObject())
+        return 0;
+    const auto code = document.FindMember("code");
+    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
+}
+
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The
 // batch's figures change only on the main thread, between transfers.
 bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t done, uint64_t, void* user) {
@@ -206,12 +216,17 @@ bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t d
                                              location->mTransferBytesTotal);
 }
 
-void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, const String& error, CloudTransfer&,
-                            void* user) {
+void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, const String& error,
+                            CloudTransfer& transfer, void* user) {
     auto* location = static_cast<CloudLocation*>(user);
     if (!error.empty() && (location->mFlags & eCloudLocation_TransferFailed) == 0) {
         location->mFlags |= eCloudLocation_TransferFailed;
         location->mErrorText = error;
+    }
+    if (!error.empty()) {
+        const int32_t code = CloudFailureCode(NetworkCloudSyncFileManager::GetResponseText(transfer));
+        if (code == 1830 || code == 1832)
+            location->mLockedOut = true;  // the service refused this player's transfers
     }
     if (file != nullptr)
         location->mTransferBytesDone += static_cast<uint64_t>(std::max<int64_t>(file->mSize, 0));
@@ -336,16 +351,6 @@ bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& call
     if (!StartCloudSession(location, eCloudSyncKind_Commit, true, callbacks))
         FailCloudSession(location, String("ProcessError"));
     return true;
-}
-
-// The "code" member of a failed document's text; 0 without one.
-int32_t CloudFailureCode(const String& text) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (!document.IsObject())
-        return 0;
-    const auto code = document.FindMember("code");
-    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
 }
 
 // A document the service marked failed: the message and error text become its status.

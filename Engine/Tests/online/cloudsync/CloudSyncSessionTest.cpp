@@ -326,6 +326,34 @@ TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     EXPECT_FALSE(NetworkCloudSync::ReadManifest(String("sess_cut"), text));
 }
 
+TEST_F(CloudSyncSession, ATransferRefusedWithALockOutCodeLocksTheSessionOut) {
+    struct Case {
+        const char* mName;
+        const char* mReply;
+        bool mLockedOut;
+    };
+    const Case cases[] = {
+        {"sess_up_locked", "{\"code\":1832,\"message\":\"locked\"}", true},
+        {"sess_up_refused", "{\"code\":7,\"message\":\"no\"}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string reply = c.mReply;
+        mWorld.mServer.Route("/1/cloudsync/upload", [reply](const LoopbackRequest&) {
+            return LoopbackReply::Text(403, reply);
+        });
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "mine"}});
+        const size_t before = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_TRUE(report.mError);
+        EXPECT_EQ(report.mLockedOut, c.mLockedOut);
+        EXPECT_EQ(mCloud.GetActions().size(), before + 1);  // no Commit
+    }
+}
+
 TEST_F(CloudSyncSession, ABusyServerGetsTheCommitAgainUpToSixTimes) {
     NetworkCloudSync::SetCommitRetryDelay(20);
     struct Case {
