@@ -354,6 +354,35 @@ TEST_F(CloudSyncSession, ATransferRefusedWithALockOutCodeLocksTheSessionOut) {
     }
 }
 
+TEST_F(CloudSyncSession, AProgressFunctionThatAsksToStopEndsTheBatchWithAnError) {
+    AddLocation("sess_stop", {});
+    mCloud.PutFile("sess_stop", "sess_stop_slot", std::string(1000, 's'));
+    // A download that stalls after its first bytes: only the progress function ends it.
+    mWorld.mServer.Route("/1/cloudsync/download", [](const LoopbackRequest&) {
+        return LoopbackReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nsss", 20000);
+    });
+    struct Stopper {
+        SessionReport mReport;
+        std::atomic<int> mAsked{0};
+    } stopper;
+    const auto stop = [](const String&, bool finished, uint64_t, uint64_t, void* user) {
+        auto* self = static_cast<Stopper*>(user);
+        if (finished)
+            ++self->mReport.mFinishedProgress;
+        else
+            ++self->mAsked;
+        return !finished;
+    };
+    ASSERT_TRUE(NetworkCloudSync::StartSync(String("sess_stop"), false, true, &NoteSessionEnd, &stopper.mReport, stop,
+                                            &stopper));
+    ASSERT_TRUE(WaitForReport(stopper.mReport));
+    EXPECT_GT(stopper.mAsked.load(), 0);
+    EXPECT_EQ(stopper.mReport.mCompletions, 1);
+    EXPECT_TRUE(stopper.mReport.mError);
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_stop_slot"), "<none>");
+}
+
 TEST_F(CloudSyncSession, ABusyServerGetsTheCommitAgainUpToSixTimes) {
     NetworkCloudSync::SetCommitRetryDelay(20);
     struct Case {
