@@ -140,6 +140,9 @@ expected=(
   "Demo: event log demo_harbour uploaded as elog_demo_harbour"
   "Demo: file sync: harbour_charts holds harbour_chart.prop (130 bytes), chart Mistral Cove soundings"
   "Demo: file sync: harbour_charts refreshed again, its manifest unchanged"
+  "Demo: cloud: signed in as demo_player"
+  "Demo: cloud: demo_cloud.bundle synchronised into demo_saves, its manifest written"
+  "Demo: cloud: the deleted save came back from the cloud whole and loads"
   "Demo: audience vote: Ann Bo Cy joined the room"
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
@@ -194,6 +197,12 @@ grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes receive
 # The file sync's first manifest request was answered whole, the second as not modified.
 [ "$(tr '\n' ' ' <"$work/services/syncfs-statuses")" = "200 304 " ] ||
   fail "the file-sync manifest requests were not answered 200 then 304: $(cat "$work/services/syncfs-statuses")"
+# The cloud sync stage: two sessions of Sync and Commit, one upload whose bytes matched the
+# MD5 its Sync named, and the save and the location's manifest in the user's folder.
+[ "$(cat "$work/services/cloudsync-log")" = "$(printf 'Sync Commit Sync Commit\nchecked uploads 1\nbad uploads 0')" ] ||
+  fail "the cloud sync fake heard otherwise: $(cat "$work/services/cloudsync-log")"
+[ -s "$XDG_DATA_HOME/Kelvane Games/Demo/demo_cloud.bundle" ] || fail "no cloud save in the user's folder"
+[ -s "$XDG_DATA_HOME/Kelvane Games/Demo/demo_saves.mft" ] || fail "no cloud manifest in the user's folder"
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
 

@@ -769,6 +769,74 @@ local function SyncHarbourCharts()
     Say("file sync: harbour_charts refreshed again, its manifest unchanged")
 end
 
+-- Cloud sync of a save folder against the "cloudsync" fake: the player signs in, a game is
+-- saved and the location "demo_saves" synchronised (Sync, the upload, Commit, its manifest
+-- written); then the local save and the location's record go, as on a new machine, and the
+-- next sync brings the save back from the cloud, where it loads again.
+local kCloudLocation = "demo_saves"
+local kCloudSave = "demo_cloud"
+local gDemoCloudCalls = {}
+function DemoOnCloudSignIn(ok, detail)
+    table.insert(gDemoCloudCalls, { kind = "sign-in", ok = ok, detail = detail })
+end
+function DemoOnCloudSync(changed, message, error, conflict)
+    table.insert(gDemoCloudCalls, { kind = "sync", changed = changed, message = message, error = error,
+        conflict = conflict })
+end
+
+local function WaitForCloudCall(kind)
+    local before = #gDemoCloudCalls
+    WaitUntil("the cloud " .. kind, function() return #gDemoCloudCalls > before end)
+    local call = gDemoCloudCalls[before + 1]
+    assert(call.kind == kind, "expected the cloud " .. kind .. ", heard " .. call.kind)
+    return call
+end
+
+local function SyncCloudSaves()
+    assert(NetworkAPICloudSyncUserData(kCloudLocation, { kCloudSave .. ".bundle" }, "DemoOnCloudSync", true),
+        "the cloud sync of " .. kCloudLocation .. " did not start")
+    local call = WaitForCloudCall("sync")
+    assert(not call.error and not call.conflict, "the cloud sync failed: " .. tostring(call.message))
+    return call
+end
+
+local function SyncTheSaveFolder()
+    local base = PropertyGet(GetPreferences(), "Kelvane API URL")
+    if type(base) ~= "string" or base:find("^http://127%.0%.0%.1:") == nil then
+        Say("no loopback web services in the preferences: the cloud sync stage is skipped")
+        return
+    end
+    NetworkAPIAddCredential("demo_player", { Type = "Demo", Name = "Harbour Keeper" })
+    NetworkAPIUploadCredentials("DemoOnCloudSignIn")
+    local signIn = WaitForCloudCall("sign-in")
+    assert(signIn.ok, "the sign-in failed: " .. tostring(signIn.detail))
+    Say("cloud: signed in as demo_player")
+    NetworkCloudErase(kCloudLocation)  -- each run starts from an empty cloud
+    assert(SaveGame(kCloudSave), "SaveGame failed")
+    WaitUntil("the cloud save", function() return not IsSaving() end)
+    local first = SyncCloudSaves()
+    local size = NetworkAPICloudCheckLocalSize(kCloudLocation)
+    assert(size > 0 and not first.changed, "the first sync changed local files or measured " .. size .. " bytes")
+    assert(ResourceExists(kCloudLocation .. ".mft"), "no manifest " .. kCloudLocation .. ".mft was written")
+    Say("cloud: " .. kCloudSave .. ".bundle synchronised into " .. kCloudLocation .. ", its manifest written")
+
+    -- The game keeps its last save open: a second one takes its place, then the synchronised
+    -- save goes from memory and from the folder.
+    assert(SaveGame(kCloudSave .. "_next"), "SaveGame failed")
+    WaitUntil("the second cloud save", function() return not IsSaving() end)
+    assert(ResourceDelete(kCloudSave .. ".bundle"), "the synchronised save could not be unloaded")
+    FileDelete(kCloudSave .. ".bundle")
+    NetworkCloudErase(kCloudLocation)
+    assert(not ResourceExists(kCloudSave .. ".bundle"), "the local save is still there")
+    local second = SyncCloudSaves()
+    assert(second.changed, "the second sync changed no local file")
+    assert(ResourceExists(kCloudSave .. ".bundle"), "the save did not come back")
+    assert(NetworkAPICloudCheckLocalSize(kCloudLocation) == size, "the save came back with another size")
+    assert(Load(kCloudSave .. ".bundle") ~= nil, "the save from the cloud does not load")
+    FileDelete(kCloudSave .. "_next.bundle")
+    Say("cloud: the deleted save came back from the cloud whole and loads")
+end
+
 -- Runs an audience vote in the room of the voting fake that scripts/demo-play.sh names in
 -- "Demo Voting Room" (its port on 127.0.0.1): three scripted web clients join, a ballot of two
 -- choices is posted, their votes are counted, the vote is closed and the room left.
@@ -1473,6 +1541,7 @@ function Demo.Boot()
         { "eventlog", KeepEventLog },
         { "online", TalkToServices },
         { "file sync", SyncHarbourCharts },
+        { "cloud sync", SyncTheSaveFolder },
         { "audience vote", RunAudienceVote },
         { "resources", UseResources },
         { "particles", BurstParticles },

@@ -64,17 +64,14 @@ void ShutdownFileSync() {
     SyncFs::Manager::Get().Shutdown();
 }
 
-// Cloud sync: finished transfers and session replies take effect on the main thread, once per
-// frame. At shutdown, once the HTTP client stopped every transfer, the file worker goes and
-// replies that were never applied are dropped.
+// Cloud sync: the manager (its folders, the file worker and the locations of its manifests)
+// once the user folder exists and before any script runs; finished transfers and session
+// replies take effect on the main thread, once per frame. At shutdown, once the HTTP client
+// stopped every transfer, the file worker goes, replies never applied are dropped and the
+// locations are forgotten.
 void UpdateCloudSync() {
     NetworkCloudSyncFileManager::Update();
     NetworkCloudSync::Update();
-}
-
-void ShutdownCloudSync() {
-    NetworkCloudSyncFileManager::Destroy();
-    NetworkCloudSync::DiscardReplies();
 }
 
 void UpdateEventLogFiles() {
@@ -116,9 +113,9 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &InitialiseFileSync);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateFileSync);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownFileSync);
-    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCloudSyncFileManager::Create);
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCloudSync::Create);
     GameEngine::GetFrameSteps().Add("CloudUserSpace::Update", &UpdateCloudSync);
-    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownCloudSync);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkCloudSync::Destroy);
     // The audience-voting client: made after the preferences, updated each frame, destroyed
     // after the script runtime (its threads joined).
     GameEngine::GetInitializeSteps().Add("CKelNetCore::Create", &KelNetEngineCreate);

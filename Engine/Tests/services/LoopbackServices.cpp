@@ -11,14 +11,19 @@
 //                        the file-sync manifest of the files in "<folder>/syncfs/" at the time
 //                        of the request (its ETag the manifest's MD5, so an unchanged one gets
 //                        304), each content served under "/content/<md5>"
+//     /1/cloudsync/      the cloudsync fake (Sync, Resync and Commit per location, uploads
+//                        checked against the MD5 their Sync named, downloads)
 //
 // Beside it, an audience-voting room server on 127.0.0.1 (its port written to
 // "<folder>/room_port") with three scripted web clients: they join when the game does, and when
 // a ballot comes two vote for its first choice and one for its second.
 //
 // It serves until SIGTERM or SIGINT (at most ten minutes), then writes the names of every
-// upload received to "<folder>/uploads", one a line, and the status of every file-sync
-// manifest request to "<folder>/syncfs-statuses", and ends with 0.
+// upload received to "<folder>/uploads", one a line, the status of every file-sync
+// manifest request to "<folder>/syncfs-statuses", and the cloud sync's session requests in
+// order with the count of uploads whose MD5 matched and of those that did not to
+// "<folder>/cloudsync-log" ("Sync Commit ...", then "checked uploads N", "bad uploads N"),
+// and ends with 0.
 #include <pthread.h>
 
 #include <algorithm>
@@ -34,6 +39,7 @@
 
 #include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackBulkResource.h"
+#include "support/loopback/LoopbackCloudSync.h"
 #include "support/loopback/LoopbackHttpServer.h"
 #include "support/loopback/LoopbackRoomServer.h"
 #include "support/loopback/LoopbackSyncFs.h"
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
         manifestStatuses.push_back(std::to_string(reply.mStatus));
         return reply;
     });
+    LoopbackCloudSync cloud(server, "/1/cloudsync/");
     LoopbackRoomServer room;
     room.SetResponder(&LoopbackRoomAnswer);
     if (!room.IsRunning() || !LoopbackWriteWhole(folder + "/room_port", std::to_string(room.GetPort()))) {
@@ -156,6 +163,15 @@ int main(int argc, char** argv) {
     sigtimedwait(&signals, nullptr, &lifetime);
     if (!LoopbackWriteWhole(folder + "/uploads", LoopbackJoinLines(bulk.GetUploadedNames()))) {
         std::fprintf(stderr, "%s: cannot write %s/uploads\n", argv[0], folder.c_str());
+        return 1;
+    }
+    std::string cloudLog;
+    for (const std::string& action : cloud.GetActions())
+        cloudLog += (cloudLog.empty() ? "" : " ") + action;
+    cloudLog += "\nchecked uploads " + std::to_string(cloud.GetCheckedUploads()) + "\nbad uploads " +
+                std::to_string(cloud.GetBadUploads()) + "\n";
+    if (!LoopbackWriteWhole(folder + "/cloudsync-log", cloudLog)) {
+        std::fprintf(stderr, "%s: cannot write %s/cloudsync-log\n", argv[0], folder.c_str());
         return 1;
     }
     std::lock_guard<std::mutex> guard(statusLock);

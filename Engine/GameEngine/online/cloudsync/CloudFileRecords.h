@@ -88,8 +88,9 @@ public:
     // Makes the worker unless it exists; every call looks the cloud space location up again
     // and resets the idle transfer (a second call keeps the queue).
     static void Create();
-    // Waits (bounded) for the running transfer, then frees the worker.
-    static void Destroy();
+    // Waits (bounded) for the running transfer, then frees the worker. False when a transfer
+    // outlasted the wait: the worker is then left to it, never freed under it.
+    static bool Destroy();
     static NetworkCloudSyncFileManager* Get();
     static bool Exists() { return Get() != nullptr; }
     // Appends a request; any thread. The file and location must outlive it.
@@ -99,6 +100,8 @@ public:
     static void Update();
     // Requests waiting to start.
     static int32_t GetQueuedCount();
+    // The server's reply text of a finished transfer (for a failure, its error document).
+    static const String& GetResponseText(const CloudTransfer& transfer);
 
     // Staged downloads and deletion markers live here: "<CloudUserSpace>/", else "<User>/"
     // (null when neither is registered).

@@ -197,10 +197,10 @@ void NetworkCloudSyncFileManager::Create() {
     gpCloudWorker->mbBusy = false;
 }
 
-void NetworkCloudSyncFileManager::Destroy() {
+bool NetworkCloudSyncFileManager::Destroy() {
     CloudWorker* worker = gpCloudWorker;
     if (worker == nullptr)
-        return;
+        return true;
     // The job writes into the transfer record: never free it under a running one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloudDestroyWaitMs);
     while (worker->mbBusy && !worker->mTransfer.mbDone.load(std::memory_order_acquire)) {
@@ -208,13 +208,14 @@ void NetworkCloudSyncFileManager::Destroy() {
             KV_ERROR_MSG("Cloud sync: a file transfer did not end within %d ms; its worker is left behind",
                          kCloudDestroyWaitMs);
             gpCloudWorker = nullptr;
-            return;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     gpCloudWorker = nullptr;
     worker->mTransfer.Reset();
     delete worker;
+    return true;
 }
 
 void NetworkCloudSyncFileManager::QueueTransfer(CloudFileInfo* file, CloudLocation* location, const Symbol& locationName,
@@ -223,6 +224,10 @@ void NetworkCloudSyncFileManager::QueueTransfer(CloudFileInfo* file, CloudLocati
     KV_FAIL_COND_MSG(worker == nullptr, "Cloud sync: a transfer was queued before the file worker exists");
     CriticalSectionGuard guard(worker->mLock);
     worker->mQueue.push_back(CloudTransferRequest{file, location, locationName, done, progress, user});
+}
+
+const String& NetworkCloudSyncFileManager::GetResponseText(const CloudTransfer& transfer) {
+    return transfer.mResponse.mBody;
 }
 
 int32_t NetworkCloudSyncFileManager::GetQueuedCount() {

@@ -61,11 +61,12 @@ bool CloudReleaseCached(const String& name, bool refresh) {
     if (cache == nullptr)
         return true;
     HandleBase handle = cache->FindHandle(ResourceAddress(Symbol(name)));
-    if (handle.GetHandleObjectInfo() == nullptr)
-        return true;
-    if (!cache->UnloadHandle(handle))
-        return false;
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr)
+        return true;
+    // A record whose object is not loaded holds nothing of the file.
+    if (info->PeekHandleObject() != nullptr && !cache->UnloadHandle(handle))
+        return false;
     if (refresh && !cache->FlushHandle(handle) && info != nullptr)
         info->RefreshLocation();
     return true;

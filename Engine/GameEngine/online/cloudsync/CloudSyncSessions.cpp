@@ -6,6 +6,7 @@
 // completions already do). A location has at most one request or one batch of transfers in
 // flight.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/eventlog/EventLog.h"
 #include "core/time/Timer.h"
 #include "online/cloudsync/NetworkCloudSync.h"
+#include "online/cloudsync/ResourceDirectory_CloudSync.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/http/NetworkDocumentSet.h"
 #include "online/webapi/NetworkAPI.h"
@@ -63,6 +65,24 @@ std::vector<CloudRetry>& CloudRetries() {
     static std::vector<CloudRetry> sRetries;
     return sRetries;
 }
+// The caller's callbacks of a location while its conflict resolution runs through a Resync.
+CloudCallbacksMap& CloudParkedCallbacks() {
+    static CloudCallbacksMap sParked;
+    return sParked;
+}
+
+// A completion the session owes a caller that is told in the next Update, not inside the call
+// that settled it.
+struct CloudDeferredReport {
+    String mName;
+    CloudSyncCallbacks mCallbacks;
+    bool mSyncSession = false;
+};
+std::vector<CloudDeferredReport>& CloudDeferredReports() {
+    static std::vector<CloudDeferredReport> sReports;
+    return sReports;
+}
+
 uint32_t& CloudRetryDelayMs() {
     static uint32_t sDelay = NetworkCloudSync::kCommitRetryDelayMs;
     return sDelay;
@@ -176,6 +196,16 @@ bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
     return true;
 }
 
+// The "code" member of a failed document's (or transfer's) text; 0 without one.
+int32_t CloudFailureCode(const String& text) {
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (!document.IsObject())
+        return 0;
+    const auto code = document.FindMember("code");
+    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
+}
+
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The
 // batch's figures change only on the main thread, between transfers.
 bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t done, uint64_t, void* user) {
@@ -186,18 +216,25 @@ bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t d
                                              location->mTransferBytesTotal);
 }
 
-void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, const String& error, CloudTransfer&,
-                            void* user) {
+void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, const String& error,
+                            CloudTransfer& transfer, void* user) {
     auto* location = static_cast<CloudLocation*>(user);
     if (!error.empty() && (location->mFlags & eCloudLocation_TransferFailed) == 0) {
         location->mFlags |= eCloudLocation_TransferFailed;
         location->mErrorText = error;
+    }
+    if (!error.empty()) {
+        const int32_t code = CloudFailureCode(NetworkCloudSyncFileManager::GetResponseText(transfer));
+        if (code == 1830 || code == 1832)
+            location->mLockedOut = true;  // the service refused this player's transfers
     }
     if (file != nullptr)
         location->mTransferBytesDone += static_cast<uint64_t>(std::max<int64_t>(file->mSize, 0));
     if (--location->mPendingTransfers > 0)
         return;
     location->mFlags &= ~uint32_t(eCloudLocation_WorkPending | eCloudLocation_TransfersRunning);
+    if (auto* directory = dynamic_cast<ResourceDirectory_CloudSync*>(location->mDirectory.Get()))
+        directory->Unbind();  // the next listing refreshes the sizes the transfers changed
     const bool error2 = location->HasError();
     const bool localFilesChanged = !error2 && location->NoteLocalChanges();
     const bool conflict = !error2 && HasFileWithStatus(*location, eCloudFileAction_Conflict);
@@ -214,9 +251,43 @@ void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, co
     ReportCloudSession(*location, localFilesChanged, conflict, error2, error2 ? location->mErrorText : String());
 }
 
-// Queues the uploads and downloads the last reply asked for and leaves deletion markers for
-// local deletions; false when the location cannot transfer now.
-bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& callbacks) {
+bool CloudResync(CloudLocation& location, bool error, bool lockedOut, bool localFilesChanged, bool conflict,
+                 const String& message);
+
+// The completion a resolution that needs server deletions runs under: the Resync follows, and
+// the caller's parked callbacks hear the end of the session.
+void OnCloudResyncDue(const String& name, bool, bool lockedOut, bool, bool localFilesChanged, bool conflict,
+                      bool error, const String& message, void*) {
+    if (CloudLocation* location = NetworkCloudSync::FindLocation(name))
+        CloudResync(*location, error, lockedOut, localFilesChanged, conflict, message);
+}
+
+bool CloudResync(CloudLocation& location, bool error, bool lockedOut, bool localFilesChanged, bool conflict,
+                 const String& message) {
+    const CloudSyncCallbacks* found = CloudParkedCallbacks().FindValue(location.mName);
+    if (found == nullptr)
+        return false;
+    const CloudSyncCallbacks parked = *found;
+    CloudParkedCallbacks().erase(location.mName);
+    if (error) {
+        NetworkCloudSync::LogCloudSyncStatus(location.mName, lockedOut ? "failure (lockout)" : "failure", message);
+        parked.CallCompletion(location.mName, location.mSyncSessionRequested, lockedOut, false, localFilesChanged,
+                              conflict, true, message);
+        return false;
+    }
+    location.mCallbacks = parked;
+    if (StartCloudSession(location, eCloudSyncKind_Resync, true, parked))
+        return true;
+    // The caller always hears of the end: the Resync that cannot go out fails the session.
+    FailCloudSession(location, String("ProcessError"));
+    return false;
+}
+
+// Queues the uploads and downloads the last reply (or a resolution) asked for and leaves
+// deletion markers for local deletions; false when the location cannot transfer now. Without
+// transfers, a resolution goes on at once: a Resync when the server must delete files, else
+// the Commit when files are deleted locally; one that leaves nothing to do ends quietly.
+bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& callbacks, bool fromResolve) {
     const uint32_t needed = eCloudLocation_ReplyParsed | eCloudLocation_WorkPending;
     if ((location.mFlags & needed) != needed ||
         (location.mFlags & (eCloudLocation_Error | eCloudLocation_TransfersRunning)) != 0 ||
@@ -232,6 +303,9 @@ bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& call
     location.mCallbacks = callbacks;
     location.mFlags &= ~uint32_t(eCloudLocation_TransferFailed);
     const bool conflict = HasFileWithStatus(location, eCloudFileAction_Conflict);
+    const bool localDeletes =
+        location.mKind != eCloudSyncKind_Commit && HasFileWithStatus(location, eCloudFileAction_Delete);
+    const bool serverDeletes = HasFileWithStatus(location, eCloudFileAction_DeleteOnServer);
     std::vector<NetworkCloudSyncFileManager::CloudFileInfo*> queued;
     for (auto& [name, file] : location.mFiles) {
         if (conflict)
@@ -249,27 +323,34 @@ bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& call
                 return false;
         }
     }
-    if (queued.empty()) {
-        location.mFlags &= ~uint32_t(eCloudLocation_WorkPending);
+    if (!queued.empty()) {
+        // Counted before the first is queued: a transfer may complete in the frame it is taken.
+        location.mPendingTransfers = static_cast<int32_t>(queued.size());
+        location.mFlags |= eCloudLocation_TransfersRunning | eCloudLocation_WorkPending;
+        for (NetworkCloudSyncFileManager::CloudFileInfo* file : queued)
+            NetworkCloudSyncFileManager::QueueTransfer(file, &location, location.mLocationName,
+                                                       &OnCloudFileTransferred, &OnCloudFileProgress, &location);
         return true;
     }
-    // Counted before the first is queued: a transfer may complete in the frame it is taken.
-    location.mPendingTransfers = static_cast<int32_t>(queued.size());
-    location.mFlags |= eCloudLocation_TransfersRunning | eCloudLocation_WorkPending;
-    for (NetworkCloudSyncFileManager::CloudFileInfo* file : queued)
-        NetworkCloudSyncFileManager::QueueTransfer(file, &location, location.mLocationName, &OnCloudFileTransferred,
-                                                   &OnCloudFileProgress, &location);
+    location.mFlags &= ~uint32_t(eCloudLocation_WorkPending | eCloudLocation_TransfersRunning |
+                                 eCloudLocation_TransferFailed);
+    if (!fromResolve)
+        return true;  // the reply's own completion step goes on with the Commit
+    if (serverDeletes)
+        return CloudResync(location, false, false, false, false, String());
+    if (!localDeletes || conflict) {
+        location.mKind = eCloudSyncKind_None;
+        location.mPausedAt = 0;
+        return true;
+    }
+    if (const CloudSyncCallbacks* parked = CloudParkedCallbacks().FindValue(location.mName)) {
+        CloudDeferredReports().push_back({location.mName, *parked, location.mSyncSessionRequested});
+        CloudParkedCallbacks().erase(location.mName);
+        return true;
+    }
+    if (!StartCloudSession(location, eCloudSyncKind_Commit, true, callbacks))
+        FailCloudSession(location, String("ProcessError"));
     return true;
-}
-
-// The "code" member of a failed document's text; 0 without one.
-int32_t CloudFailureCode(const String& text) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (!document.IsObject())
-        return 0;
-    const auto code = document.FindMember("code");
-    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
 }
 
 // A document the service marked failed: the message and error text become its status.
@@ -379,7 +460,7 @@ void ApplyCloudReply(CloudSyncRequestContext& context) {
                 }
             }
             if (message.empty() && context.mStartTransfers && (location->mFlags & eCloudLocation_WorkPending) != 0) {
-                if (!StartCloudTransfers(*location, location->mCallbacks)) {
+                if (!StartCloudTransfers(*location, location->mCallbacks, false)) {
                     message = String("ProcessError");
                     location->mFlags |= eCloudLocation_Error;
                 } else if ((location->mFlags & eCloudLocation_WorkPending) != 0) {
@@ -419,14 +500,29 @@ bool NetworkCloudSync::IsValidLocationName(const String& name) {
     return NetworkDocumentSet::IsValidName(name) && ResourceConcreteLocation::IsSafeResourceName(name);
 }
 
-void NetworkCloudSync::LogCloudSyncStatus(const String& location, const char* status, const String& detail) {
+void NetworkCloudSync::LogCloudSyncStatus(const String& location, const char* status, const String& detail,
+                                          int32_t severity) {
+    const bool started = std::strcmp(status, "started") == 0;
+    if (severity < 0)
+        severity = started || std::strcmp(status, "success") == 0 ? 10 : 20;
     EventLog_BeginEvent("NetworkCloudSync", __LINE__);
     EventLog_AddSymbolData(Symbol("event category"), Symbol("cloud sync"), 0, eDataAppend);
+    const CloudLocation* record = FindLocation(location);
+    if (!started && record != nullptr && record->mSessionStart != 0) {
+        const uint64_t ticks = Timer::ReadCycles() - record->mSessionStart;
+        const double ms = Timer::GetSecondsPerCycle() * static_cast<double>(ticks) * 1000.0 + 0.5;
+        EventLog_AddInt32Data(Symbol("ms total elapsed"), static_cast<int32_t>(std::min(ms, 2147483647.0)), 0,
+                              eDataAdd);
+    }
     EventLog_AddSymbolData(Symbol("cloud location"), Symbol(location), 10, eDataAppend);
-    EventLog_AddSymbolData(Symbol("cloud sync status"), Symbol(status), 10, eDataAppend);
-    if (!detail.empty())
-        EventLog_AddStringData(Symbol("cloud sync detail"), detail, 10, eDataAppend);
+    EventLog_AddSymbolData(Symbol("cloud sync status"), Symbol(status), severity, eDataAppend);
+    LogCloudFailureDetail(detail);
     EventLog_EndEvent();
+}
+
+void NetworkCloudSync::LogCloudFailureDetail(const String& detail) {
+    if (!detail.empty())
+        EventLog_AddStringData(Symbol("cloud failure detail"), detail, 10, eDataAppend);
 }
 
 bool NetworkCloudSync::StartSync(const String& name, bool startSyncSession, bool startTransfers,
@@ -466,6 +562,37 @@ void NetworkCloudSync::Update() {
     for (auto& context : replies)
         ApplyCloudReply(*context);
     SendDueRetries();
+    std::vector<CloudDeferredReport> reports;
+    reports.swap(CloudDeferredReports());
+    for (const CloudDeferredReport& report : reports)
+        report.mCallbacks.CallCompletion(report.mName, report.mSyncSession, false, false, true, false, false, String());
+}
+
+bool NetworkCloudSync::ResolveLocationConflict(const String& name, bool keepLocal,
+                                               CloudSyncCallbacks::CompletionFunction completion,
+                                               void* completionUser) {
+    CloudLocation* location = FindLocation(name);
+    if (location == nullptr || (location->mFlags & eCloudLocation_TransfersRunning) != 0 ||
+        !location->ResolveConflicts(keepLocal))
+        return false;
+    CloudSyncCallbacks caller;
+    caller.mpCompletion = completion;
+    caller.mpCompletionUser = completionUser;
+    CloudSyncCallbacks callbacks = caller;
+    if (HasFileWithStatus(*location, eCloudFileAction_DeleteOnServer)) {
+        CloudParkedCallbacks()[name] = caller;
+        callbacks = CloudSyncCallbacks();
+        callbacks.mpCompletion = &OnCloudResyncDue;
+    }
+    if (location->mPausedAt != 0) {
+        // Waiting for the user is not elapsed time.
+        location->mSessionStart += Timer::ReadCycles() - location->mPausedAt;
+        location->mPausedAt = 0;
+    }
+    const bool started = StartCloudTransfers(*location, callbacks, true);
+    if (!started)
+        CloudParkedCallbacks().erase(name);
+    return started;
 }
 
 void NetworkCloudSync::SetCommitRetryDelay(uint32_t milliseconds) { CloudRetryDelayMs() = milliseconds; }
@@ -474,6 +601,8 @@ void NetworkCloudSync::DiscardReplies() {
     std::lock_guard<std::mutex> guard(CloudReplyLock());
     CloudReplies().clear();
     CloudRetries().clear();
+    CloudParkedCallbacks().clear();
+    CloudDeferredReports().clear();
 }
 
 int32_t NetworkCloudSync::GetWaitingReplyCount() {

@@ -19,6 +19,48 @@ public:
     // Larger manifests are refused unread.
     static constexpr uint64_t kMaxManifestSize = uint64_t(64) << 20;
 
+    // The manager's life (engine start-up and shutdown, main thread). Create registers
+    // "<CloudUser>/" over the user's save folder and "<CloudUserSpace>/" over its "Net/"
+    // folder (locations already registered under those names are kept), makes the file worker
+    // and restores every location from its manifest. Destroy drops replies and retries,
+    // stops the file worker (a bounded wait for its running transfer), detaches every
+    // location's folder object and forgets the locations.
+    static void Create();
+    static void Destroy();
+    static bool Exists();
+    // Create with the two folders given (tests); both end in '/'.
+    static void CreateAt(const String& saveFolder, const String& storageFolder);
+
+    // Restores `location` (its name set) from its manifest: the agreed hashes, its folder
+    // object attached and mounted, unfinished local work applied. False when there is no
+    // manifest or it fails its checks.
+    static bool LoadLocation(CloudLocation& location);
+    // Gets or makes the location and points it at the concrete location of `type` ("<CloudUser>/"
+    // for user data, the cloud space for content, "<Tool>/" for tool data). A location keeps
+    // its first type but gets a new folder object. User data lists the files of its folder
+    // that match one of `patterns` (every file for none). False, with a console line, for an
+    // unsafe name or a missing concrete location.
+    static bool AddLocation(const String& name, int32_t type, const Set<String>& patterns);
+    // Forgets the location: a contentdlc location's files are deleted, every type's manifest.
+    // True in every case.
+    static bool EraseLocation(const String& name);
+    static void MountLocation(const String& name);
+    // Mounts every location not yet mounted whose last transfers did not fail.
+    static void MountAllLocations();
+    // The bytes of the location's files on disk; 0 for an unknown location.
+    static uint64_t GetLocalSize(const String& name);
+    // The "Net/" folder while the file worker stages in "<CloudUserSpace>/"; empty otherwise.
+    static String GetPatchPath();
+    // The storage directory of the location of that name; null for an unknown name or a
+    // location without one.
+    static Ptr<ResourceDirectory> GetLocation(const String& name);
+    // Settles every file in conflict by keeping the local (true) or the server's copy and
+    // goes on with the session: transfers, a Resync when the server must delete files, the
+    // Commit. The completion function hears the end once. False for an unknown location or
+    // when no file was in conflict.
+    static bool ResolveLocationConflict(const String& name, bool keepLocal,
+                                        CloudSyncCallbacks::CompletionFunction completion, void* completionUser);
+
     // The locations by name; the session logic adds and erases them on the main thread.
     static CloudLocationMap& GetLocations();
     // The location of that name, or null.
@@ -71,8 +113,13 @@ public:
     // A name a script may give a location: one safe path component that also travels as a
     // document name.
     static bool IsValidLocationName(const String& name);
-    // One "cloud sync" event: the location, its status text and, when not empty, the detail.
-    static void LogCloudSyncStatus(const String& location, const char* status, const String& detail);
+    // One "cloud sync" event: the category, the milliseconds since the session began (not for
+    // "started"), the location and its status (severity 10 for "started" and "success", else
+    // 20, unless `severity` is given), then, when not empty, the failure detail.
+    static void LogCloudSyncStatus(const String& location, const char* status, const String& detail,
+                                   int32_t severity = -1);
+    // The detail item of the open event; nothing for an empty text.
+    static void LogCloudFailureDetail(const String& detail);
 };
 
 class ResourceConcreteLocation;

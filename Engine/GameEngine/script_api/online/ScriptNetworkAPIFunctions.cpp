@@ -7,6 +7,7 @@
 #include "online/webapi/NetworkAPI.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/online/ScriptNetworkAPICloudFunctions.h"
 #include "script_api/online/ScriptOnlineText.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_NetworkAPI, nullptr);
@@ -256,3 +257,23 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetCredential", luaNetw
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIClearCredential", luaNetworkAPIClearCredential);
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPISetCustomerCohort", luaNetworkAPISetCustomerCohort);
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetKVGAccountURLToken", luaNetworkAPIGetKVGAccountURLToken);
+// The cloud functions, in the library's order after the account functions.
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncUserData);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncResolveLocationConflict",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncResolveLocationConflict);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudGetPatchPath",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudGetPatchPath);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudCancelAll",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudCancelAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudCheckLocalSize",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudCheckLocalSize);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkCloudErase", ScriptNetworkAPICloudFunctions::NetworkCloudErase);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncContent",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudMountContent",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudMountContent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudMountAllContent",
+                   ScriptNetworkAPICloudFunctions::NetworkAPICloudMountAllContent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkResourceUploadJSON",
+                   ScriptNetworkAPICloudFunctions::NetworkResourceUploadJSON);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/eventlog/EventLog.h"
+#include "core/eventlog/EventLoggerEvent.h"
 #include "meta/registration/MetaRegistration.h"
 #include "online/OnlineTestWorld.h"
 #include "online/cloudsync/CloudTestLocations.h"
 #include "online/shared/SharedContainers.h"
+#include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkCredentials.h"
+#include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackCloudSync.h"
 
 namespace {
@@ -37,6 +44,38 @@ bool NoteSessionProgress(const String&, bool finished, uint64_t, uint64_t, void*
     static_cast<SessionReport*>(user)->mFinishedProgress += finished ? 1 : 0;
     return false;
 }
+
+// The items of every finished "cloud sync" event, by name.
+class CloudEventRecorder : public EventLog {
+public:
+    using Items = std::vector<std::pair<Symbol, EventDataItem>>;
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        Items items;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext)
+                items.emplace_back(group->mName, *item);
+        const EventDataItem* category = Find(items, "event category");
+        if (category != nullptr && category->GetSymbol() == Symbol("cloud sync")) {
+            std::lock_guard<std::mutex> guard(mLock);
+            mEvents.push_back(items);
+        }
+        return 1;
+    }
+    static const EventDataItem* Find(const Items& items, const char* name) {
+        for (const auto& [itemName, item] : items)
+            if (itemName == Symbol(name))
+                return &item;
+        return nullptr;
+    }
+    std::vector<Items> Events() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mEvents;
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<Items> mEvents;
+};
 
 class CloudSyncSession : public ::testing::Test {
 protected:
@@ -79,6 +118,8 @@ protected:
     static bool WaitForReport(const SessionReport& report) {
         return OnlineTestWorld::WaitFor([&] { return report.mCompletions > 0; }, [] {
             NetworkCloudSyncFileManager::Update();
+            if (NetworkCredentials* credentials = NetworkCredentials::Get())
+                credentials->Update();
             NetworkCloudSync::Update();
         });
     }
@@ -137,6 +178,7 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_theirs"), "server save");
     EXPECT_EQ(location.mFlags & eCloudLocation_TransfersRunning, 0u);
     EXPECT_EQ(mCloud.GetBadUploads(), 0);
+    EXPECT_EQ(mCloud.GetCheckedUploads(), 1);  // its bytes matched the hash the Sync named
     String text;
     ASSERT_TRUE(NetworkCloudSync::ReadManifest(String("sess_both"), text));
     EXPECT_NE(std::string(text.c_str()).find("sess_both_theirs"), std::string::npos);
@@ -171,6 +213,99 @@ TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
     EXPECT_TRUE(again.mConflict);
 }
 
+TEST_F(CloudSyncSession, AConflictIsResolvedEitherWayAndReportedOnce) {
+    struct Case {
+        const char* mName;
+        bool mKeepLocal;
+        const char* mWinner;
+    };
+    const Case cases[] = {{"sess_keep_mine", true, "mine v2"}, {"sess_keep_theirs", false, "theirs v2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string slot = std::string(c.mName) + "_slot";
+        CloudLocation& location = AddLocation(c.mName, {{slot, "mine v2"}});
+        location.mFiles[String(slot.c_str())].mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+        mCloud.PutFile(c.mName, slot, "theirs v2");
+        const size_t before = mCloud.GetActions().size();
+        SessionReport conflict;
+        ASSERT_TRUE(Start(c.mName, conflict));
+        ASSERT_TRUE(WaitForReport(conflict));
+        ASSERT_TRUE(conflict.mConflict);
+        // The time spent waiting for the player is not counted.
+        const uint64_t startBefore = location.mSessionStart;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SessionReport resolved;
+        ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String(c.mName), c.mKeepLocal, &NoteSessionEnd,
+                                                              &resolved));
+        EXPECT_GT(location.mSessionStart, startBefore);
+        ASSERT_TRUE(WaitForReport(resolved));
+        for (int i = 0; i < 20; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(resolved.mCompletions, 1);
+        EXPECT_FALSE(resolved.mError) << resolved.mMessage;
+        EXPECT_FALSE(resolved.mConflict);
+        EXPECT_EQ(mCloud.GetActions().size(), before + 2);
+        EXPECT_EQ(mCloud.GetActions().back(), "Commit");
+        EXPECT_EQ(CloudTest::Read(CloudTest::User(), slot), c.mWinner);
+        EXPECT_EQ(mCloud.GetFile(c.mName, slot), c.mWinner);
+        // Nothing is left to settle.
+        EXPECT_FALSE(NetworkCloudSync::ResolveLocationConflict(String(c.mName), true, &NoteSessionEnd, &resolved));
+    }
+    EXPECT_FALSE(NetworkCloudSync::ResolveLocationConflict(String("sess_never_added"), true, &NoteSessionEnd, nullptr));
+}
+
+TEST_F(CloudSyncSession, KeepingALocalDeletionRunsAResyncThatDeletesOnTheServer) {
+    // Deleted here after the last session, changed on the server since: a conflict.
+    CloudLocation& location = AddLocation("sess_gone", {});
+    NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[String("sess_gone_slot")];
+    file.mFileName = String("sess_gone_slot");
+    file.mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_gone", "sess_gone_slot", "theirs v2");
+    SessionReport conflict;
+    ASSERT_TRUE(Start("sess_gone", conflict));
+    ASSERT_TRUE(WaitForReport(conflict));
+    ASSERT_TRUE(conflict.mConflict);
+    SessionReport resolved;
+    ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String("sess_gone"), true, &NoteSessionEnd, &resolved));
+    ASSERT_TRUE(WaitForReport(resolved));
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(resolved.mCompletions, 1);
+    EXPECT_FALSE(resolved.mError) << resolved.mMessage;
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Resync", "Commit"}));
+    EXPECT_EQ(mCloud.GetFile("sess_gone", "sess_gone_slot"), "<none>");
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_gone_slot"), "<none>");
+    EXPECT_EQ(location.mKind, eCloudSyncKind_None);
+
+    // The next session finds both sides agreeing.
+    SessionReport again;
+    ASSERT_TRUE(Start("sess_gone", again));
+    ASSERT_TRUE(WaitForReport(again));
+    EXPECT_FALSE(again.mError) << again.mMessage;
+    EXPECT_FALSE(again.mConflict);
+}
+
+TEST_F(CloudSyncSession, AFailedResyncReachesTheCallerOnce) {
+    CloudLocation& location = AddLocation("sess_gone_fail", {});
+    NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[String("sess_gone_fail_slot")];
+    file.mFileName = String("sess_gone_fail_slot");
+    file.mPrevHash = String(LoopbackCloudSync::Digest("v1").c_str());
+    mCloud.PutFile("sess_gone_fail", "sess_gone_fail_slot", "theirs v2");
+    SessionReport conflict;
+    ASSERT_TRUE(Start("sess_gone_fail", conflict));
+    ASSERT_TRUE(WaitForReport(conflict));
+    mCloud.FailNext(LoopbackCloudSync::Failure::Status(500));
+    SessionReport resolved;
+    ASSERT_TRUE(NetworkCloudSync::ResolveLocationConflict(String("sess_gone_fail"), true, &NoteSessionEnd, &resolved));
+    ASSERT_TRUE(WaitForReport(resolved));
+    for (int i = 0; i < 20; ++i)
+        NetworkCloudSync::Update();
+    EXPECT_EQ(resolved.mCompletions, 1);
+    EXPECT_TRUE(resolved.mError);
+    EXPECT_EQ(resolved.mMessage, "HTTP status 500");
+    EXPECT_EQ(mCloud.GetFile("sess_gone_fail", "sess_gone_fail_slot"), "theirs v2");
+}
+
 TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     AddLocation("sess_cut", {});
     mCloud.PutFile("sess_cut", "sess_cut_slot", std::string(200000, 's'));
@@ -189,6 +324,63 @@ TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_cut_slot"), "<none>");
     String text;
     EXPECT_FALSE(NetworkCloudSync::ReadManifest(String("sess_cut"), text));
+}
+
+TEST_F(CloudSyncSession, ATransferRefusedWithALockOutCodeLocksTheSessionOut) {
+    struct Case {
+        const char* mName;
+        const char* mReply;
+        bool mLockedOut;
+    };
+    const Case cases[] = {
+        {"sess_up_locked", "{\"code\":1832,\"message\":\"locked\"}", true},
+        {"sess_up_refused", "{\"code\":7,\"message\":\"no\"}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string reply = c.mReply;
+        mWorld.mServer.Route("/1/cloudsync/upload", [reply](const LoopbackRequest&) {
+            return LoopbackReply::Text(403, reply);
+        });
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "mine"}});
+        const size_t before = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_TRUE(report.mError);
+        EXPECT_EQ(report.mLockedOut, c.mLockedOut);
+        EXPECT_EQ(mCloud.GetActions().size(), before + 1);  // no Commit
+    }
+}
+
+TEST_F(CloudSyncSession, AProgressFunctionThatAsksToStopEndsTheBatchWithAnError) {
+    AddLocation("sess_stop", {});
+    mCloud.PutFile("sess_stop", "sess_stop_slot", std::string(1000, 's'));
+    // A download that stalls after its first bytes: only the progress function ends it.
+    mWorld.mServer.Route("/1/cloudsync/download", [](const LoopbackRequest&) {
+        return LoopbackReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nsss", 20000);
+    });
+    struct Stopper {
+        SessionReport mReport;
+        std::atomic<int> mAsked{0};
+    } stopper;
+    const auto stop = [](const String&, bool finished, uint64_t, uint64_t, void* user) {
+        auto* self = static_cast<Stopper*>(user);
+        if (finished)
+            ++self->mReport.mFinishedProgress;
+        else
+            ++self->mAsked;
+        return !finished;
+    };
+    ASSERT_TRUE(NetworkCloudSync::StartSync(String("sess_stop"), false, true, &NoteSessionEnd, &stopper.mReport, stop,
+                                            &stopper));
+    ASSERT_TRUE(WaitForReport(stopper.mReport));
+    EXPECT_GT(stopper.mAsked.load(), 0);
+    EXPECT_EQ(stopper.mReport.mCompletions, 1);
+    EXPECT_TRUE(stopper.mReport.mError);
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_stop_slot"), "<none>");
 }
 
 TEST_F(CloudSyncSession, ABusyServerGetsTheCommitAgainUpToSixTimes) {
@@ -276,6 +468,114 @@ TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
     }
 }
 
+TEST_F(CloudSyncSession, LocationsComeBackFromTheirManifestsAfterARestart) {
+    AddLocation("sess_restart", {{"sess_restart_slot", "kept across runs"}});
+    SessionReport first;
+    ASSERT_TRUE(Start("sess_restart", first));
+    ASSERT_TRUE(WaitForReport(first));
+    ASSERT_FALSE(first.mError) << first.mMessage;
+
+    // The engine's shutdown and its next start: the location is restored from its manifest.
+    NetworkCloudSync::Destroy();
+    EXPECT_EQ(NetworkCloudSync::FindLocation(String("sess_restart")), nullptr);
+    NetworkCloudSync::CreateAt(String((CloudTest::Folder().GetPath() + "/user/").c_str()),
+                               String((CloudTest::Folder().GetPath() + "/").c_str()));
+    CloudLocation* restored = NetworkCloudSync::FindLocation(String("sess_restart"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->mType, eCloudLocationType_UserDataSync);
+    EXPECT_STREQ(restored->mFiles[String("sess_restart_slot")].mPrevHash.c_str(),
+                 LoopbackCloudSync::Digest("kept across runs").c_str());
+    Ptr<ResourceDirectory> directory = NetworkCloudSync::GetLocation(String("sess_restart"));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_TRUE(directory->HasResource(Symbol("sess_restart_slot"), nullptr));
+
+    // Nothing changed on either side: the next session moves no bytes.
+    const size_t requests = mWorld.mServer.GetRequestCount();
+    SessionReport second;
+    ASSERT_TRUE(Start("sess_restart", second));
+    ASSERT_TRUE(WaitForReport(second));
+    EXPECT_FALSE(second.mError) << second.mMessage;
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit", "Sync", "Commit"}));
+    NetworkCloudSync::Destroy();
+}
+
+TEST_F(CloudSyncSession, ShutdownInTheMiddleOfASessionEndsWithinItsBound) {
+    struct Case {
+        const char* mName;
+        const char* mHeldRoute;  // the route whose requests are never answered
+    };
+    const Case cases[] = {{"sess_quit_request", "/1/cloudsync/"}, {"sess_quit_download", "/1/cloudsync/download"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        if (HttpClient::Get() == nullptr)
+            HttpClient::Create();
+        NetworkCloudSyncFileManager::Create();
+        AddLocation(c.mName, {});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", std::string(50000, 'q'));
+        const std::string held = c.mHeldRoute;
+        std::atomic<int> arrived{0};
+        mWorld.mServer.Route(held, [&arrived](const LoopbackRequest&) {
+            ++arrived;
+            return LoopbackReply::Silence();
+        });
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return arrived.load() > 0; }, [] {
+            NetworkCloudSyncFileManager::Update();
+            NetworkCloudSync::Update();
+        }));
+        // The engine's shutdown order: the HTTP client stops every transfer, then the manager.
+        const auto start = std::chrono::steady_clock::now();
+        HttpClient::Destroy();
+        NetworkCloudSync::Destroy();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        for (int i = 0; i < 5; ++i)
+            NetworkCloudSync::Update();
+        EXPECT_EQ(report.mCompletions, 0);
+        // Nothing half-done is left where the save belongs, and no manifest was written.
+        EXPECT_EQ(CloudTest::Read(CloudTest::User(), std::string(c.mName) + "_slot"), "<none>");
+        String text;
+        EXPECT_FALSE(NetworkCloudSync::ReadManifest(String(c.mName), text));
+    }
+}
+
+TEST_F(CloudSyncSession, SessionsAreLoggedAsCloudSyncEvents) {
+    EventLog_Initialize();
+    {
+        CloudEventRecorder recorder;
+        AddLocation("sess_logged", {{"sess_logged_slot", "logged"}});
+        SessionReport done;
+        ASSERT_TRUE(Start("sess_logged", done));
+        ASSERT_TRUE(WaitForReport(done));
+        mCloud.FailNext(LoopbackCloudSync::Failure::Status(500));
+        SessionReport failed;
+        ASSERT_TRUE(Start("sess_logged", failed));
+        ASSERT_TRUE(WaitForReport(failed));
+        EventLog_Update();
+        const std::vector<CloudEventRecorder::Items> events = recorder.Events();
+        // started, success; started, failure.
+        ASSERT_EQ(events.size(), 4u);
+        const char* const statuses[] = {"started", "success", "started", "failure"};
+        const int severities[] = {10, 10, 10, 20};
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(statuses[i]);
+            EXPECT_EQ(CloudEventRecorder::Find(events[i], "cloud location")->GetSymbol(), Symbol("sess_logged"));
+            const EventDataItem* status = CloudEventRecorder::Find(events[i], "cloud sync status");
+            ASSERT_NE(status, nullptr);
+            EXPECT_EQ(status->GetSymbol(), Symbol(statuses[i]));
+            EXPECT_EQ(status->mSeverity, severities[i]);
+            // The time since the session began, except at its start.
+            EXPECT_EQ(CloudEventRecorder::Find(events[i], "ms total elapsed") != nullptr, i % 2 == 1);
+        }
+        const EventDataItem* detail = CloudEventRecorder::Find(events[3], "cloud failure detail");
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->AsSymbol(), Symbol("HTTP status 500"));
+        EXPECT_EQ(CloudEventRecorder::Find(events[1], "cloud failure detail"), nullptr);
+    }
+    EventLog_Shutdown();
+}
+
 TEST_F(CloudSyncSession, RepliesDroppedAtShutdownReportNothing) {
     AddLocation("sess_late", {{"sess_late_slot", "x"}});
     mCloud.FailNext(LoopbackCloudSync::Failure::Delay(100));
@@ -311,6 +611,56 @@ TEST_F(CloudSyncSession, TheUserFilesLocationIsTheCloudSpaceAndReplacesWhatTheCa
     Ptr<ResourceConcreteLocation> held = CloudTest::User();
     NetworkCloudSync::GetLocation(held);
     EXPECT_EQ(held.Get(), CloudTest::Space().Get());
+}
+
+TEST_F(CloudSyncSession, ASessionWithoutATokenSignsInOnce) {
+    CredentialContainers_Register();
+    TempFolder userFolder("cloud-signin-user");
+    TempFolder secretsFolder("cloud-signin-secrets");
+    Ptr<ResourceConcreteLocation> user =
+        new ResourceConcreteLocation_Directory(Symbol("<User>/"), String(userFolder.GetPath().c_str()));
+    NetworkCredentials::SetSecretsPath(secretsFolder.File("private/kvcd.secrets"));
+    NetworkCredentials::Create();
+    ASSERT_NE(NetworkCredentials::Get(), nullptr);
+    Map<String, String> data;
+    data[String("Type")] = String("PC");
+    NetworkCredentials::Get()->AddCredential(String("steam"), data, EntitlementArray(), false, nullptr, nullptr);
+    LoopbackAuth auth(mWorld.mServer, "/1/auth/");
+    struct Case {
+        const char* mName;
+        const char* mToken;  // empty: the reply has no "token" document
+        int mAuthStatus;
+        const char* mMessage;  // empty: the session succeeds
+    };
+    const Case cases[] = {
+        {"sess_sign_ok", "{\"account\":\"tok-9\"}", 0, ""},
+        {"sess_sign_notoken", "", 0, "NoToken"},
+        {"sess_sign_noaccount", "{\"account\":\"\"}", 0, "NoToken"},
+        {"sess_sign_refused", "{\"account\":\"tok-9\"}", 500, "Http Status: 500; refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        NetworkAPI::ClearHeaders();
+        auth.SetToken(c.mToken);
+        auth.Fail(c.mAuthStatus);
+        AddLocation(c.mName, {{std::string(c.mName) + "_slot", "same"}});
+        mCloud.PutFile(c.mName, std::string(c.mName) + "_slot", "same");
+        const size_t signIns = auth.GetBodies().size();
+        const size_t actions = mCloud.GetActions().size();
+        SessionReport report;
+        ASSERT_TRUE(Start(c.mName, report));
+        ASSERT_TRUE(WaitForReport(report));
+        EXPECT_EQ(report.mCompletions, 1);
+        EXPECT_EQ(report.mMessage, c.mMessage);
+        EXPECT_EQ(report.mError, c.mMessage[0] != '\0');
+        // One sign-in at most, whatever its reply held.
+        EXPECT_EQ(auth.GetBodies().size(), signIns + 1);
+        EXPECT_EQ(mCloud.GetActions().size(), actions + (c.mMessage[0] == '\0' ? 2 : 0));
+    }
+    auth.Fail(0);
+    NetworkCredentials::Destroy();
+    NetworkCredentials::SetSecretsPath(std::string());
+    user = nullptr;
 }
 
 TEST_F(CloudSyncSession, WithoutATokenOrASignInTheRequestIsNotSent) {

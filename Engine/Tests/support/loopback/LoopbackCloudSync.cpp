@@ -96,6 +96,11 @@ int32_t LoopbackCloudSync::GetBadUploads() const {
     return mBadUploads;
 }
 
+int32_t LoopbackCloudSync::GetCheckedUploads() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mCheckedUploads;
+}
+
 std::string LoopbackCloudSync::FileUrl(const std::string& kind, const std::string& location,
                                        const std::string& name) const {
     return mServer.Url(mPath + kind + "?loc=" + location + "&file=" + name);
@@ -108,6 +113,7 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
     ServerFiles& server = mLocations[location];
     struct Answer {
         std::string mName, mAction;
+        bool mbLocalCopy = false;  // the request named a local copy: it may be uploaded
     };
     std::vector<Answer> answers;
     std::map<std::string, bool> listed;
@@ -120,11 +126,19 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
             const std::string local = FakeCloudString(file, "hash");
             const std::string previous = FakeCloudString(file, "prevhash");
             listed[name] = true;
+            if (FakeCloudString(file, "action") == "delete_on_server") {
+                // The player kept the local deletion: the server's copy goes.
+                server.erase(name);
+                answers.push_back({name, "deleted", false});
+                continue;
+            }
             const auto held = server.find(name);
             const std::string theirs = held != server.end() ? held->second.mHash : std::string();
             std::string verdict = "noaction";
             if (action != "Commit") {
-                if (theirs == local)
+                if (local.empty() && !theirs.empty() && IsKnownHash(previous) && previous == theirs)
+                    verdict = "delete_on_server";  // deleted here since the last session
+                else if (theirs == local)
                     verdict = "noaction";
                 else if (theirs.empty())
                     verdict = IsKnownHash(previous) && previous == local ? "delete" : "upload";
@@ -135,13 +149,20 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
                 else
                     verdict = "conflict";
             }
-            answers.push_back({name, verdict});
+            // An upload (also one that settles a conflict) must match the hash named here.
+            if (action != "Commit") {
+                if (local.empty())
+                    mExpectedUploads[location].erase(name);
+                else
+                    mExpectedUploads[location][name] = local;
+            }
+            answers.push_back({name, verdict, !local.empty()});
         }
     }
     if (action != "Commit")
         for (const auto& [name, file] : server)
             if (!listed.count(name))
-                answers.push_back({name, "download"});
+                answers.push_back({name, "download", false});
 
     rapidjson::StringBuffer buffer;
     FakeCloudWriter writer(buffer);
@@ -178,10 +199,12 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
         writer.Int64(held != server.end() ? static_cast<int64_t>(held->second.mBytes.size()) : 0);
         writer.Key("serverfiletime");
         writer.Int64(0);
+        // Addresses only for the copies that exist: a conflict over a file deleted on one
+        // side can then only keep the other side or the deletion.
         writer.Key("uploadurl");
-        writer.String(FileUrl("upload", location, answer.mName).c_str());
+        writer.String(answer.mbLocalCopy ? FileUrl("upload", location, answer.mName).c_str() : "");
         writer.Key("downloadurl");
-        writer.String(FileUrl("download", location, answer.mName).c_str());
+        writer.String(held != server.end() ? FileUrl("download", location, answer.mName).c_str() : "");
         writer.EndObject();
     }
     writer.EndArray();
@@ -247,12 +270,17 @@ LoopbackReply LoopbackCloudSync::AnswerUpload(const LoopbackRequest& request) {
     std::lock_guard<std::mutex> guard(mLock);
     const std::string location = FakeCloudQuery(request.mTarget, "loc");
     const std::string name = FakeCloudQuery(request.mTarget, "file");
-    const std::string named = request.Header("content-md5");
+    std::string named = request.Header("content-md5");
+    const auto expected = mExpectedUploads[location].find(name);
+    if (named.empty() && expected != mExpectedUploads[location].end())
+        named = expected->second;
     const std::string digest = Digest(request.mBody);
     if (!named.empty() && named != digest) {
         ++mBadUploads;
         return LoopbackReply::Text(400, "{\"code\":1,\"message\":\"digest mismatch\"}");
     }
+    if (!named.empty())
+        ++mCheckedUploads;
     mLocations[location][name] = ServerFile{digest, request.mBody};
     return LoopbackReply::Text(200, "{}");
 }

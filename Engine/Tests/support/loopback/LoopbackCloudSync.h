@@ -49,8 +49,10 @@ public:
     std::vector<std::string> GetActions() const;
     // The bodies of the session requests, in order.
     std::vector<std::string> GetBodies() const;
-    // Uploads whose bytes did not match the MD5 the request named.
+    // Uploads whose bytes did not match the MD5 named for them (a "Content-MD5" header, else
+    // the hash the session request gave the file), and those that did.
     int32_t GetBadUploads() const;
+    int32_t GetCheckedUploads() const;
 
     static std::string Digest(const std::string& bytes);
 
@@ -75,5 +77,7 @@ private:
     std::deque<Failure> mFailures;
     std::vector<std::string> mActions;
     std::vector<std::string> mBodies;
+    std::map<std::string, std::map<std::string, std::string>> mExpectedUploads;
     int32_t mBadUploads = 0;
+    int32_t mCheckedUploads = 0;
 };

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <lua.hpp>
+
+#include "online/OnlineTestWorld.h"
+#include "online/cloudsync/CloudTestLocations.h"
+#include "online/cloudsync/CloudSyncTypes.h"
+#include "online/shared/SharedContainers.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script/sleep/ScriptSleepHandler.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/loopback/LoopbackCloudSync.h"
+
+namespace {
+
+// The script world with the cloud functions over the cloud sync manager, its folders those of
+// the cloud test locations and the "cloudsync" fake at the configured API address.
+class ScriptNetworkAPICloudFunctionsTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        SharedContainers_Register();
+        CloudSyncTypes_Register();
+        // Locations of this test's own (other tests of the runner destroy every location).
+        std::filesystem::create_directories(mFolder.GetPath() + "/user");
+        std::filesystem::create_directories(mFolder.GetPath() + "/space");
+        mpUser = new ResourceConcreteLocation_Directory(Symbol(NetworkCloudSync::kManifestLocation),
+                                                        String((mFolder.GetPath() + "/user/").c_str()));
+        mpSpace = new ResourceConcreteLocation_Directory(Symbol("<CloudUserSpace>/"),
+                                                         String((mFolder.GetPath() + "/space/").c_str()));
+        mWorld.Start();
+        NetworkAPI::SetToken(String("script-token"));
+        NetworkCloudSync::CreateAt(String((mFolder.GetPath() + "/user/").c_str()),
+                                   String((mFolder.GetPath() + "/").c_str()));
+        RunChunk("gSync = '' gProgress = '' "
+                 "function OnSync(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring(select(i, ...)) end "
+                 "gSync = gSync .. table.concat(t, ',') .. ';' end "
+                 "function OnProgress(f, d, t) gProgress = gProgress .. f .. ':' .. d .. '/' .. t .. ';' end");
+    }
+    void TearDown() override {
+        NetworkCloudSync::Destroy();
+        mWorld.Stop();
+        ScriptSleepHandler::PollOrphans();
+        mpUser = nullptr;
+        mpSpace = nullptr;
+        SceneTestGame::TearDown();
+    }
+    static void Pump() {
+        lua_State* L = ScriptManager::GetState();
+        NetworkCloudSyncFileManager::Update();
+        NetworkCloudSync::Update();
+        ScriptManager::UpdateThreads(L);
+        ScriptManager::RunQueuedCalls(L);
+        ScriptSleepHandler::PollOrphans();
+    }
+    // Until the completion function has run `count` times in all.
+    static bool WaitForSyncs(size_t count) {
+        return OnlineTestWorld::WaitFor(
+            [count] {
+                const std::string calls = RunChunk("return gSync");
+                return static_cast<size_t>(std::count(calls.begin(), calls.end(), ';')) >= count;
+            },
+            &Pump);
+    }
+
+    Ptr<ResourceConcreteLocation> User() const { return mpUser; }
+    Ptr<ResourceConcreteLocation> Space() const { return mpSpace; }
+
+    TempFolder mFolder{"script-cloud"};
+    Ptr<ResourceConcreteLocation> mpUser;
+    Ptr<ResourceConcreteLocation> mpSpace;
+    OnlineTestWorld mWorld;
+    LoopbackCloudSync mCloud{mWorld.mServer, "/1/cloudsync/"};
+};
+
+}  // namespace
+
+TEST_F(ScriptNetworkAPICloudFunctionsTest, UserDataSynchronisesMeasuresAndComesBackAfterAnErase) {
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_1.save", "saved game"));
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_other.txt", "not synchronised"));
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync', true, true)"),
+              "true");
+    ASSERT_TRUE(WaitForSyncs(1));
+    // (local change, error text, error, conflict, session requested, locked out, false)
+    EXPECT_EQ(RunChunk("return gSync"), "false,,false,false,true,false,false;");
+    EXPECT_EQ(mCloud.GetFile("scr_saves", "scr_save_1.save"), "saved game");
+    EXPECT_EQ(mCloud.GetFile("scr_saves", "scr_save_other.txt"), "<none>");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('scr_saves')"), "10");
+    EXPECT_TRUE(User()->HasResource(Symbol("scr_saves.mft")));
+
+    // Erased here (as on a new machine) and the save deleted: the next sync brings it back.
+    RunChunk("NetworkCloudErase('scr_saves')");
+    EXPECT_FALSE(User()->HasResource(Symbol("scr_saves.mft")));
+    ASSERT_TRUE(User()->DeleteResource(Symbol("scr_save_1.save")));
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {}, 'OnSync', true)"), "true");
+    ASSERT_TRUE(WaitForSyncs(2));
+    EXPECT_EQ(RunChunk("return gSync"), "false,,false,false,true,false,false;true,,false,false,false,false,false;");
+    EXPECT_EQ(CloudTest::Read(User(), "scr_save_1.save"), "saved game");
+    EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit", "Sync", "Commit"}));
+
+    // A change on both sides waits for the player; keeping the local copy uploads it.
+    ASSERT_TRUE(CloudTest::Write(User(), "scr_save_1.save", "mine"));
+    mCloud.PutFile("scr_saves", "scr_save_1.save", "theirs");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync', true)"),
+              "true");
+    ASSERT_TRUE(WaitForSyncs(3));
+    EXPECT_NE(RunChunk("return gSync").find(";false,,false,true,false,false,false;"), std::string::npos);
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncResolveLocationConflict('scr_saves', true, 'OnSync')"), "true");
+    ASSERT_TRUE(WaitForSyncs(4));
+    EXPECT_EQ(mCloud.GetFile("scr_saves", "scr_save_1.save"), "mine");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncResolveLocationConflict('scr_saves', true, 'OnSync')"), "false");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncResolveLocationConflict('scr_never', true)"), "false");
+
+    // A failing service reaches the function with its message.
+    mCloud.FailNext(LoopbackCloudSync::Failure::Status(503));
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync')"), "true");
+    ASSERT_TRUE(WaitForSyncs(5));
+    const std::string calls = RunChunk("return gSync");
+    EXPECT_EQ(calls.substr(calls.rfind(';', calls.size() - 2) + 1), "false,HTTP status 503,true,false,false,false,false;");
+}
+
+TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
+    mCloud.PutFile("scr_dlc", "scr_dlc_pack", std::string(3000, 'p'));
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_dlc', false, 'OnSync', 'OnProgress')"), "true");
+    ASSERT_TRUE(WaitForSyncs(1));
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_EQ(RunChunk("return gSync"), "true,,false,false,false,false,false;");
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_pack"), std::string(3000, 'p'));
+    // The progress thread's last step saw the whole download, then ended.
+    const std::string progress = RunChunk("return gProgress");
+    EXPECT_GE(progress.size(), 3u);
+    EXPECT_NE(progress.find("1:3000/3000;"), std::string::npos) << progress;
+
+    EXPECT_FALSE(NetworkCloudSync::FindLocation(String("scr_dlc"))->mDirectoryMounted);
+    RunChunk("NetworkAPICloudMountContent('scr_dlc')");
+    EXPECT_TRUE(NetworkCloudSync::FindLocation(String("scr_dlc"))->mDirectoryMounted);
+    RunChunk("NetworkAPICloudMountAllContent()");
+    EXPECT_TRUE(NetworkCloudSync::GetMountedDirectories().contains(NetworkCloudSync::GetLocation(String("scr_dlc"))));
+    EXPECT_EQ(RunChunk("return NetworkAPICloudGetPatchPath()"), mFolder.GetPath() + "/space/");
+
+    // Cancelling stops nothing that starts later: a new sync clears it.
+    RunChunk("NetworkAPICloudCancelAll()");
+    mCloud.PutFile("scr_dlc", "scr_dlc_more", "more");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_dlc', false, 'OnSync')"), "true");
+    ASSERT_TRUE(WaitForSyncs(2));
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_more"), "more");
+
+    // Erasing content deletes its files.
+    RunChunk("NetworkCloudErase('scr_dlc')");
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_pack"), "<none>");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('scr_dlc')"), "0");
+}
+
+TEST_F(ScriptNetworkAPICloudFunctionsTest, JsonDocumentsGoWithTheNextBatchOrAreAwaited) {
+    RunChunk("NetworkResourceUploadJSON('scr_doc', '{\"a\":1}')");
+    EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 1);
+    RunChunk("NetworkResourceUploadJSON('scr_empty', '')");  // nothing to send
+    EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 1);
+
+    RunChunk("gResult = nil ThreadStart(function() local ok, err = NetworkResourceUploadJSON('scr_wait', "
+             "'{\"b\":2}', true) gResult = tostring(ok) .. ':' .. tostring(err) end)");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gResult") != "nil"; }, &Pump));
+    EXPECT_EQ(RunChunk("return gResult"), "true:nil");
+    EXPECT_EQ(mWorld.mBulk.GetDocuments()["scr_wait"], "{\"b\":2}");
+
+    mWorld.mBulk.Fail("scr_refused", "no room");
+    RunChunk("gResult = nil ThreadStart(function() local ok, err = NetworkResourceUploadJSON('scr_refused', "
+             "'{\"c\":3}', true) gResult = tostring(ok) .. ':' .. tostring(err) end)");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gResult") != "nil"; }, &Pump));
+    EXPECT_EQ(RunChunk("return gResult").rfind("false:", 0), 0u) << RunChunk("return gResult");
+}
+
+TEST_F(ScriptNetworkAPICloudFunctionsTest, MissingOrWrongArgumentsAndNoManager) {
+    struct Case {
+        const char* mpChunk;
+        const char* mpReport;
+    };
+    const Case kCases[] = {
+        {"return NetworkAPICloudSyncUserData()", "NetworkAPICloudSyncUserData: argument 1 must be a location name"},
+        {"return NetworkAPICloudSyncUserData('x', 'y')", "NetworkAPICloudSyncUserData: argument 2 must be a table"},
+        {"return NetworkAPICloudSyncUserData('x', {}, {})",
+         "NetworkAPICloudSyncUserData: argument 3 must be the name of a global function"},
+        {"return NetworkAPICloudSyncContent({})", "NetworkAPICloudSyncContent: argument 1 must be a location name"},
+        {"return NetworkAPICloudSyncContent('x', true, 'f', {})",
+         "NetworkAPICloudSyncContent: argument 4 must be the name of a global function"},
+        {"return NetworkAPICloudSyncResolveLocationConflict()",
+         "NetworkAPICloudSyncResolveLocationConflict: argument 1 must be a location name"},
+        {"return NetworkAPICloudCheckLocalSize()", "NetworkAPICloudCheckLocalSize: argument 1 must be a location name"},
+        {"NetworkCloudErase(nil)", "NetworkCloudErase: argument 1 must be a location name"},
+        {"NetworkAPICloudMountContent()", "NetworkAPICloudMountContent: argument 1 must be a location name"},
+        {"NetworkResourceUploadJSON('x')", "NetworkResourceUploadJSON: argument 2 must be a JSON text"},
+    };
+    for (const Case& c : kCases) {
+        ConsoleCapture console;
+        const std::string result = RunChunk(c.mpChunk);
+        EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
+        EXPECT_TRUE(result == "false" || result == "nil" || result == "0" || result.empty()) << c.mpChunk << result;
+    }
+    // Unsafe names never become locations.
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('../up', {}, 'OnSync')"), "false");
+
+    // Without the manager the functions answer false, 0 or nil and mounting still runs.
+    NetworkCloudSync::Destroy();
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('x', {}, 'OnSync')"), "false");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('x', true, 'OnSync', 'OnProgress')"), "false");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncResolveLocationConflict('x', true, 'OnSync')"), "false");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('x')"), "0");
+    EXPECT_EQ(RunChunk("return NetworkAPICloudGetPatchPath()"), "nil");
+    RunChunk("NetworkCloudErase('x') NetworkAPICloudMountContent('x') NetworkAPICloudMountAllContent()");
+    for (int i = 0; i < 3; ++i)
+        Pump();
+    EXPECT_EQ(RunChunk("return gSync"), "");
+}
