@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 288);
+    EXPECT_EQ(variants, 300);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -500,8 +500,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 13;
-        const bool mipLevels = type == 97 || type == 98;
-        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || mipLevels;
+        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34;
+        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || ownPost;
         const std::vector<const char*> blocks =
             type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
             : mesh       ? std::vector<const char*>{"BufferCamera", "BufferObject"}
@@ -530,7 +530,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 288u);
+    EXPECT_EQ(variants, 300u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

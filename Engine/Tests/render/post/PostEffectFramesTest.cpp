@@ -21,6 +21,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
@@ -77,6 +78,8 @@ protected:
         ThreadScratch::Create(64 * 1024);
         BuildSurfaceFormatTable();
         ASSERT_TRUE(engineeffects::Load());
+        RenderFeatures::Create();
+        RenderFeatures::SetTechniqueLevel(1);  // the effects of the graph's level
         BuildPostEffectGraph(1);
         DefaultRenderResources::Initialise();  // the full-screen quad of the post passes
         mpSquare = unitsquare::MakeSquare(
@@ -96,6 +99,7 @@ protected:
         DefaultRenderResources::Shutdown();
         RenderTargetPool::DestroyAll();
         K3EffectCache::Shutdown();
+        RenderFeatures::Destroy();
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
     }
@@ -257,6 +261,39 @@ TEST_F(PostEffectFrames, GlowThenTheComposite) {
         EXPECT_EQ(BoundTarget(*scenePasses[1], PostEffect::kInputParameter + k), k == 0 ? 1 : 21 + k) << k;
     EXPECT_EQ(scenePasses[2]->mParams.mBackBuffer, 1);
     ExpectFrame("post-glow");
+}
+
+// At level 0 the HDR image is kept as RGBM (post effect 21 into target 2); the composite
+// (post effect 0) decodes it and tone maps it (feature 0x20000) into the frame's image, and
+// the anti-aliasing (18) takes that to the back buffer. A box of 3 times white and a bright
+// warm one show the curve's shoulder; the boxes' edges are softened.
+TEST_F(PostEffectFrames, TonemapAndAntiAliasingThroughTheRGBMTarget) {
+    using namespace posteffectframes;
+    RenderFeatures::SetTechniqueLevel(0);
+    BuildPostEffectGraph(0);
+    mpSceneSimple = K3EffectCache::GetEffectForFrame(nullptr, 1, K3EffectCache::FindProgram(3, 0, 0, 0), 0);
+    ASSERT_NE(mpSceneSimple, nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mpSceneSimple), 0);
+    RenderView* scene = DrawSceneImage(1);
+    RenderPass* image = PassesOf(*scene)[0];
+    AddBox(image, 0.15f, 0.7f, 0.25f, 0.2f, Color(3.0f, 3.0f, 3.0f));
+    AddBox(image, 0.45f, 0.05f, 0.2f, 0.2f, Color(2.5f, 1.2f, 0.4f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_CreateBufferRGBM, params));
+    params.mVariantMask = ePostComposite_Tonemap;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_PostColor, params));
+    params.mVariantMask = 0;
+    params.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, PostEffect::FinalResolveIndexFor(true, 1, 0), params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_CreateBufferRGBM\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 2);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::kInputParameter), 2);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 0);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_FXAA\", pass 0");
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), 0);
+    ExpectFrame("post-tonemap-fxaa");
 }
 
 TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
