@@ -28,7 +28,8 @@ constexpr Kind kKinds[] = {{3, 0x0},  {3, 0x40}, {4, 0x0},  {4, 0x40}, {5, 0x0},
 
 struct Preloads {
     bool mbReady = false;
-    HeadlessDevice mDevice;
+    const HeadlessDeviceOptions mOptions;  // named: a temporary of it draws a false warning in Release
+    HeadlessDevice mDevice{mOptions};
     std::unique_ptr<drawtest::DrawServices> mpServices;
     std::vector<uint8_t> mPack;
 
