@@ -3,17 +3,7 @@
 // smooths the step down when the target is smaller than the source.
 Texture2D Sampler_sPostInput0 : register(t0);
 
-struct VSOutput {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
-};
-
-VSOutput VSMain(uint vertex : SV_VertexID) {
-    VSOutput output;
-    output.uv = float2((vertex << 1) & 2, vertex & 2);
-    output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
-    return output;
-}
+#include "FullScreen.hlsli"
 
 float4 PSMain(VSOutput input) : SV_Target0 {
     uint width, height;

@@ -7,17 +7,7 @@ Texture2D Sampler_sPostInput2 : register(t2);
 Texture2D Sampler_sPostInput3 : register(t3);
 Texture2D Sampler_sPostInput4 : register(t4);
 
-struct VSOutput {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
-};
-
-VSOutput VSMain(uint vertex : SV_VertexID) {
-    VSOutput output;
-    output.uv = float2((vertex << 1) & 2, vertex & 2);
-    output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
-    return output;
-}
+#include "FullScreen.hlsli"
 
 float3 Bilinear(Texture2D source, float2 uv) {
     uint width, height;

@@ -1,6 +1,7 @@
 #include "gpu/GpuValidation.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "gpu/GpuFormat.h"
@@ -297,4 +298,17 @@ std::string CheckGpuInputElements(const GpuInputElement* elements, uint32_t coun
                                     kGpuMaxVertexBuffers);
     }
     return {};
+}
+
+bool GpuViewsShareSubresources(const GpuViewDesc& a, const GpuViewDesc& b) {
+    if (a.mDimension == GpuViewDimension::eBuffer || b.mDimension == GpuViewDimension::eBuffer)
+        return true;
+    // A count of 0 (not resolved) reaches the last mip or slice.
+    auto overlap = [](uint32_t firstA, uint32_t countA, uint32_t firstB, uint32_t countB) {
+        const uint64_t endA = countA == 0 ? UINT64_MAX : uint64_t(firstA) + countA;
+        const uint64_t endB = countB == 0 ? UINT64_MAX : uint64_t(firstB) + countB;
+        return firstA < endB && firstB < endA;
+    };
+    return overlap(a.mFirstMip, a.mMipCount, b.mFirstMip, b.mMipCount) &&
+           overlap(a.mFirstSlice, a.mSliceCount, b.mFirstSlice, b.mSliceCount);
 }

@@ -21,6 +21,11 @@ std::string CheckGpuBufferDesc(const GpuBufferDesc& desc, bool hasInitialData);
 std::string ResolveGpuViewDesc(GpuObjectKind kind, const GpuTextureDesc* texture, const GpuBufferDesc* buffer,
                                GpuViewDesc* pView);
 
+// Whether two resolved views of one resource show a subresource in common: their mip ranges
+// and slice ranges both overlap. Buffer views always do. A draw may read one mip of a texture
+// while writing another, as mip generation does.
+bool GpuViewsShareSubresources(const GpuViewDesc& a, const GpuViewDesc& b);
+
 // Checks that a resource of this usage and CPU access may be mapped in `mode`.
 std::string CheckGpuMapMode(bool isBuffer, GpuUsage usage, uint32_t cpuAccess, GpuMapMode mode);
 

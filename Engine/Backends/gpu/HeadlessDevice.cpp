@@ -889,18 +889,18 @@ private:
 
     // Whether a resource bound for reading is also bound as a target or for writing.
     bool CheckHazards(bool compute) {
-        std::vector<GpuObjectId> written;
+        std::vector<const Object*> written;
         if (!compute) {
             for (GpuTargetView t : mTargets)
                 if (t)
-                    written.push_back(mDevice.Find(t)->mResource);
+                    written.push_back(mDevice.Find(t));
             if (mDepth)
-                written.push_back(mDevice.Find(mDepth)->mResource);
+                written.push_back(mDevice.Find(mDepth));
         }
         const GpuStageSlots& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
         for (GpuUnorderedView u : uavStage.mUnorderedViews)
             if (u)
-                written.push_back(mDevice.Find(u)->mResource);
+                written.push_back(mDevice.Find(u));
         for (size_t stage = 0; stage < mStages.size(); ++stage) {
             if ((stage == size_t(GpuShaderStage::eCompute)) != compute)
                 continue;
@@ -908,8 +908,12 @@ private:
                 GpuShaderView v = mStages[stage].mShaderViews[slot];
                 if (!v)
                     continue;
-                const GpuObjectId resource = mDevice.Find(v)->mResource;
-                if (std::find(written.begin(), written.end(), resource) != written.end())
+                const Object* read = mDevice.Find(v);
+                // Another mip or slice of a written resource may be read.
+                const auto shares = [read](const Object* w) {
+                    return w->mResource == read->mResource && GpuViewsShareSubresources(w->mView, read->mView);
+                };
+                if (std::any_of(written.begin(), written.end(), shares))
                     return mDevice.Refuse("draw: %s view %u reads a resource bound as a target", kStageNames[stage], slot);
             }
         }

@@ -195,6 +195,7 @@ private:
     PipelineKey mLastKey{};
     const Pipeline* mpLastPipeline = nullptr;
     std::vector<GpuObjectId> mScratchViews;
+    std::vector<const VulkanDevice::Object*> mScratchWritten;  // the views a draw writes
     std::vector<VkWriteDescriptorSet> mScratchWrites;
     std::vector<VkDescriptorBufferInfo> mScratchBuffers;
     std::vector<VkDescriptorImageInfo> mScratchImages;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gpu/GpuValidation.h"
 #include "gpu/vulkan/VulkanContext.h"
 
 using VulkanComputeLock = std::lock_guard<std::recursive_mutex>;
@@ -54,18 +55,18 @@ void VulkanContext::ForgetComputePipeline(GpuObjectId shader) {
 // device does. Only the slots up to the highest one bound are read, and empty ones are passed
 // over without a lookup (no object has the id 0): a draw binds a handful of the 128 views.
 bool VulkanContext::CheckHazards(bool compute) {
-    std::vector<GpuObjectId>& written = mScratchViews;
+    std::vector<const VulkanObject*>& written = mScratchWritten;
     written.clear();
     if (!compute) {
         for (GpuTargetView t : mTargets)
             if (const VulkanObject* v = t ? mDevice.Find(t) : nullptr)
-                written.push_back(v->mResource);
+                written.push_back(v);
         if (const VulkanObject* v = mDepth ? mDevice.Find(mDepth) : nullptr)
-            written.push_back(v->mResource);
+            written.push_back(v);
     }
     for (GpuUnorderedView u : Stage(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel).mUnorderedViews)
         if (const VulkanObject* v = u ? mDevice.Find(u) : nullptr)
-            written.push_back(v->mResource);
+            written.push_back(v);
     if (written.empty())
         return true;
     for (size_t stage = 0; stage < mStages.size(); ++stage) {
@@ -76,7 +77,11 @@ bool VulkanContext::CheckHazards(bool compute) {
             if (!view)
                 continue;
             const VulkanObject* v = mDevice.Find(view);
-            if (v != nullptr && std::find(written.begin(), written.end(), v->mResource) != written.end())
+            // Another mip or slice of a written resource may be read.
+            const auto shares = [v](const VulkanObject* w) {
+                return w->mResource == v->mResource && GpuViewsShareSubresources(w->mView, v->mView);
+            };
+            if (v != nullptr && std::any_of(written.begin(), written.end(), shares))
                 return mDevice.Refuse(std::string("draw: ") + kVulkanComputeStageNames[stage] + " view " +
                                       std::to_string(slot) + " reads a resource bound as a target");
         }

@@ -461,7 +461,8 @@ void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuf
                       buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
 }
 
-void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame) {
+void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame,
+                                          const K3TextureViewKey* range) {
     GpuContext* context = Context();
     if (context == nullptr)
         return;
@@ -479,8 +480,8 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     GpuUnorderedView unordered;
     if (texture != nullptr && texture->HasResource()) {
         // The renderer works in linear colour: textures are read through their sRGB views.
-        view = texture->GetShaderResourceView(mpDevice, texture->GetLoadedViewKey(), true);
-        if (texture->GetBindFlags() & eGpuBind_UnorderedAccess)
+        view = texture->GetShaderResourceView(mpDevice, range != nullptr ? *range : texture->GetLoadedViewKey(), true);
+        if (range == nullptr && (texture->GetBindFlags() & eGpuBind_UnorderedAccess))
             unordered = texture->GetUnorderedAccessView(mpDevice, K3TextureViewKey{});
         if (texture->GetGpuFrame() < gpuFrame)
             K3RenderResource::SetGpuFrame(texture, gpuFrame);

@@ -20,6 +20,7 @@ class GpuContext;
 class GpuDevice;
 class K3Texture;
 struct GFXPlatformBuffer;
+struct K3TextureViewKey;
 struct GFXPlatformProgram;
 struct GFXPlatformShader;
 
@@ -159,7 +160,9 @@ public:
     // Binds a texture's (sRGB) shader view and unordered view at the parameter's slots and,
     // where the stages sample it, the sampler of the packed sampler word (a comparison
     // sampler for the depth-comparison formats). The texture's GPU frame becomes `gpuFrame`.
-    void BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame);
+    // `range` (may be null: the loaded mips) picks the mips and slices the shader view shows.
+    void BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame,
+                     const K3TextureViewKey* range = nullptr);
     // The sampler object of a cache key (K3SamplerStateBlock::GetDeviceKey), made on first
     // request and kept sorted by key. None when the key holds a mode outside the tables or the
     // device refuses it; nothing is cached then, so the next request tries again.

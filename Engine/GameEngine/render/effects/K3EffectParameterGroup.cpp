@@ -222,6 +222,14 @@ bool K3EffectParameterGroup::SetRenderTarget(int32_t id, uint32_t targetId, bool
         return false;
     k3effectparametergroup::Write64(payload, samplerWord);
     payload[2] = targetId;
+    payload[3] = 0;  // the whole texture
+    return true;
+}
+
+bool K3EffectParameterGroup::SetRenderTargetView(int32_t id, uint32_t targetId, uint32_t view, uint64_t samplerWord) {
+    if (!SetRenderTarget(id, targetId, false, samplerWord))
+        return false;
+    GetPayload(Find(id))[3] = view;
     return true;
 }
 
@@ -321,6 +329,7 @@ K3EffectParameterEntry K3EffectParameterGroup::GetEntry(int32_t i) const {
     case eK3Parameter_RenderTargetFlip:
         entry.mSampler = Read64(payload);
         entry.mValue = payload[2];
+        entry.mView = payload[3];
         break;
     default:
         break;

@@ -47,6 +47,23 @@ struct K3EffectParameterEntry {
     uint32_t mValue = 0;       // kind 1 word offset, kind 2 size in words, kinds 5/6 target id
     uint64_t mSampler = 0;     // kinds 4-6: sampler-state word, 0 for the defaults
     void* mpObject = nullptr;  // kind 1 buffer, 2 data, 3 resource, 4 texture
+    uint32_t mView = 0;        // kinds 5/6: the part of the target read (K3EffectTargetView)
+};
+
+// The part of a render target a read of kind 5 or 6 binds, in the payload's last word: 0 is
+// the whole texture (low bits: the view variant); a ranged word names mips [first, first +
+// count) of one array slice, or of all of them. Mip generation reads one level of the target
+// it writes another level of.
+struct K3EffectTargetView {
+    static constexpr uint32_t kRanged = 1u << 31;
+    static constexpr uint32_t kAllSlices = 0x7F;
+    static constexpr uint32_t Make(uint32_t firstMip, uint32_t mipCount, uint32_t slice = kAllSlices) {
+        return kRanged | (firstMip & 0xFFu) << 8 | (mipCount & 0xFFu) << 16 | (slice & 0x7Fu) << 24;
+    }
+    static constexpr bool IsRanged(uint32_t view) { return (view & kRanged) != 0; }
+    static constexpr uint32_t FirstMip(uint32_t view) { return (view >> 8) & 0xFFu; }
+    static constexpr uint32_t MipCount(uint32_t view) { return (view >> 16) & 0xFFu; }
+    static constexpr uint32_t Slice(uint32_t view) { return (view >> 24) & 0x7Fu; }
 };
 
 // The value one texture parameter (ids 40-116) takes from a material's parameter records.
@@ -99,6 +116,8 @@ struct K3EffectParameterGroup {
     // `written`: the draw writes the target it samples (kind 6); the target is flipped after
     // the draw, so that the next writer gets a fresh texture.
     bool SetRenderTarget(int32_t id, uint32_t targetId, bool written = false, uint64_t samplerWord = 0);
+    // A read of part of a target: `view` is a K3EffectTargetView word.
+    bool SetRenderTargetView(int32_t id, uint32_t targetId, uint32_t view, uint64_t samplerWord = 0);
     // Constant data for `id` (`words`, or the slot's size for 0): on the frame's heap as kind 2
     // when the renderer takes CPU blocks (capability 2, or no frame), else a range of a frame
     // parameter buffer as kind 1. Null without an entry or when the allocation fails.

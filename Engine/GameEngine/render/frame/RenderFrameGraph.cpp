@@ -11,6 +11,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/features/RenderFeatures.h"
+#include "render/frame/MipGeneration.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
@@ -328,6 +329,15 @@ void RenderView::AddMainPasses(FrameRenderTargets& uses, const RenderTargetSetup
 void RenderView::AddReleaseTarget(FrameRenderTargets& uses, int32_t id) {
     mReleaseList.Append(*mpHeap, id);
     uses.AddUse(id);
+}
+
+bool RenderView::GenerateRegionMips(FrameRenderTargets& uses, int32_t id, int32_t slice, const float* regions,
+                                    int32_t regionCount, int32_t quality) {
+    const int32_t count = regions != nullptr && regionCount > 0 ? regionCount : 0;
+    auto* list = count > 0 ? static_cast<MipRegion*>(mpHeap->Alloc(int32_t(sizeof(MipRegion)) * count, 8)) : nullptr;
+    for (int32_t i = 0; list != nullptr && i < count; ++i)
+        list[i] = MipRegion{regions[4 * i], regions[4 * i + 1], regions[4 * i + 2], regions[4 * i + 3]};
+    return GenerateArraySliceMips(this, uses, id, slice, list, list != nullptr ? count : 0, quality);
 }
 
 K3RenderInst* RenderView::NewInst(int32_t slot) {

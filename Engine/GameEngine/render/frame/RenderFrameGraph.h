@@ -208,6 +208,11 @@ public:
     K3RenderInst* NewInst(int32_t slot);
     K3RenderInst* AppendInst(int32_t slot, const K3RenderInst& inst);
     K3ComputeInst* AddDispatch(const K3EffectParameters& params);
+    // Passes that regenerate the mip chain of `regionCount` regions (x, y, width, height in
+    // texture coordinates, 4 floats each) of array slice `slice` of target `id`
+    // (GenerateArraySliceMips). False when the target cannot be described.
+    bool GenerateRegionMips(FrameRenderTargets& uses, int32_t id, int32_t slice, const float* regions,
+                            int32_t regionCount, int32_t quality);
 
     RenderView* mpPrev = nullptr;  // the graph's view list
     RenderView* mpNext = nullptr;

@@ -1,10 +1,14 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 
+#include <algorithm>
+
 #include "core/math/colour/Color.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetSet.h"
 
@@ -19,6 +23,19 @@ void PlatformParameterBinder::UploadConstants(int32_t id, const void* data, uint
 
 void PlatformParameterBinder::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
     mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber);
+}
+
+void PlatformParameterBinder::BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+    K3TextureViewKey key;
+    key.mFirstMip = uint8_t(K3EffectTargetView::FirstMip(view));
+    key.mMipCount = uint8_t(K3EffectTargetView::MipCount(view));
+    if (texture != nullptr && texture->mTextureLayout == eTextureLayout_2DArray) {
+        const uint32_t slice = K3EffectTargetView::Slice(view);
+        const bool all = slice == K3EffectTargetView::kAllSlices;
+        key.mFirstSlice = uint16_t(all ? 0u : slice);
+        key.mSliceCount = uint16_t(all ? std::max<uint32_t>(1u, texture->mArraySize) : 1u);
+    }
+    mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber, &key);
 }
 
 void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {

@@ -96,15 +96,18 @@ bool ParameterBindCache::BindUnorderedAccess(int32_t id, const void* resource) {
     return true;
 }
 
-bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
+bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
     ++mCounters.mRequests[id];
     TextureSlot& slot = mTextures[id - kTextureBase];
-    if (slot.mbBound && slot.mpTexture == texture && slot.mKey == samplerWord)
+    if (slot.mbBound && slot.mpTexture == texture && slot.mKey == samplerWord && slot.mView == view)
         return false;
     if (texture != nullptr)
         texture->RaiseLastUsed(mFrameNumber);
-    mDevice.BindTexture(id, texture, samplerWord);
-    slot = {texture, samplerWord, true};
+    if (K3EffectTargetView::IsRanged(view))
+        mDevice.BindTextureView(id, texture, samplerWord, view);
+    else
+        mDevice.BindTexture(id, texture, samplerWord);
+    slot = {texture, samplerWord, view, true};
     ++mCounters.mBinds[id];
     return true;
 }
@@ -148,9 +151,14 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                     BindTexture(id, static_cast<K3Texture*>(entry.mpObject), sampler());
                 break;
             case eK3Parameter_RenderTarget: {
-                K3Texture* texture = targets != nullptr ? targets->GetReadTexture(int32_t(entry.mValue)) : nullptr;
+                // Part of a target may be read while another part of it is written: the
+                // texture written last, never an older flipped one.
+                const bool ranged = K3EffectTargetView::IsRanged(entry.mView);
+                K3Texture* texture = targets == nullptr ? nullptr
+                                     : ranged ? targets->GetLatestTexture(int32_t(entry.mValue))
+                                              : targets->GetReadTexture(int32_t(entry.mValue));
                 if ((had = texture != nullptr && id >= kTextureBase))
-                    BindTexture(id, texture, sampler());
+                    BindTexture(id, texture, sampler(), ranged ? entry.mView : 0u);
                 break;
             }
             case eK3Parameter_RenderTargetFlip: {

@@ -22,6 +22,12 @@ public:
     virtual void UploadConstants(int32_t id, const void* data, uint32_t rows) = 0;
     // A null texture unbinds.
     virtual void BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) = 0;
+    // Part of a render target's texture (a ranged K3EffectTargetView word); devices that show
+    // only whole textures bind all of it.
+    virtual void BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+        (void)view;
+        BindTexture(id, texture, samplerWord);
+    }
     virtual void BindUnordered(int32_t id, const void* resource) = 0;
 };
 
@@ -65,7 +71,7 @@ public:
     bool BindBuffer(int32_t id, const K3EffectParameterBuffer* buffer, uint32_t wordOffset);
     bool BindBufferData(int32_t id, const void* data, uint32_t bytes);
     bool BindUnorderedAccess(int32_t id, const void* resource);
-    bool BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord);
+    bool BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view = 0);
 
     struct Counters {
         uint32_t mRequests[kIdCount] = {};
@@ -90,6 +96,7 @@ private:
     struct TextureSlot {
         K3Texture* mpTexture = nullptr;
         uint32_t mKey = 0;
+        uint32_t mView = 0;
         bool mbBound = false;
     };
 

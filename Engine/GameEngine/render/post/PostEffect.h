@@ -98,7 +98,8 @@ public:
     static bool Run(RenderView* view, PostEffectContext& context, int32_t index, const PostEffectPassParams& params);
     // The texture parameter of a standard render target (0-45), -1 for none.
     static int32_t GetTargetParameter(int32_t target);
-    // A runner that adds effects to `view` with `params` (the variant mask replaced per run).
+    // A runner that adds effects to `view` with `params` (the variant mask replaced per run;
+    // the back-buffer flag kept for the final composite, post effect 0, alone).
     struct ViewRunner {
         RenderView* mpView;
         PostEffectContext* mpContext;

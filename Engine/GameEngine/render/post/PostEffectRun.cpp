@@ -117,6 +117,10 @@ bool RunWithRunner(void* user, int32_t index, uint64_t mask) {
     auto* runner = static_cast<PostEffect::ViewRunner*>(user);
     PostEffectPassParams params = runner->mParams;
     params.mVariantMask = mask;
+    // Only the chain's final composite reaches the back buffer: the blurs run in front of it
+    // write their own targets (else a depth-of-field blur drew over the back buffer).
+    if (index != ePostEffectPass_PostColor)
+        params.mbBackBuffer = 0;
     return PostEffect::Run(runner->mpView, *runner->mpContext, index, params);
 }
 

@@ -127,6 +127,13 @@ K3Texture* RenderTargetTable::GetReadTexture(int32_t id) const {
     return entry->mpPrevious != nullptr ? entry->mpPrevious : entry->mpCurrent;
 }
 
+K3Texture* RenderTargetTable::GetLatestTexture(int32_t id) const {
+    const RenderTargetTableEntry* entry = At(id);
+    if (entry == nullptr)
+        return nullptr;
+    return entry->mpCurrent != nullptr ? entry->mpCurrent : entry->mpPrevious;
+}
+
 void RenderTargetTable::Flip(int32_t id) {
     RenderTargetTableEntry* entry = At(id);
     if (entry == nullptr || entry->mbPersistent)

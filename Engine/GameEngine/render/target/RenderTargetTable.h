@@ -68,6 +68,9 @@ public:
     K3Texture* GetWriteTexture(int32_t id, uint32_t frameNumber);
     // The previous texture when there is one, else the current; acquires nothing.
     K3Texture* GetReadTexture(int32_t id) const;
+    // The texture written last: the current one while it is bound, else the flipped one;
+    // acquires nothing. A read of some mips of a target its pass writes other mips of.
+    K3Texture* GetLatestTexture(int32_t id) const;
     // The current texture becomes the previous one; the older previous goes back to the pool
     // and the next writer gets a fresh texture. Persistent entries are left alone.
     void Flip(int32_t id);

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 280);
+    EXPECT_EQ(variants, 332);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -500,10 +500,12 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 13;
-        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70;
+        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35;
+        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || ownPost;
         const std::vector<const char*> blocks =
             type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
             : mesh       ? std::vector<const char*>{"BufferCamera", "BufferObject"}
+            : type == 35 ? std::vector<const char*>{"BufferCamera"}
             : inputsOnly ? std::vector<const char*>{}
                          : std::vector<const char*>{"BufferSimple"};
         for (const char* block : blocks) {
@@ -529,7 +531,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 280u);
+    EXPECT_EQ(variants, 332u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

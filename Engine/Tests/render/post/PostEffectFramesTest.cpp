@@ -21,6 +21,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
@@ -31,6 +32,7 @@
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 #include "scene/world/SceneRenderSettings.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/UnitSquareSupport.h"
@@ -77,6 +79,8 @@ protected:
         ThreadScratch::Create(64 * 1024);
         BuildSurfaceFormatTable();
         ASSERT_TRUE(engineeffects::Load());
+        RenderFeatures::Create();
+        RenderFeatures::SetTechniqueLevel(1);  // the effects of the graph's level
         BuildPostEffectGraph(1);
         DefaultRenderResources::Initialise();  // the full-screen quad of the post passes
         mpSquare = unitsquare::MakeSquare(
@@ -96,6 +100,7 @@ protected:
         DefaultRenderResources::Shutdown();
         RenderTargetPool::DestroyAll();
         K3EffectCache::Shutdown();
+        RenderFeatures::Destroy();
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
     }
@@ -257,6 +262,124 @@ TEST_F(PostEffectFrames, GlowThenTheComposite) {
         EXPECT_EQ(BoundTarget(*scenePasses[1], PostEffect::kInputParameter + k), k == 0 ? 1 : 21 + k) << k;
     EXPECT_EQ(scenePasses[2]->mParams.mBackBuffer, 1);
     ExpectFrame("post-glow");
+}
+
+// At level 0 the HDR image is kept as RGBM (post effect 21 into target 2); the composite
+// (post effect 0) decodes it and tone maps it (feature 0x20000) into the frame's image, and
+// the anti-aliasing (18) takes that to the back buffer. A box of 3 times white and a bright
+// warm one show the curve's shoulder; the boxes' edges are softened.
+TEST_F(PostEffectFrames, TonemapAndAntiAliasingThroughTheRGBMTarget) {
+    using namespace posteffectframes;
+    RenderFeatures::SetTechniqueLevel(0);
+    BuildPostEffectGraph(0);
+    mpSceneSimple = K3EffectCache::GetEffectForFrame(nullptr, 1, K3EffectCache::FindProgram(3, 0, 0, 0), 0);
+    ASSERT_NE(mpSceneSimple, nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mpSceneSimple), 0);
+    RenderView* scene = DrawSceneImage(1);
+    RenderPass* image = PassesOf(*scene)[0];
+    AddBox(image, 0.15f, 0.7f, 0.25f, 0.2f, Color(3.0f, 3.0f, 3.0f));
+    AddBox(image, 0.45f, 0.05f, 0.2f, 0.2f, Color(2.5f, 1.2f, 0.4f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_CreateBufferRGBM, params));
+    params.mVariantMask = ePostComposite_Tonemap;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_PostColor, params));
+    params.mVariantMask = 0;
+    params.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, PostEffect::FinalResolveIndexFor(true, 1, 0), params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_CreateBufferRGBM\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 2);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::kInputParameter), 2);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 0);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_FXAA\", pass 0");
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), 0);
+    ExpectFrame("post-tonemap-fxaa");
+}
+
+// Level 1 with glow and the legacy depth of field (near max 0.2, far max 0.5: the two-step
+// blur, post effect 11 after its producers 9 and 7, and the composite's flag 0x1000000). The
+// boxes stand at three depths, drawn far to near, with their linear depth drawn into the
+// linear-depth target beside the image: the near orange one (0.15) and the far green one and
+// lamp (0.9) blur, the middle blue one (0.45) stays sharp; the lamp also glows.
+TEST_F(PostEffectFrames, DepthOfFieldAndGlowAtLevelOne) {
+    using namespace posteffectframes;
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    // The camera block's post values come from the game scene's depth-of-field settings, in
+    // parts of the camera's far clip.
+    mCamera.SetNearClip(0.01f);
+    mCamera.SetFarClip(1.0f);
+    Scene game;
+    mpScene->mpGameScene = &game;
+    ScenePostSettings& dof = mpScene->mPostSettings;
+    dof.mbDofEnabled = true;
+    dof.mDofNear = 0.3f;
+    dof.mDofFar = 0.6f;
+    dof.mDofNearFalloff = dof.mDofFarFalloff = 0.1f;
+    dof.mDofNearMax = 0.8f;  // stronger than the settings' maxima below, to show in a small frame
+    dof.mDofFarMax = 1.0f;
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* scene = mGraph.CreateView(mpScene, vp);
+    scene->SetName("Scene");
+    struct Box {
+        float mX, mY, mW, mH;
+        Color mColor;
+        float mDepth;
+    };
+    // Near to far: a pass draws its newest item first.
+    const Box boxes[] = {{0.08f, 0.15f, 0.35f, 0.5f, Color(1.0f, 0.6f, 0.2f), 0.15f},
+                         {0.35f, 0.35f, 0.3f, 0.4f, Color(0.3f, 0.5f, 1.0f), 0.45f},
+                         {0.7f, 0.08f, 0.08f, 0.1f, Color(1.0f, 1.0f, 0.9f), 0.9f},  // the lamp
+                         {0.62f, 0.3f, 0.3f, 0.6f, Color(0.3f, 0.9f, 0.4f), 0.9f}};
+    for (const int32_t target : {1, int32_t(eRenderTargetID_LinearDepth)}) {
+        const bool depth = target != 1;
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = depth ? 1.0f : 0.1f;
+        p.mClearColor[1] = depth ? 1.0f : 0.15f;
+        p.mClearColor[2] = depth ? 1.0f : 0.3f;
+        p.mClearColor[3] = 1.0f;
+        RenderPass* pass = scene->AddPass(p, mUses);
+        for (const Box& b : boxes)
+            AddBox(pass, b.mX, b.mY, b.mW, b.mH, depth ? Color(b.mDepth, b.mDepth, b.mDepth) : b.mColor);
+    }
+    PostEffect::ViewRunner glow{scene, &mContext, {}};
+    PostEffect::ViewRunner parent{scene, &mContext, {}};
+    ASSERT_TRUE(PostEffect::Glow(glow.Get(), parent.Get()));
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;
+    options.mbDOFFeature = true;
+    options.mbLegacyDOF = true;
+    SceneRenderSettings settings;
+    settings.mbFXDOFEnabled = true;
+    settings.mFXDOFNearMax = 0.2f;
+    settings.mFXDOFFarMax = 0.5f;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
+    ASSERT_NE(composite.mpView, scene);
+    EXPECT_STREQ(composite.mpView->GetName(), "Depth-of-Field");
+    std::vector<std::string> names;
+    for (RenderPass* dof : PassesOf(*composite.mpView)) names.push_back(dof->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Post Effect \"FX_DepthOfFieldPrepare\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur\", pass 0",
+                                               "Post Effect \"FX_PostColor\", pass 0"}));
+    // The blurs write their own targets; only the composite reaches the back buffer.
+    const std::vector<RenderPass*> dofPasses = PassesOf(*composite.mpView);
+    const int32_t written[] = {26, 27, 28};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dofPasses[i]->mParams.mTargets.mColor[0].mID, written[i]) << i;
+        EXPECT_EQ(dofPasses[i]->mParams.mBackBuffer, 0) << i;
+    }
+    EXPECT_EQ(dofPasses[3]->mParams.mBackBuffer, 1);
+    RenderPass* last = dofPasses.back();
+    EXPECT_EQ(BoundTarget(*last, PostEffect::GetTargetParameter(28)), 28);
+    EXPECT_EQ(BoundTarget(*last, PostEffect::GetTargetParameter(7)), 7);
+    ExpectFrame("post-dof-glow");
+    mpScene->mpGameScene = nullptr;
 }
 
 TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {

@@ -7,6 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/AsyncLoadManager.h"
@@ -528,6 +529,10 @@ int luaScenePrepareToRender(lua_State* L) {
 // Preloads the resources listed in the scene's preload package; false without a scene or a
 // package that loads.
 bool PreloadScenePackageNow(Scene* scene, float timeOffset, int32_t keepCount, bool immediate) {
+    // The effects the scene's preload pack recorded are asked of the effect cache with its
+    // resources ("<scene>.k3fxpreloadpack"; none while auto-recording is on).
+    if (scene != nullptr)
+        K3EffectPreloadPack::PreloadForScene(scene->GetName(), timeOffset);
     PreloadPackage::RuntimeDataScene* package = scene != nullptr ? scene->mhPreloadData.GetObject() : nullptr;
     if (package == nullptr)
         return false;

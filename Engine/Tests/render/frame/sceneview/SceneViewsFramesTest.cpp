@@ -16,6 +16,7 @@
 #include "render/core/RenderObjectInterface.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
+#include "render/features/RenderFeatures.h"
 #include "render/post/PostEffect.h"
 #include "render/post/PostEffectGraph.h"
 #include "render/device/SurfaceFormat.h"
@@ -210,12 +211,18 @@ TEST_F(SceneViewsFrames, TheSameViewsThroughTheFinalResolve) {
 // into the HDR image, the glow chain runs in its own view and the final composite takes the
 // glowing image to the back buffer.
 TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);  // the post effects of the graph's level
     BuildPostEffectGraph(1);
     DefaultRenderResources::Initialise();
     SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
     settings.mbGlow = true;
     DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
     DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
 }
 
 }  // namespace scene_views_frames_test

@@ -10,6 +10,9 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"
 #include "core/time/EngineFrameCounters.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "scene/world/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/modules/Selectable.h"
@@ -206,6 +209,32 @@ TEST_F(ScriptSelectionFunctions, TheSkipSwitchOfScenePreloadsIsSetFromScript) {
     RunChunk("SceneSetSkipRenderResroucesDuringPreload()");
     EXPECT_FALSE(PreloadPackage::RuntimeDataScene::GetSkipRenderResources());
     EXPECT_TRUE(console.Contains("SceneSetSkipRenderResroucesDuringPreload: true"));
+}
+
+// Preloading a scene also asks the effect cache for the effects its preload pack recorded
+// ("quay.k3fxpreloadpack" beside the scene); while auto-recording is on the pack is being
+// written instead, and nothing is replayed.
+TEST_F(ScriptSelectionFunctions, ScenePreloadAlsoPreloadsTheScenesEffects) {
+    K3EffectParameterTables::Initialize();
+    K3EffectCache::Initialize();
+    K3EffectPreloadEntry entry;
+    entry.mEffectType = 40;
+    WriteBytes("quay.k3fxpreloadpack", K3EffectPreloadPack::Serialize({entry}));
+    {
+        ConsoleCapture console;
+        RunChunk("ScenePreload('quay', 0, 1, true)");
+        EXPECT_TRUE(console.Contains("Preloading 1 in pack \"quay.k3fxpreloadpack\""));
+    }
+    K3EffectPreloadPack::Create();
+    K3EffectPreloadPack::SetAutoRecordingEnabled(true);
+    {
+        ConsoleCapture console;
+        RunChunk("ScenePreload('quay', 0, 1, true)");
+        EXPECT_FALSE(console.Contains("Preloading"));
+    }
+    K3EffectPreloadPack::SetAutoRecordingEnabled(false);
+    K3EffectPreloadPack::Destroy();
+    K3EffectCache::Shutdown();
 }
 
 TEST_F(ScriptSelectionFunctions, PickingByLogicalPositionFollowsTheSelectableList) {
