@@ -135,6 +135,56 @@ endfunction()
 set(PLAYHOST_UNITY_ALONE_PATTERN
     "(Instances|ParticleEntryHooks[0-9]+|ParticleBucketImpl[0-9]*|RenderMeshTypeRegistration)\\.cpp$")
 
+# playhost_batched_unit(<collector> <target> <source> [PRELUDE <text>] [CODA <text>]): <target>
+# is made an object library that keeps whatever is given to it later (libraries, include folders,
+# definitions, dependencies, further sources), while its one <source> is compiled in the unity
+# batches of <collector> through a generated file that includes it between <prelude> and <coda>.
+# The fuzz harnesses (one replay program in the test build) and the benchmark programs (their
+# compile check) are many small units that parse the same headers: compiled one by one, and each
+# fuzz harness linked into a program of its own, they made up a tenth of the test command's work.
+# At the end of the folder, <collector> gets each target's libraries, folders and definitions.
+function(playhost_batched_unit collector target source)
+  cmake_parse_arguments(PARSE_ARGV 3 ARG "" "PRELUDE;CODA" "")
+  add_library(${target} OBJECT "${source}")
+  set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  set(unit "${CMAKE_BINARY_DIR}/batched/${collector}/${target}.cpp")
+  file(CONFIGURE OUTPUT "${unit}" CONTENT
+       "// Generated: ${target}, compiled in the batches of ${collector}.\n${ARG_PRELUDE}#include \"${source}\"\n${ARG_CODA}")
+  set_property(TARGET ${target} PROPERTY PLAYHOST_BATCHED_UNIT "${unit}")
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_BATCHED_TARGETS_${collector} ${target})
+  get_property(collectors GLOBAL PROPERTY PLAYHOST_BATCH_COLLECTORS)
+  if(NOT collector IN_LIST collectors)
+    set_property(GLOBAL APPEND PROPERTY PLAYHOST_BATCH_COLLECTORS ${collector})
+    # At the end of the folder that defines the targets, where its imported libraries are known.
+    # (A deferred call reads its arguments when it runs: the name is written into it now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL playhost_batched_finish [[${collector}]])")
+  endif()
+endfunction()
+
+function(playhost_batched_finish collector)
+  get_property(targets GLOBAL PROPERTY PLAYHOST_BATCHED_TARGETS_${collector})
+  foreach(target IN LISTS targets)
+    get_target_property(unit ${target} PLAYHOST_BATCHED_UNIT)
+    target_sources(${collector} PRIVATE "${unit}")
+    # The target's further sources are its own objects, linked into the collector with it.
+    target_link_libraries(${collector} PRIVATE ${target})
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries)
+      target_link_libraries(${collector} PRIVATE ${libraries})
+    endif()
+    foreach(property IN ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS)
+      get_target_property(values ${target} ${property})
+      if(values)
+        set_property(TARGET ${collector} APPEND PROPERTY ${property} ${values})
+      endif()
+    endforeach()
+    get_target_property(dependencies ${target} MANUALLY_ADDED_DEPENDENCIES)
+    if(dependencies)
+      add_dependencies(${collector} ${dependencies})
+    endif()
+  endforeach()
+endfunction()
+
 # Called once, after every target is defined. Precompiled headers are attached here, after the
 # targets' own flags are known. Files given compile options or definitions of their own do not
 # share the target's flags: each is compiled alone and without the precompiled headers.

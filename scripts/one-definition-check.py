@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Fails when two classes, structs or unions of one name are defined outside anonymous
 # namespaces in sources linked into one program: the engine's areas and back ends are linked
-# into every program, and each test runner, fuzz target, benchmark and tool adds its own
+# into every program, and each test runner, the fuzz targets, each benchmark and tool add their own
 # files. Two definitions of one name break C++'s one-definition rule: an inline member or a
 # virtual table of one may silently serve callers of the other, and no linker says so.
 #
@@ -165,13 +165,15 @@ def odc_programs(root):
         folder = os.path.join(tests, area)
         if os.path.isdir(folder) and area != "support":
             programs["tests_" + area] = list(odc_files(folder)) + support
-    for group, shared_names in (("Fuzz", ("FuzzSupport.", "FuzzStandaloneMain.")),
-                                ("Benchmarks", ("StreamServices.",))):
-        folder = os.path.join(root, "Engine", group)
-        if not os.path.isdir(folder):
-            continue
-        shared = [f for f in odc_files(folder) if os.path.basename(f).startswith(shared_names)]
-        for f in odc_files(folder):
+    # The fuzz targets are one program in the test build (the replay program), each benchmark
+    # a program of its own.
+    fuzz = os.path.join(root, "Engine/Fuzz")
+    if os.path.isdir(fuzz):
+        programs["playhost_fuzz_replay"] = list(odc_files(fuzz))
+    benchmarks = os.path.join(root, "Engine/Benchmarks")
+    if os.path.isdir(benchmarks):
+        shared = [f for f in odc_files(benchmarks) if os.path.basename(f).startswith("StreamServices.")]
+        for f in odc_files(benchmarks):
             if f.endswith(".cpp") and f not in shared:
                 programs[os.path.relpath(f, root)] = [f] + shared
     tools = os.path.join(root, "Engine/Tools")

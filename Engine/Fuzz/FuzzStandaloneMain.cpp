@@ -1,9 +1,11 @@
-// The driver of a fuzz target in builds without libFuzzer (GCC, the sanitizer test build): it
-// runs every seed input through LLVMFuzzerTestOneInput, then a fixed number of mutations of
-// them from a fixed seed, so a test run is the same on every machine. With -max_total_time it
-// mutates for that long instead (on demand; libFuzzer builds do this far better).
+// The replay program of the fuzz targets in builds without libFuzzer (GCC, the sanitizer test
+// build): every harness is linked in under a name of its own, and the first argument picks one.
+// It runs every seed input through the target's entry, then a fixed number of mutations of them
+// from a fixed seed, so a test run is the same on every machine. With -max_total_time it mutates
+// for that long instead (on demand; libFuzzer builds do this far better).
 //
-//   fuzz_<name> [-runs=N] [-seed=S] [-max_total_time=SECONDS] [-max_len=BYTES] <file or folder>...
+//   playhost_fuzz_replay <target> [-runs=N] [-seed=S] [-max_total_time=SECONDS] [-max_len=BYTES]
+//                        <file or folder>...
 //
 // An input that crashes is written to "crash-input" in the current folder (through the
 // sanitizers' death callback) and its size and first bytes are printed.
@@ -19,7 +21,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "FuzzTargetTable.h"
+
 // Present only when a sanitizer runtime is linked.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
@@ -35,8 +38,9 @@ struct Options {
     std::vector<std::string> paths;
 };
 
-// The input being run, for the death callback.
+// The input being run, for the death callback, and the target it runs through.
 const Bytes* gCurrentInput = nullptr;
+int (*gEntry)(const uint8_t* data, size_t size) = nullptr;
 
 void DumpCurrentInput() {
     if (gCurrentInput == nullptr)
@@ -50,8 +54,22 @@ void DumpCurrentInput() {
     std::fprintf(stderr, "\n");
 }
 
+const FuzzTarget* FindTarget(const char* name) {
+    for (size_t i = 0; i < kFuzzTargetCount; ++i)
+        if (std::strcmp(kFuzzTargets[i].mpName, name) == 0)
+            return &kFuzzTargets[i];
+    return nullptr;
+}
+
+void PrintTargets() {
+    std::fprintf(stderr, "fuzz: targets:");
+    for (size_t i = 0; i < kFuzzTargetCount; ++i)
+        std::fprintf(stderr, " %s", kFuzzTargets[i].mpName);
+    std::fprintf(stderr, "\n");
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* prefix) -> const char* {
             return arg.rfind(prefix, 0) == 0 ? arg.c_str() + std::strlen(prefix) : nullptr;
@@ -70,7 +88,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.paths.push_back(arg);
     }
     if (options.paths.empty()) {
-        std::fprintf(stderr, "Usage: %s [-runs=N] [-seed=S] [-max_total_time=SECONDS] [-max_len=BYTES] <file or folder>...\n",
+        std::fprintf(stderr,
+                     "Usage: %s <target> [-runs=N] [-seed=S] [-max_total_time=SECONDS] [-max_len=BYTES] <file or folder>...\n",
                      argv[0]);
         return false;
     }
@@ -193,13 +212,20 @@ void Mutate(Bytes& input, const std::vector<Bytes>& seeds, Random& random, size_
 
 void RunOne(const Bytes& input) {
     gCurrentInput = &input;
-    LLVMFuzzerTestOneInput(input.data(), input.size());
+    gEntry(input.data(), input.size());
     gCurrentInput = nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const FuzzTarget* target = argc > 1 ? FindTarget(argv[1]) : nullptr;
+    if (target == nullptr) {
+        std::fprintf(stderr, "fuzz: no target named '%s'\n", argc > 1 ? argv[1] : "");
+        PrintTargets();
+        return 2;
+    }
+    gEntry = target->mpEntry;
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;

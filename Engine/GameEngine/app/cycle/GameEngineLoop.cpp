@@ -180,11 +180,15 @@ void StepRunSystemMessages() {
     PendingSystemMessages::Get().Update();
 }
 
+// The low-memory check comes before the sweeps, each in its own row of the frame's end.
 void StepCheckMemory() {
-    if (HandleObjectCache* cache = HandleObjectCache::Get()) {
-        cache->UpdateSweeps();
+    if (HandleObjectCache* cache = HandleObjectCache::Get())
         cache->CheckMemory(0);
-    }
+}
+
+void StepUpdateSweeps() {
+    if (HandleObjectCache* cache = HandleObjectCache::Get())
+        cache->UpdateSweeps();
 }
 
 void StepEndFrameTimer() {
@@ -203,7 +207,10 @@ EngineStepTable* MakeFrameTable() {
     table->Add("GameEngine::RenderStep", &StepRender);
     table->Add("AsyncLoadManager::UpdateMainThread", &StepFinishAsyncLoads);
     table->Add("PendingSystemMessages::Update", &StepRunSystemMessages);
+    // The disk cache's copies advance at the end of every frame too, also when no update ran.
+    table->Add("DiskCache::EndFrameUpdate", &StepUpdateDiskCache);
     table->Add("HandleObjectCache::CheckMemory", &StepCheckMemory);
+    table->Add("HandleObjectCache::UpdateSweeps", &StepUpdateSweeps);
     table->Add("Timer::EndFrame", &StepEndFrameTimer);
     return table;
 }

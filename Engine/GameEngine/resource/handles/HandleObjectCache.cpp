@@ -294,10 +294,28 @@ HandleBase HandleObjectCache::FindHandleByObject(const void* object) {
     return mpTable->FindHandleByObject(object);
 }
 
+namespace {
+
+// Before `info` takes `object` (SetCachedObject, AddCachedObject over a found record).
+void ReleaseObjectBeforeReplacing(HandleObjectInfo* info, const void* object) {
+    // A record that held another object would otherwise drop its pointer and leak it, with its
+    // embedded resources still registered. The record lets go of it as an unload does, which
+    // leaves alone what it must keep: an object it does not own, a locked or non-purgable one
+    // (the members AddCachedObject lends it), and one drawn in the frame being rendered.
+    if (info == nullptr || info->mpObject == nullptr || info->mpObject == object)
+        return;
+    info->Unload();
+}
+
+}  // namespace
+
 HandleBase HandleObjectCache::SetCachedObject(const ResourceAddress& address, void* object,
                                               MetaClassDescription* type) {
+    HandleBase existing = FindHandle(address);
+    ReleaseObjectBeforeReplacing(existing.GetHandleObjectInfo(), object);
     return mpTable->SetObject(address, object, type);
 }
+
 
 HandleBase HandleObjectCache::AddCachedObject(const Symbol& name, void* object, MetaClassDescription* type) {
     HandleBase handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Locator));
@@ -310,6 +328,7 @@ HandleBase HandleObjectCache::AddCachedObject(const Symbol& name, void* object, 
                 return handle;
             info->mFlags |= eHandleLoaded;
         } else {
+            ReleaseObjectBeforeReplacing(info, object);
             info->SetNeedsReload();
             info->mFlags &= ~eHandleNeedsLoad;
             info->mFlags |= eHandleLoaded | eHandleCacheAddress;

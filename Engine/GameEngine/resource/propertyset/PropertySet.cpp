@@ -1,7 +1,10 @@
 #include "resource/propertyset/PropertySet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "containers/ContainerInterface.h"
 #include "core/console/ConsoleBase.h"
@@ -10,6 +13,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "core/text/SymbolTable.h"
@@ -17,6 +21,72 @@
 bool gbCallbacksForUnchangedKeys = false;
 
 namespace {
+
+// The value of a numeric intrinsic (a bool included) as a double; false for any other type.
+bool ReadKeyNumber(const void* value, const MetaClassDescription* type, double* pOut) {
+    if (type == GetTypeDescription<bool>())
+        *pOut = *static_cast<const unsigned char*>(value) != 0 ? 1.0 : 0.0;
+    else if (type == GetTypeDescription<signed char>())
+        *pOut = *static_cast<const signed char*>(value);
+    else if (type == GetTypeDescription<unsigned char>())
+        *pOut = *static_cast<const unsigned char*>(value);
+    else if (type == GetTypeDescription<short>())
+        *pOut = *static_cast<const short*>(value);
+    else if (type == GetTypeDescription<unsigned short>())
+        *pOut = *static_cast<const unsigned short*>(value);
+    else if (type == GetTypeDescription<int>())
+        *pOut = *static_cast<const int*>(value);
+    else if (type == GetTypeDescription<unsigned int>())
+        *pOut = *static_cast<const unsigned int*>(value);
+    else if (type == GetTypeDescription<long>())
+        *pOut = static_cast<double>(*static_cast<const long*>(value));
+    else if (type == GetTypeDescription<unsigned long>())
+        *pOut = static_cast<double>(*static_cast<const unsigned long*>(value));
+    else if (type == GetTypeDescription<float>())
+        *pOut = *static_cast<const float*>(value);
+    else if (type == GetTypeDescription<double>())
+        *pOut = *static_cast<const double*>(value);
+    else
+        return false;
+    return true;
+}
+
+template <class T>
+T WordOfNumber(double number) {
+    // Towards zero, limited to the type's range.
+    if (number <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (number >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(number);
+}
+
+// A stored number converted by value into an int, unsigned int or float preference. The type
+// operation converts only bools, flag words and colours into those, so an int saved where the
+// default is a float would otherwise become 0.
+bool ConvertKeyNumber(const void* from, const MetaClassDescription* fromType, void* to,
+                      const MetaClassDescription* toType) {
+    double number = 0.0;
+    if (!ReadKeyNumber(from, fromType, &number))
+        return false;
+    if (toType == GetTypeDescription<float>()) {
+        const double limit = static_cast<double>(std::numeric_limits<float>::max());
+        const double limited = std::isfinite(number) ? std::clamp(number, -limit, limit) : number;
+        *static_cast<float*>(to) = static_cast<float>(limited);
+        return true;
+    }
+    if (std::isnan(number))
+        return false;
+    if (toType == GetTypeDescription<int>()) {
+        *static_cast<int*>(to) = WordOfNumber<int>(number);
+        return true;
+    }
+    if (toType == GetTypeDescription<unsigned int>()) {
+        *static_cast<unsigned int*>(to) = WordOfNumber<unsigned int>(number);
+        return true;
+    }
+    return false;
+}
 
 ContainerInterface* AsContainer(const PropertyValue& value) {
     MetaClassDescription* type = value.GetType();
@@ -743,7 +813,15 @@ bool PropertySet::ConformKeysTo(const PropertySet& reference) {
         MetaConvertValueData convert;
         convert.mpFromObj = here->mValue.GetData();
         convert.mpFromObjDesc = here->mValue.GetType();
-        Meta_RunOperation(eMetaOperation_ConvertValue, converted, type, nullptr, &convert);
+        if (Meta_RunOperation(eMetaOperation_ConvertValue, converted, type, nullptr, &convert) != eMetaOp_Succeed &&
+            !ConvertKeyNumber(convert.mpFromObj, convert.mpFromObjDesc, converted, type)) {
+            // A value that does not convert stays as it is: a fresh object of the reference's
+            // type would lose what the player set.
+            ConsolePrintf("Property '%s' keeps its value: it does not convert to %s\n",
+                          SymbolTable::NameOf(info->mKeyName).c_str(), type->GetCleanTypeName().c_str());
+            type->DeleteObject(converted);
+            continue;
+        }
         SetKeyValue(info->mKeyName, converted, type, true);
         type->DeleteObject(converted);
         written = true;

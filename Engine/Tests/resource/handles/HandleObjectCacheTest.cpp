@@ -285,4 +285,41 @@ TEST_F(HandleObjectCacheTest, CachedObjectsRegisterAndRelease) {
     }
 }
 
+// An object installed over a record that holds another frees the one it held (LeakSanitizer
+// would report it otherwise), unless the record does not own it; the same object again stays.
+TEST_F(HandleObjectCacheTest, AnObjectInstalledOverAnotherFreesTheOldOne) {
+    const int live = Note::sLive.load();
+    const ResourceAddress address(Symbol("installed.note"), ResourceAddress::eScheme_Cache);
+    HandleBase first = Cache().SetCachedObject(address, new Note(), NoteType());
+    HandleObjectInfo* info = first.GetHandleObjectInfo();
+    ASSERT_NE(info, nullptr);
+    // Never drawn: a new record's stamp matches no frame, so nothing keeps it from unloading.
+    EXPECT_NE(info->mLastRenderedFrame, EngineFrameCounters::GetRenderFrameNumber());
+    auto* second = new Note();
+    HandleBase again = Cache().SetCachedObject(address, second, NoteType());
+    EXPECT_EQ(again.GetHandleObjectInfo(), info);
+    EXPECT_EQ(info->mpObject, second);
+    EXPECT_TRUE(info->HasFlags(eHandleLoaded));
+    EXPECT_FALSE(info->HasFlags(eHandleNeedsLoad | eHandleUnloaded));
+    EXPECT_EQ(Note::sLive.load(), live + 1);
+    Cache().SetCachedObject(address, second, NoteType());
+    EXPECT_EQ(info->mpObject, second);
+    EXPECT_EQ(Note::sLive.load(), live + 1);
+    first.Clear();
+    again.Clear();
+    Cache().UnloadAll();
+    EXPECT_EQ(Note::sLive.load(), live);
+
+    // A record that lends its object (the caller owns it) leaves it to the caller.
+    Note lent;
+    Note replacement;
+    HandleBase generated = Cache().AddGeneratedObject(&lent, NoteType(), Symbol("lent.note"), true);
+    ASSERT_NE(generated.GetHandleObjectInfo(), nullptr);
+    Cache().SetCachedObject(ResourceAddress(Symbol("lent.note"), ResourceAddress::eScheme_Cache), &replacement,
+                            NoteType());
+    EXPECT_EQ(generated.GetHandleObjectInfo()->mpObject, &replacement);
+    EXPECT_EQ(Note::sLive.load(), live + 2);
+    generated.GetHandleObjectInfo()->SetHandleObjectPointer(nullptr);
+}
+
 }  // namespace

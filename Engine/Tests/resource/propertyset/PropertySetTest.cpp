@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/propertyset/PropertyValue.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -340,6 +342,42 @@ TEST_F(PropertySetTest, ConformsKeysToReference) {
     ASSERT_NE(set.GetKeyValue<float>(Symbol("f")), nullptr);
     EXPECT_EQ(*set.GetKeyValue<float>(Symbol("f")), 1.0f);
     EXPECT_FALSE(set.ConformKeysTo(reference));  // nothing left to write
+}
+
+// A stored number of another numeric type converts by value (towards zero, within the range);
+// a value that does not convert keeps what was stored, with a console line naming its key.
+TEST_F(PropertySetTest, ConformingConvertsNumbersByValueAndKeepsWhatDoesNotConvert) {
+    PropertySet reference;
+    reference.SetKeyValue(Symbol("volume"), 0.5f);
+    reference.SetKeyValue(Symbol("count"), 1);
+    reference.SetKeyValue(Symbol("low"), 1);
+    reference.SetKeyValue(Symbol("unsigned"), 1u);
+    reference.SetKeyValue(Symbol("huge"), 1.0f);
+    reference.SetKeyValue(Symbol("name"), 1);
+    PropertySet set;
+    set.SetKeyValue(Symbol("volume"), 3);                  // int where the default is a float
+    set.SetKeyValue(Symbol("count"), -2.75f);              // float where it is an int
+    set.SetKeyValue(Symbol("low"), -1.0e20f);              // below the int range
+    set.SetKeyValue(Symbol("unsigned"), -4);               // negative where it is unsigned
+    set.SetKeyValue(Symbol("huge"), static_cast<double>(1.0e300));  // beyond the float range
+    set.SetKeyValue(Symbol("name"), String("seven"));      // no number at all
+    ConsoleCapture console;
+    EXPECT_TRUE(set.ConformKeysTo(reference));
+    ASSERT_NE(set.GetKeyValue<float>(Symbol("volume")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<float>(Symbol("volume")), 3.0f);
+    ASSERT_NE(set.GetKeyValue<int>(Symbol("count")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<int>(Symbol("count")), -2);
+    ASSERT_NE(set.GetKeyValue<int>(Symbol("low")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<int>(Symbol("low")), INT32_MIN);
+    ASSERT_NE(set.GetKeyValue<unsigned int>(Symbol("unsigned")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<unsigned int>(Symbol("unsigned")), 0u);
+    ASSERT_NE(set.GetKeyValue<float>(Symbol("huge")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<float>(Symbol("huge")), std::numeric_limits<float>::max());
+    ASSERT_NE(set.GetKeyValue<String>(Symbol("name")), nullptr);
+    EXPECT_EQ(*set.GetKeyValue<String>(Symbol("name")), String("seven"));
+    // One line, for the one key that kept its value.
+    EXPECT_EQ(console.CountContaining("keeps its value: it does not convert to int32"), 1);
+    EXPECT_EQ(console.CountContaining("keeps its value"), 1);
 }
 
 TEST_F(PropertySetTest, TracksModificationsOfRuntimeSets) {
