@@ -48,6 +48,11 @@ public:
     DialogInstance& operator=(const DialogInstance&) = delete;
 
     void StartDialog(const String& name, const String& branch);
+    // Sets the branch at which the dialog `dialog` (its name in any letter case) of this
+    // instance runs, making its dialog instance when there is none: its branch stack holds only
+    // that branch, which plays when the dialog is started or updated as the active one. False,
+    // with a console line, when the dialog or the branch does not exist.
+    bool SetActiveBranch(const String& dialog, const String& branch);
     void PlaySoloItem(const String& name);
     void Update();
     void End();
