@@ -1362,6 +1362,53 @@ local function CrossFadeStyleIdles()
     Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
 end
 
+-- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
+-- off): demo_quay.dlg's dialog "Quay" runs with DialogRunAndWait. The UI hooks print the
+-- dialog's begin and end and each exchange's begin, the subtitle callbacks each timed-text line
+-- with its dialog's id, the choice hook the choices (markup stripped) and picks one by its text:
+-- the gulls first (a jump to the branch "Gulls"), then the goodbye, which leaves the dialog
+-- through the branch's exit item.
+local gClassicLines = {}
+local gClassicPicks = { "Ask about the gulls", "Say goodbye" }
+function DemoOnClassicDialogBegin(id) Say("classic dialog " .. id .. " begins") end
+function DemoOnClassicDialogEnd(id) Say("classic dialog " .. id .. " ends") end
+function DemoOnClassicExchangeBegin(id) Say("classic exchange begins in dialog " .. id) end
+function DemoOnClassicSubtitle(subtitle)
+    local text = SubtitleGetText(subtitle)
+    gClassicLines[#gClassicLines + 1] = text
+    Say("classic line of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. ": " .. text)
+end
+function DemoOnClassicChoices(id)
+    local count = DialogGetNumChoices(id)
+    local texts = {}
+    for index = 1, count do
+        texts[index] = DialogGetChoiceDispText(id, index)
+    end
+    Say("classic choices in dialog " .. id .. ": " .. table.concat(texts, " / "))
+    local wanted = table.remove(gClassicPicks, 1)
+    for index = 1, count do
+        if texts[index] == wanted then
+            assert(DialogSelectChoice(id, index), "choice " .. index .. " was not taken")
+            Say("classic choice picked: " .. wanted)
+            return
+        end
+    end
+    error("no choice " .. tostring(wanted))
+end
+local function RunClassicDialog()
+    LanguageSetDatabase("English")
+    DialogUISetDlgBeginCallback("DemoOnClassicDialogBegin")
+    DialogUISetDlgEndCallback("DemoOnClassicDialogEnd")
+    DialogUISetExchangeBeginCallback("DemoOnClassicExchangeBegin")
+    DialogUISetNewChoiceCallback("DemoOnClassicChoices")
+    SubtitleSetCreateCallback("DemoOnClassicSubtitle")
+    DialogRunAndWait("demo_quay.dlg", "Quay")
+    SubtitleSetCreateCallback(nil)
+    assert(not DialogIsRunning(), "the classic dialog still runs")
+    assert(#gClassicPicks == 0, "choices left unpicked: " .. table.concat(gClassicPicks, ", "))
+    Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1384,6 +1431,11 @@ local function RunStages(stages, quitAfter)
 end
 
 function Demo.Boot()
+    if not DlgIs20SystemEnabled() then
+        Say("boot with classic dialogs")
+        RunStages({ { "classic dialog", RunClassicDialog } }, true)
+        return
+    end
     local ok, phase = pcall(function() return State().Phase end)
     if ok and phase == "changed" then
         error("ScriptError: the load of " .. kSaveName .. " did not restore the saved state")
