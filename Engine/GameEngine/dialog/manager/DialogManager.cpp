@@ -412,6 +412,14 @@ void DialogManager::ProcessRequests() {
     }
 }
 
+Ptr<DialogItem> DialogManager::GetPendingSoloItem(int32_t id) const {
+    auto found = mPendingItems.find(id);
+    if (found == mPendingItems.end() || found->second.mpInstance == nullptr)
+        return Ptr<DialogItem>();
+    DialogResource* resource = found->second.mpInstance->GetResource();
+    return resource != nullptr ? resource->FindSoloItem(found->second.mDialogName, true) : Ptr<DialogItem>();
+}
+
 void DialogManager::Shutdown() {
     Handle<PropertySet> state = GetRuntimeState();
     if (HandleObjectInfo* info = state.GetHandleObjectInfo())

@@ -2,10 +2,16 @@
 
 #include <lua.hpp>
 
+#include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/manager/DialogManager.h"
+#include "dialog/play/DialogBranchInstance.h"
+#include "dialog/play/DialogItemInstance.h"
 #include "dialog/play/DialogUI.h"
+#include "dialog/play/TimedText.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
@@ -41,32 +47,157 @@ int luaDialogRun(lua_State* L) {
     return 1;
 }
 
-// DialogRunAndWait(resource, name [, branch]): the thread resumes at the thread pass after the
-// dialog ended.
-int luaDialogRunAndWait(lua_State* L) {
-    const int32_t id = ClassicDialogRun(L);
+// Suspends the calling script thread until the dialog `id` ends (a thread pass after it);
+// outside a script thread it is a script error and nothing waits.
+int ClassicDialogWait(lua_State* L, int32_t id, const char* function) {
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
-        ScriptManager::Report("ScriptError", "DialogRunAndWait outside a script thread does not wait\n");
+        ScriptManager::Report("ScriptError", "%s outside a script thread does not wait\n", function);
         return 0;
     }
     ScriptManager::SleepOnDialog(L, id);
     return lua_yield(L, 0);
 }
 
+// The instance an id argument names; nil selects the current dialog's where `nilIsCurrent`.
+DialogInstance* ClassicDialogInstanceAt(lua_State* L, int index, bool nilIsCurrent) {
+    DialogManager& manager = DialogManager::Get();
+    if (nilIsCurrent && lua_isnil(L, index) && lua_gettop(L) >= index)
+        return manager.GetActiveInstance();
+    return manager.GetDialogInstance(ClassicDialogID(L, index));
+}
+
+// The item an instance plays now: its solo item, else the current item of its active branch.
+DialogItemInstance* ClassicDialogCurrentItem(DialogInstance* instance) {
+    if (instance == nullptr)
+        return nullptr;
+    return instance->GetSoloItemInstance() != nullptr ? instance->GetSoloItemInstance()
+                                                      : instance->GetCurrentItemInstance();
+}
+
+int ClassicDialogPushController(lua_State* L, PlaybackController* controller) {
+    if (controller == nullptr)
+        lua_pushnil(L);
+    else
+        ScriptManager::PushValue(L, controller, GetTypeDescription<PlaybackController>());
+    return 1;
+}
+
+int ClassicDialogPushBool(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+// DialogRunAndWait(resource, name [, branch]): the thread resumes at the thread pass after the
+// dialog ended.
+int luaDialogRunAndWait(lua_State* L) {
+    const int32_t id = ClassicDialogRun(L);
+    return ClassicDialogWait(L, id, "DialogRunAndWait");
+}
+
+bool ClassicDialogContinue(lua_State* L) {
+    const int32_t id = ClassicDialogID(L, 1);
+    const String name = ClassicDialogName(L, 2);
+    const String branch = lua_gettop(L) >= 3 ? ClassicDialogName(L, 3) : String();
+    lua_settop(L, 0);
+    return DialogManager::Get().Continue(id, name, branch);
+}
+
+// DialogContinue(id, dialog [, branch]) -> bool
+int luaDialogContinue(lua_State* L) { return ClassicDialogPushBool(L, ClassicDialogContinue(L)); }
+
+// DialogContinueAndWait(id, dialog [, branch]): waits only when the instance took the dialog.
+int luaDialogContinueAndWait(lua_State* L) {
+    const int32_t id = ClassicDialogID(L, 1);
+    if (!ClassicDialogContinue(L))
+        return 0;
+    return ClassicDialogWait(L, id, "DialogContinueAndWait");
+}
+
+// DialogWait(id): returns at once when the id names nothing.
+int luaDialogWait(lua_State* L) {
+    const int32_t id = ClassicDialogID(L, 1);
+    lua_settop(L, 0);
+    if (DialogManager::Get().GetDialogInstance(id) == nullptr)
+        return 0;
+    return ClassicDialogWait(L, id, "DialogWait");
+}
+
 // DialogStop(id) -> bool
 int luaDialogStop(lua_State* L) {
     const int32_t id = ClassicDialogID(L, 1);
     lua_settop(L, 0);
-    lua_pushboolean(L, DialogManager::Get().Stop(id));
-    return 1;
+    return ClassicDialogPushBool(L, DialogManager::Get().Stop(id));
 }
 
-// DialogUISetNewChoiceCallback(name) and the other hook setters.
+int luaDialogStopAll(lua_State* L) {
+    lua_settop(L, 0);
+    DialogManager::Get().StopAll();
+    return 0;
+}
+
+// DialogExists(resource, name [, checkConditions]) -> bool: a dialog of that name, else a solo
+// item (with the check, only one that is available).
+int luaDialogExists(lua_State* L) {
+    const Handle<DialogResource> resource = ScriptWorldArguments::ToResourceHandle<DialogResource>(L, 1);
+    const String name = ClassicDialogName(L, 2);
+    const bool check = lua_gettop(L) >= 3 && lua_toboolean(L, 3) != 0;
+    lua_settop(L, 0);
+    DialogResource* loaded =
+        resource.GetHandleObjectInfo() != nullptr && !HandleBase::IsUnavailable(resource) ? resource.GetObject() : nullptr;
+    return ClassicDialogPushBool(L, loaded != nullptr && (loaded->FindDialog(name) || loaded->FindSoloItem(name, check)));
+}
+
+// DialogSetBranch(id or nil, dialog, branch)
+int luaDialogSetBranch(lua_State* L) {
+    DialogInstance* instance = ClassicDialogInstanceAt(L, 1, true);
+    const String dialog = ClassicDialogName(L, 2);
+    const String branch = ClassicDialogName(L, 3);
+    lua_settop(L, 0);
+    if (instance != nullptr)
+        instance->SetActiveBranch(dialog, branch);
+    return 0;
+}
+
+// DialogJumpToBranch(id or nil, branch) -> bool: the active branch jumps when its item ends.
+int luaDialogJumpToBranch(lua_State* L) {
+    DialogInstance* instance = ClassicDialogInstanceAt(L, 1, true);
+    const String branch = ClassicDialogName(L, 2);
+    lua_settop(L, 0);
+    DialogBranchInstance* active = instance != nullptr ? instance->GetActiveBranchInstance() : nullptr;
+    if (branch.empty() || active == nullptr)
+        return ClassicDialogPushBool(L, false);
+    active->SetPendingBranch(branch);
+    return ClassicDialogPushBool(L, true);
+}
+
+// The dialog UI's hook setters. The new-choice, dialog-begin and dialog-end hooks keep one
+// function (an empty name removes it); the others add one each call. A name that holds no
+// function is a script error and changes nothing.
 template <DialogUI::Hook kHook>
 int luaDialogUISetHook(lua_State* L) {
     const String name = ClassicDialogName(L, 1);
     lua_settop(L, 0);
+    const bool single = kHook == DialogUI::eNewChoice || kHook == DialogUI::eDlgBegin || kHook == DialogUI::eDlgEnd;
+    if (name.empty()) {
+        if (single)
+            DialogUI::Get().GetHookCallbacks(kHook).Clear();
+        return 0;
+    }
+    if (!ScriptManager::IsGlobalFunction(name)) {
+        ScriptManager::Report("ScriptError", "A dialog UI callback: %s is no function\n", name.c_str());
+        return 0;
+    }
     DialogUI::Get().SetHookFunction(kHook, name);
+    return 0;
+}
+
+// DialogUISetDlgTestCallback(name): kept, never called by the engine.
+int luaDialogUISetDlgTestCallback(lua_State* L) {
+    const String name = ClassicDialogName(L, 1);
+    lua_settop(L, 0);
+    if (!name.empty() && !ScriptManager::IsGlobalFunction(name))
+        ScriptManager::Report("ScriptOutput", "DialogUISetDlgTestCallback: %s is no function\n", name.c_str());
+    DialogUI::Get().SetDlgTestCallback(name);
     return 0;
 }
 
@@ -79,8 +210,7 @@ int luaDialogSelectChoice(lua_State* L) {
     const bool valid = instance != nullptr && index >= 1 && index <= instance->GetNumChoices();
     if (valid)
         instance->SelectChoice(index - 1);
-    lua_pushboolean(L, valid);
-    return 1;
+    return ClassicDialogPushBool(L, valid);
 }
 
 // DialogGetNumChoices(id) -> number (-1 without an instance)
@@ -111,22 +241,181 @@ int luaDialogIsRunning(lua_State* L) {
     const int32_t id = ClassicDialogID(L, 1);
     lua_settop(L, 0);
     DialogManager& manager = DialogManager::Get();
-    lua_pushboolean(L, any ? manager.IsAnyRunning() : manager.GetDialogInstance(id) != nullptr);
+    return ClassicDialogPushBool(L, any ? manager.IsAnyRunning() : manager.GetDialogInstance(id) != nullptr);
+}
+
+// DialogGetCurrentID() -> number or nil
+int luaDialogGetCurrentID(lua_State* L) {
+    lua_settop(L, 0);
+    const int32_t id = DialogManager::Get().GetActiveID();
+    if (id == -1)
+        lua_pushnil(L);
+    else
+        lua_pushinteger(L, id);
     return 1;
 }
+
+// DialogLineIsRunning() -> bool
+int luaDialogLineIsRunning(lua_State* L) {
+    lua_settop(L, 0);
+    DialogManager& manager = DialogManager::Get();
+    DialogInstance* current = manager.GetActiveInstance();
+    if (current == nullptr)
+        return ClassicDialogPushBool(L, manager.IsAnyRunning());
+    return ClassicDialogPushBool(L, current->GetCurrentItemInstance() != nullptr || manager.CountSoloItemInstances() > 0);
+}
+
+// TimedTextUseCreateChores(on): timed texts made from then on play a generated chore.
+int luaTimedTextUseCreateChores(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    TimedText::UseCreateChores(on);
+    return 0;
+}
+
+// DialogGetCurPlaybackController([id]) -> controller or nil: the current item's, else the
+// timed text's of that dialog; the current dialog without exactly one id (or with -1).
+int luaDialogGetCurPlaybackController(lua_State* L) {
+    int32_t id = lua_gettop(L) == 1 ? ClassicDialogID(L, 1) : -1;
+    lua_settop(L, 0);
+    DialogManager& manager = DialogManager::Get();
+    if (id == -1)
+        id = manager.GetActiveID();
+    DialogInstance* instance = manager.GetDialogInstance(id);
+    if (instance == nullptr)
+        return ClassicDialogPushController(L, nullptr);
+    DialogItemInstance* item = ClassicDialogCurrentItem(instance);
+    PlaybackController* controller = item != nullptr ? item->GetController() : nullptr;
+    if (controller == nullptr)
+        if (TimedText* text = DialogUI::Get().FindTimedText(id))
+            controller = text->GetController() != nullptr ? text->GetController() : text->GetChoreController();
+    return ClassicDialogPushController(L, controller);
+}
+
+// DialogGetPlaybackController(id) -> controller or nil (the current dialog when the id names
+// nothing)
+int luaDialogGetPlaybackController(lua_State* L) {
+    DialogManager& manager = DialogManager::Get();
+    DialogInstance* instance = manager.GetDialogInstance(ClassicDialogID(L, 1));
+    lua_settop(L, 0);
+    if (instance == nullptr)
+        instance = manager.GetActiveInstance();
+    DialogItemInstance* item = ClassicDialogCurrentItem(instance);
+    return ClassicDialogPushController(L, item != nullptr ? item->GetController() : nullptr);
+}
+
+// DialogGetInstanceActiveDlgName(id) -> string
+int luaDialogGetInstanceActiveDlgName(lua_State* L) {
+    DialogInstance* instance = DialogManager::Get().GetDialogInstance(ClassicDialogID(L, 1));
+    lua_settop(L, 0);
+    lua_pushstring(L, instance != nullptr ? instance->GetActiveDialogName().c_str() : "");
+    return 1;
+}
+
+// DialogIsSoloItemRunning(id) -> bool
+int luaDialogIsSoloItemRunning(lua_State* L) {
+    const int32_t id = ClassicDialogID(L, 1);
+    lua_settop(L, 0);
+    DialogManager& manager = DialogManager::Get();
+    DialogInstance* instance = manager.GetDialogInstance(id);
+    return ClassicDialogPushBool(
+        L, instance != nullptr && (instance->GetSoloItemInstance() != nullptr || manager.IsPendingSoloItem(id)));
+}
+
+// DialogIsSoloItemCutscene(id) -> bool
+int luaDialogIsSoloItemCutscene(lua_State* L) {
+    const int32_t id = ClassicDialogID(L, 1);
+    lua_settop(L, 0);
+    DialogManager& manager = DialogManager::Get();
+    if (manager.IsPendingSoloItem(id)) {
+        Ptr<DialogItem> item = manager.GetPendingSoloItem(id);
+        return ClassicDialogPushBool(L, item && item->mbCutscene);
+    }
+    DialogInstance* instance = manager.GetDialogInstance(id);
+    DialogItemInstance* solo = instance != nullptr ? instance->GetSoloItemInstance() : nullptr;
+    return ClassicDialogPushBool(L, solo != nullptr && solo->GetElement() && solo->GetElement()->mbCutscene);
+}
+
+// DialogClearRuntimeState(...) -> its arguments
+int luaDialogClearRuntimeState(lua_State* L) {
+    DialogManager::Get().ClearRuntimeState();
+    return lua_gettop(L);
+}
+
+// DialogAdvanceCurrentLine([id]): every running dialog's line without an id.
+int luaDialogAdvanceCurrentLine(lua_State* L) {
+    const bool all = lua_gettop(L) == 0;
+    const int32_t id = ClassicDialogID(L, 1);
+    lua_settop(L, 0);
+    if (all)
+        DialogManager::Get().AdvanceAllLines();
+    else
+        DialogManager::Get().AdvanceLine(id);
+    return 0;
+}
+
+// DialogItemExitsDialog(id) -> bool or nil; DialogExchangeExitsDialog(id) the same, nil too
+// when the item has no current exchange.
+int ClassicDialogExits(lua_State* L, bool needExchange) {
+    DialogItemInstance* item = ClassicDialogCurrentItem(DialogManager::Get().GetDialogInstance(ClassicDialogID(L, 1)));
+    lua_settop(L, 0);
+    const Ptr<DialogItem> element = item != nullptr ? item->GetElement() : Ptr<DialogItem>();
+    if (!element) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (needExchange) {
+        const int32_t index = item->GetCurrentExchangeIndex();
+        if (index < 0 || index >= element->mExchanges.GetSize()) {
+            lua_pushnil(L);
+            return 1;
+        }
+    }
+    return ClassicDialogPushBool(L, element->mExitTrigger == 2);
+}
+
+int luaDialogItemExitsDialog(lua_State* L) { return ClassicDialogExits(L, false); }
+int luaDialogExchangeExitsDialog(lua_State* L) { return ClassicDialogExits(L, true); }
 
 }  // namespace
 
 // In the order of the library's names.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRun", luaDialogRun);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRunAndWait", luaDialogRunAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogContinue", luaDialogContinue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogContinueAndWait", luaDialogContinueAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogWait", luaDialogWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogStop", luaDialogStop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogStopAll", luaDialogStopAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExists", luaDialogExists);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBranch", luaDialogSetBranch);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogJumpToBranch", luaDialogJumpToBranch);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetNewChoiceCallback", luaDialogUISetHook<DialogUI::eNewChoice>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgBeginCallback", luaDialogUISetHook<DialogUI::eDlgBegin>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgEndCallback", luaDialogUISetHook<DialogUI::eDlgEnd>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchBeginCallback",
+                   luaDialogUISetHook<DialogUI::eBranchBegin>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchEndCallback", luaDialogUISetHook<DialogUI::eBranchEnd>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemBeginCallback", luaDialogUISetHook<DialogUI::eItemBegin>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemEndCallback", luaDialogUISetHook<DialogUI::eItemEnd>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeBeginCallback",
                    luaDialogUISetHook<DialogUI::eExchangeBegin>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallback",
+                   luaDialogUISetHook<DialogUI::eExchangeEnd>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgTestCallback", luaDialogUISetDlgTestCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSelectChoice", luaDialogSelectChoice);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetNumChoices", luaDialogGetNumChoices);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceDispText", luaDialogGetChoiceDispText);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsRunning", luaDialogIsRunning);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetCurrentID", luaDialogGetCurrentID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogLineIsRunning", luaDialogLineIsRunning);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "TimedTextUseCreateChores", luaTimedTextUseCreateChores);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetCurPlaybackController", luaDialogGetCurPlaybackController);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetPlaybackController", luaDialogGetPlaybackController);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetInstanceActiveDlgName", luaDialogGetInstanceActiveDlgName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsSoloItemRunning", luaDialogIsSoloItemRunning);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsSoloItemCutscene", luaDialogIsSoloItemCutscene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogClearRuntimeState", luaDialogClearRuntimeState);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogAdvanceCurrentLine", luaDialogAdvanceCurrentLine);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogItemExitsDialog", luaDialogItemExitsDialog);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExchangeExitsDialog", luaDialogExchangeExitsDialog);

@@ -1,10 +1,12 @@
 // The classic dialog script functions: a dialog run and waited on from a script thread, its
 // begin, choices and end through the dialog UI's script callbacks, a choice picked from the
 // script, the thread resumed at the thread pass after the dialog ended (never inside the
-// manager's update), and the answers for ids that name nothing.
+// manager's update), the answers for ids that name nothing, are pending or run, waits resumed
+// at the end or dropped with their thread, and the hook setters' replace-or-add rules.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialog/classic/DialogResource.h"
 #include "dialog/manager/DialogManager.h"
@@ -14,6 +16,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_classic_dialog_functions_test {
 
@@ -47,6 +50,15 @@ protected:
             item->mUID = uid++;
             item->mExitTrigger = std::string(name) == "leave" ? 1 : 0;
         }
+        // A solo item "wave", a cutscene speaking record 1.
+        Ptr<DialogItem> wave;
+        resource->mSoloItems.AddElement(resource->CreateResItem(&wave, String("wave")));
+        wave->mUID = uid++;
+        wave->mbCutscene = true;
+        Ptr<DialogExchange> exchange;
+        wave->mExchanges.AddElement(resource->CreateResExchange(&exchange));
+        exchange->mUID = uid++;
+        exchange->AddNewLine()->mLangResProxy.mLangID = 1;
         mhResource = Handle<DialogResource>(HandleObjectCache::Get()->AddGeneratedObject(
             resource, GetTypeDescription<DialogResource>(), Symbol("harbour.dlg"), false));
     }
@@ -110,6 +122,111 @@ TEST_F(ScriptClassicDialogBindings, IdsNamingNothingAndRefusedRunsAnswerTheirEmp
     EXPECT_EQ(RunChunk(("return DialogIsRunning(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk(("return DialogStop(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk(("return DialogIsRunning(" + id + ")").c_str()), "false");
+}
+
+struct ClassicChunkCase {
+    const char* chunk;
+    const char* result;
+};
+
+void ExpectChunks(const std::vector<ClassicChunkCase>& cases) {
+    for (const ClassicChunkCase& c : cases)
+        EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+}
+
+TEST_F(ScriptClassicDialogBindings, RunAndControlAnswerForUnknownPendingAndRunningIds) {
+    // Nothing runs; id 7 names nothing; missing and wrong-typed arguments give empty results.
+    ExpectChunks({
+        {"return DialogContinue(7, 'Quay')", "false"},
+        {"return DialogExists('harbour.dlg', 'quay')", "true"},
+        {"return DialogExists('harbour.dlg', 'wave', true)", "true"},
+        {"return DialogExists('harbour.dlg', 'nothing')", "false"},
+        {"return DialogExists('missing.dlg', 'Quay')", "false"},
+        {"return DialogExists()", "false"},
+        {"return DialogJumpToBranch(nil, 'START')", "false"},
+        {"return DialogJumpToBranch(7, 'START')", "false"},
+        {"return DialogGetCurrentID()", "nil"},
+        {"return DialogLineIsRunning()", "false"},
+        {"return DialogIsSoloItemRunning(7)", "false"},
+        {"return DialogIsSoloItemCutscene({})", "false"},
+        {"return DialogGetInstanceActiveDlgName(7)", ""},
+        {"return DialogGetCurPlaybackController()", "nil"},
+        {"return DialogGetPlaybackController(7)", "nil"},
+        {"return DialogItemExitsDialog(7)", "nil"},
+        {"return DialogExchangeExitsDialog('x')", "nil"},
+        {"return DialogIsRunning(nil)", "false"},
+        {"return select('#', DialogWait(7))", "0"},
+        {"local a, b = DialogClearRuntimeState('a', 1) return a .. b", "a1"},
+        {"DialogSetBranch() DialogStopAll() DialogAdvanceCurrentLine() return 'ok'", "ok"},
+    });
+    // A dialog run is pending until the next update; a solo item runs beside it.
+    RunChunk("begins = 0 function Begin(id) begins = begins + 1 end DialogUISetDlgBeginCallback('Begin') "
+             "quay = DialogRun('harbour.dlg', 'Quay') wave = DialogRun('harbour.dlg', 'wave')");
+    ExpectChunks({
+        {"return DialogContinue(quay, 'Quay')", "false"},
+        {"return DialogIsRunning(quay)", "true"},
+        {"return DialogGetInstanceActiveDlgName(quay)", ""},
+        {"return DialogGetCurrentID()", "nil"},
+        {"return DialogIsSoloItemRunning(wave)", "true"},
+        {"return DialogIsSoloItemCutscene(wave)", "true"},
+        {"return DialogIsSoloItemRunning(quay)", "false"},
+    });
+    DialogManager::Get().Update();
+    ExpectChunks({
+        {"return DialogGetCurrentID() == quay", "true"},
+        {"return begins", "2"},
+        {"return DialogGetInstanceActiveDlgName(quay)", "Quay"},
+        {"return DialogContinue(quay, 'QUAY')", "true"},
+        {"return DialogJumpToBranch(nil, '')", "false"},
+        {"return DialogJumpToBranch(nil, 'START')", "true"},
+        {"return DialogIsRunning(wave)", "true"},
+        {"return DialogItemExitsDialog(quay)", "nil"},  // choices wait: no current item
+    });
+    DialogManager::Get().Update();
+    EXPECT_EQ(RunChunk("return begins"), "2") << "the same active dialog: no new begin";
+    // Another dialog run stops the current one at once.
+    RunChunk("again = DialogRun('harbour.dlg', 'Quay')");
+    EXPECT_EQ(RunChunk("return DialogGetInstanceActiveDlgName(quay)"), "");
+}
+
+TEST_F(ScriptClassicDialogBindings, WaitsResumeAtTheEndAndAreAbandonedWithTheirThread) {
+    lua_State* L = ScriptManager::GetState();
+    RunChunk("id = DialogRun('harbour.dlg', 'Quay') "
+             "waited = ThreadStart(function() DialogWait(id) waited_done = true end)");  // pending: it waits
+    DialogManager::Get().Update();
+    RunChunk("killed = ThreadStart(function() DialogContinueAndWait(id, 'Quay') killed_done = true end)");
+    EXPECT_EQ(RunChunk("return killed_done"), "nil");
+    RunChunk("ThreadKill(killed)");
+    EXPECT_EQ(RunChunk("return waited_done"), "nil");
+    RunChunk("DialogStop(id)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return waited_done"), "true");
+    EXPECT_EQ(RunChunk("return killed_done"), "nil");
+    // Outside a script thread a wait is a script error and returns.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return select('#', DialogRunAndWait('harbour.dlg', 'wave'))"), "0");
+    EXPECT_TRUE(console.Contains("outside a script thread"));
+}
+
+TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithoutAFunction) {
+    RunChunk("log = '' "
+             "function Begin(id) log = log .. 'begin; ' end "
+             "function Item(id) log = log .. 'item; ' end "
+             "function Finish(id) log = log .. 'end; ' end "
+             "function Choose(id) DialogSelectChoice(id, 1) end "
+             "DialogUISetDlgBeginCallback('Begin') DialogUISetDlgBeginCallback('Begin') "
+             "DialogUISetItemBeginCallback('Item') DialogUISetItemBeginCallback('Item') "
+             "DialogUISetDlgEndCallback('Finish') DialogUISetDlgEndCallback('') "
+             "DialogUISetNewChoiceCallback('Choose')");
+    {
+        ConsoleCapture console;
+        RunChunk("not_a_function = 3 DialogUISetDlgBeginCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
+        EXPECT_TRUE(console.Contains("not_a_function is no function"));
+        EXPECT_TRUE(console.Contains("nothing is no function"));
+    }
+    RunChunk("DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
+    EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
 }
 
 }  // namespace script_classic_dialog_functions_test
