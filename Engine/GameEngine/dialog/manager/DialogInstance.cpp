@@ -193,12 +193,12 @@ int32_t DialogInstance::GetNumChoices() const {
     return branch != nullptr ? branch->GetNumChoices() : 0;
 }
 
-String DialogInstance::GetChoiceDispText(int32_t index) const {
+String DialogInstance::GetChoiceDispText(int32_t index, bool strip) const {
     DialogBranchInstance* branch = GetActiveBranchInstance();
     if (branch == nullptr)
         return String();
     String text = branch->GetChoiceDispText(index);
-    return DlgStripMarkup(text);
+    return strip ? DlgStripMarkup(text) : text;
 }
 
 String DialogInstance::GetChoiceFirstLine(int32_t index) const {

@@ -67,8 +67,8 @@ public:
 
     // ---- Choices of the active branch (0-based) ----
     int32_t GetNumChoices() const;
-    // The display text with its markup taken out.
-    String GetChoiceDispText(int32_t index) const;
+    // The display text, with its markup taken out unless `strip` is false.
+    String GetChoiceDispText(int32_t index, bool strip = true) const;
     String GetChoiceFirstLine(int32_t index) const;
     String GetChoiceName(int32_t index) const;
     String GetChoiceUserdata(int32_t index) const;

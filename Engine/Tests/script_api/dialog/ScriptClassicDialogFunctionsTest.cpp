@@ -5,12 +5,15 @@
 // at the end or dropped with their thread, and the hook setters' replace-or-add rules.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "animation/chores/Chore.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/manager/DialogManager.h"
 #include "dialog/play/DialogUI.h"
+#include "dialog/play/TimedText.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -50,15 +53,24 @@ protected:
             item->mUID = uid++;
             item->mExitTrigger = std::string(name) == "leave" ? 1 : 0;
         }
-        // A solo item "wave", a cutscene speaking record 1.
+        // A solo item "wave", a cutscene: three exchanges, the first two with the chore
+        // "wave.chore", the third without; the first speaks record 1. A text "sign".
         Ptr<DialogItem> wave;
         resource->mSoloItems.AddElement(resource->CreateResItem(&wave, String("wave")));
         wave->mUID = uid++;
         wave->mbCutscene = true;
-        Ptr<DialogExchange> exchange;
-        wave->mExchanges.AddElement(resource->CreateResExchange(&exchange));
-        exchange->mUID = uid++;
-        exchange->AddNewLine()->mLangResProxy.mLangID = 1;
+        HandleObjectCache::Get()->AddGeneratedObject(new Chore(), GetTypeDescription<Chore>(), Symbol("wave.chore"), false);
+        for (int i = 0; i < 3; ++i) {
+            Ptr<DialogExchange> exchange;
+            wave->mExchanges.AddElement(resource->CreateResExchange(&exchange));
+            exchange->mUID = 100 + i;
+            if (i < 2)
+                exchange->mhChore.SetObject(Symbol("wave.chore"));
+            if (i == 0)
+                exchange->AddNewLine()->mLangResProxy.mLangID = 1;
+        }
+        Ptr<DialogText> sign;
+        resource->mTexts.AddElement(resource->CreateResText(&sign, String("sign")));
         mhResource = Handle<DialogResource>(HandleObjectCache::Get()->AddGeneratedObject(
             resource, GetTypeDescription<DialogResource>(), Symbol("harbour.dlg"), false));
     }
@@ -227,6 +239,67 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithout
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
     EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
+}
+
+TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFromLua) {
+    RunChunk("quay = DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();
+    auto names = [](const char* call) {
+        return std::string("local t = ") + call + " if t == nil then return 'nil' end return table.concat(t, ',')";
+    };
+    ExpectChunks({
+        {"return DialogGetNumChoices(quay)", "2"},
+        {"return DialogGetChoiceName(quay, 0)", ""},
+        {"return DialogGetChoiceName(quay, 3)", ""},
+        {"return DialogGetChoiceName(quay, 1)", "stay"},
+        {"return DialogGetChoiceUserdata(quay, 0)", "nil"},
+        {"return DialogGetChoiceTexture(quay, 1)", "nil"},
+        {"return DialogGetChoiceFirstLine(7, 1)", ""},
+        {"return DialogSelectChoice(quay, 0)", "false"},
+        {"return #DialogGetSoloItemNotes('harbour.dlg', 'wave')", "0"},
+        {"return DialogGetSoloItemNotes('harbour.dlg', 'nothing')", "nil"},
+        {"return DialogGetSoloItemNumExchanges('harbour.dlg', 'WAVE')", "3"},
+        {"return DialogGetSoloItemNumExchanges('missing.dlg', 'wave')", "nil"},
+        {"return DialogGetSoloItemUserdata('harbour.dlg', 'nothing')", "nil"},
+        {"return DialogGetSoloItemChore(quay)", "nil"},
+        {"return DialogGetText('harbour.dlg', 'nothing')", ""},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 100)", "1"},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 1)", "nil"},  // the dialog's uid
+        {"return DialogExchangeGetChore('harbour.dlg', 100) ~= nil", "true"},
+        {"return DialogExchangeGetChore('harbour.dlg', 102)", "nil"},
+        {names("DialogGetAllNames('harbour.dlg')").c_str(), "Quay,wave,sign"},
+        {names("DialogGetAllNames('harbour.dlg', 'SOLO')").c_str(), "wave"},
+        {names("DialogGetAllNames('harbour.dlg', 'boats')").c_str(), ""},
+        {names("DialogGetAllNames('harbour.dlg', 'solo', 3)").c_str(), "Quay,wave,sign"},
+        {names("DialogGetAllNames('missing.dlg')").c_str(), "nil"},
+        {names("DialogGetMissingChores('harbour.dlg')").c_str(), "FILE: harbour.dlg\t SOLO ITEM: wave\t EXCHANGE NUMBER: 3"},
+        {"return select('#', DialogGetMissingChores('missing.dlg'))", "0"},
+        {"return select('#', DialogSanityCheck(1, 2))", "0"},
+        {"return DialogSetBGChoreBehaviorVersion2('kept')", "kept"},
+        {"return select('#', TimedTextUseCreateChores())", "0"},
+    });
+    EXPECT_NE(DialogManager::Get().GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2, 0);
+    EXPECT_TRUE(TimedText::UsesChores());
+    TimedText::UseCreateChores(false);
+    struct Remap {
+        const char* chunk;
+        std::map<std::string, std::string> remap;
+    };
+    const Remap remaps[] = {{"DialogSetChoreAgentRemap('first', 'second', 'first', 'third')", {{"first", "third"}}},
+                            {"DialogSetChoreAgentRemap('a', 'b', 'c')", {}},
+                            {"DialogSetChoreAgentRemap('a', 'b')", {{"a", "b"}}},
+                            {"DialogSetChoreAgentRemap()", {}}};
+    for (const Remap& r : remaps) {
+        RunChunk(r.chunk);
+        std::map<std::string, std::string> got;
+        for (const auto& [from, to] : *DialogManager::Get().GetChoreAgentRemap())
+            got[from.c_str()] = to.c_str();
+        EXPECT_EQ(got, r.remap) << r.chunk;
+    }
+    // A solo item run gives its current exchange's chore.
+    RunChunk("wave = DialogRun('harbour.dlg', 'wave')");
+    DialogManager::Get().Update();
+    EXPECT_EQ(RunChunk("return DialogGetSoloItemChore(wave) ~= nil"), "true");
 }
 
 }  // namespace script_classic_dialog_functions_test
