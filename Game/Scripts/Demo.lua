@@ -1363,13 +1363,14 @@ local function CrossFadeStyleIdles()
 end
 
 -- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
--- off): demo_quay.dlg's dialog "Quay" runs with DialogRunAndWait. The UI hooks print the
--- dialog's begin and end and each exchange's begin, the subtitle callbacks each timed-text line
--- with its dialog's id, the choice hook the choices (markup stripped) and picks one by its text:
--- the gulls first (a jump to the branch "Gulls"), then the goodbye, which leaves the dialog
--- through the branch's exit item.
+-- off): the stage lists demo_quay.dlg's dialogs and solo items, starts the solo item
+-- "Farewell" beside the dialog "Quay" and runs that with DialogRunAndWait. The UI hooks print
+-- each run's begin and end and each exchange's begin, the subtitle callbacks each timed-text
+-- line with its run's id, the choice hook the choices without and with director's comments
+-- and picks one by its item's name: the gulls first (a jump to the branch "Gulls"), then the
+-- goodbye, which leaves the dialog through the branch's exit item.
 local gClassicLines = {}
-local gClassicPicks = { "Ask about the gulls", "Say goodbye" }
+local gClassicPicks = { "Gulls", "Goodbye" }
 function DemoOnClassicDialogBegin(id) Say("classic dialog " .. id .. " begins") end
 function DemoOnClassicDialogEnd(id) Say("classic dialog " .. id .. " ends") end
 function DemoOnClassicExchangeBegin(id) Say("classic exchange begins in dialog " .. id) end
@@ -1378,16 +1379,21 @@ function DemoOnClassicSubtitle(subtitle)
     gClassicLines[#gClassicLines + 1] = text
     Say("classic line of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. ": " .. text)
 end
-function DemoOnClassicChoices(id)
-    local count = DialogGetNumChoices(id)
+local function ClassicChoiceTexts(id)
     local texts = {}
-    for index = 1, count do
+    for index = 1, DialogGetNumChoices(id) do
         texts[index] = DialogGetChoiceDispText(id, index)
     end
-    Say("classic choices in dialog " .. id .. ": " .. table.concat(texts, " / "))
+    return table.concat(texts, " / ")
+end
+function DemoOnClassicChoices(id)
+    Say("classic choices in dialog " .. id .. ": " .. ClassicChoiceTexts(id))
+    PropertySet(GetPreferences(), "Strip director's comments", false)
+    Say("classic choices with director's comments: " .. ClassicChoiceTexts(id))
+    PropertySet(GetPreferences(), "Strip director's comments", true)
     local wanted = table.remove(gClassicPicks, 1)
-    for index = 1, count do
-        if texts[index] == wanted then
+    for index = 1, DialogGetNumChoices(id) do
+        if DialogGetChoiceName(id, index) == wanted then
             assert(DialogSelectChoice(id, index), "choice " .. index .. " was not taken")
             Say("classic choice picked: " .. wanted)
             return
@@ -1397,14 +1403,19 @@ function DemoOnClassicChoices(id)
 end
 local function RunClassicDialog()
     LanguageSetDatabase("English")
+    PropertyCreate(GetPreferences(), "Strip director's comments", "bool", true)
+    Say("classic dialogs of demo_quay.dlg: " .. table.concat(DialogGetAllNames("demo_quay.dlg", "interactive"), " ") ..
+        "; solo items: " .. table.concat(DialogGetAllNames("demo_quay.dlg", "solo"), " "))
     DialogUISetDlgBeginCallback("DemoOnClassicDialogBegin")
     DialogUISetDlgEndCallback("DemoOnClassicDialogEnd")
     DialogUISetExchangeBeginCallback("DemoOnClassicExchangeBegin")
     DialogUISetNewChoiceCallback("DemoOnClassicChoices")
     SubtitleSetCreateCallback("DemoOnClassicSubtitle")
+    local solo = DialogRun("demo_quay.dlg", "Farewell")
+    assert(DialogIsSoloItemRunning(solo), "the solo item is not waiting to start")
     DialogRunAndWait("demo_quay.dlg", "Quay")
     SubtitleSetCreateCallback(nil)
-    assert(not DialogIsRunning(), "the classic dialog still runs")
+    assert(not DialogIsRunning(), "a classic dialog still runs")
     assert(#gClassicPicks == 0, "choices left unpicked: " .. table.concat(gClassicPicks, ", "))
     Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
 end

@@ -18,6 +18,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/text/DialogMarkup.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "dialog/classic/DialogLine.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

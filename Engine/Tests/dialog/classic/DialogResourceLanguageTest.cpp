@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
