@@ -141,14 +141,14 @@ struct ClassicChunkCase {
     const char* result;
 };
 
-void ExpectChunks(const std::vector<ClassicChunkCase>& cases) {
+void ExpectClassicChunks(const std::vector<ClassicChunkCase>& cases) {
     for (const ClassicChunkCase& c : cases)
         EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
 }
 
 TEST_F(ScriptClassicDialogBindings, RunAndControlAnswerForUnknownPendingAndRunningIds) {
     // Nothing runs; id 7 names nothing; missing and wrong-typed arguments give empty results.
-    ExpectChunks({
+    ExpectClassicChunks({
         {"return DialogContinue(7, 'Quay')", "false"},
         {"return DialogExists('harbour.dlg', 'quay')", "true"},
         {"return DialogExists('harbour.dlg', 'wave', true)", "true"},
@@ -174,7 +174,7 @@ TEST_F(ScriptClassicDialogBindings, RunAndControlAnswerForUnknownPendingAndRunni
     // A dialog run is pending until the next update; a solo item runs beside it.
     RunChunk("begins = 0 function Begin(id) begins = begins + 1 end DialogUISetDlgBeginCallback('Begin') "
              "quay = DialogRun('harbour.dlg', 'Quay') wave = DialogRun('harbour.dlg', 'wave')");
-    ExpectChunks({
+    ExpectClassicChunks({
         {"return DialogContinue(quay, 'Quay')", "false"},
         {"return DialogIsRunning(quay)", "true"},
         {"return DialogGetInstanceActiveDlgName(quay)", ""},
@@ -184,7 +184,7 @@ TEST_F(ScriptClassicDialogBindings, RunAndControlAnswerForUnknownPendingAndRunni
         {"return DialogIsSoloItemRunning(quay)", "false"},
     });
     DialogManager::Get().Update();
-    ExpectChunks({
+    ExpectClassicChunks({
         {"return DialogGetCurrentID() == quay", "true"},
         {"return begins", "2"},
         {"return DialogGetInstanceActiveDlgName(quay)", "Quay"},
@@ -247,7 +247,7 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
     auto names = [](const char* call) {
         return std::string("local t = ") + call + " if t == nil then return 'nil' end return table.concat(t, ',')";
     };
-    ExpectChunks({
+    ExpectClassicChunks({
         {"return DialogGetNumChoices(quay)", "2"},
         {"return DialogGetChoiceName(quay, 0)", ""},
         {"return DialogGetChoiceName(quay, 3)", ""},
