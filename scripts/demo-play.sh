@@ -3,6 +3,8 @@
 # the console lines that mark each stage in order, the save file in the user's folder, no
 # script error and exit code 0. It draws on the Vulkan device, offscreen (no display). Then
 # plays it without a Vulkan driver: one console line says so and the headless device draws.
+# Then plays it with the classic dialog system (a second project archive beside the demo's)
+# through its classic dialog stage.
 # Last, checks that a game whose boot script fails ends with a "ScriptError" line and a
 # non-zero exit code. The user folders (HOME, XDG) and the
 # instance lock live in a temporary folder.
@@ -242,6 +244,60 @@ grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the head
 ! grep -qE "^(ALSA lib|AL lib)" "$work/out" "$work/err" || fail "OpenAL Soft's or ALSA's own messages reached the console"
 # Console lines name the resources the engine knows by name, not by their numbers.
 ! grep -qE "(Failed to load|Unloading) [0-9]{6,}" "$work/out" "$work/err" || fail "a resource was named by its number"
+
+# The classic dialog system: the demo again with a second project archive beside its own
+# (Game/Classic: at a higher priority, a project script that leaves the graph system off and a
+# "dialog_system_info.prop" naming the classic system), where the boot runs the classic stage.
+classic_src="$(dirname "${BASH_SOURCE[0]}")/../Game/Classic"
+rm -rf "$work/Demo" "$XDG_DATA_HOME" "$work/classic"
+cp -r "$demo" "$work/Demo"
+mkdir -p "$work/classic"
+"$encipher" "$classic_src/_resources_DemoClassic.lua" "$work/Demo/_resources_DemoClassic.lua" || fail "no classic description"
+"$encipher" "$classic_src/_project.lua" "$work/classic/_project.lua" || fail "no classic project script"
+"$buildgamedata" "$work/Demo/DemoClassic.kvarch" "$work/classic/_project.lua" "$classic_src/dialog_system_info.prop.txt" ||
+  fail "the classic archive could not be built"
+timeout 120 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"
+[ "$status" -eq 0 ] || fail "Playhost with classic dialogs exited with $status"
+! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with classic dialogs"
+expected_classic=(
+  "Demo: resources described"
+  "Demo: project script ran, classic dialogs"
+  "Demo: boot with classic dialogs"
+  "Demo: classic dialogs of demo_quay.dlg: Quay; solo items: Farewell"
+  "Demo: classic dialog 2 begins"
+  "Demo: classic exchange begins in dialog 2"
+  "Demo: classic dialog 1 begins"
+  "Demo: classic exchange begins in dialog 1"
+  "Demo: classic line of dialog 2: Morning! The ferry is late again."
+  "Demo: classic line of dialog 1: Safe travels."
+  "Demo: classic dialog 1 ends"
+  "Demo: classic choices in dialog 2: Ask about the gulls / Ask about the ferry"
+  "Demo: classic choices with director's comments: Ask about the gulls [curious] / Ask about the {frown}ferry"
+  "Demo: classic exchange begins in dialog 2"
+  "Demo: classic choice picked: Gulls"
+  "Demo: classic line of dialog 2: What about the gulls?"
+  "Demo: classic exchange begins in dialog 2"
+  "Demo: classic line of dialog 2: Mind the gulls."
+  "Demo: classic choices in dialog 2: Say goodbye"
+  "Demo: classic choices with director's comments: Say goodbye [waves]"
+  "Demo: classic exchange begins in dialog 2"
+  "Demo: classic choice picked: Goodbye"
+  "Demo: classic line of dialog 2: Goodbye!"
+  "Demo: classic exchange begins in dialog 2"
+  "Demo: classic line of dialog 2: Safe travels."
+  "Demo: classic dialog 2 ends"
+  "Demo: classic dialog: 6 lines, the last Safe travels."
+  "Demo: every stage passed"
+  "Demo: quitting"
+  "Demo: shutdown callback ran"
+)
+actual="$(grep -E '^Demo: ' "$work/out")"
+if [ "$actual" != "$(printf '%s\n' "${expected_classic[@]}")" ]; then
+  diff <(printf '%s\n' "${expected_classic[@]}") <(echo "$actual")
+  fail "the classic dialog run's lines are out of order or missing"
+fi
 
 # A boot script that raises: reported as a script error, and the program exits non-zero.
 broken="$work/Broken"

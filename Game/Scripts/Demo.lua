@@ -1478,6 +1478,64 @@ local function CrossFadeStyleIdles()
     Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
 end
 
+-- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
+-- off): the stage lists demo_quay.dlg's dialogs and solo items, starts the solo item
+-- "Farewell" beside the dialog "Quay" and runs that with DialogRunAndWait. The UI hooks print
+-- each run's begin and end and each exchange's begin, the subtitle callbacks each timed-text
+-- line with its run's id, the choice hook the choices without and with director's comments
+-- and picks one by its item's name: the gulls first (a jump to the branch "Gulls"), then the
+-- goodbye, which leaves the dialog through the branch's exit item.
+local gClassicLines = {}
+local gClassicPicks = { "Gulls", "Goodbye" }
+function DemoOnClassicDialogBegin(id) Say("classic dialog " .. id .. " begins") end
+function DemoOnClassicDialogEnd(id) Say("classic dialog " .. id .. " ends") end
+function DemoOnClassicExchangeBegin(id) Say("classic exchange begins in dialog " .. id) end
+function DemoOnClassicSubtitle(subtitle)
+    local text = SubtitleGetText(subtitle)
+    gClassicLines[#gClassicLines + 1] = text
+    Say("classic line of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. ": " .. text)
+end
+local function ClassicChoiceTexts(id)
+    local texts = {}
+    for index = 1, DialogGetNumChoices(id) do
+        texts[index] = DialogGetChoiceDispText(id, index)
+    end
+    return table.concat(texts, " / ")
+end
+function DemoOnClassicChoices(id)
+    Say("classic choices in dialog " .. id .. ": " .. ClassicChoiceTexts(id))
+    PropertySet(GetPreferences(), "Strip director's comments", false)
+    Say("classic choices with director's comments: " .. ClassicChoiceTexts(id))
+    PropertySet(GetPreferences(), "Strip director's comments", true)
+    local wanted = table.remove(gClassicPicks, 1)
+    for index = 1, DialogGetNumChoices(id) do
+        if DialogGetChoiceName(id, index) == wanted then
+            assert(DialogSelectChoice(id, index), "choice " .. index .. " was not taken")
+            Say("classic choice picked: " .. wanted)
+            return
+        end
+    end
+    error("no choice " .. tostring(wanted))
+end
+local function RunClassicDialog()
+    LanguageSetDatabase("English")
+    PropertyCreate(GetPreferences(), "Strip director's comments", "bool", true)
+    Say("classic dialogs of demo_quay.dlg: " .. table.concat(DialogGetAllNames("demo_quay.dlg", "interactive"), " ") ..
+        "; solo items: " .. table.concat(DialogGetAllNames("demo_quay.dlg", "solo"), " "))
+    DialogUISetDlgBeginCallback("DemoOnClassicDialogBegin")
+    DialogUISetDlgEndCallback("DemoOnClassicDialogEnd")
+    DialogUISetExchangeBeginCallback("DemoOnClassicExchangeBegin")
+    DialogUISetNewChoiceCallback("DemoOnClassicChoices")
+    SubtitleSetCreateCallback("DemoOnClassicSubtitle")
+    local solo = DialogRun("demo_quay.dlg", "Farewell")
+    assert(DialogIsSoloItemRunning(solo), "the solo item is not waiting to start")
+    DialogRunAndWait("demo_quay.dlg", "Quay")
+    SubtitleSetCreateCallback(nil)
+    assert(not DialogIsRunning(), "a classic dialog still runs")
+    assert(#gClassicPicks == 0, "choices left unpicked: " .. table.concat(gClassicPicks, ", "))
+    Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -1500,6 +1558,11 @@ local function RunStages(stages, quitAfter)
 end
 
 function Demo.Boot()
+    if not DlgIs20SystemEnabled() then
+        Say("boot with classic dialogs")
+        RunStages({ { "classic dialog", RunClassicDialog } }, true)
+        return
+    end
     local ok, phase = pcall(function() return State().Phase end)
     if ok and phase == "changed" then
         error("ScriptError: the load of " .. kSaveName .. " did not restore the saved state")

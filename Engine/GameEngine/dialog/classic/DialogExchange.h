@@ -6,11 +6,15 @@
 // Stored layout: Baseclass_DialogBase, mElems (an int32 count, then per element mID and mType,
 // int32 each, in blocks), mBranchLink, mEnterScript, mExitScript (String), mDispTextProxy,
 // mExitTrigger (int32), mhChore (Handle<Chore>), mNotes (NoteCollection).
+#include <vector>
+
 #include "dialog/classic/DialogBase.h"
 #include "dialog/notes/NoteCollection.h"
 #include "voice/language/LanguageResourceProxy.h"
 
 class DialogLine;
+class Chore;
+class StyleGuideRef;
 
 class DialogExchange : public DialogBase {
 public:
@@ -65,7 +69,30 @@ public:
     // The line ids of the line elements, in element order.
     void CollectLineIDs(DArray<int>& out) const;
 
+    // ---- Chore generation (DialogExchangeChore.cpp) --------------------------------------
+    // A spoken line taken into the generated chore: the chore agent that speaks it, the
+    // style-guide reference of its speaker (null when none loads) and its language record.
+    struct LineInfo {
+        String mAgentName;
+        StyleGuideRef* mpStyleGuideRef = nullptr;
+        LanguageResourceProxy* mpProxy = nullptr;
+    };
+    // Rebuilds mhChore from the lines: emptied, then one agent per speaker (through the actor
+    // mapping; action actors' lines are left out) holding its lines' language records one
+    // after the other, spaced by the pause commands of their texts (a pause at a line's start,
+    // with its "pausetime" or "Acting-Command Pause Default Length", else a random 0.25-0.35 s
+    // between lines), each agent bound to its speaker; saved when it holds a line. Style
+    // guides come from `styleGuides` by speaker, else from the game's agent map, else the
+    // speaker's own ".style". False, with nothing changed, when the chore does not load.
+    bool GenerateChore(const Ptr<DialogExchange>& unused, Map<String, StyleGuideRef>* styleGuides);
+    static bool LineInfoListHasAgent(const String& name, const std::vector<LineInfo>& infos);
+
 private:
+    // The generation's steps: line agents' bindings and language records taken off, the
+    // records placed on their agents in line order, the agents bound to their speakers.
+    static void ClearLineAgents(Chore& chore, const std::vector<LineInfo>& infos);
+    static void PlaceLines(Chore& chore, const std::vector<LineInfo>& infos);
+    static void BindLineActors(Chore& chore, const std::vector<LineInfo>& infos);
     int FindLineElement(int index) const;
     void RemoveElementAt(int position);
 };

@@ -82,6 +82,12 @@ public:
     // One row per line (dialogs, their branches' enter, normal and exit items, then the solo
     // items), numbered from 10 in steps of 10 (LineExportCounter), six digits wide.
     void ExportLines(DCArray<String>& out, const LineExportOptions* options);
+    // The same over every ".dlg" resource the resource locations hold, in the finder's name
+    // order; one that does not load is passed over. ByResource keeps each resource's own list
+    // under its name (an entry already there is emptied first).
+    static void CollectAllLangResIDs(DArray<int>& ids, bool skipTexts);
+    static void CountAllLangResIDs(Map<int, int>& counts);
+    static void CollectLangResIDsByResource(Map<String, DArray<int>>& lists, bool skipTexts);
 
     // ---- Creation and removal ------------------------------------------------------------
     // A new element of the kind under a fresh id (0, nothing made, when every id is taken);

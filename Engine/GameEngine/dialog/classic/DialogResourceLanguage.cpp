@@ -1,5 +1,9 @@
 #include "dialog/classic/DialogResource.h"
 
+#include "containers/Set.h"
+#include "resource/handles/Handle.h"
+#include "resource/locations/ResourceFinder.h"
+
 int LineExportCounter = 10;
 
 namespace {
@@ -47,7 +51,41 @@ void ExportItemLines(const DialogResource& resource, int itemID, DCArray<String>
     }
 }
 
+// Every dialog resource of the project that loads, with its name. The mask takes every name
+// ending in ".dlg" (a mask of ".*dlg" would find only names beginning with a full stop).
+template <class Visit>
+void ForEachProjectDialogResource(Visit visit) {
+    Set<String> names;
+    const String mask("*.dlg");
+    ResourceFinder::GetResourceNames(&names, &mask);
+    for (const String& name : names) {
+        Handle<DialogResource> handle;
+        handle.SetObject(Symbol(name.c_str()));
+        if (HandleBase::IsUnavailable(handle))
+            continue;
+        if (DialogResource* resource = handle.GetObject())
+            visit(name, *resource);
+    }
+}
+
 }  // namespace
+
+void DialogResource::CollectAllLangResIDs(DArray<int>& ids, bool skipTexts) {
+    ForEachProjectDialogResource(
+        [&](const String&, const DialogResource& resource) { resource.CollectLangResIDs(ids, skipTexts); });
+}
+
+void DialogResource::CountAllLangResIDs(Map<int, int>& counts) {
+    ForEachProjectDialogResource([&](const String&, const DialogResource& resource) { resource.CountLangResIDs(counts); });
+}
+
+void DialogResource::CollectLangResIDsByResource(Map<String, DArray<int>>& lists, bool skipTexts) {
+    ForEachProjectDialogResource([&](const String& name, const DialogResource& resource) {
+        DArray<int>& ids = lists[name];
+        ids.Clear();
+        resource.CollectLangResIDs(ids, skipTexts);
+    });
+}
 
 void DialogResource::CollectLangResIDs(DArray<int>& ids, bool skipTexts) const {
     ForEachResElement(*this, [&](const DialogBase& element) { element.CollectLangResIDs(ids, skipTexts, false); });
@@ -73,6 +111,9 @@ void DialogResource::ReplaceLangResID(int oldID, int newID) {
     for (auto& [id, exchange] : mResExchanges)
         if (exchange->mDispTextProxy.mLangID == oldID)
             exchange->mDispTextProxy.mLangID = newID;
+    for (auto& [id, item] : mResItems)
+        if (item->mDispTextProxy.mLangID == oldID)
+            item->mDispTextProxy.mLangID = newID;
 }
 
 void DialogResource::ExportLines(DCArray<String>& out, const LineExportOptions* options) {

@@ -145,6 +145,22 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
         (mbLastIsExchange ? mpExchange->mDispTextProxy : mpItem->mDispTextProxy).mLangID = number;
         return true;
     }
+    if (keyword == "link") {
+        if (!mpItem || rest.empty()) {
+            *pError = "link needs an item first and a branch name";
+            return false;
+        }
+        mpItem->mBranchLink = restText;
+        return true;
+    }
+    if (keyword == "leave") {
+        if (!mpItem || !DialogSourceNumber(rest, &number) || number < 0 || number > 2) {
+            *pError = "leave needs an item first and an exit trigger 0, 1 or 2";
+            return false;
+        }
+        mpItem->mExitTrigger = number;
+        return true;
+    }
     if (keyword == "text") {
         const size_t space = rest.find_last_of(' ');
         if (space == std::string::npos || !DialogSourceNumber(rest.substr(space + 1), &number)) {

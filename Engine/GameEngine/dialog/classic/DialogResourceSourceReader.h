@@ -12,6 +12,9 @@
 //     exchange                   an exchange of the last item
 //     say 102                    a line of the last exchange, naming language record 102
 //     display 103                the display text of the last exchange or item (record 103)
+//     link Gulls                 the last item's branch link: the branch played after it
+//     leave 2                    the last item's exit trigger (0 none, 1 or 2: its branch
+//                                leaves through its exit item)
 //     text Sign 104              a display text of the resource with language record 104
 //
 // Every element gets the next unique id (1, 2, ...) and the ids of its kind in order, so the

@@ -117,6 +117,7 @@ T* SubtitleLineObject(const Handle<T>& handle) {
 
 // The classic line as a chore resource (operation 3).
 int32_t (*spClassicDialogOwner)() = nullptr;
+bool (*spClassicDialogShown)(int32_t) = nullptr;
 
 // A line started while a classic dialog makes its chore belongs to that dialog.
 void SubtitleAttachClassicDialog(PlaybackController& controller) {
@@ -183,6 +184,8 @@ const Symbol& Subtitle::GetControllerDataKey() {
 }
 
 void Subtitle::SetClassicDialogOwnerSource(int32_t (*source)()) { spClassicDialogOwner = source; }
+
+void Subtitle::SetClassicDialogShownSource(bool (*source)(int32_t)) { spClassicDialogShown = source; }
 
 void Subtitle::SetDisplayTextAccess(const DisplayTextAccess* access) {
     sSubtitleDisplayText = access != nullptr ? *access : DisplayTextAccess();
@@ -330,13 +333,18 @@ LanguageRes* Subtitle::GetLanguageRes() const {
 bool Subtitle::IsHidden() const {
     const bool showSilent = SubtitleRootShowsSilentLines(mpController.Get());
     Flags flags;
-    if (const LanguageResource* record = GetLanguageResource())
+    const LanguageResource* record = GetLanguageResource();
+    if (record != nullptr)
         flags = record->mFlags;
     else if (const LanguageRes* line = GetLanguageRes())
         flags = line->mFlags;
     else
         return false;
-    return flags.Test(LanguageResource::kHideSubtitles) || (!showSilent && flags.Test(LanguageResource::kIsSilent));
+    if (flags.Test(LanguageResource::kHideSubtitles) || (!showSilent && flags.Test(LanguageResource::kIsSilent)))
+        return true;
+    // A classic line also hides while its running dialog plays an item that is not spoken.
+    return record != nullptr && mDlgInstanceID >= 0 && spClassicDialogShown != nullptr &&
+           !spClassicDialogShown(mDlgInstanceID);
 }
 
 String Subtitle::GetText(bool strip) const {

@@ -53,6 +53,10 @@ public:
     // classic line started then carries on its controller as "dialog_instance". Installed by
     // the classic dialog manager; null: none.
     static void SetClassicDialogOwnerSource(int32_t (*source)());
+    // Whether the running classic dialog instance of an id shows its lines (false while the
+    // item it plays is not spoken, which hides them); true for an id naming none. Installed by
+    // the classic dialog manager; null: every line shows.
+    static void SetClassicDialogShownSource(bool (*source)(int32_t dialogInstanceID));
 
     // Empty, with the next free id, at the end of the subtitle list.
     Subtitle();

@@ -5,6 +5,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
 #include "core/console/ConsoleBase.h"
+#include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
@@ -69,9 +70,39 @@ void DialogInstance::StartDialog(const String& name, const String& branch) {
         CreateDialogInstance(name, branch)->Enter();
         return;
     }
+    if ((*found)->IsEnterPending()) {
+        (*found)->Enter();  // its branch was set since: it starts there
+        return;
+    }
     (*found)->Resume();
     if ((*found)->GetStackSize() == 0)
         (*found)->End();
+}
+
+bool DialogInstance::SetActiveBranch(const String& dialog, const String& branch) {
+    DialogResource* resource = EnsureResource();
+    Ptr<DialogDialog> element = resource != nullptr ? resource->FindDialog(dialog) : Ptr<DialogDialog>();
+    if (!element) {
+        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "SetActiveBranch could not find dialog \"%s\"\n", dialog.c_str());
+        return false;
+    }
+    Ptr<DialogBranch> target = element->FindBranch(branch);
+    if (!target) {
+        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "SetActiveBranch could not find branch \"%s\" in dialog \"%s\"\n",
+                                    branch.c_str(), dialog.c_str());
+        return false;
+    }
+    DialogDialogInstance* instance = nullptr;
+    for (auto& [name, candidate] : mDialogInstances) {
+        if (candidate != nullptr && candidate->GetElement() && candidate->GetElement()->mName.EqualsNoCase(dialog)) {
+            instance = candidate;
+            break;
+        }
+    }
+    if (instance == nullptr)
+        instance = CreateDialogInstance(dialog, String());
+    instance->SetBranch(target);
+    return true;
 }
 
 DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& name, const String& branch) {
@@ -162,12 +193,12 @@ int32_t DialogInstance::GetNumChoices() const {
     return branch != nullptr ? branch->GetNumChoices() : 0;
 }
 
-String DialogInstance::GetChoiceDispText(int32_t index) const {
+String DialogInstance::GetChoiceDispText(int32_t index, bool strip) const {
     DialogBranchInstance* branch = GetActiveBranchInstance();
     if (branch == nullptr)
         return String();
     String text = branch->GetChoiceDispText(index);
-    return DlgStripMarkup(text);
+    return strip ? DlgStripMarkup(text) : text;
 }
 
 String DialogInstance::GetChoiceFirstLine(int32_t index) const {

@@ -48,6 +48,11 @@ public:
     DialogInstance& operator=(const DialogInstance&) = delete;
 
     void StartDialog(const String& name, const String& branch);
+    // Sets the branch at which the dialog `dialog` (its name in any letter case) of this
+    // instance runs, making its dialog instance when there is none: its branch stack holds only
+    // that branch, which plays when the dialog is started or updated as the active one. False,
+    // with a console line, when the dialog or the branch does not exist.
+    bool SetActiveBranch(const String& dialog, const String& branch);
     void PlaySoloItem(const String& name);
     void Update();
     void End();
@@ -62,8 +67,8 @@ public:
 
     // ---- Choices of the active branch (0-based) ----
     int32_t GetNumChoices() const;
-    // The display text with its markup taken out.
-    String GetChoiceDispText(int32_t index) const;
+    // The display text, with its markup taken out unless `strip` is false.
+    String GetChoiceDispText(int32_t index, bool strip = true) const;
     String GetChoiceFirstLine(int32_t index) const;
     String GetChoiceName(int32_t index) const;
     String GetChoiceUserdata(int32_t index) const;

@@ -34,6 +34,12 @@ Callbacks* ClassicDialogEndCallbacks(int32_t id) {
 
 int32_t ClassicDialogChoreOwner() { return spWaitManager != nullptr ? spWaitManager->GetCurrentInstanceID() : -1; }
 
+// A running instance shows its lines while the item it began last is spoken.
+bool ClassicDialogShowsLines(int32_t id) {
+    DialogInstance* instance = spWaitManager != nullptr ? spWaitManager->GetDialogInstance(id) : nullptr;
+    return instance == nullptr || instance->IsItemSpoken();
+}
+
 // The script reset and the load of a saved game: the dialog UI first, then every classic
 // dialog.
 void DialogManagerResetHook() {
@@ -65,6 +71,7 @@ DialogManager::DialogManager() {
     access.mpGetEndCallbacks = &ClassicDialogEndCallbacks;
     ScriptThread::SetDialogWaitAccess(access);
     Subtitle::SetClassicDialogOwnerSource(&ClassicDialogChoreOwner);
+    Subtitle::SetClassicDialogShownSource(&ClassicDialogShowsLines);
 }
 
 DialogManager::~DialogManager() {
@@ -75,6 +82,7 @@ DialogManager::~DialogManager() {
         spWaitManager = nullptr;
         ScriptThread::SetDialogWaitAccess(ScriptThread::DlgWaitAccess());
         Subtitle::SetClassicDialogOwnerSource(nullptr);
+        Subtitle::SetClassicDialogShownSource(nullptr);
     }
 }
 
@@ -402,6 +410,14 @@ void DialogManager::ProcessRequests() {
             DialogUI::Get().OnDialogBegin(id);
         request.mpInstance->PlaySoloItem(request.mDialogName);
     }
+}
+
+Ptr<DialogItem> DialogManager::GetPendingSoloItem(int32_t id) const {
+    auto found = mPendingItems.find(id);
+    if (found == mPendingItems.end() || found->second.mpInstance == nullptr)
+        return Ptr<DialogItem>();
+    DialogResource* resource = found->second.mpInstance->GetResource();
+    return resource != nullptr ? resource->FindSoloItem(found->second.mDialogName, true) : Ptr<DialogItem>();
 }
 
 void DialogManager::Shutdown() {

@@ -18,6 +18,7 @@
 #include "resource/handles/Handle.h"
 
 class DialogInstance;
+class DialogItem;
 class DialogResource;
 class PropertySet;
 
@@ -65,6 +66,8 @@ public:
     void CollectSoloItemInstanceIDs(DCArray<int>& ids) const;
     int32_t GetSpeakingInstanceID() const;
     bool IsPendingSoloItem(int32_t id) const { return mPendingItems.count(id) != 0; }
+    // The solo item a pending solo-item request names, when it is available; null otherwise.
+    Ptr<DialogItem> GetPendingSoloItem(int32_t id) const;
     // The dialog instance whose chore is being made right now (voice playback reads it); -1.
     int32_t GetCurrentInstanceID() const { return mChoreOwnerID; }
     void AdvanceLine(int32_t id);

@@ -30,6 +30,7 @@ DialogBranchInstance* DialogDialogInstance::GetTop() const {
 }
 
 void DialogDialogInstance::Enter() {
+    mbEnterPending = false;
     if (DialogBranchInstance* top = GetTop()) {
         StartBackgroundChore();
         top->Advance();
@@ -39,6 +40,10 @@ void DialogDialogInstance::Enter() {
 }
 
 void DialogDialogInstance::Update() {
+    if (mbEnterPending) {
+        Enter();
+        return;
+    }
     DialogBranchInstance* top = GetTop();
     if (top == nullptr)
         return;
@@ -71,6 +76,15 @@ void DialogDialogInstance::JumpToBranch(const String& name) {
     Clear();
     if (Ptr<DialogBranch> target = mpElem ? mpElem->FindBranch(name) : Ptr<DialogBranch>())
         Push(target);
+}
+
+void DialogDialogInstance::SetBranch(const Ptr<DialogBranch>& branch) {
+    Clear();
+    if (!branch)
+        return;
+    Push(branch);
+    mbFinished = false;
+    mbEnterPending = true;
 }
 
 void DialogDialogInstance::Pop() {

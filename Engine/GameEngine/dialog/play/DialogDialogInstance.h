@@ -27,6 +27,10 @@ public:
     void Enter();
     void Update();
     void JumpToBranch(const String& name);
+    // Empties the stack and puts a new instance of `branch` on it; nothing plays before the
+    // dialog is entered or updated next (which enters it).
+    void SetBranch(const Ptr<DialogBranch>& branch);
+    bool IsEnterPending() const { return mbEnterPending; }
     DialogBranchInstance* GetTop() const;
     void Pop();
     void End();
@@ -44,4 +48,5 @@ private:
 
     DCArray<DialogBranchInstance*> mBranchStack;
     bool mbFinished = false;
+    bool mbEnterPending = false;
 };

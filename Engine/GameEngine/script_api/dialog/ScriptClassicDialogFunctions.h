@@ -1,7 +1,8 @@
 #pragma once
-// The script functions of classic dialogs (library 13) built so far: running a dialog or a
-// solo item and waiting for it, stopping it, whether it runs, its choices, and the dialog UI's
-// new-choice, dialog begin and end, and exchange-begin callbacks.
+// The script functions of classic dialogs (library 13): running, continuing, waiting for and
+// stopping dialogs and solo items, their branches, state and controllers, the dialog UI's
+// callbacks, the choices, solo items, exchanges and texts, and the behaviour switches. A
+// wait outside a script thread, and a callback name that holds no function, are script errors.
 #include <cstdint>
 
 #include "script/base/ScriptFunctionLibrary.h"

@@ -38,11 +38,7 @@ void SoundStepsPlayUnderController(const HandleBase& sound, PlaybackController* 
 void SoundStepsInitialize() {
     SoundChorePlayback_Install();
     SoundSystem::Initialize();
-    SoundSystemHooks& hooks = SoundData::GetHooks();
-    hooks.mpQuerySoundLength = &SoundStepsQueryLength;
-    hooks.mpQueueSoundDataForPreload = &SoundStepsQueuePreload;
-    hooks.mpUnloadSoundData = &SoundSystem::UnloadSoundData;
-    hooks.mpPlayUnderController = &SoundStepsPlayUnderController;
+    SoundSystem_InstallSoundDataHooks();
 }
 
 void SoundStepsShutdown() {
@@ -53,6 +49,14 @@ void SoundStepsShutdown() {
 void SoundStepsApplicationActive(bool active) { SoundSystem::OnWindowActivated(active); }
 
 }  // namespace
+
+void SoundSystem_InstallSoundDataHooks() {
+    SoundSystemHooks& hooks = SoundData::GetHooks();
+    hooks.mpQuerySoundLength = &SoundStepsQueryLength;
+    hooks.mpQueueSoundDataForPreload = &SoundStepsQueuePreload;
+    hooks.mpUnloadSoundData = &SoundSystem::UnloadSoundData;
+    hooks.mpPlayUnderController = &SoundStepsPlayUnderController;
+}
 
 void SoundSystem_RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("SoundSystem::Initialize", &SoundStepsInitialize);

@@ -1,9 +1,17 @@
 // The language records a classic dialog resource refers to: counted per reference, collected
 // once each (display texts left out on request), renumbered in lines and texts alike, and the
-// line rows exported in dialog order numbered 000010, 000020, ...
+// line rows exported in dialog order numbered 000010, 000020, ..., and the same over every
+// dialog resource of the project.
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include <string>
+
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "support/host/TempFolder.h"
 
 namespace dialog_resource_language_test {
 
@@ -59,6 +67,66 @@ TEST_F(DialogResourceLanguageTest, ReferencesAreCountedCollectedOnceAndRenumbere
     EXPECT_EQ(mResource.GetLangResIDRefCount(9), 2);  // the display text and the named text
     mResource.ReplaceLangResID(5, 9);
     EXPECT_EQ(mResource.GetLangResIDRefCount(9), 4);
+}
+
+// Writes `resource` as the file `name` of `location`.
+bool WriteDialogFile(ResourceConcreteLocation& location, const char* name, DialogResource& resource) {
+    Ptr<DataStream> stream = location.Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
+    MetaStream meta;
+    if (!stream || !meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()))
+        return false;
+    const bool written = Meta_SerializeFull(&meta, &resource, GetTypeDescription<DialogResource>()) == eMetaOp_Succeed;
+    return meta.Close() != 0 && written;
+}
+
+TEST_F(DialogResourceLanguageTest, OperationsOverEveryDialogResourceVisitEachOnce) {
+    TempFolder folder("dialog-all");
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
+        Symbol("<DialogAll>/"), String((folder.GetPath() + "/").c_str()), false);
+    ASSERT_TRUE(location);
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("<DialogAll>/"), 0, location.Get());
+    // "quay.dlg" is the fixture's resource; "pier.dlg" has one item whose display text is 8
+    // and which speaks 6; "broken.dlg" does not load and "quay.prop" is no dialog.
+    DialogResource pier;
+    pier.mName = "pier.dlg";
+    Ptr<DialogItem> item;
+    pier.mSoloItems.AddElement(pier.CreateResItem(&item, String("wave")));
+    item->mDispTextProxy.mLangID = 8;
+    Ptr<DialogExchange> exchange;
+    item->mExchanges.AddElement(pier.CreateResExchange(&exchange));
+    exchange->AddNewLine()->mLangResProxy.mLangID = 6;
+    ASSERT_TRUE(WriteDialogFile(*location, "quay.dlg", mResource));
+    ASSERT_TRUE(WriteDialogFile(*location, "pier.dlg", pier));
+    for (const char* other : {"broken.dlg", "quay.prop"}) {
+        Ptr<DataStream> stream = location->Create(String(other), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(stream);
+        DataStreamOp op;
+        const char bytes[] = "not a dialog";
+        op.mpBuffer = const_cast<char*>(bytes);
+        op.mSize = sizeof(bytes);
+        ASSERT_TRUE(stream->Write(op));
+    }
+    static_cast<ResourceConcreteLocation_Directory*>(location.Get())->Rescan();
+
+    DArray<int> all;
+    DialogResource::CollectAllLangResIDs(all, false);
+    EXPECT_EQ(std::vector<int>(all.begin(), all.end()), std::vector<int>({8, 6, 7, 5})) << "pier, then quay";
+    Map<int, int> counts;
+    DialogResource::CountAllLangResIDs(counts);
+    EXPECT_EQ(counts[5], 2);
+    EXPECT_EQ(counts[6], 2);
+    EXPECT_EQ(counts[7], 2);
+    EXPECT_EQ(counts[8], 2);
+    Map<String, DArray<int>> lists;
+    lists[String("pier.dlg")].AddElement(99);  // emptied first
+    DialogResource::CollectLangResIDsByResource(lists, true);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(std::vector<int>(lists[String("pier.dlg")].begin(), lists[String("pier.dlg")].end()),
+              std::vector<int>({6}));
+    EXPECT_EQ(lists[String("quay.dlg")].GetSize(), 3);
+    // An item's own display text is renumbered like the others.
+    pier.ReplaceLangResID(8, 7);
+    EXPECT_EQ(item->mDispTextProxy.mLangID, 7);
 }
 
 TEST_F(DialogResourceLanguageTest, LinesExportInDialogOrderNumberedInTens) {

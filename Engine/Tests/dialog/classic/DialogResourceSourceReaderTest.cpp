@@ -23,6 +23,8 @@ const char* const kQuaySource =
     "say 102\n"
     "item Gulls\n"
     "display 103\n"
+    "link Pier\n"
+    "leave 2\n"
     "exchange\n"
     "display 104\n"
     "say 101\n"
@@ -51,6 +53,8 @@ TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
     ASSERT_EQ(start->mItems.GetSize(), 1);
     Ptr<DialogItem> gulls = read.GetResItem(start->mItems[0]);
     EXPECT_EQ(gulls->mDispTextProxy.mLangID, 103);
+    EXPECT_EQ(gulls->mBranchLink, String("Pier"));
+    EXPECT_EQ(gulls->mExitTrigger, 2);
     Ptr<DialogExchange> exchange = read.GetResExchange(gulls->mExchanges[0]);
     EXPECT_EQ(exchange->mDispTextProxy.mLangID, 104);
     ASSERT_EQ(exchange->GetNumLines(), 2);
@@ -68,7 +72,9 @@ TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
 
 TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
     const char* const cases[] = {"item Early\n", "dialog D\nexchange\n", "dialog D\nbranch B\nitem I\nexchange\nsay x\n",
-                                 "project\n", "text NoNumber\n", "wobble 3\n"};
+                                 "project\n", "text NoNumber\n", "wobble 3\n",
+                                 "link Pier\n", "dialog D\nbranch B\nitem I\nleave 3\n",
+                                 "dialog D\nbranch B\nitem I\nlink\n"};
     for (const char* source : cases) {
         DialogResource resource;
         DialogResourceSourceReader reader(resource);
@@ -101,7 +107,7 @@ void ReadDemoQuay() {
     std::vector<int32_t> records;
     for (const auto& [id, line] : quay.mResLines)
         records.push_back(line->mLangResProxy.mLangID);
-    EXPECT_EQ(records, (std::vector<int32_t>{102, 101, 104}));
+    EXPECT_EQ(records, (std::vector<int32_t>{102, 105, 107, 101, 109, 104, 104}));
 }
 
 TEST(DialogResourceDemo, TheQuayDialogReadsFromTheArchive) {

@@ -2,7 +2,8 @@
 // solo items beside it, requests replaced or stopped before they start (their waiters
 // resumed), end callbacks while the instance is still found, the dialog UI's begin and end,
 // background chores shared and stacked by priority, the choice queries, kept state tidied, the
-// repeated-exchange line, and the idle manager under the graph dialog system.
+// repeated-exchange line, the idle manager under the graph dialog system, a branch set from
+// outside, and classic lines hidden while their dialog plays an item that is not spoken.
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include "animation/chores/Chore.h"
@@ -332,6 +333,75 @@ TEST_F(DialogManagerTest, TheRepeatedExchangeLineAndTheIdleManagerUnderTheGraphS
     ResetDialogSystemVersion();
     mpManager->Update();
     EXPECT_EQ(mpManager->GetActiveID(), 1);
+}
+
+TEST_F(DialogManagerTest, SetActiveBranchPutsTheNamedBranchAloneOnItsDialog) {
+    Ptr<DialogDialog> quay = AddDialog("Quay", {"C1"});
+    Ptr<DialogBranch> dock;
+    quay->mBranches.AddElement(mpRes->CreateResBranch(&dock));
+    dock->mName = "Dock";
+    dock->mUID = ++mNextUID;
+    dock->GetItemList(Role::eRoleNormal)->AddElement(NewItem("D1"));
+    AddDialog("Pier", {"P1"});
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    ASSERT_EQ(instance->GetChoiceName(0), String("C1"));
+    struct Case {
+        const char* dialog;
+        const char* branch;
+        bool set;
+    };
+    const Case cases[] = {{"Harbour", "START", false}, {"Quay", "Cliff", false}, {"quay", "dock", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(instance->SetActiveBranch(String(c.dialog), String(c.branch)), c.set) << c.dialog << " " << c.branch;
+    // The active dialog plays the branch set at its next update.
+    EXPECT_EQ(instance->GetNumChoices(), 0);
+    sEvents.clear();
+    mpManager->Update();
+    ASSERT_EQ(instance->GetNumChoices(), 1);
+    EXPECT_EQ(instance->GetChoiceName(0), String("D1"));
+    EXPECT_EQ(sEvents, std::vector<std::string>({"choices 1"}));
+    // A dialog never started in the instance gets its dialog instance at that branch; it plays
+    // there when it is started.
+    ASSERT_TRUE(instance->SetActiveBranch(String("Pier"), String("START")));
+    EXPECT_EQ(instance->CountDialogInstances(), 2);
+    EXPECT_EQ(instance->GetActiveDialogName(), String("Quay"));
+    instance->StartDialog(String("Pier"), String());
+    EXPECT_EQ(instance->GetChoiceName(0), String("P1"));
+}
+
+TEST_F(DialogManagerTest, AClassicLineHidesWhileItsDialogPlaysAnItemThatIsNotSpoken) {
+    Record(9, "Psst.");
+    AddSoloItem("whisper");
+    const int32_t id = Run("whisper");
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    ASSERT_NE(instance, nullptr);
+    Handle<LanguageResource> line;
+    line.SetObject(mpDatabase->mLanguageResources[9].GetResourceName());
+    struct Case {
+        const char* name;
+        int32_t dialog;
+        bool spoken;
+        bool hidden;
+    };
+    const Case cases[] = {{"spoken item", id, true, false},
+                          {"item not spoken", id, false, true},
+                          {"no such dialog", id + 5, false, false},
+                          {"no dialog at all", -1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance->SetItemSpoken(c.spoken);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        if (c.dialog >= 0) {
+            auto* owner = new DialogInstanceID();
+            owner->mID = c.dialog;
+            ASSERT_NE(controller->AddObjData<DialogInstanceID>(owner, Symbol("dialog_instance")), nullptr);
+        }
+        Subtitle subtitle;
+        subtitle.SetLanguageResource(controller, line);
+        EXPECT_EQ(subtitle.IsHidden(), c.hidden);
+    }
 }
 
 }  // namespace dialog_manager_test

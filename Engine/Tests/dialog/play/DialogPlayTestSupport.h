@@ -14,6 +14,7 @@
 #include "dialog/play/DialogPlayHost.h"
 #include "dialog/play/DialogUI.h"
 #include "dialog/play/TimedText.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"

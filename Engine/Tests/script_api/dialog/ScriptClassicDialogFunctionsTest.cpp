@@ -1,19 +1,25 @@
 // The classic dialog script functions: a dialog run and waited on from a script thread, its
 // begin, choices and end through the dialog UI's script callbacks, a choice picked from the
 // script, the thread resumed at the thread pass after the dialog ended (never inside the
-// manager's update), and the answers for ids that name nothing.
+// manager's update), the answers for ids that name nothing, are pending or run, waits resumed
+// at the end or dropped with their thread, and the hook setters' replace-or-add rules.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "animation/chores/Chore.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/manager/DialogManager.h"
 #include "dialog/play/DialogUI.h"
+#include "dialog/play/TimedText.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_classic_dialog_functions_test {
 
@@ -47,6 +53,24 @@ protected:
             item->mUID = uid++;
             item->mExitTrigger = std::string(name) == "leave" ? 1 : 0;
         }
+        // A solo item "wave", a cutscene: three exchanges, the first two with the chore
+        // "wave.chore", the third without; the first speaks record 1. A text "sign".
+        Ptr<DialogItem> wave;
+        resource->mSoloItems.AddElement(resource->CreateResItem(&wave, String("wave")));
+        wave->mUID = uid++;
+        wave->mbCutscene = true;
+        HandleObjectCache::Get()->AddGeneratedObject(new Chore(), GetTypeDescription<Chore>(), Symbol("wave.chore"), false);
+        for (int i = 0; i < 3; ++i) {
+            Ptr<DialogExchange> exchange;
+            wave->mExchanges.AddElement(resource->CreateResExchange(&exchange));
+            exchange->mUID = 100 + i;
+            if (i < 2)
+                exchange->mhChore.SetObject(Symbol("wave.chore"));
+            if (i == 0)
+                exchange->AddNewLine()->mLangResProxy.mLangID = 1;
+        }
+        Ptr<DialogText> sign;
+        resource->mTexts.AddElement(resource->CreateResText(&sign, String("sign")));
         mhResource = Handle<DialogResource>(HandleObjectCache::Get()->AddGeneratedObject(
             resource, GetTypeDescription<DialogResource>(), Symbol("harbour.dlg"), false));
     }
@@ -110,6 +134,172 @@ TEST_F(ScriptClassicDialogBindings, IdsNamingNothingAndRefusedRunsAnswerTheirEmp
     EXPECT_EQ(RunChunk(("return DialogIsRunning(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk(("return DialogStop(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk(("return DialogIsRunning(" + id + ")").c_str()), "false");
+}
+
+struct ClassicChunkCase {
+    const char* chunk;
+    const char* result;
+};
+
+void ExpectClassicChunks(const std::vector<ClassicChunkCase>& cases) {
+    for (const ClassicChunkCase& c : cases)
+        EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+}
+
+TEST_F(ScriptClassicDialogBindings, RunAndControlAnswerForUnknownPendingAndRunningIds) {
+    // Nothing runs; id 7 names nothing; missing and wrong-typed arguments give empty results.
+    ExpectClassicChunks({
+        {"return DialogContinue(7, 'Quay')", "false"},
+        {"return DialogExists('harbour.dlg', 'quay')", "true"},
+        {"return DialogExists('harbour.dlg', 'wave', true)", "true"},
+        {"return DialogExists('harbour.dlg', 'nothing')", "false"},
+        {"return DialogExists('missing.dlg', 'Quay')", "false"},
+        {"return DialogExists()", "false"},
+        {"return DialogJumpToBranch(nil, 'START')", "false"},
+        {"return DialogJumpToBranch(7, 'START')", "false"},
+        {"return DialogGetCurrentID()", "nil"},
+        {"return DialogLineIsRunning()", "false"},
+        {"return DialogIsSoloItemRunning(7)", "false"},
+        {"return DialogIsSoloItemCutscene({})", "false"},
+        {"return DialogGetInstanceActiveDlgName(7)", ""},
+        {"return DialogGetCurPlaybackController()", "nil"},
+        {"return DialogGetPlaybackController(7)", "nil"},
+        {"return DialogItemExitsDialog(7)", "nil"},
+        {"return DialogExchangeExitsDialog('x')", "nil"},
+        {"return DialogIsRunning(nil)", "false"},
+        {"return select('#', DialogWait(7))", "0"},
+        {"local a, b = DialogClearRuntimeState('a', 1) return a .. b", "a1"},
+        {"DialogSetBranch() DialogStopAll() DialogAdvanceCurrentLine() return 'ok'", "ok"},
+    });
+    // A dialog run is pending until the next update; a solo item runs beside it.
+    RunChunk("begins = 0 function Begin(id) begins = begins + 1 end DialogUISetDlgBeginCallback('Begin') "
+             "quay = DialogRun('harbour.dlg', 'Quay') wave = DialogRun('harbour.dlg', 'wave')");
+    ExpectClassicChunks({
+        {"return DialogContinue(quay, 'Quay')", "false"},
+        {"return DialogIsRunning(quay)", "true"},
+        {"return DialogGetInstanceActiveDlgName(quay)", ""},
+        {"return DialogGetCurrentID()", "nil"},
+        {"return DialogIsSoloItemRunning(wave)", "true"},
+        {"return DialogIsSoloItemCutscene(wave)", "true"},
+        {"return DialogIsSoloItemRunning(quay)", "false"},
+    });
+    DialogManager::Get().Update();
+    ExpectClassicChunks({
+        {"return DialogGetCurrentID() == quay", "true"},
+        {"return begins", "2"},
+        {"return DialogGetInstanceActiveDlgName(quay)", "Quay"},
+        {"return DialogContinue(quay, 'QUAY')", "true"},
+        {"return DialogJumpToBranch(nil, '')", "false"},
+        {"return DialogJumpToBranch(nil, 'START')", "true"},
+        {"return DialogIsRunning(wave)", "true"},
+        {"return DialogItemExitsDialog(quay)", "nil"},  // choices wait: no current item
+    });
+    DialogManager::Get().Update();
+    EXPECT_EQ(RunChunk("return begins"), "2") << "the same active dialog: no new begin";
+    // Another dialog run stops the current one at once.
+    RunChunk("again = DialogRun('harbour.dlg', 'Quay')");
+    EXPECT_EQ(RunChunk("return DialogGetInstanceActiveDlgName(quay)"), "");
+}
+
+TEST_F(ScriptClassicDialogBindings, WaitsResumeAtTheEndAndAreAbandonedWithTheirThread) {
+    lua_State* L = ScriptManager::GetState();
+    RunChunk("id = DialogRun('harbour.dlg', 'Quay') "
+             "waited = ThreadStart(function() DialogWait(id) waited_done = true end)");  // pending: it waits
+    DialogManager::Get().Update();
+    RunChunk("killed = ThreadStart(function() DialogContinueAndWait(id, 'Quay') killed_done = true end)");
+    EXPECT_EQ(RunChunk("return killed_done"), "nil");
+    RunChunk("ThreadKill(killed)");
+    EXPECT_EQ(RunChunk("return waited_done"), "nil");
+    RunChunk("DialogStop(id)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return waited_done"), "true");
+    EXPECT_EQ(RunChunk("return killed_done"), "nil");
+    // Outside a script thread a wait is a script error and returns.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return select('#', DialogRunAndWait('harbour.dlg', 'wave'))"), "0");
+    EXPECT_TRUE(console.Contains("outside a script thread"));
+}
+
+TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithoutAFunction) {
+    RunChunk("log = '' "
+             "function Begin(id) log = log .. 'begin; ' end "
+             "function Item(id) log = log .. 'item; ' end "
+             "function Finish(id) log = log .. 'end; ' end "
+             "function Choose(id) DialogSelectChoice(id, 1) end "
+             "DialogUISetDlgBeginCallback('Begin') DialogUISetDlgBeginCallback('Begin') "
+             "DialogUISetItemBeginCallback('Item') DialogUISetItemBeginCallback('Item') "
+             "DialogUISetDlgEndCallback('Finish') DialogUISetDlgEndCallback('') "
+             "DialogUISetNewChoiceCallback('Choose')");
+    {
+        ConsoleCapture console;
+        RunChunk("not_a_function = 3 DialogUISetDlgBeginCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
+        EXPECT_TRUE(console.Contains("not_a_function is no function"));
+        EXPECT_TRUE(console.Contains("nothing is no function"));
+    }
+    RunChunk("DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
+    EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
+}
+
+TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFromLua) {
+    RunChunk("quay = DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();
+    auto names = [](const char* call) {
+        return std::string("local t = ") + call + " if t == nil then return 'nil' end return table.concat(t, ',')";
+    };
+    ExpectClassicChunks({
+        {"return DialogGetNumChoices(quay)", "2"},
+        {"return DialogGetChoiceName(quay, 0)", ""},
+        {"return DialogGetChoiceName(quay, 3)", ""},
+        {"return DialogGetChoiceName(quay, 1)", "stay"},
+        {"return DialogGetChoiceUserdata(quay, 0)", "nil"},
+        {"return DialogGetChoiceTexture(quay, 1)", "nil"},
+        {"return DialogGetChoiceFirstLine(7, 1)", ""},
+        {"return DialogSelectChoice(quay, 0)", "false"},
+        {"return #DialogGetSoloItemNotes('harbour.dlg', 'wave')", "0"},
+        {"return DialogGetSoloItemNotes('harbour.dlg', 'nothing')", "nil"},
+        {"return DialogGetSoloItemNumExchanges('harbour.dlg', 'WAVE')", "3"},
+        {"return DialogGetSoloItemNumExchanges('missing.dlg', 'wave')", "nil"},
+        {"return DialogGetSoloItemUserdata('harbour.dlg', 'nothing')", "nil"},
+        {"return DialogGetSoloItemChore(quay)", "nil"},
+        {"return DialogGetText('harbour.dlg', 'nothing')", ""},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 100)", "1"},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 1)", "nil"},  // the dialog's uid
+        {"return DialogExchangeGetChore('harbour.dlg', 100) ~= nil", "true"},
+        {"return DialogExchangeGetChore('harbour.dlg', 102)", "nil"},
+        {names("DialogGetAllNames('harbour.dlg')").c_str(), "Quay,wave,sign"},
+        {names("DialogGetAllNames('harbour.dlg', 'SOLO')").c_str(), "wave"},
+        {names("DialogGetAllNames('harbour.dlg', 'boats')").c_str(), ""},
+        {names("DialogGetAllNames('harbour.dlg', 'solo', 3)").c_str(), "Quay,wave,sign"},
+        {names("DialogGetAllNames('missing.dlg')").c_str(), "nil"},
+        {names("DialogGetMissingChores('harbour.dlg')").c_str(), "FILE: harbour.dlg\t SOLO ITEM: wave\t EXCHANGE NUMBER: 3"},
+        {"return select('#', DialogGetMissingChores('missing.dlg'))", "0"},
+        {"return select('#', DialogSanityCheck(1, 2))", "0"},
+        {"return DialogSetBGChoreBehaviorVersion2('kept')", "kept"},
+        {"return select('#', TimedTextUseCreateChores())", "0"},
+    });
+    EXPECT_NE(DialogManager::Get().GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2, 0);
+    EXPECT_TRUE(TimedText::UsesChores());
+    TimedText::UseCreateChores(false);
+    struct Remap {
+        const char* chunk;
+        std::map<std::string, std::string> remap;
+    };
+    const Remap remaps[] = {{"DialogSetChoreAgentRemap('first', 'second', 'first', 'third')", {{"first", "third"}}},
+                            {"DialogSetChoreAgentRemap('a', 'b', 'c')", {}},
+                            {"DialogSetChoreAgentRemap('a', 'b')", {{"a", "b"}}},
+                            {"DialogSetChoreAgentRemap()", {}}};
+    for (const Remap& r : remaps) {
+        RunChunk(r.chunk);
+        std::map<std::string, std::string> got;
+        for (const auto& [from, to] : *DialogManager::Get().GetChoreAgentRemap())
+            got[from.c_str()] = to.c_str();
+        EXPECT_EQ(got, r.remap) << r.chunk;
+    }
+    // A solo item run gives its current exchange's chore.
+    RunChunk("wave = DialogRun('harbour.dlg', 'wave')");
+    DialogManager::Get().Update();
+    EXPECT_EQ(RunChunk("return DialogGetSoloItemChore(wave) ~= nil"), "true");
 }
 
 }  // namespace script_classic_dialog_functions_test

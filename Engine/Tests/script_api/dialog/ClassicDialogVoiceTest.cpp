@@ -1,0 +1,230 @@
+// A classic dialog's timed text heard through the loopback device: a voiced line's sound plays
+// under the line's own timer for the voice's length while its subtitle shows, the next line
+// (text only) is silent, and a stopped timed text lets the voice run out but shows no more.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/cycle/GameEngine.h"
+#include "core/time/Periodic.h"
+#include "dialog/classic/DialogResource.h"
+#include "dialog/language/Subtitle.h"
+#include "dialog/play/TimedText.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/system/SoundSystemEngineSteps.h"
+#include "sound/system/SoundSystemTestSupport.h"
+#include "voice/language/LanguageDatabase.h"
+#include "voice/language/Localization.h"
+
+namespace {
+
+constexpr float kVoiceSeconds = 0.6f;
+
+// A 16-bit mono 48 kHz WAV file of `frames` frames of a 480 Hz sine at half scale, written
+// field by field.
+std::vector<uint8_t> ClassicVoiceWav(uint32_t frames) {
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto u16 = [&bytes](uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    auto tag = [&bytes](const char* fourcc) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(fourcc[i]));
+    };
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(48000);
+    u32(48000 * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * 480.0 * i / 48000.0)))));
+    return bytes;
+}
+
+double& ClassicVoiceNow() {
+    static double now = 0.0;
+    return now;
+}
+
+class ClassicVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        Localization::Reset();
+        const Symbol prefsName("prefs.prop");
+        *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            new PropertySet(), GetTypeDescription<PropertySet>(), true, &prefsName));
+        ResourcePatchSet::Create(Symbol("english"), 0, 0);
+        auto* database = new LanguageDatabase();
+        database->mName = "English.langdb";
+        const Symbol databaseName("English.langdb");
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(),
+                                                                true, &databaseName);
+        Localization::SetLanguageDatabase(String("English.langdb"));
+        Record(*database, 1, "Ahoy there, sailor!");
+        Record(*database, 2, "Aye.");
+        // The voice of line 1: a tone the back end reads from its file, whose length the
+        // loaded sound data knows.
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("ahoy.wav"));
+        LoopbackTest::MemoryFiles::Files()[file] = ClassicVoiceWav(static_cast<uint32_t>(kVoiceSeconds * 48000));
+        auto* voice = new SoundData(Symbol("ahoy.wav"), nullptr);
+        voice->SetDuration(kVoiceSeconds);
+        const Symbol voiceName("ahoy.wav");
+        database->mLanguageResources[1].SetVoiceData(Handle<SoundData>(
+            HandleObjectCache::Get()->GetTable().AddGeneratedObject(voice, GetTypeDescription<SoundData>(), true,
+                                                                    &voiceName)));
+
+        SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+        SoundSystem_InstallSoundDataHooks();
+        mpImpl = &SoundSystem::Get()->GetImplementation();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpStudioSystem = mpBackend.get();
+        context.mpLowLevelSystem = mpBackend.get();
+        ClassicVoiceNow() = 3.0;
+        context.mpChannelClock = [] { return ClassicVoiceNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+
+        mResource.mName = "quay.dlg";
+        Ptr<DialogItem> item;
+        mResource.CreateResItem(&item, String("hail"));
+        item->mExchanges.AddElement(mResource.CreateResExchange(&mpExchange));
+        for (int id : {1, 2})
+            mpExchange->AddNewLine()->mLangResProxy.mLangID = id;
+    }
+    void TearDown() override {
+        mpText.reset();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpStudioSystem = nullptr;
+        context.mpLowLevelSystem = nullptr;
+        SoundData::GetHooks() = SoundSystemHooks();
+        SoundSystem::Shutdown();
+        mpBackend.reset();
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        mpExchange = nullptr;
+        mResource.Clear();
+        LanguageDatabase::ReleaseCurrent();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        ResourcePatchSet::DestroyAll();
+        Localization::Reset();
+        GameEngine::Shutdown();
+    }
+    static void Record(LanguageDatabase& database, int32_t id, const char* text) {
+        LanguageResource& record = database.mLanguageResources[id];
+        record.SetId(id);
+        record.SetText(String(text));
+        record.SetPrefix(String("Guybrush"));
+    }
+    // One frame of 0.1 s: the controllers, the timed text, the sound update, the audio
+    // thread's pass; answers the level rendered over it.
+    double Frame() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        Periodic::UpdateAll();
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        ClassicVoiceNow() += 0.1;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, 0.1);
+        context.TickChannels();
+        return level;
+    }
+    TimedText& Start() {
+        mpText = std::make_unique<TimedText>(4, mpExchange);
+        return *mpText;
+    }
+    // The text of the subtitle shown now ("" when none shows or it has ended).
+    std::string Shown() const {
+        Subtitle* subtitle = mpText->GetSubtitle();
+        if (subtitle == nullptr || subtitle->IsAdvancingToEnd())
+            return "";
+        LanguageResource* line = subtitle->GetLanguageResource();
+        return line != nullptr ? line->GetText().c_str() : "";
+    }
+
+    SoundSystemImplementation* mpImpl = nullptr;
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+    DialogResource mResource;
+    Ptr<DialogExchange> mpExchange;
+    std::unique_ptr<TimedText> mpText;
+};
+
+TEST_F(ClassicVoiceTest, TheVoiceIsHeardForItsLengthWhileItsLineShows) {
+    TimedText& text = Start();
+    std::vector<double> levels;
+    std::vector<std::string> shown;
+    for (int i = 0; i < 30 && !text.IsDone(); ++i) {
+        levels.push_back(Frame());
+        shown.push_back(Shown());
+    }
+    ASSERT_TRUE(text.IsDone());
+    // The voice is heard from the frame after the request for its 0.6 s (6 frames), only while
+    // line 1 shows; line 2 (text only) shows for the minimum second on the same controller, in
+    // silence: the voice does not start again.
+    int heard = 0, silentLine = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (levels[i] > 0.01) {
+            ++heard;
+            EXPECT_EQ(shown[i], "Ahoy there, sailor!");
+            EXPECT_GT(levels[i], 0.05);
+        }
+        if (shown[i] == "Aye.") {
+            ++silentLine;
+            EXPECT_LT(levels[i], 1e-3);
+        }
+    }
+    EXPECT_EQ(heard, 6);
+    // Its second, and the frames until the timed text sees its controller stopped.
+    EXPECT_GE(silentLine, 10);
+    EXPECT_LE(silentLine, 12);
+}
+
+TEST_F(ClassicVoiceTest, AStoppedTextLetsItsVoiceRunOutAndShowsNoMore) {
+    TimedText& text = Start();
+    Frame();
+    EXPECT_GT(Frame(), 0.05);
+    text.Stop();
+    EXPECT_EQ(Shown(), "");
+    EXPECT_GT(Frame(), 0.05);  // the voice plays on to the end of its line
+    std::vector<double> levels;
+    for (int i = 0; i < 12 && !text.IsDone(); ++i)
+        levels.push_back(Frame());
+    EXPECT_TRUE(text.IsDone());
+    for (int i = 0; i < 4; ++i)
+        levels.push_back(Frame());
+    EXPECT_LT(levels.back(), 1e-3);
+    EXPECT_EQ(Shown(), "");
+}
+
+}  // namespace
