@@ -1295,7 +1295,7 @@ local function DrawTheHarbour()
     assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
-    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))  -- low enough to see the crab on the ground before it
     AgentSetRot(cam, Vector(0, 0, 0))
     AgentSetPos(crab, Vector(0.8, 0, -3.2))
     AgentSetRot(crab, Vector(0, 180, 0))

@@ -355,9 +355,12 @@ K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst&
     K3RenderInst* item = pass->NewInstWithParameters(parameters);
     if (item == nullptr)
         return nullptr;
+    // The item is already linked into the pass: its link and parameters outlive the copy.
+    K3RenderInst* const next = item->mpNext;
     const K3EffectParameters* copied = item->mpParameters;
     const K3EffectParameters* passParameters = item->mpPassParameters;
     *item = draw;
+    item->mpNext = next;
     item->mpParameters = copied;
     item->mpPassParameters = passParameters;
     item->mpVariant = program;

@@ -474,6 +474,19 @@ TEST_F(MeshDraw, AMaterialsTexturesReachItsDraws) {
     EXPECT_EQ(mpMaterial->mFlags & K3MaterialInstance::eTexturesChanged, 0u);
 }
 
+// Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of
+// the draw cut the list after the newest item, so a frame showed only the last mesh drawn).
+TEST_F(MeshDraw, EveryBatchStaysInThePassList) {
+    MakeMesh(3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {0, 5});
+    Draw({view});
+    EXPECT_EQ(Draws(view, 5).size(), 3u);
+    EXPECT_EQ(Draws(view, 0).size(), 3u);
+    Draw({view});  // a second object's draws join the same lists
+    EXPECT_EQ(Draws(view, 5).size(), 6u);
+}
+
 // Each material's four blocks take 64-word steps of one buffer, material by material, and
 // their CPU copies do not overlap.
 TEST_F(MeshDraw, MaterialBlocksTakeWholeBlocksOfOneBuffer) {
