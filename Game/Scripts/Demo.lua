@@ -1158,6 +1158,17 @@ local function ShowTitle()
     OverlayShow("demo_title", false)
 end
 
+-- The harbour opens once the title has gone and its fade back to the game has ended: the
+-- title fades over the black of a game that draws nothing yet, whatever the machine's speed,
+-- and the harbour shows whole from its first frame.
+local function WaitForTheTitleToGo()
+    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end)
+    for _ = 1, 8 do  -- the fade back (0.1 s) and a frame or two of its render thread's lag
+        WaitForNextFrame()
+    end
+    Say("title gone")
+end
+
 -- The crab gets the locomotion blend-graph manager crab.bgm (built from crab.bgm.json: a start,
 -- a loop and a stop graph over crab_stride.anm and crab_idle.anm) and is steered through
 -- "Player - Current Speed" and "Player - Current Direction": its walk animator publishes the
@@ -1353,13 +1364,21 @@ end
 -- "Demo: harbour drawn", which the frame capture after a console line waits for
 -- (Playhost.DrawsTheDemo); then the camera and the crab go back where they were.
 local function DrawTheHarbour()
-    -- The title stays up its minimum time into the next stages: the harbour shows once it is gone.
-    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end)
+    -- The harbour's meshes and their texture are there before the view is held still.
+    local resources = { "lighthouse.d3dmesh", "quay.d3dmesh", "crab.d3dmesh", "lighthouse_checker.d3dtx" }
+    WaitUntil("the harbour's meshes", function()
+        for _, name in ipairs(resources) do
+            if not ResourceIsLoaded(name) then
+                return false
+            end
+        end
+        return true
+    end)
     local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
     assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
-    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))  -- low enough to see the crab on the ground before it
     AgentSetRot(cam, Vector(0, 0, 0))
     AgentSetPos(crab, Vector(0.8, 0, -3.2))
     AgentSetRot(crab, Vector(0, 180, 0))
@@ -1579,6 +1598,7 @@ function Demo.Boot()
     ApplyQualityPreference()
     RunStages({
         { "title", ShowTitle },
+        { "title gone", WaitForTheTitleToGo },
         { "scene", OpenScene },
         { "harbour lights", CheckHarbourLights },
         { "style layer", PersistStyleLayer },

@@ -443,7 +443,9 @@ void MeshFill(const std::string& name, const std::vector<MeshMaterialSource>& ma
         batch->mStartIndex = uint32_t(indexStart);
         batch->mNumPrimitives = uint32_t(indexCount / 3);
         batch->mMaterialIndex = m;
-        batch->mTextureIndices.mIndex[0] = texture;
+        // The material's texture is the material's own (its source names it); a batch's texture
+        // slots are its lightmap and static shadow map, which these meshes have none of: a
+        // batch that named it there was drawn with the lightmap programs and showed nothing.
         if (texture >= 0) {
             K3MeshTexture& record = data.mTextures[texture];
             record.mBoundingBox = batch->mBoundingBox;

@@ -216,6 +216,7 @@ void K3MaterialInstance::Reset() {
     for (ParameterBuffer& buffer : mBuffers)
         buffer = ParameterBuffer();
     mPreShaderBuffer = ParameterBuffer();
+    mParameterGroup = K3EffectParameterGroup();  // its storage is the owner's, rebuilt after a set-up
     mVariant = kNotSetUp;
 }
 

@@ -76,6 +76,16 @@ void MatInstBuildTexCoordTransform(const float v[17], float out[6]) {
     out[5] = oy;
 }
 
+// A slot that names a texture which is not there yet (still loading, or empty).
+bool MatInstSlotWaits(const K3MaterialInstance::TextureSlot& slot) {
+    if (slot.mToonShades > 0)
+        return false;
+    for (const Handle<K3Texture>* handle : {&slot.mhOverrideTexture, &slot.mhKeyTexture, &slot.mhMaterialTexture})
+        if (handle->GetHandleObjectInfo() != nullptr)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Callback objects ------------------------------------------------------------------------
@@ -421,16 +431,23 @@ void K3MaterialInstance::UpdatePreShaders(float materialTime) {
 
 void K3MaterialInstance::UpdateTextures(RenderFrame* frame) {
     K3EffectTextureRecord records[kK3EffectParameterCount - kK3EffectTextureParameterBase];
-    for (int32_t s = 0; s < kTextureSlotCount; ++s)
+    bool waiting = false;
+    for (int32_t s = 0; s < kTextureSlotCount; ++s) {
         if (K3Texture* texture = ResolveTexture(s, frame)) {
             K3EffectTextureRecord& record = records[83 + s - kK3EffectTextureParameterBase];
             record.mKind = eK3Parameter_Texture;
             record.mSampler = 0;
             record.mpTexture = texture;
+        } else {
+            waiting = waiting || MatInstSlotWaits(mTextures[s]);
         }
+    }
     if (mParameterGroup.mpBlock != nullptr)
         mParameterGroup.SetParameters(records);
-    mFlags &= ~uint32_t(eTexturesChanged);
+    // A texture still loading is looked for again next frame, so that it reaches the draws
+    // once it is there.
+    if (!waiting)
+        mFlags &= ~uint32_t(eTexturesChanged);
 }
 
 void K3MaterialInstance::UploadBuffers(RenderFrame* frame, K3EffectParameterBuffer* gpuBuffer) {

@@ -26,6 +26,7 @@
 #include "containers/Set.h"
 #include "containers/Map.h"
 #include "core/math/shapes/BoundingBox.h"
+#include "core/memory/BinaryBuffer.h"
 #include "core/math/colour/Color.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
@@ -47,6 +48,7 @@
 #include "render/mesh/MeshRenderSettings.h"
 #include "render/mesh/MeshSceneLightmapData.h"
 #include "render/mesh/RenderMaskEnums.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/material/K3MaterialInstance.h"
@@ -374,6 +376,9 @@ public:
     void BuildLightEnvGroups();
     // Shadow mask, material property-set parents and requirement flags from the materials.
     void BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects);
+    // Every material's four parameter blocks (in one GPU buffer, 64-word blocks material by
+    // material, with their CPU copies) and its parameter group, in storage the mesh owns.
+    void BuildMaterialParameterStorage();
     // Object bounds from the instances and one parameter element per batch.
     void BuildBatchParameters();
     // The lightmaps of the current quality group (0 for technique level 0, 1 for 1 and 2, 2
@@ -496,6 +501,8 @@ public:
     int32_t mLightEnvGroupSlot[kLightEnvGroupSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     DCArray<Handle<PropertySet>> mMaterialPropertySets;
     std::vector<uint32_t> mBatchParameters;  // kBatchParameterStride words per batch
+    Ptr<K3EffectParameterBuffer> mpMaterialParameters;  // the materials' blocks (ids 25-28)
+    BinaryBuffer mMaterialParameterData;  // group headers, block copies and pre-shader inputs
     uint32_t mMaterialFlags = 0;
     DCArray<SceneLightmapEntry> mSceneLightmaps;
     int32_t mPreparationCount = 0;  // rebuilds of the instances, for tests and statistics

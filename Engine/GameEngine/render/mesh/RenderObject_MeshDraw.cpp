@@ -360,7 +360,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     meshValues.mLineFalloff = Vector3(mNPRLineFalloff, mNPRLineBias, mNPRLineFalloffBiasOverride);
     meshValues.mLineAlphaFalloff = Vector3(mNPRLineAlphaFalloff, mNPRLineAlphaBias, mNPRLineAlphaFalloffBiasOverride);
     for (const std::unique_ptr<K3MaterialInstance>& material : mMaterials)
-        material->Update(context.mpFrame, nullptr, meshValues, mMaterialTime);
+        material->Update(context.mpFrame, mpMaterialParameters.Get(), meshValues, mMaterialTime);
 
     if (levelChanged || mRenderDirty != 0)
         PropagateDirty();

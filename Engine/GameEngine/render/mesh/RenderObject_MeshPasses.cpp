@@ -8,6 +8,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
@@ -50,6 +51,7 @@ constexpr int32_t kBatchBlockId = 4;
 constexpr int32_t kMeshBatchBlockId = 22;
 constexpr int32_t kLightmapTextureId = 80;
 constexpr int32_t kStaticShadowTextureId = 41;
+constexpr int32_t kMaterialInputTextureId = 83;  // "Sampler_sMaterialInput0"
 constexpr uint32_t kMaskStencil = 0x40;
 // Variant features (bit n is feature 37 + n) the lighting of a draw turns on.
 constexpr uint32_t kVariantEnvLighting = 1u << (41 - 37);
@@ -353,9 +355,12 @@ K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst&
     K3RenderInst* item = pass->NewInstWithParameters(parameters);
     if (item == nullptr)
         return nullptr;
+    // The item is already linked into the pass: its link and parameters outlive the copy.
+    K3RenderInst* const next = item->mpNext;
     const K3EffectParameters* copied = item->mpParameters;
     const K3EffectParameters* passParameters = item->mpPassParameters;
     *item = draw;
+    item->mpNext = next;
     item->mpParameters = copied;
     item->mpPassParameters = passParameters;
     item->mpVariant = program;
@@ -480,6 +485,13 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         if (batchTextures[slot] != nullptr)
             SetMaskBit(setMask, slot == 0 ? kLightmapTextureId : kStaticShadowTextureId);
     }
+    // The engine's mesh programs tint by the material's first input: a material without one
+    // (or whose texture is not there yet) samples white, so that its light and colour show.
+    K3EffectParameterEntry materialInput;
+    const bool hasMaterialInput = material->mParameterGroup.FindEntry(kMaterialInputTextureId, &materialInput) &&
+                                  materialInput.mKind == eK3Parameter_Texture && materialInput.mpObject != nullptr;
+    if (!hasMaterialInput)
+        SetMaskBit(setMask, kMaterialInputTextureId);
     K3EffectParameters* parameters = MeshPassHeapCopy(heap, object.mParameters);
     if (parameters == nullptr)
         return;
@@ -504,6 +516,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     for (int32_t slot = 0; slot < 2; ++slot)
         if (batchTextures[slot] != nullptr)
             setGroup->SetTexture(slot == 0 ? kLightmapTextureId : kStaticShadowTextureId, batchTextures[slot]);
+    if (!hasMaterialInput)
+        setGroup->SetTexture(kMaterialInputTextureId, DefaultRenderResources::GetWhiteTexture(context.mFrameNumber));
     set.mDrawDirty &= uint8_t(~(TriangleSetInstance::kDirtyBatchBlock | TriangleSetInstance::kDirtyTextures));
     if (lighting != nullptr)
         parameters->Merge(heap, *lighting);

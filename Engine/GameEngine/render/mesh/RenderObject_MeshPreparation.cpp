@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "core/callbacks/MethodImpl.h"
+#include "core/console/ConsoleBase.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/data/K3MeshRecords.h"
+#include "render/material/K3MaterialCompiledData.h"
 #include "render/material/K3MaterialData.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
@@ -48,6 +51,7 @@ constexpr uint32_t kPrepDirtyTextures = 4;
 constexpr uint32_t kPrepDirtyLightmaps = 34;
 constexpr uint32_t kPrepDirtyAll = 511;
 constexpr uint32_t kPrepMaterialBlockDirty = 0x1FE000;
+constexpr uint32_t kPrepBlockWords = 64;  // a material block's size rounds up to this
 // The deformable category bit of a render object.
 constexpr uint32_t kPrepCategoryDeformable = 0x40000;
 constexpr int32_t kPrepNoGroup = -2;
@@ -313,7 +317,88 @@ int32_t RenderObject_Mesh::ResolveLightEnvGroup(int32_t group) const {
     return std::clamp(group, 0, kPrepMaxGroup);
 }
 
+namespace {
+
+// Where one material's storage lies: its blocks in the GPU buffer (words), and its group,
+// block copies and pre-shader inputs in the CPU storage (words).
+struct PrepMaterialStorage {
+    K3EffectParameterLayout mLayout;
+    uint32_t mGpuOffsets[4] = {};
+    uint32_t mGroupWord = 0;
+    uint32_t mBlockWords[4] = {};
+    uint32_t mPreShaderWord = 0;
+};
+
+uint32_t PrepRoundUp(uint32_t value, uint32_t step) { return (value + step - 1) / step * step; }
+
+}  // namespace
+
+void RenderObject_Mesh::BuildMaterialParameterStorage() {
+    for (auto& material : mMaterials) {
+        material->mParameterGroup = K3EffectParameterGroup();
+        for (K3MaterialInstance::ParameterBuffer& buffer : material->mBuffers)
+            buffer.mpData = nullptr;
+        material->mPreShaderBuffer.mpData = nullptr;
+    }
+    mpMaterialParameters = nullptr;
+    mMaterialParameterData.Clear();
+
+    std::vector<PrepMaterialStorage> plans(mMaterials.size());
+    uint32_t gpuWords = 0;
+    uint32_t cpuWords = 0;
+    uint32_t alignment = 4;  // words: room for any payload the groups hold
+    for (size_t m = 0; m < mMaterials.size(); ++m) {
+        K3MaterialInstance& material = *mMaterials[m];
+        PrepMaterialStorage& plan = plans[m];
+        for (int32_t j = 0; j < 4; ++j) {
+            plan.mGpuOffsets[j] = gpuWords;
+            gpuWords += PrepRoundUp(material.mBuffers[j].mScalarCount, kPrepBlockWords);
+        }
+        K3EffectParameterGroup::ComputeLayout(material.mParameterMask, &plan.mLayout);
+        alignment = std::max(alignment, uint32_t(plan.mLayout.mMaxAlignment));
+    }
+    for (size_t m = 0; m < mMaterials.size(); ++m) {
+        const K3MaterialInstance& material = *mMaterials[m];
+        PrepMaterialStorage& plan = plans[m];
+        plan.mGroupWord = cpuWords;
+        cpuWords = PrepRoundUp(cpuWords + uint32_t(plan.mLayout.mTotalWords), alignment);
+        for (int32_t j = 0; j < 4; ++j) {
+            plan.mBlockWords[j] = cpuWords;
+            cpuWords = PrepRoundUp(cpuWords + material.mBuffers[j].mScalarCount, alignment);
+        }
+        plan.mPreShaderWord = cpuWords;
+        cpuWords = PrepRoundUp(cpuWords + material.mPreShaderBuffer.mScalarCount, alignment);
+    }
+    if (cpuWords == 0 || !mMaterialParameterData.SetData(int32_t(cpuWords * 4), nullptr, alignment * 4)) {
+        if (cpuWords != 0)
+            ConsolePrintf("Mesh \"%s\": no memory for its material parameters\n", mName.AsCString());
+        return;
+    }
+    if (gpuWords > 0) {
+        mpMaterialParameters = new K3EffectParameterBuffer();
+        SetParameterBufferLayout(mpMaterialParameters.Get(), gpuWords, eParameterBuffer_Updated);
+    }
+    auto* storage = static_cast<uint32_t*>(mMaterialParameterData.mpData);
+    for (size_t m = 0; m < mMaterials.size(); ++m) {
+        K3MaterialInstance& material = *mMaterials[m];
+        const PrepMaterialStorage& plan = plans[m];
+        for (int32_t j = 0; j < 4; ++j) {
+            K3MaterialInstance::ParameterBuffer& buffer = material.mBuffers[j];
+            buffer.mScalarOffset = plan.mGpuOffsets[j];
+            buffer.mpData = buffer.mScalarCount > 0 ? reinterpret_cast<float*>(storage + plan.mBlockWords[j]) : nullptr;
+        }
+        K3MaterialInstance::ParameterBuffer& pre = material.mPreShaderBuffer;
+        pre.mpData = pre.mScalarCount > 0 ? reinterpret_cast<float*>(storage + plan.mPreShaderWord) : nullptr;
+        material.mParameterGroup.BuildFromLayout(storage + plan.mGroupWord, material.mParameterMask, plan.mLayout);
+        const K3MaterialCompiledData* variant = material.GetCompiledData();
+        for (int32_t j = 0; j < 4 && variant != nullptr; ++j)
+            if (variant->mFlags.Test(1 << j) && material.mBuffers[j].mScalarCount > 0)
+                material.mParameterGroup.SetBuffer(25 + j, mpMaterialParameters.Get(), plan.mGpuOffsets[j]);
+    }
+}
+
 void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects) {
+    BuildMaterialParameterStorage();
     Set<Handle<PropertySet>> used;
     uint32_t features = 0;
     for (auto& material : mMaterials) {

@@ -14,6 +14,7 @@
 #include "support/engine/LayoutTestSupport.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -423,3 +424,95 @@ TEST_F(MeshDraw, AMeshWrittenAndReadBackThroughItsStoredFormDraws) {
 }
 
 }  // namespace meshdrawtest_headless
+
+namespace meshdrawtest_materials {
+
+using namespace meshdrawtest;
+using meshdrawtest_headless::MeshDraw;
+
+// The texture parameter 83 of the newest draw in `list` of `view`.
+K3EffectParameterEntry FirstMaterialInput(RenderView* view, int32_t list) {
+    K3EffectParameterEntry entry;
+    RenderPass* pass = view->GetPass(list);
+    const K3RenderInst* newest = pass != nullptr ? pass->mDraws.mpDrawItems : nullptr;
+    const K3EffectParameterGroup* group = newest != nullptr && newest->mpParameters != nullptr
+                                              ? newest->mpParameters->FindGroup(83)
+                                              : nullptr;
+    if (group != nullptr)
+        group->FindEntry(83, &entry);
+    return entry;
+}
+
+// A material's textures reach its draws through its own parameter group: white while its
+// texture is still loading, the texture from the frame it is there; a material without a
+// first texture samples white, so that its light shows (it drew black).
+TEST_F(MeshDraw, AMaterialsTexturesReachItsDraws) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mesh.BuildMaterialParameterStorage();
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {5});
+    K3Texture* white = DefaultRenderResources::GetWhiteTexture(1);
+    Draw({view});
+    EXPECT_EQ(FirstMaterialInput(view, 5).mpObject, white);  // no texture at all
+
+    auto* checker = new K3Texture;  // empty: still loading
+    const Handle<K3Texture> handle(HandleObjectCache::Get()->AddGeneratedObject(
+        checker, GetTypeDescription<K3Texture>(), Symbol("mesh-draw-checker.d3dtx"), false));
+    mpMaterial->mTextures[0].mhMaterialTexture = handle;
+    mpMaterial->mParameterMask[83 / 32] |= 1u << (83 % 32);
+    mesh.BuildMaterialParameterStorage();
+    ASSERT_NE(mpMaterial->mParameterGroup.mpBlock, nullptr);
+    mpMaterial->mFlags |= K3MaterialInstance::eTexturesChanged;
+    Draw({view});
+    EXPECT_EQ(FirstMaterialInput(view, 5).mpObject, white);
+    EXPECT_NE(mpMaterial->mFlags & K3MaterialInstance::eTexturesChanged, 0u) << "looked for again";
+
+    ASSERT_TRUE(checker->CreateSolidColor(Color(0.2f, 0.6f, 0.9f, 1.0f)));
+    Draw({view});
+    EXPECT_EQ(FirstMaterialInput(view, 5).mKind, eK3Parameter_Texture);
+    EXPECT_EQ(FirstMaterialInput(view, 5).mpObject, checker);
+    EXPECT_EQ(mpMaterial->mFlags & K3MaterialInstance::eTexturesChanged, 0u);
+}
+
+// Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of
+// the draw cut the list after the newest item, so a frame showed only the last mesh drawn).
+TEST_F(MeshDraw, EveryBatchStaysInThePassList) {
+    MakeMesh(3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {0, 5});
+    Draw({view});
+    EXPECT_EQ(Draws(view, 5).size(), 3u);
+    EXPECT_EQ(Draws(view, 0).size(), 3u);
+    Draw({view});  // a second object's draws join the same lists
+    EXPECT_EQ(Draws(view, 5).size(), 6u);
+}
+
+// Each material's four blocks take 64-word steps of one buffer, material by material, and
+// their CPU copies do not overlap.
+TEST_F(MeshDraw, MaterialBlocksTakeWholeBlocksOfOneBuffer) {
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mesh.mMaterials.push_back(std::make_unique<K3MaterialInstance>(*mesh.mMaterials[0]));
+    const uint32_t counts[2][4] = {{10, 0, 70, 0}, {1, 64, 0, 3}};
+    const uint32_t offsets[2][4] = {{0, 64, 64, 192}, {192, 256, 320, 320}};
+    for (int32_t m = 0; m < 2; ++m)
+        for (int32_t j = 0; j < 4; ++j)
+            mesh.mMaterials[size_t(m)]->mBuffers[j].mScalarCount = counts[m][j];
+    mesh.BuildMaterialParameterStorage();
+    ASSERT_NE(mesh.mpMaterialParameters, nullptr);
+    EXPECT_EQ(mesh.mpMaterialParameters->mSize, 384u);
+    std::vector<std::pair<const float*, const float*>> ranges;
+    for (int32_t m = 0; m < 2; ++m)
+        for (int32_t j = 0; j < 4; ++j) {
+            const K3MaterialInstance::ParameterBuffer& buffer = mesh.mMaterials[size_t(m)]->mBuffers[j];
+            EXPECT_EQ(buffer.mScalarOffset, offsets[m][j]) << m << " " << j;
+            EXPECT_EQ(buffer.mpData != nullptr, counts[m][j] != 0) << m << " " << j;
+            if (buffer.mpData != nullptr)
+                ranges.emplace_back(buffer.mpData, buffer.mpData + buffer.mScalarCount);
+        }
+    for (size_t a = 0; a < ranges.size(); ++a)
+        for (size_t b = a + 1; b < ranges.size(); ++b)
+            EXPECT_TRUE(ranges[a].second <= ranges[b].first || ranges[b].second <= ranges[a].first) << a << " " << b;
+    mesh.mMaterials.pop_back();
+}
+
+}  // namespace meshdrawtest_materials

@@ -175,7 +175,7 @@ TEST_F(MeshSource, ABoxIsWrittenAsTheTablesSay) {
 }
 
 // Every demo mesh reads back through the engine: its batches cover its triangles within their
-// vertex ranges, each triangle winds clockwise seen from the side its normals face, and a
+// vertex ranges and name no lightmap, each triangle winds clockwise seen from the side its normals face, and a
 // skinned mesh's vertices carry the palette slot of the joint they stand on.
 TEST_F(MeshSource, TheDemoMeshesReadBackWhole) {
     struct Case {
@@ -209,6 +209,9 @@ TEST_F(MeshSource, TheDemoMeshesReadBackWhole) {
         EXPECT_EQ(geometry.mVertices.size() / geometry.mStride, data.mVertexCount);
         uint32_t next = 0, triangles = 0;
         for (const K3MeshBatch& batch : lod.mBatches[0]) {
+            // No lightmap or static shadow map: the material's texture is not the batch's.
+            EXPECT_EQ(batch.mTextureIndices.mIndex[0], -1);
+            EXPECT_EQ(batch.mTextureIndices.mIndex[1], -1);
             EXPECT_EQ(batch.mStartIndex, next);
             ASSERT_LE(size_t(batch.mStartIndex) + batch.mNumPrimitives * 3, geometry.mIndices.size());
             for (uint32_t i = batch.mStartIndex; i < batch.mStartIndex + batch.mNumPrimitives * 3; i += 3) {
