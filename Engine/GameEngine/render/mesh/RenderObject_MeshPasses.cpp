@@ -355,7 +355,9 @@ K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst&
         return nullptr;
     const K3EffectParameters* copied = item->mpParameters;
     const K3EffectParameters* passParameters = item->mpPassParameters;
+    K3RenderInst* next = item->mpNext;  // the pass's list link: the draw's copy would cut it
     *item = draw;
+    item->mpNext = next;
     item->mpParameters = copied;
     item->mpPassParameters = passParameters;
     item->mpVariant = program;
@@ -631,6 +633,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         if (((P >> kListShadow) & 1u) != 0 && draw.mbShadow) {
             K3RenderInst d = viewDraw;
             d.mRenderState.SetValue(eRSF_FrontClockwise, context.mShadowFaceWinding);
+            // The map is the casters' depth: written and tested whatever the object's own settings.
+            d.mRenderState.SetValue(eRSF_DepthTest, 1);
+            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            d.mRenderState.SetValue(eRSF_DepthFunc, 3);
             if (alphaTestMode && (record.mKind == 3 || record.mKind == 4)) {
                 d.mRenderState.SetValue(eRSF_AlphaToCoverage, 1);
             } else if (mTechniqueLevel == 3) {
