@@ -366,6 +366,7 @@ bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& 
         }
     }
     if (frame.mShadowEntries.mCount + frame.mColorEntries.mCount > 0) {
+        frame.mpView = input.mpView;
         frame.mBatch.Fire();
         return true;
     }

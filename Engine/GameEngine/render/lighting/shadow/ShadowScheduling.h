@@ -75,6 +75,10 @@ struct DeferredLightFrame {
     uint32_t mFrameNumber = 0;
     RenderView* mpView = nullptr;  // set when an entry was made
     RenderPass* mpClearOcclusionPass = nullptr;
+    // The apply draws read the depth buffer through a copy made by this pass, since a pass
+    // cannot sample the depth target it tests against.
+    RenderPass* mpDepthCopyPass = nullptr;
+    int32_t mDepthCopyTarget = -1;
     LightTileView* mpTileView = nullptr;
     ShadowAtlas* mpAtlas = nullptr;
     DeferredLightList mShadowEntries;
@@ -100,6 +104,7 @@ struct ShadowScheduleInput {
     LinearHeap* mpHeap = nullptr;
     Camera* mpCamera = nullptr;  // the game scene's active camera
     RenderScene* mpSceneView = nullptr;
+    RenderView* mpView = nullptr;  // the game view the deferred light passes go into
     FrameRenderTargets* mpTargets = nullptr;
     JobScheduler* mpScheduler = nullptr;  // null: the grid jobs run at once
     ShadowSceneObject* mpObjects = nullptr;
