@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
+#include "render/core/RenderObjectInterface.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/LightType.h"
