@@ -9,6 +9,7 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/draw/K3SortKey.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
@@ -329,6 +330,14 @@ void DeferredLightList::Append(DeferredLightEntry* entry) {
 }
 
 int32_t GetDeferredShadowMapSize(int32_t techniqueLevel) { return techniqueLevel == 0 ? 1024 : 512; }
+
+bool ReadShadowFeatures(ShadowScheduleInput& input) {
+    if (!RenderFeatures::ShadowsEnabled())
+        return false;
+    input.mTechniqueLevel = RenderFeatures::GetTechniqueLevel();
+    input.mbHighQualityShadows = RenderFeatures::IsEnabled(eRenderFeature_ShadowsHQ);
+    return true;
+}
 
 bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& frame) {
     if (input.mpCamera == nullptr || input.mpHeap == nullptr || input.mpTargets == nullptr)

@@ -122,6 +122,11 @@ constexpr int32_t kDeferredShadowMapBorder = 1;
 constexpr int32_t kDeferredShadowTileColumns = 20, kDeferredShadowTileRows = 10;
 int32_t GetDeferredShadowMapSize(int32_t techniqueLevel);
 
+// The render features' say over shadows: false when "shadows" is off at the current level
+// (nothing is to be scheduled); else the technique level and "shadowshq" (the five-tap apply
+// effect) go into the input.
+bool ReadShadowFeatures(ShadowScheduleInput& input);
+
 // Builds the frame's entries, views and jobs (the jobs start before it returns). True when
 // any entry was made; otherwise the parked jobs are dropped and the counter left idle.
 bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& frame);
