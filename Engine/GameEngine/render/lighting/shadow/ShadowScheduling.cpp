@@ -67,8 +67,8 @@ void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& 
                          const char* name, float stateB, uint8_t casterFlag) {
     FrameRenderTargets& targets = *context.input.mpTargets;
     entry.mShadowMap = context.ownTargets
-                           ? DeclareShadowMap(targets, size, size, eRenderTargetUsage_ShadowMap24, 1, name)
-                           : context.frame.mpAtlas->Allocate(targets, size, size, eRenderTargetUsage_ShadowMap24);
+                           ? DeclareShadowMap(targets, size, size, context.input.mShadowMapUsage, 1, name)
+                           : context.frame.mpAtlas->Allocate(targets, size, size, context.input.mShadowMapUsage);
     if (!entry.mShadowMap.IsValid() || context.input.mpSceneView == nullptr)
         return;
     RenderViewParams params;

@@ -16,6 +16,7 @@
 #include "render/lighting/shadow/ShadowAtlas.h"
 #include "render/lighting/shadow/ShadowGridJobs.h"
 #include "render/state/K3RenderStateBlock.h"
+#include "render/target/K3RenderTargetConstantID.h"
 
 class Camera;
 class FrameRenderTargets;
@@ -114,6 +115,9 @@ struct ShadowScheduleInput {
     uint32_t mFrameNumber = 0;
     int32_t mTechniqueLevel = 1;
     bool mbHighQualityShadows = false;  // render feature "shadowshq"
+    // The maps' depth format: 24-bit, or 16-bit (eRenderTargetUsage_ShadowMap16) where depth
+    // precision matters less than memory; both are sampled through comparison samplers.
+    int32_t mShadowMapUsage = eRenderTargetUsage_ShadowMap24;
 };
 
 // Shadow maps are 1024 texels at technique level 0 and 512 at the others, with a border of

@@ -2,8 +2,9 @@
 // over a flat slab, lit by a light-environment key light, with one "Directional shadows" light
 // scheduled by ScheduleLightShadows. The box draws its shadow-map pass into the light's map
 // (a quarter of an atlas page at technique level 1), the deferred light pass darkens the slab
-// where the map hides it, and a copy takes the frame's image to the back buffer. Compared with
-// the reference image "shadows-atlas-level1" (256x144) in Engine/Tests/render/reference/.
+// where the map hides it, and a copy takes the frame's image to the back buffer. The frames
+// from a 24-bit and from a 16-bit map (both read through comparison samplers) are compared
+// with the reference image "shadows-atlas-level1" (256x144) in Engine/Tests/render/reference/.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ ShadowSceneObject SceneObjectOf(const Transform& transform, const Vector3& half,
 
 }  // namespace shadowframes
 
-class ShadowFrames : public ::testing::Test {
+class ShadowFrames : public ::testing::TestWithParam<int32_t> {
 protected:
     void SetUp() override {
         RenderDevice::SetDeviceFactory(&shadowframes::MakeVulkanDevice);
@@ -230,7 +231,8 @@ protected:
 
 // The light travels along world +z (a light without a node), so the slab stands across z
 // beyond the box.
-TEST_F(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) {
+// The same frame from a 24-bit and a 16-bit map.
+TEST_P(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) {
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -276,6 +278,7 @@ TEST_F(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) {
     input.mLightCount = 1;
     input.mFrameNumber = 1;
     input.mTechniqueLevel = mLevel;
+    input.mShadowMapUsage = GetParam();
     DeferredLightFrame lightFrame;
     lightFrame.mCounter.Init();
     ASSERT_TRUE(ScheduleLightShadows(input, lightFrame));
@@ -313,3 +316,10 @@ TEST_F(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) {
         CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "shadows-atlas-level1", PLAYHOST_IMAGE_OUTPUT);
     EXPECT_TRUE(result.mbMatch) << result.mMessage;
 }
+
+INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
+                         ::testing::Values(int32_t(eRenderTargetUsage_ShadowMap24), int32_t(eRenderTargetUsage_ShadowMap16)),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return info.param == eRenderTargetUsage_ShadowMap24 ? std::string("Depth24")
+                                                                                 : std::string("Depth16");
+                         });
