@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
