@@ -645,6 +645,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         if (((P >> kListShadow) & 1u) != 0 && draw.mbShadow) {
             K3RenderInst d = viewDraw;
             d.mRenderState.SetValue(eRSF_FrontClockwise, context.mShadowFaceWinding);
+            // The map is the casters' depth: written and tested whatever the object's own settings.
+            d.mRenderState.SetValue(eRSF_DepthTest, 1);
+            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            d.mRenderState.SetValue(eRSF_DepthFunc, 3);
             if (alphaTestMode && (record.mKind == 3 || record.mKind == 4)) {
                 d.mRenderState.SetValue(eRSF_AlphaToCoverage, 1);
             } else if (mTechniqueLevel == 3) {

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 332);
+    EXPECT_EQ(variants, 363);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -499,20 +499,23 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // The particle quads read the camera, object and particle blocks; the mesh effects the
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
-        const bool mesh = type == 0 || type == 8 || type == 13;
+        const bool mesh = type == 0 || type == 8 || type == 12 || type == 13;
         const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35;
-        const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || ownPost;
+        const bool inputsOnly =
+            type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
+        const bool shadowApply = type >= 75 && type <= 78;
         const std::vector<const char*> blocks =
-            type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
-            : mesh       ? std::vector<const char*>{"BufferCamera", "BufferObject"}
-            : type == 35 ? std::vector<const char*>{"BufferCamera"}
-            : inputsOnly ? std::vector<const char*>{}
-                         : std::vector<const char*>{"BufferSimple"};
+            type == 1     ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+            : mesh        ? std::vector<const char*>{"BufferCamera", "BufferObject"}
+            : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", "Sampler_sDepthBufferMap"}
+            : type == 35  ? std::vector<const char*>{"BufferCamera"}
+            : inputsOnly  ? std::vector<const char*>{}
+                          : std::vector<const char*>{"BufferSimple"};
         for (const char* block : blocks) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        if (type == 40 || inputsOnly) {
+        if (type == 40 || (inputsOnly && type != 39)) {
             const int32_t source =
                 K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
@@ -531,7 +534,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 332u);
+    EXPECT_EQ(variants, 363u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

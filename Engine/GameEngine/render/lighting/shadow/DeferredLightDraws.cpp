@@ -14,6 +14,33 @@ namespace {
 
 // The fixed target "eRenderTargetID_Occlusion" the lights draw into in occlusion mode.
 constexpr int32_t kDeferredLightOcclusionTarget = 10;
+constexpr int32_t kDeferredLightDepthCopyUsage = 25;  // one float a texel
+
+// The pass that copies the depth buffer for the apply draws, once a frame, before them. It
+// runs in a nested view, so that the view's own targets stay bound (and unflipped) round it.
+void AddDepthCopyPass(FrameRenderTargets& targets, DeferredLightFrame& frame, RenderView& parent) {
+    if (frame.mpDepthCopyPass != nullptr)
+        return;
+    uint32_t width = 0, height = 0;
+    if (!targets.GetSize(eRenderTargetID_DepthBuffer, 0, &width, &height) || width == 0 || height == 0)
+        return;
+    frame.mDepthCopyTarget = targets.DeclareSized(width, height, kDeferredLightDepthCopyUsage, 0);
+    if (frame.mDepthCopyTarget < 0)
+        return;
+    targets.SetDebugName(frame.mDepthCopyTarget, "Deferred Light Depth");
+    RenderPassParams params(frame.mDepthCopyTarget);
+    params.mSlot = 17;
+    params.mKind = 2;
+    params.mClearOnChange = 0;
+    static constexpr uint8_t kNestedKeep[3] = {1, 1, 0};
+    RenderView* view = parent.CreateSubViewLike(kNestedKeep);
+    if (view == nullptr)
+        return;
+    view->SetName("Deferred Light Depth");
+    frame.mpDepthCopyPass = view->AddPass(params, targets);
+    if (frame.mpDepthCopyPass != nullptr)
+        frame.mpDepthCopyPass->SetName("Deferred Light Depth");
+}
 
 }  // namespace
 
@@ -43,6 +70,7 @@ bool AddDeferredLightPasses(FrameRenderTargets& targets, DeferredLightFrame& fra
             params.mClearOnChange = 0;
             params.mFirstUseHook = 1;
         }
+        AddDepthCopyPass(targets, frame, *view);
     }
     DeferredLightList& list = listIndex == 0 ? frame.mShadowEntries : frame.mColorEntries;
     static constexpr uint8_t kNested[3] = {1, 1, 0};
@@ -117,6 +145,7 @@ int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws,
     base.SetValue(eRSF_StencilTest, 1);
     base.SetValue(eRSF_StencilPassOp, 2);
     base.SetValue(eRSF_StencilWriteMask, kDeferredLightScratchBit);
+    base.SetValue(eRSF_CullMode, 0);  // the full-screen quad's winding does not matter
     if (splitDepth > 0.0f) {
         base.SetValue(eRSF_DepthTest, 1);
         base.SetValue(eRSF_DepthFunc, 6);

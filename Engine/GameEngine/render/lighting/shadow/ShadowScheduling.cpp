@@ -9,6 +9,7 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/draw/K3SortKey.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
@@ -66,8 +67,8 @@ void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& 
                          const char* name, float stateB, uint8_t casterFlag) {
     FrameRenderTargets& targets = *context.input.mpTargets;
     entry.mShadowMap = context.ownTargets
-                           ? DeclareShadowMap(targets, size, size, eRenderTargetUsage_ShadowMap24, 1, name)
-                           : context.frame.mpAtlas->Allocate(targets, size, size, eRenderTargetUsage_ShadowMap24);
+                           ? DeclareShadowMap(targets, size, size, context.input.mShadowMapUsage, 1, name)
+                           : context.frame.mpAtlas->Allocate(targets, size, size, context.input.mShadowMapUsage);
     if (!entry.mShadowMap.IsValid() || context.input.mpSceneView == nullptr)
         return;
     RenderViewParams params;
@@ -330,6 +331,14 @@ void DeferredLightList::Append(DeferredLightEntry* entry) {
 
 int32_t GetDeferredShadowMapSize(int32_t techniqueLevel) { return techniqueLevel == 0 ? 1024 : 512; }
 
+bool ReadShadowFeatures(ShadowScheduleInput& input) {
+    if (!RenderFeatures::ShadowsEnabled())
+        return false;
+    input.mTechniqueLevel = RenderFeatures::GetTechniqueLevel();
+    input.mbHighQualityShadows = RenderFeatures::IsEnabled(eRenderFeature_ShadowsHQ);
+    return true;
+}
+
 bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& frame) {
     if (input.mpCamera == nullptr || input.mpHeap == nullptr || input.mpTargets == nullptr)
         return false;
@@ -366,6 +375,7 @@ bool ScheduleLightShadows(const ShadowScheduleInput& input, DeferredLightFrame& 
         }
     }
     if (frame.mShadowEntries.mCount + frame.mColorEntries.mCount > 0) {
+        frame.mpView = input.mpView;
         frame.mBatch.Fire();
         return true;
     }

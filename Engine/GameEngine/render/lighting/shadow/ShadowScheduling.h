@@ -16,6 +16,7 @@
 #include "render/lighting/shadow/ShadowAtlas.h"
 #include "render/lighting/shadow/ShadowGridJobs.h"
 #include "render/state/K3RenderStateBlock.h"
+#include "render/target/K3RenderTargetConstantID.h"
 
 class Camera;
 class FrameRenderTargets;
@@ -75,6 +76,10 @@ struct DeferredLightFrame {
     uint32_t mFrameNumber = 0;
     RenderView* mpView = nullptr;  // set when an entry was made
     RenderPass* mpClearOcclusionPass = nullptr;
+    // The apply draws read the depth buffer through a copy made by this pass, since a pass
+    // cannot sample the depth target it tests against.
+    RenderPass* mpDepthCopyPass = nullptr;
+    int32_t mDepthCopyTarget = -1;
     LightTileView* mpTileView = nullptr;
     ShadowAtlas* mpAtlas = nullptr;
     DeferredLightList mShadowEntries;
@@ -100,6 +105,7 @@ struct ShadowScheduleInput {
     LinearHeap* mpHeap = nullptr;
     Camera* mpCamera = nullptr;  // the game scene's active camera
     RenderScene* mpSceneView = nullptr;
+    RenderView* mpView = nullptr;  // the game view the deferred light passes go into
     FrameRenderTargets* mpTargets = nullptr;
     JobScheduler* mpScheduler = nullptr;  // null: the grid jobs run at once
     ShadowSceneObject* mpObjects = nullptr;
@@ -109,6 +115,9 @@ struct ShadowScheduleInput {
     uint32_t mFrameNumber = 0;
     int32_t mTechniqueLevel = 1;
     bool mbHighQualityShadows = false;  // render feature "shadowshq"
+    // The maps' depth format: 24-bit, or 16-bit (eRenderTargetUsage_ShadowMap16) where depth
+    // precision matters less than memory; both are sampled through comparison samplers.
+    int32_t mShadowMapUsage = eRenderTargetUsage_ShadowMap24;
 };
 
 // Shadow maps are 1024 texels at technique level 0 and 512 at the others, with a border of
@@ -116,6 +125,11 @@ struct ShadowScheduleInput {
 constexpr int32_t kDeferredShadowMapBorder = 1;
 constexpr int32_t kDeferredShadowTileColumns = 20, kDeferredShadowTileRows = 10;
 int32_t GetDeferredShadowMapSize(int32_t techniqueLevel);
+
+// The render features' say over shadows: false when "shadows" is off at the current level
+// (nothing is to be scheduled); else the technique level and "shadowshq" (the five-tap apply
+// effect) go into the input.
+bool ReadShadowFeatures(ShadowScheduleInput& input);
 
 // Builds the frame's entries, views and jobs (the jobs start before it returns). True when
 // any entry was made; otherwise the parked jobs are dropped and the counter left idle.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "meta/reflection/values/CoreValueTypes.h"  // the key types the test game sets
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "scene/SceneTestGame.h"

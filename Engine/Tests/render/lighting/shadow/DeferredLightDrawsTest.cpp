@@ -210,18 +210,23 @@ TEST_F(DeferredLightDrawsTest, PassesOfTheLightsInTheGameView) {
         ASSERT_TRUE(AddDeferredLightPasses(targets, frame, 1, occlusion));
         std::vector<std::string> items;
         for (RenderViewItem* item = frame.mpView->mpFirstItem; item != nullptr; item = item->mpNext) {
-            if (item->mItemKind == 1)
-                items.push_back(static_cast<RenderViewLink*>(item)->mpView == shadowViews[0] ? "shadow 0" : "shadow 1");
+            if (item->mItemKind == 1) {
+                const RenderView* nested = static_cast<RenderViewLink*>(item)->mpView;
+                items.push_back(nested == shadowViews[0]   ? "shadow 0"
+                                : nested == shadowViews[1] ? "shadow 1"
+                                                           : nested->GetName());
+            }
             else
                 items.push_back(static_cast<RenderPass*>(item)->GetName());
         }
         if (occlusion) {
-            EXPECT_EQ(items, (std::vector<std::string>{"Clear occlusion", "shadow 0", "Apply Deferred Light 0", "shadow 1",
-                                                       "Apply Deferred Light 0"}));
+            EXPECT_EQ(items, (std::vector<std::string>{"Clear occlusion", "Deferred Light Depth", "shadow 0",
+                                                       "Apply Deferred Light 0", "shadow 1", "Apply Deferred Light 0"}));
             EXPECT_EQ(frame.mpClearOcclusionPass->mParams.mClearColorFlag, 1);
             EXPECT_EQ(frame.mShadowEntries.mpFirst->mpApplyPass->mParams.mTargets.mColor[0].mID, 10);
         } else {
-            EXPECT_EQ(items, (std::vector<std::string>{"Apply Deferred Light 0", "Apply Deferred Light 0"}));
+            EXPECT_EQ(items, (std::vector<std::string>{"Deferred Light Depth", "Apply Deferred Light 0",
+                                                       "Apply Deferred Light 0"}));
             EXPECT_EQ(frame.mpClearOcclusionPass, nullptr);
             // The latest entry's shadow view ends up first in the frame.
             EXPECT_EQ(graph.GetFirstView(), shadowViews[1]);

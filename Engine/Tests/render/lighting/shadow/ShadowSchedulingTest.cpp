@@ -10,6 +10,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"
@@ -272,6 +273,42 @@ TEST_F(ShadowSchedulingTest, SceneShadowCascadesShareOneResult) {
         EXPECT_EQ(views, (std::vector<RenderView*>{farther->mpShadowView, nearer->mpShadowView})) << i;
     }
     EXPECT_TRUE(frame.mCounter.Wait(5000));
+}
+
+// The render features: "shadows" off schedules nothing; "shadowshq" picks the five-tap
+// apply effect; the technique level comes from the features.
+TEST_F(ShadowSchedulingTest, RenderFeaturesChooseWhetherAndHowLightsShadow) {
+    RenderFeatures::Destroy();
+    RenderFeatures::Create();
+    struct Case {
+        const char* name;
+        bool shadows, highQuality;
+        bool scheduled;
+        int32_t effect;
+    } const cases[] = {
+        {"shadows off", false, false, false, 0},
+        {"shadows", true, false, true, eDeferredLightEffect_DirectionalShadow},
+        {"shadowshq", true, true, true, eDeferredLightEffect_DirectionalShadowHigh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderFeatures::SetEnabled(eRenderFeature_Shadows, c.shadows);
+        RenderFeatures::SetEnabled(eRenderFeature_ShadowsHQ, c.highQuality);
+        std::vector<std::unique_ptr<LightInstance>> store;
+        const std::vector<LightInstance*> lights = {Light(store, LightType::eLightType_DirectionalShadows, true)};
+        ShadowScheduleInput input = Input(3, lights);
+        ASSERT_EQ(ReadShadowFeatures(input), c.scheduled);
+        if (!c.scheduled)
+            continue;
+        EXPECT_EQ(input.mTechniqueLevel, RenderFeatures::GetTechniqueLevel());
+        DeferredLightFrame frame;
+        frame.mCounter.Init();
+        ASSERT_TRUE(ScheduleLightShadows(input, frame));
+        EXPECT_TRUE(frame.mCounter.Wait(5000));
+        for (DeferredLightEntry* e = frame.mShadowEntries.mpFirst; e != nullptr; e = e->mpNext)
+            EXPECT_EQ(e->mEffect, c.effect);
+    }
+    RenderFeatures::Destroy();
 }
 
 }  // namespace shadow_scheduling_test
