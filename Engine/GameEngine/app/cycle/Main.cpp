@@ -100,6 +100,7 @@ void RegisterAreas() {
     Acting_ProvideStartupRows();
     Dialog_ProvideStartupRows();
     Sound_ProvideStartupRows();
+    Voice_ProvideStartupRows();
     Particles_ProvideStartupRows();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();

@@ -10,6 +10,9 @@
 #include "script/runtime/ScriptManager.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "voice/phonemes/PhonemeTable.h"
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Languages, nullptr);
 
@@ -155,8 +158,34 @@ int luaLanguageGetIDFromFile(lua_State* L) {
     return 1;
 }
 
+// PhonemeTableAddAnimation(table, phoneme, animation or chore): once the table and the resource
+// load, the phoneme shows that animation or chore; a resource of any other type changes nothing.
+int luaPhonemeTableAddAnimation(lua_State* L) {
+    const HandleBase table = ScriptManager::GetHandle(L, 1);
+    const char* phoneme = lua_tostring(L, 2);
+    const HandleBase shown = ScriptManager::GetHandle(L, 3);
+    lua_settop(L, 0);
+    auto* loaded = table.GetHandleMetaClassDescription() == GetTypeDescription<PhonemeTable>()
+                       ? static_cast<PhonemeTable*>(table.GetHandleObjectPointer())
+                       : nullptr;
+    if (loaded == nullptr || phoneme == nullptr || shown.GetHandleObjectPointer() == nullptr)
+        return 0;
+    MetaClassDescription* type = shown.GetHandleMetaClassDescription();
+    if (type == GetTypeDescription<Animation>()) {
+        Handle<Animation> animation;
+        animation.SetObject(shown.GetHandleObjectInfo());
+        loaded->SetEntryAnimation(Symbol(phoneme), animation);
+    } else if (type == GetTypeDescription<Chore>()) {
+        Handle<Chore> chore;
+        chore.SetObject(shown.GetHandleObjectInfo());
+        loaded->SetEntryChore(Symbol(phoneme), chore);
+    }
+    return 0;
+}
+
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "PhonemeTableAddAnimation", luaPhonemeTableAddAnimation);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromID", luaLanguageGetTextFromID);

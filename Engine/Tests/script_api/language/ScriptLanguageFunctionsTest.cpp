@@ -21,6 +21,9 @@
 #include "support/host/TempFolder.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "voice/phonemes/PhonemeTable.h"
+#include "animation/chores/Chore.h"
+#include "resource/types/SoundData.h"
 
 // A game folder with "lines_french.landb" (database 1 of project 1: line 1 in english and
 // french, line 2 with markup) and graph-dialog preferences; the game language is french.
@@ -334,4 +337,32 @@ TEST_F(ScriptLanguageBindings, ProjectToolsCountTextAndFindTheCurrentDatabase) {
     EXPECT_FALSE(LanguageDatabase::IsCurrentDatabasePresent());  // the preference names english.langdb
     WriteBytes("English.langdb", {0});
     EXPECT_TRUE(LanguageDatabase::IsCurrentDatabasePresent());
+}
+
+// PhonemeTableAddAnimation: an animation or a chore becomes the phoneme's entry (a new phoneme
+// a thirteenth entry); a resource of another type, a table that does not load or a missing
+// phoneme change nothing.
+TEST_F(ScriptLanguageBindings, PhonemeTableAddAnimationTakesAnimationsAndChoresOnly) {
+    auto* table = new PhonemeTable();
+    HandleObjectCache::Get()->AddGeneratedObject(table, GetTypeDescription<PhonemeTable>(), Symbol("crab.ptable"), false);
+    auto* animation = new Animation();
+    animation->mName = Symbol("mouth_wide.anm");
+    HandleObjectCache::Get()->AddGeneratedObject(animation, GetTypeDescription<Animation>(), Symbol("mouth_wide.anm"), false);
+    auto* chore = new Chore();
+    chore->mName = "mouth_round.chore";
+    HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol("mouth_round.chore"), false);
+    HandleObjectCache::Get()->AddGeneratedObject(new SoundData(), GetTypeDescription<SoundData>(), Symbol("hum.wav"), false);
+
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'Ah', 'mouth_wide.anm')");
+    EXPECT_EQ(table->mAnimations.size(), 13u);
+    EXPECT_EQ(table->GetEntryName(Symbol("Ah")), Symbol("mouth_wide.anm"));
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'mouth_round.chore')");
+    EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'hum.wav')");  // a sound: nothing
+    EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
+    RunChunk("PhonemeTableAddAnimation('no_such.ptable', 'EE', 'mouth_wide.anm')");
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', nil, 'mouth_wide.anm')");
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'EE')");
+    EXPECT_EQ(table->mAnimations.size(), 13u);
+    EXPECT_EQ(table->GetEntryName(Symbol("EE")), Symbol());
 }
