@@ -211,6 +211,7 @@
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
 #include "voice/VoiceData.h"
+#include "voice/lipsync/LipSync.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/modules/AfterEffect.h"
@@ -376,6 +377,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
+    {LipSync::kModuleFile, &LipSync::CreateModuleProps},
     {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
 };
 

@@ -57,6 +57,7 @@
 #include "sound/registration/SoundStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/lipsync/LipSync.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
@@ -105,6 +106,7 @@ void RegisterAreas() {
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
+    LipSync::Register();
     Sound_ProvideAnimatedValueTypes();
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
