@@ -366,3 +366,82 @@ TEST_F(ScriptLanguageBindings, PhonemeTableAddAnimationTakesAnimationsAndChoresO
     EXPECT_EQ(table->mAnimations.size(), 13u);
     EXPECT_EQ(table->GetEntryName(Symbol("EE")), Symbol());
 }
+
+// The rest of the language library: the current classic database's language, a line's script
+// object and lip-sync flag, a line's animation set by name, lines never added at run time, a
+// graph line's prefix, and the advance of the line being spoken.
+TEST_F(ScriptLanguageBindings, ClassicLinesPrefixesAndTheAdvanceOfTheSpokenLine) {
+    auto* database = new LanguageDatabase();
+    database->mName = "english.langdb";
+    for (int32_t id : {123, 124}) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetText(String("[smiles] Hello"));
+    }
+    database->mLanguageResources[123].mFlags.Set(LanguageResource::kLipsyncIgnoreText);
+    const Symbol name("english.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    EXPECT_EQ(RunChunk("return LanguageGetCurLanguage()"), "");  // no current database yet
+    RunChunk("LanguageSetDatabase('english')");
+    EXPECT_EQ(RunChunk("return LanguageGetCurLanguage()"), "english");
+    EXPECT_EQ(RunChunk("return tostring(LanguageGetRecordLipSyncIgnoreText('english', 123)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('english', 124)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('english', 9)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('klingon', 123))"),
+              "true false false false");
+    EXPECT_NE(RunChunk("return LanguageGetResource('english', 123)"), "nil");
+    EXPECT_EQ(RunChunk("return LanguageGetResource('english', 9)"), "nil");
+    RunChunk("LanguageSetAnimationFile('english', 124, 'wave.anm')");
+    EXPECT_EQ(database->mLanguageResources[124].mhAnimation.GetObjectName(), Symbol("wave.anm"));
+    RunChunk("LanguageSetAnimationFile('english', 9, 'wave.anm')");  // no such line: nothing
+    RunChunk("LanguageDatabaseAdd('english', 'Ahoy', 'wave.anm', 'ahoy.wav')");
+    EXPECT_EQ(database->mLanguageResources.size(), 2u);
+
+    // Graph lines' prefixes, in the game language (english since the classic database was
+    // switched), by the id's leading digits.
+    LanguageDB lines;
+    lines.miUniqueID = 1;
+    lines.mProjectID = 1;
+    LanguageRes& line = AddLine(lines, 3, "Aye", "Oui");
+    line.mLocalData[0].mPrefix = "SAILOR";
+    line.mLocalData[1].mPrefix = "MARIN";
+    const layouttest::StreamImage image = layouttest::WriteImage(lines);
+    WriteBytes("prefixes_french.landb", image.With(image.mMain));
+    mDatabase.SetObject(Symbol("prefixes_french.landb"));
+    ASSERT_NE(mDatabase.GetObject(), nullptr);
+    const std::string id = std::to_string(LanguageResID::Compose(1, 1, 3));
+    EXPECT_EQ(RunChunk(("return LangGetPrefixFromID('" + id + "x')").c_str()), "SAILOR");
+    EXPECT_EQ(RunChunk(("return LangGetPrefixFromID('x" + id + "')").c_str()), "");
+
+    // Nothing speaks: nothing advances. Then the playing line of dialog 3 does, by its id or
+    // as the one with the least time left.
+    RunChunk("LangAdvanceCurrentLine()");
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(4.0f);
+    controller->AddObjData(new int32_t(3), Symbol(kDialogInstance.c_str()));
+    controller->Play();
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("123.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        RunChunk("LangAdvanceCurrentLine(4)");  // another dialog
+        EXPECT_FALSE(subtitle.IsAdvancingToEnd());
+        RunChunk("LangAdvanceCurrentLine(3.7)");
+        EXPECT_TRUE(subtitle.IsAdvancingToEnd());
+    }
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("124.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        RunChunk("LangAdvanceCurrentLine()");
+        EXPECT_TRUE(subtitle.IsAdvancingToEnd());
+    }
+    controller->Stop();
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+    LanguageDatabase::ReleaseCurrent();
+}
