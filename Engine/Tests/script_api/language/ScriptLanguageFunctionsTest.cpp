@@ -18,6 +18,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
@@ -441,6 +442,55 @@ TEST_F(ScriptLanguageBindings, ClassicLinesPrefixesAndTheAdvanceOfTheSpokenLine)
         EXPECT_TRUE(subtitle.IsAdvancingToEnd());
     }
     controller->Stop();
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+    LanguageDatabase::ReleaseCurrent();
+}
+
+// A subtitle's comments (each bracketed text without its brackets, joined with ", "), its
+// dialog-2.0 number (empty for a classic line), its controller and its speaker's agent (no
+// actor map here: none).
+TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
+    auto* database = new LanguageDatabase();
+    database->mName = "English.langdb";
+    const std::pair<int32_t, const char*> texts[] = {{5, "[squawks] Mine! [flaps]"}, {6, "[sighs] Fine"}, {7, "Plain"}};
+    for (const auto& [id, text] : texts) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetPrefix(String("GULL"));
+        line.SetText(String(text));
+    }
+    const Symbol name("English.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    ConsoleCapture console;  // the missing actor map is reported
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(2.0f);
+    for (const auto& [id, expected] : {std::pair<int32_t, const char*>{5, "squawks, flaps"}, {6, "sighs"}, {7, ""}}) {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol((std::to_string(id) + ".langres").c_str()));
+        subtitle.SetLanguageResource(controller, record);
+        const std::string sid = std::to_string(subtitle.GetID());
+        EXPECT_EQ(RunChunk(("return SubtitleGetTextComments(" + sid + ")").c_str()), expected) << id;
+        EXPECT_EQ(RunChunk(("return '<' .. SubtitleGetLangResID(" + sid + ") .. '>'").c_str()), "<>");
+        EXPECT_EQ(RunChunk(("return tostring(SubtitleGetController(" + sid + ") ~= nil)").c_str()), "true");
+        EXPECT_EQ(RunChunk(("return '<' .. SubtitleGetAgentName(" + sid + ") .. '>'").c_str()), "<>");
+    }
+    {  // A graph line's subtitle answers its number.
+        auto* graphLine = new LanguageRes();
+        graphLine->mID = LanguageResID::Compose(1, 1, 1);
+        HandleObjectCache::Get()->AddGeneratedObject(graphLine, GetTypeDescription<LanguageRes>(), Symbol("greeting.lang"), false);
+        Subtitle subtitle;
+        Handle<LanguageRes> record;
+        record.SetObject(Symbol("greeting.lang"));
+        subtitle.SetLanguageRes(controller, record, nullptr);
+        EXPECT_EQ(RunChunk(("return SubtitleGetLangResID(" + std::to_string(subtitle.GetID()) + ")").c_str()),
+                  std::to_string(LanguageResID::Compose(1, 1, 1)));
+    }
+    EXPECT_EQ(RunChunk("return '<' .. SubtitleGetTextComments(999) .. SubtitleGetLangResID(999) .. "
+                       "SubtitleGetAgentName(999) .. '>' .. tostring(SubtitleGetController(999))"),
+              "<>nil");
     controller = nullptr;
     PlaybackController::ProcessPendingAll();
     LanguageDatabase::ReleaseCurrent();
