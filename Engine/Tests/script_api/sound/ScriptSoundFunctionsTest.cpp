@@ -9,6 +9,7 @@
 #include "resource/types/SoundEventName.h"
 #include "scene/SceneTestGame.h"
 #include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"
@@ -92,6 +93,25 @@ TEST_F(ScriptSoundBindings, ThresholdBanksAndEventGuidsFromProperties) {
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Wings')"), "nil");
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Nothing')"), "nil");
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('none.prop', 'Cry')"), "nil");
+}
+
+// A thread that plays and waits resumes when the sound's controller ends, not at the next
+// frame; a sound that does not play does not wait.
+TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    lua_State* L = ScriptManager::GetState();
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayAndWait('missing') stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayAndWait('tone', 0.5) stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "1");
+    ASSERT_EQ(mpImpl->mChannels.size(), 1u);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
 }  // namespace
