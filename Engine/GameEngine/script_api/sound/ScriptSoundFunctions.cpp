@@ -19,6 +19,7 @@
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystem.h"
 
+KV_SCRIPT_LIBRARY(gScriptLibrary_AudioVoice, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundSystem, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
@@ -98,6 +99,41 @@ int luaSoundPlayNoReturn(lua_State* L) {
 }
 
 int luaSoundPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayFile(L)); }
+
+// AudioPlay(sound, volume, fadeIn) and VoicePlay(sound, volume, voice): a sound file without a
+// scene or bus; a volume that is no number plays at 0; a voice goes to the voice bus.
+PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
+    const int count = lua_gettop(L);
+    String name = ScriptManager::ToString(L, 1);
+    if (!name.empty() && name.find('.') == String::npos)
+        name += ".wav";
+    SoundPlayParams params;
+    params.mContribution = count < 2 ? 1.0f : std::clamp(static_cast<float>(lua_tonumber(L, 2)), 0.0f, 1.0f);
+    if (voiceForm)
+        params.mControllerFlags = count >= 3 && lua_toboolean(L, 3) != 0 ? ePlaybackVoice : 0;
+    else if (count >= 3)
+        params.mFadeInTime = std::max(static_cast<float>(lua_tonumber(L, 3)), 0.0f);
+    params.mbAutoPlay = true;
+    lua_settop(L, 0);
+    Handle<SoundData> sound;
+    if (!name.empty())
+        sound.SetObjectByName(name.c_str());
+    if (name.empty() || sound.GetObject() == nullptr)
+        return nullptr;
+    return SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params).mpController.Get();
+}
+
+int luaAudioPlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, false)); }
+int luaAudioPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, false)); }
+int luaVoicePlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, true)); }
+int luaVoicePlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, true)); }
+
+// GetVoiceLength(...) -> 0: a placeholder.
+int luaGetVoiceLength(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, 0);
+    return 1;
+}
 
 // SoundSetPitch(controller, pitch): the channel's pitch factor, from 0 on.
 int luaSoundSetPitch(lua_State* L) {
@@ -270,6 +306,11 @@ int luaSoundStartMusicDriftForSceneChange(lua_State* L) {
 
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlay", luaAudioPlay);
+KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlayAndWait", luaAudioPlayAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlay", luaVoicePlay);
+KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlayAndWait", luaVoicePlayAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "GetVoiceLength", luaGetVoiceLength);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayNoReturn", luaSoundPlayNoReturn);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayAndWait", luaSoundPlayAndWait);

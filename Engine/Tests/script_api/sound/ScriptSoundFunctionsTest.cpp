@@ -4,6 +4,8 @@
 // gives nil.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "resource/types/SoundEventName.h"
@@ -108,6 +110,38 @@ TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
     ScriptManager::UpdateThreads(L);
     EXPECT_EQ(RunChunk("return stage"), "1");
     ASSERT_EQ(mpImpl->mChannels.size(), 1u);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
+// The audio and voice plays: no number as volume plays at 0 (unlike SoundPlay), a fade-in
+// starts from 0; a voice play's controller carries the voice flag; the voice length is 0.
+TEST_F(ScriptSoundBindings, AudioAndVoicePlays) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    lua_State* L = ScriptManager::GetState();
+    EXPECT_EQ(RunChunk("return AudioPlay('missing')"), "nil");
+    EXPECT_EQ(RunChunk("local c = AudioPlay('tone', 'loud'); local v = ControllerGetContribution(c); ControllerKill(c); "
+                       "return v"),
+              "0");
+    EXPECT_EQ(RunChunk("local c = AudioPlay('tone', 0.5, 2); local v = ControllerGetContribution(c); ControllerKill(c); "
+                       "return v"),
+              "0");  // fading in from 0
+    for (const auto& [chunk, voice] : {std::pair<const char*, bool>{"v = VoicePlay('tone', 1, true)", true},
+                                       {"v = VoicePlay('tone', 1, false)", false}, {"v = VoicePlay('tone')", false}}) {
+        RunChunk(chunk);
+        lua_getglobal(L, "v");
+        Ptr<PlaybackController> controller = ScriptManager::ToController(L, -1);
+        lua_pop(L, 1);
+        ASSERT_TRUE(controller) << chunk;
+        EXPECT_EQ(controller->mFlags.Test(ePlaybackVoice), voice) << chunk;
+        RunChunk("ControllerKill(v) v = nil");
+    }
+    EXPECT_EQ(RunChunk("return select('#', GetVoiceLength(1, 'x')) .. ' ' .. GetVoiceLength()"), "1 0");
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 VoicePlayAndWait('tone', 1, true) stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "1");
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();
     ScriptManager::UpdateThreads(L);
