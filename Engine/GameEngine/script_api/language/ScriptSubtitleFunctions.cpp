@@ -17,30 +17,43 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
 
 namespace {
 
-// The callback argument: the name of a global function, or a function. Anything else (nil
-// included) clears the slot.
-int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot) {
+// The callback argument: the name of a global function, or a function; nil clears the slot.
+// A name that holds no function, or any other value, is reported and leaves the slot as it was.
+int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot, const char* function) {
     LUAFunction* callback = nullptr;
-    if (lua_type(L, 1) == LUA_TSTRING)
-        callback = new LUAFunction(String(lua_tostring(L, 1)));
-    else if (lua_isfunction(L, 1))
+    bool refused = false;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const String name(lua_tostring(L, 1));
+        if (ScriptManager::IsGlobalFunction(name)) {
+            callback = new LUAFunction(name);
+        } else {
+            ScriptManager::Report("ScriptError", "%s: '%s' names no function\n", function, name.c_str());
+            refused = true;
+        }
+    } else if (lua_isfunction(L, 1)) {
         callback = new LUAFunction(L, 1);
+    } else if (!lua_isnoneornil(L, 1)) {
+        ScriptManager::Report("ScriptError", "%s: a function or the name of one expected, not a %s\n", function,
+                              luaL_typename(L, 1));
+        refused = true;
+    }
     lua_settop(L, 0);
-    Subtitle::SetCallback(slot, callback);
+    if (!refused)
+        Subtitle::SetCallback(slot, callback);
     return 0;
 }
 
 int luaSubtitleSetCreateCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eCreate);
+    return ScriptSubtitleSetCallback(L, Subtitle::eCreate, "SubtitleSetCreateCallback");
 }
 int luaSubtitleSetDestroyCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy);
+    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy, "SubtitleSetDestroyCallback");
 }
 int luaSubtitleSetBeginSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence);
+    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence, "SubtitleSetBeginSequenceCallback");
 }
 int luaSubtitleSetEndSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence);
+    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence, "SubtitleSetEndSequenceCallback");
 }
 
 // The subtitle of the id argument, the stack then cleared; null for an unknown id.

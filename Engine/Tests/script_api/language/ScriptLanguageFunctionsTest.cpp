@@ -495,3 +495,25 @@ TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
     PlaybackController::ProcessPendingAll();
     LanguageDatabase::ReleaseCurrent();
 }
+
+// The callback setters take a function or the name of one; a name that holds no function, or
+// another value, is reported as a script error and keeps the callback set before; nil clears.
+TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersRefuseWhatIsNoFunction) {
+    RunChunk("function OnLine(id) end SubtitleSetCreateCallback('OnLine')");
+    FunctionBase* kept = Subtitle::GetCallback(Subtitle::eCreate);
+    ASSERT_NE(kept, nullptr);
+    struct Case {
+        const char* mpChunk;
+        const char* mpReport;
+    };
+    for (const Case& c : {Case{"SubtitleSetCreateCallback('NoSuchFunction')", "'NoSuchFunction' names no function"},
+                          Case{"notAFunction = 3 SubtitleSetCreateCallback('notAFunction')", "'notAFunction' names no function"},
+                          Case{"SubtitleSetCreateCallback(42)", "a function or the name of one expected, not a number"}}) {
+        ConsoleCapture console;
+        RunChunk(c.mpChunk);
+        EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
+        EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), kept) << c.mpChunk;
+    }
+    RunChunk("SubtitleSetCreateCallback(nil)");
+    EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+}
