@@ -158,6 +158,7 @@ expected=(
   "Demo: particle trail: steps of 1 and 2 spawned 2 and 8; 10 alive"
   "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
+  "Demo: footsteps: leg_l leg_r leg_l leg_r came down on harbour_quay.wbox, one step sound each"
   "Demo: path: PathAgentToAndWait walked the crab on harbour_quay.wbox to (1.50, -0.50), its walk cycle contributing; 0 of the path left"
   "Demo: path: thrown in 1 s under gravity, crab rose near 1.2 and landed on its arc within 0.1 s of (-0.5, 0.0, 1.5), as its done-moving callback told"
   "Demo: picking: crate_near at the centre, both crates under it nearest first; crate_far on screen behind it; corner 1 (-0.5, 0.5, 0.5); crate_near unselectable, crate_far picked"
@@ -214,11 +215,16 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 # second; the harbour's ambience (165 Hz) for 0.6 s, silent while the harbour's time stands
 # still, and 0.6 s again when it runs; the lighthouse's bell (880 Hz) for half a second, louder
 # on the right, where the lighthouse stands; the crab chore's sound element (330 Hz), started
-# as the chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the voice
+# as the chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the crab's
+# footsteps (1100 Hz, 0.15 s), one for each foot-down the "footsteps" stage prints; the voice
 # of classic line 101 (550 Hz) for the second its chore plays it while its subtitle shows; then
 # after the load the harbour's music (247 Hz) without a gap, however short, across the change to
 # the pier, which asks for the same music; with silence before, between and after them.
-"$wavcheck" "$render" 440:1.0:-6 660:0.5 165:0.6 165:0.6 880:0.5:R 330:1.5 550:1.0 247:1.2:+:whole ||
+steps=()
+for _ in $(grep -E '^Demo: footsteps: ' "$work/out" | sed -E 's/^Demo: footsteps: (.*) came down.*/\1/'); do
+  steps+=(1100:0.15)
+done
+"$wavcheck" "$render" 440:1.0:-6 660:0.5 165:0.6 165:0.6 880:0.5:R 330:1.5 "${steps[@]}" 550:1.0 247:1.2:+:whole ||
     fail "the sound stages' render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"

@@ -998,6 +998,40 @@ local function WalkTheCrab()
         walking, ControllerGetContribution(forward)))
 end
 
+-- "footsteps" stage: the crab's class set inherits module_footsteps.prop, watching crab.skl's
+-- legs leg_l and leg_r: a leg that rose above 0.3 over the crab and comes down below 0.15
+-- plays the next sound of the list for the footstep material under the crab on the harbour's
+-- "Footstep Walk Boxes" (harbour_quay.wbox, whose floor has the default material), here
+-- demo_step.wav (1100 Hz). crab_steps.chore, paused and set to its times, lifts leg_l (0.5 s)
+-- and leg_r (1.5 s) and sets both down (1 s), twice each, 0.4 s apart; the stage lends the
+-- steps their volume only while it runs.
+local function StepTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local function Height(leg) return AgentGetWorldPos(crab, leg).y - AgentGetWorldPos(crab).y end
+    local function SetAndSettle(controller, time)
+        ControllerSetTime(controller, time)
+        WaitForNextFrame()
+        WaitForNextFrame()
+    end
+    local controller = ChorePlay("crab_steps")
+    assert(controller ~= nil, "ChorePlay answered no controller for crab_steps")
+    ControllerPause(controller)
+    AgentSetProperty(crab, "Footsteps - Volume Adjust", 0.9)
+    local downs = {}
+    for _, step in ipairs({ { "leg_l", 0.5 }, { "leg_r", 1.5 }, { "leg_l", 0.5 }, { "leg_r", 1.5 } }) do
+        SetAndSettle(controller, step[2])
+        assert(Height(step[1]) > 0.3, string.format("%s rose only to %g", step[1], Height(step[1])))
+        SetAndSettle(controller, 1.0)
+        assert(Height(step[1]) < 0.15, string.format("%s came down only to %g", step[1], Height(step[1])))
+        downs[#downs + 1] = step[1]
+        Sleep(0.4)
+    end
+    AgentSetProperty(crab, "Footsteps - Volume Adjust", 0)
+    ControllerKill(controller)
+    Say("footsteps: " .. table.concat(downs, " ") .. " came down on harbour_quay.wbox, one step sound each")
+end
+
 -- "path" stage: the crab walks on the quay's walk boxes (its walk animator's "Walk Animator -
 -- Walk Boxes" set to harbour_quay.wbox) with PathAgentToAndWait, its walk cycle contributing
 -- while it goes; it arrives on the point with nothing of the path left. Then it is thrown in
@@ -1631,6 +1665,7 @@ function Demo.Boot()
         { "particle trail", TrailParticles },
         { "chores", PlayCrabChore },
         { "walk", WalkTheCrab },
+        { "footsteps", StepTheCrab },
         { "path", PathTheCrab },
         { "picking", PickCrates },
         { "platform", UsePlatform },

@@ -85,6 +85,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptSyncFsFunctions::kLibraryNumber, &gScriptLibrary_SyncFs);
     ScriptLibraryOrder::Add(ScriptKelNetFunctions::kLibraryNumber, &gScriptLibrary_KelNet);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
+    ScriptLibraryOrder::Add(5, &gScriptLibrary_AudioVoice);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(8, &gScriptLibrary_SoundSystem);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);

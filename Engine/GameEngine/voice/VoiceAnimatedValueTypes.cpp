@@ -10,6 +10,9 @@
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
 #include "voice/language/LanguageDatabase.h"
+#include "voice/phonemes/PhonemeTable.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/StartupTypeRegistration.h"
 
 // Phoneme keys are not blended and a higher layer does not replace them: the lowest layer
 // reached keeps its key (the lip-sync track beneath other animation stays in charge).
@@ -41,6 +44,8 @@ void RegisterPhonemeKeyValues() {
 // The compressed track of phoneme keys, described here where PhonemeKey is known: naming its
 // getter installs it, and the keyed-value row of PhonemeKey builds it there.
 [[maybe_unused]] MetaClassDescription* (*const kPhonemeKeyTrack)() = &GetTypeDescription<CompressedKeys<PhonemeKey>>;
+[[maybe_unused]] MetaClassDescription* (*const kPhonemeTableTrack)() =
+    &GetTypeDescription<CompressedKeys<Handle<PhonemeTable>>>;
 
 }  // namespace
 
@@ -51,4 +56,17 @@ void Voice_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);
     Meta_ProvideHandleMixer("LanguageDatabase", &RegisterHandleMixer<LanguageDatabase>);
     Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterPhonemeKeyValues);
+    Meta_ProvideHandleMixer("PhonemeTable", &RegisterHandleMixer<PhonemeTable>);
+    Meta_ProvideAnimatedValueType("Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<PhonemeTable>>);
+}
+
+void Voice_ProvideStartupRows() {
+    using Entries = Map<Symbol, PhonemeTable::PhonemeEntry>;
+    using NamedEntries = Map<String, PhonemeTable::PhonemeEntry>;
+    constexpr MetaStartupTable kGameTypes = MetaStartupTable::eGameTypes;
+    Meta_ProvideStartupRow(kGameTypes, "PhonemeTable", &Meta_RequestType<PhonemeTable>);
+    Meta_ProvideStartupRow(kGameTypes, "Map<Symbol,PhonemeTable::PhonemeEntry>", &Meta_RequestType<Entries>);
+    constexpr MetaStartupTable kContainers = MetaStartupTable::eContainers;
+    Meta_ProvideStartupRow(kContainers, "Map<String,PhonemeTable::PhonemeEntry>", &Meta_RequestType<NamedEntries>);
+    Meta_ProvideStartupRow(kContainers, "Map<Symbol,PhonemeTable::PhonemeEntry>", &Meta_RequestType<Entries>);
 }

@@ -53,11 +53,11 @@ MetaClassDescription* ReverbHandle() {
 }  // namespace
 
 // With the sound rows filled, the sound handles and the three kinds of event names (0, 2, 1)
-// register in table order with the rest; the rows of dialog handles and phoneme keys wait for
-// their areas.
+// register in table order with the rest; the rows of dialog handles, phoneme tables and phoneme
+// keys wait for their areas.
 TEST(SoundAnimatedValueTypes, RegistrationOrderInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::vector<std::string> empty = {"Handle<Dlg>", "PhonemeKey"};
+    const std::vector<std::string> empty = {"Handle<Dlg>", "Handle<PhonemeTable>", "PhonemeKey"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Sound_ProvideAnimatedValueTypes, empty, &ReverbHandle),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -9,7 +9,8 @@
 // written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
-// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
+// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files and voice tones
+// ("*.vox.txt", the same line, see VoiceSource.h) Speex-coded voice data; walk-box sources
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
@@ -142,6 +143,7 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/OverlaySource.h"
+#include "GameData/VoiceSource.h"
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
@@ -208,6 +210,8 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
+#include "voice/VoiceData.h"
+#include "voice/lipsync/LipSync.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/modules/AfterEffect.h"
@@ -373,6 +377,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
+    {LipSync::kModuleFile, &LipSync::CreateModuleProps},
     {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
 };
 
@@ -904,6 +909,20 @@ Ptr<DataStream> BuildTone(const std::string& path, const std::string& name) {
     return BytesAsStream(bytes, name, path);
 }
 
+// "tone <hertz> <seconds> [rate <hertz>]" in a ".vox.txt": the tone as Speex-coded voice data.
+Ptr<DataStream> BuildVoiceTone(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    VoiceData voice;
+    std::string error;
+    if (!in || !BuildVoiceToneFromText(text.str(), voice, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), in ? error.c_str() : "cannot read");
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(voice, name);
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -1094,6 +1113,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".wav.txt")) {
         name.resize(name.size() - 4);
         data = BuildTone(path, name);
+    } else if (EndsWith(name, ".vox.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildVoiceTone(path, name);
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);

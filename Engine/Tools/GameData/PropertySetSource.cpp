@@ -19,6 +19,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "resource/types/SoundData.h"
+#include "scene/walk/WalkBoxes.h"
 
 namespace {
 
@@ -206,6 +207,29 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<SoundData> sound;
         sound.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<SoundData>());
         set.SetKeyValue(symbol, sound);
+    } else if (word == "sounds") {
+        // Sound names separated by commas: a DCArray<Handle<SoundData>> (footstep lists).
+        DCArray<Handle<SoundData>> sounds;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',');) {
+            const std::string sound = PssTrim(item);
+            if (!PssEndsWith(sound, ".wav")) {
+                *pError = "sounds: .wav resource names separated by commas expected";
+                return false;
+            }
+            Handle<SoundData> handle;
+            handle.SetObject(ResourceAddress(Symbol(sound.c_str())), GetTypeDescription<SoundData>());
+            sounds.AddElement(handle);
+        }
+        set.SetKeyValue(symbol, sounds);
+    } else if (word == "walkboxes") {
+        if (!PssEndsWith(value, ".wbox")) {
+            *pError = "walkboxes: a .wbox resource name expected";
+            return false;
+        }
+        Handle<WalkBoxes> boxes;
+        boxes.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<WalkBoxes>());
+        set.SetKeyValue(symbol, boxes);
     } else if (word == "mesh") {
         if (!PssEndsWith(value, ".d3dmesh")) {
             *pError = "mesh: a .d3dmesh resource name expected";
@@ -281,7 +305,8 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         set.SetKeyValue(symbol, list);
     } else {
         *pError = "unknown type '" + word +
-                  "' (float, int, bool, string, strings, color, vector3, enum, animorchore, skeleton, sound, balljoint or hingejoint)";
+                  "' (float, int, bool, string, strings, color, vector3, enum, animorchore, skeleton, sound, sounds, walkboxes, "
+                  "mesh, balljoint or hingejoint)";
         return false;
     }
     return true;

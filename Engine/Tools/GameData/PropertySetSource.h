@@ -11,6 +11,9 @@
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
 //     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>),
+//     sounds Footsteps - Sound files = step1.wav, step2.wav   sound handles separated by commas
+//         (a DCArray<Handle<SoundData>>),
+//     walkboxes Footstep Walk Boxes = quay.wbox   a walk-box handle (Handle<WalkBoxes>),
 //     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>).
 //     balljoint Elbow L = bend 60; rotation parent 90 -1        a BallJointKey,
 //     hingejoint Knee L = bend 10 120; length 1 0.5 rest        a HingeJointKey: the fields

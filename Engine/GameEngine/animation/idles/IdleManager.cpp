@@ -2,6 +2,11 @@
 
 #include <vector>
 
+#include "animation/idles/IdleSlotDefaults.h"
+#include "app/prefs/PrefsSave.h"
+#include "core/text/String.h"
+#include "resource/propertyset/PropertySet.h"
+
 namespace {
 
 IdleManager* gIdleManager = nullptr;
@@ -15,6 +20,12 @@ IdleManager* IdleManager::Get() {
 }
 
 IdleManager* IdleManager::GetIfExists() { return gIdleManager; }
+
+void IdleManager::CreateProjectDefaults(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    IdleSlotDefaultsFile::CreateProjectDefaultProps(defaults);
+    SavePropertySetToLocation(location, String(IdleSlotDefaultsFile::kFileName), &defaults);
+}
 
 void IdleManager::Shutdown() {
     IdleManager* manager = gIdleManager;

@@ -4,7 +4,10 @@
 #include <map>
 
 #include "animation/idles/IdleGroup.h"
+#include "core/base/Ptr.h"
 #include "core/time/Periodic.h"
+
+class ResourceConcreteLocation;
 
 class IdleManager : public Periodic {
 public:
@@ -14,6 +17,8 @@ public:
     static IdleManager* GetIfExists();
     // Ends the manager and every group (engine shutdown, tests).
     static void Shutdown();
+    // Writes the project's idle slot defaults, "project_idle.prop", into `location`.
+    static void CreateProjectDefaults(Ptr<ResourceConcreteLocation>& location);
 
     IdleGroup* FindGroup(const Symbol& name) const;
     // A new empty group; null when the name is taken.

@@ -57,6 +57,7 @@
 #include "sound/registration/SoundStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/lipsync/LipSync.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
@@ -100,10 +101,12 @@ void RegisterAreas() {
     Acting_ProvideStartupRows();
     Dialog_ProvideStartupRows();
     Sound_ProvideStartupRows();
+    Voice_ProvideStartupRows();
     Particles_ProvideStartupRows();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
+    LipSync::Register();
     Sound_ProvideAnimatedValueTypes();
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();

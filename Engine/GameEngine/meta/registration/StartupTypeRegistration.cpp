@@ -185,8 +185,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"PathSegment", nullptr},  // provided
     {"PerAgentClipResourceFilter", nullptr},  // provided
     {"PhonemeKey", nullptr},  // provided
-    {"PhonemeTable", nullptr},  // pending
-    {"Map<Symbol,PhonemeTable::PhonemeEntry>", nullptr},  // pending
+    {"PhonemeTable", nullptr},  // provided
+    {"Map<Symbol,PhonemeTable::PhonemeEntry>", nullptr},  // provided
     {"Polar", &Meta_RequestType<Polar>},
     {"PreloadPackage::ResourceKey", nullptr},  // provided
     {"PreloadPackage::ResourceSeenTimes", nullptr},  // provided
@@ -306,7 +306,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,int>", &Meta_RequestType<Map<String, int>>},
     {"Map<String,ChorecorderParameters>", nullptr},  // provided
     {"Map<String,Map<String,DCArray<String>>>", &Meta_RequestType<Map<String, Map<String, DCArray<String>>>>},
-    {"Map<String,PhonemeTable::PhonemeEntry>", nullptr},  // pending
+    {"Map<String,PhonemeTable::PhonemeEntry>", nullptr},  // provided
     {"Map<String,PropertySet>", nullptr},  // provided
     {"Map<String,Set<String>>", &Meta_RequestType<Map<String, Set<String>>>},
     {"Map<String,Set<Symbol>>", &Meta_RequestType<Map<String, Set<Symbol>>>},
@@ -316,7 +316,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<Symbol,DCArray<LanguageResLocal>>", nullptr},  // provided
     {"Map<Symbol,int>", &Meta_RequestType<Map<Symbol, int>>},
     {"Map<Symbol,Localization::Language>", nullptr},  // provided
-    {"Map<Symbol,PhonemeTable::PhonemeEntry>", nullptr},  // pending
+    {"Map<Symbol,PhonemeTable::PhonemeEntry>", nullptr},  // provided
     {"Map<Symbol,Symbol>", &Meta_RequestType<Map<Symbol, Symbol>>},
     {"Map<Symbol,String>", &Meta_RequestType<Map<Symbol, String>>},
     {"Map<String,DCArray<String>>", &Meta_RequestType<Map<String, DCArray<String>>>},

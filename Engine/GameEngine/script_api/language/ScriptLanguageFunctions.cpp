@@ -4,12 +4,16 @@
 
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/language/Subtitle.h"
 #include "dialog/settings/DlgMarkup.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "voice/phonemes/PhonemeTable.h"
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Languages, nullptr);
 
@@ -155,14 +159,132 @@ int luaLanguageGetIDFromFile(lua_State* L) {
     return 1;
 }
 
+// LanguageGetCurLanguage() -> the current classic database's name without its extension.
+int luaLanguageGetCurLanguage(lua_State* L) {
+    lua_settop(L, 0);
+    Handle<LanguageDatabase> current = LanguageDatabase::GetCurrent();
+    const LanguageDatabase* database = current.GetHandleObjectInfo() != nullptr ? current.GetObject() : nullptr;
+    String name = database != nullptr ? database->mName : String();
+    if (const size_t dot = name.rfind('.'); dot != String::npos)
+        name = name.substr(0, dot);
+    lua_pushstring(L, name.c_str());
+    return 1;
+}
+
+// LanguageDatabaseAdd(database, text, animation, voice data): a database makes no new lines
+// at run time, so nothing changes.
+int luaLanguageDatabaseAdd(lua_State* L) {
+    ScriptLangLoadedDatabase(L, 1);
+    lua_settop(L, 0);
+    return 0;
+}
+
+// LanguageGetResource(database, id) -> the line's script object, or nil.
+int luaLanguageGetResource(lua_State* L) {
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    const int32_t id = ScriptManager::ToInt32(L, 2);
+    lua_settop(L, 0);
+    LanguageResource* line = database != nullptr ? database->GetResource(id) : nullptr;
+    if (line == nullptr)
+        lua_pushnil(L);
+    else
+        ScriptManager::PushValue(L, line, GetTypeDescription<LanguageResource>());
+    return 1;
+}
+
+// LanguageGetRecordLipSyncIgnoreText(database, id) -> whether the line's lip sync ignores
+// its text.
+int luaLanguageGetRecordLipSyncIgnoreText(lua_State* L) {
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    const int32_t id = ScriptManager::ToInt32(L, 2);
+    lua_settop(L, 0);
+    const LanguageResource* line = database != nullptr ? database->GetResource(id) : nullptr;
+    lua_pushboolean(L, line != nullptr && line->mFlags.Test(LanguageResource::kLipsyncIgnoreText));
+    return 1;
+}
+
+// LanguageSetAnimationFile(database, id, animation name): the line's animation names it.
+int luaLanguageSetAnimationFile(lua_State* L) {
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    const int32_t id = ScriptManager::ToInt32(L, 2);
+    const char* name = lua_tostring(L, 3);
+    lua_settop(L, 0);
+    LanguageResource* line = database != nullptr ? database->GetResource(id) : nullptr;
+    if (line == nullptr || name == nullptr)
+        return 0;
+    Handle<Animation> animation;
+    animation.SetObject(ResourceAddress(String(name)), GetTypeDescription<Animation>());
+    line->SetAnimation(animation);
+    return 0;
+}
+
+// LangGetPrefixFromID(id) -> the dialog-2.0 line's prefix in the current language.
+int luaLangGetPrefixFromID(lua_State* L) {
+    const uint32_t id = LanguageResID::FromLeadingDigits(lua_tostring(L, 1));
+    lua_settop(L, 0);
+    String prefix;
+    LanguageDB* database = nullptr;
+    if (const LanguageRes* line = id != 0 ? LanguageDB::FindLanguageRes(id, &database, false) : nullptr)
+        prefix = line->GetPrefix(database != nullptr ? database->GetLanguageSelection() : LocalizeInfo(), false);
+    lua_pushstring(L, prefix.c_str());
+    return 1;
+}
+
+// LangAdvanceCurrentLine([dialog instance id]): the active subtitle with the least time left,
+// or the first active one of that dialog, advances to its end.
+int luaLangAdvanceCurrentLine(lua_State* L) {
+    const int count = lua_gettop(L);
+    const int32_t instance = count >= 1 ? ScriptManager::ToInt32(L, 1) : -1;
+    lua_settop(L, 0);
+    if (instance == -1) {
+        Subtitle::AdvanceActive();
+    } else if (Subtitle* subtitle = Subtitle::FindByDlgInstance(instance)) {
+        subtitle->AdvanceToEnd();
+    }
+    return 0;
+}
+
+// PhonemeTableAddAnimation(table, phoneme, animation or chore): once the table and the resource
+// load, the phoneme shows that animation or chore; a resource of any other type changes nothing.
+int luaPhonemeTableAddAnimation(lua_State* L) {
+    const HandleBase table = ScriptManager::GetHandle(L, 1);
+    const char* phoneme = lua_tostring(L, 2);
+    const HandleBase shown = ScriptManager::GetHandle(L, 3);
+    lua_settop(L, 0);
+    auto* loaded = table.GetHandleMetaClassDescription() == GetTypeDescription<PhonemeTable>()
+                       ? static_cast<PhonemeTable*>(table.GetHandleObjectPointer())
+                       : nullptr;
+    if (loaded == nullptr || phoneme == nullptr || shown.GetHandleObjectPointer() == nullptr)
+        return 0;
+    MetaClassDescription* type = shown.GetHandleMetaClassDescription();
+    if (type == GetTypeDescription<Animation>()) {
+        Handle<Animation> animation;
+        animation.SetObject(shown.GetHandleObjectInfo());
+        loaded->SetEntryAnimation(Symbol(phoneme), animation);
+    } else if (type == GetTypeDescription<Chore>()) {
+        Handle<Chore> chore;
+        chore.SetObject(shown.GetHandleObjectInfo());
+        loaded->SetEntryChore(Symbol(phoneme), chore);
+    }
+    return 0;
+}
+
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "PhonemeTableAddAnimation", luaPhonemeTableAddAnimation);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetCurLanguage", luaLanguageGetCurLanguage);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageDatabaseAdd", luaLanguageDatabaseAdd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetResource", luaLanguageGetResource);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetRecordLipSyncIgnoreText", luaLanguageGetRecordLipSyncIgnoreText);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromID", luaLanguageGetTextFromID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromFile", luaLanguageGetTextFromFile);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetPrefixFromFile", luaLanguageGetPrefixFromFile);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetIDFromFile", luaLanguageGetIDFromFile);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetAnimationFile", luaLanguageSetAnimationFile);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangAdvanceCurrentLine", luaLangAdvanceCurrentLine);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetCurLanguage", luaLangGetCurLanguage);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangSetCurLanguage", luaLangSetCurLanguage);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetPrefixFromID", luaLangGetPrefixFromID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetTextFromID", luaLangGetTextFromID);

@@ -2,11 +2,13 @@
 
 #include <lua.hpp>
 
+#include "acting/mapping/ActorAgentMapper.h"
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
+#include "voice/LanguageRes.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -15,30 +17,43 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
 
 namespace {
 
-// The callback argument: the name of a global function, or a function. Anything else (nil
-// included) clears the slot.
-int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot) {
+// The callback argument: the name of a global function, or a function; nil clears the slot.
+// A name that holds no function, or any other value, is reported and leaves the slot as it was.
+int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot, const char* function) {
     LUAFunction* callback = nullptr;
-    if (lua_type(L, 1) == LUA_TSTRING)
-        callback = new LUAFunction(String(lua_tostring(L, 1)));
-    else if (lua_isfunction(L, 1))
+    bool refused = false;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const String name(lua_tostring(L, 1));
+        if (ScriptManager::IsGlobalFunction(name)) {
+            callback = new LUAFunction(name);
+        } else {
+            ScriptManager::Report("ScriptError", "%s: '%s' names no function\n", function, name.c_str());
+            refused = true;
+        }
+    } else if (lua_isfunction(L, 1)) {
         callback = new LUAFunction(L, 1);
+    } else if (!lua_isnoneornil(L, 1)) {
+        ScriptManager::Report("ScriptError", "%s: a function or the name of one expected, not a %s\n", function,
+                              luaL_typename(L, 1));
+        refused = true;
+    }
     lua_settop(L, 0);
-    Subtitle::SetCallback(slot, callback);
+    if (!refused)
+        Subtitle::SetCallback(slot, callback);
     return 0;
 }
 
 int luaSubtitleSetCreateCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eCreate);
+    return ScriptSubtitleSetCallback(L, Subtitle::eCreate, "SubtitleSetCreateCallback");
 }
 int luaSubtitleSetDestroyCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy);
+    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy, "SubtitleSetDestroyCallback");
 }
 int luaSubtitleSetBeginSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence);
+    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence, "SubtitleSetBeginSequenceCallback");
 }
 int luaSubtitleSetEndSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence);
+    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence, "SubtitleSetEndSequenceCallback");
 }
 
 // The subtitle of the id argument, the stack then cleared; null for an unknown id.
@@ -64,6 +79,56 @@ int luaSubtitleGetPrefix(lua_State* L) {
     const Subtitle* subtitle = ScriptSubtitleArg(L);
     const String prefix = subtitle != nullptr ? subtitle->GetPrefix() : String();
     lua_pushstring(L, prefix.c_str());
+    return 1;
+}
+
+// SubtitleGetTextComments(id) -> the texts between "[" and "]" of the unstripped line, in
+// order, joined with ", ".
+int luaSubtitleGetTextComments(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    const String text = subtitle != nullptr ? subtitle->GetText(false) : String();
+    String comments;
+    for (size_t open = text.find('['); open != String::npos; open = text.find('[', open + 1)) {
+        const size_t close = text.find(']', open + 1);
+        if (close == String::npos)
+            break;
+        if (!comments.empty())
+            comments += ", ";
+        comments += text.substr(open + 1, close - open - 1);
+        open = close;
+    }
+    lua_pushstring(L, comments.c_str());
+    return 1;
+}
+
+// SubtitleGetLangResID(id) -> the dialog-2.0 line's number as text; empty for a classic line.
+int luaSubtitleGetLangResID(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    const LanguageRes* line = subtitle != nullptr ? subtitle->GetLanguageRes() : nullptr;
+    const String id = line != nullptr ? String::Format("%u", line->mID) : String();
+    lua_pushstring(L, id.c_str());
+    return 1;
+}
+
+// SubtitleGetController(id) -> the subtitle's controller, or nil.
+int luaSubtitleGetController(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    PlaybackController* controller = subtitle != nullptr ? subtitle->GetController() : nullptr;
+    if (controller == nullptr)
+        lua_pushnil(L);
+    else
+        ScriptManager::PushValue(L, controller, GetTypeDescription<PlaybackController>());
+    return 1;
+}
+
+// SubtitleGetAgentName(id) -> the agent the line's speaker maps to; empty when neither of its
+// language records loads.
+int luaSubtitleGetAgentName(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    String agent;
+    if (subtitle != nullptr && (subtitle->GetLanguageResource() != nullptr || subtitle->GetLanguageRes() != nullptr))
+        agent = ActorAgentMapper::ActorToAgent(subtitle->GetPrefix());
+    lua_pushstring(L, agent.c_str());
     return 1;
 }
 
@@ -126,12 +191,13 @@ int luaAdvanceActiveSubtitles(lua_State* L) {
 }
 
 }  // namespace
-
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetBeginSequenceCallback", luaSubtitleSetBeginSequenceCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetEndSequenceCallback", luaSubtitleSetEndSequenceCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetCreateCallback", luaSubtitleSetCreateCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetDestroyCallback", luaSubtitleSetDestroyCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetPrefix", luaSubtitleGetPrefix);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetTextComments", luaSubtitleGetTextComments);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLangResID", luaSubtitleGetLangResID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetText", luaSubtitleGetText);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleBindDisplayAgent", luaSubtitleBindDisplayAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleUnbindDisplayAgent", luaSubtitleUnbindDisplayAgent);
@@ -139,4 +205,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetDlgInstanceID", luaSubt
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleAdvanceToEnd", luaSubtitleAdvanceToEnd);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "AdvanceActiveSubtitles", luaAdvanceActiveSubtitles);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetContribution", luaSubtitleGetContribution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetController", luaSubtitleGetController);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLength", luaSubtitleGetLength);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetAgentName", luaSubtitleGetAgentName);

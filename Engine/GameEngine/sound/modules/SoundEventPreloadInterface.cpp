@@ -96,6 +96,20 @@ SoundEventPreloadInterface::~SoundEventPreloadInterface() {
     mpAgent = nullptr;
 }
 
+void SoundEventPreloadInterface::CollectFolders(DCArray<String>* pCommon, DCArray<String>* pScene) {
+    const auto append = [](const DCArray<String>& from, DCArray<String>* pTo) {
+        for (const String& folder : from)
+            pTo->AddElement(folder);
+    };
+    for (Scene* scene : Scene::GetSceneList()) {
+        const SoundEventPreloadInterface* module = scene != nullptr ? FindForScene(*scene) : nullptr;
+        if (module == nullptr)
+            continue;
+        append(module->mCommonFolders, pCommon);
+        append(module->mSceneFolders, pScene);
+    }
+}
+
 void SoundEventPreloadInterface::OnCommonFoldersChanged(const DCArray<String>& folders) {
     mCommonFolders = folders;
     SoundSystem::SetPreloadListChanged();

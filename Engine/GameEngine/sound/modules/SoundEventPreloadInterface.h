@@ -31,6 +31,9 @@ public:
     static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static Symbol GetSceneAgentName(const Scene& scene);
     static SoundEventPreloadInterface* FindForScene(const Scene& scene);
+    // Appends the folder lists of every open scene's preload agent (scenes in list order): the
+    // sound system sends them to its audio thread after a refresh request.
+    static void CollectFolders(DCArray<String>* pCommon, DCArray<String>* pScene);
     // The two "Sound Event Preload - ..." keys.
     static bool IsModuleKey(const Symbol& key);
 

@@ -66,6 +66,7 @@ void SoundModules_Register() {
     steps.mpChannelPlayed = &ModulesChannelPlayed;
     steps.mpChannelStopped = &ModulesChannelStopped;
     steps.mpSystemShutdown = &ModulesSystemShutdown;
+    steps.mpCollectPreloadFolders = &SoundEventPreloadInterface::CollectFolders;
     SoundSystem::SetModuleSteps(steps);
 }
 

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <thread>
 
+#include "containers/DCArray.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -178,6 +180,24 @@ void SoundSystemImplementation::Start(double limitSeconds) {
 void SoundSystemImplementation::Stop() {
     if (mContext.mpThread != nullptr)
         AudioThread::Stop(mContext);
+}
+
+void SoundSystemImplementation::ReleaseUnsentPayloads() {
+    const auto release = [](const SoundSystemInternal::MessageBuffer* buffer) {
+        Symbol id;
+        const uint8_t* cursor = nullptr;
+        while (buffer != nullptr && buffer->Next(&id, &cursor)) {
+            if (id != SoundMessage::kPreloadEventFolders)
+                continue;
+            DCArray<String>* lists[2];
+            std::memcpy(lists, cursor, sizeof(lists));
+            delete lists[0];
+            delete lists[1];
+        }
+    };
+    release(mContext.mQueueA.Take());
+    release(mContext.mQueueA.WriteBuffer());
+    mContext.mQueueA.WriteBuffer()->Clear();
 }
 
 Symbol SoundSystemImplementation::Locate(const Symbol& name) const {
@@ -775,6 +795,7 @@ void SoundSystem::Shutdown() {
         spSoundSystem = nullptr;
         return;
     }
+    impl.ReleaseUnsentPayloads();
     delete spSoundSystem;
     spSoundSystem = nullptr;
 }
@@ -799,6 +820,7 @@ void SoundSystem::Update() {
     impl->CorrectUnknownLengths();
     impl->UpdatePlaybackModules();
     impl->UpdateBankMaps();
+    impl->SendPreloadFolders();
     impl->UpdateAmbienceAndMusic();
     impl->UpdateSchedulers();
     const std::vector<int32_t> changed = impl->CollectChangedChannels();

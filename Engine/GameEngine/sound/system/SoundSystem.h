@@ -20,9 +20,12 @@
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundEventName.h"
 
+template <typename T>
+class DCArray;
 class PlaybackClockOwner;
 class PlaybackController;
 class SoundData;
+class String;
 
 // What a play plays: a resource (kind 1 sound data, 2 event data, 3 snapshot data, 5 ambience
 // definition) or an event by name (kind 4); kind 0 is nothing.
@@ -255,6 +258,9 @@ public:
         void (*mpChannelStopped)(int32_t channelId) = nullptr;
         // The system is about to go: what names its channels forgets them.
         void (*mpSystemShutdown)() = nullptr;
+        // The event folders to preload, appended from every open scene's preload agent: the
+        // game's common folders and the scenes' own (sent on after a preload refresh request).
+        void (*mpCollectPreloadFolders)(DCArray<String>* pCommon, DCArray<String>* pScene) = nullptr;
     };
     static void SetModuleSteps(const ModuleSteps& steps);
     static const ModuleSteps& GetModuleSteps();

@@ -3,8 +3,11 @@
 // the user-control volumes; and the binding of the agents' "Audio Bus:" keys to the buses.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "app/prefs/GamePreferences.h"
+#include "containers/DCArray.h"
+#include "core/text/String.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
@@ -259,6 +262,26 @@ const SoundSystem::ModuleSteps& SoundSystem::GetModuleSteps() { return FrameModu
 void SoundSystemImplementation::UpdatePlaybackModules() {
     if (FrameModuleSteps().mpPlaybackModules != nullptr)
         FrameModuleSteps().mpPlaybackModules();
+}
+
+void SoundSystemImplementation::SendPreloadFolders() {
+    if (!mbPreloadListChanged)
+        return;
+    mbPreloadListChanged = false;
+    // The audio thread owns both lists once the message is queued.
+    auto common = std::make_unique<DCArray<String>>();
+    auto scene = std::make_unique<DCArray<String>>();
+    if (FrameModuleSteps().mpCollectPreloadFolders != nullptr)
+        FrameModuleSteps().mpCollectPreloadFolders(common.get(), scene.get());
+    uint8_t payload[16];
+    DCArray<String>* lists[2] = {common.get(), scene.get()};
+    std::memcpy(payload, lists, sizeof(payload));
+    if (!PostA(SoundMessage::kPreloadEventFolders, payload, sizeof(payload))) {
+        mbPreloadListChanged = true;  // sent again at a later frame
+        return;
+    }
+    common.release();
+    scene.release();
 }
 
 void SoundSystemImplementation::UpdateAmbienceAndMusic() {

@@ -41,6 +41,8 @@ public:
     // Starts the audio thread and dispatches queue M until "InitComplete" or the limit.
     void Start(double limitSeconds);
     void Stop();
+    // Once the audio thread is gone: frees what the messages it never read handed over.
+    void ReleaseUnsentPayloads();
 
     // ---- The frame -------------------------------------------------------------------------
     void DispatchQueueM();
@@ -63,6 +65,8 @@ public:
     // modules, and the ambience and music systems.
     void UpdatePlaybackModules();
     void UpdateAmbienceAndMusic();
+    // After a preload refresh request: the scenes' folder lists as "PreloadEventFolders".
+    void SendPreloadFolders();
     // At most one "Heartbeat" waits in queue A: a stalled audio thread would otherwise fill the
     // write buffer with them, one a frame, until every other command is dropped.
     void PostHeartbeat();

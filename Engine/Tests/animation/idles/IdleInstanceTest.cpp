@@ -7,6 +7,8 @@
 #include "animation/idles/IdleManager.h"
 #include "animation/idles/IdleSlotDefaults.h"
 #include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
@@ -295,6 +297,31 @@ TEST_F(IdleTest, InstancesFallBackToTheSlotsDefaultsThenToTheConstants) {
     IdleSlotDefaults out;
     EXPECT_FALSE(none.GetSlotDefaults(&out));
     *GameEngine::GetPreferences() = saved;
+}
+
+// The project defaults written into a location: the background slot and idle slots 1 to 10,
+// each at base priority -998 with quarter-second eased transitions and its slot's name.
+TEST_F(IdleTest, TheProjectDefaultsAreWrittenWithElevenSlotKeys) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    IdleManager::CreateProjectDefaults(location);
+    PropertySet written;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol("project_idle.prop"), &written));
+    EXPECT_EQ(written.GetNumKeys(false), 11);
+    struct Case {
+        const char* mpKey;
+        const char* mpName;
+    };
+    for (const Case& c : {Case{"Idle Defaults: Background Slot", "Background Slot"},
+                          Case{"Idle Defaults: Idle Slot 1", "Idle Slot 1"},
+                          Case{"Idle Defaults: Idle Slot 10", "Idle Slot 10"}}) {
+        const IdleSlotDefaults* slot = written.GetKeyValue<IdleSlotDefaults>(Symbol(c.mpKey), false);
+        ASSERT_NE(slot, nullptr) << c.mpKey;
+        EXPECT_EQ(slot->mBasePriority, -998) << c.mpKey;
+        EXPECT_EQ(slot->mSlotFriendlyName, Symbol(c.mpName)) << c.mpKey;
+        EXPECT_EQ(slot->mTransitionOutDefault.mTransitionTime, 0.25f) << c.mpKey;
+        EXPECT_EQ(slot->mTransitionOutDefault.mTransitionStyle, IdleTransitionSettings::eStyleEased) << c.mpKey;
+    }
 }
 
 }  // namespace idle_instance_test

@@ -32,9 +32,7 @@ namespace {
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
     "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
-    "EnumK3NPRSpecularType", "Map<Symbol,PhonemeTable::PhonemeEntry>",
-    "Map<String,PhonemeTable::PhonemeEntry>",
-    "K3MaterialSwizzleParams", "K3MaterialTextureImport",
+    "EnumK3NPRSpecularType", "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };
 
 // A listed name as its description's clean name spells it: no blanks, and the key type's
@@ -125,6 +123,7 @@ TEST(StartupTypeCoverage, EveryListedTypeWhoseClassExistsIsRegistered) {
     Acting_ProvideStartupRows();
     Dialog_ProvideStartupRows();
     Sound_ProvideStartupRows();
+    Voice_ProvideStartupRows();
     Particles_ProvideStartupRows();
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();

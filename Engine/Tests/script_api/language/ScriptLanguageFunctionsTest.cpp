@@ -18,9 +18,13 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "voice/phonemes/PhonemeTable.h"
+#include "animation/chores/Chore.h"
+#include "resource/types/SoundData.h"
 
 // A game folder with "lines_french.landb" (database 1 of project 1: line 1 in english and
 // french, line 2 with markup) and graph-dialog preferences; the game language is french.
@@ -334,4 +338,182 @@ TEST_F(ScriptLanguageBindings, ProjectToolsCountTextAndFindTheCurrentDatabase) {
     EXPECT_FALSE(LanguageDatabase::IsCurrentDatabasePresent());  // the preference names english.langdb
     WriteBytes("English.langdb", {0});
     EXPECT_TRUE(LanguageDatabase::IsCurrentDatabasePresent());
+}
+
+// PhonemeTableAddAnimation: an animation or a chore becomes the phoneme's entry (a new phoneme
+// a thirteenth entry); a resource of another type, a table that does not load or a missing
+// phoneme change nothing.
+TEST_F(ScriptLanguageBindings, PhonemeTableAddAnimationTakesAnimationsAndChoresOnly) {
+    auto* table = new PhonemeTable();
+    HandleObjectCache::Get()->AddGeneratedObject(table, GetTypeDescription<PhonemeTable>(), Symbol("crab.ptable"), false);
+    auto* animation = new Animation();
+    animation->mName = Symbol("mouth_wide.anm");
+    HandleObjectCache::Get()->AddGeneratedObject(animation, GetTypeDescription<Animation>(), Symbol("mouth_wide.anm"), false);
+    auto* chore = new Chore();
+    chore->mName = "mouth_round.chore";
+    HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol("mouth_round.chore"), false);
+    HandleObjectCache::Get()->AddGeneratedObject(new SoundData(), GetTypeDescription<SoundData>(), Symbol("hum.wav"), false);
+
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'Ah', 'mouth_wide.anm')");
+    EXPECT_EQ(table->mAnimations.size(), 13u);
+    EXPECT_EQ(table->GetEntryName(Symbol("Ah")), Symbol("mouth_wide.anm"));
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'mouth_round.chore')");
+    EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'hum.wav')");  // a sound: nothing
+    EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
+    RunChunk("PhonemeTableAddAnimation('no_such.ptable', 'EE', 'mouth_wide.anm')");
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', nil, 'mouth_wide.anm')");
+    RunChunk("PhonemeTableAddAnimation('crab.ptable', 'EE')");
+    EXPECT_EQ(table->mAnimations.size(), 13u);
+    EXPECT_EQ(table->GetEntryName(Symbol("EE")), Symbol());
+}
+
+// The rest of the language library: the current classic database's language, a line's script
+// object and lip-sync flag, a line's animation set by name, lines never added at run time, a
+// graph line's prefix, and the advance of the line being spoken.
+TEST_F(ScriptLanguageBindings, ClassicLinesPrefixesAndTheAdvanceOfTheSpokenLine) {
+    auto* database = new LanguageDatabase();
+    database->mName = "english.langdb";
+    for (int32_t id : {123, 124}) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetText(String("[smiles] Hello"));
+    }
+    database->mLanguageResources[123].mFlags.Set(LanguageResource::kLipsyncIgnoreText);
+    const Symbol name("english.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    EXPECT_EQ(RunChunk("return LanguageGetCurLanguage()"), "");  // no current database yet
+    RunChunk("LanguageSetDatabase('english')");
+    EXPECT_EQ(RunChunk("return LanguageGetCurLanguage()"), "english");
+    EXPECT_EQ(RunChunk("return tostring(LanguageGetRecordLipSyncIgnoreText('english', 123)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('english', 124)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('english', 9)) .. ' ' .. "
+                       "tostring(LanguageGetRecordLipSyncIgnoreText('klingon', 123))"),
+              "true false false false");
+    EXPECT_NE(RunChunk("return LanguageGetResource('english', 123)"), "nil");
+    EXPECT_EQ(RunChunk("return LanguageGetResource('english', 9)"), "nil");
+    RunChunk("LanguageSetAnimationFile('english', 124, 'wave.anm')");
+    EXPECT_EQ(database->mLanguageResources[124].mhAnimation.GetObjectName(), Symbol("wave.anm"));
+    RunChunk("LanguageSetAnimationFile('english', 9, 'wave.anm')");  // no such line: nothing
+    RunChunk("LanguageDatabaseAdd('english', 'Ahoy', 'wave.anm', 'ahoy.wav')");
+    EXPECT_EQ(database->mLanguageResources.size(), 2u);
+
+    // Graph lines' prefixes, in the game language (english since the classic database was
+    // switched), by the id's leading digits.
+    LanguageDB lines;
+    lines.miUniqueID = 1;
+    lines.mProjectID = 1;
+    LanguageRes& line = AddLine(lines, 3, "Aye", "Oui");
+    line.mLocalData[0].mPrefix = "SAILOR";
+    line.mLocalData[1].mPrefix = "MARIN";
+    const layouttest::StreamImage image = layouttest::WriteImage(lines);
+    WriteBytes("prefixes_french.landb", image.With(image.mMain));
+    mDatabase.SetObject(Symbol("prefixes_french.landb"));
+    ASSERT_NE(mDatabase.GetObject(), nullptr);
+    const std::string id = std::to_string(LanguageResID::Compose(1, 1, 3));
+    EXPECT_EQ(RunChunk(("return LangGetPrefixFromID('" + id + "x')").c_str()), "SAILOR");
+    EXPECT_EQ(RunChunk(("return LangGetPrefixFromID('x" + id + "')").c_str()), "");
+
+    // Nothing speaks: nothing advances. Then the playing line of dialog 3 does, by its id or
+    // as the one with the least time left.
+    RunChunk("LangAdvanceCurrentLine()");
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(4.0f);
+    controller->AddObjData(new int32_t(3), Symbol(kDialogInstance.c_str()));
+    controller->Play();
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("123.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        RunChunk("LangAdvanceCurrentLine(4)");  // another dialog
+        EXPECT_FALSE(subtitle.IsAdvancingToEnd());
+        RunChunk("LangAdvanceCurrentLine(3.7)");
+        EXPECT_TRUE(subtitle.IsAdvancingToEnd());
+    }
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("124.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        RunChunk("LangAdvanceCurrentLine()");
+        EXPECT_TRUE(subtitle.IsAdvancingToEnd());
+    }
+    controller->Stop();
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+    LanguageDatabase::ReleaseCurrent();
+}
+
+// A subtitle's comments (each bracketed text without its brackets, joined with ", "), its
+// dialog-2.0 number (empty for a classic line), its controller and its speaker's agent (no
+// actor map here: none).
+TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
+    auto* database = new LanguageDatabase();
+    database->mName = "English.langdb";
+    const std::pair<int32_t, const char*> texts[] = {{5, "[squawks] Mine! [flaps]"}, {6, "[sighs] Fine"}, {7, "Plain"}};
+    for (const auto& [id, text] : texts) {
+        LanguageResource& line = database->mLanguageResources[id];
+        line.SetId(id);
+        line.SetPrefix(String("GULL"));
+        line.SetText(String(text));
+    }
+    const Symbol name("English.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    ConsoleCapture console;  // the missing actor map is reported
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(2.0f);
+    for (const auto& [id, expected] : {std::pair<int32_t, const char*>{5, "squawks, flaps"}, {6, "sighs"}, {7, ""}}) {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol((std::to_string(id) + ".langres").c_str()));
+        subtitle.SetLanguageResource(controller, record);
+        const std::string sid = std::to_string(subtitle.GetID());
+        EXPECT_EQ(RunChunk(("return SubtitleGetTextComments(" + sid + ")").c_str()), expected) << id;
+        EXPECT_EQ(RunChunk(("return '<' .. SubtitleGetLangResID(" + sid + ") .. '>'").c_str()), "<>");
+        EXPECT_EQ(RunChunk(("return tostring(SubtitleGetController(" + sid + ") ~= nil)").c_str()), "true");
+        EXPECT_EQ(RunChunk(("return '<' .. SubtitleGetAgentName(" + sid + ") .. '>'").c_str()), "<>");
+    }
+    {  // A graph line's subtitle answers its number.
+        auto* graphLine = new LanguageRes();
+        graphLine->mID = LanguageResID::Compose(1, 1, 1);
+        HandleObjectCache::Get()->AddGeneratedObject(graphLine, GetTypeDescription<LanguageRes>(), Symbol("greeting.lang"), false);
+        Subtitle subtitle;
+        Handle<LanguageRes> record;
+        record.SetObject(Symbol("greeting.lang"));
+        subtitle.SetLanguageRes(controller, record, nullptr);
+        EXPECT_EQ(RunChunk(("return SubtitleGetLangResID(" + std::to_string(subtitle.GetID()) + ")").c_str()),
+                  std::to_string(LanguageResID::Compose(1, 1, 1)));
+    }
+    EXPECT_EQ(RunChunk("return '<' .. SubtitleGetTextComments(999) .. SubtitleGetLangResID(999) .. "
+                       "SubtitleGetAgentName(999) .. '>' .. tostring(SubtitleGetController(999))"),
+              "<>nil");
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+    LanguageDatabase::ReleaseCurrent();
+}
+
+// The callback setters take a function or the name of one; a name that holds no function, or
+// another value, is reported as a script error and keeps the callback set before; nil clears.
+TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersRefuseWhatIsNoFunction) {
+    RunChunk("function OnLine(id) end SubtitleSetCreateCallback('OnLine')");
+    FunctionBase* kept = Subtitle::GetCallback(Subtitle::eCreate);
+    ASSERT_NE(kept, nullptr);
+    struct Case {
+        const char* mpChunk;
+        const char* mpReport;
+    };
+    for (const Case& c : {Case{"SubtitleSetCreateCallback('NoSuchFunction')", "'NoSuchFunction' names no function"},
+                          Case{"notAFunction = 3 SubtitleSetCreateCallback('notAFunction')", "'notAFunction' names no function"},
+                          Case{"SubtitleSetCreateCallback(42)", "a function or the name of one expected, not a number"}}) {
+        ConsoleCapture console;
+        RunChunk(c.mpChunk);
+        EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
+        EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), kept) << c.mpChunk;
+    }
+    RunChunk("SubtitleSetCreateCallback(nil)");
+    EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
 }

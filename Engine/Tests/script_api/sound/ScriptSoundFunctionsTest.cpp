@@ -4,9 +4,14 @@
 // gives nil.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
+#include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
+#include "resource/types/SoundEventName.h"
 #include "scene/SceneTestGame.h"
 #include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"
@@ -48,6 +53,99 @@ TEST_F(ScriptSoundBindings, BanksForTheScriptsAndEventsByName) {
     EXPECT_EQ(mpImpl->mPendingLoads[Symbol("Script")], (std::set<Symbol>{Symbol("music.bank")}));
     EXPECT_EQ(RunChunk("return SoundPlayEventByName('event:/Nowhere')"), "nil");
     EXPECT_TRUE(mpImpl->mChannels.empty());
+}
+
+// Volumes from scripts: a value that is no number plays at 1, others are held to 0 to 1; the
+// stream flag belongs to the sound and every play sets it.
+TEST_F(ScriptSoundBindings, VolumesAreHeldToTheirRangeAndEveryPlaySetsTheStreamFlag) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    for (const auto& [volume, expected] : {std::pair<const char*, const char*>{"'loud'", "1"}, {"0.5", "0.5"},
+                                           {"2.0", "1"}, {"-1", "0"}}) {
+        const std::string chunk = std::string("local c = SoundPlay('tone', ") + volume +
+                                  "); local v = ControllerGetContribution(c); ControllerKill(c); return v";
+        EXPECT_EQ(RunChunk(chunk.c_str()), expected) << volume;
+    }
+    RunChunk("ControllerKill(SoundPlay('tone', 1, 0, nil, true))");
+    Handle<SoundData> tone;
+    tone.SetObjectByName("tone.wav");
+    ASSERT_NE(tone.GetObject(), nullptr);
+    EXPECT_EQ(tone.GetObject()->GetKind(), 1);
+    RunChunk("SoundPlayNoReturn('tone')");  // no stream argument: the flag goes back to false
+    EXPECT_EQ(tone.GetObject()->GetKind(), 0);
+    EXPECT_EQ(RunChunk("return SoundPlayNoReturn('tone')"), "nil");  // no result
+    EXPECT_EQ(RunChunk("SoundSetPitch(nil, 2); SoundRawSetTime(nil, 1); SoundRawAdjustTime(nil, 0.5); "
+                       "return SoundGetRawTime(nil)"),
+              "0");
+}
+
+// The sound system's threshold answers its own argument; the advanced features and the queue
+// dump do nothing; banks unloaded for "Script"; a GUID from a property key of an event name only.
+TEST_F(ScriptSoundBindings, ThresholdBanksAndEventGuidsFromProperties) {
+    EXPECT_EQ(RunChunk("return SoundSystemSetAudioThreadPauseThreshold(2)"), "2");
+    EXPECT_EQ(RunChunk("SoundSystemActivateAdvancedFeatures(1); SoundDebugDumpMessageQueueStatistics(); return 1"), "1");
+    RunChunk("SoundLoadEventBank('music.bank'); SoundUnloadEventBank('music.bank')");
+    EXPECT_EQ(mpImpl->mPendingUnloads[Symbol("Script")].count(Symbol("music.bank")), 1u);
+
+    PropertySet& set = CachedSet("gull.prop");
+    SoundEventName<0> cry;
+    cry.mEventGuid = Symbol("{0b7e}");
+    set.SetKeyValue(Symbol("Cry"), cry);
+    set.SetKeyValue(Symbol("Wings"), 2.0f);
+    EXPECT_NE(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Cry')"), "nil");
+    EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Wings')"), "nil");
+    EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Nothing')"), "nil");
+    EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('none.prop', 'Cry')"), "nil");
+}
+
+// A thread that plays and waits resumes when the sound's controller ends, not at the next
+// frame; a sound that does not play does not wait.
+TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    lua_State* L = ScriptManager::GetState();
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayAndWait('missing') stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayAndWait('tone', 0.5) stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "1");
+    ASSERT_EQ(mpImpl->mChannels.size(), 1u);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
+// The audio and voice plays: no number as volume plays at 0 (unlike SoundPlay), a fade-in
+// starts from 0; a voice play's controller carries the voice flag; the voice length is 0.
+TEST_F(ScriptSoundBindings, AudioAndVoicePlays) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    lua_State* L = ScriptManager::GetState();
+    EXPECT_EQ(RunChunk("return AudioPlay('missing')"), "nil");
+    EXPECT_EQ(RunChunk("local c = AudioPlay('tone', 'loud'); local v = ControllerGetContribution(c); ControllerKill(c); "
+                       "return v"),
+              "0");
+    EXPECT_EQ(RunChunk("local c = AudioPlay('tone', 0.5, 2); local v = ControllerGetContribution(c); ControllerKill(c); "
+                       "return v"),
+              "0");  // fading in from 0
+    for (const auto& [chunk, voice] : {std::pair<const char*, bool>{"v = VoicePlay('tone', 1, true)", true},
+                                       {"v = VoicePlay('tone', 1, false)", false}, {"v = VoicePlay('tone')", false}}) {
+        RunChunk(chunk);
+        lua_getglobal(L, "v");
+        Ptr<PlaybackController> controller = ScriptManager::ToController(L, -1);
+        lua_pop(L, 1);
+        ASSERT_TRUE(controller) << chunk;
+        EXPECT_EQ(controller->mFlags.Test(ePlaybackVoice), voice) << chunk;
+        RunChunk("ControllerKill(v) v = nil");
+    }
+    EXPECT_EQ(RunChunk("return select('#', GetVoiceLength(1, 'x')) .. ' ' .. GetVoiceLength()"), "1 0");
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 VoicePlayAndWait('tone', 1, true) stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "1");
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
 }  // namespace

@@ -115,16 +115,21 @@ protected:
         Find(agent.c_str())->GetAgentProperties()->SetKeyValue(Symbol(key), value);
         PropertySet::FlushPendingCallbacks();
     }
-    // One sound frame; the copies of ambience definitions that it hands over (which the audio
-    // thread would own) are deleted.
-    std::vector<Record> SoundFrame() {
+    // One sound frame; the copies of ambience definitions and the preload folder lists that it
+    // hands over (which the audio thread would own) are deleted unless `keepLists`.
+    std::vector<Record> SoundFrame(bool keepLists = false) {
         PlaybackController::UpdateAll(0.033f, 0.033f);
         SoundSystem::Update();
         mpImpl->mbHeartbeatWaiting = false;
         std::vector<Record> records = SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
-        for (const Record& record : records)
+        for (const Record& record : records) {
             if (record.mId == Msg::kPlayAmbience)
                 delete record.Get<SoundAmbience::AmbienceDefinition*>(128);
+            if (record.mId == Msg::kPreloadEventFolders && !keepLists) {
+                delete record.Get<DCArray<String>*>(0);
+                delete record.Get<DCArray<String>*>(8);
+            }
+        }
         return records;
     }
     // The audio thread's report of the channels that `records` stopped.
@@ -251,6 +256,43 @@ TEST_F(SceneModulesTest, ThePreloadModuleKeepsItsFoldersAndAsksForARefresh) {
     EXPECT_TRUE(mpImpl->mbPreloadListChanged);
     EXPECT_EQ(SoundEventPreloadInterface::GetSceneAgentName(harbour), Symbol());
     EXPECT_EQ(SoundSfxInterface::GetSceneAgentName(harbour), Symbol("harbour_sfx_i"));  // the other roles stay
+}
+
+// A refresh request sends the folder lists of every open scene's preload agent, once, as
+// "PreloadEventFolders" with two lists the audio thread owns; a message the thread never read
+// is freed when the system shuts down (the leak check sees it).
+TEST_F(SceneModulesTest, APreloadRefreshSendsEveryOpenScenesFoldersOnce) {
+    Add("cove");
+    const auto folders = [](std::initializer_list<const char*> names) {
+        DCArray<String> list;
+        for (const char* name : names)
+            list.AddElement(String(name));
+        return list;
+    };
+    SetKey("harbour_event", "Sound Event Preload - Common Folders", folders({"/Demo/Common"}));
+    SetKey("harbour_event", "Sound Event Preload - Scene Folders", folders({"/Demo/Harbour", "/Demo/Gulls"}));
+    SetKey("cove_event", "Sound Event Preload - Scene Folders", folders({"/Demo/Cove"}));
+    const std::vector<Record> records = SoundFrame(true);
+    ASSERT_EQ(Count(records, Msg::kPreloadEventFolders), 1);
+    for (const Record& record : records) {
+        if (record.mId != Msg::kPreloadEventFolders)
+            continue;
+        ASSERT_EQ(record.mPayload.size(), 16u);
+        std::unique_ptr<DCArray<String>> common(record.Get<DCArray<String>*>(0));
+        std::unique_ptr<DCArray<String>> scene(record.Get<DCArray<String>*>(8));
+        ASSERT_TRUE(common && scene);
+        ASSERT_EQ(common->GetSize(), 1);
+        EXPECT_STREQ((*common)[0].c_str(), "/Demo/Common");
+        std::set<std::string> sceneFolders;
+        for (const String& folder : *scene)
+            sceneFolders.insert(folder.c_str());
+        EXPECT_EQ(scene->GetSize(), 3);
+        EXPECT_EQ(sceneFolders, (std::set<std::string>{"/Demo/Cove", "/Demo/Gulls", "/Demo/Harbour"}));
+    }
+    EXPECT_EQ(Count(SoundFrame(), Msg::kPreloadEventFolders), 0);  // nothing changed since
+    SetKey("cove_event", "Sound Event Preload - Scene Folders", folders({"/Demo/Rocks"}));
+    PlaybackController::UpdateAll(0.033f, 0.033f);
+    SoundSystem::Update();  // left unread for the shutdown
 }
 
 // A speaker references the banks its agent lists, under the agent's name: replacing {A, B} by

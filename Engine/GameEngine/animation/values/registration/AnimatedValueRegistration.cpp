@@ -42,7 +42,6 @@ namespace {
 // type replaces it there.
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
-inline constexpr char kPhonemeTable[] = "class PhonemeTable";
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
@@ -51,7 +50,6 @@ using Pending = PendingResourceType<Name>;
 // getter installs it, and the keyed-value row of the handle builds it there.
 [[maybe_unused]] MetaClassDescription* (*const kStandInHandleTracks[])() = {
     &GetTypeDescription<CompressedKeys<Handle<Pending<kSoundEventSnapshotData>>>>,
-    &GetTypeDescription<CompressedKeys<Handle<Pending<kPhonemeTable>>>>,
 };
 
 // Rows marked "provided" belong to areas above animation (acting, voice, dialogs, sound,
@@ -81,7 +79,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"LocomotionDB", &RegisterHandleMixer<LocomotionDB>},
     {"ParticleProperties", nullptr},  // provided
     {"ParticleSprite", &RegisterHandleMixer<ParticleSprite>},
-    {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
+    {"PhonemeTable", nullptr},  // provided
     {"PreloadPackage::RuntimeDataDialog", nullptr},  // provided
     {"PreloadPackage::RuntimeDataScene", &RegisterHandleMixer<PreloadPackage::RuntimeDataScene>},
     {"PropertySet", &RegisterHandleMixer<PropertySet>},
@@ -118,7 +116,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>},
     {"Handle<Dlg>", nullptr},  // provided
     {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>},
-    {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<Pending<kPhonemeTable>>>},
+    {"Handle<PhonemeTable>", nullptr},  // provided
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>},
     {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>},
     {"Handle<SoundEventData>", nullptr},  // provided

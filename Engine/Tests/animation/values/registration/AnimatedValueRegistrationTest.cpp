@@ -47,7 +47,7 @@ TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
-        "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<Dlg>", "Handle<PhonemeTable>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "Handle<SoundAmbience::AmbienceDefinition>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
         "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
@@ -72,10 +72,12 @@ TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
 
     // A resource type that does not exist yet is registered under its own name; one that
     // exists is registered as itself.
-    MetaClassDescription* phonemes = MetaClassDescription::FindBySymbol(Symbol("Handle<PhonemeTable>"));
-    ASSERT_NE(phonemes, nullptr);
-    EXPECT_NE(phonemes->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
-    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<PhonemeTable>>")), nullptr);
+    MetaClassDescription* snapshots = MetaClassDescription::FindBySymbol(Symbol("Handle<SoundEventSnapshotData>"));
+    ASSERT_NE(snapshots, nullptr);
+    EXPECT_NE(snapshots->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundEventSnapshotData>>")), nullptr);
+    // Phoneme tables exist above animation, which leaves their rows to the voice area.
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<PhonemeTable>")), nullptr);
     // Overlays exist: their row registers the real type, so one description answers to each name.
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("K3OverlayData")), GetTypeDescription<K3OverlayData>());
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<K3OverlayData>")),
