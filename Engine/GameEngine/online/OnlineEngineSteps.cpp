@@ -16,6 +16,7 @@
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {
@@ -65,10 +66,16 @@ void ShutdownFileSync() {
 }
 
 // Cloud sync: the manager (its folders, the file worker and the locations of its manifests)
-// once the user folder exists and before any script runs; finished transfers and session
+// as soon as the user's location is set up (the later row finds it made) and before any
+// script runs; finished transfers and session
 // replies take effect on the main thread, once per frame. At shutdown, once the HTTP client
 // stopped every transfer, the file worker goes, replies never applied are dropped and the
 // locations are forgotten.
+void StartUserLocationSync() {
+    Ptr<ResourceConcreteLocation> userFiles;
+    NetworkCloudSync::StartUserLocationSync(userFiles);
+}
+
 void UpdateCloudSync() {
     NetworkCloudSyncFileManager::Update();
     NetworkCloudSync::Update();
@@ -113,6 +120,7 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &InitialiseFileSync);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateFileSync);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &ShutdownFileSync);
+    GameEngine::GetInitializeSteps().Add("GameEngine::CreateLocationsAndLoadProps", &StartUserLocationSync);
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCloudSync::Create);
     GameEngine::GetFrameSteps().Add("CloudUserSpace::Update", &UpdateCloudSync);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkCloudSync::Destroy);

@@ -103,9 +103,11 @@ public:
     // The server's reply text of a finished transfer (for a failure, its error document).
     static const String& GetResponseText(const CloudTransfer& transfer);
 
-    // Staged downloads and deletion markers live here: "<CloudUserSpace>/", else "<User>/"
-    // (null when neither is registered).
+    // Staged downloads and deletion markers live here: the location the worker found when it
+    // was made (again at every Create), or, without a worker, the one found now.
     static Ptr<ResourceConcreteLocation> GetCloudSpaceLocation();
+    // "<CloudUserSpace>/", else "<User>/" (null when neither is registered).
+    static Ptr<ResourceConcreteLocation> FindCloudSpaceLocation();
     // Scans one record in `location`: unless sizeOnly, its digest and change state; always its
     // size (0 when it does not open), with both file times 0.
     static void RefreshFile(CloudFileInfo& file, const Ptr<ResourceConcreteLocation>& location, bool sizeOnly);

@@ -186,11 +186,19 @@ NetworkCloudSyncFileManager* NetworkCloudSyncFileManager::Get() {
     return gpCloudWorker != nullptr ? &sObject : nullptr;
 }
 
+Ptr<ResourceConcreteLocation> NetworkCloudSyncFileManager::GetCloudSpaceLocation() {
+    if (gpCloudWorker == nullptr)
+        return FindCloudSpaceLocation();
+    // The worker's own: downloads are staged where they are later looked for.
+    CriticalSectionGuard guard(gpCloudWorker->mLock);
+    return gpCloudWorker->mpSpace;
+}
+
 void NetworkCloudSyncFileManager::Create() {
     if (gpCloudWorker == nullptr)
         gpCloudWorker = new CloudWorker();
     CriticalSectionGuard guard(gpCloudWorker->mLock);
-    gpCloudWorker->mpSpace = GetCloudSpaceLocation();
+    gpCloudWorker->mpSpace = FindCloudSpaceLocation();
     if (gpCloudWorker->mbBusy && !gpCloudWorker->mTransfer.mbDone.load(std::memory_order_acquire))
         return;  // a running job keeps its record
     gpCloudWorker->mTransfer.Reset();

@@ -76,7 +76,7 @@ String CloudDeletionMarker(const String& fileName) { return NetworkCloudSync::kD
 
 }  // namespace
 
-Ptr<ResourceConcreteLocation> NetworkCloudSyncFileManager::GetCloudSpaceLocation() {
+Ptr<ResourceConcreteLocation> NetworkCloudSyncFileManager::FindCloudSpaceLocation() {
     Ptr<ResourceConcreteLocation> space = ResourceConcreteLocation::Find(Symbol("<CloudUserSpace>/"));
     return space != nullptr ? space : ResourceConcreteLocation::Find(Symbol("<User>/"));
 }

@@ -16,6 +16,18 @@ void NetworkCloudSync::GetLocation(Ptr<ResourceConcreteLocation>& out) {
     out = NetworkCloudSyncFileManager::GetCloudSpaceLocation();
 }
 
+void NetworkCloudSync::StartUserLocationSync(Ptr<ResourceConcreteLocation>& out) {
+    if (!Exists())
+        Create();
+    GetLocation(out);
+    if (out != nullptr)
+        return;
+    // Made before the user's location existed: the file worker looks its location up again
+    // (its queue is kept).
+    NetworkCloudSyncFileManager::Create();
+    GetLocation(out);
+}
+
 Set<Ptr<ResourceDirectory>>& NetworkCloudSync::GetMountedDirectories() {
     static Set<Ptr<ResourceDirectory>> sMounted;
     return sMounted;

@@ -69,6 +69,10 @@ public:
     // "<User>/") into `out`, which is emptied first; null when neither is registered. The
     // set-up of the user's location takes null as "not resolved yet".
     static void GetLocation(Ptr<ResourceConcreteLocation>& out);
+    // The user's location has been set up: cloud synchronisation starts (the manager is made
+    // when there is none), and while the manager has no location of the user files it looks
+    // one up again ("<CloudUserSpace>/", else "<User>/"). That location into `out`, or null.
+    static void StartUserLocationSync(Ptr<ResourceConcreteLocation>& out);
     // The cloud folders mounted for the resource system (each location's storage directory
     // once attached or mounted by a script).
     static Set<Ptr<ResourceDirectory>>& GetMountedDirectories();

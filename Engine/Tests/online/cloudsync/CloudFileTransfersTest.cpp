@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +105,8 @@ TEST_F(CloudFileTransfers, DownloadsAreStagedAndChecked) {
         {"t_fail", "/fail", kTransferHelloDigest, 5, false, "*"},
         {"t_wrong", "/hello", "0123456789abcdef0123456789abcdef", 5, false, "DownloadError"},
         {"t_size", "/hello", kTransferHelloDigest, 6, false, "*"},
-        {"t_empty", "/empty", kTransferEmptyDigest, 0, false, "*"},  // the client refuses an empty body
+        // A download must bring bytes: the empty file is never listed, so a server never offers one.
+        {"t_empty", "/empty", kTransferEmptyDigest, 0, false, "Http Status: 200"},
         {"t_second", "/second", kTransferHelloDigest, 5, true, ""},
         {"t_dropped", "/dropped", kTransferHelloDigest, 11, false, "*"},
         {"t_short", "/short", kTransferHelloDigest, 11, false, "*"},
@@ -212,6 +214,49 @@ TEST_F(CloudFileTransfers, ContentIsStagedInPlaceAndSilentServersTimeOut) {
     ASSERT_TRUE(RunUntil(1));
     EXPECT_FALSE(mLog.mErrors[0].empty());
     HttpClient::SetSettings(saved);
+}
+
+// A staged copy found empty when its download is checked (emptied after its bytes arrived) is
+// "FileMissing"; the record keeps its agreed hash and size. The progress function empties the
+// partial file the client writes into before it renames it into place.
+TEST_F(CloudFileTransfers, AStagedCopyFoundEmptyIsMissing) {
+    mServer.Route("/hello", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "hello"); });
+    CloudFile& file = Download("t_missing", "/hello", kTransferHelloDigest, 5);
+    file.mPrevHash = String("before");
+    file.mSize = 9;
+    struct EmptiedOnArrival {
+        std::string mPath;
+        std::atomic<bool> mEmptied{false};
+        std::atomic<bool> mDone{false};
+        std::string mError;
+    } state{CloudTest::Folder().GetPath() + "/space/" + kTransferHelloDigest + "_t_missing.part", false, false, ""};
+    NetworkCloudSyncFileManager::QueueTransfer(
+        &file, &mLocation, mLocation.mLocationName,
+        [](CloudFile*, const String& error, CloudTransfer&, void* user) {
+            auto* arrival = static_cast<EmptiedOnArrival*>(user);
+            arrival->mError = error.c_str();
+            arrival->mDone = true;
+        },
+        [](CloudFile*, uint64_t done, uint64_t total, void* user) {
+            auto* arrival = static_cast<EmptiedOnArrival*>(user);
+            std::error_code failed;
+            if (total > 0 && done == total && !arrival->mEmptied) {
+                std::filesystem::resize_file(arrival->mPath, 0, failed);
+                arrival->mEmptied = !failed;
+            }
+            return false;
+        },
+        &state);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!state.mDone && std::chrono::steady_clock::now() < deadline) {
+        NetworkCloudSyncFileManager::Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(state.mDone);
+    ASSERT_TRUE(state.mEmptied);
+    EXPECT_EQ(state.mError, "FileMissing");
+    EXPECT_STREQ(file.mPrevHash.c_str(), "before");
+    EXPECT_EQ(file.mSize, 9);
 }
 
 TEST_F(CloudFileTransfers, ProgressStopsATransferAndDestroyWaitsForTheRunningOne) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "meta/registration/MetaRegistration.h"
@@ -202,3 +204,37 @@ TEST_F(CloudSyncManager, MountingSizesAndThePatchPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a fresh process, where no location of the user files is registered yet: the set-up of
+// the user's location makes the manager, which finds none; once "<User>/" exists the next
+// set-up finds it, and a found location is kept even when "<CloudUserSpace>/" comes later.
+// The exit code has a bit for each step that went wrong.
+[[noreturn]] void StartSyncAsTheUserLocationAppearsAndExit() {
+    Meta_RegisterAllTypes();
+    int failed = 0;
+    Ptr<ResourceConcreteLocation> found;
+    NetworkCloudSync::StartUserLocationSync(found);
+    failed |= !NetworkCloudSync::Exists() || found != nullptr ? 1 : 0;
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation_Directory::Create(
+        Symbol("<User>/"), String((CloudTest::Folder().GetPath() + "/setup_user/").c_str()), true);
+    NetworkCloudSync::StartUserLocationSync(found);
+    failed |= user == nullptr || found != user ? 2 : 0;
+    Ptr<ResourceConcreteLocation> space = ResourceConcreteLocation_Directory::Create(
+        Symbol("<CloudUserSpace>/"), String((CloudTest::Folder().GetPath() + "/setup_space/").c_str()), true);
+    NetworkCloudSync::StartUserLocationSync(found);
+    Ptr<ResourceConcreteLocation> asked;
+    NetworkCloudSync::GetLocation(asked);
+    failed |= found != user || asked != user ? 4 : 0;
+    NetworkCloudSync::Destroy();
+    std::fprintf(stderr, "set-up steps failed: %d\n", failed);
+    std::exit(failed);
+}
+
+}  // namespace
+
+TEST(CloudSyncUserLocation, TheSetUpStartsTheManagerAndResolvesItsLocationOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartSyncAsTheUserLocationAppearsAndExit(), ::testing::ExitedWithCode(0), "set-up steps failed: 0");
+}
