@@ -88,8 +88,14 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
         mAnimRot = q;
         mAnimPos = t;
     }
-    t = t + q * additive.mTrans;
-    q = q * additive.mRot;
+    // Most mixes carry no additive part: the identity would only add zeros and multiply by one.
+    const bool additiveMoves = additive.mTrans.x != 0.0f || additive.mTrans.y != 0.0f || additive.mTrans.z != 0.0f;
+    const bool additiveTurns = additive.mRot.x != 0.0f || additive.mRot.y != 0.0f || additive.mRot.z != 0.0f ||
+                               additive.mRot.w != 1.0f;
+    if (additiveMoves || additiveTurns) {
+        t = t + q * additive.mTrans;
+        q = q * additive.mRot;
+    }
     // A locked node keeps its transform (SetLocalTransform leaves it alone).
     mNode.SetLocalTransform(Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale)));
 }

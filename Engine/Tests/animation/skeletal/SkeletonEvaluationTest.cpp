@@ -123,6 +123,37 @@ TEST_F(SkeletonEvaluationTest, EvaluatesOncePerFrame) {
     EXPECT_EQ(mInstance.mNodes[1].mAnimPos, Vector3(0, 0, 3));
 }
 
+// A joint record adds the mix's additive part after the blend; the identity adds nothing, so a
+// record without one lands exactly where the full sum would put it.
+TEST_F(SkeletonEvaluationTest, JointRecordsAddTheAdditivePartExactly) {
+    SklNodeData& arm = mInstance.mNodes[1];
+    const Transform value(Quaternion(Vector3(0.3f, 1, 0.2f).Normalized(), 0.7f), Vector3(0.25f, -1.5f, 3.0f));
+    struct Case {
+        const char* name;
+        Transform additive;
+    };
+    const Case cases[] = {
+        {"identity", Transform()},
+        {"negative zeros", Transform(Quaternion(-0.0f, -0.0f, -0.0f, 1.0f), Vector3(-0.0f, -0.0f, -0.0f))},
+        {"translation only", Transform(Quaternion(), Vector3(0, 0, 0.5f))},
+        {"rotation only", Transform(Quaternion(Vector3(1, 0, 0), 0.4f), Vector3())},
+        {"rotation by w only", Transform(Quaternion(0, 0, 0, -1), Vector3())},
+        {"both", Transform(Quaternion(Vector3(0, 0, 1), -0.9f), Vector3(1, 2, 3))},
+    };
+    for (const Case& c : cases) {
+        arm.mAnimRot = Quaternion();
+        arm.mAnimPos = Vector3();
+        arm.ApplyWithAdditive(value, c.additive, 1.0f, 1.0f);
+        const Vector3 t = value.mTrans + value.mRot * c.additive.mTrans;
+        const Vector3 scaled(t.x * arm.mTranslationScale.x, t.y * arm.mTranslationScale.y, t.z * arm.mTranslationScale.z);
+        const Transform expected(value.mRot * c.additive.mRot, arm.mTranslationCorrection * scaled);
+        const Transform& local = arm.mNode.GetLocalTransform();
+        EXPECT_EQ(local.mRot, expected.mRot) << c.name;
+        EXPECT_EQ(local.mTrans, expected.mTrans) << c.name;
+        EXPECT_EQ(arm.mAnimRot, value.mRot) << c.name;  // the blend keeps no additive part
+    }
+}
+
 TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
     SklNodeData& arm = mInstance.mNodes[1];
     const Quaternion turn(Vector3(0, 1, 0), 1.0f);
