@@ -30,7 +30,7 @@ SklNodeData::SklNodeData() {
 SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
     mAnimRot = other.mAnimRot;
     mAnimPos = other.mAnimPos;
-    mRestXform = other.mRestXform;
+    SetRestTransform(other.mRestXform);
     mTranslationScale = other.mTranslationScale;
     mTranslationCorrection = other.mTranslationCorrection;
     return *this;
@@ -214,7 +214,7 @@ void SkeletonInstance::InitNodeRecord(int32_t index, const Skeleton::Entry& entr
     SklNodeData& record = mNodes[index];
     record.mNode.SetName(entry.mJointName);
     record.mNode.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));  // not when locked
-    record.mRestXform = entry.mRestXform;
+    record.SetRestTransform(entry.mRestXform);
     if (entry.mBoneLength > 1e-6f) {
         record.mTranslationScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
         record.mTranslationCorrection = entry.mTranslationCorrection;
@@ -374,7 +374,7 @@ void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
         SklNodeData* record = FindNode(entry.mJointName);
         if (record == nullptr)
             continue;
-        record->mRestXform = entry.mRestXform;
+        record->SetRestTransform(entry.mRestXform);
         record->mFlags = static_cast<int32_t>(entry.mFlags.mFlags);
         const bool scaled = entry.mBoneLength > 1e-6f;
         record->mTranslationScale = scaled ? Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength) : Vector3(1, 1, 1);
@@ -731,7 +731,7 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         Transform placed;
         if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
             placed = mNodes[i].mNode.GetWorldTransform();
-        const Transform skin = toAgent * placed * mNodes[i].mRestXform.Inverse();
+        const Transform skin = toAgent * placed * mNodes[i].mRestInverse;
         new (&mpSkinningMatrices[i]) Matrix4();
         mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
     }
