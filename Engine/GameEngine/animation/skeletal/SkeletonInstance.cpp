@@ -30,7 +30,7 @@ SklNodeData::SklNodeData() {
 SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
     mAnimRot = other.mAnimRot;
     mAnimPos = other.mAnimPos;
-    mRestXform = other.mRestXform;
+    SetRestTransform(other.mRestXform);
     mTranslationScale = other.mTranslationScale;
     mTranslationCorrection = other.mTranslationCorrection;
     return *this;
@@ -88,8 +88,14 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
         mAnimRot = q;
         mAnimPos = t;
     }
-    t = t + q * additive.mTrans;
-    q = q * additive.mRot;
+    // Most mixes carry no additive part: the identity would only add zeros and multiply by one.
+    const bool additiveMoves = additive.mTrans.x != 0.0f || additive.mTrans.y != 0.0f || additive.mTrans.z != 0.0f;
+    const bool additiveTurns = additive.mRot.x != 0.0f || additive.mRot.y != 0.0f || additive.mRot.z != 0.0f ||
+                               additive.mRot.w != 1.0f;
+    if (additiveMoves || additiveTurns) {
+        t = t + q * additive.mTrans;
+        q = q * additive.mRot;
+    }
     // A locked node keeps its transform (SetLocalTransform leaves it alone).
     mNode.SetLocalTransform(Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale)));
 }
@@ -208,7 +214,7 @@ void SkeletonInstance::InitNodeRecord(int32_t index, const Skeleton::Entry& entr
     SklNodeData& record = mNodes[index];
     record.mNode.SetName(entry.mJointName);
     record.mNode.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));  // not when locked
-    record.mRestXform = entry.mRestXform;
+    record.SetRestTransform(entry.mRestXform);
     if (entry.mBoneLength > 1e-6f) {
         record.mTranslationScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
         record.mTranslationCorrection = entry.mTranslationCorrection;
@@ -368,7 +374,7 @@ void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
         SklNodeData* record = FindNode(entry.mJointName);
         if (record == nullptr)
             continue;
-        record->mRestXform = entry.mRestXform;
+        record->SetRestTransform(entry.mRestXform);
         record->mFlags = static_cast<int32_t>(entry.mFlags.mFlags);
         const bool scaled = entry.mBoneLength > 1e-6f;
         record->mTranslationScale = scaled ? Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength) : Vector3(1, 1, 1);
@@ -725,7 +731,7 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         Transform placed;
         if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
             placed = mNodes[i].mNode.GetWorldTransform();
-        const Transform skin = toAgent * placed * mNodes[i].mRestXform.Inverse();
+        const Transform skin = toAgent * placed * mNodes[i].mRestInverse;
         new (&mpSkinningMatrices[i]) Matrix4();
         mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
     }

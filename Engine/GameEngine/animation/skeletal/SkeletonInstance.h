@@ -51,7 +51,8 @@ struct SklNodeData {
 
     Quaternion mAnimRot;
     Vector3 mAnimPos;
-    Transform mRestXform;
+    Transform mRestXform;    // written through SetRestTransform, which keeps its inverse
+    Transform mRestInverse;  // mRestXform.Inverse(), for the skinning matrices of every frame
     Vector3 mTranslationScale{1.0f, 1.0f, 1.0f};
     Quaternion mTranslationCorrection;
     int32_t mFlags = kBlendFromAnimRot;
@@ -62,6 +63,11 @@ struct SklNodeData {
     // Binds the record to homogeneous or non-homogeneous pose data (the latter with its own
     // translation scale). A record keeps its first binding: binding it to the other kind fails.
     bool BindMode(bool homogeneous, const Vector3& scale);
+    // The global rest transform and its inverse.
+    void SetRestTransform(const Transform& rest) {
+        mRestXform = rest;
+        mRestInverse = rest.Inverse();
+    }
     // Writes a mixed transform: blends mAnimRot/mAnimPos towards it by the weights (a rotation
     // weight above 0.999999 takes the rotation as it is), adds the additive transform when
     // given, and sets the node's local transform unless the node is locked.

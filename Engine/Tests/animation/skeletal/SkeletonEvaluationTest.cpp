@@ -123,6 +123,80 @@ TEST_F(SkeletonEvaluationTest, EvaluatesOncePerFrame) {
     EXPECT_EQ(mInstance.mNodes[1].mAnimPos, Vector3(0, 0, 3));
 }
 
+// Each skinning matrix takes a joint from its rest pose to where it stands in the agent's frame:
+// the agent's inverse, the joint's world transform and the inverse of its rest transform, bit
+// for bit, also after the skeleton's rest data changed under the instance.
+TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
+    const auto bent = [](float turn) {
+        Skeleton skeleton;
+        for (int i = 0; i < 3; ++i) {
+            Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+            entry->mJointName = Symbol(i == 0 ? "Root" : i == 1 ? "arm" : "hand");
+            entry->mParentIndex = i - 1;
+            entry->mLocalPos = Vector3(1, float(i), 0);
+            entry->mLocalQuat = Quaternion(Vector3(0.2f, 1, -0.4f).Normalized(), turn * float(i + 1));
+        }
+        skeleton.DeriveRestData();
+        return skeleton;
+    };
+    Skeleton first = bent(0.3f);
+    Skeleton second = bent(-0.8f);
+    Ptr<Node> agentNode = Node::Create();
+    agentNode->SetLocalTransform(Transform(Quaternion(Vector3(0, 1, 0), 0.5f), Vector3(3, 0, -2)));
+    SkeletonInstance instance;
+    instance.Build(first, agentNode.Get());
+    for (Skeleton* skeleton : {&first, &second}) {
+        if (skeleton == &second)
+            instance.ResetHomogeneousInfo(second);
+        for (int i = 0; i < 3; ++i)
+            instance.mNodes[i].mNode.SetLocalTransform(
+                Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), 0)));
+        EngineFrameCounters::AdvanceFrame();
+        instance.EvaluateFull();
+        ASSERT_NE(instance.mpSkinningMatrices, nullptr);
+        const Transform toAgent = agentNode->GetWorldTransform().Inverse();
+        for (int i = 0; i < 3; ++i) {
+            const Transform skin = toAgent * instance.mNodes[i].mNode.GetWorldTransform() *
+                                   skeleton->mEntries[i].mRestXform.Inverse();
+            Matrix4 expected;
+            expected.SetRotationTranslation(skin.mRot, skin.mTrans);
+            EXPECT_EQ(std::memcmp(&instance.mpSkinningMatrices[i], &expected, sizeof(Matrix4)), 0)
+                << (skeleton == &first ? "first" : "second") << " rest, joint " << i;
+        }
+    }
+}
+
+// A joint record adds the mix's additive part after the blend; the identity adds nothing, so a
+// record without one lands exactly where the full sum would put it.
+TEST_F(SkeletonEvaluationTest, JointRecordsAddTheAdditivePartExactly) {
+    SklNodeData& arm = mInstance.mNodes[1];
+    const Transform value(Quaternion(Vector3(0.3f, 1, 0.2f).Normalized(), 0.7f), Vector3(0.25f, -1.5f, 3.0f));
+    struct Case {
+        const char* name;
+        Transform additive;
+    };
+    const Case cases[] = {
+        {"identity", Transform()},
+        {"negative zeros", Transform(Quaternion(-0.0f, -0.0f, -0.0f, 1.0f), Vector3(-0.0f, -0.0f, -0.0f))},
+        {"translation only", Transform(Quaternion(), Vector3(0, 0, 0.5f))},
+        {"rotation only", Transform(Quaternion(Vector3(1, 0, 0), 0.4f), Vector3())},
+        {"rotation by w only", Transform(Quaternion(0, 0, 0, -1), Vector3())},
+        {"both", Transform(Quaternion(Vector3(0, 0, 1), -0.9f), Vector3(1, 2, 3))},
+    };
+    for (const Case& c : cases) {
+        arm.mAnimRot = Quaternion();
+        arm.mAnimPos = Vector3();
+        arm.ApplyWithAdditive(value, c.additive, 1.0f, 1.0f);
+        const Vector3 t = value.mTrans + value.mRot * c.additive.mTrans;
+        const Vector3 scaled(t.x * arm.mTranslationScale.x, t.y * arm.mTranslationScale.y, t.z * arm.mTranslationScale.z);
+        const Transform expected(value.mRot * c.additive.mRot, arm.mTranslationCorrection * scaled);
+        const Transform& local = arm.mNode.GetLocalTransform();
+        EXPECT_EQ(local.mRot, expected.mRot) << c.name;
+        EXPECT_EQ(local.mTrans, expected.mTrans) << c.name;
+        EXPECT_EQ(arm.mAnimRot, value.mRot) << c.name;  // the blend keeps no additive part
+    }
+}
+
 TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
     SklNodeData& arm = mInstance.mNodes[1];
     const Quaternion turn(Vector3(0, 1, 0), 1.0f);
