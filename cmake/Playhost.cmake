@@ -285,13 +285,49 @@ function(playhost_fast_start target)
   endif()
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...] [EACH_CASE]): Engine/Tests/<area>/**/*.cpp
-# as runner tests_<area>, its tests run with the environment given. EACH_CASE runs every case
-# in a process of its own (the render runner: the Vulkan driver and the X connections of its
-# window tests leave a little memory behind each time they are opened, which adds up to leak
-# reports in one process).
+# playhost_suite_tests(<runner> <area> <environment> <sources>...): one CTest test per test suite
+# named in the sources' TEST/TEST_F/TEST_P/TYPED_TEST lines (tests_<area>.<suite>), each running
+# that suite's cases in one process, and tests_<area>.others for the cases of suites the list does
+# not know yet (sources edited since configure), so that every case runs.
+function(playhost_suite_tests runner area environment)
+  set(suites "")
+  foreach(source IN LISTS ARGN)
+    file(READ "${source}" text)
+    string(REGEX MATCHALL "\n[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_][A-Za-z0-9_]*"
+           lines "\n${text}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE ".*\\([ \t]*" "" suite "${line}")
+      list(APPEND suites "${suite}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  list(SORT suites)
+  set(known "")
+  set(tests "")
+  foreach(suite IN LISTS suites)
+    # Plain, parameterised (<prefix>/<suite>.<case>/<n>) and typed (<suite>/<n>.<case>) names.
+    set(filter "${suite}.*:${suite}/*:*/${suite}.*:*/${suite}/*")
+    add_test(NAME ${runner}.${suite} COMMAND ${runner} --gtest_brief=1 "--gtest_filter=${filter}")
+    string(APPEND known ":${filter}")
+    list(APPEND tests ${runner}.${suite})
+  endforeach()
+  string(SUBSTRING "${known}" 1 -1 known)
+  add_test(NAME ${runner}.others COMMAND ${runner} --gtest_brief=1 "--gtest_filter=-${known}")
+  list(APPEND tests ${runner}.others)
+  set_tests_properties(${tests} PROPERTIES LABELS ${area} TIMEOUT 600)
+  if(environment)
+    set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+endfunction()
+
+# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...] [EACH_SUITE]): Engine/Tests/<area>/**/*.cpp
+# as runner tests_<area>, its tests run with the environment given. EACH_SUITE runs every test
+# suite in a process of its own (the render runner: its cases are many and slow, and a process
+# per suite lets CTest spread them over the cores while each process is started only once for
+# all the suite's cases). PLAYHOST_TEST_EACH_CASE registers every case of every runner as a CTest
+# test of its own.
 function(playhost_tests area)
-  cmake_parse_arguments(ARG "EACH_CASE" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_SUITE" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
@@ -303,12 +339,14 @@ function(playhost_tests area)
   if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
     playhost_own_pch(tests_${area})
   endif()
-  if(PLAYHOST_TEST_EACH_CASE OR ARG_EACH_CASE)
+  if(PLAYHOST_TEST_EACH_CASE)
     if(ARG_ENVIRONMENT)
       gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
     else()
       gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
     endif()
+  elseif(ARG_EACH_SUITE)
+    playhost_suite_tests(tests_${area} ${area} "${ARG_ENVIRONMENT}" ${sources})
   else()
     # One CTest test per runner, all its cases in one process; only failures are printed.
     add_test(NAME tests_${area} COMMAND tests_${area} --gtest_brief=1)

@@ -73,6 +73,9 @@ RenderFrame::RenderFrame(LinearHeap& heap, GFXFrameResourceList* parameterLists,
       mStagingLimit(uint32_t(heap.GetPageSize()) / 2) {}
 
 RenderFrame::~RenderFrame() {
+    // Jobs queued on this frame write into its heap and staging memory (skinned vertices into
+    // a refill's data), so a frame dropped before it was processed waits for them first.
+    ProcessJobWaits(true);
     // Records still listed (a frame dropped before it was given back) are free now too.
     ReleaseFrameDynamicDrawData(mpDynamicDrawData);
     if (mpDynamicDrawData != &mDynamicDrawData)
@@ -87,8 +90,6 @@ RenderFrame::~RenderFrame() {
     for (auto* r = mTextureRequests.mpHead; r != nullptr; r = r->mpNext)
         if (r->mpTexture != nullptr)
             r->mpTexture->mFrameRequestCount.fetch_sub(1);
-    while (RenderFrameJobWait* r = mJobWaits.PopHead())
-        r->mHandle.~JobHandleBase();
 }
 
 template <class T>

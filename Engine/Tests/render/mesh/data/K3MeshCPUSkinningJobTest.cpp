@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "core/jobs/JobScheduler.h"
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
@@ -173,6 +174,12 @@ TEST(K3MeshCPUSkinningJob, DamagedDataIsRefusedAtLoad) {
 TEST(K3MeshCPUSkinningJob, SubmissionSkinsIntoFrameMemory) {
     KVAllocator::Setup();
     AsyncHeap::Create();
+    // The jobs run on workers, and the frame is dropped unprocessed: it must wait for them
+    // before its heap and staging memory go.
+    const bool ownScheduler = JobScheduler::Get() == nullptr;
+    if (ownScheduler) {
+        ASSERT_TRUE(JobScheduler::Initialize(2));
+    }
     {
         LinearHeap heap(1 << 20);
         RenderFrame frame(heap, nullptr, 3u, 0u);
@@ -206,6 +213,8 @@ TEST(K3MeshCPUSkinningJob, SubmissionSkinsIntoFrameMemory) {
         skinning.mBonePalette.SetSize(1);
         EXPECT_TRUE(K3MeshCPUSkinningJob::Submit(frame, skinning, *state, {bones.mRows[0], 2}, data.Get()));
     }
+    if (ownScheduler)
+        JobScheduler::Shutdown();
     AsyncHeap::Destroy();
     KVAllocator::Teardown();
 }

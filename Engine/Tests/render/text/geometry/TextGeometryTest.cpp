@@ -168,16 +168,22 @@ TEST_F(TextGeometryDraw, TypingReachesAcrossChunks) {
             primitives.push_back(item->mPrimitiveCount);
         EXPECT_EQ(primitives, c.mPrimitives);
     }
-    // Alternating pages: of 5 visible glyphs, 3 lie on page 0 and 2 on page 1.
+    // Alternating pages: of 5 visible glyphs, 3 lie on page 0 and 2 on page 1. The pages'
+    // ranges follow the order of their textures in memory, so either may come first: each
+    // page holds four quads, and the second range starts behind the first one's.
     frame.mpPass->mDraws = PassItemLists{};
     auto chunk = MakeChunk(frame.mpFrame, font, 8, false, AlternatePages, nullptr);
     int32_t counter = 0;
     chunk->Draw(*frame.mpView, Params(5), K3EffectParameters(), counter);
     const std::vector<K3RenderInst*> items = frame.Items();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0]->mPrimitiveCount, 6u);
-    EXPECT_EQ(items[1]->mPrimitiveCount, 4u);
-    EXPECT_EQ(items[1]->mFirst, 24u);  // behind page 0's four quads
+    const bool pageZeroFirst = items[0]->mPrimitiveCount == 6u;
+    const K3RenderInst* pageZero = items[pageZeroFirst ? 0 : 1];
+    const K3RenderInst* pageOne = items[pageZeroFirst ? 1 : 0];
+    EXPECT_EQ(pageZero->mPrimitiveCount, 6u);
+    EXPECT_EQ(pageOne->mPrimitiveCount, 4u);
+    EXPECT_EQ(items[0]->mFirst, 0u);
+    EXPECT_EQ(items[1]->mFirst, 24u);
 }
 
 // The plate: minimum width and height by alignment, the 12 vertices around the box with the
