@@ -363,6 +363,8 @@ public:
     // ---- Lights, light groups, render objects (SceneLights.cpp) -------------------------
     void AddLight(LightInstance* light);
     void RemoveLight(LightInstance* light);
+    const std::vector<LightInstance*>& GetLights() const { return mLights; }
+    const std::vector<LightGroup*>& GetLightGroups() const { return mLightGroups; }
     // The group named `name`, made at the end of the list with `create`; null otherwise.
     LightGroup* GetLightGroupInstance(const Symbol& name, bool create);
     void DeleteLightGroups();

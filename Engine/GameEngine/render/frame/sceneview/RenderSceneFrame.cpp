@@ -12,6 +12,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneDeferredLights.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/FrameLightingData.h"
@@ -76,10 +77,10 @@ int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGrap
 // A lit scene's light set-up with its record's header, then, on the level-zero path, its global compute view.
 void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
     if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
-    // The header (the level and light quality came with the record): no shadow set-up and no
-    // environment-light shadow cache are built yet, so the frame runs as with shadows off.
+    // The header (the level and light quality came with the record): shadows as the render
+    // features give them at the frame's level; no environment-light shadow cache is built yet.
     FrameLightingData& record = *context.mpFrameLighting;
-    record.mbShadowsOn = false;
+    record.mbShadowsOn = RenderFeatures::ShadowsEnabled();
     record.mShadowCacheTarget = -1;
     context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
     if (settings.mbLevelZeroPath)
@@ -129,6 +130,10 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
     }
     for (int32_t p = 0; p < visibleCount; ++p) SetupSceneLighting(contexts[size_t(p)], settings, frame);
+    // The first scene's shadowed lights add their shadow views to the objects before these
+    // narrow their views, so casters draw into them with the rest.
+    DeferredLightFrame* lights =
+        visibleCount > 0 ? ScheduleSceneLightShadows(contexts[0], settings, frame) : nullptr;
     jobs.WaitAll();
     // Finish: each object narrows the views it was handed to those that see it.
     ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
@@ -154,23 +159,15 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
             entry.mpObject->Render(entry.mViews, entry.mJobWord, &submit);
         }
     }
+    if (lights != nullptr) DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
     if (debugView != nullptr) frame.mpGraph->AppendView(debugView);
     // The cursors go over each scene's main view.
     for (int32_t p = 0; p < visibleCount; ++p) DrawCursors(contexts[size_t(p)].mpMainView);
 }
 
 bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {
-    RenderObject_Mesh* mesh = object != nullptr ? object->AsMesh() : nullptr;
-    if (mesh == nullptr) return false;
-    const Vector3 scale = mesh->mAxisScale * mesh->mObjectScale;
-    const Vector3& low = mesh->mBoundingBox.mMin;
-    const Vector3& high = mesh->mBoundingBox.mMax;
-    BoundingBox box;  // a negative scale swaps the sides: both corners are added
-    box.SetEmpty();
-    box.AddPoint(Vector3(low.x * scale.x, low.y * scale.y, low.z * scale.z));
-    box.AddPoint(Vector3(high.x * scale.x, high.y * scale.y, high.z * scale.z));
     BoundingBox moved;
-    box.MoveByTransform(mesh->mWorldTransform, moved);
+    if (!GetMeshWorldBox(object, moved)) return false;
     moved.GetCorners(pCorners);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/features/RenderFeatures.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/LightType.h"
+#include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "scene/lighting/SceneLightingHooks.h"
@@ -34,11 +38,12 @@
 
 namespace render_scene_frame_test {
 
-// A render object that notes the phases it runs and the views it is handed.
+// A render object that notes the phases it runs and the views it is handed. It is no mesh
+// (the light set-up and the shadows read the fields of objects of the mesh category).
 class PhaseProbe : public RenderObjectInterface {
 public:
     PhaseProbe(Scene* scene, std::vector<std::string>* log, const char* name)
-        : RenderObjectInterface(scene, kCategoryMesh, 0), mpLog(log), mProbeName(name) {
+        : RenderObjectInterface(scene, kCategoryMovie, 0), mpLog(log), mProbeName(name) {
         mName = Symbol(name);
     }
     void PrepareToDraw(RenderFrame*) override { Note("begin"); }
@@ -331,7 +336,7 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
         if (c.mbRecord) {
             // The scene's light set-up ran on the record: its views are the camera view's.
             EXPECT_EQ(boat->mpLighting->GetTechniqueLevel(), c.mLevel);
-            EXPECT_FALSE(boat->mpLighting->mbShadowsOn);
+            EXPECT_EQ(boat->mpLighting->mbShadowsOn, RenderFeatures::ShadowsEnabled());
             EXPECT_EQ(boat->mpLighting->mShadowCacheTarget, -1);
             EXPECT_EQ(boat->mpLighting->mpSceneView, graph.GetFirstView());
             EXPECT_GT(boat->mpLighting->mViewCount, 0);
@@ -353,10 +358,79 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
     SceneLightingHooks::Install(saved);
 }
 
+// The first scene's shadow light through the frame set-up: with the "shadows" feature on, a
+// casting mesh of the scene is handed the light's shadow view before it narrows its views, and
+// the scene's main view gets the light's apply pass (at level 1 into the frame's image, with the
+// shadow view first among the frame's views; at level 3 after "Clear occlusion", the shadow
+// view nested in the main view). This mesh has no geometry, so its shadow view gets no caster
+// draw: the view is disabled and no apply draw is made. With the feature off nothing is made.
+TEST_F(SceneFrameTest, TheFirstScenesShadowLightGetsItsShadowViewAndApplyPass) {
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetHFOV(1.0f);
+    camera->SetAspectRatio(128.0f / 72.0f);
+    auto mesh = std::make_unique<RenderObject_Mesh>(harbour);
+    mesh->mBoundingBox.mMin = Vector3(-1.0f, -1.0f, 4.0f);
+    mesh->mBoundingBox.mMax = Vector3(1.0f, 1.0f, 6.0f);
+    mesh->mbCastShadows = true;
+    LightInstance light;
+    light.mLightType = LightType::eLightType_DirectionalShadows;
+    light.mbTurnedOn = true;
+    harbour->AddLight(&light);
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures) RenderFeatures::Create();
+    const bool savedShadows = RenderFeatures::IsEnabled(eRenderFeature_Shadows);
+    struct Case {
+        int32_t mLevel;
+        bool mbShadows;
+        const char* mFirstApplyPass;  // null: no apply pass
+    };
+    for (const Case& c : {Case{1, true, "Apply Deferred Light "}, Case{3, true, "Clear occlusion"},
+                          Case{1, false, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.mLevel << " shadows " << c.mbShadows);
+        RenderFeatures::SetTechniqueLevel(c.mLevel);
+        RenderFeatures::SetEnabled(eRenderFeature_Shadows, c.mbShadows);
+        ASSERT_EQ(RenderFeatures::ShadowsEnabled(), c.mbShadows);
+        ASSERT_EQ(Build(Level(c.mLevel)), 1);
+        const RenderView* main = nullptr;
+        const RenderView* shadow = nullptr;
+        for (const RenderView* view : GraphViews(mGraph)) {
+            const std::string name = view->GetName();
+            if (name.find("ShadowMap") != std::string::npos) {
+                shadow = view;
+            } else if (main == nullptr && name != "DebugView") {
+                main = view;
+            }
+        }
+        ASSERT_NE(main, nullptr);
+        const std::vector<std::string> passes = PassNames(main);
+        bool found = false;
+        for (const std::string& name : passes)
+            found = found || (c.mFirstApplyPass != nullptr && name.rfind(c.mFirstApplyPass, 0) == 0);
+        EXPECT_EQ(found, c.mFirstApplyPass != nullptr) << ::testing::PrintToString(passes);
+        if (c.mLevel == 1 && c.mbShadows) {
+            ASSERT_NE(shadow, nullptr);
+            EXPECT_EQ(shadow, mGraph.GetFirstView());
+            EXPECT_EQ(shadow->mParams.mEnabled, 0);  // no caster drew into it
+        }
+        if (!c.mbShadows) {
+            EXPECT_EQ(shadow, nullptr);
+        }
+        mGraph.Reset();
+        GetRenderScratchHeap().Reset();
+    }
+    RenderFeatures::SetEnabled(eRenderFeature_Shadows, savedShadows);
+    if (ownFeatures) RenderFeatures::Destroy();
+    harbour->RemoveLight(&light);
+    mesh.reset();
+    Scene::RemoveAll();
+}
+
 // A job an object starts while gathering has finished before the next phase reads its work.
 class JobProbe : public RenderObjectInterface {
 public:
-    explicit JobProbe(Scene* scene) : RenderObjectInterface(scene, kCategoryMesh, 0) {}
+    explicit JobProbe(Scene* scene) : RenderObjectInterface(scene, kCategoryMovie, 0) {}
     void Update(JobHandleList* jobs, LinearHeap*, bool secondPass, bool) override {
         std::atomic<int>* done = secondPass ? &mSecond : &mFirst;
         jobs->Add(JobScheduler::Get()->Submit(new FunctionJob([done](JobWorker*) {

@@ -50,11 +50,12 @@ std::unique_ptr<GpuDevice> MakeVulkanDevice() {
 }
 
 // A scene object that draws two boxes ("SceneSimple") into the alpha pass of every view it is
-// handed, in the space of the view's unit orthographic camera.
+// handed, in the space of the view's unit orthographic camera. It is no mesh (the light set-up
+// and the shadows read the fields of objects of the mesh category).
 class BoxesObject : public RenderObjectInterface {
 public:
     BoxesObject(Scene* scene, LinearHeap& heap, K3EffectCacheVariant* variant, K3GFXVertexState* square)
-        : RenderObjectInterface(scene, kCategoryMesh, 0), mHeap(heap), mpVariant(variant), mpSquare(square) {}
+        : RenderObjectInterface(scene, kCategoryMovie, 0), mHeap(heap), mpVariant(variant), mpSquare(square) {}
 
     void Render(const RenderObjectViewList& views, uint64_t mask, void*) override {
         int32_t index = 0;
