@@ -17,6 +17,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
@@ -392,7 +393,7 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     // fails, and with it the resolve, which adds no pass.
     EXPECT_FALSE(PostEffect::Run(view, mContext, ePostEffectPass_FinalResolve, params));
     EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
-    { // The depth reduction has no compute effects yet: it refuses and keeps the target.
+    { // The depth reduction's compute effects are level 0's alone: at level 1 it refuses and keeps the target.
         int32_t target = 3;
         EXPECT_FALSE(PostEffect::DepthReduction(view, mContext, nullptr, &target));
         EXPECT_EQ(target, 3);
@@ -401,4 +402,92 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     EXPECT_EQ(PostEffect::GetTargetParameter(37), 70);
     EXPECT_EQ(PostEffect::GetTargetParameter(2), -1);
     mGraph.Reset();
+}
+
+// The depth reduction at level 0 on a 256 x 144 image: 8 x 8 tiles give 32 x 18, then 4 x 3,
+// then the last pass stores the nearest and farthest depth. The image's red channel stands for
+// depth: two boxes at 0.25 and 0.75 and a dot at 0.125 in the corner tile, over 0.95 where the
+// depth buffer keeps its far plane (no surface there: left out). Each pass must read what the
+// one before wrote.
+TEST_F(PostEffectFrames, DepthReductionFindsTheNearestAndFarthestDepth) {
+    RenderFeatures::SetTechniqueLevel(0);
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* view = mGraph.CreateView(mpScene, vp);
+    RenderTargetDescription desc;
+    desc.mWidth = posteffectframes::kWidth;
+    desc.mHeight = posteffectframes::kHeight;
+    desc.mUsage = eRenderTargetUsage_RGBA16F;
+    const int32_t image = mUses.Declare(desc);
+    ASSERT_GE(image, 0);
+    RenderPassParams p(image);
+    p.mClearColorFlag = 1;
+    p.mOwnClearValues = 1;
+    p.mClearColor[0] = 0.95f;
+    p.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+    p.mClearDepthFlag = 1;
+    p.mClearDepth = 1.0f;
+    RenderPass* pass = view->AddPass(p, mUses);
+    AddBox(pass, 0.1f, 0.1f, 0.3f, 0.5f, Color(0.25f, 0.0f, 0.0f));
+    AddBox(pass, 0.6f, 0.4f, 0.3f, 0.5f, Color(0.75f, 0.0f, 0.0f));
+    AddBox(pass, 0.0f, 0.0f, 0.01f, 0.01f, Color(0.125f, 0.0f, 0.0f));
+    for (K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext) {
+        item->mRenderState.SetValue(eRSF_DepthTest, 1);  // the boxes mark their depth
+        item->mRenderState.SetValue(eRSF_DepthWrite, 1);
+    }
+
+    const float unset[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+    GFXPlatformBufferDesc rangeDesc;
+    rangeDesc.mUsage = 4;
+    // Written only: a buffer's shader view would be bound beside its unordered view.
+    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_Raw;
+    rangeDesc.mSize = sizeof(unset);
+    rangeDesc.mpInitialData = unset;
+    GFXPlatformBuffer* range = CreatePlatformBuffer(rangeDesc);
+    ASSERT_NE(range, nullptr);
+    int32_t target = image;
+    ASSERT_TRUE(PostEffect::DepthReduction(view, mContext, range, &target));
+    EXPECT_NE(target, image);  // the last declared reduction target
+    RenderView* reduction = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 1) reduction = static_cast<RenderViewLink*>(item)->mpView;
+    ASSERT_NE(reduction, nullptr);
+    const std::vector<RenderPass*> passes = posteffectframes::PassesOf(*reduction);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_STREQ(passes[2]->GetName(), "ComputeDepthReduction Pass2");
+    RenderTargetDescription last;
+    ASSERT_TRUE(mUses.Describe(target, &last));
+    EXPECT_EQ(last.mWidth, 4u);
+    EXPECT_EQ(last.mHeight, 3u);
+    for (RenderPass* reducing : passes)
+        ASSERT_EQ(K3EffectCache::WaitForEffect(reducing->mDraws.mpComputeItems->mpVariant), 0);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    {
+        RenderGraphDeviceContext context(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_FALSE(mGraph.Execute(context, nullptr, 1));  // nothing reaches the back buffer
+    }
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    mGraph.Reset();
+
+    GpuDevice& device = *RenderDevice::GetDevice();
+    GpuBufferDesc staging;
+    staging.mByteWidth = range->GetSize();
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mCpuAccess = eGpuCpu_Read;
+    const GpuBuffer copy = device.CreateBuffer(staging, nullptr);
+    ASSERT_TRUE(copy);
+    GpuContext& gpu = *device.GetImmediateContext();
+    gpu.CopyResource(copy, range->mBuffer);
+    float values[4] = {};
+    GpuMapped mapped;
+    ASSERT_EQ(gpu.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    std::memcpy(values, mapped.mpData, sizeof(values));
+    gpu.Unmap(copy, 0);
+    device.Release(copy);
+    ReleasePlatformBuffer(range);
+    EXPECT_NEAR(values[0], 0.125f, 1e-3f);
+    EXPECT_NEAR(values[1], 0.75f, 1e-3f);
+    EXPECT_EQ(values[2], 9.0f);  // only the pair is written
 }
