@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 335);
+    EXPECT_EQ(variants, 347);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -507,7 +507,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 13;
-        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35;
+        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35 ||
+                             (type >= 31 && type <= 33);
         const bool inputsOnly = type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || ownPost;
         const std::vector<const char*> blocks =
             type == 1    ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
@@ -538,7 +539,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 335u);
+    EXPECT_EQ(variants, 347u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -4,6 +4,8 @@
 // (256x144) in Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -490,4 +492,67 @@ TEST_F(PostEffectFrames, DepthReductionFindsTheNearestAndFarthestDepth) {
     EXPECT_NEAR(values[0], 0.125f, 1e-3f);
     EXPECT_NEAR(values[1], 0.75f, 1e-3f);
     EXPECT_EQ(values[2], 9.0f);  // only the pair is written
+}
+
+namespace posteffectframes {
+
+// Largest channel difference of two pixels.
+int PixelDistance(const uint8_t* a, const uint8_t* b) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+    return most;
+}
+
+}  // namespace posteffectframes
+
+// The edge blend (post effect 17 after its producers 16 and 15) beside the plain copy of the
+// same scene: every pixel it changes lies on an edge of the plain frame (a 4-neighbour differs),
+// it changes enough of them, and each changed one lies between its own colour and a neighbour's.
+TEST_F(PostEffectFrames, TheEdgeBlendSoftensOnlyTheEdges) {
+    using namespace posteffectframes;
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    RenderView* plain = DrawSceneImage();
+    ASSERT_TRUE(PostEffect::Run(plain, mContext, ePostEffectPass_Copy, params));
+    const RgbaImage before = Execute();
+    RenderView* scene = DrawSceneImage();
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_SMAAFinal, params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_SMAA_EdgeDetect\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 39);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::kInputParameter), 39);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 40);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), 0);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter + 1), 40);
+    EXPECT_EQ(passes[3]->mParams.mBackBuffer, 1);
+    const RgbaImage after = Execute();
+    ASSERT_EQ(before.mWidth, after.mWidth);
+    int changed = 0;
+    for (uint32_t y = 1; y + 1 < kHeight; ++y) {
+        for (uint32_t x = 1; x + 1 < kWidth; ++x) {
+            if (PixelDistance(before.Pixel(x, y), after.Pixel(x, y)) <= 1)
+                continue;
+            ++changed;
+            const uint8_t* neighbours[4] = {before.Pixel(x - 1, y), before.Pixel(x + 1, y), before.Pixel(x, y - 1),
+                                            before.Pixel(x, y + 1)};
+            int edge = 0;
+            for (const uint8_t* n : neighbours)
+                edge = std::max(edge, PixelDistance(n, before.Pixel(x, y)));
+            ASSERT_GT(edge, 8) << "changed away from an edge at " << x << ", " << y;
+            // Between the pixel and the farthest neighbour, channel by channel.
+            for (int c = 0; c < 3; ++c) {
+                int lo = before.Pixel(x, y)[c], hi = lo;
+                for (const uint8_t* n : neighbours) {
+                    lo = std::min(lo, int(n[c]));
+                    hi = std::max(hi, int(n[c]));
+                }
+                EXPECT_GE(int(after.Pixel(x, y)[c]), lo - 1) << x << ", " << y;
+                EXPECT_LE(int(after.Pixel(x, y)[c]), hi + 1) << x << ", " << y;
+            }
+        }
+    }
+    // The two boxes' outlines alone are several hundred pixels long.
+    EXPECT_GT(changed, 400);
 }
