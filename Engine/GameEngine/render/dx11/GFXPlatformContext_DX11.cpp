@@ -226,7 +226,8 @@ int32_t GFXPlatformContext_DX11::GetUniformBufferCount() const {
     return int32_t(count);
 }
 
-void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered) {
+void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered,
+                                                 bool computeWritesOnly) {
     GpuContext* context = Context();
     if (context == nullptr)
         return;
@@ -236,9 +237,10 @@ void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView
         if (slot == 255 || slot >= kStageBlock)
             continue;
         GpuShaderView& cached = mShaderViews[stage * kStageBlock + slot];
-        if (cached != view) {
-            context->SetShaderViews(GpuShaderStage(stage), slot, 1, &view);
-            cached = view;
+        const GpuShaderView shown = computeWritesOnly && stage == 3 ? GpuShaderView{} : view;
+        if (cached != shown) {
+            context->SetShaderViews(GpuShaderStage(stage), slot, 1, &shown);
+            cached = shown;
             mHighestView[stage] = std::max<int32_t>(mHighestView[stage], slot);
         }
         // Only a compute program takes the parameter's unordered view beside its shader view: in
@@ -462,7 +464,7 @@ void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuf
 }
 
 void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame,
-                                          const K3TextureViewKey* range) {
+                                          const K3TextureViewKey* range, bool written) {
     GpuContext* context = Context();
     if (context == nullptr)
         return;
@@ -481,12 +483,12 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     if (texture != nullptr && texture->HasResource()) {
         // The renderer works in linear colour: textures are read through their sRGB views.
         view = texture->GetShaderResourceView(mpDevice, range != nullptr ? *range : texture->GetLoadedViewKey(), true);
-        if (range == nullptr && (texture->GetBindFlags() & eGpuBind_UnorderedAccess))
+        if (written && range == nullptr && (texture->GetBindFlags() & eGpuBind_UnorderedAccess))
             unordered = texture->GetUnorderedAccessView(mpDevice, K3TextureViewKey{});
         if (texture->GetGpuFrame() < gpuFrame)
             K3RenderResource::SetGpuFrame(texture, gpuFrame);
     }
-    BindResourceViews(parameter, view, unordered);
+    BindResourceViews(parameter, view, unordered, written);
 }
 
 void GFXPlatformContext_DX11::ClearTessellationStages() {

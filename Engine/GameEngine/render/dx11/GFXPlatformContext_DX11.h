@@ -154,15 +154,20 @@ public:
     void UploadUniforms(int32_t parameter, const void* data, int32_t rows);
     // Binds a shader view (and an unordered view) at the parameter's slots, only where the
     // cache holds something else.
-    void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered);
+    // With `computeWritesOnly` the compute stage gets the unordered view and no shader view.
+    void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered,
+                           bool computeWritesOnly = false);
     // Binds a buffer's shader view and unordered view at the parameter's slots (null unbinds).
     void BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer);
     // Binds a texture's (sRGB) shader view and unordered view at the parameter's slots and,
     // where the stages sample it, the sampler of the packed sampler word (a comparison
     // sampler for the depth-comparison formats). The texture's GPU frame becomes `gpuFrame`.
     // `range` (may be null: the loaded mips) picks the mips and slices the shader view shows.
+    // A compute shader writes a `written` texture through its unordered view alone, and reads
+    // any other texture through its shader view alone: one resource both read and written in
+    // a dispatch is refused by the device.
     void BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame,
-                     const K3TextureViewKey* range = nullptr);
+                     const K3TextureViewKey* range = nullptr, bool written = false);
     // The sampler object of a cache key (K3SamplerStateBlock::GetDeviceKey), made on first
     // request and kept sorted by key. None when the key holds a mode outside the tables or the
     // device refuses it; nothing is cached then, so the next request tries again.

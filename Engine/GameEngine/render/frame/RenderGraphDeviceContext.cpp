@@ -38,6 +38,10 @@ void PlatformParameterBinder::BindTextureView(int32_t id, K3Texture* texture, ui
     mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber, &key);
 }
 
+void PlatformParameterBinder::BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
+    mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber, nullptr, true);
+}
+
 void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {
     mPlatform.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(resource));
 }

@@ -96,18 +96,22 @@ bool ParameterBindCache::BindUnorderedAccess(int32_t id, const void* resource) {
     return true;
 }
 
-bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view,
+                                     bool written) {
     ++mCounters.mRequests[id];
     TextureSlot& slot = mTextures[id - kTextureBase];
-    if (slot.mbBound && slot.mpTexture == texture && slot.mKey == samplerWord && slot.mView == view)
+    if (slot.mbBound && slot.mpTexture == texture && slot.mKey == samplerWord && slot.mView == view &&
+        slot.mbWritten == written)
         return false;
     if (texture != nullptr)
         texture->RaiseLastUsed(mFrameNumber);
-    if (K3EffectTargetView::IsRanged(view))
+    if (written)
+        mDevice.BindWrittenTexture(id, texture, samplerWord);
+    else if (K3EffectTargetView::IsRanged(view))
         mDevice.BindTextureView(id, texture, samplerWord, view);
     else
         mDevice.BindTexture(id, texture, samplerWord);
-    slot = {texture, samplerWord, view, true};
+    slot = {texture, samplerWord, view, true, written};
     ++mCounters.mBinds[id];
     return true;
 }
@@ -166,7 +170,7 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                     targets != nullptr ? targets->GetWriteTexture(int32_t(entry.mValue), mFrameNumber) : nullptr;
                 if ((had = texture != nullptr && id >= kTextureBase)) {
                     mFlips[mFlipCount++] = int32_t(entry.mValue);
-                    BindTexture(id, texture, sampler());
+                    BindTexture(id, texture, sampler(), 0u, true);
                 }
                 break;
             }

@@ -28,6 +28,11 @@ public:
         (void)view;
         BindTexture(id, texture, samplerWord);
     }
+    // A render target the draw or dispatch writes (a compute shader through its unordered
+    // view); devices that make no difference bind it as any texture.
+    virtual void BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
+        BindTexture(id, texture, samplerWord);
+    }
     virtual void BindUnordered(int32_t id, const void* resource) = 0;
 };
 
@@ -71,7 +76,7 @@ public:
     bool BindBuffer(int32_t id, const K3EffectParameterBuffer* buffer, uint32_t wordOffset);
     bool BindBufferData(int32_t id, const void* data, uint32_t bytes);
     bool BindUnorderedAccess(int32_t id, const void* resource);
-    bool BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view = 0);
+    bool BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view = 0, bool written = false);
 
     struct Counters {
         uint32_t mRequests[kIdCount] = {};
@@ -98,6 +103,7 @@ private:
         uint32_t mKey = 0;
         uint32_t mView = 0;
         bool mbBound = false;
+        bool mbWritten = false;
     };
 
     ParameterBindDevice& mDevice;

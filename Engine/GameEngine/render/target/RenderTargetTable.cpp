@@ -136,7 +136,10 @@ K3Texture* RenderTargetTable::GetLatestTexture(int32_t id) const {
 
 void RenderTargetTable::Flip(int32_t id) {
     RenderTargetTableEntry* entry = At(id);
-    if (entry == nullptr || entry->mbPersistent)
+    // Nothing written since the last flip: the previous texture is still the latest image. A
+    // compute pass's output is flipped after its dispatch and again when the next pass binds
+    // other targets; giving it back then would leave the next reader nothing.
+    if (entry == nullptr || entry->mbPersistent || entry->mpCurrent == nullptr)
         return;
     GiveBack(entry->mpPrevious);
     entry->mpPrevious = entry->mpCurrent;

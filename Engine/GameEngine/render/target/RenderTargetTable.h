@@ -72,7 +72,8 @@ public:
     // acquires nothing. A read of some mips of a target its pass writes other mips of.
     K3Texture* GetLatestTexture(int32_t id) const;
     // The current texture becomes the previous one; the older previous goes back to the pool
-    // and the next writer gets a fresh texture. Persistent entries are left alone.
+    // and the next writer gets a fresh texture. With nothing written since the last flip the
+    // entry is left as it is. Persistent entries are left alone.
     void Flip(int32_t id);
     // Puts the binding's textures into `pSet` and their clear values into `pClear` (the last
     // bound colour entry's colour; the depth entry's depth and stencil).

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 363);
+    EXPECT_EQ(variants, 378);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -479,13 +479,20 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const K3EffectCachePass& pass = variant->mPasses[0];
         if (program->mbCompute) {
             // A compute pass: its one shader, the thread-group size of its module, and the
-            // skinning blocks and buffers in its mask.
+            // blocks and buffers in its mask (the skinning's, or a depth reduction's input and
+            // its output texture, or the depth-range buffer of the last pass).
             ASSERT_NE(pass.mpShaders[0], nullptr);
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
-            EXPECT_EQ(pass.mThreadGroup[0], 64u);
-            EXPECT_EQ(pass.mThreadGroup[1], 1u);
+            const bool reduction = type >= 116 && type <= 118;
+            EXPECT_EQ(pass.mThreadGroup[0], reduction ? 8u : 64u);
+            EXPECT_EQ(pass.mThreadGroup[1], reduction ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
-            for (const char* slotName : {"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}) {
+            const std::vector<const char*> slotNames =
+                !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
+                : type == 118 ? std::vector<const char*>{"Sampler_sPostInput0", "sBufferDepthRange"}
+                : type == 116  ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostInput1", "Sampler_sPostOutput0"}
+                              : std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"};
+            for (const char* slotName : slotNames) {
                 const int32_t slot = K3EffectParameterTables::FindSlot(slotName);
                 EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << slotName;
             }
@@ -500,7 +507,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 12 || type == 13;
-        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35;
+        const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35 ||
+                             (type >= 31 && type <= 33);
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = type >= 75 && type <= 78;
@@ -534,7 +542,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 363u);
+    EXPECT_EQ(variants, 378u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -30,6 +30,10 @@ public:
         mCalls.push_back((texture != nullptr ? "texture " : "unbind ") + std::to_string(id));
         mTextures[id] = texture;
     }
+    void BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t) override {
+        mCalls.push_back("written " + std::to_string(id));
+        mTextures[id] = texture;
+    }
     void BindUnordered(int32_t id, const void* resource) override {
         mCalls.push_back((resource != nullptr ? "uav " : "unbind uav ") + std::to_string(id));
     }
@@ -146,9 +150,16 @@ TEST(ParameterBindCache, SampledAndWrittenTargetsFlipAfterTheDraw) {
     f.mCache.Apply(&set, nullptr, mask, &table, nullptr);
     K3Texture* sampled = f.mDevice.mTextures[50];
     ASSERT_NE(sampled, nullptr);
+    EXPECT_EQ(f.mDevice.mCalls.back(), "written 50");  // a compute shader writes it, never reads it
     EXPECT_EQ(f.mCache.GetFlipCount(), 1);
     f.mCache.FlipSampledTargets(&table);
     EXPECT_EQ(table.GetReadTexture(id), sampled);
+    // Read next through the same parameter, the same texture is bound again as a plain texture.
+    K3EffectParameters reader;
+    reader.AddSingleParameter(f.mHeap, 50)->SetRenderTarget(50, uint32_t(id));
+    f.mCache.Apply(&reader, nullptr, mask, &table, nullptr);
+    EXPECT_EQ(f.mDevice.mCalls.back(), "texture 50");
+    EXPECT_EQ(f.mDevice.mTextures[50], sampled);
     K3Texture* next = table.GetWriteTexture(id, 5);  // the next writer gets a fresh texture
     EXPECT_NE(next, sampled);
     EXPECT_EQ(f.mCache.GetFlipCount(), 0);

@@ -4,6 +4,8 @@
 // (256x144) in Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
@@ -392,7 +395,7 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     // fails, and with it the resolve, which adds no pass.
     EXPECT_FALSE(PostEffect::Run(view, mContext, ePostEffectPass_FinalResolve, params));
     EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
-    { // The depth reduction has no compute effects yet: it refuses and keeps the target.
+    { // The depth reduction's compute effects are level 0's alone: at level 1 it refuses and keeps the target.
         int32_t target = 3;
         EXPECT_FALSE(PostEffect::DepthReduction(view, mContext, nullptr, &target));
         EXPECT_EQ(target, 3);
@@ -401,4 +404,155 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     EXPECT_EQ(PostEffect::GetTargetParameter(37), 70);
     EXPECT_EQ(PostEffect::GetTargetParameter(2), -1);
     mGraph.Reset();
+}
+
+// The depth reduction at level 0 on a 256 x 144 image: 8 x 8 tiles give 32 x 18, then 4 x 3,
+// then the last pass stores the nearest and farthest depth. The image's red channel stands for
+// depth: two boxes at 0.25 and 0.75 and a dot at 0.125 in the corner tile, over 0.95 where the
+// depth buffer keeps its far plane (no surface there: left out). Each pass must read what the
+// one before wrote.
+TEST_F(PostEffectFrames, DepthReductionFindsTheNearestAndFarthestDepth) {
+    RenderFeatures::SetTechniqueLevel(0);
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* view = mGraph.CreateView(mpScene, vp);
+    RenderTargetDescription desc;
+    desc.mWidth = posteffectframes::kWidth;
+    desc.mHeight = posteffectframes::kHeight;
+    desc.mUsage = eRenderTargetUsage_RGBA16F;
+    const int32_t image = mUses.Declare(desc);
+    ASSERT_GE(image, 0);
+    RenderPassParams p(image);
+    p.mClearColorFlag = 1;
+    p.mOwnClearValues = 1;
+    p.mClearColor[0] = 0.95f;
+    p.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+    p.mClearDepthFlag = 1;
+    p.mClearDepth = 1.0f;
+    RenderPass* pass = view->AddPass(p, mUses);
+    AddBox(pass, 0.1f, 0.1f, 0.3f, 0.5f, Color(0.25f, 0.0f, 0.0f));
+    AddBox(pass, 0.6f, 0.4f, 0.3f, 0.5f, Color(0.75f, 0.0f, 0.0f));
+    AddBox(pass, 0.0f, 0.0f, 0.01f, 0.01f, Color(0.125f, 0.0f, 0.0f));
+    for (K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext) {
+        item->mRenderState.SetValue(eRSF_DepthTest, 1);  // the boxes mark their depth
+        item->mRenderState.SetValue(eRSF_DepthWrite, 1);
+    }
+
+    const float unset[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+    GFXPlatformBufferDesc rangeDesc;
+    rangeDesc.mUsage = 4;
+    // Written only: a buffer's shader view would be bound beside its unordered view.
+    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_Raw;
+    rangeDesc.mSize = sizeof(unset);
+    rangeDesc.mpInitialData = unset;
+    GFXPlatformBuffer* range = CreatePlatformBuffer(rangeDesc);
+    ASSERT_NE(range, nullptr);
+    int32_t target = image;
+    ASSERT_TRUE(PostEffect::DepthReduction(view, mContext, range, &target));
+    EXPECT_NE(target, image);  // the last declared reduction target
+    RenderView* reduction = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 1) reduction = static_cast<RenderViewLink*>(item)->mpView;
+    ASSERT_NE(reduction, nullptr);
+    const std::vector<RenderPass*> passes = posteffectframes::PassesOf(*reduction);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_STREQ(passes[2]->GetName(), "ComputeDepthReduction Pass2");
+    RenderTargetDescription last;
+    ASSERT_TRUE(mUses.Describe(target, &last));
+    EXPECT_EQ(last.mWidth, 4u);
+    EXPECT_EQ(last.mHeight, 3u);
+    for (RenderPass* reducing : passes)
+        ASSERT_EQ(K3EffectCache::WaitForEffect(reducing->mDraws.mpComputeItems->mpVariant), 0);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    {
+        RenderGraphDeviceContext context(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_FALSE(mGraph.Execute(context, nullptr, 1));  // nothing reaches the back buffer
+    }
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    mGraph.Reset();
+
+    GpuDevice& device = *RenderDevice::GetDevice();
+    GpuBufferDesc staging;
+    staging.mByteWidth = range->GetSize();
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mCpuAccess = eGpuCpu_Read;
+    const GpuBuffer copy = device.CreateBuffer(staging, nullptr);
+    ASSERT_TRUE(copy);
+    GpuContext& gpu = *device.GetImmediateContext();
+    gpu.CopyResource(copy, range->mBuffer);
+    float values[4] = {};
+    GpuMapped mapped;
+    ASSERT_EQ(gpu.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    std::memcpy(values, mapped.mpData, sizeof(values));
+    gpu.Unmap(copy, 0);
+    device.Release(copy);
+    ReleasePlatformBuffer(range);
+    EXPECT_NEAR(values[0], 0.125f, 1e-3f);
+    EXPECT_NEAR(values[1], 0.75f, 1e-3f);
+    EXPECT_EQ(values[2], 9.0f);  // only the pair is written
+}
+
+namespace posteffectframes {
+
+// Largest channel difference of two pixels.
+int PixelDistance(const uint8_t* a, const uint8_t* b) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+    return most;
+}
+
+}  // namespace posteffectframes
+
+// The edge blend (post effect 17 after its producers 16 and 15) beside the plain copy of the
+// same scene: every pixel it changes lies on an edge of the plain frame (a 4-neighbour differs),
+// it changes enough of them, and each changed one lies between its own colour and a neighbour's.
+TEST_F(PostEffectFrames, TheEdgeBlendSoftensOnlyTheEdges) {
+    using namespace posteffectframes;
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    RenderView* plain = DrawSceneImage();
+    ASSERT_TRUE(PostEffect::Run(plain, mContext, ePostEffectPass_Copy, params));
+    const RgbaImage before = Execute();
+    RenderView* scene = DrawSceneImage();
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_SMAAFinal, params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_SMAA_EdgeDetect\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 39);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::kInputParameter), 39);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 40);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), 0);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter + 1), 40);
+    EXPECT_EQ(passes[3]->mParams.mBackBuffer, 1);
+    const RgbaImage after = Execute();
+    ASSERT_EQ(before.mWidth, after.mWidth);
+    int changed = 0;
+    for (uint32_t y = 1; y + 1 < kHeight; ++y) {
+        for (uint32_t x = 1; x + 1 < kWidth; ++x) {
+            if (PixelDistance(before.Pixel(x, y), after.Pixel(x, y)) <= 1)
+                continue;
+            ++changed;
+            const uint8_t* neighbours[4] = {before.Pixel(x - 1, y), before.Pixel(x + 1, y), before.Pixel(x, y - 1),
+                                            before.Pixel(x, y + 1)};
+            int edge = 0;
+            for (const uint8_t* n : neighbours)
+                edge = std::max(edge, PixelDistance(n, before.Pixel(x, y)));
+            ASSERT_GT(edge, 8) << "changed away from an edge at " << x << ", " << y;
+            // Between the pixel and the farthest neighbour, channel by channel.
+            for (int c = 0; c < 3; ++c) {
+                int lo = before.Pixel(x, y)[c], hi = lo;
+                for (const uint8_t* n : neighbours) {
+                    lo = std::min(lo, int(n[c]));
+                    hi = std::max(hi, int(n[c]));
+                }
+                EXPECT_GE(int(after.Pixel(x, y)[c]), lo - 1) << x << ", " << y;
+                EXPECT_LE(int(after.Pixel(x, y)[c]), hi + 1) << x << ", " << y;
+            }
+        }
+    }
+    // The two boxes' outlines alone are several hundred pixels long.
+    EXPECT_GT(changed, 400);
 }

@@ -104,9 +104,12 @@ TEST(RenderTargetTable, FlipsHandOutFreshTextures) {
     EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{a});
     EXPECT_EQ(f.mTable.Find(id)->mpPrevious, b);
     EXPECT_EQ(f.mTable.Find(id)->mpCurrent, nullptr);
-    f.mTable.Flip(id);  // two flips with no write between leave nothing
-    EXPECT_EQ(f.mTable.Find(id)->mpPrevious, nullptr);
-    EXPECT_EQ(f.mTable.Find(id)->mpCurrent, nullptr);
+    // A second flip with no write between (a compute output flipped after its dispatch, then
+    // when the next pass binds other targets) keeps the image written last for its readers.
+    f.mTable.Flip(id);
+    EXPECT_EQ(f.mTable.GetReadTexture(id), b);
+    EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{a});
+    f.mTable.EndExecute();
     EXPECT_EQ(f.mPool.mOutstanding, 0);
 }
 
