@@ -2,8 +2,8 @@
 // depth only, for the pre-pass and the stencil mask writes) and "SceneGBuffer"
 // (SCENE_PASS_GBUFFER: depth with the view-space normal, the pre-pass of the brush path).
 // Vertices: position, normal and first texture coordinate; a second coordinate for lightmaps.
-// The colour is the material's first input (Sampler_sMaterialInput0) times the object's
-// diffuse colour. Features:
+// The colour is the material's first input (Sampler_sMaterialInput0) times the material's
+// diffuse colour (the start of its first block) and the object's. Features:
 //   SKINNING_ON     four bones a vertex from the skinning block (three rows a bone);
 //   SKINNING_SINGLE one bone a vertex (the first index, weight 1);
 //   LGT_TEXTURE     baked light from the first lightmap through the batch's lightmap transform;
@@ -19,6 +19,11 @@
 #include "ParameterBlocks.hlsli"
 
 #ifdef SCENE_PASS_MAIN
+// The material's first block starts with its diffuse colour (white for a material without one).
+cbuffer BufferMaterialVertex : register(b5)
+{
+    float4 sMaterialDiffuseColor : packoffset(c0);
+};
 Texture2D Sampler_sMaterialInput0 : register(t0);
 SamplerState Sampler_sMaterialInput0Sampler : register(s0);
 #ifdef LGT_TEXTURE
@@ -36,7 +41,7 @@ struct VSInput {
 #endif
 #if defined(SKINNING_ON) || defined(SKINNING_SINGLE)
     float4 blendWeights : BLENDWEIGHT;
-    float4 blendIndices : BLENDINDICES;
+    uint4 blendIndices : BLENDINDICES;  // R8G8B8A8_UINT in the vertices
 #endif
 };
 
@@ -144,7 +149,7 @@ float4 PSMain(VSOutput input) : SV_Target0 {
 #ifdef LGT_TEXTURE
     light += Sampler_sLightMap0.Sample(Sampler_sLightMap0Sampler, input.lightmapUV).rgb * sBatchLightmapIntensity;
 #endif
-    return float4(albedo.rgb * sObjectDiffuseColor * light, albedo.a * sObjectAlpha);
+    return float4(albedo.rgb * sMaterialDiffuseColor.rgb * sObjectDiffuseColor * light, albedo.a * sObjectAlpha);
 }
 #elif defined(SCENE_PASS_GBUFFER)
 // The view-space normal in [0, 1] (the depth comes with the draw).

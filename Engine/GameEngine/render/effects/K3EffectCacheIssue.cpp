@@ -39,8 +39,7 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
         switch (entry->mKind) {
         case eK3Parameter_Buffer: {
             const auto* buffer = static_cast<const K3EffectParameterBuffer*>(entry->mpObject);
-            const uint32_t words = K3EffectParameterTables::GetSlot(id)->mSize;
-            context.BindConstantBufferRange(id, buffer->mpPlatformBuffer, entry->mValue, (words + 3) / 4);
+            context.BindConstantBufferRange(id, buffer->mpPlatformBuffer, entry->mValue, K3EffectParameterTables::BoundRows(id));
             break;
         }
         case eK3Parameter_Data:

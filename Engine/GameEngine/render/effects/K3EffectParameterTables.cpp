@@ -580,6 +580,13 @@ const K3EffectParameterSlot* K3EffectParameterTables::GetSlot(int32_t parameterI
     return &k3effectparametertables::sTables.mSlots[parameterId];
 }
 
+uint32_t K3EffectParameterTables::BoundRows(int32_t parameterId) {
+    const K3EffectParameterSlot* slot = GetSlot(parameterId);
+    if (slot == nullptr)
+        return 0;
+    return slot->mSize != 0 ? (uint32_t(slot->mSize) + 3) / 4 : UINT32_MAX;
+}
+
 const K3EffectParameterMember* K3EffectParameterTables::GetMember(int32_t index) {
     if (index < 0 || index >= kMemberCount)
         return nullptr;

@@ -50,6 +50,10 @@ public:
     // The entries; null for an id outside the table.
     static const K3EffectParameterType* GetType(int32_t typeId);
     static const K3EffectParameterSlot* GetSlot(int32_t parameterId);
+    // The float4 rows a uniform block of `parameterId` binds from its buffer: the table's size,
+    // or, for a block its owner sizes (a material's, 0 in the table), as many as the program
+    // declares (owners lay such blocks out in whole 64-word steps).
+    static uint32_t BoundRows(int32_t parameterId);
     static const K3EffectParameterMember* GetMember(int32_t index);
     // The member `name` of uniform buffer `slot`, or null.
     static const K3EffectParameterMember* FindMember(int32_t slot, const char* name);

@@ -345,6 +345,10 @@ public:
     static K3EffectParameterGroup* BindSkinning(RenderFrame* frame, RenderPass* skinningPass, MeshInstance& instance,
                                                 const Matrix4* pose, int32_t poseCount, int32_t techniqueLevel,
                                                 const char* agentName, int32_t* pCount);
+    // The palette groups of one instance's draws this frame, with the agent's pose (identity
+    // rows without a skeleton); null for an instance the compute pass skins.
+    K3EffectParameterGroup* BindInstanceSkinning(const MeshDrawContext& context, MeshInstance& instance,
+                                                 int32_t* pCount);
     // Skins this frame's instances that skin on the GPU (those with an output and palettes)
     // with the agent's pose, before the frame's draws: answers how many dispatches were made.
     int32_t SkinInstancesForFrame(RenderFrame* frame, RenderPass& skinningPass);

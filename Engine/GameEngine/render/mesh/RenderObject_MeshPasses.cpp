@@ -52,6 +52,7 @@ constexpr int32_t kMeshBatchBlockId = 22;
 constexpr int32_t kLightmapTextureId = 80;
 constexpr int32_t kStaticShadowTextureId = 41;
 constexpr int32_t kMaterialInputTextureId = 83;  // "Sampler_sMaterialInput0"
+constexpr int32_t kMaterialColorBlockId = 25;     // "BufferMaterialVertex": the material's first block
 constexpr uint32_t kMaskStencil = 0x40;
 // Variant features (bit n is feature 37 + n) the lighting of a draw turns on.
 constexpr uint32_t kVariantEnvLighting = 1u << (41 - 37);
@@ -280,6 +281,13 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
             if (context.mpFrame != nullptr)
                 state->PrepareForFrame(*context.mpFrame);
 
+    // A skinned mesh without CPU skinning hands its bone matrices to the draws: one group per
+    // palette, which the triangle sets of that palette add.
+    int32_t paletteCount = 0;
+    K3EffectParameterGroup* paletteGroups = nullptr;
+    if (data.mFlags.Test(0x1) && data.mpCPUSkinningData == nullptr)
+        paletteGroups = BindInstanceSkinning(context, instance, &paletteCount);
+
     // The lightmaps of baked lighting, one group of the instance's parameters.
     K3EffectParameters instanceParameters;
     if (context.mPassKey != 0 && instance.mbHasLightmaps) {
@@ -322,6 +330,9 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
             withInstance.mParameters = object.mParameters;
             if (instanceParameters.mpHead != nullptr)
                 withInstance.mParameters.Merge(*context.mpHeap, instanceParameters);
+            const int32_t palette = batches[j].mBonePaletteIndex;
+            if (paletteGroups != nullptr && (set.mProgramKey & 0x2u) != 0 && palette >= 0 && palette < paletteCount)
+                withInstance.mParameters.AddExistingGroup(*context.mpHeap, &paletteGroups[palette]);
             RenderTriangleSet(context, passMask, instance, lodInstance, data, batches[j], set, withInstance, views,
                               viewCount, j + 2);
         }
@@ -523,6 +534,14 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         parameters->Merge(heap, *lighting);
     if (material->mParameterGroup.mpBlock != nullptr)
         parameters->AddCopyWithMask(heap, material->mParameterGroup, material->mParameterMask);
+    // They also read the material's diffuse colour from the start of its first block; a
+    // material without that block is white, so that its texture shows as it is.
+    if (!parameters->Provides(kMaterialColorBlockId))
+        if (K3EffectParameterGroup* white = parameters->AddSingleParameter(heap, kMaterialColorBlockId))
+            if (auto* color = static_cast<float*>(heap.Alloc(int32_t(4 * sizeof(float)), 16))) {
+                std::fill(color, color + 4, 1.0f);
+                white->SetData(kMaterialColorBlockId, color, 4);
+            }
     if (context.mpFrame != nullptr)
         setGroup->MarkUsed(context.mpFrame);
     parameters = MeshPassFlatten(heap, *parameters);

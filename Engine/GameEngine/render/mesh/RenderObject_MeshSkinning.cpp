@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "render/mesh/data/K3MeshCPUSkinningData.h"
@@ -239,4 +240,19 @@ int32_t RenderObject_Mesh::SkinInstancesForFrame(RenderFrame* frame, RenderPass&
             DispatchSkinning(frame, skinningPass, instance, pose, poseCount, name) != nullptr)
             ++dispatches;
     return dispatches;
+}
+
+K3EffectParameterGroup* RenderObject_Mesh::BindInstanceSkinning(const MeshDrawContext& context, MeshInstance& instance,
+                                                                int32_t* pCount) {
+    *pCount = 0;
+    // Instances skinned by the compute pass (SkinInstancesForFrame) draw its output: no bones.
+    if (instance.mpSkinningOutput != nullptr && SupportsComputeSkinning(context.mTechniqueLevel))
+        return nullptr;
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    int32_t poseCount = 0;
+    const Matrix4* pose =
+        skeleton != nullptr && services.mpGetPose != nullptr ? services.mpGetPose(skeleton, &poseCount) : nullptr;
+    return BindSkinning(context.mpFrame, instance, pose, poseCount, pCount);
 }

@@ -64,11 +64,9 @@ bool ParameterBindCache::BindBuffer(int32_t id, const K3EffectParameterBuffer* b
     BufferSlot& slot = mBuffers[id];
     if (slot.mpObject == buffer && slot.mValue == wordOffset && !slot.mbData)
         return false;
-    const K3EffectParameterSlot* declared = K3EffectParameterTables::GetSlot(id);
-    const uint32_t words = declared != nullptr ? declared->mSize : 0;
     if (buffer != nullptr)
         const_cast<K3EffectParameterBuffer*>(buffer)->SetLastUsedFrame(mFrameNumber);
-    mDevice.BindConstantRange(id, buffer, wordOffset, (words + 3) / 4);
+    mDevice.BindConstantRange(id, buffer, wordOffset, K3EffectParameterTables::BoundRows(id));
     slot = {buffer, wordOffset, false};
     ++mCounters.mBinds[id];
     return true;

@@ -76,3 +76,15 @@ TEST(K3EffectParameterTables, UniformBufferLayout) {
     EXPECT_EQ(K3EffectParameterTables::LayoutUniformBuffers(70, material, offsets), 128u);
     EXPECT_EQ(offsets[26], 128);
 }
+
+// A block binds the table's size in float4 rows; a material's block, sized by its owner (0 in
+// the table), binds what the program declares (it bound nothing, so materials drew black).
+TEST(K3EffectParameterTables, BoundRowsOfABlock) {
+    K3EffectParameterTables::Initialize();
+    const struct {
+        int32_t mId;
+        uint32_t mRows;
+    } cases[] = {{8, 192}, {25, UINT32_MAX}, {28, UINT32_MAX}, {-1, 0}, {200, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(K3EffectParameterTables::BoundRows(c.mId), c.mRows) << c.mId;
+}

@@ -14,11 +14,15 @@
 #include "support/engine/LayoutTestSupport.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
+#include "render/pool/FrameResourcePool.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/ResourceOperations.h"
 
 namespace meshdrawtest_headless {
@@ -516,3 +520,69 @@ TEST_F(MeshDraw, MaterialBlocksTakeWholeBlocksOfOneBuffer) {
 }
 
 }  // namespace meshdrawtest_materials
+
+namespace meshdrawtest_skinning {
+
+using namespace meshdrawtest;
+using meshdrawtest_headless::MeshDraw;
+
+// Each skinned batch's draw carries its own palette's bone block (three rows a bone); a batch
+// that does not skin carries none.
+TEST_F(MeshDraw, ASkinnedBatchDrawsWithItsPalettesBones) {
+    RenderObject_Mesh& mesh = MakeMesh(3, 0);
+    RenderObject_Mesh::MeshInstance& instance = mesh.mMeshInstanceList[0];
+    K3MeshData& data = instance.mhD3DMesh.GetObject()->mMeshData;
+    data.mFlags = Flags(0x1);
+    // Palette 0 holds 40 joints, palette 1 one: their blocks tell them apart.
+    const uint32_t kSmall = uint32_t(RenderObject_Mesh::BoneScalarCount(1));
+    const uint32_t kLarge = uint32_t(RenderObject_Mesh::BoneScalarCount(40));
+    for (int32_t bones : {40, 1}) {
+        data.mBonePalettes.AddElement()->SetSize(bones);
+        RenderObject_Mesh::BonePaletteInstance* palette = instance.mBonePalettes.AddElement();
+        for (int32_t b = 0; b < bones; ++b)
+            palette->mBoneIndices.AddElement(b);
+    }
+    const struct {
+        uint32_t mUsage;  // bit 0: the batch skins
+        int32_t mPalette;
+        uint32_t mWords;  // 0: no bone block
+    } cases[] = {{0x1, 1, kSmall}, {0x1, 0, kLarge}, {0x0, 0, 0}};
+    DCArray<K3MeshBatch>& batches = data.mLODs[0].mBatches[0];
+    for (int32_t i = 0; i < 3; ++i) {
+        batches[i].mBatchUsage.mFlags = cases[i].mUsage;
+        batches[i].mBonePaletteIndex = cases[i].mPalette;
+    }
+    mesh.SetUpPasses(2, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* view = MakeView(0, &mFront, {5});
+    LinearHeap frameHeap(1 << 16);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(frameHeap, lists, 3, 0);
+    MeshDrawContext context = Context();
+    context.mpFrame = &frame;
+    ViewList list({view});
+    mesh.RenderWith(context, list.mList, ~uint64_t(0));
+
+    const std::vector<K3RenderInst*> draws = Draws(view, 5);
+    ASSERT_EQ(draws.size(), 3u);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        const K3EffectParameterGroup* group = draws[i]->mpParameters != nullptr
+                                                  ? draws[i]->mpParameters->FindGroup(RenderObject_Mesh::kSkinningParameter)
+                                                  : nullptr;
+        if (cases[i].mWords == 0) {
+            EXPECT_EQ(group, nullptr) << i;
+            continue;
+        }
+        K3EffectParameterEntry entry;
+        ASSERT_TRUE(group != nullptr && group->FindEntry(RenderObject_Mesh::kSkinningParameter, &entry)) << i;
+        ASSERT_NE(entry.mpObject, nullptr) << i;
+        // On this device the block is a pooled buffer, which may be larger than asked.
+        ASSERT_EQ(entry.mKind, eK3Parameter_Buffer) << i;
+        const uint32_t words = static_cast<const K3EffectParameterBuffer*>(entry.mpObject)->mSize;
+        EXPECT_GE(words, cases[i].mWords) << i;
+        EXPECT_LT(words, cases[i].mWords == kSmall ? kLarge : 2 * kLarge) << i;
+    }
+    FrameResourcePool::ReturnFrameResources(lists);  // the frame's blocks
+}
+
+}  // namespace meshdrawtest_skinning
