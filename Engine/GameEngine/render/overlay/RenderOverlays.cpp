@@ -534,16 +534,24 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
     return exclusiveDrawn ? 2 : 1;
 }
 
+int32_t RenderOverlays::RunHandedOverPass(const PassTargets& targets, float dt, bool woken, float secondsSinceDraw) {
+    // While game time takes fixed steps, so do the overlays, and never with a hitch. Under
+    // load a frame is often not ready when it first comes and is drawn by a later pass: that
+    // pass must not step again, or the frame shows the pass after the one it was named for.
+    if (const float fixed = FrameTimer::Get().GetFixedStep(); fixed > 0.0f) {
+        const bool firstPassOfFrame = woken && targets.mFrameNumber != 0 && targets.mFrameNumber != mLastSteppedFrame;
+        dt = firstPassOfFrame ? fixed : 0.0f;
+        if (firstPassOfFrame)
+            mLastSteppedFrame = targets.mFrameNumber;
+        secondsSinceDraw = 0.0f;
+    }
+    return RunPass(targets, dt, secondsSinceDraw);
+}
+
 int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool woken, float secondsSinceDraw) {
     RenderOverlays* self = Get();
     if (self == nullptr)
         return 1;
-    // While game time takes fixed steps (a frame capture is pending), so do the overlays: one
-    // step for each frame handed over, none for redraws in between, and never a hitch.
-    if (const float fixed = FrameTimer::Get().GetFixedStep(); fixed > 0.0f) {
-        dt = woken ? fixed : 0.0f;
-        secondsSinceDraw = 0.0f;
-    }
     // Nothing shown, sent or fading: no graph of its own.
     bool idle = self->mFadeState == eFade_Idle && self->mLists[eActive].mCount == 0 && !self->DeviceOverlayShown();
     if (idle) {
@@ -553,7 +561,7 @@ int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool wok
     if (idle) {
         PassTargets none;
         none.mFrameNumber = passes.GetFrameNumber();
-        return self->RunPass(none, dt, secondsSinceDraw);
+        return self->RunHandedOverPass(none, dt, woken, secondsSinceDraw);
     }
     PassTargets targets;
     targets.mFrameNumber = passes.GetFrameNumber();
@@ -575,7 +583,7 @@ int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool wok
         if ((targets.mpOverlayPass = progress->AddPass(params, *uses)) != nullptr)
             targets.mpOverlayPass->SetName("Overlay Pass");
     }
-    const int32_t mode = self->RunPass(targets, dt, secondsSinceDraw);
+    const int32_t mode = self->RunHandedOverPass(targets, dt, woken, secondsSinceDraw);
     RenderView* device = scene != nullptr ? graph->CreateView(scene, RenderViewParams()) : nullptr;
     if (device != nullptr) {
         device->SetName("Device Overlay");

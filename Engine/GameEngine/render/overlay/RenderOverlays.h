@@ -82,6 +82,12 @@ public:
     // The overlay pass's work once its passes are made: takes the sent entries, applies their
     // commands, runs the fade and draws them. Answers the overlay mode.
     int32_t RunPass(const PassTargets& targets, float dt, float secondsSinceDraw);
+    // RunPass for a render thread pass that was `woken` by a frame handed over. While game time
+    // takes fixed steps (a frame capture is pending) the overlays take one fixed step for each
+    // frame handed over, the first time its number comes: a frame drawn again (it was not ready
+    // and is retried, or it was handed back) and the redraws in between step nothing, so the
+    // frame a capture names shows the pass that named it.
+    int32_t RunHandedOverPass(const PassTargets& targets, float dt, bool woken, float secondsSinceDraw);
 
     // ---- State, for tests and diagnostics ---------------------------------------------------
     int32_t GetFadeState() const { return mFadeState; }
@@ -140,6 +146,7 @@ private:
     bool mbScreenDrawn = false;
     int32_t mFadePhase = ePhase_None;
     int32_t mFadePhasePasses = 0;  // a pass has stepped time: the screen holds something to fade from
+    uint32_t mLastSteppedFrame = 0;  // the render frame the last fixed step was taken for (0: none)
     uint32_t mDeviceOverlayBits = 0;
     EntryList mAll;
     EntryList mLists[4];  // inactive, active, sent, returned

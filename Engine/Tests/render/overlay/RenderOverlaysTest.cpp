@@ -6,6 +6,8 @@
 #include <iterator>
 #include <thread>
 
+#include "core/time/FrameTimer.h"
+#include "render/device/BackBufferCapture.h"
 #include "render/overlay/K3OverlayInstance.h"
 #include "render/overlay/OverlayPreferences.h"
 #include "render/overlay/RenderOverlays.h"
@@ -274,6 +276,45 @@ TEST_F(RenderOverlaysTest, OverlaysAnimateWhileTheMainThreadIsBusy) {
     EXPECT_FALSE(instance->IsHeld()) << "the hide arrived";
     EXPECT_GT(instance->GetRemaining(), 4.0f) << "the bump arrived";
     EXPECT_TRUE(RenderOverlays::IsShowing(loading));
+}
+
+// While a capture is pending the overlays take one fixed step per frame handed over. Under
+// load a frame is often not ready when it first comes and is drawn by a later pass (or is
+// handed back and comes again): that pass and the redraws between frames step nothing, so a
+// capture of fade pass 1 is taken with the frame that pass 1 drew, and pass 2 waits for the
+// next frame. Each row: a render thread pass (its frame, whether a frame woke it) and the fade
+// pass count after it.
+TEST_F(RenderOverlaysTest, UnderFixedStepsAFrameDrawnAgainDoesNotStepTheFade) {
+    const Handle<K3OverlayData> title = Overlay("title.overlay", true, 1.0f);
+    BackBufferCapture::RequestOverlayPass(RenderOverlays::ePhase_In, 1, "in-1.png");
+    BackBufferCapture::RequestOverlayPass(RenderOverlays::ePhase_In, 2, "in-2.png");
+    ASSERT_GT(FrameTimer::Get().GetFixedStep(), 0.0f);
+    RenderOverlays::Show(title, RenderOverlays::eShowExclusive);
+    const float step = BackBufferCapture::kFixedStepSeconds;
+    struct Row {
+        uint32_t mFrame;
+        bool mbWoken;
+        int32_t mPasses;
+    };
+    const Row rows[] = {
+        {5, true, 1},   // frame 5 comes: pass 1 (not ready yet)
+        {5, true, 1},   // frame 5 retried and drawn: still pass 1
+        {5, false, 1},  // an idle redraw
+        {5, true, 1},   // woken, but no new frame
+        {6, true, 2},   // frame 6: pass 2
+    };
+    for (const Row& row : rows) {
+        RenderOverlays::PassTargets targets;
+        targets.mFrameNumber = row.mFrame;
+        mpOverlays->RunHandedOverPass(targets, 0.25f, row.mbWoken, 1.0f);
+        EXPECT_EQ(mpOverlays->GetFadePhasePasses(), row.mPasses) << "frame " << row.mFrame;
+    }
+    EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), 2.0f * step) << "fixed steps only, two of them";
+    // Frame 5 holds the capture of pass 1 alone (no back buffer here: it fails, and is done).
+    EXPECT_FALSE(BackBufferCapture::OnDrawn(5));
+    EXPECT_EQ(BackBufferCapture::ReportUnreached(), 1) << "pass 2 waits for frame 6";
+    BackBufferCapture::Clear();
+    EXPECT_EQ(FrameTimer::Get().GetFixedStep(), 0.0f);
 }
 
 }  // namespace render_overlays_test
