@@ -3,6 +3,7 @@
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
+#include "dialog/classic/DialogItem.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/LanguageLookupMap.h"
@@ -41,6 +42,7 @@ const MetaStartupRow kDialogGameTypeRows[] = {
     {"PhonemeKey", &Meta_RequestType<PhonemeKey>},
     {"CompressedPhonemeKeys", &Meta_RequestType<CompressedPhonemeKeys>},
     // dialogs
+    {"DialogItem::EnumPlaybackMode", &Meta_RequestType<DialogItem::EnumPlaybackMode>},
     {"DlgChoice", &Meta_RequestType<DlgChoice>},
     {"DlgChoicesChildPre", &Meta_RequestType<DlgChoicesChildPre>},
     {"DlgChoicesChildPost", &Meta_RequestType<DlgChoicesChildPost>},

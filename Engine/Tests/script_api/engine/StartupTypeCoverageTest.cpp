@@ -31,7 +31,7 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
+    "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
     "EnumK3NPRSpecularType", "Map<Symbol,PhonemeTable::PhonemeEntry>",
     "Map<String,PhonemeTable::PhonemeEntry>",
     "K3MaterialSwizzleParams", "K3MaterialTextureImport",
