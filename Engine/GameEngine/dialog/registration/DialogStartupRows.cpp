@@ -4,6 +4,7 @@
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/LanguageLookupMap.h"
@@ -120,6 +121,7 @@ void Dialog_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogOwnedMapRows);
     // The dialog resources among the handle and keyed-value types of the later set-ups.
+    Meta_ProvideHandleMixer("DialogResource", &RegisterHandleMixer<DialogResource>);
     Meta_ProvideHandleMixer("Dlg", &RegisterHandleMixer<Dlg>);
     Meta_ProvideHandleMixer("PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<PreloadPackage::RuntimeDataDialog>);
     Meta_ProvideAnimatedValueType("Handle<Dlg>", &RegisterAnimatedValueType<Handle<Dlg>>);

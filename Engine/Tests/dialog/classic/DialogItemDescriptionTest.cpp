@@ -1,12 +1,14 @@
 // The descriptions of classic dialog items and their shared part: the member records and
-// operations, the abstract lifecycle of the shared part, the playback-mode wrapper's names, and
-// one item's stored bytes written by hand.
+// operations, the abstract lifecycle of the shared part, the playback-mode wrapper's names, the
+// notes' map, and one item's stored bytes written by hand.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "containers/Map.h"
 #include "dialog/classic/DialogItem.h"
+#include "dialog/notes/NoteCollection.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -119,6 +121,25 @@ TEST(DialogItemDescription, PlaybackModesAreNamedWrappers) {
         ASSERT_EQ(Meta_RunOperation(eMetaOperation_ToString, &mode, type, nullptr, &written), eMetaOp_Succeed);
         EXPECT_EQ(written, name);
     }
+}
+
+// The notes' map: named with its comparator, element names are the keys in ascending order,
+// and a pair set through the interface with a null value holds no note.
+TEST(DialogItemDescription, TheNoteMapNamesItsKeysInOrder) {
+    MetaClassDescription* type = GetTypeDescription<Map<int32_t, Ptr<Note>>>();
+    EXPECT_EQ(type->mHash, Symbol("Map<int,Ptr<Note>,less<int>>"));
+    EXPECT_EQ(type->mHash.GetCRC(), Symbol("Map<int,Ptr<Note>,less<int>>").GetCRC());
+    Map<int32_t, Ptr<Note>> notes;
+    ContainerInterface& container = notes;
+    for (int32_t key : {7, 3})
+        container.SetElement(0, &key, nullptr, nullptr);
+    const struct {
+        int mIndex;
+        const char* mpName;
+    } kCases[] = {{0, "3"}, {1, "7"}, {2, ""}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(container.GetElementName(c.mIndex), String(c.mpName)) << c.mIndex;
+    EXPECT_FALSE(*notes.FindValue(3));
 }
 
 class DialogItemBytesTest : public StoredLayoutTest {};
