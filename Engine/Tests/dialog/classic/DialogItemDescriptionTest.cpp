@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "containers/Map.h"
+#include "core/base/MetaOperationHook.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/notes/NoteCollection.h"
+#include "meta/reflection/values/IntrinsicText.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -126,6 +128,8 @@ TEST(DialogItemDescription, PlaybackModesAreNamedWrappers) {
 // The notes' map: named with its comparator, element names are the keys in ascending order,
 // and a pair set through the interface with a null value holds no note.
 TEST(DialogItemDescription, TheNoteMapNamesItsKeysInOrder) {
+    Meta_RegisterIntrinsicToString();
+    MetaOperationHook::Install(&Meta_RunOperation);  // the key texts run the int32 operation
     MetaClassDescription* type = GetTypeDescription<Map<int32_t, Ptr<Note>>>();
     EXPECT_EQ(type->mHash, Symbol("Map<int,Ptr<Note>,less<int>>"));
     EXPECT_EQ(type->mHash.GetCRC(), Symbol("Map<int,Ptr<Note>,less<int>>").GetCRC());
