@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/cycle/GameEngine.h"
 #include "core/text/DialogMarkup.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "dialog/classic/DialogExchange.h"
@@ -73,7 +74,29 @@ void DialogItemDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[16], "mUserData", KV_META_OFFSET_OF(I, mUserData), GetTypeDescription<Symbol>());
 }
 
+// The preference new items take their playback mode from: the wrapper, or the plain number
+// that tool settings written before the wrapper existed hold; 0 without either.
+int32_t DialogItemDefaultPlaybackMode() {
+    Handle<PropertySet>* prefs = GameEngine::GetPreferences();
+    if (prefs == nullptr || prefs->GetHandleObjectInfo() == nullptr)
+        return DialogItem::EnumPlaybackMode::eSequentialLooping;
+    PropertySet* set = prefs->GetObject();
+    if (set == nullptr)
+        return DialogItem::EnumPlaybackMode::eSequentialLooping;
+    const Symbol key("Default Item Playback Mode");
+    if (const auto* mode = set->GetKeyValue<DialogItem::EnumPlaybackMode>(key, true))
+        return mode->mVal;
+    if (const auto* number = set->GetKeyValue<int32_t>(key, true))
+        return *number;
+    return DialogItem::EnumPlaybackMode::eSequentialLooping;
+}
+
 }  // namespace
+
+DialogItem::DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
+    mDialogElemType = eItem;
+    mPlaybackMode.mVal = DialogItemDefaultPlaybackMode();
+}
 
 int DialogItem::GetID() const { return mpOwner != nullptr ? mpOwner->GetResItemID(this) : 0; }
 

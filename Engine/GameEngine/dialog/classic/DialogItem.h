@@ -36,9 +36,9 @@ public:
     };
 
     DialogItem() { mDialogElemType = eItem; }
-    DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
-        mDialogElemType = eItem;
-    }
+    // A new item of `owner`: its playback mode is the preference "Default Item Playback Mode"
+    // when the preferences hold one, else sequential looping.
+    DialogItem(DialogResource* owner, const String& name);
     // Copies take the source's exchanges as new exchanges of this item's resource; the user
     // data stays this item's (empty for a new copy).
     DialogItem(const DialogItem& other);
