@@ -110,6 +110,9 @@ public:
     // level only).
     Handle<Chore> GetBackgroundChore(bool inherit) const;
 
+    // Points the background chore at `chore` (the old reference dropped, one new one taken).
+    void SetBackgroundChore(const Handle<Chore>& chore) { mhBackgroundChore = chore; }
+
     DialogResource* GetOwner() const { return mpOwner; }
     void SetOwner(DialogResource* owner) { mpOwner = owner; }
     const String& GetOwnerName() const;
