@@ -79,10 +79,18 @@ int DialogBaseSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, Meta
     return eMetaOp_Succeed;
 }
 
+// The shared part is abstract: its description makes nothing and builds nothing.
+void* DialogBaseCreate() { return nullptr; }
+void DialogBaseNoOp(void*) {}
+void DialogBaseCopyNoOp(void*, const void*) {}
+constexpr MetaLifecycleTable kDialogBaseLifecycle{&DialogBaseCreate, &DialogBaseNoOp,     &DialogBaseNoOp,
+                                                  &DialogBaseCopyNoOp, &DialogBaseNoOp, &DialogBaseResolveConcrete};
+
 void DialogBaseDescribe(MetaClassDescription* desc) {
     using B = DialogBase;
     static MetaMemberRecord sMembers[8];
     static MetaOperationEntry sOperations[2];
+    desc->mpLifecycle = &kDialogBaseLifecycle;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mDialogElemType", KV_META_OFFSET_OF(B, mDialogElemType), GetTypeDescription<int32_t>(),
                 kMetaMember_EnumValues);
@@ -264,6 +272,14 @@ Handle<Chore> DialogBase::GetBackgroundChore(bool inherit) const {
         return Handle<Chore>();
     Ptr<DialogBase> parent = GetParent();
     return parent ? parent->GetBackgroundChore(false) : Handle<Chore>();
+}
+
+void DialogBaseResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    if (ppObj == nullptr || *ppObj == nullptr || ppClassDesc == nullptr)
+        return;
+    auto* element = static_cast<DialogBase*>(*ppObj);
+    *ppClassDesc = element->GetMetaClassDescription();
+    *ppObj = dynamic_cast<void*>(element);
 }
 
 MetaClassDescription* MetaTypeDescriptor<DialogBase>::Get() {

@@ -8,6 +8,7 @@
 // mTaskID (uint32); then the rule when bit 0 of mFlags is set, then the style-guide
 // references when the element has an array of them (mbHasStyleGuides, set before each write).
 #include <cstdint>
+#include <type_traits>
 
 #include "containers/DArray.h"
 #include "containers/Map.h"
@@ -109,6 +110,9 @@ public:
     // level only).
     Handle<Chore> GetBackgroundChore(bool inherit) const;
 
+    // Points the background chore at `chore` (the old reference dropped, one new one taken).
+    void SetBackgroundChore(const Handle<Chore>& chore) { mhBackgroundChore = chore; }
+
     DialogResource* GetOwner() const { return mpOwner; }
     void SetOwner(DialogResource* owner) { mpOwner = owner; }
     const String& GetOwnerName() const;
@@ -133,6 +137,9 @@ public:
     Handle<Chore> mhBackgroundChore;
 };
 
+// An element's most-derived description and address, through its virtual functions.
+void DialogBaseResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc);
+
 // The lifecycle of the element kinds and the resource: made, built and destroyed through
 // their descriptions, never copied through them.
 template <class T>
@@ -145,7 +152,9 @@ struct DialogLifecycle {
     }
     static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
 
-    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, nullptr, &Destroy, nullptr};
+    static constexpr MetaLifecycleTable kTable{
+        &Create, &Delete, &Construct, nullptr, &Destroy,
+        std::is_base_of_v<DialogBase, T> ? &DialogBaseResolveConcrete : nullptr};
 };
 
 KV_META_CLASS_NAME(DialogBase)

@@ -1,14 +1,21 @@
 #include "dialog/classic/DialogItem.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
+#include "app/cycle/GameEngine.h"
 #include "core/text/DialogMarkup.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "dialog/classic/DialogExchange.h"
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
@@ -16,18 +23,42 @@
 
 namespace {
 
+// 4: items declare nothing more.
+int DialogItemDeclareSupport(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+// 28: the item itself or its members; with bit 0 of the request's flags (follow owned
+// elements) then every exchange, in the order of mExchanges.
+int DialogItemCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                            void* pUserData) {
+    auto& item = *static_cast<DialogItem*>(pObj);
+    Meta_GetDefaultOperation(eMetaOperation_CollectByType)(pObj, pClassDesc, pMember, pUserData);
+    auto* request = static_cast<CollectRequest*>(pUserData);
+    if (request == nullptr || (request->GetFlags() & 0x1) == 0 || item.GetOwner() == nullptr)
+        return eMetaOp_Succeed;
+    for (int id : item.mExchanges)
+        if (Ptr<DialogExchange> exchange = item.GetOwner()->GetResExchange(id))
+            Meta_RunOperation(eMetaOperation_CollectByType, exchange.Get(), GetTypeDescription<DialogExchange>(),
+                              nullptr, pUserData);
+    return eMetaOp_Succeed;
+}
+
 void DialogItemDescribe(MetaClassDescription* desc) {
     using I = DialogItem;
-    static MetaMemberRecord sMembers[16];
+    static MetaMemberRecord sMembers[17];
+    static MetaOperationEntry sOperations[3];
     desc->mpLifecycle = &DialogLifecycle<I>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<I, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_DeclareSupport, &DialogItemDeclareSupport);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_Serialize, &MetaOperation_Serialize);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_CollectByType, &DialogItemCollectByType);
     members.Add(sMembers[1], "mExchanges", KV_META_OFFSET_OF(I, mExchanges), GetTypeDescription<DArray<int>>());
     members.Add(sMembers[2], "mName", KV_META_OFFSET_OF(I, mName), GetTypeDescription<String>());
     members.Add(sMembers[3], "mDispTextProxy", KV_META_OFFSET_OF(I, mDispTextProxy),
                 GetTypeDescription<LanguageResourceProxy>());
-    members.Add(sMembers[4], "mPlaybackMode", KV_META_OFFSET_OF(I, mPlaybackMode), GetTypeDescription<int32_t>());
+    members.Add(sMembers[4], "mPlaybackMode", KV_META_OFFSET_OF(I, mPlaybackMode),
+                GetTypeDescription<DialogItem::EnumPlaybackMode>());
     members.Add(sMembers[5], "mEnterScript", KV_META_OFFSET_OF(I, mEnterScript), GetTypeDescription<String>());
     members.Add(sMembers[6], "mExitScript", KV_META_OFFSET_OF(I, mExitScript), GetTypeDescription<String>());
     members.Add(sMembers[7], "mExitTrigger", KV_META_OFFSET_OF(I, mExitTrigger), GetTypeDescription<int32_t>());
@@ -39,10 +70,33 @@ void DialogItemDescribe(MetaClassDescription* desc) {
                 KV_META_OFFSET_OF(I, mbResetCurExchangeOnBranchReEntry), GetTypeDescription<bool>());
     members.Add(sMembers[13], "mbAllowAutoActing", KV_META_OFFSET_OF(I, mbAllowAutoActing), GetTypeDescription<bool>());
     members.Add(sMembers[14], "mbCutscene", KV_META_OFFSET_OF(I, mbCutscene), GetTypeDescription<bool>());
-    members.Add(sMembers[15], "mUserData", KV_META_OFFSET_OF(I, mUserData), GetTypeDescription<Symbol>());
+    members.Add(sMembers[15], "mhTexture", KV_META_OFFSET_OF(I, mhTexture), GetTypeDescription<Handle<K3Texture>>());
+    members.Add(sMembers[16], "mUserData", KV_META_OFFSET_OF(I, mUserData), GetTypeDescription<Symbol>());
+}
+
+// The preference new items take their playback mode from: the wrapper, or the plain number
+// that tool settings written before the wrapper existed hold; 0 without either.
+int32_t DialogItemDefaultPlaybackMode() {
+    Handle<PropertySet>* prefs = GameEngine::GetPreferences();
+    if (prefs == nullptr || prefs->GetHandleObjectInfo() == nullptr)
+        return DialogItem::EnumPlaybackMode::eSequentialLooping;
+    PropertySet* set = prefs->GetObject();
+    if (set == nullptr)
+        return DialogItem::EnumPlaybackMode::eSequentialLooping;
+    const Symbol key("Default Item Playback Mode");
+    if (const auto* mode = set->GetKeyValue<DialogItem::EnumPlaybackMode>(key, true))
+        return mode->mVal;
+    if (const auto* number = set->GetKeyValue<int32_t>(key, true))
+        return *number;
+    return DialogItem::EnumPlaybackMode::eSequentialLooping;
 }
 
 }  // namespace
+
+DialogItem::DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
+    mDialogElemType = eItem;
+    mPlaybackMode.mVal = DialogItemDefaultPlaybackMode();
+}
 
 int DialogItem::GetID() const { return mpOwner != nullptr ? mpOwner->GetResItemID(this) : 0; }
 
@@ -69,6 +123,7 @@ void DialogItem::CopyFrom(const DialogItem& other) {
     mbSpoken = other.mbSpoken;
     mbAllowAutoActing = other.mbAllowAutoActing;
     mbCutscene = other.mbCutscene;
+    mhTexture = other.mhTexture;
     mbResetCurExchangeOnBranchReEntry = other.mbResetCurExchangeOnBranchReEntry;
     mbFallbackModeOn = other.mbFallbackModeOn;
     mFallbackInput = other.mFallbackInput;
@@ -169,6 +224,25 @@ MetaClassDescription* DialogItem::GetMetaClassDescription() const { return GetTy
 
 MetaClassDescription* MetaTypeDescriptor<DialogItem>::Get() {
     return MetaBuildDescription<DialogItem>(&DialogItemDescribe);
+}
+
+MetaClassDescription* MetaTypeDescriptor<DialogItem::EnumPlaybackMode>::Get() {
+    using T = DialogItem::EnumPlaybackMode;
+    static constexpr const char* kNames[] = {"sequential_looping",   "sequential_repeat_final",
+                                             "sequential_die_off",   "shuffle_repeat_all",
+                                             "shuffle_repeat_final", "shuffle_die_off",
+                                             "first_then_shuffle_repeat_remaining"};
+    static constexpr int32_t kNumbers[] = {T::eSequentialLooping,  T::eSequentialRepeatFinal,
+                                           T::eSequentialDieOff,   T::eShuffleRepeatAll,
+                                           T::eShuffleRepeatFinal, T::eShuffleDieOff,
+                                           T::eFirstThenShuffleRepeatRemaining};
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaEnumWrapperRecords sRecords;
+        static MetaValueName sValues[std::size(kNumbers)];
+        MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<T>::kTable, offsetof(T, mVal),
+                                MetaBaseClassOffset<T, EnumBase>(), sValues, kNames, kNumbers,
+                                int32_t(std::size(kNumbers)));
+    });
 }
 
 Handle<PropertySet> DialogItem::GetDefaultProps() {

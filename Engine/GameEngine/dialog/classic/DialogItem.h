@@ -3,13 +3,16 @@
 // and what it shows as a choice.
 //
 // Stored layout: Baseclass_DialogBase, mExchanges (DArray<int>), mName, mDispTextProxy,
-// mPlaybackMode (int32), mEnterScript, mExitScript, mExitTrigger (int32), mBranchLink,
-// mbSpoken, mbFallbackModeOn (bool), mFallbackInput (int32),
-// mbResetCurExchangeOnBranchReEntry, mbAllowAutoActing, mbCutscene (bool), mUserData (Symbol).
+// mPlaybackMode (EnumPlaybackMode), mEnterScript, mExitScript, mExitTrigger (int32),
+// mBranchLink, mbSpoken, mbFallbackModeOn (bool), mFallbackInput (int32),
+// mbResetCurExchangeOnBranchReEntry, mbAllowAutoActing, mbCutscene (bool), mhTexture
+// (Handle<K3Texture>), mUserData (Symbol).
 #include "core/text/Symbol.h"
 #include "dialog/classic/DialogBase.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "voice/language/LanguageResourceProxy.h"
 
+class K3Texture;
 class PropertySet;
 
 class DialogItem : public DialogBase {
@@ -18,10 +21,24 @@ public:
     // exchange index" 0, "dlg visited" false, "dlg used exchange IDs" empty.
     static constexpr const char* kDefaultPropsName = "Default_Dialog_Item.prop";
 
+    // Which exchange plays the next time the item is chosen (DialogItemInstance picks it).
+    struct EnumPlaybackMode : public EnumBase {
+        enum : int32_t {
+            eSequentialLooping = 0,
+            eSequentialRepeatFinal = 1,
+            eSequentialDieOff = 2,
+            eShuffleRepeatAll = 3,
+            eShuffleRepeatFinal = 4,
+            eShuffleDieOff = 5,
+            eFirstThenShuffleRepeatRemaining = 6,
+        };
+        int32_t mVal = eSequentialLooping;
+    };
+
     DialogItem() { mDialogElemType = eItem; }
-    DialogItem(DialogResource* owner, const String& name) : DialogBase(owner), mName(name) {
-        mDialogElemType = eItem;
-    }
+    // A new item of `owner`: its playback mode is the preference "Default Item Playback Mode"
+    // when the preferences hold one, else sequential looping.
+    DialogItem(DialogResource* owner, const String& name);
     // Copies take the source's exchanges as new exchanges of this item's resource; the user
     // data stays this item's (empty for a new copy).
     DialogItem(const DialogItem& other);
@@ -57,7 +74,7 @@ public:
     DArray<int> mExchanges;
     String mName;
     LanguageResourceProxy mDispTextProxy;
-    int32_t mPlaybackMode = 0;
+    EnumPlaybackMode mPlaybackMode;
     String mEnterScript;
     String mExitScript;
     int32_t mExitTrigger = 0;
@@ -68,8 +85,12 @@ public:
     bool mbResetCurExchangeOnBranchReEntry = false;
     bool mbAllowAutoActing = true;
     bool mbCutscene = false;
+    // The picture of the item as a choice.
+    Handle<K3Texture> mhTexture;
     Symbol mUserData;
 };
 
 KV_META_CLASS_NAME(DialogItem)
+KV_META_TYPE_NAME(DialogItem::EnumPlaybackMode, "struct DialogItem::EnumPlaybackMode")
 KV_META_DECLARE_TYPE(DialogItem)
+KV_META_DECLARE_TYPE(DialogItem::EnumPlaybackMode)

@@ -1,12 +1,13 @@
 #include "dialog/classic/DialogToolSettings.h"
 
 #include "app/prefs/PrefsSave.h"
+#include "dialog/classic/DialogItem.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 void BuildDialogToolDefaults(PropertySet& set) {
-    set.SetKeyValue(Symbol("Default Item Playback Mode"), int32_t{0});
+    set.SetKeyValue(Symbol("Default Item Playback Mode"), DialogItem::EnumPlaybackMode{});
     set.SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), true);
     set.SetKeyValue(Symbol("Dialog - Postfix Solo Items"), true);
     set.SetKeyValue(Symbol("Dialog - Postfix Text Items"), true);

@@ -262,7 +262,7 @@ bool DialogItemInstance::AdvanceExchange() {
         Ptr<DialogExchange> exchange = ExchangeAt(i);
         return exchange && IsExchangeVisible(*exchange);
     };
-    switch (mpElem->mPlaybackMode) {
+    switch (mpElem->mPlaybackMode.mVal) {
     case eSequentialLooping:
         for (int32_t step = 1; step <= n; ++step) {
             const int32_t i = (c + step) % n;
@@ -281,7 +281,7 @@ bool DialogItemInstance::AdvanceExchange() {
             if (visibleAt(i))
                 return true;
         }
-        if (mpElem->mPlaybackMode == eSequentialDieOff)
+        if (mpElem->mPlaybackMode.mVal == eSequentialDieOff)
             SetVisible(false);
         return false;
     case eShuffleRepeatAll:
@@ -341,7 +341,7 @@ bool DialogItemInstance::AdvanceExchange() {
 
 void DialogItemInstance::ResetUsedExchanges(int32_t keep) {
     const int32_t n = ExchangeCount();
-    const int32_t mode = mpElem ? mpElem->mPlaybackMode : 0;
+    const int32_t mode = mpElem ? mpElem->mPlaybackMode.mVal : 0;
     if (n < 1 || CountVisibleExchanges() < 1)
         return;
     if (mode != eShuffleRepeatAll && mode != eShuffleRepeatFinal && mode != eShuffleDieOff &&

@@ -53,6 +53,11 @@ public:
     void RequestAdvanceLine() { mbAdvanceLineRequested = true; }
     int32_t GetExitTrigger() const { return mExitTrigger; }
     PlaybackController* GetController() const { return mpController.Get(); }
+    // The item this instance plays.
+    Ptr<DialogItem> GetItem() const { return mpElem; }
+    // The controller of the chore the current exchange plays (a counted reference); null
+    // when none plays.
+    Ptr<PlaybackController> GetPlaybackController() const { return mpController; }
     bool WasPlayed() const { return mbPlayed; }
 
     bool IsVisible();

@@ -3,6 +3,8 @@
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
+#include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/LanguageLookupMap.h"
@@ -41,6 +43,7 @@ const MetaStartupRow kDialogGameTypeRows[] = {
     {"PhonemeKey", &Meta_RequestType<PhonemeKey>},
     {"CompressedPhonemeKeys", &Meta_RequestType<CompressedPhonemeKeys>},
     // dialogs
+    {"DialogItem::EnumPlaybackMode", &Meta_RequestType<DialogItem::EnumPlaybackMode>},
     {"DlgChoice", &Meta_RequestType<DlgChoice>},
     {"DlgChoicesChildPre", &Meta_RequestType<DlgChoicesChildPre>},
     {"DlgChoicesChildPost", &Meta_RequestType<DlgChoicesChildPost>},
@@ -118,6 +121,7 @@ void Dialog_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogOwnedMapRows);
     // The dialog resources among the handle and keyed-value types of the later set-ups.
+    Meta_ProvideHandleMixer("DialogResource", &RegisterHandleMixer<DialogResource>);
     Meta_ProvideHandleMixer("Dlg", &RegisterHandleMixer<Dlg>);
     Meta_ProvideHandleMixer("PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<PreloadPackage::RuntimeDataDialog>);
     Meta_ProvideAnimatedValueType("Handle<Dlg>", &RegisterAnimatedValueType<Handle<Dlg>>);

@@ -83,7 +83,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"CompressedVertexPositionKeys", nullptr},  // provided
     {"CompressedPathBlockingValue", nullptr},  // provided
     {"DateStamp", &Meta_RequestType<DateStamp>},
-    {"DialogItem::EnumPlaybackMode", nullptr},  // pending
+    {"DialogItem::EnumPlaybackMode", nullptr},  // provided
     {"DlgChoice", nullptr},  // provided
     {"DlgChoicesChildPre", nullptr},  // provided
     {"DlgChoicesChildPost", nullptr},  // provided

@@ -109,6 +109,21 @@ TEST_F(DialogBranchItemTest, NewItemsTakeTheFirstFreeNumberOfTheirOwnList) {
     EXPECT_FALSE(mBranch->AddItem(3));
 }
 
+// New items take the preference's playback mode: the wrapper, or the plain number older tool
+// settings hold; loose items and items without the preference play in order, looping.
+TEST_F(DialogBranchItemTest, NewItemsTakeThePreferredPlaybackMode) {
+    PropertySet* prefs = GameEngine::GetPreferences()->GetObject();
+    const Symbol key("Default Item Playback Mode");
+    EXPECT_EQ(Named(0, "plain")->mPlaybackMode.mVal, 0);
+    DialogItem::EnumPlaybackMode shuffle;
+    shuffle.mVal = DialogItem::EnumPlaybackMode::eShuffleDieOff;
+    prefs->SetKeyValue(key, shuffle);
+    EXPECT_EQ(Named(0, "shuffled")->mPlaybackMode.mVal, 5);
+    EXPECT_EQ(DialogItem().mPlaybackMode.mVal, 0);
+    prefs->SetKeyValue(key, int32_t{2});
+    EXPECT_EQ(Named(0, "older")->mPlaybackMode.mVal, 2);
+}
+
 TEST_F(DialogBranchItemTest, DuplicatesAreNumberedAgainstEveryListAndTakeNewExchanges) {
     struct Case {
         const char* mName;

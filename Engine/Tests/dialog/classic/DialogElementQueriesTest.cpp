@@ -195,20 +195,22 @@ TEST_F(DialogElementQueries, TheOwnerHandleIsTheCachedResourceOfTheOwnersName) {
     EXPECT_EQ(loose.GetOwnerHandle().GetHandleObjectInfo(), nullptr);
 }
 
-TEST_F(DialogElementQueries, CollectingByTypeFollowsAnExchangesLinesOnlyWhenAsked) {
+TEST_F(DialogElementQueries, CollectingByTypeFollowsAnElementsChildrenOnlyWhenAsked) {
     Build();
     const struct {
-        DialogExchange* mpExchange;
+        DialogBase* mpElement;
         int32_t mFlags;
         int32_t mProxies;
     } cases[] = {
         {mExchange.Get(), 0, 1},    // the exchange's own display text
         {mExchange.Get(), 0x1, 5},  // and its four lines' records
+        {mItem.Get(), 0, 1},        // the item's display text, not its exchange's
+        {mItem.Get(), 0x1, 6},      // and its exchange's five
     };
     for (const auto& c : cases) {
         CollectRequest request(GetTypeDescription<LanguageResourceProxy>());
         request.SetFlags(c.mFlags);
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectByType, c.mpExchange, GetTypeDescription<DialogExchange>(),
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectByType, c.mpElement, c.mpElement->GetMetaClassDescription(),
                                     nullptr, &request),
                   eMetaOp_Succeed);
         EXPECT_EQ(request.GetCount(), c.mProxies) << c.mFlags;

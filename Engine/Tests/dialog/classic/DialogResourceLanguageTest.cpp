@@ -154,8 +154,9 @@ TEST(DialogToolSettingsTest, TheSixDefaultsTheElementsRead) {
     PropertySet set;
     BuildDialogToolDefaults(set);
     EXPECT_EQ(set.GetNumKeys(false), 6);
-    ASSERT_NE(set.GetKeyValue<int32_t>(Symbol("Default Item Playback Mode")), nullptr);
-    EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("Default Item Playback Mode")), 0);
+    const auto* mode = set.GetKeyValue<DialogItem::EnumPlaybackMode>(Symbol("Default Item Playback Mode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->mVal, DialogItem::EnumPlaybackMode::eSequentialLooping);
     struct Case {
         const char* key;
         bool value;

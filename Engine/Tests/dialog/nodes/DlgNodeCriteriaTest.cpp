@@ -4,6 +4,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "core/callbacks/FunctionImpl.h"
 #include "dialog/play/DialogItemInstance.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace dialog_item_instance_test {
@@ -209,8 +210,11 @@ TEST_F(DialogItemInstanceTest, AnExchangeWithAChorePlaysItAndEndsWithIt) {
     hub.SetHookCallback(DialogUI::eExchangeBegin, new FunctionImpl<void (*)(int32_t)>(&ItemHookBegin));
     hub.SetHookCallback(DialogUI::eExchangeEnd, new FunctionImpl<void (*)(int32_t)>(&ItemHookEnd));
     DialogItemInstance instance(item, String(), 3, 0);
+    EXPECT_EQ(instance.GetItem().Get(), item.Get());
+    EXPECT_FALSE(instance.GetPlaybackController());
     instance.Play();
     ASSERT_NE(instance.GetController(), nullptr);
+    EXPECT_EQ(instance.GetPlaybackController().Get(), instance.GetController());
     EXPECT_EQ(hub.GetTimedTextCount(), 0);
     EXPECT_EQ(instance.GetController()->GetPriority(), 9900);
     String link;
@@ -221,7 +225,16 @@ TEST_F(DialogItemInstanceTest, AnExchangeWithAChorePlaysItAndEndsWithIt) {
     ASSERT_TRUE(instance.IsFinished(&link));
     EXPECT_EQ(link, String("Pier"));
     EXPECT_EQ(instance.GetController(), nullptr);
+    EXPECT_FALSE(instance.GetPlaybackController());
     EXPECT_EQ(instance.GetCurrentExchangeIndex(), 1);
+    // The background chore takes one reference of its own and drops it when replaced.
+    HandleObjectInfo* info = chore.GetHandleObjectInfo();
+    const int32_t references = info->GetRefCount();
+    item->SetBackgroundChore(chore);
+    EXPECT_EQ(item->mhBackgroundChore.GetHandleObjectInfo(), info);
+    EXPECT_EQ(info->GetRefCount(), references + 1);
+    item->SetBackgroundChore(Handle<Chore>());
+    EXPECT_EQ(info->GetRefCount(), references);
     EXPECT_EQ(sItemHookCalls, std::vector<std::string>({"exchange begin 3", "exchange end 3"}));
     hub.GetHookCallbacks(DialogUI::eExchangeBegin).Clear();
     hub.GetHookCallbacks(DialogUI::eExchangeEnd).Clear();

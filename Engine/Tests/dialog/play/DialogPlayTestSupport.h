@@ -107,7 +107,7 @@ protected:
         Ptr<DialogItem> item;
         mResource.CreateResItem(&item, String(name));
         item->mUID = ++mNextUID;
-        item->mPlaybackMode = mode;
+        item->mPlaybackMode.mVal = mode;
         for (const auto& lines : exchanges) {
             Ptr<DialogExchange> exchange;
             item->mExchanges.AddElement(mResource.CreateResExchange(&exchange));

@@ -6,6 +6,8 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
+#include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"
@@ -21,7 +23,8 @@ namespace dialog_startup_rows_test {
 
 // The game-type rows of voice and dialogs: every one of them is provided.
 const char* const kDialogRows[] = {
-    "LanguageRes", "Localization::Language", "PhonemeKey", "CompressedPhonemeKeys", "DlgChoice", "DlgChoicesChildPre", "DlgChoicesChildPost",
+    "LanguageRes", "Localization::Language", "PhonemeKey", "CompressedPhonemeKeys", "DialogItem::EnumPlaybackMode",
+    "DlgChoice", "DlgChoicesChildPre", "DlgChoicesChildPost",
     "DlgConditionalCase", "DlgConditionInput", "DlgConditionRule", "DlgConditionTime", "DlgFolderChild",
     "DlgNodeChoices", "DlgNodeConditional", "DlgNodeChore", "DlgNodeExchange", "DlgNodeExit", "DlgNodeIdle",
     "DlgNodeJump", "DlgNodeLogic", "DlgNodeNotes", "DlgObjectProps", "DlgNodeScript", "DlgNodeSequence",
@@ -62,6 +65,9 @@ TEST(DialogStartupRows, DialogResourcesAreRegisteredAsThemselvesAndEveryNameOnce
     Meta_RegisterAllTypes();
     // The handle-mixer and keyed-value rows reach the real classes, not stand-ins by their names.
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Dlg")), GetTypeDescription<Dlg>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("DialogResource")), GetTypeDescription<DialogResource>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("DialogItem::EnumPlaybackMode")),
+              GetTypeDescription<DialogItem::EnumPlaybackMode>());
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("LanguageDatabase")), GetTypeDescription<LanguageDatabase>());
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("PreloadPackage::RuntimeDataDialog")),
               GetTypeDescription<PreloadPackage::RuntimeDataDialog>());
@@ -81,6 +87,7 @@ TEST(DialogStartupRows, DialogResourcesAreRegisteredAsThemselvesAndEveryNameOnce
         if (!names.insert(desc->mHash.GetCRC()).second)
             doubled += std::string(desc->GetCleanTypeName().c_str()) + " ";
     EXPECT_EQ(doubled, "");
+    EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
 }
 
 }  // namespace dialog_startup_rows_test

@@ -31,8 +31,8 @@ namespace {
 
 // Listed types whose classes are not in the engine yet (later work builds them).
 const std::set<std::string> kStartupNotBuilt = {
-    "DialogItem::EnumPlaybackMode", "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType",
-    "EnumK3NPRSpecularType", "K3MaterialSwizzleParams", "K3MaterialTextureImport",
+    "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumK3NPRSpecularType",
+    "K3MaterialSwizzleParams", "K3MaterialTextureImport",
 };
 
 // A listed name as its description's clean name spells it: no blanks, and the key type's

@@ -41,7 +41,6 @@ namespace {
 // Resource types that do not exist yet: each row below names its stand-in until the real
 // type replaces it there.
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
-inline constexpr char kDialogResource[] = "class DialogResource";
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
@@ -68,7 +67,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"SoundEventSnapshotData", &RegisterHandleMixer<Pending<kSoundEventSnapshotData>>},
     {"Chore", &RegisterHandleMixer<Chore>},
     {"D3DMesh", &RegisterHandleMixer<D3DMesh>},
-    {"DialogResource", &RegisterHandleMixer<Pending<kDialogResource>>},
+    {"DialogResource", nullptr},  // provided
     {"Dlg", nullptr},  // provided
     {"EventStorage", &RegisterHandleMixer<EventStorage>},
     {"Font", &RegisterHandleMixer<Font>},
