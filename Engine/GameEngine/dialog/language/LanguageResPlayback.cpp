@@ -188,8 +188,21 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
     return eMetaOp_Succeed;
 }
 
+int LanguageResPlayback::GetLengthOperation(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stored = static_cast<LanguageRes*>(pObj);
+    if (pUserData == nullptr)
+        return eMetaOp_Succeed;
+    float& length = *static_cast<float*>(pUserData);
+    length = 0.0f;
+    LanguageDB* database = nullptr;
+    LanguageRes* line = stored != nullptr ? LanguageDB::FindLanguageRes(stored->mID, &database, true) : nullptr;
+    if (line != nullptr && database != nullptr)
+        length = line->GetLength(database->GetLanguageSelection(), true);
+    return eMetaOp_Succeed;
+}
+
 void LanguageResPlayback::Install() {
-    static MetaOperationEntry sOps[4];
+    static MetaOperationEntry sOps[5];
     MetaClassDescription* type = GetTypeDescription<LanguageRes>();
     if (type->FindOperation(eMetaOperation_AddToChoreInst) != nullptr)
         return;
@@ -197,4 +210,5 @@ void LanguageResPlayback::Install() {
     MetaAddOperation(type, sOps[1], eMetaOperation_SetupChoreResource, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[2], eMetaOperation_AttachScript, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[3], eMetaOperation_DetachScript, &MetaOperation_AnswerDone);
+    MetaAddOperation(type, sOps[4], eMetaOperation_GetLength, &LanguageResPlayback::GetLengthOperation);
 }

@@ -13,7 +13,7 @@ class MetaMemberRecord;
 
 class LanguageResPlayback {
 public:
-    // Adds operations 2, 3, 18 and 19 to LanguageRes's description (each once).
+    // Adds operations 2, 3, 11, 18 and 19 to LanguageRes's description (each once).
     static void Install();
     // Where the id of the graph dialog run making a chore right now comes from (-1: none).
     static void SetGraphDialogOwnerSource(int32_t (*source)());
@@ -21,6 +21,11 @@ public:
     // Operation 3: 1 when the line was started, 2 when not handled (no agent instance, no
     // controller, no object, or a line that no registered database holds).
     static int StartChoreResource(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                  void* pUserData);
+
+    // Operation 11: the line's length with its line buffers, in its database's language (0 for
+    // a line that no registered database holds); always 1.
+    static int GetLengthOperation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                   void* pUserData);
 
     static constexpr int32_t kLinePriority = 10000;

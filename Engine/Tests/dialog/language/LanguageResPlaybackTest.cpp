@@ -240,3 +240,24 @@ TEST_F(LanguageResPlaybackTest, AnUnknownLineIsNotHandledAndALineWithoutAgentSho
     line->Stop();
     alone.reset();
 }
+
+TEST_F(LanguageResPlaybackTest, ALinesLengthIsItsVoicesWithTheLineBuffers) {
+    struct Case {
+        uint32_t mID;
+        bool mbBuffers;
+        float mLength;
+    };
+    mhVoice.GetObject()->SetDuration(1.5f);
+    Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
+    for (const Case c : {Case{7, false, 1.5f}, Case{7, true, 2.25f}, Case{8, true, 0.0f}}) {
+        SCOPED_TRACE(c.mID);
+        Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), c.mbBuffers, true);
+        mhLine.GetObject()->mID = c.mID;
+        float length = -1.0f;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_GetLength, mhLine.GetObject(), GetTypeDescription<LanguageRes>(),
+                                    nullptr, &length),
+                  eMetaOp_Succeed);
+        EXPECT_FLOAT_EQ(length, c.mLength);
+    }
+}
