@@ -12,6 +12,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"

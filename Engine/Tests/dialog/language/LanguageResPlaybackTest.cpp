@@ -18,6 +18,7 @@
 #include "dialog/language/LanguageResPlayback.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
