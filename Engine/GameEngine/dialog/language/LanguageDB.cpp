@@ -1,4 +1,5 @@
 #include "dialog/language/LanguageDB.h"
+#include "dialog/language/LanguageResPlayback.h"
 
 #include <cstdlib>
 #include <utility>
@@ -489,6 +490,7 @@ void LanguageDB::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("Localization::Initialize", [] {
         GetTypeDescription<LanguageDB>();
         GetTypeDescription<LanguageRes>();
+        LanguageResPlayback::Install();
         GetTypeDescription<LanguageResProxy>();
         GetTypeDescription<LocalizationRegistry>();
         GetTypeDescription<LanguageRegister>();

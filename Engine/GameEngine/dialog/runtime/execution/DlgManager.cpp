@@ -10,6 +10,7 @@
 #include "core/text/TextConstants.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/attachments/DlgObjectPropsMap.h"
+#include "dialog/language/LanguageResPlayback.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
@@ -58,10 +59,15 @@ DlgManager::DlgManager() {
     ScriptThread::DlgWaitAccess access;
     access.mpGetEndCallbacks = &DlgManagerGetEndCallbacks;
     ScriptThread::SetDlgWaitAccess(access);
+    // A line started while a run makes its chore belongs to that run.
+    LanguageResPlayback::SetGraphDialogOwnerSource(+[]() -> int32_t {
+        return gDlgManager != nullptr ? gDlgManager->mChoreOwnerInstanceID : -1;
+    });
 }
 
 DlgManager::~DlgManager() {
     ScriptThread::SetDlgWaitAccess(ScriptThread::DlgWaitAccess());
+    LanguageResPlayback::SetGraphDialogOwnerSource(nullptr);
 }
 
 void DlgManager::InitializeDialogSystem() {

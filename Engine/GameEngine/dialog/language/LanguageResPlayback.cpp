@@ -1,0 +1,215 @@
+#include "dialog/language/LanguageResPlayback.h"
+
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "app/cycle/GameEngine.h"
+#include "core/callbacks/FunctionBase.h"
+#include "dialog/ids/DialogInstanceID.h"
+#include "dialog/language/LanguageDB.h"
+#include "dialog/language/Subtitle.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/PlaybackController.h"
+#include "voice/LanguageRes.h"
+
+namespace {
+
+constexpr int kLinePlayNotHandled = 2;
+constexpr int32_t kLineChoreBeginsSequence = 0x100;
+constexpr int32_t kLineChoreEndsSequence = 0x200;
+constexpr int32_t kLineChoreNoLipSync = 0x2 | 0x400;
+
+int32_t (*spGraphDialogOwner)() = nullptr;
+
+bool LinePlayPreference(const char* key) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol(key), true) : nullptr;
+    return value != nullptr && *value;
+}
+
+// Line buffers belong to the second lip-sync generation: both switches must be on.
+bool LinePlayBuffersOn() {
+    return LinePlayPreference("Enable LipSync 2.0") && LinePlayPreference("Enable Lipsync Line Buffers");
+}
+
+// The object of a handle when it is loaded or a resource of its name exists, so that a line
+// without its own animation or voice costs no failed load.
+template <class T>
+T* LinePlayObject(const Handle<T>& handle) {
+    if (handle.GetHandleObjectInfo() == nullptr)
+        return nullptr;
+    if (!handle.IsLoaded() && (!handle.IsLoadable() || !ResourceFinder::LocateConcrete(handle.GetObjectName())))
+        return nullptr;
+    return handle.GetObject();
+}
+
+// Starts `object` as a chore resource of its own type; a type without the operation does nothing.
+void LinePlayStart(void* object, MetaClassDescription* type, ChoreResourceContext& context) {
+    if (object != nullptr && type != nullptr && type->FindOperation(eMetaOperation_AddToChoreInst) != nullptr)
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, object, type, nullptr, &context);
+}
+
+// On the line controller's stop callbacks: stops the voice child and removes itself.
+class LinePlayChildStop final : public FunctionBase {
+public:
+    explicit LinePlayChildStop(PlaybackController* child) : mpChild(child) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const LinePlayChildStop*>(&other);
+        return same != nullptr && same->mpChild.Get() == mpChild.Get();
+    }
+    void* GetBoundObject() const override { return mpChild.Get(); }
+    void Call(void* argument, MetaClassDescription*) override {
+        Ptr<PlaybackController> child = mpChild;
+        PlaybackController* parent = argument != nullptr ? *static_cast<PlaybackController**>(argument) : nullptr;
+        child->Stop();
+        if (parent != nullptr)
+            parent->mStopCallbacks.RemoveCallback(this);  // deletes this: nothing after it
+    }
+
+private:
+    Ptr<PlaybackController> mpChild;
+};
+
+// The voice's own controller under line buffers: the line's time less both buffers, following
+// the line through its stop and active-state callbacks.
+Ptr<PlaybackController> LinePlayMakeChild(PlaybackController& line, const ChoreResource& resource, float length) {
+    Ptr<PlaybackController> child(new PlaybackController());
+    child->mFlags.Set(LanguageResPlayback::kVoiceChildFlag);
+    child->SetParent(Ptr<PlaybackController>(&line));
+    child->SetLength(length);
+    child->SetPriority(line.GetPriority());
+    if (line.mFlags.Test(0x1))
+        child->mFlags.Set(0x1);
+    child->SetName(resource.mResName);
+    line.mStopCallbacks.AddCallback(new LinePlayChildStop(child.Get()));
+    line.mActiveCallbacks.AddCallback(
+        PlaybackController::MakeMethodCallback(child.Get(), &PlaybackController::OnParentActiveChanged));
+    return child;
+}
+
+// The voice curves of the line's control animation drive the child.
+void LinePlaySyncValues(ChoreAgentInst& agentInst, ChoreResource& resource, PlaybackController& line,
+                        const Ptr<PlaybackController>& voice) {
+    Animation& control = resource.GetControlAnimation();
+    if (AnimationValueInterfaceBase* time = control.FindAnimatedValue(Symbol("voice time"), nullptr, 0, 0))
+        agentInst.mTimeSyncValues.push_back({voice, time});
+    else
+        line.mFlags.Set(ePlaybackFollowParentTime);
+    if (AnimationValueInterfaceBase* contribution = control.FindAnimatedValue(Symbol("voice contribution"), nullptr, 0, 0))
+        agentInst.mContributionSyncValues.push_back({voice, contribution});
+}
+
+void LinePlayAttachDialog(PlaybackController& voice) {
+    const int32_t id = spGraphDialogOwner != nullptr ? spGraphDialogOwner() : -1;
+    const Symbol key("dialog_instance");
+    if (id == -1 || voice.GetObjData<DialogInstanceID>(key) != nullptr)
+        return;
+    auto* data = new DialogInstanceID{id};
+    if (voice.AddObjData(data, key) == nullptr)
+        delete data;
+}
+
+void LinePlaySubtitle(const ChoreResourceContext& context, const Ptr<PlaybackController>& voice,
+                      const LanguageRes& line, LanguageDB* database) {
+    auto* subtitle = new Subtitle();
+    uint32_t flags = 0;
+    if (context.mpResource->mFlags.Test(kLineChoreBeginsSequence))
+        flags |= Subtitle::kBeginSequence;
+    if (context.mpResource->mFlags.Test(kLineChoreEndsSequence))
+        flags |= Subtitle::kEndSequence;
+    subtitle->SetFlags(flags);
+    if (ChoreInst* inst = context.mpAgentInst->GetChoreInst())
+        if (Chore* chore = inst->GetChore())
+            subtitle->SetChoreName(chore->mName);
+    Handle<LanguageRes> handle;
+    handle.SetObject(line.mResName);
+    subtitle->SetLanguageRes(voice, handle, database);
+    // Under the key every subtitle of a controller is found by; the controller owns it.
+    if (voice->AddObjData(subtitle, Subtitle::GetControllerDataKey()) == nullptr)
+        delete subtitle;
+}
+
+// First-generation lip sync: the line's animation sets the agent's "Phoneme" keys, and the
+// agent's base animation plays under every line.
+void LinePlayLipSync(const LanguageRes& line, Agent& agent, ChoreResourceContext& voiceContext) {
+    if (Animation* animation = LinePlayObject(line.GetAnimation()))
+        LinePlayStart(animation, GetTypeDescription<Animation>(), voiceContext);
+    PropertySet* props = agent.GetAgentProperties();
+    const AnimOrChore* base = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), true) : nullptr;
+    if (base != nullptr && base->IsValid())
+        LinePlayStart(base->GetObject(), base->GetObjectType(), voiceContext);
+}
+
+}  // namespace
+
+void LanguageResPlayback::SetGraphDialogOwnerSource(int32_t (*source)()) { spGraphDialogOwner = source; }
+
+int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stored = static_cast<LanguageRes*>(pObj);
+    auto* context = static_cast<ChoreResourceContext*>(pUserData);
+    if (stored == nullptr || context == nullptr || context->mpAgentInst == nullptr || context->mpController == nullptr ||
+        context->mpResource == nullptr)
+        return kLinePlayNotHandled;
+    LanguageDB* database = nullptr;
+    LanguageRes* line = LanguageDB::FindLanguageRes(stored->mID, &database, stored->mIDAlias != 0);
+    if (line == nullptr)
+        return kLinePlayNotHandled;
+
+    Ptr<PlaybackController> lineController(context->mpController);
+    lineController->SetPriority(kLinePriority);
+    Ptr<PlaybackController> voice = lineController;
+    if (LinePlayBuffersOn()) {
+        const float length =
+            lineController->GetLength() - LanguageRes::GetLineStartBuffer() - LanguageRes::GetLineEndBuffer();
+        voice = LinePlayMakeChild(*lineController, *context->mpResource, length);
+        LinePlaySyncValues(*context->mpAgentInst, *context->mpResource, *lineController, voice);
+    }
+    lineController->mFlags.Set(ePlaybackVoice);
+    ChoreResourceContext voiceContext = *context;
+    voiceContext.mpController = voice.Get();
+    LinePlayAttachDialog(*voice);
+    LinePlaySubtitle(*context, voice, *line, database);
+
+    Agent* agent = context->mpAgentInst->GetAgent();
+    if (agent == nullptr)
+        return eMetaOp_Succeed;
+    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync))
+        LinePlayLipSync(*line, *agent, voiceContext);
+    if (!line->mFlags.Test(eLanguageRes_IsSilent))
+        if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
+            LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);
+    return eMetaOp_Succeed;
+}
+
+int LanguageResPlayback::GetLengthOperation(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stored = static_cast<LanguageRes*>(pObj);
+    if (pUserData == nullptr)
+        return eMetaOp_Succeed;
+    float& length = *static_cast<float*>(pUserData);
+    length = 0.0f;
+    LanguageDB* database = nullptr;
+    LanguageRes* line = stored != nullptr ? LanguageDB::FindLanguageRes(stored->mID, &database, true) : nullptr;
+    if (line != nullptr && database != nullptr)
+        length = line->GetLength(database->GetLanguageSelection(), true);
+    return eMetaOp_Succeed;
+}
+
+void LanguageResPlayback::Install() {
+    static MetaOperationEntry sOps[5];
+    MetaClassDescription* type = GetTypeDescription<LanguageRes>();
+    if (type->FindOperation(eMetaOperation_AddToChoreInst) != nullptr)
+        return;
+    MetaAddOperation(type, sOps[0], eMetaOperation_AddToChoreInst, &LanguageResPlayback::StartChoreResource);
+    MetaAddOperation(type, sOps[1], eMetaOperation_SetupChoreResource, &MetaOperation_AnswerDone);
+    MetaAddOperation(type, sOps[2], eMetaOperation_AttachScript, &MetaOperation_AnswerDone);
+    MetaAddOperation(type, sOps[3], eMetaOperation_DetachScript, &MetaOperation_AnswerDone);
+    MetaAddOperation(type, sOps[4], eMetaOperation_GetLength, &LanguageResPlayback::GetLengthOperation);
+}

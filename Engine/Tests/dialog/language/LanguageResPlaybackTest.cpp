@@ -1,0 +1,264 @@
+// A graph dialog's line started as a chore resource: the line controller's priority and voice
+// flag, the voice controller of the buffered length, the subtitle and run id it carries, and
+// which of lip sync and voice start (seen through the operations of their types).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "app/cycle/GameEngine.h"
+#include "dialog/ids/DialogInstanceID.h"
+#include "dialog/language/LanguageDB.h"
+#include "dialog/language/LanguageResPlayback.h"
+#include "dialog/language/Subtitle.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/PlaybackController.h"
+#include "voice/LanguageRes.h"
+#include "voice/language/Localization.h"
+
+namespace {
+
+// What the line started: "anim" or "voice", each with the controller it was handed.
+struct LinePlayStarted {
+    std::string mWhat;
+    PlaybackController* mpController = nullptr;
+};
+std::vector<LinePlayStarted> sLinePlayStarts;
+
+int LinePlayRecordAnimation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    sLinePlayStarts.push_back({"anim", static_cast<ChoreResourceContext*>(pUserData)->mpController});
+    return eMetaOp_Succeed;
+}
+int LinePlayRecordVoice(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    sLinePlayStarts.push_back({"voice", static_cast<ChoreResourceContext*>(pUserData)->mpController});
+    return eMetaOp_Succeed;
+}
+
+// Puts `fn` in as operation 3 of `type` for one test, and puts back what was there.
+class LinePlayOperationSwap {
+public:
+    LinePlayOperationSwap(MetaClassDescription* type, MetaOperation fn, MetaOperationEntry& spare) {
+        for (MetaOperationEntry* e = type->mpFirstOperation; e != nullptr && mpEntry == nullptr; e = e->mpNext)
+            if (e->mId == eMetaOperation_AddToChoreInst)
+                mpEntry = e;
+        if (mpEntry == nullptr) {
+            MetaAddOperation(type, spare, eMetaOperation_AddToChoreInst, fn);
+            mpEntry = &spare;
+        }
+        mpOld = mpEntry->mpOpFn == fn ? nullptr : mpEntry->mpOpFn;
+        mpEntry->mpOpFn = fn;
+    }
+    ~LinePlayOperationSwap() {
+        if (mpOld != nullptr)
+            mpEntry->mpOpFn = mpOld;
+    }
+
+private:
+    MetaOperationEntry* mpEntry = nullptr;
+    MetaOperation mpOld = nullptr;
+};
+
+template <class T>
+Handle<T> LinePlayGenerated(T* object, const char* name) {
+    const Symbol symbol(name);
+    return Handle<T>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(object, GetTypeDescription<T>(), true, &symbol));
+}
+
+}  // namespace
+
+class LanguageResPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        Localization::Reset();
+        *GameEngine::GetPreferences() = LinePlayGenerated(new PropertySet(), "prefs.prop");
+        LanguageResPlayback::Install();
+        static MetaOperationEntry sSpareAnimation, sSpareVoice;
+        mAnimationSwap = std::make_unique<LinePlayOperationSwap>(GetTypeDescription<Animation>(), &LinePlayRecordAnimation,
+                                                                 sSpareAnimation);
+        mVoiceSwap = std::make_unique<LinePlayOperationSwap>(GetTypeDescription<SoundData>(), &LinePlayRecordVoice, sSpareVoice);
+        sLinePlayStarts.clear();
+
+        mhAnimation = LinePlayGenerated(new Animation(), "talk.anm");
+        mhVoice = LinePlayGenerated(new SoundData(), "talk.wav");
+        mDatabase.Link();
+        LanguageRes& stored = mDatabase.mLanguageResources[7];
+        stored.mID = 7;
+        stored.mResName = Symbol("7.lang");
+        stored.mhAnimation = mhAnimation;
+        stored.mhVoiceData = mhVoice;
+        stored.mLocalData.AddElement()->mText = "Ahoy";
+        LanguageDB::MarkLinesEdited();
+        mhLine = LinePlayGenerated(new LanguageRes(stored), "7.lang");
+
+        mpAgent = Agent::Create("talker", nullptr, false);
+        mChore.AddAgent(String("talker"));
+        mpAgentInst.reset(ChoreAgentInst::Create(mChore, mChore.GetAgent(0), mpAgent.Get(), nullptr, nullptr));
+    }
+    void TearDown() override {
+        for (const Ptr<PlaybackController>& controller : mControllers)
+            controller->Stop();
+        mControllers.clear();
+        PlaybackController::ProcessPendingAll();
+        mpAgentInst.reset();
+        if (mpAgent)
+            Agent::DestroyNow(mpAgent);
+        mDatabase.Unlink();
+        LanguageResPlayback::SetGraphDialogOwnerSource(nullptr);
+        mAnimationSwap.reset();
+        mVoiceSwap.reset();
+        mhLine = Handle<LanguageRes>();
+        mhAnimation = Handle<Animation>();
+        mhVoice = Handle<SoundData>();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        Localization::Reset();
+        GameEngine::Shutdown();
+    }
+    // Runs operation 3 of the line over a line controller of `length` seconds.
+    int Start(float length, ChoreAgentInst* agentInst) {
+        Ptr<PlaybackController> line(new PlaybackController());
+        line->SetLength(length);
+        mControllers.push_back(line);
+        ChoreResourceContext context;
+        context.mpAgentInst = agentInst;
+        context.mpResource = &mResource;
+        context.mpController = line.Get();
+        return Meta_RunOperation(eMetaOperation_AddToChoreInst, mhLine.GetObject(), GetTypeDescription<LanguageRes>(),
+                                 nullptr, &context);
+    }
+    PropertySet& Prefs() { return *GameEngine::GetPreferenceSet(); }
+
+    Handle<Animation> mhAnimation;
+    Handle<SoundData> mhVoice;
+    Handle<LanguageRes> mhLine;
+    LanguageDB mDatabase;
+    Chore mChore;
+    ChoreResource mResource;
+    Ptr<Agent> mpAgent;
+    std::unique_ptr<ChoreAgentInst> mpAgentInst;
+    std::vector<Ptr<PlaybackController>> mControllers;
+    std::unique_ptr<LinePlayOperationSwap> mAnimationSwap;
+    std::unique_ptr<LinePlayOperationSwap> mVoiceSwap;
+};
+
+TEST_F(LanguageResPlaybackTest, ALineStartsItsSubtitleLipSyncAndVoiceUnderItsVoiceController) {
+    struct Case {
+        const char* mpName;
+        bool mbBuffers;
+        int32_t mChoreFlags;
+        int32_t mLineFlags;
+        float mVoiceLength;  // 0: the line controller is the voice controller
+        const char* mpStarted;
+    };
+    const Case cases[] = {
+        {"plain", false, 0, 0, 0.0f, "anim voice"},
+        {"line buffers", true, 0, 0, 2.25f, "anim voice"},
+        {"no lip sync (0x400)", false, 0x400, 0, 0.0f, "voice"},
+        {"no lip sync (0x2)", true, 0x2, 0, 2.25f, "voice"},
+        {"silent", false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
+    };
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), true, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), c.mbBuffers, true);
+        mResource.mFlags = Flags(c.mChoreFlags);
+        mResource.mResName = Symbol("7.lang");
+        mDatabase.mLanguageResources[7].mFlags = Flags(c.mLineFlags);
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        PlaybackController* line = mControllers.back().Get();
+        EXPECT_EQ(line->GetPriority(), LanguageResPlayback::kLinePriority);
+        EXPECT_TRUE(line->mFlags.Test(ePlaybackVoice));
+
+        std::string started;
+        PlaybackController* voice = nullptr;
+        for (const LinePlayStarted& s : sLinePlayStarts) {
+            started += (started.empty() ? "" : " ") + s.mWhat;
+            if (voice != nullptr) {
+                EXPECT_EQ(s.mpController, voice) << "every start shares one voice controller";
+            }
+            voice = s.mpController;
+        }
+        EXPECT_EQ(started, c.mpStarted);
+        ASSERT_NE(voice, nullptr);
+        if (c.mVoiceLength == 0.0f) {
+            EXPECT_EQ(voice, line);
+        } else {
+            EXPECT_NE(voice, line);
+            EXPECT_FLOAT_EQ(voice->GetLength(), c.mVoiceLength);
+            EXPECT_EQ(voice->GetParent().Get(), line);
+            EXPECT_TRUE(voice->mFlags.Test(LanguageResPlayback::kVoiceChildFlag));
+            EXPECT_EQ(voice->GetPriority(), LanguageResPlayback::kLinePriority);
+            EXPECT_TRUE(line->mFlags.Test(ePlaybackFollowParentTime)) << "no \"voice time\" curve";
+        }
+        Subtitle* subtitle = voice->GetObjData<Subtitle>(Subtitle::GetControllerDataKey());
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_EQ(subtitle->GetController(), voice);
+        EXPECT_EQ(subtitle->GetText(true), String("Ahoy"));
+        if (voice != line) {
+            // The line's stop reaches the voice (and so the subtitle and the sounds under it).
+            line->Stop();
+            EXPECT_TRUE(voice->IsStopped());
+        }
+    }
+}
+
+TEST_F(LanguageResPlaybackTest, AnUnknownLineIsNotHandledAndALineWithoutAgentShowsOnlyItsSubtitle) {
+    EXPECT_EQ(Start(3.0f, nullptr), 2);
+    mDatabase.mLanguageResources[7].mID = 7;
+    mhLine.GetObject()->mID = 8;  // no database holds line 8
+    EXPECT_EQ(Start(3.0f, mpAgentInst.get()), 2);
+    EXPECT_EQ(mControllers.back()->GetObjData<Subtitle>(Subtitle::GetControllerDataKey()), nullptr);
+    mhLine.GetObject()->mID = 7;
+
+    // A graph run making the chore gives the line its id; without an agent nothing is played.
+    LanguageResPlayback::SetGraphDialogOwnerSource(+[]() -> int32_t { return 12; });
+    Chore chore;
+    chore.AddAgent(String("nobody"));
+    std::unique_ptr<ChoreAgentInst> alone(ChoreAgentInst::Create(chore, chore.GetAgent(0), nullptr, nullptr, nullptr));
+    ASSERT_EQ(Start(3.0f, alone.get()), eMetaOp_Succeed);
+    PlaybackController* line = mControllers.back().Get();
+    EXPECT_TRUE(sLinePlayStarts.empty());
+    const DialogInstanceID* id = line->GetObjData<DialogInstanceID>(Symbol("dialog_instance"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->mID, 12);
+    Subtitle* subtitle = line->GetObjData<Subtitle>(Subtitle::GetControllerDataKey());
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->GetDlgInstanceID(), 12);
+    line->Stop();
+    alone.reset();
+}
+
+TEST_F(LanguageResPlaybackTest, ALinesLengthIsItsVoicesWithTheLineBuffers) {
+    struct Case {
+        uint32_t mID;
+        bool mbBuffers;
+        float mLength;
+    };
+    mhVoice.GetObject()->SetDuration(1.5f);
+    Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
+    for (const Case c : {Case{7, false, 1.5f}, Case{7, true, 2.25f}, Case{8, true, 0.0f}}) {
+        SCOPED_TRACE(c.mID);
+        Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), c.mbBuffers, true);
+        mhLine.GetObject()->mID = c.mID;
+        float length = -1.0f;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_GetLength, mhLine.GetObject(), GetTypeDescription<LanguageRes>(),
+                                    nullptr, &length),
+                  eMetaOp_Succeed);
+        EXPECT_FLOAT_EQ(length, c.mLength);
+    }
+}

@@ -1,0 +1,228 @@
+// A graph dialog's line heard through the loopback device: started as a chore resource, its
+// voice plays under the line's controller for its length while its subtitle lives; a silent
+// line shows its subtitle and is not heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "app/cycle/GameEngine.h"
+#include "dialog/language/LanguageDB.h"
+#include "dialog/language/LanguageResPlayback.h"
+#include "dialog/language/Subtitle.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
+#include "scene/world/Agent.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundChorePlayback.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/system/SoundSystemTestSupport.h"
+#include "voice/LanguageRes.h"
+#include "voice/language/Localization.h"
+
+namespace {
+
+constexpr float kGraphVoiceSeconds = 0.6f;
+
+// A 16-bit mono 48 kHz WAV file of a 520 Hz sine at half scale, written field by field.
+std::vector<uint8_t> GraphVoiceWav(uint32_t frames) {
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto u16 = [&bytes](uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    auto tag = [&bytes](const char* fourcc) { bytes.insert(bytes.end(), fourcc, fourcc + 4); };
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(48000);
+    u32(48000 * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * 520.0 * i / 48000.0)))));
+    return bytes;
+}
+
+double& GraphVoiceNow() {
+    static double now = 0.0;
+    return now;
+}
+
+class GraphLineVoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        Localization::Reset();
+        const Symbol prefsName("prefs.prop");
+        *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            new PropertySet(), GetTypeDescription<PropertySet>(), true, &prefsName));
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("hail.wav"));
+        LoopbackTest::MemoryFiles::Files()[file] = GraphVoiceWav(static_cast<uint32_t>(kGraphVoiceSeconds * 48000));
+        auto* voice = new SoundData(Symbol("hail.wav"), nullptr);
+        voice->SetDuration(kGraphVoiceSeconds);
+        const Symbol voiceName("hail.wav");
+        mhVoice = Handle<SoundData>(
+            HandleObjectCache::Get()->GetTable().AddGeneratedObject(voice, GetTypeDescription<SoundData>(), true, &voiceName));
+
+        mDatabase.Link();
+        LanguageRes& stored = mDatabase.mLanguageResources[5];
+        stored.mID = 5;
+        stored.mResName = Symbol("5.lang");
+        stored.mhVoiceData = mhVoice;
+        stored.mFlags = Flags(eLanguageRes_NoAnim);
+        stored.mLocalData.AddElement()->mText = "Ahoy";
+        LanguageDB::MarkLinesEdited();
+        const Symbol lineName("5.lang");
+        mhLine = Handle<LanguageRes>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            new LanguageRes(stored), GetTypeDescription<LanguageRes>(), true, &lineName));
+
+        SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+        SoundChorePlayback_Install();
+        LanguageResPlayback::Install();
+        mpImpl = &SoundSystem::Get()->GetImplementation();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpStudioSystem = mpBackend.get();
+        context.mpLowLevelSystem = mpBackend.get();
+        GraphVoiceNow() = 3.0;
+        context.mpChannelClock = [] { return GraphVoiceNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+
+        mpAgent = Agent::Create("speaker", nullptr, false);
+        mChore.AddAgent(String("speaker"));
+        mpAgentInst.reset(ChoreAgentInst::Create(mChore, mChore.GetAgent(0), mpAgent.Get(), nullptr, nullptr));
+        ChoreResource::Block block;
+        block.mStartTime = 0.0f;
+        block.mEndTime = 2.0f;
+        mResource.mBlocks.AddElement(block);
+        mResource.mResName = Symbol("5.lang");
+    }
+    void TearDown() override {
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpStudioSystem = nullptr;
+        context.mpLowLevelSystem = nullptr;
+        SoundSystem::Shutdown();
+        mpBackend.reset();
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        mpChoreController = nullptr;
+        mpLineController = nullptr;
+        mpAgentInst.reset();
+        if (mpAgent)
+            Agent::DestroyNow(mpAgent);
+        mDatabase.Unlink();
+        mhLine = Handle<LanguageRes>();
+        mhVoice = Handle<SoundData>();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        Localization::Reset();
+        GameEngine::Shutdown();
+    }
+    // One frame of 0.1 s: the controllers, the sound update, the audio thread's pass; answers
+    // the level rendered over it.
+    double Frame() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        GraphVoiceNow() += 0.1;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, 0.1);
+        context.TickChannels();
+        return level;
+    }
+    // The line started as its chore's resource: the chore's controller over the line's.
+    int StartLine() {
+        mpChoreController = Ptr<PlaybackController>(new PlaybackController());
+        mpChoreController->SetLength(2.0f);
+        mpLineController = Ptr<PlaybackController>(new PlaybackController());
+        mpLineController->SetLength(2.0f);
+        mpLineController->SetParent(mpChoreController);
+        ChoreResourceContext context;
+        context.mpAgentInst = mpAgentInst.get();
+        context.mpResource = &mResource;
+        context.mpController = mpLineController.Get();
+        const int result = Meta_RunOperation(eMetaOperation_AddToChoreInst, mhLine.GetObject(),
+                                             GetTypeDescription<LanguageRes>(), nullptr, &context);
+        mpChoreController->Play();
+        mpLineController->Play();
+        return result;
+    }
+
+    SoundSystemImplementation* mpImpl = nullptr;
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+    Handle<SoundData> mhVoice;
+    Handle<LanguageRes> mhLine;
+    LanguageDB mDatabase;
+    Chore mChore;
+    ChoreResource mResource;
+    Ptr<Agent> mpAgent;
+    std::unique_ptr<ChoreAgentInst> mpAgentInst;
+    Ptr<PlaybackController> mpChoreController;
+    Ptr<PlaybackController> mpLineController;
+};
+
+TEST_F(GraphLineVoiceTest, TheVoiceIsHeardForItsLengthWhileItsSubtitleLives) {
+    ASSERT_EQ(StartLine(), eMetaOp_Succeed);
+    Subtitle* subtitle = mpLineController->GetObjData<Subtitle>(Subtitle::GetControllerDataKey());
+    ASSERT_NE(subtitle, nullptr);
+    // Heard for its 0.6 s (6 frames) once the request has reached the audio thread, at one
+    // steady level, while the subtitle lives.
+    std::vector<double> levels;
+    for (int i = 0; i < 10; ++i) {
+        levels.push_back(Frame());
+        if (levels.back() > 0.05) {
+            EXPECT_EQ(Subtitle::FindByID(subtitle->GetID()), subtitle);
+        }
+    }
+    int first = -1, heard = 0;
+    for (int i = 0; i < 10; ++i)
+        if (levels[size_t(i)] > 0.05) {
+            first = first < 0 ? i : first;
+            ++heard;
+            EXPECT_NEAR(levels[size_t(i)], levels[size_t(first)], 0.02) << i;
+        }
+    EXPECT_EQ(heard, 6);
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, 2);
+    EXPECT_LT(levels.back(), 1e-3) << "silence after the voice";
+}
+
+TEST_F(GraphLineVoiceTest, ASilentLineShowsItsSubtitleButIsNotHeard) {
+    mDatabase.mLanguageResources[5].mFlags.Set(eLanguageRes_IsSilent);
+    ASSERT_EQ(StartLine(), eMetaOp_Succeed);
+    EXPECT_NE(mpLineController->GetObjData<Subtitle>(Subtitle::GetControllerDataKey()), nullptr);
+    double loudest = 0.0;
+    for (int i = 0; i < 5; ++i)
+        loudest = std::max(loudest, Frame());
+    EXPECT_LT(loudest, 1e-3);
+}
+
+}  // namespace
