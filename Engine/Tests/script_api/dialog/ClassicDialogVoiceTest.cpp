@@ -30,40 +30,6 @@ namespace {
 
 constexpr float kVoiceSeconds = 0.6f;
 
-// A 16-bit mono 48 kHz WAV file of `frames` frames of a 480 Hz sine at half scale, written
-// field by field.
-std::vector<uint8_t> ClassicVoiceWav(uint32_t frames) {
-    std::vector<uint8_t> bytes;
-    auto u32 = [&bytes](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    };
-    auto u16 = [&bytes](uint16_t value) {
-        bytes.push_back(static_cast<uint8_t>(value));
-        bytes.push_back(static_cast<uint8_t>(value >> 8));
-    };
-    auto tag = [&bytes](const char* fourcc) {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(fourcc[i]));
-    };
-    tag("RIFF");
-    u32(36 + frames * 2);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(48000);
-    u32(48000 * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * 480.0 * i / 48000.0)))));
-    return bytes;
-}
-
 double& ClassicVoiceNow() {
     static double now = 0.0;
     return now;
@@ -90,7 +56,7 @@ protected:
         // loaded sound data knows.
         char file[64];
         SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("ahoy.wav"));
-        LoopbackTest::MemoryFiles::Files()[file] = ClassicVoiceWav(static_cast<uint32_t>(kVoiceSeconds * 48000));
+        LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::SineWav(static_cast<uint32_t>(kVoiceSeconds * 48000), 480.0);
         auto* voice = new SoundData(Symbol("ahoy.wav"), nullptr);
         voice->SetDuration(kVoiceSeconds);
         const Symbol voiceName("ahoy.wav");

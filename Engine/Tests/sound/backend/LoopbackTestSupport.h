@@ -23,6 +23,37 @@ inline std::vector<float> Tone(float hertz, double seconds, float amplitude = 0.
     return samples;
 }
 
+// A 16-bit mono 48 kHz WAV file of `frames` frames of a `hertz` sine at half scale, written
+// field by field.
+inline std::vector<uint8_t> SineWav(uint32_t frames, double hertz) {
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto u16 = [&bytes](uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    auto tag = [&bytes](const char* fourcc) { bytes.insert(bytes.end(), fourcc, fourcc + 4); };
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * hertz * i / kRate)))));
+    return bytes;
+}
+
 // A 16-bit mono 48 kHz WAV file written field by field: a 480 Hz sine whose `headFrames` and
 // `loopFrames` have peak 0.5 and whose `tailFrames` have peak 0.15, a "cue " chunk with one cue
 // point per entry of `cues`, and (when loopFrames > 0) a "smpl" chunk whose one forward loop
