@@ -510,3 +510,7 @@ void DialogItemInstance::Finish() {
         GetDialogPlayHost().PopBackgroundChore(mDialogInstanceID, String(background.GetObjectName().AsCString()));
     mbFinished = true;
 }
+
+Ptr<PlaybackController> DialogItemInstance::GetPlaybackController() const {
+    return mpController;
+}

@@ -57,7 +57,7 @@ public:
     Ptr<DialogItem> GetItem() const { return mpElem; }
     // The controller of the chore the current exchange plays (a counted reference); null
     // when none plays.
-    Ptr<PlaybackController> GetPlaybackController() const { return mpController; }
+    Ptr<PlaybackController> GetPlaybackController() const;  // defined where the controller is complete
     bool WasPlayed() const { return mbPlayed; }
 
     bool IsVisible();
