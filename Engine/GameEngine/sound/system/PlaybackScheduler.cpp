@@ -26,6 +26,15 @@ bool SchedulerClockRuns(PlaybackController& chore) {
     return owner == nullptr || owner->GetPlaybackTimeFactor() > kSchedulerMinTimeFactor;
 }
 
+// Stopped before the end of its length. A play whose length is not known (none, still being
+// read, or the stand-in of a sound that plays until it is stopped) never counts as early: the
+// audio thread alone knows how much of it is left.
+bool SchedulerStoppedEarly(const SoundInstanceParams& play, const PlaybackController& controller) {
+    const float length = controller.GetLength();
+    return !play.mbLengthUnknown && length > 0.0f && length < SoundSystem::kUnknownLengthSeconds &&
+           controller.GetTime() + kSchedulerWindowLead < length;
+}
+
 }  // namespace
 
 PlaybackScheduler::PlaybackScheduler(int32_t id, const SoundPlayRequest& request)
@@ -107,7 +116,16 @@ void PlaybackScheduler::StopAll(SoundSystemImplementation& impl) {
     mpPlayData = nullptr;
 }
 
-void PlaybackScheduler::OnControllerFinished(SoundSystemImplementation& impl) { StopAll(impl); }
+void PlaybackScheduler::OnControllerFinished(SoundSystemImplementation& impl) {
+    // A controller stopped short of its end (a skipped line, a stopped chore) silences its
+    // sounds at once; one that ran to its end lets a sound that is about to end finish.
+    const PlaybackController* controller = mpPlayData ? mpPlayData->mpController.Get() : nullptr;
+    if (controller != nullptr && SchedulerStoppedEarly(*mpPlayData, *controller))
+        for (const auto& [index, channelId] : mStarted)
+            if (SoundChannelState* channel = impl.FindChannelOfPlay(channelId))
+                channel->mbCutOnStop = true;
+    StopAll(impl);
+}
 
 bool PlaybackScheduler::IsFinished(const SoundSystemImplementation& impl) const {
     if (mpPlayData)

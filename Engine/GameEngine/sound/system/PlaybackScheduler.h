@@ -25,7 +25,8 @@ public:
     void Update(SoundSystemImplementation& impl);
     // Stops every started channel and lets the play's data go.
     void StopAll(SoundSystemImplementation& impl);
-    // The play's controller stopped: its channels stop with it.
+    // The play's controller stopped: its channels stop with it, cut at once when the
+    // controller stopped before its end.
     void OnControllerFinished(SoundSystemImplementation& impl);
     // No data left and none of its channels known: the front end removes it.
     bool IsFinished(const SoundSystemImplementation& impl) const;

@@ -24,6 +24,10 @@ public:
     // A window's channel plays from the window's start: the chore's time minus this.
     float mTimeOffset = 0.0f;
     Ptr<SoundInstanceParams> mpPlayData;
+    // The stop cuts the sound even when little of it is left: its play's controller was stopped
+    // before its end, so nothing of the sound is wanted any more. A plain stop lets a sound
+    // that is about to end finish by itself.
+    bool mbCutOnStop = false;
 
     // Stores the value and marks the name changed (once) when it differs.
     void SetEventParameter(const Symbol& name, float value);

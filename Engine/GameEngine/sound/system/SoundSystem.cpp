@@ -596,6 +596,23 @@ bool SoundSysPostParameter(SoundSystemImplementation& impl, const SoundSystemImp
     return impl.PostA(SoundMessage::kChangeChannelParameter, payload, sizeof(payload));
 }
 
+// "StopChannel"; a cut first drops the channel's minimum remaining time to 0, so that the audio
+// thread stops it at once instead of letting it end by itself.
+bool SoundSysPostStop(SoundSystemImplementation& impl, const SoundSystemImplementation::SoundChannelState& channel) {
+    const int32_t id = channel.mParameters.GetChannelId();
+    if (channel.mbCutOnStop) {
+        uint8_t cut[12] = {};
+        SoundSysPut(cut, 0, id);
+        SoundSysPut(cut, 4, int32_t{4});
+        SoundSysPut(cut, 8, 0.0f);
+        if (!impl.PostA(SoundMessage::kChangeChannelParameter, cut, sizeof(cut)))
+            return false;
+    }
+    uint8_t payload[4] = {};
+    SoundSysPut(payload, 0, id);
+    return impl.PostA(SoundMessage::kStopChannel, payload, sizeof(payload));
+}
+
 bool SoundSysPostByte(SoundSystemImplementation& impl, const Symbol& id, int32_t channelId, uint8_t value) {
     uint8_t payload[8] = {};
     SoundSysPut(payload, 0, channelId);
@@ -688,9 +705,7 @@ std::vector<int32_t> SoundSystemImplementation::PostChannelMessages(const std::v
                 continue;
             }
         } else if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop)) {
-            uint8_t payload[4] = {};
-            SoundSysPut(payload, 0, id);
-            queued = PostA(SoundMessage::kStopChannel, payload, sizeof(payload));
+            queued = SoundSysPostStop(*this, channel);
         } else {
             queued = SoundSysPostChanges(*this, channel);
         }

@@ -1,6 +1,6 @@
 // A graph dialog's line heard through the loopback device: started as a chore resource, its
-// voice plays under the line's controller for its length while its subtitle lives; a silent
-// line shows its subtitle and is not heard.
+// voice plays under the line's controller for its length while its subtitle lives and stops
+// with the line; a silent line shows its subtitle and is not heard.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,6 +183,18 @@ TEST_F(GraphLineVoiceTest, TheVoiceIsHeardForItsLengthWhileItsSubtitleLives) {
     EXPECT_GE(first, 1);
     EXPECT_LE(first, 2);
     EXPECT_LT(levels.back(), 1e-3) << "silence after the voice";
+}
+
+TEST_F(GraphLineVoiceTest, StoppingTheLineSilencesItsVoice) {
+    ASSERT_EQ(StartLine(), eMetaOp_Succeed);
+    // Stopped 0.2 s into its 0.6 s voice, the line is heard no more from the next frame on.
+    int heard = 0;
+    for (int i = 0; i < 4 && heard < 2; ++i)
+        heard += Frame() > 0.05 ? 1 : 0;
+    ASSERT_EQ(heard, 2);
+    mpLineController->Stop();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_LT(Frame(), 1e-3) << "frame " << i << " after the stop";
 }
 
 TEST_F(GraphLineVoiceTest, ASilentLineShowsItsSubtitleButIsNotHeard) {

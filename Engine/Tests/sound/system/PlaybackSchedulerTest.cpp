@@ -1,7 +1,7 @@
 // The plays' schedulers: a chore element's windows across jumps, pauses and contributions on
 // a chore clock built in the test, the curves a chore element hands its play, the removal of
-// finished plays, the channel operations that store into a play's data, and the per-frame
-// values of a play's channel (a table of cases).
+// finished plays, the cut of a play stopped early, the channel operations that store into a
+// play's data, and the per-frame values of a play's channel (a table of cases).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -134,6 +134,37 @@ TEST_F(SchedulerTest, TheElementsCurvesBecomeTheContributionAndTheEventParameter
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("contribution")));
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("Stop Trigger")));
     EXPECT_FALSE(SoundEventData::IsReservedParameterName(Symbol("Intensity")));
+}
+
+TEST_F(SchedulerTest, AControllerStoppedBeforeItsEndCutsItsSoundsWhileOneAtItsEndLetsThemFinish) {
+    // The cut drops the channel's minimum remaining time to 0 just before its stop, so the audio
+    // thread does not let a sound close to its end play on.
+    struct Case {
+        float mStopTime;
+        std::vector<Symbol> mMessages;
+    };
+    const std::vector<Case> cases = {
+        {1.5f, {Msg::kChangeChannelParameter, Msg::kStopChannel}},
+        {10.0f, {Msg::kStopChannel}},
+    };
+    for (const Case& c : cases) {
+        mpElement = Ptr<PlaybackController>(new PlaybackController());
+        mpElement->SetLength(10.0f);
+        mpElement->SetParent(mpChore);
+        mpElement->Play();
+        Start(true);
+        ASSERT_EQ(At(1.5f).mStarts, 1);
+        mpElement->SetTime(c.mStopTime);
+        mpElement->Stop();
+        SoundSystem::Update();
+        const std::vector<Record> records = DrainA();
+        EXPECT_EQ(SoundSystemTest::Ids(records), c.mMessages) << c.mStopTime;
+        if (records.size() == 2) {
+            EXPECT_EQ(records[0].Get<int32_t>(0), records[1].Get<int32_t>(0));
+            EXPECT_EQ(records[0].Get<int32_t>(4), 4);
+            EXPECT_EQ(records[0].Get<float>(8), 0.0f);
+        }
+    }
 }
 
 TEST_F(QueuedSystemTest, APlayWhoseControllerAndChannelsStoppedLeavesThePlaysMap) {
