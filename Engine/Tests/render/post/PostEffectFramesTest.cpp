@@ -556,3 +556,40 @@ TEST_F(PostEffectFrames, TheEdgeBlendSoftensOnlyTheEdges) {
     // The two boxes' outlines alone are several hundred pixels long.
     EXPECT_GT(changed, 400);
 }
+
+// The brush outline at level 1, as the scene view draws it: the outline source from the image
+// at half size (25), the outline from its luma edges (26), widened back up the blur chain (29
+// after its producers 27, 28 and 30), then inked over the image in brush strokes (32); the
+// composite takes the image to the back buffer. Dark wavering strokes follow the boxes' edges.
+TEST_F(PostEffectFrames, OutlinesAndBrushStrokesAtLevelOne) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    PostEffectPassParams params;
+    for (int32_t pass : {25, 26, 29, 32}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 8u);
+    std::vector<std::string> names;
+    std::vector<int32_t> written;
+    for (size_t i = 1; i < passes.size(); ++i) {
+        names.push_back(passes[i]->GetName());
+        written.push_back(passes[i]->mParams.mTargets.mColor[0].mID);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Post Effect \"FX_CreateOutlineSrcQuarter\", pass 0",
+                                               "Post Effect \"FX_CreateOutline\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur_Outline\", pass 0",
+                                               "Post Effect \"FX_GaussianBlur_Outline\", pass 0",
+                                               "Post Effect \"FX_BlurUp\", pass 0", "Post Effect \"FX_BlurUp\", pass 0",
+                                               "Post Effect \"FX_BrushOutline_Simple\", pass 0"}));
+    EXPECT_EQ(written, (std::vector<int32_t>{16, 17, 18, 19, 18, 17, 1}));
+    const int32_t read[][2] = {{-1, -1}, {1, -1}, {1, 16}, {17, -1}, {18, -1}, {18, 19}, {17, 18}, {17, 1}};
+    for (size_t i = 1; i < passes.size(); ++i)
+        for (int32_t k = 0; k < 2; ++k)
+            EXPECT_EQ(BoundTarget(*passes[i], PostEffect::kInputParameter + k), read[i][k]) << i << " " << k;
+
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;
+    SceneRenderSettings settings;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
+    ExpectFrame("post-outline-brush");
+}
