@@ -1,5 +1,9 @@
 #include "render/core/JobOwnerBase.h"
 
+#include <chrono>
+#include <thread>
+
+#include "core/console/ConsoleBase.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
 
@@ -9,6 +13,8 @@ Job* OnJobsEnded(void* user, int32_t result) {
     auto* owner = static_cast<JobOwnerBase*>(user);
     const JobOwnerBase::EndHook hook = owner->GetEndHook();
     owner->Complete(result);
+    // Without a hook this is the last touch: the owner may be freed as soon as it is made.
+    owner->MarkEndReported();
     if (hook != nullptr)
         hook(owner);  // may release the owner: nothing of it is touched after this
     return nullptr;
@@ -23,6 +29,7 @@ void JobOwnerBase::Start(const JobHandleBase& handle, EndHook onEnded) {
     mPendingCount.store(1, std::memory_order_release);
     JobScheduler* scheduler = JobScheduler::Get();
     if (scheduler != nullptr) {
+        mbEndReportPending.store(true, std::memory_order_release);
         scheduler->CallWhenComplete(handle, &OnJobsEnded, this);
     } else if (handle.IsComplete()) {
         Complete(handle.GetPriority());
@@ -78,6 +85,19 @@ void JobOwnerBase::Hurry(int32_t priority, float deadline) {
     JobHandleBase handle = AcquireHandle();
     if (!handle.IsEmpty() && JobScheduler::Get() != nullptr)
         JobScheduler::Get()->RaisePriority(handle, priority, deadline);
+}
+
+void JobOwnerBase::WaitForEndReport() const {
+    // The jobs have ended when anyone waits here, so the report is only a worker's step away;
+    // the bound keeps a lost report from hanging shutdown.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mbEndReportPending.load(std::memory_order_acquire)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, "Jobs", "A job owner went before its jobs' end report (waited 5 s)\n");
+            return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 void JobOwnerBase::Release() {

@@ -13,7 +13,12 @@ class Job;
 class JobOwnerBase {
 public:
     JobOwnerBase() = default;
-    ~JobOwnerBase() { Release(); }
+    // Waits (bounded) for the scheduler's end report, which may still be on its way to a
+    // worker after a waiter saw the jobs end: the report touches this object.
+    ~JobOwnerBase() {
+        WaitForEndReport();
+        Release();
+    }
     JobOwnerBase(const JobOwnerBase&) = delete;
     JobOwnerBase& operator=(const JobOwnerBase&) = delete;
 
@@ -44,10 +49,14 @@ public:
     int32_t GetResult() const { return mResult.load(std::memory_order_acquire); }
     EndHook GetEndHook() const { return mpOnEnded.load(std::memory_order_acquire); }
     void Release();
+    // The scheduler's end report has done with this object (its hook, if any, comes after).
+    void MarkEndReported() { mbEndReportPending.store(false, std::memory_order_release); }
+    void WaitForEndReport() const;
 
 private:
     std::atomic<EndHook> mpOnEnded{nullptr};
     std::atomic<int32_t> mPendingCount{0};
+    std::atomic<bool> mbEndReportPending{false};
     std::atomic<int32_t> mResult{0};
     JobHandleBase mHandle;
 };
