@@ -8,7 +8,8 @@
 # Then the harbour, drawn at two technique levels set from the user's preferences ("Demo
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
-# compared with demo-harbour-low and demo-harbour-medium2.
+# compared with demo-harbour-low and demo-harbour-medium2; and the particles of the stage
+# "particles drawn" at level 3, compared with demo-particles.
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -71,3 +72,21 @@ for level in "3 low" "4 medium2"; do
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
+
+# The particles: the third frame after the line "Demo: particles drawn" at technique level 3,
+# twelve half-transparent cells of the title's sprite sheet before the lighthouse (blended
+# over it and over the sky), compared with demo-particles.
+rm -rf "$work/Demo" "$XDG_DATA_HOME"
+cp -r "$demo" "$work/Demo"
+mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+printf 'int Demo Quality Level = 3\n' >"$work/prefs.prop.txt"
+"$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
+  fail "the preferences could not be written"
+timeout 120 "$program" --frames 250 --capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png" \
+  "$work/Demo" >"$work/out" 2>"$work/err"
+status=$?
+grep -E '^(Demo: particles|Playhost: frame)' "$work/out"
+[ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing demo-particles"; }
+grep -q "Playhost: frame captured to '$work/demo-particles.png'" "$work/out" || fail "no capture of demo-particles"
+"$compare" "$references" "$output" "demo-particles" "$work/demo-particles.png" || fail "demo-particles differs from its reference"
+echo "demo-title-run: demo-particles matches its reference"

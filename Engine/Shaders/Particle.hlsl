@@ -14,12 +14,16 @@
 // Camera-facing quads are spread in view space; oriented quads (PARTICLE_ROTATION_3D) in world
 // space, turned by the orientation. Facing quads (PARTICLE_FACING) lie along the velocity seen
 // on screen and are stretched by the speed times the scale by speed. The pixel colour is the
-// particle colour, faded to nothing at the quad's round rim (a strip's band: at its long edges);
-// sprite sheets are not sampled yet.
+// particle colour times the sprite sheet's cell of the particle's frame (the sheet's cells
+// numbered row by row from its top left; the block holds the cell counts as 32-bit integers);
+// with smooth animation the cell of the next frame is blended in by the frame's fraction.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferParticle b2
 #include "ParameterBlocks.hlsli"
+
+Texture2D Sampler_sDiffuseMap : register(t0);
+SamplerState Sampler_sDiffuseMapSampler : register(s0);
 
 struct VSInput {
     float4 position : POSITION0;
@@ -45,13 +49,25 @@ struct VSOutput {
     float4 position : SV_Position;
     float4 color : COLOR0;
     float2 uv : TEXCOORD0;
-    float4 ageAndFrames : TEXCOORD1;
+#ifdef PARTICLE_SMOOTH_ANIMATION
+    float2 nextUV : TEXCOORD1;
+    float blend : TEXCOORD2;
+#endif
 };
 
 // `v` turned by the unit quaternion `q` (x, y, z, w).
 float3 Rotate(float4 q, float3 v) {
     const float3 t = 2.0 * cross(q.xyz, v);
     return v + q.w * t + cross(q.xyz, t);
+}
+
+// The texture coordinate of `uv` (0 to 1 across a quad) inside cell `frame` of the sheet.
+float2 CellUV(float2 uv, float frame) {
+    const float2 cells = max(float2(asint(sTextureSheetParams)), float2(1.0, 1.0));
+    const float cell = floor(max(frame, 0.0));
+    const float row = floor(cell / cells.x);
+    const float column = cell - row * cells.x;
+    return (float2(column, row) + saturate(uv)) / cells;
 }
 
 VSOutput VSMain(VSInput input) {
@@ -82,21 +98,23 @@ VSOutput VSMain(VSInput input) {
 #ifdef ENV_LIGHTING
     output.color.rgb *= input.lighting;
 #endif
-    output.uv = input.corner * 0.5 + 0.5;
+    // The quad's top edge (corner y = 1) at the top of its cell.
+    float2 uv = float2(input.corner.x * 0.5 + 0.5, 0.5 - input.corner.y * 0.5);
 #ifdef PARTICLE_TEXCOORD
-    output.uv.x = input.stripCoordinate;
+    uv.x = input.stripCoordinate;
 #endif
-    output.ageAndFrames = input.ageAndFrames;
+    output.uv = CellUV(uv, input.ageAndFrames.z);
+#ifdef PARTICLE_SMOOTH_ANIMATION
+    output.nextUV = CellUV(uv, input.ageAndFrames.w);
+    output.blend = frac(input.ageAndFrames.z);
+#endif
     return output;
 }
 
 float4 PSMain(VSOutput input) : SV_Target0 {
-#ifdef PARTICLE_TEXCOORD
-    // Strips: a band, faded towards its two long edges.
-    const float rim = saturate((0.5 - abs(input.uv.y - 0.5)) * 10.0);
-#else
-    // A disc: full inside radius 0.4 of the quad, nothing beyond 0.5.
-    const float rim = saturate((0.5 - length(input.uv - 0.5)) * 10.0);
+    float4 texel = Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.uv);
+#ifdef PARTICLE_SMOOTH_ANIMATION
+    texel = lerp(texel, Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.nextUV), input.blend);
 #endif
-    return input.color * rim;
+    return input.color * texel;
 }

@@ -1443,8 +1443,9 @@ local function DrawTheHarbour()
 end
 
 -- The particles drawn ("particles drawn" stage): twelve still particles of "particle_glow.prop"
--- with the title's sprite sheet hang before harbour_cam over the quay, their places fixed by the
--- turbulence seed; their bucket draws in the view's blended pass. The view holds still for
+-- with the title's sprite sheet (its amber cell) hang before harbour_cam and the lighthouse,
+-- their places fixed by the turbulence seed; their bucket draws in the view's blended pass,
+-- over the tower behind them. The view holds still for
 -- frames before and after the line "Demo: particles drawn" (a frame capture can wait for it),
 -- and the particles stay while seen (a bucket seen without its sprite would drop them).
 local function DrawParticles()
@@ -1454,7 +1455,7 @@ local function DrawParticles()
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     AgentSetPos(cam, Vector(0, 1.2, -5.5))
     AgentSetRot(cam, Vector(0, 0, 0))
-    local glow = AgentCreate("glow", "particle_glow", Vector(-0.6, 1.5, -3.5))
+    local glow = AgentCreate("glow", "particle_glow", Vector(0.1, 1.2, -3.5))
     assert(glow ~= nil, "no emitter agent created")
     AgentSetProperty(glow, "Emitter - Properties", "demo_smoke.particle")
     AgentSetProperty(glow, "Emitter - Sprite", "demo_title_cells.sprite")

@@ -13,7 +13,9 @@
 #include "particles/properties/ParticleProperties.h"
 #include "render/core/RenderFrame.h"
 #include "render/draw/DynamicDrawData.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/draw/K3SortKey.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -42,6 +44,7 @@ constexpr int32_t kDrawGeometryStripFacing = 5;
 constexpr int32_t kDrawNoLightGroup = -2;
 constexpr uint32_t kMaxDrawQuads = 16383;  // 4 vertices each within the 16-bit vertex count
 constexpr uint32_t kMaxDrawCount16 = 0xFFFF;
+constexpr int32_t kDrawBlendedSortGroup = 2;  // the sort class of blended mesh draws
 
 void ParticleDrawMaskSet(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 31); }
 
@@ -55,6 +58,21 @@ void ParticleDrawRequestTexture(RenderFrame* frame, K3Texture* texture) {
         return;
     frame->RequestTexture(texture, 2, 0.0f);
     texture->MarkUsed(*frame);
+}
+
+// Blended particles share their pass with blended meshes: they sort as those do (the blended
+// class, then the render layer, then far to near by the view depth of the bucket's centre), so
+// that they are drawn over what lies behind them. Opaque and alpha-tested buckets keep the
+// render layer alone.
+uint64_t ParticleDrawSortKey(const ParticleBucket& bucket, const ParticleFrameView& view) {
+    const int32_t layer = bucket.GetKey().mRenderLayer;
+    if (bucket.GetBlendClassOfBucket() != ParticleBucket::eBlendBlended)
+        return MakeSortKeyNoDepth(0, layer, 0);
+    Vector3 centre = (bucket.GetBoundsMin() + bucket.GetBoundsMax()) * 0.5f;
+    if (const ParticleEmitterState* owner = bucket.GetKey().mpLocalSpaceOwner.Get())
+        centre = owner->mWorldMatrix.TransformPoint(centre);
+    const float depth = -view.mViewMatrix.TransformPoint(centre).z;
+    return MakeSortKeyBackToFront(kDrawBlendedSortGroup, layer, 0, depth);
 }
 
 }  // namespace
@@ -88,9 +106,16 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
         ParticleDrawMaskSet(mask, kDrawDepthTarget);
         ParticleDrawMaskSet(mask, kDrawLinearDepthTarget);
     }
-    for (int32_t t = 0; t < 5; ++t)
+    // A sheet whose texture is missing or not described yet draws its cells white (the slot's
+    // own default is black, which would hide the particles' colours).
+    K3Texture* spriteTexture = textures[0];
+    if (spriteTexture == nullptr && frame != nullptr)
+        spriteTexture = DefaultRenderResources::GetWhiteTexture(frame->GetFrameNumber());
+    if (spriteTexture != nullptr)
+        ParticleDrawMaskSet(mask, kDrawSpriteTexture);
+    for (int32_t t = 1; t < 5; ++t)
         if (textures[t] != nullptr)
-            ParticleDrawMaskSet(mask, t == 0 ? kDrawSpriteTexture : kDrawPropertyTexture0 + t - 1);
+            ParticleDrawMaskSet(mask, kDrawPropertyTexture0 + t - 1);
 
     void* blocks[kK3EffectBufferParameterCount] = {};
     GFXFrameResourceList* lists = frame != nullptr ? frame->GetParameterLists() : nullptr;
@@ -107,10 +132,13 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
     // buffer binds at.
     std::memcpy(blocks[kDrawSpriteBlock], &mSpriteBlock, sizeof(mSpriteBlock));
 
+    if (spriteTexture != nullptr)
+        group->SetTexture(kDrawSpriteTexture, spriteTexture);
     for (int32_t t = 0; t < 5; ++t) {
         if (textures[t] == nullptr)
             continue;
-        group->SetTexture(t == 0 ? kDrawSpriteTexture : kDrawPropertyTexture0 + t - 1, textures[t]);
+        if (t > 0)
+            group->SetTexture(kDrawPropertyTexture0 + t - 1, textures[t]);
         ParticleDrawRequestTexture(frame, textures[t]);
     }
     // A lit bucket's lights this frame: its group's parameter set, and its own record chosen
@@ -155,7 +183,7 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
     item->mRenderState = mRenderState;
     item->mpVariant = variant;
     item->mpVertexState = buffers.mpVertexState;
-    SetSortKeyNoDepth(item, 0, mKey.mRenderLayer, 0);
+    item->mSortKey = ParticleDrawSortKey(*this, view);
     record->mpDrawItem = item;
 
     // Linear depth in a pass of its own where the main draw cannot write it (no soft depth).

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "particles/ParticleSheetTexture.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
@@ -99,6 +101,8 @@ protected:
         ASSERT_NE(mpPlatform, nullptr);
         BuildSurfaceFormatTable();
         ASSERT_TRUE(engineeffects::Load());
+        mpSheet = std::make_unique<K3Texture>();
+        ASSERT_TRUE(particlesheettexture::Make(mpSheet.get(), mHeap, {particlesheettexture::Cell::kBand}));
     }
 
     void TearDown() override {
@@ -106,6 +110,7 @@ protected:
             return;
         mFrame.mpDevice->GetImmediateContext()->ClearState();
         mStates.clear();
+        mpSheet.reset();
         K3EffectCache::Shutdown();
         GFXPlatformContext_DX11::Destroy();
         CloseOffscreenVulkanFrame(&mFrame);
@@ -158,6 +163,12 @@ protected:
             ASSERT_NE(group, nullptr);
             group->SetData(slot, data->data(), uint32_t(data->size()));
         }
+        // The sheet of one cell: the particle block is unbound, so its cell counts read 0 and
+        // the whole texture is the cell.
+        const int32_t sprite = K3EffectParameterTables::FindSlot("Sampler_sDiffuseMap");
+        K3EffectParameterGroup* textures = parameters.AddSingleParameter(mHeap, sprite);
+        ASSERT_NE(textures, nullptr);
+        textures->SetTexture(sprite, mpSheet.get());
 
         K3RenderInst item;
         item.mpVariant = variant;
@@ -177,6 +188,7 @@ protected:
     GFXPlatformContext_DX11* mpPlatform = nullptr;
     LinearHeap mHeap;
     std::vector<Ptr<K3GFXVertexState>> mStates;
+    std::unique_ptr<K3Texture> mpSheet;
 };
 
 TEST_F(ParticleStripFrames, APlainAndASubdividedRibbon) {

@@ -17,6 +17,7 @@
 #include "core/jobs/FrameJobGroup.h"
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/LinearHeap.h"
+#include "particles/ParticleSheetTexture.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
@@ -35,6 +36,8 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/mesh/MeshDrawRecords.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/target/FrameRenderTargets.h"
@@ -70,7 +73,8 @@ JobParticle Particle(const Vector3& position, const Vector2& halfSize, const Col
 }
 
 template <int N>
-void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const std::vector<JobParticle>& particles) {
+void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const std::vector<JobParticle>& particles,
+                     int32_t cell = 0) {
     auto& typed = static_cast<ParticleBucketImpl<N>&>(bucket);
     for (const JobParticle& p : particles) {
         ParticleEntryLayout<N>* entry = typed.GetParticles().AddElement();
@@ -79,7 +83,7 @@ void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const 
         entry->mScale = p.mHalfSize;
         entry->mColor = p.mColor;
         entry->mLifetime = 10.0f;
-        entry->mSpriteAnimation = -1;
+        entry->mSpriteAnimation = ~cell;  // a fixed cell of the sheet
         if constexpr ((N & ParticleBucket::kMaskFacing) != 0) {
             entry->mVelocity = p.mVelocity;
             entry->mScaleBySpeed = p.mScaleBySpeed;
@@ -90,6 +94,18 @@ void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const 
     state->AddParticles(int32_t(particles.size()));
     // A step of no time stores the bounds the dispatch culls with; nothing moves.
     typed.Simulate(0.0f);
+}
+
+// The sheet's cell counts and blend mode, as the scene's registry reads a bucket's sprite.
+bool ReadJobSprite(const HandleBase& handle, ParticleBucketSpriteInfo* pOut) {
+    const ParticleSprite* sprite = Handle<ParticleSprite>(handle).GetObject();
+    if (sprite == nullptr)
+        return false;
+    pOut->mSpriteSize = sprite->mSpriteSize;
+    pOut->mBlendMode = sprite->mBlendMode.mVal;
+    pOut->mTextureX = sprite->mTextureX;
+    pOut->mTextureY = sprite->mTextureY;
+    return true;
 }
 
 }  // namespace particle_job_frames_test
@@ -123,8 +139,18 @@ protected:
         DynamicDrawDataCache::SetQuadIndexBuffer(mpQuadIndices.Get());
         Meta_RegisterResourceOperations();
         ASSERT_TRUE(HandleObjectCache::Create());
+        // The sheet: a disc (cell 0) for the quads and a band (cell 1) for the ribbon.
+        auto* sheet = new K3Texture();
+        LinearHeap staging(1 << 16);
+        ASSERT_TRUE(particlesheettexture::Make(sheet, staging,
+                                               {particlesheettexture::Cell::kDisc, particlesheettexture::Cell::kBand}));
+        auto* sprite = new ParticleSprite;
+        sprite->mTextureX = 2;
+        sprite->mhTexture[0] = Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
+            sheet, GetTypeDescription<K3Texture>(), Symbol("jobs_sheet.d3dtx"), false));
         mhSprite = Handle<ParticleSprite>(HandleObjectCache::Get()->AddGeneratedObject(
-            new ParticleSprite, GetTypeDescription<ParticleSprite>(), Symbol("jobs.sprite"), false));
+            sprite, GetTypeDescription<ParticleSprite>(), Symbol("jobs.sprite"), false));
+        ParticleBucket::SetSpriteReader(&particle_job_frames_test::ReadJobSprite);
         mpState->SetFadeNear(1.0f, 0.0f);
         mpState->SetFadeFar(1000.0f, 1001.0f);
         mpState->mGlobalAlpha = 1.0f;
@@ -132,6 +158,7 @@ protected:
 
     void TearDown() override {
         mBuckets.clear();
+        ParticleBucket::SetSpriteReader(nullptr);
         mhSprite = Handle<ParticleSprite>();
         HandleObjectCache::Destroy();
         if (mFrame.mpDevice == nullptr)
@@ -210,7 +237,8 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
                         {Particle(Vector3(-0.7f, -0.5f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.3f, 0, 1)),
                          Particle(Vector3(-0.2f, -0.3f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.6f, 0, 1)),
                          Particle(Vector3(0.3f, -0.6f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 0.8f, 0, 1)),
-                         Particle(Vector3(0.8f, -0.4f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 1, 0, 1))});
+                         Particle(Vector3(0.8f, -0.4f, 0.5f), Vector2(0.08f, 0.08f), Color(1, 1, 0, 1))},
+                        1);
 
     // The frame: its heap, render frame, graph, one view with the blended pass.
     LinearHeap heap(1 << 18);
@@ -257,13 +285,18 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
         primitives.push_back(item->mPrimitiveCount);
     std::sort(primitives.begin(), primitives.end());
     EXPECT_EQ(primitives, (std::vector<uint32_t>{2, 2, 6, 6}));
-    // Each item reads the object and sheet blocks; the sprite has no texture and no bucket
-    // tests soft depth, so neither the texture nor the depth targets are bound.
+    // Each item reads the object and sheet blocks and the sheet's texture; no bucket tests soft
+    // depth, so the depth targets are not bound.
     for (const K3RenderInst* item = pass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext) {
         ASSERT_NE(item->mpParameters, nullptr);
         EXPECT_TRUE(item->mpParameters->Provides(3) && item->mpParameters->Provides(11));
-        EXPECT_FALSE(item->mpParameters->Provides(40) || item->mpParameters->Provides(52));
+        EXPECT_TRUE(item->mpParameters->Provides(40));
+        EXPECT_FALSE(item->mpParameters->Provides(52));
         EXPECT_EQ(item->mRenderState.GetValue(eRSF_BlendEnable), sprites.GetRenderState().GetValue(eRSF_BlendEnable));
+        // Blended meshes share the pass: one farther than the particles (9.5 deep) draws
+        // before them, a nearer one after them.
+        EXPECT_GT(item->mSortKey, meshdraw::SortKeyBlended(2, 0, 0, 20.0f));
+        EXPECT_LT(item->mSortKey, meshdraw::SortKeyBlended(2, 0, 0, 5.0f));
     }
     ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
 
