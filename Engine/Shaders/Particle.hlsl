@@ -17,6 +17,8 @@
 // particle colour times the sprite sheet's cell of the particle's frame (the sheet's cells
 // numbered row by row from its top left; the block holds the cell counts as 32-bit integers);
 // with smooth animation the cell of the next frame is blended in by the frame's fraction.
+// Built with PARTICLE_FORCE_LINEAR_DEPTH (ParticleForceLinearDepth.hlsl) it writes the
+// particles' linear depth instead.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferParticle b2
@@ -52,6 +54,9 @@ struct VSOutput {
 #ifdef PARTICLE_SMOOTH_ANIMATION
     float2 nextUV : TEXCOORD1;
     float blend : TEXCOORD2;
+#endif
+#ifdef PARTICLE_FORCE_LINEAR_DEPTH
+    float viewDepth : TEXCOORD3;
 #endif
 };
 
@@ -94,6 +99,9 @@ VSOutput VSMain(VSInput input) {
 #endif
     view.xy += offset;
     output.position = mul(sProjectionMatrix, view);
+#ifdef PARTICLE_FORCE_LINEAR_DEPTH
+    output.viewDepth = abs(view.z);
+#endif
     output.color = input.color;
 #ifdef ENV_LIGHTING
     output.color.rgb *= input.lighting;
@@ -116,5 +124,10 @@ float4 PSMain(VSOutput input) : SV_Target0 {
 #ifdef PARTICLE_SMOOTH_ANIMATION
     texel = lerp(texel, Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.nextUV), input.blend);
 #endif
+#ifdef PARTICLE_FORCE_LINEAR_DEPTH
+    clip(input.color.a * texel.a - 0.5);
+    return float4(input.viewDepth / max(sCameraFar, 1e-6), 0.0, 0.0, 1.0);
+#else
     return input.color * texel;
+#endif
 }

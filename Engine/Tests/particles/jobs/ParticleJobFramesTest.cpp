@@ -321,3 +321,68 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
     EXPECT_TRUE(result.mbMatch) << result.mMessage;
     heap.Reset();
 }
+
+// A bucket with smooth sprite animation that forces linear depth finds both its programs in
+// the engine's package: its main item goes into the blended pass and its linear-depth item,
+// for a view that asks for linear depth, into pass 13, both with their primitives.
+TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mbSpriteAnimationSmooth = true;
+    key.mbForceLinearDepthWrite = true;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(), {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.1f), Color(1, 1, 1, 1))});
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPass* passes[2] = {};
+    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
+    for (int32_t i = 0; i < 2; ++i) {
+        RenderPassParams params;
+        params.mSlot = slots[i];
+        passes[i] = view->AddPass(params, uses);
+        ASSERT_NE(passes[i], nullptr);
+    }
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    frameView.mbLinearDepth = true;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    EXPECT_NE(bucket.GetMainProgram(), nullptr);
+    for (RenderPass* pass : passes) {
+        ASSERT_EQ(pass->mDraws.mDrawItemCount, 1) << pass->mParams.mSlot;
+        const K3RenderInst* item = pass->mDraws.mpDrawItems;
+        EXPECT_NE(item->mpVariant, nullptr);
+        EXPECT_EQ(item->mPrimitiveCount, 2u);
+        ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0);
+    }
+    // The linear depth is written unblended, without touching the depth buffer.
+    const K3RenderInst* depth = passes[1]->mDraws.mpDrawItems;
+    EXPECT_EQ(depth->mRenderState.GetValue(eRSF_BlendEnable), 0u);
+    EXPECT_EQ(depth->mRenderState.GetValue(eRSF_DepthWrite), 0u);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+    heap.Reset();
+}

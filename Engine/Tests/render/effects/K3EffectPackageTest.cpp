@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 398);
+    EXPECT_EQ(variants, 458);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -503,7 +503,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
-        // The particle quads read the camera, object and particle blocks; the mesh effects the
+        // The particle quads (and their linear depth) read the camera, object and particle
+        // blocks and the sprite's texture; the mesh effects the
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
         const bool mesh = type == 0 || type == 8 || type == 12 || type == 13;
@@ -514,7 +515,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = type >= 75 && type <= 78;
         const std::vector<const char*> blocks =
-            type == 1     ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+            type == 1 || type == 2
+                ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle", "Sampler_sDiffuseMap"}
             : mesh        ? std::vector<const char*>{"BufferCamera", "BufferObject"}
             : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", "Sampler_sDepthBufferMap"}
             : type == 35  ? std::vector<const char*>{"BufferCamera"}
@@ -543,7 +545,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 398u);
+    EXPECT_EQ(variants, 458u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);
