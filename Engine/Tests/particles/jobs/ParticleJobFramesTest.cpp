@@ -146,6 +146,7 @@ protected:
                                                {particlesheettexture::Cell::kDisc, particlesheettexture::Cell::kBand}));
         auto* sprite = new ParticleSprite;
         sprite->mTextureX = 2;
+        sprite->mAnimations.AddElement(ParticleSprite::Animation{Symbol("disc to band"), 0, 2});
         sprite->mhTexture[0] = Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
             sheet, GetTypeDescription<K3Texture>(), Symbol("jobs_sheet.d3dtx"), false));
         mhSprite = Handle<ParticleSprite>(HandleObjectCache::Get()->AddGeneratedObject(
@@ -324,7 +325,10 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
 
 // A bucket with smooth sprite animation that forces linear depth finds both its programs in
 // the engine's package: its main item goes into the blended pass and its linear-depth item,
-// for a view that asks for linear depth, into pass 13, both with their primitives.
+// for a view that asks for linear depth, into pass 13, both with their primitives. Halfway
+// through the sheet's animation from the disc to the band, a white particle blends the two
+// cells evenly: beside its left rim, where the disc covers about half and the band all, it
+// shows about three quarters.
 TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     ParticleBucketKey key;
     key.mGeometry = 1;
@@ -337,7 +341,11 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
     ParticleBucket& bucket = *mBuckets.back();
     particle_job_frames_test::AddJobParticles<0>(
-        bucket, mpState.Get(), {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.1f), Color(1, 1, 1, 1))});
+        bucket, mpState.Get(), {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.5f, 0.5f), Color(1, 1, 1, 1))});
+    auto& entry = static_cast<ParticleBucketImpl<0>&>(bucket).GetParticles()[0];
+    entry.mSpriteAnimation = 0;  // the sheet's two-cell animation, half a cell a second
+    entry.mSpriteAnimationRate = 1.0f;
+    entry.mAge = 0.5f;  // frame 0.5: cell 0, and cell 1 blended in by half
 
     LinearHeap heap(1 << 18);
     RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
@@ -355,6 +363,7 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
         passes[i] = view->AddPass(params, uses);
         ASSERT_NE(passes[i], nullptr);
     }
+    AddCameraBlock(*passes[0], heap);
     ParticleFrameView frameView;
     frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
     frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
@@ -384,5 +393,24 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     EXPECT_EQ(depth->mRenderState.GetValue(eRSF_BlendEnable), 0u);
     EXPECT_EQ(depth->mRenderState.GetValue(eRSF_DepthWrite), 0u);
     ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(passes[0]->mDraws, device);
+    ASSERT_EQ(device.GetCounters().mDraws, 1u);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    // The quad spans pixels 32 to 96 across and 18 to 54 down; pixel (35, 36) lies at
+    // 0.055 of its width, on its middle row. Coverage c over the background: c * c + 0.2 (1 - c)
+    // in red, so c = 0.78 (half disc 0.55, half band 1) gives about 165; the disc alone 100.
+    EXPECT_NEAR(int(image.Pixel(35, 36)[0]), 165, 15);
+    EXPECT_NEAR(int(image.Pixel(64, 36)[0]), 255, 3);  // the middle: both cells whole
     heap.Reset();
 }
