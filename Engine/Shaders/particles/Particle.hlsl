@@ -17,7 +17,7 @@
 // particle colour times the sprite sheet's cell of the particle's frame (the sheet's cells
 // numbered row by row from its top left; the block holds the cell counts as 32-bit integers);
 // with smooth animation the cell of the next frame is blended in by the frame's fraction.
-// Built with PARTICLE_FORCE_LINEAR_DEPTH (ParticleForceLinearDepth.hlsl) it writes the
+// Built with PARTICLE_FORCE_LINEAR_DEPTH (particles/ParticleForceLinearDepth.hlsl) it writes the
 // particles' linear depth instead.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1

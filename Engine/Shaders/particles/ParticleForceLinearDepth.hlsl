@@ -3,4 +3,4 @@
 // opaque, gets the particle's distance from the camera's eye over its far clip (0 at the eye,
 // 1 at the far plane), as the linear depth the post effects make from the depth buffer.
 #define PARTICLE_FORCE_LINEAR_DEPTH
-#include "Particle.hlsl"
+#include "particles/Particle.hlsl"
