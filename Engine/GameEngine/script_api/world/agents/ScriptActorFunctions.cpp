@@ -132,34 +132,14 @@ String ActorScriptText(lua_State* L, int index) {
     return text != nullptr ? String(text, length) : String();
 }
 
-// The guide's class named `name`, else the first whose alternate names hold it (any case).
-ActingPaletteClass* ActorScriptPaletteClass(StyleGuide& guide, const String& name) {
-    for (const Ptr<ActingPaletteClass>& candidate : guide.mPaletteClassPtrs)
-        if (candidate && candidate->mName.EqualsNoCase(name))
-            return candidate.Get();
-    for (const Ptr<ActingPaletteClass>& candidate : guide.mPaletteClassPtrs)
-        if (candidate)
-            for (const String& alternate : candidate->mAlternateNames)
-                if (alternate.EqualsNoCase(name))
-                    return candidate.Get();
-    return nullptr;
-}
-
-// The class's group named `name` (any case); the default group for the empty name.
-ActingPaletteGroup* ActorScriptPaletteGroup(ActingPaletteClass& paletteClass, const String& name) {
-    if (name.empty())
-        return paletteClass.GetDefaultPaletteGroup();
-    for (const Ptr<ActingPaletteGroup>& group : paletteClass.mPaletteGroupPtrs)
-        if (group && group->mName.EqualsNoCase(name))
-            return group.Get();
-    return nullptr;
-}
-
 bool ActorScriptSetClassicMoodIdle(const Handle<StyleGuide>& handle, const String& className, const String& groupName,
                                    const AnimOrChore& idle) {
     StyleGuide* guide = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
-    ActingPaletteClass* paletteClass = guide != nullptr ? ActorScriptPaletteClass(*guide, className) : nullptr;
-    ActingPaletteGroup* group = paletteClass != nullptr ? ActorScriptPaletteGroup(*paletteClass, groupName) : nullptr;
+    // The class by name, else by an alternate name; the group by name, the default one for none.
+    ActingPaletteClass* paletteClass = guide != nullptr ? guide->FindPaletteClassByName(className) : nullptr;
+    ActingPaletteGroup* group = paletteClass == nullptr ? nullptr
+                                : groupName.empty()     ? paletteClass->GetDefaultPaletteGroup()
+                                                        : paletteClass->FindPaletteGroupByName(groupName);
     if (group == nullptr || !idle.IsValid())
         return false;
     group->mIdle = idle;
@@ -191,9 +171,13 @@ int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
     const String className = ActorScriptText(L, 2);
     const String groupName = ActorScriptText(L, 3);
     const String guideName = ActorScriptText(L, 1);
-    const HandleBase resource = ScriptManager::GetHandle(L, 4);
+    // The idle: a resource name typed by its extension, a Symbol or a handle's script object;
+    // it holds something only for an animation or a chore.
     AnimOrChore idle;
-    if (resource.GetHandleObjectInfo() != nullptr) {
+    const HandleBase resource = lua_type(L, 4) == LUA_TSTRING ? HandleBase() : ScriptManager::GetHandle(L, 4);
+    if (lua_type(L, 4) == LUA_TSTRING) {
+        idle.SetFromText(ActorScriptText(L, 4));
+    } else if (resource.GetHandleObjectInfo() != nullptr) {
         ResourceAddress address;
         resource.GetObjectAddress(&address);
         idle.SetFromAddress(address, resource.GetHandleMetaClassDescription());
