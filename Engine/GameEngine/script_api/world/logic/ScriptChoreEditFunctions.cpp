@@ -5,9 +5,15 @@
 #include <vector>
 
 #include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/lookat/LookAtValues.h"
+#include "animation/lookat/ProceduralLookAt.h"
+#include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/math/transforms/Transform.h"
@@ -20,6 +26,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
 #include "scene/world/LocationInfo.h"
+#include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
@@ -410,6 +417,33 @@ int ChoreAgentEnableRandomSFX(lua_State* L) {
     const size_t chosen = draw % sounds.size();
     for (size_t i = 0; i < sounds.size(); ++i)
         sounds[i]->SetEnabled(i == chosen);
+    return 0;
+}
+
+// (agent, controller name, value name, index): every look-at contributing to that value of the
+// agent in the named playing chore uses only the constraint of that index (-1: all again).
+int ChoreForceLookAtConstraint(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Symbol controllerName(ChoreEditText(L, 2).c_str());
+    const Symbol valueName(ChoreEditText(L, 3).c_str());
+    const int32_t index = ScriptManager::ToInt32(L, 4);
+    lua_settop(L, 0);
+    AnimationManager* manager = agent != nullptr ? AnimationManager::GetOrCreate(agent->GetNode()) : nullptr;
+    if (manager == nullptr)
+        return 0;
+    manager->SetAgent(Ptr<Agent>(agent));
+    Ptr<PlaybackController> controller = manager->FindController(controllerName);
+    ChoreInst* instance = controller ? controller->GetObjData<ChoreInst>(Symbol()) : nullptr;
+    ChoreAgentInst* agentInstance = instance != nullptr ? instance->FindAgentInst(agent) : nullptr;
+    AnimationValueInterfaceBase* value =
+        agentInstance != nullptr ? agentInstance->GetAnimation().FindAnimatedValue(valueName, nullptr, 0, 0) : nullptr;
+    AnimationMixerBase* mixer = value != nullptr ? value->QueryMixer() : nullptr;
+    if (mixer == nullptr)
+        return 0;
+    for (const AnimationMixerValueList* list : {&mixer->mActiveValues, &mixer->mInactiveValues})
+        for (AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr; entry = entry->mpNext)
+            if (auto* lookAt = dynamic_cast<Procedural_LookAt_Value*>(entry->mpValue); lookAt != nullptr && lookAt->mpOwner)
+                lookAt->mpOwner->SetForcedConstraint(index);
     return 0;
 }
 

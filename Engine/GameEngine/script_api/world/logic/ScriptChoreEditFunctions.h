@@ -1,9 +1,10 @@
 #pragma once
 // The chore library's queries and edits of loaded chore resources: agents and their
 // attachment settings, length and flags, the keys of an agent's property and blocking tracks,
-// attachment keys, the random sound choice, the base chore and the master cut. Edits act on
-// the loaded chore, so every later play sees them until it is reloaded. Registered by the chore
-// library (ScriptChoreFunctions.cpp), in its name table's order. Main thread only.
+// attachment keys, the random sound choice, the look-at constraint forced inside a playing
+// chore, the base chore and the master cut. Edits act on the loaded chore, so every later
+// play sees them until it is reloaded. Registered by the chore library
+// (ScriptChoreFunctions.cpp), in its name table's order. Main thread only.
 struct lua_State;
 
 namespace ScriptChoreEditFunctions {
@@ -25,6 +26,7 @@ int ChoreSetAttachmentLeaveAttached(lua_State* L);
 int ChoreAddAttachmentKey(lua_State* L);
 int ChoreResourceRemoveAnimatedValue(lua_State* L);
 int ChoreAgentEnableRandomSFX(lua_State* L);
+int ChoreForceLookAtConstraint(lua_State* L);
 int ChoreGetResetNavCamsOnExit(lua_State* L);
 int ChoreGetBackgroundFade(lua_State* L);
 int ChoreGetBackgroundLoop(lua_State* L);

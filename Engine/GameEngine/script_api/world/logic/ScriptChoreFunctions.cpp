@@ -153,6 +153,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentLeaveAttached", Scr
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreAddAttachmentKey", ScriptChoreEditFunctions::ChoreAddAttachmentKey);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreResourceRemoveAnimatedValue", ScriptChoreEditFunctions::ChoreResourceRemoveAnimatedValue);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreAgentEnableRandomSFX", ScriptChoreEditFunctions::ChoreAgentEnableRandomSFX);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreForceLookAtConstraint", ScriptChoreEditFunctions::ChoreForceLookAtConstraint);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetResetNavCamsOnExit", ScriptChoreEditFunctions::ChoreGetResetNavCamsOnExit);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBackgroundFade", ScriptChoreEditFunctions::ChoreGetBackgroundFade);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBackgroundLoop", ScriptChoreEditFunctions::ChoreGetBackgroundLoop);

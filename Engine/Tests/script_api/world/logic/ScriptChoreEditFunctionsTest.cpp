@@ -260,6 +260,9 @@ TEST_F(ScriptChoreEdits, ValuesLeaveAndOneSoundTrackIsDrawn) {
         EXPECT_EQ(enabled, 1) << draw;
     }
     RunChunk("ChoreAgentEnableRandomSFX('dance', 'nobody')");  // nothing happens
+    // No agent, or no playing controller of the name: nothing to force.
+    RunChunk("ChoreForceLookAtConstraint('nobody', 'dance.chore', 'look', 1) "
+             "ChoreForceLookAtConstraint('A', 'dance.chore', 'look', 1) ChoreForceLookAtConstraint()");
 }
 
 }  // namespace script_chore_edit_functions_test
