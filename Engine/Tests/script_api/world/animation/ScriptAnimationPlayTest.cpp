@@ -209,6 +209,7 @@ TEST_F(ScriptAnimationPlay, IdleSlotDefaultsAreFoundThroughTheParentsAndChangedI
              "IdleSetSlotDefaultsTransitionTime(near, 'In', 1.5) "
              "IdleSetSlotDefaultsTransitionTime(near, 'sideways', 9) "
              "IdleSetSlotDefaultsBasePriority(3, 1) IdleSetSlotDefaultsTransitionTime(nil, 'in', 2)");
+    EXPECT_EQ(RunChunk("return MetaDescribedObjectGetMember(far, 'mBasePriority')"), "12");
     const IdleSlotDefaults* stored = parent.GetKeyValue<IdleSlotDefaults>(Symbol("Idle Defaults: Far Slot"), false);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->mBasePriority, 12);
