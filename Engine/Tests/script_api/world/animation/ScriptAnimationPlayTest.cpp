@@ -241,6 +241,21 @@ TEST_F(ScriptAnimationPlay, TheLookAtPositionIsTheNamedAdditionalNodes) {
     ASSERT_EQ(instance->GetAdditionalNodeCount(), 1);
     EXPECT_EQ(instance->GetAdditionalNode(0)->mData.mNode.GetName(), Symbol("LookHere"));
     EXPECT_EQ(RunChunk("return AgentGetLookAtPosition('nobody')"), "nil");
+
+    // Re-seated from another skeleton: the joints of the same name take its rest data; a
+    // skeleton that does not load changes nothing.
+    auto* tall = new Skeleton();
+    tall->mEntries.AddElement()->mJointName = Symbol("LookHere");
+    tall->mEntries[0].mFlags.mFlags = 0x5;
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("tall.skl")), tall,
+                                                                  GetTypeDescription<Skeleton>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const int32_t flags = instance->FindNode(Symbol("LookHere"))->mFlags;
+    ASSERT_NE(flags, 0x5);
+    RunChunk("AgentResetSkeletonHomogenousInfo('crab', 'missing.skl') AgentResetSkeletonHomogenousInfo('nobody', 'tall')");
+    EXPECT_EQ(instance->FindNode(Symbol("LookHere"))->mFlags, flags);
+    RunChunk("AgentResetSkeletonHomogenousInfo('crab', 'tall.skl')");
+    EXPECT_EQ(instance->FindNode(Symbol("LookHere"))->mFlags, 0x5);
     crab->GetNode()->RemoveObjData<SkeletonInstance>(Symbol());
 }
 
