@@ -1,12 +1,16 @@
 // The stored form of one idle slot defaults record and of one look-at constraint, in a meta
-// stream and in a ".prop" file, against bytes written by hand; their descriptions member by
-// member.
+// stream and in a ".prop" file, against bytes written by hand; their descriptions and those of
+// the look-at and eyes resources member by member.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "animation/idles/IdleSlotDefaults.h"
+#include "animation/lookat/LookAtValues.h"
+#include "animation/lookat/ProceduralEyes.h"
 #include "animation/lookat/ProceduralLookAt.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -61,6 +65,49 @@ TEST_F(AnimationRecordLayout, DescriptionsListTheirMembersAndOperationsInOrder) 
                                {"mLeftRightFixedOffsset", real, 0},
                                {"mUpDownFixedOffsset", real, 0}});
     EXPECT_TRUE(layouttest::OperationIds(constraint).empty());
+}
+
+// The look-at and eyes resources: extensions, class flags, operations in order, and members
+// that store nothing of the look-at (every member flag 0x1) and only the base of the eyes.
+TEST_F(AnimationRecordLayout, LookAtAndEyesDescriptionsFollowTheirTables) {
+    MetaClassDescription* eyes = GetTypeDescription<ProceduralEyes>();
+    EXPECT_EQ(String(eyes->mpExt), String("eyes"));
+    EXPECT_EQ(layouttest::OperationIds(eyes), (std::vector<int32_t>{74, 11, 2, 3}));
+    ExpectMembers(eyes, {{"Baseclass_Animation", GetTypeDescription<Animation>(), 0x10}});
+
+    MetaClassDescription* lookAt = GetTypeDescription<Procedural_LookAt>();
+    EXPECT_EQ(String(lookAt->mpExt), String("look"));
+    EXPECT_NE(lookAt->mFlags.load() & 0x100000u, 0u);
+    EXPECT_EQ(layouttest::OperationIds(lookAt), (std::vector<int32_t>{11, 2, 3}));
+    MetaClassDescription* text = GetTypeDescription<String>();
+    MetaClassDescription* real = GetTypeDescription<float>();
+    MetaClassDescription* flag = GetTypeDescription<bool>();
+    MetaClassDescription* idle = GetTypeDescription<AnimOrChore>();
+    ExpectMembers(lookAt, {{"mHostNode", text, 0x1},
+                           {"mTargetAgent", text, 0x1},
+                           {"mTargetNode", text, 0x1},
+                           {"mTargetOffset", GetTypeDescription<Vector3>(), 0x1},
+                           {"mbUsePrivateNode", flag, 0x1},
+                           {"mhXAxisChore", idle, 0x1},
+                           {"mhYAxisChore", idle, 0x1},
+                           {"mbRotateHostNode", flag, 0x1},
+                           {"mLastLRAngle", real, 0x1},
+                           {"mLastUDAngle", real, 0x1},
+                           {"mLastLRWeight", real, 0x1},
+                           {"mLastUDWeight", real, 0x1},
+                           {"mLookAtComputeStage", GetTypeDescription<Procedural_LookAt::EnumLookAtComputeStage>(), 0x1}});
+
+    // Neither stores anything of its own.
+    Procedural_LookAt look;
+    look.mHostNode = "body";
+    EXPECT_TRUE(layouttest::WriteImage(look).mMain.empty());
+    ProceduralEyes seeing;
+    EXPECT_TRUE(layouttest::WriteImage(seeing).mMain.empty());
+
+    MetaClassDescription* value = GetTypeDescription<Procedural_LookAt_Value>();
+    EXPECT_EQ(layouttest::OperationIds(value), (std::vector<int32_t>{74}));
+    ExpectMembers(value, {{"Baseclass_AnimatedValueInterface<Transform>",
+                           GetTypeDescription<AnimatedValueInterface<Transform>>(), 0x10}});
 }
 
 // Each transition is a block of its time and its style (carried by the spare word); the
