@@ -3,8 +3,10 @@
 // the look-at and eyes resources member by member.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "animation/chores/Chore.h"
 #include "animation/idles/IdleSlotDefaults.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/lookat/ProceduralEyes.h"
@@ -108,6 +110,27 @@ TEST_F(AnimationRecordLayout, LookAtAndEyesDescriptionsFollowTheirTables) {
     EXPECT_EQ(layouttest::OperationIds(value), (std::vector<int32_t>{74}));
     ExpectMembers(value, {{"Baseclass_AnimatedValueInterface<Transform>",
                            GetTypeDescription<AnimatedValueInterface<Transform>>(), 0x10}});
+}
+
+// The look-at's compute stage and a chore's extents mode name their values both ways.
+template <class Wrapper>
+void ExpectWrapperNames(const std::vector<std::pair<const char*, int32_t>>& names) {
+    MetaClassDescription* type = GetTypeDescription<Wrapper>();
+    for (const auto& [text, number] : names) {
+        Wrapper value;
+        String name(text);
+        ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, type, nullptr, &name), eMetaOp_Succeed) << text;
+        EXPECT_EQ(value.mVal, number) << text;
+        String written;
+        ASSERT_EQ(Meta_RunOperation(eMetaOperation_ToString, &value, type, nullptr, &written), eMetaOp_Succeed);
+        EXPECT_EQ(written, name);
+    }
+}
+
+TEST_F(AnimationRecordLayout, EnumWrappersNameTheirValues) {
+    ExpectWrapperNames<Procedural_LookAt::EnumLookAtComputeStage>(
+        {{"Idle Look At", 0}, {"Dialog Chore Look At", 1}, {"Final Look At", 2}});
+    ExpectWrapperNames<Chore::EnumExtentsMode>({{"eLangRes", 1}, {"eSpillout", 2}});
 }
 
 // Each transition is a block of its time and its style (carried by the spare word); the
