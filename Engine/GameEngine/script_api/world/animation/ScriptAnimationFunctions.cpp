@@ -8,6 +8,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
@@ -56,6 +57,9 @@ Ptr<PlaybackController> AnimationScriptPlay(Agent* agent, const Handle<Animation
     else
         controller->mFlags.Clear(ePlaybackMirrored);
     manager->ApplyAnimation(controller, animation, eApplyAll, HandleBase());
+    // The play runs on its agent's scene time (paused with the scene).
+    if (controller->GetRootOwnerObject() == nullptr && agent->GetScene() != nullptr)
+        controller->SetRootOwnerObject(agent->GetScene());
     controller->SetName(animation->mName);
     controller->Play();
     return controller;

@@ -136,6 +136,7 @@ TEST_F(ScriptAnimationPlay, PlaysTakeTheirPriorityAndFlagsAndShowAmongTheAgentsC
         EXPECT_EQ(controller->mFlags.Test(ePlaybackMirrored), c.mbMirrored);
         EXPECT_FLOAT_EQ(controller->GetLength(), 2.0f);
         EXPECT_TRUE(controller->IsPlaying());
+        EXPECT_EQ(controller->GetRootOwnerObject(), Find("crab")->GetScene());  // runs on the scene's time
     }
     ExpectAnimationChunks({
         {"return #AgentGetControllers('crab')", "7"},
