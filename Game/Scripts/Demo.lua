@@ -1488,6 +1488,53 @@ local function ApplyQualityPreference()
     end
 end
 
+-- Animation functions on the crab: crab_sway.anm (2 s) played at priority 7.9 (played at 7)
+-- and killed, then played again and waited for; crab_scuttle.chore's agents and length read
+-- and its crab's attachment turned a quarter about y; the background idle slot's defaults
+-- (the user's preferences carry them) given a linear fade out and a priority, then put back;
+-- the crab's actor both ways; the position of its look-at node.
+local function AnimateTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    assert(PlayAnimation(crab, "no_such_animation") == nil, "a missing animation answered a controller")
+    local length = AnimationGetLength("crab_sway")
+    assert(length == 2, "crab_sway.anm lasts " .. tostring(length))
+    local sway = PlayAnimation(crab, "crab_sway", 7.9)
+    assert(sway ~= nil, "PlayAnimation answered no controller")
+    assert(ControllerGetPriority(sway) == 7, "played at priority " .. tostring(ControllerGetPriority(sway)))
+    assert(AgentGetPriorityOfHighestPriorityContoller(crab) >= 7, "the crab's controllers lack the play")
+    assert(#AgentGetControllers(crab) >= 1, "the crab lists no controllers")
+    ControllerKill(sway)
+    local from = GetTotalTime()
+    PlayAnimationAndWait(crab, "crab_sway")
+    local waited = GetTotalTime() - from
+    assert(waited >= 1.9, string.format("PlayAnimationAndWait returned after %g s", waited))
+
+    local agents = ChoreGetAgents("crab_scuttle")
+    assert(agents ~= nil and agents[0] == "crab" and agents[1] == nil, "crab_scuttle.chore's agents")
+    local choreLength = ChoreGetLength("crab_scuttle")
+    ChoreSetAttachmentRotation("crab_scuttle", "crab", 0, 90, 0)
+
+    local slotText = "no idle slot defaults in the preferences"
+    local slot = IdleGetSlotDefaults("Idle Defaults: Background Slot")
+    if slot ~= nil then
+        local before = MetaDescribedObjectGetMember(slot, "mBasePriority")
+        IdleSetSlotDefaultsTransitionStyle(slot, "OUT", "LINEAR")
+        IdleSetSlotDefaultsBasePriority(slot, 50)
+        assert(MetaDescribedObjectGetMember(slot, "mBasePriority") == 50, "the slot's priority did not change")
+        IdleSetSlotDefaultsBasePriority(slot, before)
+        slotText = string.format("background idle slot priority %d set to 50 and back, linear fade out", before)
+    end
+
+    local agent = ActorToAgent("CRAB")
+    assert(agent == "crab" and AgentToActor(agent) == "CRAB", "actor CRAB maps to " .. tostring(agent))
+    local at = AgentGetLookAtPosition(crab)
+    assert(at ~= nil, "the crab has no look-at node")
+    Say(string.format("animation: crab_sway.anm played at priority 7 and waited for %d s; crab_scuttle.chore " ..
+        "of agent %s lasts %g s, its attachment turned 90 degrees; %s; actor CRAB is agent %s and back; " ..
+        "look-at node found", math.floor(waited + 0.5), agents[0], choreLength, slotText, agent))
+end
+
 -- "style idles" stage: the crab inherits module_style.prop (its guide crab.style on the first
 -- layer) and the preferences turn on "Use New Style Idles" (scripts/demo-play.sh writes it), so
 -- its style idle manager plays what the layer's key names. With layer 1 persistent (the "style
@@ -1679,6 +1726,7 @@ function Demo.Boot()
         { "trigger", WalkThroughTheGate },
         { "look-at", LookAtTheLighthouse },
         { "style idles", CrossFadeStyleIdles },
+        { "animation scripts", AnimateTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -38,6 +38,7 @@
 #include "script_api/world/agents/ScriptAgentFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 #include "script_api/world/animation/ScriptAnimationFunctions.h"
+#include "script_api/world/animation/ScriptIdleSlotFunctions.h"
 #include "script_api/world/agents/ScriptPathAgentFunctions.h"
 #include "script_api/world/agents/ScriptPhysicsFunctions.h"
 #include "script_api/world/scene/ScriptCameraFunctions.h"
@@ -60,6 +61,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptActorFunctions::kLibraryNumber, &gScriptLibrary_Actors);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(ScriptAnimationFunctions::kLibraryNumber, &gScriptLibrary_Animations);
+    ScriptLibraryOrder::Add(ScriptIdleSlotFunctions::kLibraryNumber, &gScriptLibrary_IdleSlots);
     // Silent lines take their length from the acting command of their text.
     LanguageRes::GetServices().mpReadLineLength = &ReadActingLineLength;
     ScriptAgentMovieFunctions::SetMovieLookup(+[](Agent& agent) -> HLSMoviePlayer* {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "animation/chores/Chore.h"
+#include "animation/idles/IdleSlotDefaults.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/Skeleton.h"
 #include "animation/skeletal/JointKey.h"
@@ -180,6 +181,17 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
             return false;
         }
         set.SetKeyValue(symbol, number);
+    } else if (word == "idleslot") {
+        // An idle slot's defaults (IdleSlotDefaults) with this base priority; the transitions
+        // keep their defaults.
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+            *pError = "idleslot: a whole number (the base priority) expected";
+            return false;
+        }
+        IdleSlotDefaults defaults;
+        defaults.mBasePriority = static_cast<int32_t>(number);
+        set.SetKeyValue(symbol, defaults);
     } else if (word == "animorchore") {
         // An animation or a chore, typed by its extension ("crab_idle.anm", "wave.chore").
         GetTypeDescription<Animation>();

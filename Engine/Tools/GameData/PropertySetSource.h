@@ -9,6 +9,8 @@
 //     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3,
 //     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
+//     idleslot Idle Defaults: Background Slot = -998   an idle slot's defaults (IdleSlotDefaults)
+//         with that base priority,
 //     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>),
 //     sound Sound Ambience - Wav Filename (Legacy) = surf.wav   a sound handle (Handle<SoundData>),
 //     sounds Footsteps - Sound files = step1.wav, step2.wav   sound handles separated by commas

@@ -37,9 +37,10 @@ void DescribeIdleTransitionSettings(MetaClassDescription* desc) {
                 GetTypeDescription<float>());
     members.Add(sMembers[1], "mTransitionStyleDummy", KV_META_OFFSET_OF(IdleTransitionSettings, mTransitionStyleDummy),
                 GetTypeDescription<int32_t>());
-    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &IdleTransitionSerialize);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_StateCrc, &IdleTransitionStateCrc);
-    MetaAddOperation(desc, sOps[2], static_cast<int32_t>(4), &MetaOperation_AnswerDone);
+    // Declare-support (4), then the stored form (74), then the state checksum (15).
+    MetaAddOperation(desc, sOps[0], static_cast<int32_t>(4), &MetaOperation_AnswerDone);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_Serialize, &IdleTransitionSerialize);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_StateCrc, &IdleTransitionStateCrc);
 }
 
 void DescribeIdleSlotDefaults(MetaClassDescription* desc) {

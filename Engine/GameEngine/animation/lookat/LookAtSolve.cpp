@@ -190,8 +190,13 @@ bool Procedural_LookAt::SolveAngles(Procedural_LookAt_InstanceData& instance, An
         direction = MeasureInFrame(hostNode->GetWorldTransform(), aim);
     LookAtSolveInput input;
     input.mDirection = direction;
-    input.mpConstraints = mConstraints.GetSize() > 0 ? &mConstraints[0] : nullptr;
-    input.mConstraintCount = mConstraints.GetSize();
+    if (mForcedConstraint >= 0 && mForcedConstraint < mConstraints.GetSize()) {
+        input.mpConstraints = &mConstraints[mForcedConstraint];
+        input.mConstraintCount = 1;
+    } else {
+        input.mpConstraints = mConstraints.GetSize() > 0 ? &mConstraints[0] : nullptr;
+        input.mConstraintCount = mConstraints.GetSize();
+    }
     input.mbCurrentVariant = current;
     input.mbRateLimited = instance.mBufferAngle != 0.0f;
     input.mStep = dt * instance.mBufferAngle;

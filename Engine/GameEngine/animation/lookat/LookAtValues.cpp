@@ -11,6 +11,7 @@
 #include "animation/lookat/LookAtSwitches.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/walking/WalkAnimator.h"
 #include "containers/Map.h"
 #include "core/callbacks/FunctionBase.h"
@@ -29,9 +30,18 @@ int LookAtValueSerialize(void*, MetaClassDescription*, MetaMemberRecord*, void*)
     return eMetaOp_Succeed;
 }
 
+// A value of a look-at: made only by its look-at (no create), stored as nothing; its one
+// member is its animated-value base.
 void DescribeLookAtValue(MetaClassDescription* desc) {
+    using V = Procedural_LookAt_Value;
     static MetaOperationEntry sOps[1];
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaAbstractLifecycle<V>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &LookAtValueSerialize);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "Baseclass_AnimatedValueInterface<Transform>",
+                MetaBaseClassOffset<V, AnimatedValueInterface<Transform>>(),
+                GetTypeDescription<AnimatedValueInterface<Transform>>(), kMetaMember_BaseClass);
 }
 
 void DescribeAnimatedLookAtValue(MetaClassDescription*) {}

@@ -121,6 +121,10 @@ public:
     void SetYAxisChore(const AnimOrChore& chore) { mhYAxisChore = chore; }
     void SetConstraints(const DCArray<Constraint>& constraints) { mConstraints = constraints; }
     void SetComputeStage(const EnumLookAtComputeStage& stage) { mLookAtComputeStage = stage; }
+    // Only the constraint of that index takes part in the solve (scripts force one inside a
+    // playing chore); -1, or an index no constraint has, uses them all. Not stored.
+    void SetForcedConstraint(int32_t index) { mForcedConstraint = index; }
+    int32_t GetForcedConstraint() const { return mForcedConstraint; }
 
     PropertySet* mpResourceProps = nullptr;  // the chore resource's; it outlives the look-at's use
     String mHostNode;
@@ -143,6 +147,7 @@ public:
 
 private:
     int32_t mInstanceCount = 0;  // live instance data made by this look-at
+    int32_t mForcedConstraint = -1;
     void WatchResourceProperties(PropertySet* props);
     bool SolveAngles(Procedural_LookAt_InstanceData& instance, Angles& out);
     // The aim point in world space, or false without a target.

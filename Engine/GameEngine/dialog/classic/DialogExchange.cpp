@@ -7,6 +7,7 @@
 #include "meta/reflection/descriptions/CollectRequest.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int DialogExchangeCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
 
 void DialogExchangeDescribe(MetaClassDescription* desc) {
     using X = DialogExchange;
-    static MetaMemberRecord sMembers[9];
+    static MetaMemberRecord sMembers[10];
     static MetaOperationEntry sOperations[1];
     desc->mpLifecycle = &DialogLifecycle<X>::kTable;
     MetaMemberList members(desc);
@@ -55,7 +56,8 @@ void DialogExchangeDescribe(MetaClassDescription* desc) {
                 GetTypeDescription<LanguageResourceProxy>());
     members.Add(sMembers[6], "mExitTrigger", KV_META_OFFSET_OF(X, mExitTrigger), GetTypeDescription<int32_t>());
     members.Add(sMembers[7], "mhChore", KV_META_OFFSET_OF(X, mhChore), GetTypeDescription<Handle<Chore>>());
-    members.Add(sMembers[8], "mNotes", KV_META_OFFSET_OF(X, mNotes), GetTypeDescription<NoteCollection>());
+    members.Add(sMembers[8], "mhTexture", KV_META_OFFSET_OF(X, mhTexture), GetTypeDescription<Handle<K3Texture>>());
+    members.Add(sMembers[9], "mNotes", KV_META_OFFSET_OF(X, mNotes), GetTypeDescription<NoteCollection>());
     MetaAddOperation(desc, sOperations[0], eMetaOperation_CollectByType, &DialogExchangeCollectByType);
 }
 
@@ -78,6 +80,7 @@ DialogExchange& DialogExchange::operator=(const DialogExchange& other) {
     mNotes = other.mNotes;
     mExitTrigger = other.mExitTrigger;
     mhChore = other.mhChore;
+    // The picture stays with the exchange it was set on: copies start without one.
     for (const ExchangeElem& elem : other.mElems) {
         if (elem.mType == eElemNote) {
             mElems.AddElement(elem);

@@ -5,7 +5,8 @@
 //
 // Stored layout: Baseclass_DialogBase, mElems (an int32 count, then per element mID and mType,
 // int32 each, in blocks), mBranchLink, mEnterScript, mExitScript (String), mDispTextProxy,
-// mExitTrigger (int32), mhChore (Handle<Chore>), mNotes (NoteCollection).
+// mExitTrigger (int32), mhChore (Handle<Chore>), mhTexture (Handle<K3Texture>), mNotes
+// (NoteCollection).
 #include <vector>
 
 #include "dialog/classic/DialogBase.h"
@@ -14,6 +15,7 @@
 
 class DialogLine;
 class Chore;
+class K3Texture;
 class StyleGuideRef;
 
 class DialogExchange : public DialogBase {
@@ -62,6 +64,8 @@ public:
     String mExitScript;
     int32_t mExitTrigger = 0;
     Handle<Chore> mhChore;
+    // Shown with the exchange when it is offered as a choice; not copied with the exchange.
+    Handle<K3Texture> mhTexture;
     LanguageResourceProxy mDispTextProxy;
     NoteCollection mNotes;
     DArray<ExchangeElem> mElems;

@@ -16,6 +16,7 @@
 #include "dialog/play/DialogUI.h"
 #include "dialog/settings/DlgMarkup.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "script/runtime/PlaybackController.h"
 
 namespace {
@@ -214,6 +215,11 @@ String DialogInstance::GetChoiceName(int32_t index) const {
 String DialogInstance::GetChoiceUserdata(int32_t index) const {
     DialogBranchInstance* branch = GetActiveBranchInstance();
     return branch != nullptr ? String(branch->GetChoiceUserdata(index).AsCString()) : String();
+}
+
+Handle<K3Texture> DialogInstance::GetChoiceTexture(int32_t index) const {
+    DialogBranchInstance* branch = GetActiveBranchInstance();
+    return branch != nullptr ? branch->GetChoiceTexture(index) : Handle<K3Texture>();
 }
 
 void DialogInstance::SelectChoice(int32_t index) {

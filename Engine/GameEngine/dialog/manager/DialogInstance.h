@@ -22,6 +22,7 @@
 class DialogBranchInstance;
 class DialogDialogInstance;
 class DialogItemInstance;
+class K3Texture;
 class DialogResource;
 class PlaybackController;
 
@@ -72,6 +73,7 @@ public:
     String GetChoiceFirstLine(int32_t index) const;
     String GetChoiceName(int32_t index) const;
     String GetChoiceUserdata(int32_t index) const;
+    Handle<K3Texture> GetChoiceTexture(int32_t index) const;
     void SelectChoice(int32_t index);
 
     // ---- Background chores ----

@@ -7,6 +7,7 @@
 #include "dialog/play/DialogItemInstance.h"
 #include "dialog/play/DialogPlayHost.h"
 #include "dialog/play/DialogUI.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {
@@ -250,6 +251,13 @@ String DialogBranchInstance::GetChoiceFirstLine(int32_t index) {
         return String();
     DialogItemInstance probe(mChoices[index], String(), mDialogInstanceID, mBGChorePriority + 10);
     return probe.GetChoiceFirstLineText();
+}
+
+Handle<K3Texture> DialogBranchInstance::GetChoiceTexture(int32_t index) {
+    if (index < 0 || index >= mChoices.GetSize())
+        return Handle<K3Texture>();
+    DialogItemInstance probe(mChoices[index], String(), mDialogInstanceID, mBGChorePriority + 10);
+    return probe.GetTexture();
 }
 
 String DialogBranchInstance::GetChoiceName(int32_t index) const {

@@ -41,6 +41,7 @@ public:
     String GetChoiceFirstLine(int32_t index);
     String GetChoiceName(int32_t index) const;
     Symbol GetChoiceUserdata(int32_t index) const;
+    Handle<K3Texture> GetChoiceTexture(int32_t index);
     void SelectChoice(int32_t index);
     // The branch to jump to once the current item finishes (DialogJumpToBranch).
     void SetPendingBranch(const String& name) { mPendingBranch = name; }

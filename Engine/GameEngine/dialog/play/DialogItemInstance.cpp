@@ -18,6 +18,7 @@
 #include "dialog/play/TimedText.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/PlaybackController.h"
@@ -232,6 +233,14 @@ String DialogItemInstance::GetChoiceFirstLineText() {
     Ptr<DialogExchange> exchange = ExchangeAt(GetCurrentExchangeIndex());
     Ptr<DialogLine> line = exchange ? exchange->GetLine(0) : Ptr<DialogLine>();
     return line ? line->mLangResProxy.GetText(true) : String();
+}
+
+Handle<K3Texture> DialogItemInstance::GetTexture() {
+    const int32_t current = ExchangeCount() > 0 ? GetCurrentExchangeIndex() : -1;
+    Ptr<DialogExchange> exchange = current >= 0 && current < ExchangeCount() ? ExchangeAt(current) : Ptr<DialogExchange>();
+    if (exchange && !HandleBase::IsUnavailable(exchange->mhTexture))
+        return exchange->mhTexture;
+    return mpElem ? mpElem->mhTexture : Handle<K3Texture>();
 }
 
 // ---- Choosing the next exchange ---------------------------------------------------------

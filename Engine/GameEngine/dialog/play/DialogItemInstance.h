@@ -27,6 +27,7 @@
 #include "resource/handles/Handle.h"
 
 class DialogExchange;
+class K3Texture;
 class PlaybackController;
 
 class DialogItemInstance : public DialogBaseInstance<DialogItem> {
@@ -69,6 +70,9 @@ public:
     void Reset();
     String GetChoiceDisplayText();
     String GetChoiceFirstLineText();
+    // The picture of the item as a choice: its current exchange's when that one loads, else
+    // the item's own.
+    Handle<K3Texture> GetTexture();
     bool AdvanceExchange();
     // Forgets which exchanges the shuffle modes used and picks a new current one, not `keep`
     // when there is a choice.

@@ -24,6 +24,7 @@
 #include "dialog/settings/DlgMarkup.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -300,13 +301,6 @@ int luaDialogGetChoiceUserdata(lua_State* L) {
     return ClassicDialogPushSymbol(L, instance != nullptr ? &data : nullptr);
 }
 
-// DialogGetChoiceTexture(id, index) -> nil: items carry no pictures here.
-int luaDialogGetChoiceTexture(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnil(L);
-    return 1;
-}
-
 // The loaded resource of argument 1, else null.
 DialogResource* ClassicDialogResource(lua_State* L) {
     const Handle<DialogResource> resource = ScriptWorldArguments::ToResourceHandle<DialogResource>(L, 1);
@@ -315,14 +309,28 @@ DialogResource* ClassicDialogResource(lua_State* L) {
     return resource.GetObject();
 }
 
-int ClassicDialogPushChore(lua_State* L, const Handle<Chore>& chore) {
-    if (chore.GetHandleObjectInfo() == nullptr || HandleBase::IsUnavailable(chore) || chore.GetObject() == nullptr) {
+// A handle as scripts take it (its resource's script object), or nil when it is empty or its
+// object neither is present nor loads.
+template <typename T>
+int ClassicDialogPushHandle(lua_State* L, const Handle<T>& handle) {
+    if (handle.GetHandleObjectInfo() == nullptr || HandleBase::IsUnavailable(handle) || handle.GetObject() == nullptr) {
         lua_pushnil(L);
         return 1;
     }
-    Handle<Chore> copy = chore;
-    ScriptManager::PushValue(L, &copy, GetTypeDescription<Handle<Chore>>());
+    Handle<T> copy = handle;
+    ScriptManager::PushValue(L, &copy, GetTypeDescription<Handle<T>>());
     return 1;
+}
+
+int ClassicDialogPushChore(lua_State* L, const Handle<Chore>& chore) {
+    return ClassicDialogPushHandle(L, chore);
+}
+
+// DialogGetChoiceTexture(id, index) -> texture handle or nil
+int luaDialogGetChoiceTexture(lua_State* L) {
+    int32_t index = 0;
+    DialogInstance* instance = ClassicDialogChoice(L, &index);
+    return ClassicDialogPushHandle(L, instance != nullptr ? instance->GetChoiceTexture(index) : Handle<K3Texture>());
 }
 
 // DialogGetSoloItemNotes(resource, name) -> table of {category, text}, or no value

@@ -138,6 +138,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetForwardAnimVelocity", Scri
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "TypeName", ScriptValueFunctions::TypeName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SendQueuedTaskNotifications", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsScriptObject", ScriptValueFunctions::IsScriptObject);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetLookAtPosition", ScriptWalkAnimatorFunctions::AgentGetLookAtPosition);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DeviceToViewport", ScriptPlatformQueryFunctions::DeviceToViewport);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ViewportToDevice", ScriptPlatformQueryFunctions::ViewportToScreen);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ScreenToViewport", ScriptPlatformQueryFunctions::ScreenToViewport);

@@ -2,7 +2,11 @@
 
 #include <lua.hpp>
 
+#include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
 
@@ -63,6 +67,23 @@ int WalkAnimatorUseCurrentPriorities(lua_State* L) {
 int WalkAnimatorUsePrioritiesVer2(lua_State* L) {
     WalkAnimator::UsePrioritiesVer2();
     return lua_gettop(L);
+}
+
+int AgentGetLookAtPosition(lua_State* L) {
+    Agent* agent = lua_gettop(L) >= 1 ? ScriptManager::GetAgent(L, 1) : nullptr;
+    lua_settop(L, 0);
+    SkeletonInstance* instance = agent != nullptr ? SkeletonInstance::FindOnAgent(agent) : nullptr;
+    PropertySet* props = instance != nullptr ? agent->GetAgentProperties() : nullptr;
+    const Symbol key("Look-at Target Node Name");
+    if (props == nullptr || !props->HasKey(key, true)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const String* name = props->GetKeyValue<String>(key, true);
+    SkeletonInstance::AdditionalNode* target =
+        instance->FindAdditionalNode(Symbol(name != nullptr ? name->c_str() : "LookHere"), true);
+    ScriptManager::PushVector3(L, target->mData.mNode.GetWorldPosition());
+    return 1;
 }
 
 }  // namespace ScriptWalkAnimatorFunctions

@@ -269,6 +269,33 @@ TEST_F(LookAtAttachTest, TheHostTurnsTowardTheTarget) {
     }
 }
 
+// A forced constraint alone takes part in the solve: the lighthouse at about 48 degrees fits
+// the wide window, but the narrow one holds the angle at its 10 degrees; -1, or an index no
+// constraint has, uses them all again.
+TEST_F(LookAtAttachTest, AForcedConstraintAloneLimitsTheSolve) {
+    LookAt::OnAnimatedLookatsActive(true);
+    auto* lookAt = new Procedural_LookAt();
+    Procedural_LookAt_InstanceData* instance = Play(lookAt, "forced.look");
+    ASSERT_NE(instance, nullptr);
+    mpController->Play();
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    *constraints.AddElement() = {60, -60, 35, -20, 0, 0};
+    *constraints.AddElement() = {10, -10, 35, -20, 0, 0};
+    lookAt->SetConstraints(constraints);
+    const float wide = std::atan2(10.0f, 9.0f) * kDegrees;
+    struct Case {
+        int32_t mForced;
+        float mLR;
+    };
+    for (const Case& c : {Case{1, 10.0f}, Case{-1, wide}, Case{0, wide}, Case{5, wide}}) {
+        lookAt->SetForcedConstraint(c.mForced);
+        Step(0.05f);
+        Procedural_LookAt::Angles angles;
+        ASSERT_TRUE(lookAt->ComputeAngles(*instance, angles));
+        EXPECT_NEAR(angles.mLR, c.mLR, 1e-3f) << c.mForced;
+    }
+}
+
 // The fade: "Look-at Active" off with a fade time of 1 s takes the weight down linearly over a
 // second of scene time, advancing once a frame however many values ask; turning it back on
 // mid-fade restarts a full fade-in from 0; a fade time of 0 jumps.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PropertySetSource.h"
+#include "animation/idles/IdleSlotDefaults.h"
 #include "animation/skeletal/JointKey.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -83,3 +84,25 @@ TEST_F(JointKeySource, BadFieldsAreRefusedAndNothingIsSet) {
 }
 
 }  // namespace joint_key_source_test
+
+namespace idle_slot_source_test {
+
+// "idleslot <key> = <base priority>": the slot's defaults with that priority; anything but a
+// whole number is refused and sets nothing.
+TEST(IdleSlotSource, AStatementGivesTheSlotsDefaultsWithItsPriority) {
+    Meta_RegisterAllTypes();
+    PropertySet set;
+    std::string error;
+    ASSERT_TRUE(ApplyPropertySetStatement("idleslot Idle Defaults: Background Slot = -998", set, &error)) << error;
+    const IdleSlotDefaults* defaults = set.GetKeyValue<IdleSlotDefaults>(Symbol("Idle Defaults: Background Slot"), false);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->mBasePriority, -998);
+    EXPECT_EQ(defaults->mTransitionOutDefault, IdleTransitionSettings(0.25f, IdleTransitionSettings::eStyleEased));
+    for (const char* bad : {"idleslot Slot = high", "idleslot Slot = ", "idleslot Slot = 1.5"}) {
+        EXPECT_FALSE(ApplyPropertySetStatement(bad, set, &error)) << bad;
+        EXPECT_NE(error.find("idleslot"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(set.GetKeyValue<IdleSlotDefaults>(Symbol("Slot"), false), nullptr);
+}
+
+}  // namespace idle_slot_source_test

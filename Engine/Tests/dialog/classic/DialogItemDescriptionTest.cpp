@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/List.h"
 #include "containers/Map.h"
 #include "core/base/MetaOperationHook.h"
 #include "dialog/classic/DialogItem.h"
@@ -144,6 +145,30 @@ TEST(DialogItemDescription, TheNoteMapNamesItsKeysInOrder) {
     for (const auto& c : kCases)
         EXPECT_EQ(container.GetElementName(c.mIndex), String(c.mpName)) << c.mIndex;
     EXPECT_FALSE(*notes.FindValue(3));
+}
+
+// The missing-chores report list through its container interface: inserts before a position
+// (appending past the end), sets in place, a missing value is the empty text, removal from an
+// empty list does nothing, the list answers its own description and is deleted through the
+// interface.
+TEST(DialogItemDescription, TheReportListWorksThroughItsInterface) {
+    ContainerInterface* container = new List<String>();
+    container->RemoveElement(0);
+    EXPECT_EQ(container->GetNumElements(), 0);
+    const String first("FILE: a"), second("FILE: b");
+    container->InsertElement(0, nullptr, &first, GetTypeDescription<String>());
+    container->InsertElement(5, nullptr, nullptr, nullptr);  // past the end: appended, empty
+    container->InsertElement(0, nullptr, &second, GetTypeDescription<String>());
+    container->SetElement(2, nullptr, &second, GetTypeDescription<String>());
+    container->SetElement(9, nullptr, &first, GetTypeDescription<String>());  // nothing there
+    container->SetElement(0, nullptr, nullptr, nullptr);
+    auto& list = *static_cast<List<String>*>(container);
+    EXPECT_EQ(std::vector<String>(list.begin(), list.end()), (std::vector<String>{"", "FILE: a", "FILE: b"}));
+    container->RemoveElement(1);
+    EXPECT_EQ(std::vector<String>(list.begin(), list.end()), (std::vector<String>{"", "FILE: b"}));
+    EXPECT_EQ(container->GetMetaClassDescription(), GetTypeDescription<List<String>>());
+    EXPECT_EQ(GetTypeDescription<List<String>>()->mHash, Symbol("List<String>"));
+    delete container;
 }
 
 class DialogItemBytesTest : public StoredLayoutTest {};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "animation/chores/Chore.h"
+#include "dialog/classic/DialogExchange.h"
+#include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/manager/DialogManager.h"
 #include "dialog/play/DialogUI.h"
@@ -18,7 +20,9 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptManager.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace script_classic_dialog_functions_test {
@@ -241,6 +245,35 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithout
     EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
 }
 
+// A choice's picture: its current exchange's when that one loads, else the item's own.
+TEST_F(ScriptClassicDialogBindings, AChoicesTextureIsItsExchangesWhenThatLoadsElseTheItems) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    for (const char* name : {"item.d3dtx", "exchange.d3dtx"})
+        cache->AddGeneratedObject(new K3Texture, GetTypeDescription<K3Texture>(), Symbol(name), false);
+    DialogResource* resource = mhResource.GetObject();
+    const char* exchangeTextures[] = {"exchange.d3dtx", "gone.d3dtx"};
+    for (uint32_t uid : {3u, 4u}) {
+        Ptr<DialogItem> item = resource->GetResItemByUID(uid);
+        ASSERT_TRUE(item);
+        item->mhTexture.SetObject(Symbol("item.d3dtx"));
+        Ptr<DialogExchange> exchange;
+        item->mExchanges.AddElement(resource->CreateResExchange(&exchange));
+        exchange->AddNewLine();
+        exchange->mhTexture.SetObject(Symbol(exchangeTextures[uid - 3]));
+    }
+    RunChunk("quay = DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();
+    lua_State* L = ScriptManager::GetState();
+    const char* expected[] = {"exchange.d3dtx", "item.d3dtx"};
+    for (int choice = 1; choice <= 2; ++choice) {
+        RunChunk(("picture = DialogGetChoiceTexture(quay, " + std::to_string(choice) + ")").c_str());
+        lua_getglobal(L, "picture");
+        const Handle<K3Texture> picture = ScriptWorldArguments::ToResourceHandle<K3Texture>(L, -1);
+        lua_pop(L, 1);
+        EXPECT_EQ(picture.GetObjectName(), Symbol(expected[choice - 1])) << "choice " << choice;
+    }
+}
+
 TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFromLua) {
     RunChunk("quay = DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();
@@ -254,6 +287,8 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return DialogGetChoiceName(quay, 1)", "stay"},
         {"return DialogGetChoiceUserdata(quay, 0)", "nil"},
         {"return DialogGetChoiceTexture(quay, 1)", "nil"},
+        {"return DialogGetChoiceTexture(quay, 3)", "nil"},
+        {"return DialogGetChoiceTexture(7, 1)", "nil"},
         {"return DialogGetChoiceFirstLine(7, 1)", ""},
         {"return DialogSelectChoice(quay, 0)", "false"},
         {"return #DialogGetSoloItemNotes('harbour.dlg', 'wave')", "0"},

@@ -2,9 +2,19 @@
 
 #include <lua.hpp>
 
+#include "acting/classes/ActingPaletteClass.h"
+#include "acting/classes/ActingPaletteGroup.h"
 #include "acting/mapping/ActorAgentMapper.h"
+#include "acting/style/StyleGuide.h"
 #include "acting/styleidles/Style.h"
 #include "animation/locomotion/AgentMap.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "core/console/ConsoleBase.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/runtime/ScriptManager.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Actors, nullptr);
 
@@ -113,6 +123,77 @@ int luaStyleIdleSetManualControl(lua_State* L) {
     return 0;
 }
 
+// The text of argument `index` (a number as its text, anything else "").
+String ActorScriptText(lua_State* L, int index) {
+    size_t length = 0;
+    const char* text = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
+                           ? lua_tolstring(L, index, &length)
+                           : nullptr;
+    return text != nullptr ? String(text, length) : String();
+}
+
+bool ActorScriptSetClassicMoodIdle(const Handle<StyleGuide>& handle, const String& className, const String& groupName,
+                                   const AnimOrChore& idle) {
+    StyleGuide* guide = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
+    // The class by name, else by an alternate name; the group by name, the default one for none.
+    ActingPaletteClass* paletteClass = guide != nullptr ? guide->FindPaletteClassByName(className) : nullptr;
+    ActingPaletteGroup* group = paletteClass == nullptr ? nullptr
+                                : groupName.empty()     ? paletteClass->GetDefaultPaletteGroup()
+                                                        : paletteClass->FindPaletteGroupByName(groupName);
+    if (group == nullptr || !idle.IsValid())
+        return false;
+    group->mIdle = idle;
+    return true;
+}
+
+// The guide's idle set ("<guide>-IDLES.prop") gets, under the mood's key, a copy of the
+// mood's settings with "Style Idle- Mood Idle" set to the idle. True when it was changed.
+bool ActorScriptSetNewStyleMoodIdle(const String& guideName, const String& mood, const AnimOrChore& idle) {
+    String setName;
+    Style::MakeIdleSetName(guideName, setName);
+    Handle<PropertySet> handle(
+        HandleObjectCache::Get()->GetHandle(ResourceAddress(setName), GetTypeDescription<PropertySet>()));
+    PropertySet* idleSet = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
+    if (idleSet == nullptr)
+        return false;
+    PropertySet settings;
+    if (const PropertySet* stored = idleSet->GetKeyValue<PropertySet>(Symbol(mood.c_str()), true))
+        settings = *stored;
+    settings.SetKeyValue(Symbol("Style Idle- Mood Idle"), idle);
+    idleSet->SetKeyValue(Symbol(mood.c_str()), settings);
+    return true;
+}
+
+// StyleGuideSetMoodGroupIdle(style guide, class or mood name, group name, idle) -> boolean.
+// Classic style idles: the idle of the class's group, true when set. New-style idles: the
+// mood's entry of the guide's idle set (the group is not used), true when the set changed.
+int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
+    const String className = ActorScriptText(L, 2);
+    const String groupName = ActorScriptText(L, 3);
+    const String guideName = ActorScriptText(L, 1);
+    // The idle: a resource name typed by its extension, a Symbol or a handle's script object;
+    // it holds something only for an animation or a chore.
+    AnimOrChore idle;
+    const HandleBase resource = lua_type(L, 4) == LUA_TSTRING ? HandleBase() : ScriptManager::GetHandle(L, 4);
+    if (lua_type(L, 4) == LUA_TSTRING) {
+        idle.SetFromText(ActorScriptText(L, 4));
+    } else if (resource.GetHandleObjectInfo() != nullptr) {
+        ResourceAddress address;
+        resource.GetObjectAddress(&address);
+        idle.SetFromAddress(address, resource.GetHandleMetaClassDescription());
+    }
+    const bool newStyle = Style::UseNewStyleIdles();
+    const Handle<StyleGuide> guide = newStyle ? Handle<StyleGuide>() : ScriptWorldArguments::ToResourceHandle<StyleGuide>(L, 1);
+    lua_settop(L, 0);
+    const bool result = newStyle ? ActorScriptSetNewStyleMoodIdle(guideName, className, idle)
+                                 : ActorScriptSetClassicMoodIdle(guide, className, groupName, idle);
+    if (!result)
+        ConsolePrintf("StyleGuideSetMoodGroupIdle: no mood group idle set for %s, %s, %s\n", guideName.c_str(),
+                      className.c_str(), groupName.c_str());
+    lua_pushboolean(L, result);
+    return 1;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "ActorToAgent", luaActorToAgent);
@@ -123,3 +204,4 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "GetAgents", luaGetAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleUsePersistentBehavior", luaStyleIdleUsePersistentBehavior);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetPersistentBehavior", luaStyleIdleSetPersistentBehavior);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetManualControl", luaStyleIdleSetManualControl);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleGuideSetMoodGroupIdle", luaStyleGuideSetMoodGroupIdle);

@@ -14,6 +14,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/world/agents/ScriptAgentAnimationFunctions.h"
 #include "script_api/world/agents/ScriptAgentHierarchyFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 #include "script_api/world/agents/ScriptAgentPickingFunctions.h"
@@ -513,6 +514,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentTurnTowards", ScriptAgentTransformFunctions::AgentTurnTowards);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentAddOnDestroyCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCorner", ScriptAgentPickingFunctions::AgentGetCorner);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentResetSkeletonHomogenousInfo",
+                   ScriptAgentAnimationFunctions::AgentResetSkeletonHomogenousInfo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetControllers", ScriptAgentAnimationFunctions::AgentGetControllers);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPriorityOfHighestPriorityContoller",
+                   ScriptAgentAnimationFunctions::AgentGetPriorityOfHighestPriorityContoller);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetStatus", ScriptAgentMovieFunctions::MovieGetStatus);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetTime", ScriptAgentMovieFunctions::MovieGetTime);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieSetTime", ScriptAgentMovieFunctions::MovieSetTime);

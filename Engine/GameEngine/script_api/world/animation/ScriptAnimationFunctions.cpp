@@ -3,13 +3,168 @@
 #include <lua.hpp>
 
 #include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
 #include "animation/values/LuaAnimatedValueBase.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
+#include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Animations, nullptr);
 
 namespace {
+
+// The loaded animation of argument `index`; null for anything that names none that loads.
+Animation* AnimationScriptArgument(lua_State* L, int index, Handle<Animation>* pHandle = nullptr) {
+    Handle<Animation> handle = ScriptWorldArguments::ToResourceHandle<Animation>(L, index);
+    Animation* animation = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
+    if (pHandle != nullptr)
+        *pHandle = handle;
+    return animation;
+}
+
+struct AnimationPlayOptions {
+    int32_t mPriority = 0;
+    bool mbLooping = false;
+    bool mbMirrored = false;
+};
+
+// Binds the animation to the agent under a new controller and plays it; null without agent
+// or animation.
+Ptr<PlaybackController> AnimationScriptPlay(Agent* agent, const Handle<Animation>& handle, Animation* animation,
+                                            const AnimationPlayOptions& options) {
+    if (agent == nullptr || animation == nullptr)
+        return nullptr;
+    AnimationManager* manager = AnimationManager::GetOrCreate(agent->GetNode());
+    if (manager == nullptr)
+        return nullptr;
+    manager->SetAgent(Ptr<Agent>(agent));
+    Ptr<PlaybackController> controller(new PlaybackController());
+    // The controller keeps the animation loaded while its values are bound.
+    controller->HoldHandle(handle);
+    controller->SetLength(animation->mLength);
+    controller->SetPriority(options.mPriority);
+    if (options.mbLooping)
+        controller->mFlags.Set(ePlaybackLooping);
+    else
+        controller->mFlags.Clear(ePlaybackLooping);
+    if (options.mbMirrored)
+        controller->mFlags.Set(ePlaybackMirrored);
+    else
+        controller->mFlags.Clear(ePlaybackMirrored);
+    manager->ApplyAnimation(controller, animation, eApplyAll, HandleBase());
+    // The play runs on its agent's scene time (paused with the scene).
+    if (controller->GetRootOwnerObject() == nullptr && agent->GetScene() != nullptr)
+        controller->SetRootOwnerObject(agent->GetScene());
+    controller->SetName(animation->mName);
+    controller->Play();
+    return controller;
+}
+
+// Reads agent (1) and animation (2), clears the stack, plays and pushes the controller (nil
+// for none).
+int AnimationScriptPlayAndPush(lua_State* L, const AnimationPlayOptions& options) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Handle<Animation> handle;
+    Animation* animation = AnimationScriptArgument(L, 2, &handle);
+    lua_settop(L, 0);
+    Ptr<PlaybackController> controller = AnimationScriptPlay(agent, handle, animation, options);
+    ScriptManager::PushValue(L, controller.Get(), controller ? GetTypeDescription<PlaybackController>() : nullptr);
+    return 1;
+}
+
+// AnimationCreate(...) -> its arguments, then false: animations are not made by scripts.
+int luaAnimationCreate(lua_State* L) {
+    lua_pushboolean(L, 0);
+    return lua_gettop(L);
+}
+
+// AnimationGetName(animation) -> Symbol, or nil
+int luaAnimationGetName(lua_State* L) {
+    Animation* animation = AnimationScriptArgument(L, 1);
+    lua_settop(L, 0);
+    if (animation == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Symbol name = animation->mName;
+    ScriptManager::PushValue(L, &name, GetTypeDescription<Symbol>());
+    return 1;
+}
+
+// AnimationGetLength(animation) -> seconds; 0 without an animation
+int luaAnimationGetLength(lua_State* L) {
+    Animation* animation = AnimationScriptArgument(L, 1);
+    lua_settop(L, 0);
+    lua_pushnumber(L, animation != nullptr ? animation->mLength : 0.0f);
+    return 1;
+}
+
+// AnimationClear(animation) -> whether there was an animation to empty
+int luaAnimationClear(lua_State* L) {
+    Animation* animation = AnimationScriptArgument(L, 1);
+    lua_settop(L, 0);
+    if (animation != nullptr)
+        animation->ClearValues();
+    lua_pushboolean(L, animation != nullptr);
+    return 1;
+}
+
+// PlayAnimationAndWait(agent, animation [, priority]): the priority counts only with exactly
+// three arguments. The thread resumes when the controller ends; nil at once without one.
+// Outside a script thread the yield is Lua's error.
+int luaPlayAnimationAndWait(lua_State* L) {
+    {
+        AnimationPlayOptions options;
+        if (lua_gettop(L) == 3)
+            options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+        Agent* agent = ScriptManager::GetAgent(L, 1);
+        Handle<Animation> handle;
+        Animation* animation = AnimationScriptArgument(L, 2, &handle);
+        lua_settop(L, 0);
+        Ptr<PlaybackController> controller = AnimationScriptPlay(agent, handle, animation, options);
+        if (!controller) {
+            lua_pushnil(L);
+            return 1;
+        }
+        if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
+            thread->WaitOnController(controller);
+    }
+    // Lua leaves by a long jump (also with the error outside a thread, as for chores):
+    // nothing with a destructor may be alive here.
+    return lua_yield(L, 0);
+}
+
+// PlayAnimation(agent, animation [, priority [, looping [, mirrored]]]) -> controller or nil
+int luaPlayAnimation(lua_State* L) {
+    const int n = lua_gettop(L);
+    AnimationPlayOptions options;
+    if (n >= 3)
+        options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+    options.mbLooping = lua_toboolean(L, 4) != 0;
+    options.mbMirrored = lua_toboolean(L, 5) != 0;
+    return AnimationScriptPlayAndPush(L, options);
+}
+
+// PlayAnimationLooping(agent, animation [, mirrored]) -> controller or nil
+int luaPlayAnimationLooping(lua_State* L) {
+    AnimationPlayOptions options;
+    options.mbLooping = true;
+    options.mbMirrored = lua_toboolean(L, 3) != 0;
+    return AnimationScriptPlayAndPush(L, options);
+}
+
+// PlayAnimationMirrored(agent, animation [, looping]) -> controller or nil
+int luaPlayAnimationMirrored(lua_State* L) {
+    AnimationPlayOptions options;
+    options.mbMirrored = true;
+    options.mbLooping = lua_toboolean(L, 3) != 0;
+    return AnimationScriptPlayAndPush(L, options);
+}
 
 // AnimationAddLuaEntry(animation, table): a value made from the table joins the animation's
 // values; true. An animation that does not load, or no table, adds nothing (still true, as
@@ -30,4 +185,13 @@ int luaAnimationAddLuaEntry(lua_State* L) {
 
 }  // namespace
 
+// In the order of the library's name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationCreate", luaAnimationCreate);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationGetName", luaAnimationGetName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationGetLength", luaAnimationGetLength);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationClear", luaAnimationClear);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationAndWait", luaPlayAnimationAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimation", luaPlayAnimation);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationLooping", luaPlayAnimationLooping);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationMirrored", luaPlayAnimationMirrored);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);

@@ -10,6 +10,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
+#include "script_api/world/logic/ScriptChoreEditFunctions.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Chores, nullptr);
 
@@ -135,4 +136,29 @@ bool ScriptChoreFunctions_PushChoreOf(lua_State* L, PlaybackController* controll
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlay", luaChorePlay);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAgentRemap", luaChoreSetAgentRemap);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlayAndWait", luaChorePlayAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetAgents", ScriptChoreEditFunctions::ChoreGetAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetAgentNames", ScriptChoreEditFunctions::ChoreGetAgentNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetLength", ScriptChoreEditFunctions::ChoreGetLength);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetLength", ScriptChoreEditFunctions::ChoreSetLength);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetAgentAttachment", ScriptChoreEditFunctions::ChoreGetAgentAttachment);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetPropertyKeysAsStrings", ScriptChoreEditFunctions::ChoreGetPropertyKeysAsStrings);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBlockingKeysTable", ScriptChoreEditFunctions::ChoreGetBlockingKeysTable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreRemoveAgent", ScriptChoreEditFunctions::ChoreRemoveAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentAgent", ScriptChoreEditFunctions::ChoreSetAttachmentAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentPosition", ScriptChoreEditFunctions::ChoreSetAttachmentPosition);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentRotation", ScriptChoreEditFunctions::ChoreSetAttachmentRotation);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentQuaternion", ScriptChoreEditFunctions::ChoreSetAttachmentQuaternion);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentPreserveWorldPos", ScriptChoreEditFunctions::ChoreSetAttachmentPreserveWorldPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAttachmentLeaveAttached", ScriptChoreEditFunctions::ChoreSetAttachmentLeaveAttached);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreAddAttachmentKey", ScriptChoreEditFunctions::ChoreAddAttachmentKey);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreResourceRemoveAnimatedValue", ScriptChoreEditFunctions::ChoreResourceRemoveAnimatedValue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreAgentEnableRandomSFX", ScriptChoreEditFunctions::ChoreAgentEnableRandomSFX);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreForceLookAtConstraint", ScriptChoreEditFunctions::ChoreForceLookAtConstraint);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetResetNavCamsOnExit", ScriptChoreEditFunctions::ChoreGetResetNavCamsOnExit);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBackgroundFade", ScriptChoreEditFunctions::ChoreGetBackgroundFade);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBackgroundLoop", ScriptChoreEditFunctions::ChoreGetBackgroundLoop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetEndPause", ScriptChoreEditFunctions::ChoreGetEndPause);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetBaseChore", ScriptChoreEditFunctions::ChoreGetBaseChore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetMasterCut", ScriptChoreEditFunctions::ChoreGetMasterCut);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGetCut", ScriptChoreEditFunctions::ChoreGetCut);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGoToPauseAndKill", luaChoreGoToPauseAndKill);

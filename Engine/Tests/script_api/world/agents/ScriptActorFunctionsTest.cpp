@@ -3,11 +3,17 @@
 #include <string>
 
 #include "animation/BeachSceneTest.h"  // test helper
+#include "acting/classes/ActingPaletteClass.h"
+#include "acting/classes/ActingPaletteGroup.h"
+#include "acting/style/StyleGuide.h"
 #include "acting/styleidles/Style.h"
+#include "animation/Animation.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/locomotion/AgentMap.h"
 #include "app/cycle/GameEngine.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "voice/LanguageRes.h"
@@ -103,6 +109,7 @@ TEST_F(ScriptActorFunctions, StyleIdleSwitchesCountLayersFromOne) {
         {"StyleIdleSetPersistentBehavior(0, true)", {true, true, true, true, true}},
         {"StyleIdleUsePersistentBehavior()", {true, true, true, true, true}},
         {"StyleIdleSetManualControl(true)", {true, true, true, true, true}},
+        {"StyleIdleSetPersistentBehavior(3, true) StyleIdleSetManualControl(false)", {false, false, true, false, false}},
     };
     for (const Case& c : cases) {
         Style::ResetSwitches();
@@ -111,6 +118,83 @@ TEST_F(ScriptActorFunctions, StyleIdleSwitchesCountLayersFromOne) {
             EXPECT_EQ(Style::IsPersistent(layer), c.layers[layer - 1]) << c.call << " layer " << layer;
     }
     Style::ResetSwitches();
+}
+
+// The guide "guide.style" with the class "Happy" (also called "Joyful") and its groups
+// "Default" (the default) and "Calm"; the animation "walk.anm".
+class ScriptMoodGroupIdles : public ScriptActorFunctions {
+protected:
+    void SetUp() override {
+        ScriptActorFunctions::SetUp();
+        auto* guide = new StyleGuide();
+        mpClass = guide->AddPaletteClass(true);
+        mpClass->mName = "Happy";
+        mpClass->mAlternateNames.AddElement(String("Joyful"));
+        mpCalm = mpClass->AddPaletteGroup(String("Calm"));
+        Cache(guide, "guide.style");
+        Cache(new Animation(), "walk.anm");
+    }
+    void TearDown() override {
+        Style::ResetSwitches();
+        ScriptActorFunctions::TearDown();
+    }
+    template <typename T>
+    static void Cache(T* object, const char* name) {
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), object,
+                                                                      GetTypeDescription<T>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    }
+    ActingPaletteClass* mpClass = nullptr;
+    ActingPaletteGroup* mpCalm = nullptr;
+};
+
+TEST_F(ScriptMoodGroupIdles, ClassicGuidesTakeTheIdleInTheNamedOrDefaultGroup) {
+    struct Case {
+        const char* call;
+        const char* answer;
+        bool calmSet;
+        bool defaultSet;
+    };
+    const Case cases[] = {
+        {"return StyleGuideSetMoodGroupIdle('guide.style', 'happy', 'CALM', 'walk.anm')", "true", true, false},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Joyful', '', 'walk.anm')", "true", false, true},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Happy', '', 'walk')", "false", false, false},  // no type
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Sad', '', 'walk.anm')", "false", false, false},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Happy', 'Angry', 'walk.anm')", "false", false, false},
+        {"return StyleGuideSetMoodGroupIdle('nowhere', 'Happy', '', 'walk.anm')", "false", false, false},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Happy', '', 'splash.wav')", "false", false, false},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Happy', '', 'missing.anm')", "false", false, false},
+        {"return StyleGuideSetMoodGroupIdle('guide', 'Happy')", "false", false, false},
+    };
+    for (const Case& c : cases) {
+        for (const Ptr<ActingPaletteGroup>& group : mpClass->mPaletteGroupPtrs)
+            group->mIdle.Clear();
+        EXPECT_EQ(RunChunk(c.call), c.answer) << c.call;
+        EXPECT_EQ(mpCalm->mIdle.GetObjectName() == Symbol("walk.anm"), c.calmSet) << c.call;
+        EXPECT_EQ(mpClass->GetDefaultPaletteGroup()->mIdle.GetObjectName() == Symbol("walk.anm"), c.defaultSet)
+            << c.call;
+    }
+}
+
+// New-style idles: the mood's entry of "guide-IDLES.prop" keeps its settings and gains the idle;
+// the answer says whether the set changed.
+TEST_F(ScriptMoodGroupIdles, NewStyleIdlesGoToTheGuidesIdleSet) {
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    ASSERT_TRUE(Style::UseNewStyleIdles());
+    PropertySet& idles = CachedSet("guide-IDLES.prop");
+    PropertySet happy;
+    happy.SetKeyValue(Symbol("Weight"), 2.0f);
+    idles.SetKeyValue(Symbol("Happy"), happy);
+    EXPECT_EQ(RunChunk("return StyleGuideSetMoodGroupIdle('guide.style', 'Happy', 'ignored', 'walk.anm')"), "true");
+    EXPECT_EQ(RunChunk("return StyleGuideSetMoodGroupIdle('other.style', 'Happy', '', 'walk.anm')"), "false");
+    PropertySet* entry = idles.GetKeyValue<PropertySet>(Symbol("Happy"), false);
+    ASSERT_NE(entry, nullptr);
+    const AnimOrChore* idle = entry->GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mood Idle"), false);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->GetObjectName(), Symbol("walk.anm"));
+    ASSERT_NE(entry->GetKeyValue<float>(Symbol("Weight"), false), nullptr);
+    EXPECT_TRUE(mpCalm->mIdle.GetObjectName() == Symbol());  // the classic guide is left alone
 }
 
 }  // namespace script_actor_functions_test
