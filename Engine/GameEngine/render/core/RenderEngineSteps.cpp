@@ -16,6 +16,7 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/core/RenderTypeRegistration.h"
+#include "render/debug/EntryBoxOverlay.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/BackBufferCapture.h"
@@ -201,6 +202,7 @@ void RenderEngineSteps_Register() {
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
+    shutdown.Add("GameEngine::ShutdownRenderer", &EntryBoxOverlay::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
     shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadPack::Destroy);

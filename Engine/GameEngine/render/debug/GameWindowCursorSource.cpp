@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "app/window/GameWindow.h"
+#include "app/window/GameWindowMode.h"
+#include "app/window/RenderContext.h"
 
 namespace {
 
@@ -70,3 +72,12 @@ void GameWindowCursorSource::Uninstall() {
 }
 
 GameWindowCursorSource* GameWindowCursorSource::Get() { return gpInstalled.get(); }
+
+void DrawGameWindowMode(RenderView* view) {
+    GameWindow* window = GameWindow::Get();
+    GameWindowMode* mode = window != nullptr ? window->GetCurrentMode() : nullptr;
+    if (view == nullptr || mode == nullptr)
+        return;
+    RenderContext context(view, &DrawCursors);
+    mode->Draw(&context);
+}

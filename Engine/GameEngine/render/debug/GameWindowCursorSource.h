@@ -15,6 +15,7 @@
 #include "render/debug/ScreenDraw.h"
 
 class K3Texture;
+class RenderView;
 
 class GameWindowCursorSource final : public ScreenCursorSource {
 public:
@@ -42,3 +43,7 @@ private:
     float mHotspotX = 1.0f, mHotspotY = 1.0f;
     std::vector<WeakPtr<WeakPointerID>> mHoverAgents;
 };
+
+// The game window's current mode draws over a main view being built (the play mode draws the
+// cursors, the system-message mode nothing); nothing without a game window.
+void DrawGameWindowMode(RenderView* view);
