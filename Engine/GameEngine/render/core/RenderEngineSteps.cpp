@@ -17,6 +17,7 @@
 #include "render/core/RenderThread.h"
 #include "render/core/RenderTypeRegistration.h"
 #include "render/debug/EntryBoxOverlay.h"
+#include "render/debug/GameCursor.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/BackBufferCapture.h"
@@ -181,6 +182,7 @@ void RenderEngineSteps_Register() {
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     init.Add("PostEffects::Create", &PostEffects::Create);
+    init.Add("MouseCursor::CreateDefault", &GameCursor::CreateDefault);
     // The preload pack comes once the effect packages are read.
     init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
@@ -202,6 +204,7 @@ void RenderEngineSteps_Register() {
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
+    shutdown.Add("GameEngine::ShutdownRenderer", &GameCursor::DestroyAll);
     shutdown.Add("GameEngine::ShutdownRenderer", &EntryBoxOverlay::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);

@@ -17,7 +17,9 @@
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/debug/EntryBoxOverlay.h"
+#include "render/debug/GameCursor.h"
 #include "render/debug/GameWindowCursorSource.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -197,7 +199,12 @@ TEST_F(WindowOverlayFrames, PlayModeDrawsTheCursorAtThePointer) {
     ASSERT_TRUE(windowoverlayframes::MakeArrow(mpTexture.get(), mScratch));
     GameWindowModes_Register();
     GameWindowCursorSource::Install();
-    GameWindowCursorSource::Get()->SetAppearance(mpTexture.get(), 24.0f, Color(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 1.0f);
+    GameCursor::CreateDefault();  // size 24, white, hot spot (1, 1)
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(ownCache ? HandleObjectCache::Create() : true);
+    HandleBase lent = HandleObjectCache::Get()->AddGeneratedObject(mpTexture.get(), GetTypeDescription<K3Texture>(),
+                                                                   Symbol("overlay_arrow.d3dtx"), true);
+    GameCursor::GetFirst()->SetTexture(Handle<K3Texture>(lent));
     windowoverlayframes::PointerWindow window;
     EXPECT_FALSE(window.IsSystemCursorVisible());  // the play mode hides it on entering
 
@@ -214,4 +221,9 @@ TEST_F(WindowOverlayFrames, PlayModeDrawsTheCursorAtThePointer) {
     DrawGameWindowMode(held.mpView);
     EXPECT_TRUE(held.Items().empty());
     modes->SetSubMode(GameWindow_GameMode::ePlayMode);
+    GameCursor::DestroyAll();
+    HandleObjectCache::Get()->UnloadHandle(lent);
+    lent.Clear();
+    if (ownCache)
+        HandleObjectCache::Destroy();
 }
