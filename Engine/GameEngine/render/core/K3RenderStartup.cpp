@@ -105,7 +105,7 @@ void Register() {
     steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
     steps.Add("DefaultResources::Create", &CreateDefaultResources);
     steps.Add("DefaultResources::Create", &GameWindowCursorSource::Install);
-    steps.Add("DefaultResources::Create", &EntryBoxOverlay::Install);
+    steps.Add("DefaultResources::Create", [] { EntryBoxOverlay::Install(); });
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("PostEffects::CreateTargets", &PostEffects::CreateTargets);
     steps.Add("RenderThread::Start", &StartRenderThread);

@@ -18,6 +18,7 @@
 #include "render/core/RenderTypeRegistration.h"
 #include "render/debug/EntryBoxOverlay.h"
 #include "render/debug/GameCursor.h"
+#include "render/debug/Rollover.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/BackBufferCapture.h"
@@ -189,6 +190,7 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
+    Rollover::Register();
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     // The legacy text module attaches before the dialog text module.

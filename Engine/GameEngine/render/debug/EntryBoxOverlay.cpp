@@ -11,6 +11,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/Font.h"
+#include "window/NativeWindow.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ const Color kFocusColor(0.10f, 0.35f, 0.85f, 1.0f);
 const Color kTextColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 void KeepOpen(EntryBox&) {}
+
+// A box nobody can see is closed unanswered.
+void KeepOpenWhenShown(EntryBox& box) {
+    if (!NativeWindow::ShowsWindows())
+        box.Cancel();
+}
 
 // The font draws bytes as codes 0-255: UTF-8 text becomes Latin-1, other characters '?'.
 String ToLatin1(const String& text) {
@@ -200,8 +207,8 @@ Font* UsableFont(RenderView* view, Font* font) {
 
 }  // namespace
 
-void EntryBoxOverlay::Install() {
-    EntryBox::SetPresenter(&KeepOpen);
+void EntryBoxOverlay::Install(bool evenWithoutDisplay) {
+    EntryBox::SetPresenter(evenWithoutDisplay ? &KeepOpen : &KeepOpenWhenShown);
 }
 
 void EntryBoxOverlay::Uninstall() {

@@ -19,9 +19,11 @@ public:
     // the cursors (which keep the default, largest key).
     static constexpr uint64_t kFirstSortKey = ~uint64_t(0) - 0x100;
 
-    // Boxes opened from now on stay open to be drawn; Uninstall gives them back to the
-    // default presenter (a box opened then is cancelled at once).
-    static void Install();
+    // Boxes opened from now on stay open to be drawn, unless the window system shows nothing
+    // (no display, a driver that draws nowhere): nobody could answer them, so they are
+    // cancelled at once, as without a presenter. `evenWithoutDisplay` keeps them open there too
+    // (frames drawn for tests). Uninstall gives them back to the default presenter.
+    static void Install(bool evenWithoutDisplay = false);
     static void Uninstall();
 
     // Draws every open box (the generic one below the password box) into pass 6 of `view` at

@@ -5,9 +5,14 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "app/window/GameWindow.h"
+#include "render/debug/Rollover.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/ScriptManager.h"
+
+#include <lua.hpp>
 
 namespace {
 
@@ -31,6 +36,20 @@ NativePoint LetterboxOffset() {
     int32_t x = 0, y = 0;
     RenderDevice::GetGameViewOffset(&x, &y);
     return NativePoint{x, y};
+}
+
+// Calls the script function `name` with the agent, when there is such a function.
+void CallWithAgent(const String& name, Agent* agent) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || !ScriptManager::IsGlobalFunction(name))
+        return;
+    const int top = lua_gettop(L);
+    int function = 0;
+    if (ScriptManager::PushGlobalFunction(L, name, &function)) {
+        agent->PushScriptObject(L);
+        ScriptManager::CallFunctionProtected(L, function);
+    }
+    lua_settop(L, top);
 }
 
 }  // namespace
@@ -172,4 +191,42 @@ void GameCursor::ApplyAppearance() {
 
 K3Texture* GameCursor::GetTextureObject() const {
     return mhTexture.GetObject();
+}
+
+void GameCursor::RollOn(Agent* agent) {
+    const Rollover* rollover = agent != nullptr ? agent->GetNode()->GetObjData<Rollover>(Symbol()) : nullptr;
+    if (rollover == nullptr)
+        return;
+    mRolledOverAgent = agent;
+    if (!mRolledOnCallback.empty()) {
+        CallWithAgent(mRolledOnCallback, agent);
+        return;
+    }
+    mhCurrentProps = rollover->GetCursorProps();
+    if (mhCurrentProps.GetObject() != nullptr)
+        ApplyAppearance();
+    else
+        mhCurrentProps = mhBaseProps;
+}
+
+void GameCursor::RollOff() {
+    auto* agent = dynamic_cast<Agent*>(mRolledOverAgent.Get());
+    if (agent == nullptr)
+        return;
+    if (!mRolledOffCallback.empty()) {
+        CallWithAgent(mRolledOffCallback, agent);
+    } else {
+        mhCurrentProps = mhBaseProps;
+        ApplyAppearance();
+    }
+    mRolledOverAgent = nullptr;
+}
+
+void GameCursor::SetAgentUnder(WeakPointerID* agent) {
+    if (mRolledOverAgent.Get() == agent)
+        return;
+    RollOff();
+    mRolledOverAgent = nullptr;
+    if (auto* under = dynamic_cast<Agent*>(agent))
+        RollOn(under);
 }

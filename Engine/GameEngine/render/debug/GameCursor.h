@@ -19,6 +19,7 @@
 #include "core/text/String.h"
 #include "resource/handles/Handle.h"
 
+class Agent;
 class K3Texture;
 class PropertySet;
 class ResourceConcreteLocation;
@@ -95,9 +96,17 @@ public:
     const String& GetRolledOnCallback() const { return mRolledOnCallback; }
     const String& GetRolledOffCallback() const { return mRolledOffCallback; }
 
-    // The agent last found under the cursor (weakly), or null.
+    // The agent last rolled onto (weakly), or null.
     WeakPointerID* GetRolledOverAgent() const { return mRolledOverAgent.Get(); }
-    void SetRolledOverAgent(WeakPointerID* agent) { mRolledOverAgent = agent; }
+    // Rolling onto an agent with a Rollover module: the rolled-on script function is called
+    // with the agent, or, without one, the cursor takes its appearance from the module's
+    // cursor set (back to the base set when that does not load). Nothing for other agents.
+    void RollOn(Agent* agent);
+    // Leaving the rolled-over agent, when it is still alive: the rolled-off function is called
+    // with it, or the base set's appearance comes back. The agent is forgotten either way.
+    void RollOff();
+    // The agent under the cursor changed (null: none): rolls off the old one, onto the new.
+    void SetAgentUnder(WeakPointerID* agent);
 
 private:
     explicit GameCursor(int32_t index) : mIndex(index) {}

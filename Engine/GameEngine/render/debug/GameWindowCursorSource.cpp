@@ -34,9 +34,8 @@ bool GameWindowCursorSource::GetCursor(int32_t index, ScreenCursor* pOut) {
 }
 
 void GameWindowCursorSource::SetHoverAgent(int32_t index, WeakPointerID* agent) {
-    GameCursor* cursor = GameCursor::Get(index);
-    if (cursor != nullptr && cursor->GetRolledOverAgent() != agent)
-        cursor->SetRolledOverAgent(agent);
+    if (GameCursor* cursor = GameCursor::Get(index))
+        cursor->SetAgentUnder(agent);
 }
 
 void GameWindowCursorSource::Install() {

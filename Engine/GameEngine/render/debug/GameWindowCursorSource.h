@@ -1,8 +1,9 @@
 #pragma once
 // The game's cursors (GameCursor) as DrawCursors reads them: each cursor of the list at its
 // stored window position, shown while the game window hides the system cursor (the game then
-// draws its own) and the cursor is neither hidden nor disabled, with its own appearance. The
-// agent DrawCursors finds under a cursor becomes that cursor's rolled-over agent (weakly).
+// draws its own) and the cursor is neither hidden nor disabled, with its own appearance. A
+// change of the agent DrawCursors finds under a cursor rolls the cursor off the old agent and
+// onto the new one (GameCursor::SetAgentUnder).
 //
 // The renderer's start-up installs the one source as the screen drawing's cursor source and
 // its stop removes it. Main thread only.

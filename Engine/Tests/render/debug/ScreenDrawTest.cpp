@@ -489,12 +489,9 @@ TEST_F(ScreenDraw, GameWindowCursorsReadTheCursorList) {
         ASSERT_TRUE(source->GetCursor(1, &cursor));
         EXPECT_FALSE(cursor.mbShown);
 
-        auto agent = std::make_unique<WeakPointerID>();
-        source->SetHoverAgent(1, agent.get());
-        EXPECT_EQ(second->GetRolledOverAgent(), agent.get());
-        EXPECT_EQ(GameCursor::Get(0)->GetRolledOverAgent(), nullptr);
-        agent.reset();
-        EXPECT_EQ(second->GetRolledOverAgent(), nullptr);  // gone with its agent
+        auto thing = std::make_unique<WeakPointerID>();
+        source->SetHoverAgent(1, thing.get());
+        EXPECT_EQ(second->GetRolledOverAgent(), nullptr);  // not an agent: nothing rolls on
     }
     EXPECT_EQ(source->GetCursorCount(), 0);
     GameCursor::DestroyAll();

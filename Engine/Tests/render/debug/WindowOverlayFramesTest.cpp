@@ -157,13 +157,16 @@ protected:
     std::unique_ptr<K3Texture> mpTexture;
 };
 
-// The password box with confirmation: the typed e-mail, both passwords only as stars, the
-// focus on OK (a focus frame inside its heavy default border); a second draw of the same box
-// gives the same items.
+// Where no window can be seen a box closes unanswered. The password box with confirmation:
+// the typed e-mail, both passwords only as stars, the focus on OK (a focus frame inside its
+// heavy default border); a second draw of the same box gives the same items.
 TEST_F(WindowOverlayFrames, PasswordBoxWithTypedTexts) {
     Start(512, 320);
     MakeFont();
     EntryBoxOverlay::Install();
+    PasswordDlg::Create(true, "", "Sign in");
+    EXPECT_EQ(PasswordDlg::GetState(), EntryBox::eState_Closed);  // no window shows it: unanswered
+    EntryBoxOverlay::Install(true);  // drawn all the same
     PasswordDlg::Create(true, "", "Sign in to save your game in the cloud.");
     ASSERT_NE(PasswordDlg::GetOpen(), nullptr);  // the presenter keeps it open
     windowoverlayframes::Type("ana@example.org");

@@ -258,6 +258,7 @@ void PushText(const char* text) {
 // no secret reaches the console.
 TEST_F(PlayModeTest, AnOpenEntryBoxTakesTheWindowsTyping) {
     ConsoleCapture console;
+    EXPECT_FALSE(NativeWindow::ShowsWindows());  // SDL's dummy driver draws nowhere
     EntryBox::SetPresenter([](EntryBox&) {});
     PasswordDlg::Create(false, "", "");
     PushText("ana@example.org");
