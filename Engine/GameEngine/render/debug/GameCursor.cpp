@@ -5,6 +5,8 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "app/window/GameWindow.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/debug/Rollover.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/texture/K3Texture.h"

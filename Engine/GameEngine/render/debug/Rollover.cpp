@@ -2,6 +2,8 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "app/prefs/PrefsSave.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "core/math/colour/Color.h"
 #include "core/text/String.h"
 #include "render/mesh/data/D3DMesh.h"
