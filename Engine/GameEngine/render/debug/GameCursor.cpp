@@ -18,11 +18,11 @@
 
 namespace {
 
-const Symbol kSizeKey("Cursor Size");
-const Symbol kOffsetXKey("Cursor Offset X");
-const Symbol kOffsetYKey("Cursor Offset Y");
-const Symbol kColorKey("Cursor Color");
-const Symbol kTextureKey("Cursor Texture");
+const Symbol kCursorSizeKey("Cursor Size");
+const Symbol kCursorOffsetXKey("Cursor Offset X");
+const Symbol kCursorOffsetYKey("Cursor Offset Y");
+const Symbol kCursorColorKey("Cursor Color");
+const Symbol kCursorTextureKey("Cursor Texture");
 
 struct CursorList {
     std::vector<std::unique_ptr<GameCursor>> mCursors;
@@ -57,11 +57,11 @@ void CallWithAgent(const String& name, Agent* agent) {
 }  // namespace
 
 void GameCursor::BuildModuleDefaults(PropertySet& set) {
-    set.SetKeyValue(kSizeKey, 32.0f);
-    set.SetKeyValue(kOffsetXKey, 0.0f);
-    set.SetKeyValue(kOffsetYKey, 0.0f);
-    set.SetKeyValue(kColorKey, Color(1.0f, 1.0f, 1.0f, 1.0f));
-    set.SetKeyValue(kTextureKey, Handle<K3Texture>());
+    set.SetKeyValue(kCursorSizeKey, 32.0f);
+    set.SetKeyValue(kCursorOffsetXKey, 0.0f);
+    set.SetKeyValue(kCursorOffsetYKey, 0.0f);
+    set.SetKeyValue(kCursorColorKey, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    set.SetKeyValue(kCursorTextureKey, Handle<K3Texture>());
 }
 
 void GameCursor::WriteModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
@@ -179,15 +179,15 @@ void GameCursor::ApplyAppearance() {
     PropertySet* set = mhCurrentProps.GetObject();
     if (set == nullptr)
         return;
-    if (const float* size = set->GetKeyValue<float>(kSizeKey, true))
+    if (const float* size = set->GetKeyValue<float>(kCursorSizeKey, true))
         mSize = *size;
-    if (const float* x = set->GetKeyValue<float>(kOffsetXKey, true))
+    if (const float* x = set->GetKeyValue<float>(kCursorOffsetXKey, true))
         mOffsetX = *x;
-    if (const float* y = set->GetKeyValue<float>(kOffsetYKey, true))
+    if (const float* y = set->GetKeyValue<float>(kCursorOffsetYKey, true))
         mOffsetY = *y;
-    if (const Color* color = set->GetKeyValue<Color>(kColorKey, true))
+    if (const Color* color = set->GetKeyValue<Color>(kCursorColorKey, true))
         mColor = *color;
-    const Handle<K3Texture>* texture = set->GetKeyValue<Handle<K3Texture>>(kTextureKey, true);
+    const Handle<K3Texture>* texture = set->GetKeyValue<Handle<K3Texture>>(kCursorTextureKey, true);
     mhTexture = texture != nullptr ? *texture : Handle<K3Texture>();
 }
 

@@ -15,17 +15,17 @@
 
 namespace {
 
-const Symbol kCursorPropsKey("Rollover Cursor Props");
-const Symbol kMeshKey("Rollover Mesh");
-const Symbol kTextKey("Rollover Text");
-const Symbol kTextColorKey("Rollover Text Color");
-const Symbol kTextBackgroundKey("Rollover Text Background Color");
+const Symbol kRolloverCursorPropsKey("Rollover Cursor Props");
+const Symbol kRolloverMeshKey("Rollover Mesh");
+const Symbol kRolloverTextKey("Rollover Text");
+const Symbol kRolloverTextColorKey("Rollover Text Color");
+const Symbol kRolloverBackgroundKey("Rollover Text Background Color");
 
 // Made only by its attach routine: a copy through the description would hold a lock and a
 // key handler it never took.
 void DescribeRollover(MetaClassDescription* desc) { desc->mpLifecycle = &AgentModuleLifecycle<Rollover>::kTable; }
 
-void AddLock(const Handle<PropertySet>& handle, int32_t delta) {
+void AddRolloverLock(const Handle<PropertySet>& handle, int32_t delta) {
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->ModifyLockCount(delta);
 }
@@ -35,11 +35,11 @@ void AddLock(const Handle<PropertySet>& handle, int32_t delta) {
 MetaClassDescription* MetaTypeDescriptor<Rollover>::Get() { return MetaBuildDescription<Rollover>(&DescribeRollover); }
 
 void Rollover::BuildModuleProps(PropertySet& set) {
-    set.SetKeyValue(kCursorPropsKey, Handle<PropertySet>());
-    set.SetKeyValue(kMeshKey, Handle<D3DMesh>());
-    set.SetKeyValue(kTextKey, String());
-    set.SetKeyValue(kTextColorKey, Color(0.0f, 0.0f, 0.0f, 1.0f));
-    set.SetKeyValue(kTextBackgroundKey, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    set.SetKeyValue(kRolloverCursorPropsKey, Handle<PropertySet>());
+    set.SetKeyValue(kRolloverMeshKey, Handle<D3DMesh>());
+    set.SetKeyValue(kRolloverTextKey, String());
+    set.SetKeyValue(kRolloverTextColorKey, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    set.SetKeyValue(kRolloverBackgroundKey, Color(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 void Rollover::WriteModuleProps(Ptr<ResourceConcreteLocation>& location) {
@@ -66,7 +66,7 @@ Rollover::~Rollover() {
     if (mpAgent)
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
-    AddLock(mhCursorProps, -1);
+    AddRolloverLock(mhCursorProps, -1);
     mhCursorProps = Handle<PropertySet>();
     mpAgent = nullptr;
 }
@@ -76,15 +76,15 @@ void Rollover::Attach(Agent* agent) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr)
         return;
-    props->AddKeyCallback(kCursorPropsKey, MakeTypedMethodCallback(this, &Rollover::SetCursorProps));
+    props->AddKeyCallback(kRolloverCursorPropsKey, MakeTypedMethodCallback(this, &Rollover::SetCursorProps));
     props->FireAllKeyCallbacks(this);
     if (HandleObjectInfo* info = mhCursorProps.GetHandleObjectInfo())
         info->GetHandleObject();  // stamps its use and loads it
 }
 
 void Rollover::SetCursorProps(const Handle<PropertySet>& props) {
-    AddLock(mhCursorProps, -1);
+    AddRolloverLock(mhCursorProps, -1);
     mhCursorProps = Handle<PropertySet>();
     mhCursorProps = props;
-    AddLock(mhCursorProps, 1);
+    AddRolloverLock(mhCursorProps, 1);
 }
