@@ -587,7 +587,7 @@ end
 -- The platform's global data and store functions: a value stored and read back, an
 -- achievement unlocked (no store client runs here, so nothing is recorded and statistics read
 -- nil), a registry value read as a number, and a text box that closes unanswered (no box can
--- be drawn yet).
+-- be answered on a window nobody sees).
 local function UsePlatform()
     assert(PlatformGlobalData_Set("Demo", "visits", 3), "the global value was not stored")
     local visits = PlatformGlobalData_Get("Demo", "visits")

@@ -49,6 +49,7 @@ public:
     void SetCapture(bool on) override;
     void ShowCursor(bool show) override;
     bool IsCursorShown() override;
+    bool ShowsWindows() override { return false; }
     bool ShowMessageBox(const char* title, const char* text) override;
 
     void PollMessages(std::vector<WindowMessageRecord>& pOutMessages) override;

@@ -141,6 +141,8 @@ void NativeWindow::ShowCursor(bool show) {
 
 bool NativeWindow::IsCursorShown() { return IsStarted() && gpSystem->IsCursorShown(); }
 
+bool NativeWindow::ShowsWindows() { return IsStarted() && gpSystem->ShowsWindows(); }
+
 bool NativeWindow::HasFocus() const { return mpWindow != nullptr && gpSystem->HasFocus(mpWindow); }
 
 void NativeWindow::ShowMessageBox(const char* title, const char* text) {

@@ -95,6 +95,9 @@ public:
     // Shows or hides the system cursor shape.
     static void ShowCursor(bool show);
     static bool IsCursorShown();
+    // Whether the started window system shows windows to anyone (false before Startup, without
+    // a display and on SDL's dummy or offscreen driver).
+    static bool ShowsWindows();
     // Keyboard focus (the application is in front).
     bool HasFocus() const;
     // The user's choice of swapped primary and secondary mouse buttons (never on this platform).

@@ -1,5 +1,7 @@
 #include "window/SdlWindowSystem.h"
 
+#include <cstring>
+
 #include "window/SdlLibrary.h"
 #include "window/VulkanWindowHost.h"
 
@@ -267,6 +269,12 @@ void SdlWindowSystem::SetCapture(bool on) { mpSdl->SDL_CaptureMouse(on ? SDL_TRU
 void SdlWindowSystem::ShowCursor(bool show) { mpSdl->SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
 bool SdlWindowSystem::IsCursorShown() { return mpSdl->SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
+// The dummy and offscreen drivers draw nowhere.
+bool SdlWindowSystem::ShowsWindows() {
+    const char* driver = mpSdl->SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
 
 bool SdlWindowSystem::ShowMessageBox(const char* title, const char* text) {
     return mpSdl->SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) == 0;

@@ -57,6 +57,9 @@ public:
     virtual bool IsCursorShown() = 0;
     // False when no box could be shown.
     virtual bool ShowMessageBox(const char* title, const char* text) = 0;
+    // Whether a window can be seen at all (false without a display or on a video driver
+    // that draws nowhere).
+    virtual bool ShowsWindows() = 0;
 
     virtual void PollMessages(std::vector<WindowMessageRecord>& pOutMessages) = 0;
     virtual void WaitForEvents(uint32_t milliseconds) = 0;

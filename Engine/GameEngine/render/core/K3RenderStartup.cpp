@@ -8,6 +8,7 @@
 #include "app/cycle/steps/RendererStartup.h"
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
+#include "render/debug/EntryBoxOverlay.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -104,6 +105,7 @@ void Register() {
     steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
     steps.Add("DefaultResources::Create", &CreateDefaultResources);
     steps.Add("DefaultResources::Create", &GameWindowCursorSource::Install);
+    steps.Add("DefaultResources::Create", [] { EntryBoxOverlay::Install(); });
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("PostEffects::CreateTargets", &PostEffects::CreateTargets);
     steps.Add("RenderThread::Start", &StartRenderThread);

@@ -16,6 +16,9 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/core/RenderTypeRegistration.h"
+#include "render/debug/EntryBoxOverlay.h"
+#include "render/debug/GameCursor.h"
+#include "render/debug/Rollover.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/BackBufferCapture.h"
@@ -180,12 +183,14 @@ void RenderEngineSteps_Register() {
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     init.Add("PostEffects::Create", &PostEffects::Create);
+    init.Add("MouseCursor::CreateDefault", &GameCursor::CreateDefault);
     // The preload pack comes once the effect packages are read.
     init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
+    Rollover::Register();
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     // The legacy text module attaches before the dialog text module.
@@ -201,6 +206,8 @@ void RenderEngineSteps_Register() {
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &GameWindowCursorSource::Uninstall);
+    shutdown.Add("GameEngine::ShutdownRenderer", &GameCursor::DestroyAll);
+    shutdown.Add("GameEngine::ShutdownRenderer", &EntryBoxOverlay::Uninstall);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
     shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectPreloadPack::Destroy);

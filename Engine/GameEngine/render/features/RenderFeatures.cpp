@@ -4,6 +4,7 @@
 #include <new>
 
 #include "render/device/RenderDevice.h"
+#include "scene/base/SceneRenderFeatureHooks.h"
 
 namespace renderfeatures {
 
@@ -28,6 +29,8 @@ void RenderFeatures::Create() {
     auto* features = new (std::nothrow) RenderFeatures;
     if (features == nullptr)
         return;
+    // The scenes' render-side answers read the level and features through these.
+    SceneRenderFeatureHooks::Install({&RenderFeatures::GetTechniqueLevel, &RenderFeatures::IsEnabled});
     for (int32_t n = 0; n < eRenderFeature_Count; ++n)
         features->mNames[n] = Symbol(renderfeatures::kNames[n]);
     uint32_t level0 = 0x38FF;

@@ -73,10 +73,12 @@ HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const Resour
     const Symbol& name = address.GetResource();
     if (name.IsEmpty())
         return nullptr;
-    // One descent to the first record of the name, then along its run: a second descent for
-    // the run's end would double the cost of every lookup.
+    // The index gives the first record of the name, then the walk goes along its run.
     const uint64_t key = name.GetCRC();
-    const auto first = bucket.mRecords.lower_bound(key);
+    HandleObjectInfo* indexed = bucket.mFirstOfName.Find(key);
+    if (indexed == nullptr)
+        return nullptr;
+    const auto first = bucket.mRecords.iterator_to(*indexed);
     const auto inRun = [&](RecordSet::iterator it) {
         return it != bucket.mRecords.end() && it->mObjectName.GetCRC() == key;
     };
@@ -120,7 +122,7 @@ HandleObjectInfo* HandleObjectInfoTable::InsertLocked(Bucket& bucket, const Reso
         }
         info = made.Get();
         info->mFlags |= eHandleCached;
-        bucket.mRecords.insert(*info);
+        LinkLocked(bucket, info);
         info->ModifyRefCount(1);  // the table's
     }
     info->mFlags |= extraFlags;
@@ -136,8 +138,27 @@ HandleObjectInfo* HandleObjectInfoTable::InsertLocked(Bucket& bucket, const Reso
     return info;
 }
 
+void HandleObjectInfoTable::LinkLocked(Bucket& bucket, HandleObjectInfo* info) {
+    // An equal name goes after the records of that name: the run's first stays first.
+    bucket.mRecords.insert(*info);
+    bucket.mFirstOfName.InsertIfAbsent(info->mObjectName.GetCRC(), info);
+}
+
+void HandleObjectInfoTable::EraseLocked(Bucket& bucket, HandleObjectInfo* info) {
+    const uint64_t key = info->mObjectName.GetCRC();
+    const auto it = bucket.mRecords.iterator_to(*info);
+    if (bucket.mFirstOfName.Find(key) == info) {
+        const auto next = std::next(it);
+        if (next != bucket.mRecords.end() && next->mObjectName.GetCRC() == key)
+            bucket.mFirstOfName.Replace(key, &*next);
+        else
+            bucket.mFirstOfName.Erase(key);
+    }
+    bucket.mRecords.erase(it);
+}
+
 void HandleObjectInfoTable::UnlinkLocked(Bucket& bucket, HandleObjectInfo* info) {
-    bucket.mRecords.erase(bucket.mRecords.iterator_to(*info));
+    EraseLocked(bucket, info);
     info->mTableLink = HandleObjectInfo::TableHook();
     info->mFlags &= ~eHandleCached;
     if (bucket.mWalkDepth > 0) {
@@ -283,16 +304,16 @@ void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol&
         if (info == nullptr)
             return;
         // The table's reference goes with the record from one bucket to the other.
-        from.mRecords.erase(from.mRecords.iterator_to(*info));
+        EraseLocked(from, info);
         info->mTableLink = HandleObjectInfo::TableHook();
         info->mObjectName = newName;
         if (&from == &to) {
-            from.mRecords.insert(*info);
+            LinkLocked(from, info);
             return;
         }
     }
     CriticalSectionGuard guard(to.mLock);
-    to.mRecords.insert(*info);
+    LinkLocked(to, info);
 }
 
 bool HandleObjectInfoTable::DropIfUnreferenced(HandleObjectInfo* info) {

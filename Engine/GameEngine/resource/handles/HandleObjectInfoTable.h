@@ -23,6 +23,7 @@
 #include "core/text/Symbol.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/handles/Handle.h"
+#include "resource/handles/HandleNameIndex.h"
 #include "resource/handles/HandleObjectInfo.h"
 
 class HandleObjectInfoTable {
@@ -115,6 +116,9 @@ private:
     struct Bucket {
         CriticalSection mLock;
         RecordSet mRecords;
+        // The first record of each name in the set's order: a lookup hashes to its run
+        // instead of descending the tree (kept by LinkLocked and EraseLocked).
+        HandleNameIndex mFirstOfName;
         int32_t mWalkDepth = 0;  // walks running over the bucket (a visitor may walk again)
         std::vector<HandleObjectInfo*> mPendingReleases;  // unlinked during them, still referenced
     };
@@ -127,6 +131,10 @@ private:
     // `ofType`, only records of that type are candidates.
     HandleObjectInfo* FindLocked(Bucket& bucket, const ResourceAddress& address,
                                  MetaClassDescription* ofType = nullptr);
+    // Puts a record into the bucket's set (after the records of its name) and takes it out,
+    // keeping the first-of-name index; the caller holds the bucket lock.
+    static void LinkLocked(Bucket& bucket, HandleObjectInfo* info);
+    static void EraseLocked(Bucket& bucket, HandleObjectInfo* info);
     // Find-or-insert under the caller's bucket lock; see the scheme rules. With `byType` the
     // find only takes a record of `type`. Null when nothing could be made.
     HandleObjectInfo* InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,

@@ -382,6 +382,16 @@ public:
     // SceneLightingHooks; null without them. Destroyed in each removal path, after the agents.
     SceneLightingData* GetLightingData();
     SceneLightingData* FindLightingData() const { return mpLightingData; }
+    // Render-side answers from the render settings and the renderer's level and features:
+    // NPR lines need "Generate NPR Lines", technique level 0 and the NPR-lines feature; the
+    // baked light environment is used at every level but 0, and at 0 with "LightEnv Bake
+    // Enabled" and the bake feature; the brush effect needs the brush feature and the brush
+    // outline or depth of field switched on.
+    bool IsNPRLinesActive() const;
+    bool UsesBakedLightEnvironment() const;
+    bool IsBrushEffectActive() const;
+    float GetLightEnvShadowMomentBias() const { return mRenderSettings.mLightEnvShadowMomentBias; }
+    float GetLightEnvShadowDepthBias() const { return mRenderSettings.mLightEnvShadowDepthBias; }
     void DestroyLightingData();
     // The one-hot count of shadow layer codes for `layerCount` layers.
     static int32_t ShadowLayerOneHotCount(int32_t layerCount);

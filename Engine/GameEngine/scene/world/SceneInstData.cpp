@@ -209,11 +209,15 @@ const Key kSceneKeys[] = {
 #undef KV_SCENE_AUDIO_KEY
 #undef KV_SCENE_PRESENT_KEY
 
+// Switching the light environment's reflections needs the scene's lighting registry.
+constexpr const char* kReflectionKey = "LightEnv Reflection Enabled";
+
 // The callback of one scene key: applies a value of the key's type and marks the render
 // objects when it changed the scene. Bound to the scene.
 class SceneKeyCallback final : public MethodPoolCallback<FunctionBase> {
 public:
-    SceneKeyCallback(Scene* scene, const Key* key) : mpScene(scene), mpKey(key) {}
+    SceneKeyCallback(Scene* scene, const Key* key)
+        : mpScene(scene), mpKey(key), mbNeedsLighting(std::strcmp(key->mpKey, kReflectionKey) == 0) {}
 
     bool Equals(const FunctionBase& other) const override {
         const auto* same = dynamic_cast<const SceneKeyCallback*>(&other);
@@ -226,7 +230,11 @@ public:
     void Call(void* argument, MetaClassDescription* type) override {
         if (argument == nullptr || !Accepts(type))
             return;
-        if (mpKey->mpApply(*mpScene, *mpKey, argument) && mpKey->mMark != 0)
+        if (!mpKey->mpApply(*mpScene, *mpKey, argument))
+            return;
+        if (mbNeedsLighting)
+            mpScene->GetLightingData();
+        if (mpKey->mMark != 0)
             mpScene->MarkRenderDirty(mpKey->mMark);
     }
 
@@ -242,6 +250,7 @@ private:
 
     Scene* mpScene;
     const Key* mpKey;
+    bool mbNeedsLighting;  // a change makes the scene's lighting registry
 };
 
 static_assert(sizeof(SceneKeyCallback) <= FunctionBase::kMethodPoolElementSize);

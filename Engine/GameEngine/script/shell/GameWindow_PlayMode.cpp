@@ -1,6 +1,7 @@
 #include "script/shell/GameWindow_PlayMode.h"
 
 #include "app/window/GameWindow_PC.h"
+#include "app/window/RenderContext.h"
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
 #include "app/input/RawInput.h"
@@ -48,7 +49,10 @@ void GameWindow_PlayMode::Leave() {
     SetSystemCursorVisible(true);
 }
 
-void GameWindow_PlayMode::Draw(RenderContext*) {}
+void GameWindow_PlayMode::Draw(RenderContext* context) {
+    if (context != nullptr)
+        context->DrawCursors();
+}
 
 bool GameWindow_PlayMode::ProcessWindowMessage(NativeWindow*, uint32_t message, uint64_t wParam, int64_t lParam,
                                                int64_t& pResult, uint32_t messageMapId) {
@@ -134,6 +138,7 @@ void GameWindow_SystemMessageMode::Enter() { InputMapper::SetInputEnabled(false)
 
 void GameWindow_SystemMessageMode::Leave() { InputMapper::SetInputEnabled(true); }
 
+// A system message has the input: the game draws no cursors over it.
 void GameWindow_SystemMessageMode::Draw(RenderContext*) {}
 
 bool GameWindow_SystemMessageMode::ProcessWindowMessage(NativeWindow*, uint32_t message, uint64_t, int64_t,

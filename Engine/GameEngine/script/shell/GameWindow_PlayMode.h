@@ -13,7 +13,7 @@ public:
     void Enter() override;
     // Input off, system cursor shown.
     void Leave() override;
-    // The game's cursors are drawn by the renderer's cursor pass; nothing is drawn here yet.
+    // Draws the game's cursors into the frame's context.
     void Draw(RenderContext* context) override;
     bool ProcessWindowMessage(NativeWindow* window, uint32_t message, uint64_t wParam, int64_t lParam,
                               int64_t& pResult, uint32_t messageMapId) override;
@@ -23,6 +23,7 @@ class GameWindow_SystemMessageMode : public GameWindowMode {
 public:
     void Enter() override;
     void Leave() override;
+    // Draws nothing: no game cursors while a system message has the input.
     void Draw(RenderContext* context) override;
     // Key releases are handled (result 1); everything else falls through.
     bool ProcessWindowMessage(NativeWindow* window, uint32_t message, uint64_t wParam, int64_t lParam,

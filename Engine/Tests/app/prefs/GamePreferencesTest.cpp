@@ -353,6 +353,37 @@ TEST_F(PreferencesTest, DefaultSetsAddOnlyWhatTheStoredFileLacks) {
     EXPECT_EQ(*merged.GetKeyValue<int32_t>(Symbol("Shown")), 1);  // true, converted
     ASSERT_NE(merged.GetKeyValue<bool>(Symbol("Enabled")), nullptr);
     EXPECT_TRUE(*merged.GetKeyValue<bool>(Symbol("Enabled")));
+
+    // An int stored where the default is a float keeps its value through the save (converted
+    // by value); a value that does not convert keeps its own type and value.
+    user->SetResourceAccess(name, ResourceConcreteLocation::eAccess_Readable | ResourceConcreteLocation::eAccess_Writable);
+    merged.SetKeyValue<int32_t>(Symbol("Volume"), 7);
+    merged.SetKeyValue<String>(Symbol("Title"), String("mine"));
+    out = user->OpenStream(name, ResourceConcreteLocation::eStreamMode_Write, 1);
+    ASSERT_TRUE(out);
+    {
+        MetaStream meta;
+        ASSERT_TRUE(meta.OpenOnStream(out, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&meta, &merged, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        meta.Close();
+    }
+    out = nullptr;
+    { // The set loaded by the last save is read again from the new file.
+        Handle<PropertySet> cached;
+        cached.SetObject(user->GetAddress().GetChildAddress(name), GetTypeDescription<PropertySet>());
+        HandleObjectCache::Get()->UnloadHandle(cached);
+    }
+    defaults.SetKeyValue<float>(Symbol("Volume"), 0.5f);
+    defaults.SetKeyValue<int32_t>(Symbol("Title"), 3);
+    SavePropertySetToLocation(user, String("module_test.prop"), &defaults);
+    PropertySet conformed;
+    ASSERT_TRUE(readBack(&conformed));
+    ASSERT_NE(conformed.GetKeyValue<float>(Symbol("Volume")), nullptr);
+    EXPECT_EQ(*conformed.GetKeyValue<float>(Symbol("Volume")), 7.0f);
+    ASSERT_NE(conformed.GetKeyValue<String>(Symbol("Title")), nullptr);
+    EXPECT_STREQ(conformed.GetKeyValue<String>(Symbol("Title"))->c_str(), "mine");
+    ASSERT_NE(conformed.GetKeyValue<int32_t>(Symbol("Count")), nullptr);
+    EXPECT_EQ(*conformed.GetKeyValue<int32_t>(Symbol("Count")), 7);
     for (const std::string& file : FilesIn(mUserFolder))
         EXPECT_EQ(file.find(".saving"), std::string::npos) << file;
 }

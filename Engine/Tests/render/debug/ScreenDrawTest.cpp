@@ -11,7 +11,9 @@
 #include "render/debug/DrawTestSupport.h"
 #include "app/window/GameWindow.h"
 #include "gpu/HeadlessDevice.h"
+#include "render/debug/GameCursor.h"
 #include "render/debug/GameWindowCursorSource.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformBuffer.h"
@@ -372,6 +374,7 @@ class TwoPointerWindow final : public GameWindow {
 public:
     int32_t GetCursorDeviceCount() override { return 2; }
     NativePoint GetCursorPos(int32_t index) override { return index == 0 ? NativePoint{40, 30} : NativePoint{200, 90}; }
+    int32_t GetCursorDeviceId(int32_t index) override { return index; }
 };
 
 struct Cursors : ScreenCursorSource {
@@ -427,21 +430,30 @@ TEST_F(ScreenDraw, CursorsDrawShownOnesWithAFallbackTexture) {
     SetScreenCursorSource(nullptr);
 }
 
-// The installed game-window source: a cursor per pointing device at its position, shown while
-// the window hides the system cursor, one appearance (a new cursor's until set), the hover agent
-// kept weakly; DrawCursors draws through it; none without a window; removed at uninstall.
-TEST_F(ScreenDraw, GameWindowCursorsFollowThePointingDevices) {
+// The installed game-window source reads the game's cursor list: each cursor at its stored
+// position (driven by the pointing device that reports its index), shown while the window hides
+// the system cursor and the cursor is neither hidden nor disabled, with its own appearance; the
+// agent under it kept weakly; none without a window; removed at uninstall.
+TEST_F(ScreenDraw, GameWindowCursorsReadTheCursorList) {
     GameWindowCursorSource::Install();
     GameWindowCursorSource* source = GameWindowCursorSource::Get();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(GetScreenCursorSource(), source);
+    GameCursor::CreateDefault();
+    GameCursor::EnableMultipleCursors(true, 2);
     ScreenCursor cursor;
     EXPECT_EQ(source->GetCursorCount(), 0);  // no game window yet
     EXPECT_FALSE(source->GetCursor(0, &cursor));
     K3Texture texture;
     ASSERT_TRUE(MakeTexture(&texture, 4));
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(ownCache ? HandleObjectCache::Create() : true);
+    HandleBase lent = HandleObjectCache::Get()->AddGeneratedObject(&texture, GetTypeDescription<K3Texture>(),
+                                                                   Symbol("screendraw_cursor.d3dtx"), true);
     {
         screendrawtest::TwoPointerWindow window;
+        RenderDevice::UpdateGameView(screendrawtest::kWidth, screendrawtest::kHeight);
+        GameCursor::UpdateFromDevices();
         ASSERT_EQ(source->GetCursorCount(), 2);
         ASSERT_TRUE(source->GetCursor(1, &cursor));
         EXPECT_FALSE(cursor.mbShown);  // the system cursor shows
@@ -453,29 +465,41 @@ TEST_F(ScreenDraw, GameWindowCursorsFollowThePointingDevices) {
         EXPECT_EQ(cursor.mHotspotY, 1.0f);
         EXPECT_FALSE(source->GetCursor(2, &cursor));
         window.SetSystemCursorVisible(false);
-        source->SetAppearance(&texture, 16.0f, Color(1.0f, 0.5f, 0.0f, 1.0f), 2.0f, 4.0f);
-        ASSERT_TRUE(source->GetCursor(0, &cursor));
+        GameCursor* second = GameCursor::Get(1);
+        second->SetTexture(Handle<K3Texture>(lent));
+        second->SetSize(16.0f);
+        second->SetColor(Color(1.0f, 0.5f, 0.0f, 1.0f));
+        second->SetOffset(2.0f, 4.0f);
+        ASSERT_TRUE(source->GetCursor(1, &cursor));
         EXPECT_TRUE(cursor.mbShown);
         EXPECT_EQ(cursor.mpTexture, &texture);
         EXPECT_EQ(cursor.mColor.g, 0.5f);
+        GameCursor::Get(0)->SetHidden(true);
+        ASSERT_TRUE(source->GetCursor(0, &cursor));
+        EXPECT_FALSE(cursor.mbShown);
 
-        RenderDevice::UpdateGameView(screendrawtest::kWidth, screendrawtest::kHeight);
         drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, false);
         DrawCursors(frame.mpView);
-        ASSERT_EQ(frame.Items().size(), 2u);
-        const float* world = drawtest::DrawFrame::Block(*frame.Items()[1], 3);
+        ASSERT_EQ(frame.Items().size(), 1u);
+        const float* world = drawtest::DrawFrame::Block(*frame.Items()[0], 3);
         EXPECT_FLOAT_EQ(world[3], 202.0f);  // x + hotspot x
         EXPECT_FLOAT_EQ(world[7], 86.0f);   // y - hotspot y
         EXPECT_FLOAT_EQ(world[0], 16.0f);
+        second->SetEnabled(false);
+        ASSERT_TRUE(source->GetCursor(1, &cursor));
+        EXPECT_FALSE(cursor.mbShown);
 
-        auto agent = std::make_unique<WeakPointerID>();
-        source->SetHoverAgent(1, agent.get());
-        EXPECT_EQ(source->GetHoverAgent(1), agent.get());
-        EXPECT_EQ(source->GetHoverAgent(0), nullptr);
-        agent.reset();
-        EXPECT_EQ(source->GetHoverAgent(1), nullptr);  // gone with its agent
+        auto thing = std::make_unique<WeakPointerID>();
+        source->SetHoverAgent(1, thing.get());
+        EXPECT_EQ(second->GetRolledOverAgent(), nullptr);  // not an agent: nothing rolls on
     }
     EXPECT_EQ(source->GetCursorCount(), 0);
+    GameCursor::DestroyAll();
+    GameCursor::EnableMultipleCursors(false);
+    HandleObjectCache::Get()->UnloadHandle(lent);
+    lent.Clear();
+    if (ownCache)
+        HandleObjectCache::Destroy();
     GameWindowCursorSource::Uninstall();
     EXPECT_EQ(GetScreenCursorSource(), nullptr);
     EXPECT_EQ(GameWindowCursorSource::Get(), nullptr);

@@ -6,12 +6,15 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/input/AgentQueries.h"
 #include "app/window/DisplaySettings.h"
 #include "app/cycle/GameEngine.h"
 #include "app/window/GameWindowMode.h"
+#include "app/window/RenderContext.h"
+#include "app/services/EntryBox.h"
 #include "app/window/GameWindowPlatformLayer.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/GameWindow_WTL.h"
@@ -20,6 +23,7 @@
 #include "app/input/PlatformInputMapper.h"
 #include "core/base/WeakPtr.h"
 #include "script/shell/GameWindow_PlayMode.h"
+#include "support/engine/ConsoleCapture.h"
 #include "window/WindowMessages.h"
 
 namespace {
@@ -211,6 +215,74 @@ TEST_F(PlayModeTest, SystemMessageModeHoldsInputBack) {
     Modes()->SetSubMode(GameWindow_GameMode::ePlayMode);
     EXPECT_TRUE(InputMapper::IsInputEnabled());
     EXPECT_FALSE(mpWindow->IsSystemCursorVisible());
+}
+
+// The play mode draws the game's cursors through the frame's context; the system-message mode
+// draws none.
+TEST_F(PlayModeTest, OnlyThePlayModeDrawsCursors) {
+    static int sDraws = 0;
+    sDraws = 0;
+    int stand = 0;
+    RenderContext context(reinterpret_cast<RenderView*>(&stand), [](RenderView*) { ++sDraws; });
+    mpWindow->GetCurrentMode()->Draw(&context);
+    EXPECT_EQ(sDraws, 1);
+    Modes()->SetSubMode(GameWindow_GameMode::eSystemMessageMode);
+    mpWindow->GetCurrentMode()->Draw(&context);
+    EXPECT_EQ(sDraws, 1);
+    Modes()->SetSubMode(GameWindow_GameMode::ePlayMode);
+    RenderContext noView(nullptr, [](RenderView*) { ++sDraws; });
+    mpWindow->GetCurrentMode()->Draw(&noView);
+    EXPECT_EQ(sDraws, 1);
+}
+
+void PushKey(SDL_Scancode code, bool release = true) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+    if (!release)
+        return;
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+}
+
+void PushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof(e.text.text) - 1);
+    SDL_PushEvent(&e);
+}
+
+// An open entry box takes the window's typing: text, Tab and Enter confirm it with what was
+// typed, Escape cancels and keeps the last results; the game receives none of these keys and
+// no secret reaches the console.
+TEST_F(PlayModeTest, AnOpenEntryBoxTakesTheWindowsTyping) {
+    ConsoleCapture console;
+    EXPECT_FALSE(NativeWindow::ShowsWindows());  // SDL's dummy driver draws nowhere
+    EntryBox::SetPresenter([](EntryBox&) {});
+    PasswordDlg::Create(false, "", "");
+    PushText("ana@example.org");
+    PushKey(SDL_SCANCODE_TAB);
+    PushText("hunter2");
+    PushKey(SDL_SCANCODE_RETURN, false);
+    Pump();
+    EXPECT_EQ(PasswordDlg::GetState(), EntryBox::eState_Confirmed);
+    EXPECT_STREQ(PasswordDlg::GetEmail().c_str(), "ana@example.org");
+    EXPECT_STREQ(PasswordDlg::TakePassword().c_str(), "hunter2");
+    EXPECT_TRUE(Take().empty());
+
+    GenericDlg::Create("kept", "");
+    ASSERT_EQ(GenericDlg::GetState(), EntryBox::eState_Open);
+    PushText("more");
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(GenericDlg::GetState(), EntryBox::eState_Closed);
+    EXPECT_TRUE(GenericDlg::GetText().empty());  // never confirmed: no results
+    EXPECT_TRUE(Take().empty());
+    EXPECT_FALSE(console.Contains("hunter2"));
+    PasswordDlg::ResetResults();
+    GenericDlg::ResetResults();
+    EntryBox::SetPresenter(nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/core/RenderThread.h"
-#include "render/debug/ScreenDraw.h"
+#include "render/debug/EntryBoxOverlay.h"
+#include "render/debug/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
@@ -161,8 +162,10 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
     }
     if (lights != nullptr) DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
     if (debugView != nullptr) frame.mpGraph->AppendView(debugView);
-    // The cursors go over each scene's main view.
-    for (int32_t p = 0; p < visibleCount; ++p) DrawCursors(contexts[size_t(p)].mpMainView);
+    // An open entry box goes over the topmost scene; the window's mode (the play mode's
+    // cursors) over each scene's main view.
+    if (visibleCount > 0) EntryBoxOverlay::Draw(contexts[size_t(visibleCount) - 1].mpMainView);
+    for (int32_t p = 0; p < visibleCount; ++p) DrawGameWindowMode(contexts[size_t(p)].mpMainView);
 }
 
 bool MeshWorldCorners(RenderObjectInterface* object, Vector3 (&pCorners)[8]) {

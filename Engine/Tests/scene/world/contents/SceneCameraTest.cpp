@@ -11,6 +11,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/lighting/LightGroup.h"
+#include "scene/base/SceneRenderFeatureHooks.h"
 #include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
@@ -493,4 +494,96 @@ TEST_F(SceneCameraTest, AgentCameraPlacementCutsAndActivation) {
     EXPECT_EQ(mpScene->UpdateCameraCut(camA, 5), 4);
     camA->LookAt(Vector3{5, 2, 13});  // about 73 degrees more
     EXPECT_EQ(mpScene->UpdateCameraCut(camA, 6), 6);
+}
+
+namespace {
+
+int sRegistriesMade = 0;
+int sRegistriesDestroyed = 0;
+
+// A stand-in registry: the scene only keeps and hands back the pointer.
+SceneLightingData* MakeRegistry(Scene*) {
+    ++sRegistriesMade;
+    return reinterpret_cast<SceneLightingData*>(new int(0));
+}
+
+void DestroyRegistry(SceneLightingData* data) {
+    ++sRegistriesDestroyed;
+    delete reinterpret_cast<int*>(data);
+}
+
+}  // namespace
+
+// Switching the light environment's reflections makes the scene's lighting registry (once);
+// the scene's removal destroys it.
+TEST_F(SceneCameraTest, ReflectionSwitchMakesTheLightingRegistry) {
+    sRegistriesMade = sRegistriesDestroyed = 0;
+    const SceneLightingHooks saved = SceneLightingHooks::Get();
+    SceneLightingHooks hooks;
+    hooks.mpCreate = &MakeRegistry;
+    hooks.mpDestroy = &DestroyRegistry;
+    SceneLightingHooks::Install(hooks);
+    EXPECT_EQ(mpScene->FindLightingData(), nullptr);
+    SetKey("harbour", "LightEnv Bake Enabled", true);  // not this key
+    EXPECT_EQ(sRegistriesMade, 0);
+    SetKey("harbour", "LightEnv Reflection Enabled", true);
+    EXPECT_EQ(sRegistriesMade, 1);
+    SceneLightingData* registry = mpScene->FindLightingData();
+    EXPECT_NE(registry, nullptr);
+    SetKey("harbour", "LightEnv Reflection Enabled", false);
+    EXPECT_EQ(sRegistriesMade, 1);
+    EXPECT_EQ(mpScene->GetLightingData(), registry);
+    mpScene->Remove();
+    EXPECT_EQ(sRegistriesDestroyed, 1);
+    EXPECT_EQ(mpScene->FindLightingData(), nullptr);
+    SceneLightingHooks::Install(saved);
+}
+
+namespace {
+
+int32_t sLevel = 0;
+uint32_t sEnabled = 0;
+
+}  // namespace
+
+// The render-side answers over technique levels and feature switches.
+TEST_F(SceneCameraTest, RenderQueriesFollowLevelAndFeatures) {
+    const SceneRenderFeatureHooks saved = SceneRenderFeatureHooks::Get();
+    SceneRenderFeatureHooks::Install({[] { return sLevel; }, [](int32_t f) { return ((sEnabled >> f) & 1u) != 0; }});
+    struct Row {
+        int32_t mLevel;
+        uint32_t mFeatures;  // bit 6 brush, 12 bake, 13 NPR lines
+        bool mbNPR, mbBake, mbOutline, mbBrushDOF;
+        bool mNPRLines, mBaked, mBrush;
+    };
+    constexpr uint32_t kAll = (1u << 6) | (1u << 12) | (1u << 13);
+    const Row rows[] = {
+        {0, 0, false, false, false, false, false, false, false},
+        {0, kAll, false, false, false, false, false, false, false},
+        {0, kAll, true, true, true, false, true, true, true},
+        {0, kAll, false, false, false, true, false, false, true},
+        {0, 1u << 12, true, true, true, true, false, true, false},  // only the bake feature
+        {0, (1u << 13) | (1u << 6), true, true, false, false, true, false, false},
+        {1, kAll, true, false, true, true, false, true, true},  // above 0: baked, no NPR lines
+        {3, 0, true, false, true, false, false, true, false},
+        {-1, kAll, true, true, false, false, false, true, false},  // no renderer level: not 0
+    };
+    SceneRenderSettings& settings = mpScene->mRenderSettings;
+    for (const Row& row : rows) {
+        sLevel = row.mLevel;
+        sEnabled = row.mFeatures;
+        settings.mbGenerateNPRLines = row.mbNPR;
+        settings.mbLightEnvBakeEnabled = row.mbBake;
+        settings.mbFXBrushOutlineEnable = row.mbOutline;
+        settings.mbFXBrushDOFEnable = row.mbBrushDOF;
+        const int line = int(&row - rows);
+        EXPECT_EQ(mpScene->IsNPRLinesActive(), row.mNPRLines) << line;
+        EXPECT_EQ(mpScene->UsesBakedLightEnvironment(), row.mBaked) << line;
+        EXPECT_EQ(mpScene->IsBrushEffectActive(), row.mBrush) << line;
+    }
+    SetKey("harbour", "LightEnv Shadow Moment Bias", 0.25f);
+    SetKey("harbour", "LightEnv Shadow Depth Bias", 0.5f);
+    EXPECT_EQ(mpScene->GetLightEnvShadowMomentBias(), 0.25f);
+    EXPECT_EQ(mpScene->GetLightEnvShadowDepthBias(), 0.5f);
+    SceneRenderFeatureHooks::Install(saved);
 }
