@@ -378,6 +378,13 @@ public:
     // One environment-light entry per group 0 to 5 that the object or its materials use, in
     // ascending group order, registered with the scene's lighting data (when it has any).
     void BuildLightEnvGroups();
+    // Each material of a group 0 to 5 takes its entry's light buffer in its parameter group,
+    // as the technique level `mTechniqueLevel` reads it.
+    void BindMaterialLightEnvGroups();
+    // The frame's choice of lights for every environment-light entry, for the object's world
+    // sphere (centre `centre`; a static object names its environment tile), and the entries'
+    // buffers bound again to the materials.
+    void UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre);
     // Shadow mask, material property-set parents and requirement flags from the materials.
     void BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects);
     // Every material's four parameter blocks (in one GPU buffer, 64-word blocks material by

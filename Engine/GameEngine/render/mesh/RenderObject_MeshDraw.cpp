@@ -147,6 +147,23 @@ void RenderObject_Mesh::UpdateTransform(const Transform& transform) {
     --mTransformUpdateCountdown;
 }
 
+void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre) {
+    if (mLightEnvGroups.empty() || context.mpLighting == nullptr)
+        return;
+    K3LightEnvGroupInstance::ObjectDescription object;
+    object.mName = mName;
+    object.mCentre = centre;
+    object.mRadius = mBoundingSphere.mRadius;
+    object.mbStatic = (mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0;
+    if (object.mbStatic)
+        object.mpTile = mpEnvironmentTile;
+    for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
+        group->Update(*context.mpLighting, object, context.mpFrame);
+    // An update at another level than the last remakes an entry's buffer: the materials take
+    // the buffer of this frame, never one let go of.
+    BindMaterialLightEnvGroups();
+}
+
 void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) {
     if (!mbDraw || views.mpNewest == nullptr || pViewMask == nullptr)
         return;
@@ -344,6 +361,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     if ((mRenderDirty & 256u) != 0 || levelChanged)
         RefreshMaterials(context.mpFrame, levelChanged);
+    UpdateLightEnvGroups(context, centre);
 
     // Motion blur, held off for a while after a camera cut.
     Camera* mainCamera = mainRecord >= 0 ? records[mainRecord].mpView->mParams.mpCamera : nullptr;

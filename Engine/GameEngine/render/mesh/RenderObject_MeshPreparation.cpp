@@ -573,6 +573,18 @@ void RenderObject_Mesh::BuildLightEnvGroups() {
         mLightEnvGroupSlot[group] = static_cast<int32_t>(mLightEnvGroups.size());
         mLightEnvGroups.push_back(std::move(entry));
     }
+    BindMaterialLightEnvGroups();
+}
+
+void RenderObject_Mesh::BindMaterialLightEnvGroups() {
+    for (const auto& material : mMaterials) {
+        const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
+        if (group < 0 || group >= K3LightEnvGroupInstance::kGroupCount || mLightEnvGroupSlot[group] < 0 ||
+            material->mParameterGroup.mpBlock == nullptr)
+            continue;
+        K3MaterialInstance::BindLightEnvGroup(material->mParameterGroup, *mLightEnvGroups[size_t(mLightEnvGroupSlot[group])],
+                                              mTechniqueLevel);
+    }
 }
 
 // ---- Scene lightmaps -------------------------------------------------------------------------
