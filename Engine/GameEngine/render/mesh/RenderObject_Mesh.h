@@ -385,6 +385,17 @@ public:
     // sphere (centre `centre`; a static object names its environment tile), and the entries'
     // buffers bound again to the materials.
     void UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre);
+    // The bones each mesh instance's chosen level of detail needs (mBoneRequestLOD; -1 asks
+    // for none), asked of the agent's skeleton under BoneRequester's name; nothing without a
+    // skeleton or the services.
+    void RequestBones();
+    // The agent's property-set name (its own name when the set has none).
+    Symbol BoneRequester() const {
+        if (mpAgent == nullptr)
+            return Symbol();
+        const Symbol name = mpAgent->GetAgentPropertiesHandle().GetObjectName();
+        return name != Symbol() ? name : mpAgent->GetNameSymbol();
+    }
     // Shadow mask, material property-set parents and requirement flags from the materials.
     void BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects);
     // Every material's four parameter blocks (in one GPU buffer, 64-word blocks material by

@@ -14,6 +14,7 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/SkeletonAnimationJob.h"
 #include "render/params/ParameterBlocks.h"
 #include "scene/world/Camera.h"
 
@@ -164,6 +165,27 @@ void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, con
     BindMaterialLightEnvGroups();
 }
 
+void RenderObject_Mesh::RequestBones() {
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    if (services.mpBeginBoneRequests == nullptr || services.mpRequestLODBones == nullptr ||
+        services.mpEndBoneRequests == nullptr)
+        return;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(mpAgent != nullptr ? mpAgent->GetNode() : nullptr);
+    if (skeleton == nullptr)
+        return;
+    const Symbol requester = BoneRequester();
+    services.mpBeginBoneRequests(skeleton, requester, mMeshInstanceList.GetSize());
+    for (int32_t i = 0; i < mMeshInstanceList.GetSize(); ++i) {
+        const MeshInstance& instance = mMeshInstanceList[i];
+        if (instance.mhD3DMesh.GetObject() == nullptr)
+            continue;  // no mesh data: no request
+        const int32_t lod = instance.mBoneRequestLOD;
+        const DCArray<Symbol>* bones = lod >= 0 && lod < instance.mLODs.GetSize() ? &instance.mLODs[lod].mBones : nullptr;
+        services.mpRequestLODBones(skeleton, requester, i, bones != nullptr ? lod : -1, bones);
+    }
+    services.mpEndBoneRequests(skeleton);
+}
+
 void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) {
     if (!mbDraw || views.mpNewest == nullptr || pViewMask == nullptr)
         return;
@@ -285,6 +307,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         projection.mViewHeight = float(context.mGameViewHeight);
     }
     for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mBoneRequestLOD = -1;
         D3DMesh* mesh = instance.mhD3DMesh.GetObject();
         if (mesh == nullptr)
             continue;
@@ -302,6 +325,8 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             instance.mBoneRequestLOD = std::clamp(mLODBias, 0, std::max(kept - 1, 0));
         }
     }
+
+    RequestBones();
 
     if (accepted == 0) {
         mbSeenByMainView = false;
