@@ -8,7 +8,9 @@
 //   SKINNING_SINGLE one bone a vertex (the first index, weight 1);
 //   LGT_TEXTURE     baked light from the first lightmap through the batch's lightmap transform;
 //   ENV_LIGHTING    the light-environment group's lighting: its ambient spherical harmonics
-//                   (and, at the two lowest techniques, the object's own light list);
+//                   (and, at the two lowest techniques, the object's own light list), and
+//                   the light probes' light at the object (BufferLights' SH terms, zero
+//                   without a probe sample);
 //   ENV_KEY_LIGHT   and its key (directional) light.
 // Techniques: K3_TECH_HIGH lights per pixel with a specular highlight, K3_TECH_MEDIUM per
 // pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel with up to eight point and spot
@@ -22,6 +24,9 @@
 #define K3_USE_BufferSkinning b4
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2)
 #define K3_USE_BufferLightEnvData_Medium2 b6
+#endif
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING)
+#define K3_USE_BufferLights b7
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_LOW)
 #define K3_USE_BufferLightEnvForwardVertexData b6
@@ -126,10 +131,24 @@ float3 ObjectLights(float3 n, float3 world) {
 }
 #endif
 
+#ifdef ENV_LIGHTING
+// The light probes' terms sampled at the object.
+float3 ProbeLight(float3 n) {
+    float4 sh[9];
+    sh[0] = sSHParam0;
+    [unroll] for (int i = 0; i < 3; ++i)
+        sh[1 + i] = sSHParam123[i];
+    [unroll] for (int j = 0; j < 5; ++j)
+        sh[4 + j] = sSHParam45678[j];
+    return max(EvaluateSH(sh, n), float3(0.0, 0.0, 0.0));
+}
+#endif
+
 // The light reaching a surface of normal `n` at `world` from the group's ambient and key light.
 float3 EnvironmentLight(float3 n, float3 world) {
     float3 light = float3(0.0, 0.0, 0.0);
 #ifdef ENV_LIGHTING
+    light += ProbeLight(n);
 #ifdef K3_TECH_LOW
     // The object's terms hold the group's ambient and key light and its local lights.
     light += max(EvaluateSH(sLightEnvVertexSH, n), float3(0.0, 0.0, 0.0));

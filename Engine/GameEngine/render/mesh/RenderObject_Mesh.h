@@ -624,6 +624,16 @@ public:
     using LightEnvSampler = void (*)(const LightProbeData* probes, const Vector3& position, float* pRecord);
     static constexpr int32_t kLightEnvSampleFloats = 41;  // the 164-byte sample record
     bool UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler);
+    // The sampler the draw hands UpdateLightEnvProbe: the probes' light at `position`, the walk
+    // starting from the cell the record kept.
+    static void SampleLightProbes(const LightProbeData* probes, const Vector3& position, float* pRecord);
+    // The object's "BufferLights" block (kLightsBlockWords) with the last probe sample's nine
+    // spherical-harmonic terms (red, green, blue) at its SH members, the rest zero; false (the
+    // block untouched) without a sample.
+    static constexpr int32_t kLightsBlockId = 5;
+    static constexpr int32_t kLightsBlockWords = 240;
+    static constexpr int32_t kLightsSHWord = 20;  // sSHParam0, then sSHParam123 and sSHParam45678
+    bool FillLightProbeBlock(float* pBlock) const;
     // Animated texture values. Their mixers belong to the animation area, above this one: the
     // mesh keeps them as opaque pointers and works them through these hooks (installed by that
     // area; any may be null, and without them no value is taken).

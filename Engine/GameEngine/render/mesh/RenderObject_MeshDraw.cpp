@@ -17,6 +17,7 @@
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "render/params/ParameterBlocks.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace {
 
@@ -386,7 +387,17 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     if ((mRenderDirty & 256u) != 0 || levelChanged)
         RefreshMaterials(context.mpFrame, levelChanged);
+    // The light environment: the probes' light at the object's light-environment node.
+    const bool lightEnvironment = mpScene != nullptr && mpScene->mRenderSettings.mbLightEnvEnabled && mbLightEnvEnable;
+    if (lightEnvironment)
+        UpdateLightEnvProbe(mpScene->mRenderSettings.mhLightEnvProbeData.GetObject(), &SampleLightProbes);
     UpdateLightEnvGroups(context, centre);
+    if (lightEnvironment && mpLightEnvSample != nullptr) {
+        void* lightBlocks[kK3EffectBufferParameterCount] = {};
+        const uint32_t lightsMask[4] = {1u << kLightsBlockId, 0, 0, 0};
+        if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), lightBlocks, lightsMask) != nullptr)
+            FillLightProbeBlock(static_cast<float*>(lightBlocks[kLightsBlockId]));
+    }
 
     // Motion blur, held off for a while after a camera cut.
     Camera* mainCamera = mainRecord >= 0 ? records[mainRecord].mpView->mParams.mpCamera : nullptr;
