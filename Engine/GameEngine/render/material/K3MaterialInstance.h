@@ -116,6 +116,8 @@ public:
     // (19) at word 128, at the others as the medium2 lights (17) at word 0. False when the
     // parameter group has no slot for them.
     static bool BindLightEnvGroup(K3EffectParameterGroup& group, K3LightEnvGroupInstance& lights, int32_t level);
+    // Clears the light-environment buffers (ids 17 to 19) of `group`, as when its entry goes.
+    static void UnbindLightEnvGroup(K3EffectParameterGroup& group);
 
     // Fields, in order.
     K3MaterialInstance* mpPrev = nullptr;

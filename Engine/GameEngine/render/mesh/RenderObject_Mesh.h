@@ -379,8 +379,8 @@ public:
     // ascending group order, registered with the scene's lighting data (when it has any).
     void BuildLightEnvGroups();
     // Each material of a group 0 to 5 takes its entry's light buffer in its parameter group,
-    // as the technique level `mTechniqueLevel` reads it.
-    void BindMaterialLightEnvGroups();
+    // as technique level `level` reads it.
+    void BindMaterialLightEnvGroups(int32_t level);
     // The frame's choice of lights for every environment-light entry, for the object's world
     // sphere (centre `centre`; a static object names its environment tile), and the entries'
     // buffers bound again to the materials.

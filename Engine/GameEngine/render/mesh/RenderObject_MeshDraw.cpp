@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "render/params/ParameterBlocks.h"
@@ -162,8 +163,8 @@ void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, con
     for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
         group->Update(*context.mpLighting, object, context.mpFrame);
     // An update at another level than the last remakes an entry's buffer: the materials take
-    // the buffer of this frame, never one let go of.
-    BindMaterialLightEnvGroups();
+    // the buffer of this frame, never one let go of, as the frame's lighting reads it.
+    BindMaterialLightEnvGroups(context.mpLighting->GetTechniqueLevel());
 }
 
 void RenderObject_Mesh::RequestBones() {
@@ -345,6 +346,9 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             props->CallKeyCallbacks(Symbol("Render Scene Lightmap Data"), nullptr);
         SetDirty(kAllDirtyBits, 0);
         mTechniqueLevel = level;
+        // Another level reads another light buffer: each entry fills its new one.
+        for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
+            group->Invalidate();
     }
     if (context.mpFrame != nullptr)
         for (TextureInstance& texture : mTextureInstances)

@@ -491,30 +491,39 @@ TEST_F(MeshDraw, AtTheLowerTechniquesTheObjectsLightListLightsItsDraws) {
         int32_t mLevel;
         int32_t mBlocks[2];  // the buffer ids bound, -1 for none
         uint32_t mOffsets[2];
-    } cases[] = {{2, {17, -1}, {0, 0}}, {3, {18, 19}, {0, 128}}};
+        uint32_t mWords;     // the buffer's size, all filled this frame
+    } cases[] = {{2, {17, -1}, {0, 0}, 216}, {3, {18, 19}, {0, 128}, 192}, {2, {17, -1}, {0, 0}, 216}};
+    // One mesh through the cases: a change of level fills the entry's new buffer.
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mesh.mTechniqueLevel = 2;
+    mpMaterial->mLightEnvGroup = 0;
+    mpMaterial->mParameterMask[0] |= (1u << 17) | (1u << 18) | (1u << 19);  // as a set-up gives
+    mesh.BuildMaterialParameterStorage();
+    mesh.BuildLightEnvGroups();
+    ASSERT_EQ(mesh.mLightEnvGroups.size(), 1u);
+    LinearHeap frameHeap(1 << 16);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(frameHeap, lists, 3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
     for (const auto& c : cases) {
-        RenderObject_Mesh& mesh = MakeMesh(1, 0);
-        mesh.mTechniqueLevel = c.mLevel;
-        mpMaterial->mLightEnvGroup = 0;
-        mpMaterial->mParameterMask[0] |= (1u << 17) | (1u << 18) | (1u << 19);  // as a set-up gives
-        mesh.BuildMaterialParameterStorage();
-        mesh.BuildLightEnvGroups();
-        ASSERT_EQ(mesh.mLightEnvGroups.size(), 1u);
         FrameLightingData lighting(c.mLevel);
         LightEnvParams key;
         key.mType = LightEnvParams::eDirectionalKey;
         ASSERT_TRUE(lighting.SetKeyLight(0, &key, key));
-        Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
         RenderView* view = MakeView(0, &mFront, {5});
         MeshDrawContext context = Context();
+        context.mpFrame = &frame;
         context.mTechniqueLevel = c.mLevel;
         context.mpLighting = &lighting;
         ViewList list({view});
+        const uint32_t queued = frame.GetQueuedUploadBytes();
         mesh.RenderWith(context, list.mList, ~uint64_t(0));
 
         const K3LightEnvGroupInstance& entry = *mesh.mLightEnvGroups[0];
         EXPECT_NE(entry.mFlags & K3LightEnvGroupInstance::kFlagKeyLight, 0u) << c.mLevel;
         ASSERT_NE(entry.mpBuffer, nullptr) << c.mLevel;
+        EXPECT_EQ(entry.mpBuffer->mSize, c.mWords);
+        EXPECT_GE(frame.GetQueuedUploadBytes() - queued, c.mWords * 4) << c.mLevel;  // filled
         const std::vector<K3RenderInst*> draws = Draws(view, 5);
         ASSERT_EQ(draws.size(), 1u) << c.mLevel;
         ASSERT_NE(draws[0]->mpVariant, nullptr) << c.mLevel;
@@ -531,8 +540,8 @@ TEST_F(MeshDraw, AtTheLowerTechniquesTheObjectsLightListLightsItsDraws) {
             EXPECT_EQ(bound.mpObject, entry.mpBuffer) << c.mLevel << " " << b;
             EXPECT_EQ(bound.mValue, c.mOffsets[b]) << c.mLevel << " " << b;
         }
-        EXPECT_EQ(entry.mpBuffer->mSize, c.mLevel == 3 ? 192u : 216u);
     }
+    FrameResourcePool::ReturnFrameResources(lists);  // the frame's blocks
 }
 
 // Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of

@@ -172,6 +172,9 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
     const ImageComparisonResult result =
         CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lit-levels", PLAYHOST_IMAGE_OUTPUT);
     EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    // The materials' groups live on the frame's heap: the meshes go before it does.
+    for (auto& mesh : mMeshes)
+        mesh.reset();
 }
 
 }  // namespace meshlitlevels
