@@ -535,3 +535,13 @@ void K3MaterialInstance::UnbindLightEnvGroup(K3EffectParameterGroup& group) {
         group.SetBuffer(id, nullptr, 0);
 }
 
+int32_t K3MaterialInstance::GetLineVerticesPerTriangle(const K3MaterialInstance& material) {
+    const bool generates = material.mPasses.IsSet(kLineGenerationPassType);
+    const uint32_t flags = generates ? material.mFlags : 0u;
+    const bool sharp = (flags & (eGenerateCreases | eGenerateBoundaries | eGenerateJagged)) != 0;
+    const bool smooth = (flags & eGenerateSmooth) != 0;
+    if (sharp && smooth)
+        return 36;
+    return smooth ? 12 : 18;
+}
+

@@ -118,6 +118,12 @@ public:
     static bool BindLightEnvGroup(K3EffectParameterGroup& group, K3LightEnvGroupInstance& lights, int32_t level);
     // Clears the light-environment buffers (ids 17 to 19) of `group`, as when its entry goes.
     static void UnbindLightEnvGroup(K3EffectParameterGroup& group);
+    // Line vertices the line-generation pass writes per source triangle of `material`: 36
+    // when it generates crease, boundary or jagged lines and smooth ones, 12 for smooth lines
+    // alone, else 18. A kind counts when its flag is set and the material has the
+    // line-generation pass (type 11).
+    static int32_t GetLineVerticesPerTriangle(const K3MaterialInstance& material);
+    static constexpr uint32_t kLineGenerationPassType = 11;
 
     // Fields, in order.
     K3MaterialInstance* mpPrev = nullptr;
