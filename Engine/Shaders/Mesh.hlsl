@@ -7,15 +7,30 @@
 //   SKINNING_ON     four bones a vertex from the skinning block (three rows a bone);
 //   SKINNING_SINGLE one bone a vertex (the first index, weight 1);
 //   LGT_TEXTURE     baked light from the first lightmap through the batch's lightmap transform;
-//   ENV_LIGHTING    the light-environment block's ambient term;
+//   ENV_LIGHTING    the light-environment group's lighting: its ambient spherical harmonics
+//                   (and, at the two lowest techniques, the object's own light list), and
+//                   the light probes' light at the object (BufferLights' SH terms, zero
+//                   without a probe sample);
 //   ENV_KEY_LIGHT   and its key (directional) light.
 // Techniques: K3_TECH_HIGH lights per pixel with a specular highlight, K3_TECH_MEDIUM per
-// pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel, K3_TECH_LOW per vertex.
+// pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel with up to eight point and spot
+// lights of the object's list (BufferLightEnvData_Medium2), K3_TECH_LOW per vertex from the
+// object's spherical harmonics, which fold its ambient, key and local lights together
+// (BufferLightEnvForwardVertexData).
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferBatch b2
 #define K3_USE_BufferLightEnv b3
 #define K3_USE_BufferSkinning b4
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2)
+#define K3_USE_BufferLightEnvData_Medium2 b6
+#endif
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING)
+#define K3_USE_BufferLights b7
+#endif
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_LOW)
+#define K3_USE_BufferLightEnvForwardVertexData b6
+#endif
 #include "ParameterBlocks.hlsli"
 
 #ifdef SCENE_PASS_MAIN
@@ -81,11 +96,64 @@ void Skin(VSInput input, out float4 local, out float3 normal) {
 #endif
 
 #ifdef SCENE_PASS_MAIN
+// Irradiance of a nine-term set towards unit normal `n` (terms 1; y; z; x; xy; yz; 3z^2 - 1;
+// xz; x^2 - y^2, each light folded in scaled so that it gives its colour face on).
+float3 EvaluateSH(float4 sh[9], float3 n) {
+    return sh[0].rgb + sh[1].rgb * n.y + sh[2].rgb * n.z + sh[3].rgb * n.x + sh[4].rgb * (n.x * n.y) +
+           sh[5].rgb * (n.y * n.z) + sh[6].rgb * (3.0 * n.z * n.z - 1.0) + sh[7].rgb * (n.x * n.z) +
+           sh[8].rgb * (n.x * n.x - n.y * n.y);
+}
+
+#if defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2)
+// The object's point and spot lights: (position, 1 / radius), (spot axis, cone start),
+// (falloff, 1 / cone width), colour and (diffuse, specular, wrap scale, wrap bias) rows.
+float3 ObjectLights(float3 n, float3 world) {
+    float3 light = float3(0.0, 0.0, 0.0);
+    const uint count = min(sLightEnvCountForObject.y, 8u);
+    for (uint i = 0; i < count; ++i) {
+        const float4 position = sLightEnvPositionData[i];
+        const float3 offset = position.xyz - world;
+        const float distance = length(offset);
+        const float3 toLight = offset / max(distance, 1e-5);
+        const float4 attenuation = sLightEnvAttenuationData[i];
+        float reach = pow(1.0 - saturate(distance * position.w), max(attenuation.x, 0.7));
+        const float4 spot = sLightEnvDirectionData[i];
+        if (attenuation.y > 0.0) {
+            const float cone = saturate((dot(-toLight, spot.xyz) - spot.w) * attenuation.y);
+            reach *= cone * cone;
+        }
+        const float4 colour = sLightEnvColorData[2 * i];
+        const float4 terms = sLightEnvColorData[2 * i + 1];
+        const float facing = saturate(dot(n, toLight) * terms.z + terms.w);
+        light += colour.rgb * (terms.x * facing * reach);
+    }
+    return light;
+}
+#endif
+
+#ifdef ENV_LIGHTING
+// The light probes' terms sampled at the object.
+float3 ProbeLight(float3 n) {
+    float4 sh[9];
+    sh[0] = sSHParam0;
+    [unroll] for (int i = 0; i < 3; ++i)
+        sh[1 + i] = sSHParam123[i];
+    [unroll] for (int j = 0; j < 5; ++j)
+        sh[4 + j] = sSHParam45678[j];
+    return max(EvaluateSH(sh, n), float3(0.0, 0.0, 0.0));
+}
+#endif
+
 // The light reaching a surface of normal `n` at `world` from the group's ambient and key light.
 float3 EnvironmentLight(float3 n, float3 world) {
     float3 light = float3(0.0, 0.0, 0.0);
 #ifdef ENV_LIGHTING
-    light += sLightEnvAmbientColorSH[0].rgb;
+    light += ProbeLight(n);
+#ifdef K3_TECH_LOW
+    // The object's terms hold the group's ambient and key light and its local lights.
+    light += max(EvaluateSH(sLightEnvVertexSH, n), float3(0.0, 0.0, 0.0));
+#else
+    light += max(EvaluateSH(sLightEnvAmbientColorSH, n), float3(0.0, 0.0, 0.0));
 #ifdef ENV_KEY_LIGHT
     // The block holds the direction towards the key light.
     const float3 toLight = normalize(sLightEnvKeyDirection);
@@ -99,6 +167,10 @@ float3 EnvironmentLight(float3 n, float3 world) {
     const float3 toEye = normalize(sCameraPosition - world);
     const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
     light += sLightEnvKeyColor * (sLightEnvKeySpecularIntensity * highlight * step(0.0, facing));
+#endif
+#endif
+#ifdef K3_TECH_MEDIUM2
+    light += ObjectLights(n, world);
 #endif
 #endif
 #else

@@ -855,3 +855,61 @@ MetaClassDescription* MetaTypeDescriptor<SkeletonInstance>::Get() {
         l.Add(m[2], "mNodes", KV_META_OFFSET_OF(T, mNodes), GetTypeDescription<DCArray<SklNodeData>>());
     });
 }
+
+// ---- Bone requests -----------------------------------------------------------------------
+
+void SkeletonInstance::BeginBoneRequests(const Symbol& requester, int32_t meshCount) {
+    BoneRequest* request = nullptr;
+    for (BoneRequest& entry : mBoneRequests)
+        if (entry.mRequester == requester)
+            request = &entry;
+    if (request == nullptr) {
+        mBoneRequests.emplace_back();
+        request = &mBoneRequests.back();
+        request->mRequester = requester;
+    }
+    const size_t meshes = size_t(std::max(meshCount, 0));
+    request->mLODs.assign(meshes, -1);
+    request->mJoints.assign(meshes, {});
+}
+
+void SkeletonInstance::RequestLODBones(const Symbol& requester, int32_t meshIndex, int32_t lod,
+                                       const DCArray<Symbol>* bones) {
+    for (BoneRequest& entry : mBoneRequests) {
+        if (entry.mRequester != requester || meshIndex < 0 || size_t(meshIndex) >= entry.mLODs.size())
+            continue;
+        entry.mLODs[size_t(meshIndex)] = lod;
+        std::vector<int32_t>& joints = entry.mJoints[size_t(meshIndex)];
+        joints.clear();
+        if (lod < 0 || bones == nullptr)
+            return;
+        for (const Symbol& bone : *bones) {
+            const int32_t joint = FindNodeIndex(bone);
+            if (joint >= 0)
+                joints.push_back(joint);  // a bone the skeleton lacks asks for nothing
+        }
+        return;
+    }
+}
+
+void SkeletonInstance::EndBoneRequests() {
+    mRequestedJoints.assign(size_t(mNodes.GetSize()), 0);
+    for (const BoneRequest& entry : mBoneRequests)
+        for (const std::vector<int32_t>& joints : entry.mJoints)
+            for (int32_t joint : joints)
+                if (size_t(joint) < mRequestedJoints.size())
+                    mRequestedJoints[size_t(joint)] = 1;
+}
+
+bool SkeletonInstance::IsBoneRequested(int32_t joint) const {
+    if (joint < 0 || joint >= mNodes.GetSize())
+        return false;
+    return mRequestedJoints.empty() || (size_t(joint) < mRequestedJoints.size() && mRequestedJoints[size_t(joint)] != 0);
+}
+
+int32_t SkeletonInstance::GetRequestedLOD(const Symbol& requester, int32_t meshIndex) const {
+    for (const BoneRequest& entry : mBoneRequests)
+        if (entry.mRequester == requester && meshIndex >= 0 && size_t(meshIndex) < entry.mLODs.size())
+            return entry.mLODs[size_t(meshIndex)];
+    return -1;
+}

@@ -159,6 +159,18 @@ public:
         return index >= 0 && index < GetDependencyCount() ? mDependencies[static_cast<size_t>(index)] : nullptr;
     }
 
+    // Bone requests of the meshes drawn with this skeleton, renewed each frame by every
+    // requester (a mesh object, by its agent's property-set name): between Begin and End it
+    // names, per mesh, the level of detail it draws and that level's bones (-1 and none below
+    // one pixel). End keeps the joints any requester asks for; until a first request every
+    // joint counts as asked for.
+    void BeginBoneRequests(const Symbol& requester, int32_t meshCount);
+    void RequestLODBones(const Symbol& requester, int32_t meshIndex, int32_t lod, const DCArray<Symbol>* bones);
+    void EndBoneRequests();
+    bool IsBoneRequested(int32_t joint) const;
+    // The level mesh `meshIndex` of `requester` asked for last, -1 when none or unknown.
+    int32_t GetRequestedLOD(const Symbol& requester, int32_t meshIndex) const;
+
     // Inverse-kinematics modules: a module added marks its joints and is removed (released)
     // when its controller stops; removing modules clears every joint's IK mark and lets the
     // remaining modules mark theirs again.
@@ -277,6 +289,13 @@ private:
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;
     std::vector<AnimationDependency*> mDependencies;
+    struct BoneRequest {
+        Symbol mRequester;
+        std::vector<int32_t> mLODs;                 // per mesh
+        std::vector<std::vector<int32_t>> mJoints;  // per mesh: joint indices of its level's bones
+    };
+    std::vector<BoneRequest> mBoneRequests;
+    std::vector<uint8_t> mRequestedJoints;  // per joint, 1 when asked for; empty: no requests yet
     // After the pose of a full evaluation: each chain IK module in order computes its target,
     // its solver solves and the module stores the results into its values (the pose of the
     // next evaluation); a module whose controller is not active has its weights reset.

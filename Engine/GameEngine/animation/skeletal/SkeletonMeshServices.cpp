@@ -51,6 +51,19 @@ int32_t SkeletonMeshDependencyAgents(void* skeleton, Agent** pOut, int32_t capac
     return count;
 }
 
+void SkeletonMeshBeginBoneRequests(void* skeleton, const Symbol& requester, int32_t meshCount) {
+    static_cast<SkeletonInstance*>(skeleton)->BeginBoneRequests(requester, meshCount);
+}
+
+void SkeletonMeshRequestLODBones(void* skeleton, const Symbol& requester, int32_t meshIndex, int32_t lod,
+                                 const DCArray<Symbol>* bones) {
+    static_cast<SkeletonInstance*>(skeleton)->RequestLODBones(requester, meshIndex, lod, bones);
+}
+
+void SkeletonMeshEndBoneRequests(void* skeleton) {
+    static_cast<SkeletonInstance*>(skeleton)->EndBoneRequests();
+}
+
 }  // namespace
 
 void SkeletonMeshServices_Install() {
@@ -66,5 +79,8 @@ void SkeletonMeshServices_Install() {
     services.mpGetSkeletonData = &SkeletonMeshData;
     services.mpFindEntryIndex = &SkeletonMeshFindEntry;
     services.mpGetDependencyAgents = &SkeletonMeshDependencyAgents;
+    services.mpBeginBoneRequests = &SkeletonMeshBeginBoneRequests;
+    services.mpRequestLODBones = &SkeletonMeshRequestLODBones;
+    services.mpEndBoneRequests = &SkeletonMeshEndBoneRequests;
     MeshSkeletonServices::Install(services);
 }

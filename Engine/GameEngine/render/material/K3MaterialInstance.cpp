@@ -522,8 +522,26 @@ bool K3MaterialInstance::BindLightEnvGroup(K3EffectParameterGroup& group, K3Ligh
     constexpr int32_t kForwardVertexData = 19;  // BufferLightEnvForwardVertexData
     constexpr int32_t kMedium2Data = 17;        // BufferLightEnvData_Medium2
     lights.EnsureBuffer(level);
+    // The ids the level does not read let go of the buffer a level before gave them.
+    UnbindLightEnvGroup(group);
     if (level == 3)
         return group.SetBuffer(kForwardData, lights.mpBuffer, 0) &&
                group.SetBuffer(kForwardVertexData, lights.mpBuffer, K3LightEnvGroupInstance::kLowVertexOffset);
     return group.SetBuffer(kMedium2Data, lights.mpBuffer, 0);
 }
+
+void K3MaterialInstance::UnbindLightEnvGroup(K3EffectParameterGroup& group) {
+    for (int32_t id : {17, 18, 19})  // BufferLightEnvData_Medium2, the forward blocks
+        group.SetBuffer(id, nullptr, 0);
+}
+
+int32_t K3MaterialInstance::GetLineVerticesPerTriangle(const K3MaterialInstance& material) {
+    const bool generates = material.mPasses.IsSet(kLineGenerationPassType);
+    const uint32_t flags = generates ? material.mFlags : 0u;
+    const bool sharp = (flags & (eGenerateCreases | eGenerateBoundaries | eGenerateJagged)) != 0;
+    const bool smooth = (flags & eGenerateSmooth) != 0;
+    if (sharp && smooth)
+        return 36;
+    return smooth ? 12 : 18;
+}
+

@@ -116,6 +116,14 @@ public:
     // (19) at word 128, at the others as the medium2 lights (17) at word 0. False when the
     // parameter group has no slot for them.
     static bool BindLightEnvGroup(K3EffectParameterGroup& group, K3LightEnvGroupInstance& lights, int32_t level);
+    // Clears the light-environment buffers (ids 17 to 19) of `group`, as when its entry goes.
+    static void UnbindLightEnvGroup(K3EffectParameterGroup& group);
+    // Line vertices the line-generation pass writes per source triangle of `material`: 36
+    // when it generates crease, boundary or jagged lines and smooth ones, 12 for smooth lines
+    // alone, else 18. A kind counts when its flag is set and the material has the
+    // line-generation pass (type 11).
+    static int32_t GetLineVerticesPerTriangle(const K3MaterialInstance& material);
+    static constexpr uint32_t kLineGenerationPassType = 11;
 
     // Fields, in order.
     K3MaterialInstance* mpPrev = nullptr;

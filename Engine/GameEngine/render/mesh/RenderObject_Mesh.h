@@ -378,6 +378,24 @@ public:
     // One environment-light entry per group 0 to 5 that the object or its materials use, in
     // ascending group order, registered with the scene's lighting data (when it has any).
     void BuildLightEnvGroups();
+    // Each material of a group 0 to 5 takes its entry's light buffer in its parameter group,
+    // as technique level `level` reads it.
+    void BindMaterialLightEnvGroups(int32_t level);
+    // The frame's choice of lights for every environment-light entry, for the object's world
+    // sphere (centre `centre`; a static object names its environment tile), and the entries'
+    // buffers bound again to the materials.
+    void UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre);
+    // The bones each mesh instance's chosen level of detail needs (mBoneRequestLOD; -1 asks
+    // for none), asked of the agent's skeleton under BoneRequester's name; nothing without a
+    // skeleton or the services.
+    void RequestBones();
+    // The agent's property-set name (its own name when the set has none).
+    Symbol BoneRequester() const {
+        if (mpAgent == nullptr)
+            return Symbol();
+        const Symbol name = mpAgent->GetAgentPropertiesHandle().GetObjectName();
+        return name != Symbol() ? name : mpAgent->GetNameSymbol();
+    }
     // Shadow mask, material property-set parents and requirement flags from the materials.
     void BuildMaterialParameters(PropertySet* sceneProperties, Set<void*>* objects);
     // Every material's four parameter blocks (in one GPU buffer, 64-word blocks material by
@@ -606,6 +624,16 @@ public:
     using LightEnvSampler = void (*)(const LightProbeData* probes, const Vector3& position, float* pRecord);
     static constexpr int32_t kLightEnvSampleFloats = 41;  // the 164-byte sample record
     bool UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler);
+    // The sampler the draw hands UpdateLightEnvProbe: the probes' light at `position`, the walk
+    // starting from the cell the record kept.
+    static void SampleLightProbes(const LightProbeData* probes, const Vector3& position, float* pRecord);
+    // The object's "BufferLights" block (kLightsBlockWords) with the last probe sample's nine
+    // spherical-harmonic terms (red, green, blue) at its SH members, the rest zero; false (the
+    // block untouched) without a sample.
+    static constexpr int32_t kLightsBlockId = 5;
+    static constexpr int32_t kLightsBlockWords = 240;
+    static constexpr int32_t kLightsSHWord = 20;  // sSHParam0, then sSHParam123 and sSHParam45678
+    bool FillLightProbeBlock(float* pBlock) const;
     // Animated texture values. Their mixers belong to the animation area, above this one: the
     // mesh keeps them as opaque pointers and works them through these hooks (installed by that
     // area; any may be null, and without them no value is taken).

@@ -13,9 +13,12 @@
 #include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/SkeletonAnimationJob.h"
 #include "render/params/ParameterBlocks.h"
 #include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace {
 
@@ -147,6 +150,44 @@ void RenderObject_Mesh::UpdateTransform(const Transform& transform) {
     --mTransformUpdateCountdown;
 }
 
+void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre) {
+    if (mLightEnvGroups.empty() || context.mpLighting == nullptr)
+        return;
+    K3LightEnvGroupInstance::ObjectDescription object;
+    object.mName = mName;
+    object.mCentre = centre;
+    object.mRadius = mBoundingSphere.mRadius;
+    object.mbStatic = (mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0;
+    if (object.mbStatic)
+        object.mpTile = mpEnvironmentTile;
+    for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
+        group->Update(*context.mpLighting, object, context.mpFrame);
+    // An update at another level than the last remakes an entry's buffer: the materials take
+    // the buffer of this frame, never one let go of, as the frame's lighting reads it.
+    BindMaterialLightEnvGroups(context.mpLighting->GetTechniqueLevel());
+}
+
+void RenderObject_Mesh::RequestBones() {
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    if (services.mpBeginBoneRequests == nullptr || services.mpRequestLODBones == nullptr ||
+        services.mpEndBoneRequests == nullptr)
+        return;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(mpAgent != nullptr ? mpAgent->GetNode() : nullptr);
+    if (skeleton == nullptr)
+        return;
+    const Symbol requester = BoneRequester();
+    services.mpBeginBoneRequests(skeleton, requester, mMeshInstanceList.GetSize());
+    for (int32_t i = 0; i < mMeshInstanceList.GetSize(); ++i) {
+        const MeshInstance& instance = mMeshInstanceList[i];
+        if (instance.mhD3DMesh.GetObject() == nullptr)
+            continue;  // no mesh data: no request
+        const int32_t lod = instance.mBoneRequestLOD;
+        const DCArray<Symbol>* bones = lod >= 0 && lod < instance.mLODs.GetSize() ? &instance.mLODs[lod].mBones : nullptr;
+        services.mpRequestLODBones(skeleton, requester, i, bones != nullptr ? lod : -1, bones);
+    }
+    services.mpEndBoneRequests(skeleton);
+}
+
 void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) {
     if (!mbDraw || views.mpNewest == nullptr || pViewMask == nullptr)
         return;
@@ -268,6 +309,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         projection.mViewHeight = float(context.mGameViewHeight);
     }
     for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mBoneRequestLOD = -1;
         D3DMesh* mesh = instance.mhD3DMesh.GetObject();
         if (mesh == nullptr)
             continue;
@@ -286,6 +328,8 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         }
     }
 
+    RequestBones();
+
     if (accepted == 0) {
         mbSeenByMainView = false;
         return;
@@ -302,6 +346,9 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             props->CallKeyCallbacks(Symbol("Render Scene Lightmap Data"), nullptr);
         SetDirty(kAllDirtyBits, 0);
         mTechniqueLevel = level;
+        // Another level reads another light buffer: each entry fills its new one.
+        for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
+            group->Invalidate();
     }
     if (context.mpFrame != nullptr)
         for (TextureInstance& texture : mTextureInstances)
@@ -344,6 +391,17 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     if ((mRenderDirty & 256u) != 0 || levelChanged)
         RefreshMaterials(context.mpFrame, levelChanged);
+    // The light environment: the probes' light at the object's light-environment node.
+    const bool lightEnvironment = mpScene != nullptr && mpScene->mRenderSettings.mbLightEnvEnabled && mbLightEnvEnable;
+    if (lightEnvironment)
+        UpdateLightEnvProbe(mpScene->mRenderSettings.mhLightEnvProbeData.GetObject(), &SampleLightProbes);
+    UpdateLightEnvGroups(context, centre);
+    if (lightEnvironment && mpLightEnvSample != nullptr) {
+        void* lightBlocks[kK3EffectBufferParameterCount] = {};
+        const uint32_t lightsMask[4] = {1u << kLightsBlockId, 0, 0, 0};
+        if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), lightBlocks, lightsMask) != nullptr)
+            FillLightProbeBlock(static_cast<float*>(lightBlocks[kLightsBlockId]));
+    }
 
     // Motion blur, held off for a while after a camera cut.
     Camera* mainCamera = mainRecord >= 0 ? records[mainRecord].mpView->mParams.mpCamera : nullptr;

@@ -449,6 +449,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             draw.mStencilValue = 0;
         } else {
             draw.mStencilValue = record.mShadowStencilCode + (isStatic ? 0 : 0x20);
+            // At the lower techniques the object's own light list for the group says what
+            // lights it (its key light, its local lights), as the whole group does above.
+            if (group < K3LightEnvGroupInstance::kGroupCount && mLightEnvGroupSlot[group] >= 0)
+                lightingFlags |= mLightEnvGroups[size_t(mLightEnvGroupSlot[group])]->mFlags;
         }
         lighting = context.mpLighting->GetGroupParameters(&lightingFlags, mpEnvironmentTile, group, isStatic);
         draw.mVariantKey |= kVariantEnvLighting;

@@ -563,6 +563,10 @@ void RenderObject_Mesh::BuildLightEnvGroups() {
     use(ResolveLightEnvGroup(mEnvLightGroup.mVal));
     for (const auto& material : mMaterials)
         use(ResolveLightEnvGroup(material->mLightEnvGroup));
+    // No material keeps a buffer of an entry that goes (those of a group take the new one's).
+    for (const auto& material : mMaterials)
+        if (material->mParameterGroup.mpBlock != nullptr)
+            K3MaterialInstance::UnbindLightEnvGroup(material->mParameterGroup);
     ClearLightEnvGroups();
     SceneLightingData* data = mpScene != nullptr ? mpScene->GetLightingData() : nullptr;
     for (int32_t group = 0; group < K3LightEnvGroupInstance::kGroupCount; ++group) {
@@ -572,6 +576,18 @@ void RenderObject_Mesh::BuildLightEnvGroups() {
         entry->Attach(data, group);
         mLightEnvGroupSlot[group] = static_cast<int32_t>(mLightEnvGroups.size());
         mLightEnvGroups.push_back(std::move(entry));
+    }
+    BindMaterialLightEnvGroups(mTechniqueLevel);
+}
+
+void RenderObject_Mesh::BindMaterialLightEnvGroups(int32_t level) {
+    for (const auto& material : mMaterials) {
+        const int32_t group = ResolveLightEnvGroup(material->mLightEnvGroup);
+        if (group < 0 || group >= K3LightEnvGroupInstance::kGroupCount || mLightEnvGroupSlot[group] < 0 ||
+            material->mParameterGroup.mpBlock == nullptr)
+            continue;
+        K3MaterialInstance::BindLightEnvGroup(material->mParameterGroup, *mLightEnvGroups[size_t(mLightEnvGroupSlot[group])],
+                                              level);
     }
 }
 

@@ -1,11 +1,14 @@
 // What the mesh object serves besides drawing: the shared level-of-detail scale, texture
 // overrides, light membership, lookups and the light-environment sample (see
 // RenderObject_Mesh.h).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/core/RenderFrame.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "resource/locations/ResourceAddress.h"
+#include "scene/lighting/LightProbeData.h"
 
 namespace meshservices {
 
@@ -168,3 +171,31 @@ bool RenderObject_Mesh::UpdateLightEnvProbe(const LightProbeData* probes, LightE
     mLightEnvSamplePos = position;
     return true;
 }
+
+void RenderObject_Mesh::SampleLightProbes(const LightProbeData* probes, const Vector3& position, float* pRecord) {
+    static_assert(sizeof(LightProbeSample) == sizeof(float) * kLightEnvSampleFloats, "the sample record's size");
+    if (probes == nullptr || pRecord == nullptr)
+        return;
+    // The record keeps the last cell, where the next walk starts.
+    // Record: the nine terms (four floats each), the four weights, the cell.
+    LightProbeSample sample;
+    std::memcpy(sample.mCoefficients, pRecord, sizeof(sample.mCoefficients));
+    std::memcpy(sample.mWeights, pRecord + 36, sizeof(sample.mWeights));
+    std::memcpy(&sample.mTetrahedron, pRecord + 40, sizeof(sample.mTetrahedron));
+    probes->ComputeSample(position, sample);
+    std::memcpy(pRecord, sample.mCoefficients, sizeof(sample.mCoefficients));
+    std::memcpy(pRecord + 36, sample.mWeights, sizeof(sample.mWeights));
+    std::memcpy(pRecord + 40, &sample.mTetrahedron, sizeof(sample.mTetrahedron));
+}
+
+bool RenderObject_Mesh::FillLightProbeBlock(float* pBlock) const {
+    if (mpLightEnvSample == nullptr || pBlock == nullptr)
+        return false;
+    std::fill(pBlock, pBlock + kLightsBlockWords, 0.0f);
+    // sSHParam0, sSHParam123[3] and sSHParam45678[5]: the nine terms, one float4 each, in order.
+    for (int32_t k = 0; k < 9; ++k)
+        for (int32_t c = 0; c < 3; ++c)
+            pBlock[kLightsSHWord + 4 * k + c] = mpLightEnvSample[size_t(4 * k + c)];
+    return true;
+}
+

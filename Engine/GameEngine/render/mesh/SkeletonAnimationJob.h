@@ -18,6 +18,8 @@
 
 class Agent;
 class Node;
+template <typename T>
+class DCArray;
 class RenderObject_Mesh;
 
 struct MeshSkeletonServices {
@@ -37,6 +39,13 @@ struct MeshSkeletonServices {
     // Up to `capacity` agents whose skeletons this one's pose reads (look-at targets) into
     // `pOut`; answers how many there are.
     int32_t (*mpGetDependencyAgents)(void* skeleton, Agent** pOut, int32_t capacity) = nullptr;
+    // The bones the meshes of `requester` need this frame: Begin with their count, one
+    // request per mesh (its level of detail and that level's bones; -1 and none below one
+    // pixel), then End.
+    void (*mpBeginBoneRequests)(void* skeleton, const Symbol& requester, int32_t meshCount) = nullptr;
+    void (*mpRequestLODBones)(void* skeleton, const Symbol& requester, int32_t meshIndex, int32_t lod,
+                              const DCArray<Symbol>* bones) = nullptr;
+    void (*mpEndBoneRequests)(void* skeleton) = nullptr;
 
     static void Install(const MeshSkeletonServices& services);
     static const MeshSkeletonServices& Get();

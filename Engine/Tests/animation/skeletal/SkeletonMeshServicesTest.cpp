@@ -84,4 +84,44 @@ TEST_F(SkeletonMeshServicesTest, MeshesFindReadAndPoseTheInstance) {
     mpInstance->RemoveDependency(&none);
 }
 
+// The skeleton keeps the joints its meshes ask for: every joint until a first request, then
+// the union of every requester's levels; a renewed request replaces the requester's last one,
+// a level of -1 asks for nothing and a bone the skeleton lacks is passed over.
+TEST_F(SkeletonMeshServicesTest, BoneRequestsKeepTheJointsAskedFor) {
+    SkeletonMeshServices_Install();
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    ASSERT_NE(services.mpBeginBoneRequests, nullptr);
+    EXPECT_TRUE(mpInstance->IsBoneRequested(0));
+    EXPECT_TRUE(mpInstance->IsBoneRequested(1));
+    EXPECT_FALSE(mpInstance->IsBoneRequested(2));  // no such joint
+
+    DCArray<Symbol> spine;
+    spine.AddElement(Symbol("spine"));
+    spine.AddElement(Symbol("tail"));
+    DCArray<Symbol> root;
+    root.AddElement(Symbol("Root"));
+    const Symbol crab("crab.prop"), gull("gull.prop");
+    const struct {
+        Symbol mRequester;
+        int32_t mLOD;
+        const DCArray<Symbol>* mpBones;
+        bool mRoot, mSpine;  // asked for after this request
+    } steps[] = {
+        {crab, 0, &spine, false, true},
+        {gull, 1, &root, true, true},
+        {crab, -1, nullptr, true, false},
+        {gull, -1, &root, false, false},
+    };
+    for (const auto& step : steps) {
+        services.mpBeginBoneRequests(mpInstance, step.mRequester, 1);
+        services.mpRequestLODBones(mpInstance, step.mRequester, 0, step.mLOD, step.mpBones);
+        services.mpEndBoneRequests(mpInstance);
+        EXPECT_EQ(mpInstance->IsBoneRequested(0), step.mRoot) << step.mLOD;
+        EXPECT_EQ(mpInstance->IsBoneRequested(1), step.mSpine) << step.mLOD;
+        EXPECT_EQ(mpInstance->GetRequestedLOD(step.mRequester, 0), step.mLOD);
+    }
+    EXPECT_EQ(mpInstance->GetRequestedLOD(crab, 1), -1);  // no such mesh
+    EXPECT_EQ(mpInstance->GetRequestedLOD(Symbol("none"), 0), -1);
+}
+
 }  // namespace skeleton_mesh_services_test

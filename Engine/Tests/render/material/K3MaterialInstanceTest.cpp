@@ -340,11 +340,13 @@ TEST(MaterialLightEnvGroup, TheLowTechniqueBindsTwoPartsOfOneBlockAndTheOthersTh
         {0, 216, {{17, 0}}, 18},
     };
     LinearHeap heap{16 * 1024};
+    // One group and one light list through the levels in turn: an id the level does not read
+    // lets go of the buffer an earlier level gave it (the low level's buffer is remade).
+    const uint32_t mask[4] = {(1u << 17) | (1u << 18) | (1u << 19), 0, 0, 0};
+    K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+    ASSERT_NE(group, nullptr);
+    K3LightEnvGroupInstance lights;
     for (const Case& c : cases) {
-        const uint32_t mask[4] = {(1u << 17) | (1u << 18) | (1u << 19), 0, 0, 0};
-        K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
-        ASSERT_NE(group, nullptr);
-        K3LightEnvGroupInstance lights;
         ASSERT_TRUE(K3MaterialInstance::BindLightEnvGroup(*group, lights, c.mLevel)) << c.mLevel;
         ASSERT_NE(lights.mpBuffer, nullptr);
         EXPECT_EQ(lights.mpBuffer->mSize, c.mSize) << c.mLevel;
@@ -361,8 +363,34 @@ TEST(MaterialLightEnvGroup, TheLowTechniqueBindsTwoPartsOfOneBlockAndTheOthersTh
     }
     // A group without the slots refuses.
     K3EffectParameterGroup* other = K3EffectParameterGroup::CreateSingle(heap, 6);
-    K3LightEnvGroupInstance lights;
-    EXPECT_FALSE(K3MaterialInstance::BindLightEnvGroup(*other, lights, 3));
+    K3LightEnvGroupInstance otherLights;
+    EXPECT_FALSE(K3MaterialInstance::BindLightEnvGroup(*other, otherLights, 3));
+}
+
+// Line vertices per source triangle by the kinds of line a material generates; a kind counts
+// only while the material has the line-generation pass.
+TEST(MaterialLines, VerticesPerTriangleFollowTheLineKinds) {
+    using M = K3MaterialInstance;
+    const struct {
+        uint32_t mFlags;
+        bool mbPass;
+        int32_t mVertices;
+    } cases[] = {
+        {M::eGenerateSmooth, true, 12},
+        {M::eGenerateCreases | M::eGenerateSmooth, true, 36},
+        {M::eGenerateJagged | M::eGenerateSmooth, true, 36},
+        {M::eGenerateCreases, true, 18},
+        {M::eGenerateBoundaries, true, 18},
+        {0, true, 18},
+        {M::eGenerateCreases | M::eGenerateSmooth, false, 18},
+    };
+    for (const auto& c : cases) {
+        K3MaterialInstance material;
+        material.mFlags = c.mFlags;
+        if (c.mbPass)
+            material.mPasses.Set(K3MaterialInstance::kLineGenerationPassType);
+        EXPECT_EQ(K3MaterialInstance::GetLineVerticesPerTriangle(material), c.mVertices) << c.mFlags << " " << c.mbPass;
+    }
 }
 
 TEST(MaterialRecords, DefaultsAndDescriptions) {

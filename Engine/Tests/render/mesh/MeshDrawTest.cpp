@@ -17,7 +17,9 @@
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
@@ -476,6 +478,70 @@ TEST_F(MeshDraw, AMaterialsTexturesReachItsDraws) {
     EXPECT_EQ(FirstMaterialInput(view, 5).mKind, eK3Parameter_Texture);
     EXPECT_EQ(FirstMaterialInput(view, 5).mpObject, checker);
     EXPECT_EQ(mpMaterial->mFlags & K3MaterialInstance::eTexturesChanged, 0u);
+}
+
+// At the two lowest techniques the object's own light list lights its draws: each frame the
+// entry of its group chooses again, its flag word (a directional key light) turns on the key
+// light variant, and the material's group carries the entry's buffer as the level reads it
+// (medium2: one block; low: the forward part and, 128 words on, its vertex terms).
+TEST_F(MeshDraw, AtTheLowerTechniquesTheObjectsLightListLightsItsDraws) {
+    constexpr uint32_t kKeyLightVariant = 1u << (43 - 37);
+    constexpr uint32_t kEnvLightingVariant = 1u << (41 - 37);
+    const struct {
+        int32_t mLevel;
+        int32_t mBlocks[2];  // the buffer ids bound, -1 for none
+        uint32_t mOffsets[2];
+        uint32_t mWords;     // the buffer's size, all filled this frame
+    } cases[] = {{2, {17, -1}, {0, 0}, 216}, {3, {18, 19}, {0, 128}, 192}, {2, {17, -1}, {0, 0}, 216}};
+    // One mesh through the cases: a change of level fills the entry's new buffer.
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mesh.mTechniqueLevel = 2;
+    mpMaterial->mLightEnvGroup = 0;
+    mpMaterial->mParameterMask[0] |= (1u << 17) | (1u << 18) | (1u << 19);  // as a set-up gives
+    mesh.BuildMaterialParameterStorage();
+    mesh.BuildLightEnvGroups();
+    ASSERT_EQ(mesh.mLightEnvGroups.size(), 1u);
+    LinearHeap frameHeap(1 << 16);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(frameHeap, lists, 3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const auto& c : cases) {
+        FrameLightingData lighting(c.mLevel);
+        LightEnvParams key;
+        key.mType = LightEnvParams::eDirectionalKey;
+        ASSERT_TRUE(lighting.SetKeyLight(0, &key, key));
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpFrame = &frame;
+        context.mTechniqueLevel = c.mLevel;
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        const uint32_t queued = frame.GetQueuedUploadBytes();
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+
+        const K3LightEnvGroupInstance& entry = *mesh.mLightEnvGroups[0];
+        EXPECT_NE(entry.mFlags & K3LightEnvGroupInstance::kFlagKeyLight, 0u) << c.mLevel;
+        ASSERT_NE(entry.mpBuffer, nullptr) << c.mLevel;
+        EXPECT_EQ(entry.mpBuffer->mSize, c.mWords);
+        EXPECT_GE(frame.GetQueuedUploadBytes() - queued, c.mWords * 4) << c.mLevel;  // filled
+        const std::vector<K3RenderInst*> draws = Draws(view, 5);
+        ASSERT_EQ(draws.size(), 1u) << c.mLevel;
+        ASSERT_NE(draws[0]->mpVariant, nullptr) << c.mLevel;
+        EXPECT_EQ(draws[0]->mpVariant->mVariantKey & (kKeyLightVariant | kEnvLightingVariant),
+                  kKeyLightVariant | kEnvLightingVariant)
+            << c.mLevel;
+        for (int32_t b = 0; b < 2; ++b) {
+            if (c.mBlocks[b] < 0)
+                continue;
+            const K3EffectParameterGroup* group = draws[0]->mpParameters->FindGroup(c.mBlocks[b]);
+            K3EffectParameterEntry bound;
+            ASSERT_TRUE(group != nullptr && group->FindEntry(c.mBlocks[b], &bound)) << c.mLevel << " " << b;
+            EXPECT_EQ(bound.mKind, eK3Parameter_Buffer);
+            EXPECT_EQ(bound.mpObject, entry.mpBuffer) << c.mLevel << " " << b;
+            EXPECT_EQ(bound.mValue, c.mOffsets[b]) << c.mLevel << " " << b;
+        }
+    }
+    FrameResourcePool::ReturnFrameResources(lists);  // the frame's blocks
 }
 
 // Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of

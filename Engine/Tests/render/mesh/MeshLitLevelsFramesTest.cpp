@@ -59,28 +59,36 @@ protected:
         RenderDevice::SetDeviceFactory(nullptr);
     }
 
-    // Group 0's lighting: a warm key light from the upper left front over a cool ambient term.
-    void FillLighting(drawtest::DrawFrame& frame) {
+    // Group 0's lighting at technique `level`: a warm key light from the upper left front over
+    // a cool ambient term. The two highest levels light by the group's block; the two lowest
+    // by the object's own light list, which takes the key light and ambient terms from here.
+    void FillLighting(drawtest::DrawFrame& frame, int32_t level) {
+        const Vector3 travel = Vector3(0.45f, -0.75f, -0.5f) * (1.0f / Vector3(0.45f, -0.75f, -0.5f).Length());
         LightEnvGroupInput input;
         input.mKeyLight.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible |
                                       LightEnvParams::kStateEnabledGroup;
+        input.mKeyLight.mType = LightEnvParams::eDirectionalKey;
         input.mKeyLight.mColor = Color(1.0f, 0.92f, 0.8f, 1.0f);
         input.mKeyLight.mIntensity = 1.0f;
         input.mKeyLight.mIntensityDimmer = 1.0f;
         input.mKeyLight.mIntensityDiffuse = 1.0f;
         input.mKeyLight.mIntensitySpecular = 0.6f;
         input.mKeyLight.mWrap = 0.5f;
-        input.mKeyLightDirection = Vector3(0.45f, -0.75f, -0.5f);  // the way the light travels
-        input.mKeyLightDirection.Normalize();
+        input.mKeyLight.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), travel);
+        input.mKeyLightDirection = travel;  // the way the light travels
         static const float ambient[9][4] = {{0.18f, 0.2f, 0.26f, 1.0f}};
         input.mpAmbientSH = ambient;
         const uint32_t mask[4] = {1u << kLightEnvBlock, 0, 0, 0};
         void* blocks[kK3EffectBufferParameterCount] = {};
-        FrameLightingData::Group& group = mLighting.GetGroup(0);
+        FrameLightingData& lighting = *mLighting[size_t(level)];
+        FrameLightingData::Group& group = lighting.GetGroup(0);
         ASSERT_NE(group.mNonTileParameters.AddGroup(frame.mHeap, frame.mpFrame, frame.mpFrame->GetParameterLists(), blocks, mask), nullptr);
         ASSERT_NE(blocks[kLightEnvBlock], nullptr);
         FillLightEnvBlock(static_cast<uint8_t*>(blocks[kLightEnvBlock]), input);
-        group.mFlagsB = FrameLightingData::kFlagBKeyLight;
+        group.mAmbientSH[0] = Vector4(ambient[0][0], ambient[0][1], ambient[0][2], ambient[0][3]);
+        ASSERT_TRUE(lighting.SetKeyLight(0, &input, input.mKeyLight));
+        if (level <= 1)
+            group.mFlagsB = FrameLightingData::kFlagBKeyLight;
     }
 
     // The box at technique `level`, its material sampling the checker.
@@ -91,7 +99,8 @@ protected:
         K3MaterialInstance* material =
             meshdrawtest::GiveMaterial(*mesh, meshdrawtest::BoxMesh(name.c_str(), 1.0f, 1, 0), mpMaterialData.get());
         material->mLightEnvGroup = 0;
-        const uint32_t mask[4] = {0, 0, 1u << (kMaterialInput0 - 64), 0};
+        // The material's group holds its input texture and the light list's blocks (17-19).
+        const uint32_t mask[4] = {(1u << 17) | (1u << 18) | (1u << 19), 0, 1u << (kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
         EXPECT_NE(textures, nullptr);
         if (textures != nullptr) {
@@ -112,7 +121,9 @@ protected:
     std::array<std::unique_ptr<RenderObject_Mesh>, 4> mMeshes;
     std::unique_ptr<K3Texture> mpTexture;
     LinearHeap mScratch{64 * 1024};
-    FrameLightingData mLighting{2};
+    std::array<std::unique_ptr<FrameLightingData>, 4> mLighting = {
+        std::make_unique<FrameLightingData>(0), std::make_unique<FrameLightingData>(1),
+        std::make_unique<FrameLightingData>(2), std::make_unique<FrameLightingData>(3)};
     Camera mCameras[4];
 };
 
@@ -121,8 +132,8 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     // The frame's own view clears the back buffer first.
     drawtest::DrawFrame frame(*mpServices, kSize, kSize, true);
-    FillLighting(frame);
     for (int32_t level = 0; level < 4; ++level) {
+        FillLighting(frame, level);
         Camera& camera = mCameras[level];
         meshdrawtest::Aim(camera, Vector3(2.6f, 2.0f, 3.4f), Vector3(0.0f, 0.0f, 0.0f));
         RenderViewParams params;
@@ -142,7 +153,7 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
         context.mpFrame = frame.mpFrame;
         context.mpHeap = &frame.mHeap;
         context.mFrameNumber = 1;
-        context.mpLighting = &mLighting;
+        context.mpLighting = mLighting[size_t(level)].get();
         context.mTechniqueLevel = level;
         context.mGameViewHeight = kSize;
         meshdrawtest::ViewList list({view});
@@ -161,6 +172,9 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
     const ImageComparisonResult result =
         CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lit-levels", PLAYHOST_IMAGE_OUTPUT);
     EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    // The materials' groups live on the frame's heap: the meshes go before it does.
+    for (auto& mesh : mMeshes)
+        mesh.reset();
 }
 
 }  // namespace meshlitlevels

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -224,6 +225,52 @@ TEST_F(MeshServices, TheLightEnvironmentIsSampledAgainAfterAMoveOfFourHundredths
 
 // No light lights the mesh through a group of it; lookups by mesh name and the main mesh of an
 // object without instances; the world centre turns and moves with the node, unscaled.
+// The probes' light at the object: one cell over the points (1, 0, 0), (0, 1, 0), (0, 0, 1) and
+// the origin whose four probes all hold coefficient k of colour c = 10 c + k + 1, so that any
+// point inside gets those terms (the weights sum to 1); they reach the object's BufferLights
+// block at its SH members, one float4 a term with a zero fourth component, the rest zero.
+TEST_F(MeshServices, TheProbesLightAtTheObjectFillsItsLightsBlock) {
+    RenderObject_Mesh& mesh = *mpMesh;
+    float block[RenderObject_Mesh::kLightsBlockWords];
+    std::fill(std::begin(block), std::end(block), 7.0f);
+    EXPECT_FALSE(mesh.FillLightProbeBlock(block));  // no sample yet: untouched
+    EXPECT_EQ(block[0], 7.0f);
+
+    LightProbeData probes;
+    TetrahedralMeshData& cells = probes.mTetrahedralMeshData;
+    cells.mTetrahedraCount = 1;
+    cells.mVertexCount = 4;
+    ASSERT_TRUE(cells.mRaw.Allocate(cells.GetRawSize()));
+    // The cell: its weight rows (x, y, z), neighbours (itself) and points.
+    const float rows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const int32_t neighbours[4] = {0, 0, 0, 0};
+    const uint16_t points[4] = {0, 1, 2, 3};
+    unsigned char* raw = cells.mRaw.GetData();
+    std::memcpy(raw, rows, sizeof(rows));
+    std::memcpy(raw + 48, neighbours, sizeof(neighbours));
+    std::memcpy(raw + 64, points, sizeof(points));
+    const float positions[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::memcpy(raw + 72, positions, sizeof(positions));
+    ASSERT_TRUE(probes.mProbeData.Allocate(4 * LightProbeData::kProbeBytes));
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 9; ++k) {
+                const int16_t value = static_cast<int16_t>(10 * c + k + 1);
+                std::memcpy(probes.mProbeData.GetData() + 56 * p + 18 * c + 2 * k, &value, 2);
+            }
+
+    Find("crab")->GetNode()->SetLocalPosition({0.2f, 0.3f, 0.1f});
+    ASSERT_TRUE(mesh.UpdateLightEnvProbe(&probes, &RenderObject_Mesh::SampleLightProbes));
+    ASSERT_TRUE(mesh.FillLightProbeBlock(block));
+    for (int32_t word = 0; word < RenderObject_Mesh::kLightsBlockWords; ++word) {
+        const int32_t term = (word - RenderObject_Mesh::kLightsSHWord) / 4;
+        const int32_t colour = (word - RenderObject_Mesh::kLightsSHWord) % 4;
+        const bool sh = word >= RenderObject_Mesh::kLightsSHWord && term < 9 && colour < 3;
+        const float expected = sh ? float(10 * colour + term + 1) * LightProbeData::kCoefficientScale : 0.0f;
+        EXPECT_NEAR(block[word], expected, 1e-5f) << word;
+    }
+}
+
 TEST_F(MeshServices, LightMembershipAndLookups) {
     RenderObject_Mesh& mesh = *mpMesh;
     EXPECT_FALSE(mesh.IsLitByLight(nullptr));

@@ -30,6 +30,10 @@ struct StandInRig {
     std::vector<bool> mPoses;  // root motion of each pose, in order
     std::vector<Matrix4> mPose = std::vector<Matrix4>(4);
     Agent* mpDependency = nullptr;
+    // The bone requests of the last Begin-End: requester, then per mesh its level and bones.
+    Symbol mRequester;
+    std::vector<std::pair<int32_t, std::vector<Symbol>>> mRequests;
+    int32_t mEnded = 0;
 };
 
 std::map<Node*, StandInRig*> gRigs;
@@ -70,6 +74,19 @@ MeshSkeletonServices RigServices() {
             pOut[0] = rig->mpDependency;
         return 1;
     };
+    services.mpBeginBoneRequests = [](void* skeleton, const Symbol& requester, int32_t meshCount) {
+        auto* rig = static_cast<StandInRig*>(skeleton);
+        rig->mRequester = requester;
+        rig->mRequests.assign(size_t(meshCount), {-2, {}});  // -2: not asked
+    };
+    services.mpRequestLODBones = [](void* skeleton, const Symbol&, int32_t mesh, int32_t lod,
+                                    const DCArray<Symbol>* bones) {
+        auto& request = static_cast<StandInRig*>(skeleton)->mRequests.at(size_t(mesh));
+        request.first = lod;
+        if (bones != nullptr)
+            request.second.assign(bones->begin(), bones->end());
+    };
+    services.mpEndBoneRequests = [](void* skeleton) { ++static_cast<StandInRig*>(skeleton)->mEnded; };
     return services;
 }
 
@@ -226,6 +243,43 @@ TEST_F(MeshSkeletonUpdate, JobsRunAfterTheirParentsAndTheFrameWaitsForThem) {
     EXPECT_EQ(jobs.GetCount(), 2);
     EXPECT_EQ(jobs.WaitAll(), 0);
     EXPECT_EQ(mCrab.mPoses, (std::vector<bool>{true, false}));
+}
+
+// Each instance asks the agent's skeleton for the bones of the level it draws, under the
+// agent's property-set name; an instance below one pixel (level -1) asks for none, and one
+// whose mesh is not there makes no request.
+TEST_F(MeshSkeletonUpdate, EachInstanceAsksForItsLevelsBones) {
+    RenderObject_Mesh& crab = *mMeshes["crab"];
+    const struct {
+        int32_t mLOD;  // the level chosen this frame
+        int32_t mAsked;
+        std::vector<Symbol> mBones;
+    } cases[] = {{1, 1, {Symbol("claw_l")}}, {-1, -1, {}}, {0, 0, {Symbol("body"), Symbol("claw_r")}}};
+    for (int32_t i = 0; i < 3; ++i) {
+        RenderObject_Mesh::MeshInstance& instance =
+            AddInstance("crab", CrabMesh(("crab_lod" + std::to_string(i) + ".d3dmesh").c_str(), {}, false));
+        instance.mLODs.SetSize(2);
+        instance.mLODs[0].mBones.AddElement(Symbol("body"));
+        instance.mLODs[0].mBones.AddElement(Symbol("claw_r"));
+        instance.mLODs[1].mBones.AddElement(Symbol("claw_l"));
+        instance.mBoneRequestLOD = cases[i].mLOD;
+    }
+    RenderObject_Mesh::MeshInstance* missing = crab.mMeshInstanceList.AddElement();  // no mesh
+    missing->mBoneRequestLOD = 0;
+    crab.RequestBones();
+    EXPECT_EQ(mCrab.mEnded, 1);
+    EXPECT_EQ(mCrab.mRequester, crab.BoneRequester());
+    EXPECT_NE(mCrab.mRequester, Symbol());
+    ASSERT_EQ(mCrab.mRequests.size(), 4u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mCrab.mRequests[size_t(i)].first, cases[i].mAsked) << i;
+        EXPECT_EQ(mCrab.mRequests[size_t(i)].second, cases[i].mBones) << i;
+    }
+    EXPECT_EQ(mCrab.mRequests[3].first, -2);  // never asked
+
+    // An agent without a skeleton asks nothing.
+    mMeshes["shell"]->RequestBones();
+    EXPECT_EQ(mCrab.mEnded, 1);
 }
 
 TEST_F(MeshSkeletonUpdate, BonePalettesMapToJointsByName) {
