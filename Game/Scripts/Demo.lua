@@ -390,12 +390,30 @@ end
 -- The graph dialog "demo_choose.dlog": it offers two choices; the stage prints each one's first
 -- line, picks the second by its "Choice ID" and waits for the dialog, whose script nodes count
 -- in the run's self table and whose exit node ends it.
+-- The second choice's line is voiced: its exchange's chore has the crab speak it, so its
+-- subtitle's create and destroy callbacks print its text with the graph run's id, and a key
+-- callback on the crab's "Phoneme" counts the phoneme keys its lip-sync animation sets (scripts
+-- see a key only as a value without fields).
 local gChoicesFor = nil
+local gPhonemeKeys = 0
 function DemoOnChoicesAvailable(instance) gChoicesFor = instance end
 function DemoOnExchangeNode(dialog) NoteDialogNode("Exchange", dialog) end
+function DemoOnVoicedLineCreate(subtitle)
+    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " created: " .. SubtitleGetText(subtitle))
+end
+function DemoOnVoicedLineDestroy(subtitle)
+    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " destroyed")
+end
+function DemoOnPhonemeKey(key, value)
+    gPhonemeKeys = gPhonemeKeys + 1
+end
 local function AnswerGraphDialog()
     DlgAddCallbackChoicesAvailable("DemoOnChoicesAvailable")
     DlgSetCallbackNodeBegin("DemoOnExchangeNode", "Exchange")
+    SubtitleSetCreateCallback("DemoOnVoicedLineCreate")
+    SubtitleSetDestroyCallback("DemoOnVoicedLineDestroy")
+    local crabProps = AgentGetProperties(AgentFind("crab"))
+    PropertyAddKeyCallback(crabProps, "Phoneme", DemoOnPhonemeKey)
     local id = DlgRun("demo_choose", "choose_begin")
     assert(id ~= -1, "the choices dialog did not start")
     while gChoicesFor ~= id do WaitForNextFrame() end
@@ -405,6 +423,12 @@ local function AnswerGraphDialog()
     DlgSelectChoice(id, choices[2]["Choice ID"])
     DlgWait(id)
     assert(not DlgIsRunning(id), "the choices dialog still runs")
+    SubtitleSetCreateCallback(nil)
+    SubtitleSetDestroyCallback(nil)
+    PropertyClearKeyCallbacks(crabProps, "Phoneme")
+    -- The line's four keys at least (its track starts and ends at the neutral key).
+    assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)
+    Say("the crab's lip sync took the line's phoneme keys while it spoke")
     Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))
 end
 

@@ -13,6 +13,8 @@
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
@@ -202,8 +204,64 @@ int LanguageResPlayback::GetLengthOperation(void* pObj, MetaClassDescription*, M
     return eMetaOp_Succeed;
 }
 
+int LanguageResPlayback::LoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+    auto* stored = static_cast<LanguageRes*>(pObj);
+    if (stored == nullptr)
+        return eMetaOp_Succeed;
+    LanguageRes* line = stored;
+    if (stored->mIDAlias != 0 && (line = LanguageDB::FindLanguageRes(stored->mIDAlias, nullptr, true)) == nullptr)
+        return eMetaOp_Succeed;
+    Handle<Animation> animation = line->GetAnimation();
+    if (animation.GetHandleObjectInfo() != nullptr && animation.IsLoadable())
+        animation.GetObject();
+    Handle<SoundData> voice = line->GetVoiceData(true);
+    if (voice.GetHandleObjectInfo() != nullptr && voice.IsLoadable())
+        voice.GetObject();
+    return eMetaOp_Succeed;
+}
+
+int LanguageResPlayback::LoadOperation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData == nullptr)
+        return eMetaOp_Fail;
+    auto& request = *static_cast<MetaLoadRequest*>(pUserData);
+    LanguageRes* line = LanguageDB::FindLanguageResByName(request.mName);
+    request.mbExists = line != nullptr;
+    if (line == nullptr)
+        return eMetaOp_Fail;
+    request.mpLocation = nullptr;
+    if (request.mKind != MetaLoadRequest::eLoadRequest_Load)
+        return eMetaOp_Succeed;
+    // The cache owns and frees what it loads, and the database owns its lines: the record
+    // holds a copy, which starts the line by its number.
+    auto* copy = new (std::nothrow) LanguageRes(*line);
+    if (copy == nullptr)
+        return eMetaOp_OutOfMemory;
+    request.mpObject = copy;
+    return eMetaOp_Succeed;
+}
+
+int LanguageResPlayback::RegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                          void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    auto* record = static_cast<HandleObjectInfo*>(pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr && record != nullptr) {
+        // A published line stays in the cache: chores and subtitles find it by its name.
+        record->SetNonPurgable(true);
+        static_cast<LanguageRes*>(pObj)->SetPublishingRecord(record);
+    }
+    return result;
+}
+
+int LanguageResPlayback::UnregisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                            void* pUserData) {
+    const int result = MetaOperation_RemoveEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr)
+        static_cast<LanguageRes*>(pObj)->SetPublishingRecord(nullptr);
+    return result;
+}
+
 void LanguageResPlayback::Install() {
-    static MetaOperationEntry sOps[5];
+    static MetaOperationEntry sOps[9];
     MetaClassDescription* type = GetTypeDescription<LanguageRes>();
     if (type->FindOperation(eMetaOperation_AddToChoreInst) != nullptr)
         return;
@@ -212,4 +270,8 @@ void LanguageResPlayback::Install() {
     MetaAddOperation(type, sOps[2], eMetaOperation_AttachScript, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[3], eMetaOperation_DetachScript, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[4], eMetaOperation_GetLength, &LanguageResPlayback::GetLengthOperation);
+    MetaAddOperation(type, sOps[5], eMetaOperation_LoadDependants, &LanguageResPlayback::LoadDependants);
+    MetaAddOperation(type, sOps[6], eMetaOperation_LoadResource, &LanguageResPlayback::LoadOperation);
+    MetaAddOperation(type, sOps[7], eMetaOperation_RegisterEmbedded, &LanguageResPlayback::RegisterEmbedded);
+    MetaAddOperation(type, sOps[8], eMetaOperation_UnregisterEmbedded, &LanguageResPlayback::UnregisterEmbedded);
 }

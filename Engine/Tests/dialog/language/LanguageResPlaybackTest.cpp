@@ -262,3 +262,28 @@ TEST_F(LanguageResPlaybackTest, ALinesLengthIsItsVoicesWithTheLineBuffers) {
         EXPECT_FLOAT_EQ(length, c.mLength);
     }
 }
+
+TEST_F(LanguageResPlaybackTest, ALineLoadsByItsNameAsACopyThatStaysInTheCache) {
+    LanguageRes& stored = mDatabase.mLanguageResources[9];
+    stored.mID = 9;
+    stored.mResName = Symbol("harbour_hail.lang");
+    LanguageDB::MarkLinesEdited();
+    // Chores name their lines through the locator, as they do every resource.
+    Handle<LanguageRes> named;
+    named.SetObject(Symbol("harbour_hail.lang"));
+    LanguageRes* loaded = named.GetObject();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, &stored) << "the cache frees what it holds: a copy, not the database's line";
+    EXPECT_EQ(loaded->mID, 9u);
+    EXPECT_EQ(loaded->GetPublishingRecord(), named.GetHandleObjectInfo());
+    EXPECT_TRUE(named.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
+
+    Handle<LanguageRes> unknown;
+    unknown.SetObject(Symbol("no_such_line.lang"));
+    EXPECT_EQ(unknown.GetObject(), nullptr);
+
+    // Its dependants: an alias that no database holds leaves the line as it is.
+    loaded->mIDAlias = 4000;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, loaded, GetTypeDescription<LanguageRes>(), nullptr, nullptr),
+              eMetaOp_Succeed);
+}
