@@ -412,6 +412,9 @@ local function AnswerGraphDialog()
     DlgSetCallbackNodeBegin("DemoOnExchangeNode", "Exchange")
     SubtitleSetCreateCallback("DemoOnVoicedLineCreate")
     SubtitleSetDestroyCallback("DemoOnVoicedLineDestroy")
+    -- The crab has no phoneme table for the second lip-sync generation: its line's own keys
+    -- move its mouth through the first.
+    PropertyCreate(GetPreferences(), "Enable LipSync 2.0", "bool", false)
     local crabProps = AgentGetProperties(AgentFind("crab"))
     PropertyAddKeyCallback(crabProps, "Phoneme", DemoOnPhonemeKey)
     local id = DlgRun("demo_choose", "choose_begin")
@@ -426,6 +429,7 @@ local function AnswerGraphDialog()
     SubtitleSetCreateCallback(nil)
     SubtitleSetDestroyCallback(nil)
     PropertyClearKeyCallbacks(crabProps, "Phoneme")
+    PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
     -- The line's four keys at least (its track starts and ends at the neutral key).
     assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)
     Say("the crab's lip sync took the line's phoneme keys while it spoke")

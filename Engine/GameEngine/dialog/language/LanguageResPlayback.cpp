@@ -6,6 +6,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/walking/WalkAnimator.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/ids/DialogInstanceID.h"
@@ -21,6 +22,7 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "voice/LanguageRes.h"
+#include "voice/lipsync/LipSync2.h"
 
 namespace {
 
@@ -31,16 +33,9 @@ constexpr int32_t kLineChoreNoLipSync = 0x2 | 0x400;
 
 int32_t (*spGraphDialogOwner)() = nullptr;
 
-bool LinePlayPreference(const char* key) {
-    PropertySet* prefs = GameEngine::GetPreferenceSet();
-    const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol(key), true) : nullptr;
-    return value != nullptr && *value;
-}
 
 // Line buffers belong to the second lip-sync generation: both switches must be on.
-bool LinePlayBuffersOn() {
-    return LinePlayPreference("Enable LipSync 2.0") && LinePlayPreference("Enable Lipsync Line Buffers");
-}
+bool LinePlayBuffersOn() { return LipSync2::IsEnabled() && LipSync2::LineBuffersEnabled(); }
 
 // The object of a handle when it is loaded or a resource of its name exists, so that a line
 // without its own animation or voice costs no failed load.
@@ -139,6 +134,35 @@ void LinePlaySubtitle(const ChoreResourceContext& context, const Ptr<PlaybackCon
         delete subtitle;
 }
 
+// An agent walking with a valid "Talking Idle" keeps the first generation.
+bool LinePlayTalkingIdle(Agent& agent) {
+    if (agent.GetNode()->GetObjData<WalkAnimator>(Symbol()) == nullptr)
+        return false;
+    PropertySet* props = agent.GetAgentProperties();
+    const AnimOrChore* idle = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Talking Idle"), true) : nullptr;
+    return idle != nullptr && idle->IsValid();
+}
+
+// Second generation: the agent's LipSync2 plays the line's phoneme chore under the voice
+// controller, or with line buffers under a child of its own made like the voice's.
+bool LinePlayLipSync2(const LanguageRes& line, Agent& agent, const ChoreResourceContext& context,
+                      const Ptr<PlaybackController>& voice) {
+    if (!LipSync2::IsEnabled() || LinePlayTalkingIdle(agent))
+        return false;
+    LipSync2* module = LipSync2::Find(agent);
+    Handle<Animation> animation = line.GetAnimation();
+    if (module == nullptr || LinePlayObject(animation) == nullptr)
+        return true;
+    Ptr<PlaybackController> lineController(context.mpController);
+    Ptr<PlaybackController> lipSync = voice;
+    if (LinePlayBuffersOn())
+        lipSync = LinePlayMakeChild(*lineController, *context.mpResource, voice->GetLength());
+    ChoreResourceContext copy = context;
+    copy.mpController = lipSync.Get() != voice.Get() ? lipSync.Get() : lineController.Get();
+    module->PlayLine(animation, lineController, lipSync, copy);
+    return true;
+}
+
 // First-generation lip sync: the line's animation sets the agent's "Phoneme" keys, and the
 // agent's base animation plays under every line.
 void LinePlayLipSync(const LanguageRes& line, Agent& agent, ChoreResourceContext& voiceContext) {
@@ -183,7 +207,7 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
     Agent* agent = context->mpAgentInst->GetAgent();
     if (agent == nullptr)
         return eMetaOp_Succeed;
-    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync))
+    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync) && !LinePlayLipSync2(*line, *agent, *context, voice))
         LinePlayLipSync(*line, *agent, voiceContext);
     if (!line->mFlags.Test(eLanguageRes_IsSilent))
         if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))

@@ -9,8 +9,10 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "app/cycle/GameEngine.h"
+#include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -123,9 +125,51 @@ struct PhonemeDataBuild {
     }
 };
 
+// A record's callback on a controller (its stop or fade-end list): the controller is the
+// argument, as a PlaybackController*.
+class PhonemeDataCallback final : public FunctionBase {
+public:
+    using Method = void (PhonemeAnimationData::*)(PlaybackController*);
+    PhonemeDataCallback(PhonemeAnimationData* record, Method method) : mpRecord(record), mMethod(method) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const PhonemeDataCallback*>(&other);
+        return same != nullptr && same->mpRecord == mpRecord && same->mMethod == mMethod;
+    }
+    void* GetBoundObject() const override { return mpRecord; }
+    void Call(void* argument, MetaClassDescription*) override {
+        PlaybackController* controller = argument != nullptr ? *static_cast<PlaybackController**>(argument) : nullptr;
+        (mpRecord->*mMethod)(controller);  // may remove this callback: nothing after it
+    }
+
+private:
+    PhonemeAnimationData* mpRecord;
+    Method mMethod;
+};
+
+void PhonemeDataWatchFade(PhonemeAnimationData* record, PlaybackController& controller) {
+    PhonemeDataCallback probe(record, &PhonemeAnimationData::OnFadeFinished);
+    controller.mFadeEndCallbacks.RemoveCallback(&probe);
+    controller.mFadeEndCallbacks.AddCallback(new PhonemeDataCallback(record, &PhonemeAnimationData::OnFadeFinished));
+}
+
+void PhonemeDataUnwatchFade(PhonemeAnimationData* record, PlaybackController& controller) {
+    PhonemeDataCallback probe(record, &PhonemeAnimationData::OnFadeFinished);
+    controller.mFadeEndCallbacks.RemoveCallback(&probe);
+}
+
+// A fade to `to` over `seconds`, paused at its end; at once for no time.
+void PhonemeDataFade(PlaybackController& controller, float to, float seconds) {
+    if (seconds <= 0.0f) {
+        controller.SetContribution(to);
+        controller.PlayPaused();
+        return;
+    }
+    controller.FadeContribution(seconds, controller.GetEffectiveContribution(), to, true, 2);
+}
+
 }  // namespace
 
-PhonemeAnimationData::~PhonemeAnimationData() = default;
+PhonemeAnimationData::~PhonemeAnimationData() { Clear(); }
 
 String PhonemeAnimationData::PhonemeChoreName(const Handle<Animation>& animation, const Handle<PhonemeTable>& table) {
     char text[64];
@@ -139,6 +183,8 @@ void PhonemeAnimationData::Bind(const Ptr<Agent>& agent, const Ptr<PlaybackContr
                                 ChoreAgentInst* voiceAgentInst, const ChoreResource* voiceResource) {
     mpController = lipSyncController;
     mpLineController = lineController;
+    if (mpController)
+        mpController->mStopCallbacks.AddCallback(new PhonemeDataCallback(this, &PhonemeAnimationData::OnControllerStopped));
     if (mpAgent)
         return;
     mpAgent = agent;
@@ -287,13 +333,128 @@ void PhonemeAnimationData::SetSyncWindow(float start, float end) {
 }
 
 void PhonemeAnimationData::Clear() {
+    for (auto& [name, controller] : mTableControllers) {
+        PhonemeDataUnwatchFade(this, *controller);
+        controller->RemoveObjData<ChoreInst>(Symbol());
+        controller->Stop();
+    }
+    mTableControllers.clear();
     mContributionSync.mSamples.ClearElements();
     mTimeSync.mSamples.ClearElements();
     if (mpChoreAgentInst != nullptr) {
         PhonemeDataRemoveSyncValues(mpChoreAgentInst->mTimeSyncValues, mpController.Get());
         PhonemeDataRemoveSyncValues(mpChoreAgentInst->mContributionSyncValues, mpController.Get());
     }
+    if (mpController) {
+        PhonemeDataCallback probe(this, &PhonemeAnimationData::OnControllerStopped);
+        mpController->mStopCallbacks.RemoveCallback(&probe);
+    }
     mpController = nullptr;
     mpLineController = nullptr;
     mpChoreAgentInst = nullptr;
+}
+
+void PhonemeAnimationData::OnControllerStopped(PlaybackController*) {
+    // Clear removes this callback (the one running): nothing after it.
+    Clear();
+}
+
+void PhonemeAnimationData::OnFadeFinished(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    controller->SetPriority(kRestPriority);
+    PhonemeDataUnwatchFade(this, *controller);  // deletes the running callback: last
+}
+
+PlaybackController* PhonemeAnimationData::FindTableController(const Handle<PhonemeTable>& table) const {
+    auto found = mTableControllers.find(table.GetObjectName());
+    return found != mTableControllers.end() ? found->second.Get() : nullptr;
+}
+
+Ptr<PlaybackController> PhonemeAnimationData::CreateTableController(const Handle<PhonemeTable>& table) {
+    if (table.GetHandleObjectInfo() == nullptr || table.GetObject() == nullptr || !mpController)
+        return Ptr<PlaybackController>();
+    Map<String, String> remap;
+    Handle<Chore> chore = BuildPhonemeChore(table, remap);
+    if (chore.GetHandleObjectInfo() == nullptr || chore.GetObject() == nullptr)
+        return Ptr<PlaybackController>();
+    if (remap.empty() && mpAgent)
+        remap[String("default")] = mpAgent->GetName();
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetParent(mpController);
+    controller->FollowParentTime();
+    controller->SetContribution(0.0f);
+    Scene* scene = mpAgent ? mpAgent->GetScene() : nullptr;
+    if (ChoreInst::Create(chore.GetObject(), scene, kRestPriority, &remap, controller.Get(), false, true, 0xFFFFFFFFu) ==
+        nullptr)
+        return Ptr<PlaybackController>();
+    mTableControllers[table.GetObjectName()] = controller;
+    return controller;
+}
+
+void PhonemeAnimationData::SwitchTable(const Handle<PhonemeTable>& oldTable, const Handle<PhonemeTable>& newTable) {
+    if (!mpController)
+        return;
+    float seconds = kDefaultRampSeconds;
+    int32_t priority = kRestPriority;
+    if (PlaybackController* old = FindTableController(oldTable)) {
+        priority = old->GetPriority();
+        PhonemeDataWatchFade(this, *old);
+        PhonemeDataFade(*old, 0.0f, seconds);
+    } else {
+        seconds = 0.0f;
+    }
+    PlaybackController* incoming = FindTableController(newTable);
+    if (incoming == nullptr)
+        incoming = CreateTableController(newTable).Get();
+    if (incoming == nullptr)
+        return;
+    static_cast<void>(priority);  // raised by one only under new style idles
+    PhonemeDataWatchFade(this, *incoming);
+    PhonemeDataFade(*incoming, 1.0f, seconds);
+}
+
+void PhonemeAnimationData::BeginTransitionBlend(const Handle<PhonemeTable>& current, float outgoing,
+                                                const Handle<PhonemeTable>& newTable, float incoming) {
+    if (!mpController)
+        return;
+    int32_t priority = kRestPriority;
+    if (PlaybackController* controller = FindTableController(current)) {
+        priority = controller->GetPriority();
+        PhonemeDataUnwatchFade(this, *controller);
+        controller->mFlags.Clear(ePlaybackFading);
+        controller->SetContribution(std::min(outgoing, controller->GetEffectiveContribution()));
+    }
+    PlaybackController* next = FindTableController(newTable);
+    if (next == nullptr)
+        next = CreateTableController(newTable).Get();
+    if (next == nullptr)
+        return;
+    next->SetPriority(priority + 1);
+    PhonemeDataUnwatchFade(this, *next);
+    next->mFlags.Clear(ePlaybackFading);
+    next->SetContribution(std::max(incoming, next->GetEffectiveContribution()));
+}
+
+void PhonemeAnimationData::BlendTransition(const Handle<PhonemeTable>& previous, float outgoing,
+                                           const Handle<PhonemeTable>& current, float incoming) {
+    if (PlaybackController* controller = FindTableController(current))
+        controller->SetContribution(std::max(incoming, controller->GetEffectiveContribution()));
+    if (PlaybackController* controller = FindTableController(previous))
+        controller->SetContribution(std::min(outgoing, controller->GetEffectiveContribution()));
+}
+
+void PhonemeAnimationData::EndTransition(const Handle<PhonemeTable>& previous, const Handle<PhonemeTable>& current) {
+    const auto rest = [](PlaybackController* controller, float contribution) {
+        if (controller == nullptr)
+            return;
+        controller->SetContribution(contribution);
+        controller->SetPriority(kRestPriority);
+        controller->PlayPaused();
+    };
+    rest(previous.GetHandleObjectInfo() != nullptr && previous.GetObject() != nullptr ? FindTableController(previous)
+                                                                                       : nullptr,
+         0.0f);
+    rest(current.GetHandleObjectInfo() != nullptr && current.GetObject() != nullptr ? FindTableController(current) : nullptr,
+         1.0f);
 }

@@ -62,8 +62,29 @@ public:
     // The sync window between `start` and `end` seconds of the voice chore's time: written once,
     // and only while the voice's chore agent instance is known.
     void SetSyncWindow(float start, float end);
-    // Forgets the controllers and the sync values (the agent, animation and voice start stay).
+    // Forgets the controllers and the sync values (the agent, animation and voice start stay):
+    // every table controller is finished, which deletes the chore instance it owns.
     void Clear();
+
+    // ---- Table controllers (each plays one table's phoneme chore under the lip-sync controller)
+    // Fades the old table's controller out and the new one's (made when missing) in over the
+    // transition time (0.25 s; at once when the old table had none).
+    void SwitchTable(const Handle<PhonemeTable>& oldTable, const Handle<PhonemeTable>& newTable);
+    // The style transition's blend: the current table no higher than `outgoing`, the new one
+    // (made when missing) at least `incoming`, one priority above.
+    void BeginTransitionBlend(const Handle<PhonemeTable>& current, float outgoing, const Handle<PhonemeTable>& newTable,
+                              float incoming);
+    // Each frame while blending: the current table never loses, the previous never gains.
+    void BlendTransition(const Handle<PhonemeTable>& previous, float outgoing, const Handle<PhonemeTable>& current,
+                         float incoming);
+    // The previous table at rest at 0, the current at 1.
+    void EndTransition(const Handle<PhonemeTable>& previous, const Handle<PhonemeTable>& current);
+    // The table's controller: a child of the lip-sync controller following its time, playing
+    // the table's phoneme chore in the agent's scene; null for an empty table or no chore.
+    Ptr<PlaybackController> CreateTableController(const Handle<PhonemeTable>& table);
+    PlaybackController* FindTableController(const Handle<PhonemeTable>& table) const;
+    void OnFadeFinished(PlaybackController* controller);
+    void OnControllerStopped(PlaybackController* controller);
 
     // "<animation name value><table name value>.chore".
     static String PhonemeChoreName(const Handle<Animation>& animation, const Handle<PhonemeTable>& table);
@@ -73,6 +94,8 @@ public:
     Ptr<PlaybackController> mpLineController;
     Ptr<PlaybackController> mpController;
     Handle<Animation> mhAnimation;
+    // The controller of each table's phoneme chore, by the table's resource name.
+    Map<Symbol, Ptr<PlaybackController>> mTableControllers;
     KeyframedValue<float> mContributionSync;
     KeyframedValue<float> mTimeSync;
     float mVoiceStartTime = 0.0f;

@@ -25,6 +25,7 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "voice/LanguageRes.h"
+#include "voice/lipsync/LipSync2.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -156,23 +157,25 @@ TEST_F(LanguageResPlaybackTest, ALineStartsItsSubtitleLipSyncAndVoiceUnderItsVoi
     struct Case {
         const char* mpName;
         bool mbBuffers;
+        bool mbLipSync2;  // "Enable LipSync 2.0": the talker has no LipSync2, so no lip sync
         int32_t mChoreFlags;
         int32_t mLineFlags;
         float mVoiceLength;  // 0: the line controller is the voice controller
         const char* mpStarted;
     };
     const Case cases[] = {
-        {"plain", false, 0, 0, 0.0f, "anim voice"},
-        {"line buffers", true, 0, 0, 2.25f, "anim voice"},
-        {"no lip sync (0x400)", false, 0x400, 0, 0.0f, "voice"},
-        {"no lip sync (0x2)", true, 0x2, 0, 2.25f, "voice"},
-        {"silent", false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
+        {"first generation", false, false, 0, 0, 0.0f, "anim voice"},
+        {"second generation without its module", false, true, 0, 0, 0.0f, "voice"},
+        {"line buffers", true, true, 0, 0, 2.25f, "voice"},
+        {"no lip sync (0x400)", false, false, 0x400, 0, 0.0f, "voice"},
+        {"no lip sync (0x2)", true, true, 0x2, 0, 2.25f, "voice"},
+        {"silent", false, false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
     };
-    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), true, true);
     Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
     Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
+        Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), c.mbLipSync2, true);
         Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), c.mbBuffers, true);
         mResource.mFlags = Flags(c.mChoreFlags);
         mResource.mResName = Symbol("7.lang");
@@ -286,4 +289,33 @@ TEST_F(LanguageResPlaybackTest, ALineLoadsByItsNameAsACopyThatStaysInTheCache) {
     loaded->mIDAlias = 4000;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, loaded, GetTypeDescription<LanguageRes>(), nullptr, nullptr),
               eMetaOp_Succeed);
+}
+
+// With "Enable LipSync 2.0" a line goes to the agent's LipSync2: its record is keyed by the
+// voice controller, or with line buffers by a lip-sync child of its own; the first
+// generation's animation is not started.
+TEST_F(LanguageResPlaybackTest, TheSecondGenerationTakesTheLineUnderItsOwnController) {
+    auto* module = new LipSync2();
+    ASSERT_NE(mpAgent->GetNode()->AddObjData(module, Symbol()), nullptr);
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), true, true);
+    for (const bool buffers : {false, true}) {
+        SCOPED_TRACE(buffers);
+        Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), buffers, true);
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        PlaybackController* line = mControllers.back().Get();
+        ASSERT_EQ(sLinePlayStarts.size(), 1u);
+        EXPECT_EQ(sLinePlayStarts[0].mWhat, "voice");
+        PlaybackController* voice = sLinePlayStarts[0].mpController;
+        EXPECT_EQ(module->GetLineCount(), 1);
+        if (!buffers) {
+            EXPECT_NE(module->FindLine(voice), nullptr);
+        } else {
+            EXPECT_EQ(module->FindLine(voice), nullptr) << "a child of its own";
+            EXPECT_EQ(module->FindLine(line), nullptr);
+        }
+        line->Stop();
+        module->Update();
+        EXPECT_EQ(module->GetLineCount(), 0) << "the stopped line's record is dropped";
+    }
 }
