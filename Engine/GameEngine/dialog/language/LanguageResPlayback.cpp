@@ -1,7 +1,9 @@
 #include "dialog/language/LanguageResPlayback.h"
 
 #include "animation/Animation.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
@@ -143,30 +145,96 @@ bool LinePlayTalkingIdle(Agent& agent) {
     return idle != nullptr && idle->IsValid();
 }
 
+// The line's lip-sync animation: its own, else a mumble animation.
+struct LinePlayMouth {
+    Handle<Animation> mhAnimation;
+    bool mbMumble = false;
+};
+
+// The value of a keyed AnimOrChore in force at `time`: the last key at or before it, else the
+// first key.
+const AnimOrChore* LinePlayKeyAt(const KeyframedValue<AnimOrChore>& track, float time) {
+    const AnimOrChore* value = &track.mSamples[0].mValue;
+    for (const auto& sample : track.mSamples)
+        if (sample.mTime <= time)
+            value = &sample.mValue;
+    return value;
+}
+
+// A mumble animation when the line has none of its own: the agent resource's "Mumble Mouth
+// Animation" key in force at the line's start (the line resource having one block); without
+// that track, the agent's own "Mumble Mouth Animation" when its agent resource keys a "Style
+// Idle" (old style idles). A mumble chore is started as a chore resource instead.
+LinePlayMouth LinePlayChooseMouth(const LanguageRes& line, Agent& agent, const ChoreResourceContext& context,
+                                  ChoreResourceContext& voiceContext) {
+    LinePlayMouth mouth;
+    Handle<Animation> own = line.GetAnimation();
+    if (LinePlayObject(own) != nullptr) {
+        mouth.mhAnimation = own;
+        return mouth;
+    }
+    ChoreAgent* choreAgent = context.mpAgentInst->GetChoreAgent();
+    Ptr<ChoreResource> agentResource = choreAgent != nullptr ? choreAgent->GetAgentResource() : Ptr<ChoreResource>();
+    const bool oneBlock = context.mpResource->mBlocks.GetSize() == 1;
+    const float start = oneBlock ? context.mpResource->mBlocks[0].mStartTime : 0.0f;
+    AnimOrChore mumble;
+    AnimationValueInterfaceBase* mumbleTrack =
+        agentResource ? agentResource->GetControlAnimation().FindAnimatedValue(Symbol("Mumble Mouth Animation"),
+                                                                              GetTypeDescription<AnimOrChore>(), 0, 0)
+                      : nullptr;
+    if (mumbleTrack != nullptr) {
+        const auto* keys = dynamic_cast<const KeyframedValue<AnimOrChore>*>(mumbleTrack);
+        if (!oneBlock || keys == nullptr || keys->mSamples.IsEmpty())
+            return mouth;
+        mumble = *LinePlayKeyAt(*keys, start);
+    } else {
+        PropertySet* props = agent.GetAgentProperties();
+        const bool newStyleIdles = [] {
+            PropertySet* prefs = GameEngine::GetPreferenceSet();
+            const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
+            return value != nullptr && *value;
+        }();
+        const bool styleTrack = agentResource && agentResource->GetControlAnimation().FindAnimatedValue(
+                                                     Symbol("Style Idle"), GetTypeDescription<String>(), 0, 0) != nullptr;
+        const AnimOrChore* fallback =
+            props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
+        if (!styleTrack || !oneBlock || newStyleIdles || fallback == nullptr || !fallback->IsValid())
+            return mouth;
+        mumble = *fallback;
+    }
+    if (mumble.mhAnim.GetHandleObjectInfo() != nullptr && LinePlayObject(mumble.mhAnim) != nullptr) {
+        mouth.mhAnimation = mumble.mhAnim;
+        mouth.mbMumble = true;
+    } else if (Chore* chore = mumble.mhChore.GetHandleObjectInfo() != nullptr ? LinePlayObject(mumble.mhChore) : nullptr) {
+        LinePlayStart(chore, GetTypeDescription<Chore>(), voiceContext);
+    }
+    return mouth;
+}
+
 // Second generation: the agent's LipSync2 plays the line's phoneme chore under the voice
-// controller, or with line buffers under a child of its own made like the voice's.
-bool LinePlayLipSync2(const LanguageRes& line, Agent& agent, const ChoreResourceContext& context,
+// controller, or with line buffers and the line's own animation under a child of its own made
+// like the voice's.
+bool LinePlayLipSync2(const LinePlayMouth& mouth, Agent& agent, const ChoreResourceContext& context,
                       const Ptr<PlaybackController>& voice) {
     if (!LipSync2::IsEnabled() || LinePlayTalkingIdle(agent))
         return false;
     LipSync2* module = LipSync2::Find(agent);
-    Handle<Animation> animation = line.GetAnimation();
-    if (module == nullptr || LinePlayObject(animation) == nullptr)
+    if (module == nullptr || LinePlayObject(mouth.mhAnimation) == nullptr)
         return true;
     Ptr<PlaybackController> lineController(context.mpController);
     Ptr<PlaybackController> lipSync = voice;
-    if (LinePlayBuffersOn())
+    if (LinePlayBuffersOn() && !mouth.mbMumble)
         lipSync = LinePlayMakeChild(*lineController, *context.mpResource, voice->GetLength());
     ChoreResourceContext copy = context;
     copy.mpController = lipSync.Get() != voice.Get() ? lipSync.Get() : lineController.Get();
-    module->PlayLine(animation, lineController, lipSync, copy);
+    module->PlayLine(mouth.mhAnimation, lineController, lipSync, copy);
     return true;
 }
 
-// First-generation lip sync: the line's animation sets the agent's "Phoneme" keys, and the
-// agent's base animation plays under every line.
-void LinePlayLipSync(const LanguageRes& line, Agent& agent, ChoreResourceContext& voiceContext) {
-    if (Animation* animation = LinePlayObject(line.GetAnimation()))
+// First-generation lip sync: the animation sets the agent's "Phoneme" keys, and the agent's
+// base animation plays under every line.
+void LinePlayLipSync(const LinePlayMouth& mouth, Agent& agent, ChoreResourceContext& voiceContext) {
+    if (Animation* animation = LinePlayObject(mouth.mhAnimation))
         LinePlayStart(animation, GetTypeDescription<Animation>(), voiceContext);
     PropertySet* props = agent.GetAgentProperties();
     const AnimOrChore* base = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), true) : nullptr;
@@ -207,8 +275,11 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
     Agent* agent = context->mpAgentInst->GetAgent();
     if (agent == nullptr)
         return eMetaOp_Succeed;
-    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync) && !LinePlayLipSync2(*line, *agent, *context, voice))
-        LinePlayLipSync(*line, *agent, voiceContext);
+    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync)) {
+        const LinePlayMouth mouth = LinePlayChooseMouth(*line, *agent, *context, voiceContext);
+        if (!LinePlayLipSync2(mouth, *agent, *context, voice))
+            LinePlayLipSync(mouth, *agent, voiceContext);
+    }
     if (!line->mFlags.Test(eLanguageRes_IsSilent))
         if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
             LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);

@@ -12,6 +12,8 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
 #include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/LanguageDB.h"
@@ -34,11 +36,12 @@ namespace {
 struct LinePlayStarted {
     std::string mWhat;
     PlaybackController* mpController = nullptr;
+    void* mpObject = nullptr;
 };
 std::vector<LinePlayStarted> sLinePlayStarts;
 
-int LinePlayRecordAnimation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    sLinePlayStarts.push_back({"anim", static_cast<ChoreResourceContext*>(pUserData)->mpController});
+int LinePlayRecordAnimation(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    sLinePlayStarts.push_back({"anim", static_cast<ChoreResourceContext*>(pUserData)->mpController, pObj});
     return eMetaOp_Succeed;
 }
 int LinePlayRecordVoice(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
@@ -318,4 +321,39 @@ TEST_F(LanguageResPlaybackTest, TheSecondGenerationTakesTheLineUnderItsOwnContro
         module->Update();
         EXPECT_EQ(module->GetLineCount(), 0) << "the stopped line's record is dropped";
     }
+}
+
+// A line without its own animation mumbles: the agent resource's "Mumble Mouth Animation" key
+// in force at the line's start (keys at 0 s and 5 s, the line at 4 s: the key of 0 s).
+TEST_F(LanguageResPlaybackTest, ALineWithoutAnimationPlaysTheMumbleKeyInForceAtItsStart) {
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    mDatabase.mLanguageResources[7].mhAnimation = Handle<Animation>();
+    Handle<Animation> early = LinePlayGenerated(new Animation(), "mumble_early.anm");
+    Handle<Animation> late = LinePlayGenerated(new Animation(), "mumble_late.anm");
+    const int index = mChore.AddResource(Symbol("talker"), nullptr, 0x10);
+    auto* track = new KeyframedValue<AnimOrChore>();
+    track->mName = Symbol("Mumble Mouth Animation");
+    AnimOrChore value;
+    value.mhAnim = early;
+    track->AddSample(0.0f, value, eTangentStepped);
+    value.mhAnim = late;
+    track->AddSample(5.0f, value, eTangentStepped);
+    mChore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    ChoreResource::Block block;
+    block.mStartTime = 4.0f;
+    block.mEndTime = 6.0f;
+    mResource.mBlocks.AddElement(block);
+    mResource.mResName = Symbol("7.lang");
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 2u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
+    EXPECT_EQ(sLinePlayStarts[0].mpObject, early.GetObject());
+
+    // With two blocks there is no mumble.
+    mResource.mBlocks.AddElement(block);
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 1u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "voice");
 }
