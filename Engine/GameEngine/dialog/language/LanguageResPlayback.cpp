@@ -280,9 +280,14 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
         if (!LinePlayLipSync2(mouth, *agent, *context, voice))
             LinePlayLipSync(mouth, *agent, voiceContext);
     }
-    if (!line->mFlags.Test(eLanguageRes_IsSilent))
-        if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
-            LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);
+    if (line->mFlags.Test(eLanguageRes_IsSilent))
+        return eMetaOp_Succeed;
+    // The agent's voice-speaker event wins over the line's own voice data.
+    LanguageRes::Services& services = LanguageRes::GetServices();
+    if (services.mpStartVoiceSpeakerEvent != nullptr && services.mpStartVoiceSpeakerEvent(*agent, voiceContext))
+        return eMetaOp_Succeed;
+    if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
+        LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);
     return eMetaOp_Succeed;
 }
 

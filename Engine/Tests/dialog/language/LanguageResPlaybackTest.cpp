@@ -357,3 +357,23 @@ TEST_F(LanguageResPlaybackTest, ALineWithoutAnimationPlaysTheMumbleKeyInForceAtI
     ASSERT_EQ(sLinePlayStarts.size(), 1u);
     EXPECT_EQ(sLinePlayStarts[0].mWhat, "voice");
 }
+
+// A voice speaker's event (the sound system's service answers it) wins over the line's own voice.
+TEST_F(LanguageResPlaybackTest, AVoiceSpeakersEventWinsOverTheLinesVoiceData) {
+    static int sSpeakerStarts = 0;
+    sSpeakerStarts = 0;
+    LanguageRes::Services& services = LanguageRes::GetServices();
+    const auto kept = services.mpStartVoiceSpeakerEvent;
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    mResource.mFlags = Flags(0x400);  // no lip sync: only the voice starts
+    for (const bool speaks : {true, false}) {
+        SCOPED_TRACE(speaks);
+        services.mpStartVoiceSpeakerEvent = speaks ? +[](Agent&, ChoreResourceContext&) { return ++sSpeakerStarts > 0; }
+                                                   : +[](Agent&, ChoreResourceContext&) { return false; };
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        EXPECT_EQ(sLinePlayStarts.size(), speaks ? 0u : 1u);
+    }
+    EXPECT_EQ(sSpeakerStarts, 1);
+    services.mpStartVoiceSpeakerEvent = kept;
+}
