@@ -223,6 +223,13 @@ local function PlaySounds()
     SoundStopWithCoda(hum)
     Sleep(0.3)
     Say("sound: a tone and an event played and stopped")
+    -- The same event by its GUID, the key sound-event names store.
+    local byGuid = SoundPlayEventByGuid("{6a1f0c20-3b7e-4c55-9d10-000000000030}")
+    assert(byGuid ~= nil, "the hum did not play by its GUID")
+    Sleep(0.5)
+    SoundStopWithCoda(byGuid)
+    Sleep(0.3)
+    Say("sound: the event played again by its GUID")
 end
 
 -- The harbour's ambience (harbour_surf, a looping surf tone on the ambient bus) plays, goes
@@ -433,6 +440,10 @@ local function AnswerGraphDialog()
     -- The line's four keys at least (its track starts and ends at the neutral key).
     assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)
     Say("the crab's lip sync took the line's phoneme keys while it spoke")
+    -- The line's voice again, as a voice play the stage waits for (its 2 s).
+    Sleep(0.3)
+    VoicePlayAndWait("demo_light", 1, true)
+    Say("voice played and waited for")
     Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))
 end
 
