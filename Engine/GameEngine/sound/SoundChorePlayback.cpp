@@ -7,6 +7,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/MetaLoadRequest.h"

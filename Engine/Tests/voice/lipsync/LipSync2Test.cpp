@@ -7,6 +7,7 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
