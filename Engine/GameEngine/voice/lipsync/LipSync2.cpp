@@ -2,6 +2,7 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/ChoreAgentInst.h"
+#include "animation/locomotion/AgentMap.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -93,9 +94,32 @@ void LipSync2::Detach() {
     mpAgent = nullptr;
 }
 
+namespace {
+
+Handle<PropertySet> LipSync2FacialStyleIdles(const Agent& agent) {
+    Handle<AgentMap> map = AgentMap::LoadGameAgentMap();
+    const AgentMap* object = map.GetHandleObjectInfo() != nullptr ? map.GetObject() : nullptr;
+    const AgentMap::AgentMapEntry* entry = object != nullptr ? object->FindEntry(agent.GetName()) : nullptr;
+    Handle<PropertySet> props;
+    if (entry == nullptr)
+        return props;
+    for (const String& name : entry->mazStyleIdles) {
+        if (name.find("-BODY") != String::npos)
+            continue;
+        const size_t cut = name.find_last_of("!\\/");
+        const String file = cut == String::npos ? name : name.substr(cut + 1);
+        props.SetObject(Symbol(file.c_str()));
+        break;
+    }
+    return props;
+}
+
+}  // namespace
+
 void LipSync2::SetAgent(Agent* agent) {
     Detach();
     mpAgent = agent;
+    mhStyleIdleProps = agent != nullptr ? LipSync2FacialStyleIdles(*agent) : Handle<PropertySet>();
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr)
         return;

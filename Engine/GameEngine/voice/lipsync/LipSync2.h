@@ -77,6 +77,9 @@ public:
 
     Ptr<Agent> mpAgent;
     Handle<PhonemeTable> mhPhonemeTable;
+    // The agent's facial style-idle set: the first of its agent-map style idles that is not a
+    // "-BODY" one, by its file name; empty without a map, an entry or such a name.
+    Handle<PropertySet> mhStyleIdleProps;
 
 private:
     void Detach();

@@ -1,5 +1,7 @@
 #include "voice/lipsync/PhonemeAnimationData.h"
 
+#include "voice/lipsync/LipSync2.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -155,6 +157,27 @@ void PhonemeDataWatchFade(PhonemeAnimationData* record, PlaybackController& cont
 void PhonemeDataUnwatchFade(PhonemeAnimationData* record, PlaybackController& controller) {
     PhonemeDataCallback probe(record, &PhonemeAnimationData::OnFadeFinished);
     controller.mFadeEndCallbacks.RemoveCallback(&probe);
+}
+
+bool PhonemeDataNewStyleIdles() { return PhonemeDataPrefBool("Use New Style Idles", false); }
+
+// The cross-fade time between tables: 0.25 s, or under new style idles the agent's style
+// idle's "Style Idle- Transition Time Override" when it is 0 or more.
+float PhonemeDataTransitionTime(const Ptr<Agent>& agent) {
+    constexpr float kDefault = PhonemeAnimationData::kDefaultRampSeconds;
+    if (!agent || !PhonemeDataNewStyleIdles())
+        return kDefault;
+    PropertySet* props = agent->GetAgentProperties();
+    const String* idle = props != nullptr ? props->GetKeyValue<String>(Symbol("Style Idle"), true) : nullptr;
+    LipSync2* module = LipSync2::Find(*agent);
+    PropertySet* styles = module != nullptr && module->mhStyleIdleProps.GetHandleObjectInfo() != nullptr
+                              ? module->mhStyleIdleProps.GetObject()
+                              : nullptr;
+    PropertySet* style = styles != nullptr && idle != nullptr ? styles->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true)
+                                                              : nullptr;
+    const float* time =
+        style != nullptr ? style->GetKeyValue<float>(Symbol("Style Idle- Transition Time Override"), true) : nullptr;
+    return time != nullptr && *time >= 0.0f ? *time : kDefault;
 }
 
 // A fade to `to` over `seconds`, paused at its end; at once for no time.
@@ -395,7 +418,7 @@ Ptr<PlaybackController> PhonemeAnimationData::CreateTableController(const Handle
 void PhonemeAnimationData::SwitchTable(const Handle<PhonemeTable>& oldTable, const Handle<PhonemeTable>& newTable) {
     if (!mpController)
         return;
-    float seconds = kDefaultRampSeconds;
+    float seconds = PhonemeDataTransitionTime(mpAgent);
     int32_t priority = kRestPriority;
     if (PlaybackController* old = FindTableController(oldTable)) {
         priority = old->GetPriority();
@@ -409,7 +432,8 @@ void PhonemeAnimationData::SwitchTable(const Handle<PhonemeTable>& oldTable, con
         incoming = CreateTableController(newTable).Get();
     if (incoming == nullptr)
         return;
-    static_cast<void>(priority);  // raised by one only under new style idles
+    if (PhonemeDataNewStyleIdles())
+        incoming->SetPriority(priority + 1);
     PhonemeDataWatchFade(this, *incoming);
     PhonemeDataFade(*incoming, 1.0f, seconds);
 }

@@ -11,6 +11,7 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/locomotion/AgentMap.h"
 #include "app/cycle/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -191,6 +192,42 @@ TEST_F(LipSync2Lines, TransitionTextsStartAndEndTheBlendByName) {
     EXPECT_FLOAT_EQ(loud->GetContribution(), 1.0f);
     EXPECT_EQ(loud->GetPriority(), PhonemeAnimationData::kRestPriority);
     EXPECT_FLOAT_EQ(record->FindTableController(mhCalm)->GetContribution(), 0.0f);
+}
+
+// Under new style idles the cross-fade takes the time of the agent's style idle in its facial
+// style-idle set (the agent map's first style idle that is not a "-BODY" one), and the new
+// table's controller goes one priority above the old one's.
+TEST_F(LipSync2Lines, NewStyleIdlesTimeTheCrossFadeFromTheFacialStyleIdleSet) {
+    auto* map = new AgentMap();
+    AgentMap::AgentMapEntry& entry = map->maAgents[String("crab")];
+    entry.mzName = "crab";
+    entry.mazStyleIdles.insert(String("crab-BODY.prop"));
+    entry.mazStyleIdles.insert(String("faces/crab_face.prop"));
+    Generated(map, "test.amap");
+    PropertySet& styles = CachedSet("crab_face.prop");
+    PropertySet calm;
+    calm.SetKeyValue(Symbol("Style Idle- Transition Time Override"), 0.5f);
+    styles.SetKeyValue(Symbol("Calm"), calm);
+    *GameEngine::GetPreferences() = Generated(new PropertySet(), "prefs.prop");
+    PropertySet& prefs = *GameEngine::GetPreferenceSet();
+    prefs.SetKeyValue(Symbol("Agent Map"), String("test.amap"));
+    prefs.SetKeyValue(Symbol("Use New Style Idles"), true);
+    SetKey("Style Idle", String("Calm"));
+    mpModule->SetAgent(Find("crab"));
+    EXPECT_EQ(mpModule->mhStyleIdleProps.GetObjectName(), Symbol("crab_face.prop"));
+
+    SetKey("Phoneme Table", mhCalm);
+    Ptr<PlaybackController> line = Play();
+    SetKey("Phoneme Table", mhLoud);
+    PhonemeAnimationData* record = mpModule->FindLine(line.Get());
+    ASSERT_NE(record, nullptr);
+    PlaybackController* loud = record->FindTableController(mhLoud);
+    ASSERT_NE(loud, nullptr);
+    EXPECT_FLOAT_EQ(loud->mFadeDuration, 0.5f);
+    EXPECT_EQ(loud->GetPriority(), record->FindTableController(mhCalm)->GetPriority() + 1);
+    line->Stop();
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
+    AgentMap::ResetGameAgentMapPin();
 }
 
 }  // namespace lip_sync_2_test
