@@ -161,10 +161,51 @@ const AnimOrChore* LinePlayKeyAt(const KeyframedValue<AnimOrChore>& track, float
     return value;
 }
 
+// The style idle keyed at `time`: the first key at or after it, or the one before that when
+// `time` lies before it and it is not the first; null when every key is earlier.
+const String* LinePlayStyleKeyAt(const KeyframedValue<String>& track, float time) {
+    for (int i = 0; i < track.mSamples.GetSize(); ++i) {
+        if (track.mSamples[i].mTime < time)
+            continue;
+        if (time < track.mSamples[i].mTime && i > 0)
+            return &track.mSamples[i - 1].mValue;
+        return &track.mSamples[i].mValue;
+    }
+    return nullptr;
+}
+
+// A style idle's mumble: with new style idles the "Style Idle- Mumblemouth" of the style idle's
+// set in the agent's facial style-idle set; with the old ones the agent's own "Mumble Mouth
+// Animation" (the style guide's palette classes are not asked).
+bool LinePlayStyleMumble(const KeyframedValue<String>& track, float start, Agent& agent, ChoreAgent& choreAgent,
+                         AnimOrChore* pOut) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const bool* newStyle = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
+    if (newStyle == nullptr || !*newStyle) {
+        PropertySet* props = agent.GetAgentProperties();
+        const AnimOrChore* fallback =
+            props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
+        if (fallback == nullptr || !fallback->IsValid())
+            return false;
+        *pOut = *fallback;
+        return true;
+    }
+    const String* idle = LinePlayStyleKeyAt(track, start);
+    Handle<PropertySet> faces = LipSync2::FacialStyleIdleProps(choreAgent.GetAgentName());
+    PropertySet* set = idle != nullptr && faces.GetHandleObjectInfo() != nullptr ? faces.GetObject() : nullptr;
+    PropertySet* style = set != nullptr ? set->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true) : nullptr;
+    const AnimOrChore* mumble =
+        style != nullptr ? style->GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mumblemouth"), true) : nullptr;
+    if (mumble == nullptr)
+        return false;
+    *pOut = *mumble;
+    return true;
+}
+
 // A mumble animation when the line has none of its own: the agent resource's "Mumble Mouth
 // Animation" key in force at the line's start (the line resource having one block); without
-// that track, the agent's own "Mumble Mouth Animation" when its agent resource keys a "Style
-// Idle" (old style idles). A mumble chore is started as a chore resource instead.
+// that track, the mumble of the style idle its agent resource keys there. A mumble chore is
+// started as a chore resource instead.
 LinePlayMouth LinePlayChooseMouth(const LanguageRes& line, Agent& agent, const ChoreResourceContext& context,
                                   ChoreResourceContext& voiceContext) {
     LinePlayMouth mouth;
@@ -188,19 +229,12 @@ LinePlayMouth LinePlayChooseMouth(const LanguageRes& line, Agent& agent, const C
             return mouth;
         mumble = *LinePlayKeyAt(*keys, start);
     } else {
-        PropertySet* props = agent.GetAgentProperties();
-        const bool newStyleIdles = [] {
-            PropertySet* prefs = GameEngine::GetPreferenceSet();
-            const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
-            return value != nullptr && *value;
-        }();
-        const bool styleTrack = agentResource && agentResource->GetControlAnimation().FindAnimatedValue(
-                                                     Symbol("Style Idle"), GetTypeDescription<String>(), 0, 0) != nullptr;
-        const AnimOrChore* fallback =
-            props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
-        if (!styleTrack || !oneBlock || newStyleIdles || fallback == nullptr || !fallback->IsValid())
+        const auto* styleTrack = agentResource ? dynamic_cast<const KeyframedValue<String>*>(
+                                                     agentResource->GetControlAnimation().FindAnimatedValue(
+                                                         Symbol("Style Idle"), GetTypeDescription<String>(), 0, 0))
+                                               : nullptr;
+        if (styleTrack == nullptr || !oneBlock || !LinePlayStyleMumble(*styleTrack, start, agent, *choreAgent, &mumble))
             return mouth;
-        mumble = *fallback;
     }
     if (mumble.mhAnim.GetHandleObjectInfo() != nullptr && LinePlayObject(mumble.mhAnim) != nullptr) {
         mouth.mhAnimation = mumble.mhAnim;

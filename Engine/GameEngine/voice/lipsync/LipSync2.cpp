@@ -94,12 +94,10 @@ void LipSync2::Detach() {
     mpAgent = nullptr;
 }
 
-namespace {
-
-Handle<PropertySet> LipSync2FacialStyleIdles(const Agent& agent) {
+Handle<PropertySet> LipSync2::FacialStyleIdleProps(const String& agentName) {
     Handle<AgentMap> map = AgentMap::LoadGameAgentMap();
     const AgentMap* object = map.GetHandleObjectInfo() != nullptr ? map.GetObject() : nullptr;
-    const AgentMap::AgentMapEntry* entry = object != nullptr ? object->FindEntry(agent.GetName()) : nullptr;
+    const AgentMap::AgentMapEntry* entry = object != nullptr ? object->FindEntry(agentName) : nullptr;
     Handle<PropertySet> props;
     if (entry == nullptr)
         return props;
@@ -114,12 +112,10 @@ Handle<PropertySet> LipSync2FacialStyleIdles(const Agent& agent) {
     return props;
 }
 
-}  // namespace
-
 void LipSync2::SetAgent(Agent* agent) {
     Detach();
     mpAgent = agent;
-    mhStyleIdleProps = agent != nullptr ? LipSync2FacialStyleIdles(*agent) : Handle<PropertySet>();
+    mhStyleIdleProps = agent != nullptr ? FacialStyleIdleProps(agent->GetName()) : Handle<PropertySet>();
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr)
         return;

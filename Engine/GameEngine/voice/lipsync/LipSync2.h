@@ -50,6 +50,8 @@ public:
     static void AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     // The agent's module, when it has one.
     static LipSync2* Find(Agent& agent);
+    // The facial style-idle set the agent map gives `agentName` (see mhStyleIdleProps).
+    static Handle<PropertySet> FacialStyleIdleProps(const String& agentName);
 
     LipSync2() = default;
     LipSync2(const LipSync2&) = delete;

@@ -12,6 +12,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/locomotion/AgentMap.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
@@ -376,4 +377,44 @@ TEST_F(LanguageResPlaybackTest, AVoiceSpeakersEventWinsOverTheLinesVoiceData) {
     }
     EXPECT_EQ(sSpeakerStarts, 1);
     services.mpStartVoiceSpeakerEvent = kept;
+}
+
+// Under new style idles a line without animation mumbles the "Style Idle- Mumblemouth" of the
+// style idle keyed at its start (keys "Calm" at 0 s and "Loud" at 5 s, the line at 4 s: Calm),
+// found in the agent's facial style-idle set.
+TEST_F(LanguageResPlaybackTest, UnderNewStyleIdlesALineMumblesItsStyleIdlesMumbleMouth) {
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    Prefs().SetKeyValue(Symbol("Use New Style Idles"), true, true);
+    Prefs().SetKeyValue(Symbol("Agent Map"), String("test.amap"), true);
+    auto* map = new AgentMap();
+    AgentMap::AgentMapEntry& entry = map->maAgents[String("talker")];
+    entry.mzName = "talker";
+    entry.mazStyleIdles.insert(String("talker_face.prop"));
+    Handle<AgentMap> mapHandle = LinePlayGenerated(map, "test.amap");
+    Handle<Animation> calmMouth = LinePlayGenerated(new Animation(), "mumble_calm.anm");
+    auto* faces = new PropertySet();
+    PropertySet calm;
+    AnimOrChore mumble;
+    mumble.mhAnim = calmMouth;
+    calm.SetKeyValue(Symbol("Style Idle- Mumblemouth"), mumble);
+    faces->SetKeyValue(Symbol("Calm"), calm);
+    Handle<PropertySet> facesHandle = LinePlayGenerated(faces, "talker_face.prop");
+    mDatabase.mLanguageResources[7].mhAnimation = Handle<Animation>();
+    const int index = mChore.AddResource(Symbol("talker"), nullptr, 0x10);
+    auto* track = new KeyframedValue<String>();
+    track->mName = Symbol("Style Idle");
+    track->AddSample(0.0f, String("Calm"), eTangentStepped);
+    track->AddSample(5.0f, String("Loud"), eTangentStepped);
+    mChore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    ChoreResource::Block block;
+    block.mStartTime = 4.0f;
+    block.mEndTime = 6.0f;
+    mResource.mBlocks.AddElement(block);
+    mResource.mResName = Symbol("7.lang");
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 2u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
+    EXPECT_EQ(sLinePlayStarts[0].mpObject, calmMouth.GetObject());
+    AgentMap::ResetGameAgentMapPin();
 }
