@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class MetaClassDescription;
-class MetaMemberRecord;
+struct MetaMemberRecord;
 
 class LanguageResPlayback {
 public:
