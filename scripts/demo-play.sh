@@ -95,6 +95,7 @@ expected=(
   "Demo: symbol AAAAAAAAAAE= has CRC 1; hex ff is 255"
   "Demo: a property-callback pass resumed WaitForCallbacks"
   "Demo: sound: a tone and an event played and stopped"
+  "Demo: sound: the event played again by its GUID"
   "Demo: ambience: the harbour's surf paused with its scene and resumed"
   "Demo: 3d sound: the lighthouse's bell rang on the camera's right"
   "Demo: line 2101249 in english: Welcome to the harbour."
@@ -111,7 +112,11 @@ expected=(
   "Demo: choice offered: To the ship."
   "Demo: choice offered: To the lighthouse."
   "Demo: dialog node Exchange begins in demo_choose.dlog"
+  "Demo: subtitle of dialog 2 created: To the lighthouse."
+  "Demo: subtitle of dialog 2 destroyed"
   "Demo: dialog 2 ended"
+  "Demo: the crab's lip sync took the line's phoneme keys while it spoke"
+  "Demo: voice played and waited for"
   "Demo: picked light, count 2"
   "Demo: dialog node Start begins in demo_graph.dlog"
   "Demo: graph node Conditional begins in demo_graph.dlog"
@@ -215,10 +220,13 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 
 # The sound stage's tone (sound data, 440 Hz) for a second, 6 dB quieter in its second half
 # (the sfx bus halved through the "audio_buses" agent's key), and event (660 Hz) for half a
-# second; the harbour's ambience (165 Hz) for 0.6 s, silent while the harbour's time stands
-# still, and 0.6 s again when it runs; the lighthouse's bell (880 Hz) for half a second, louder
-# on the right, where the lighthouse stands; the crab chore's sound element (330 Hz), started
-# as the chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the crab's
+# second, twice (by its name, then by its GUID); the harbour's ambience (165 Hz) for 0.6 s,
+# silent while the harbour's time stands still, and 0.6 s again when it runs; the lighthouse's
+# bell (880 Hz) for half a second, louder on the right, where the lighthouse stands; the voice
+# of the graph dialog line the crab speaks in the "dialog choices" stage (740 Hz) for the 1.2 s
+# its exchange's chore plays it while its subtitle shows, then again for the 2 s of the voice
+# play that the stage waits for; the crab chore's sound element (330 Hz), started as the
+# chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the crab's
 # footsteps (1100 Hz, 0.15 s), one for each foot-down the "footsteps" stage prints; the voice
 # of classic line 101 (550 Hz) for the second its chore plays it while its subtitle shows; then
 # after the load the harbour's music (247 Hz) without a gap, however short, across the change to
@@ -227,7 +235,7 @@ steps=()
 for _ in $(grep -E '^Demo: footsteps: ' "$work/out" | sed -E 's/^Demo: footsteps: (.*) came down.*/\1/'); do
   steps+=(1100:0.15)
 done
-"$wavcheck" "$render" 440:1.0:-6 660:0.5 165:0.6 165:0.6 880:0.5:R 330:1.5 "${steps[@]}" 550:1.0 247:1.2:+:whole ||
+"$wavcheck" "$render" 440:1.0:-6 660:0.5 660:0.5 165:0.6 165:0.6 880:0.5:R 740:1.2 740:2.0 330:1.5 "${steps[@]}" 550:1.0 247:1.2:+:whole ||
     fail "the sound stages' render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"

@@ -223,6 +223,13 @@ local function PlaySounds()
     SoundStopWithCoda(hum)
     Sleep(0.3)
     Say("sound: a tone and an event played and stopped")
+    -- The same event by its GUID, the key sound-event names store.
+    local byGuid = SoundPlayEventByGuid("{6a1f0c20-3b7e-4c55-9d10-000000000030}")
+    assert(byGuid ~= nil, "the hum did not play by its GUID")
+    Sleep(0.5)
+    SoundStopWithCoda(byGuid)
+    Sleep(0.3)
+    Say("sound: the event played again by its GUID")
 end
 
 -- The harbour's ambience (harbour_surf, a looping surf tone on the ambient bus) plays, goes
@@ -390,12 +397,33 @@ end
 -- The graph dialog "demo_choose.dlog": it offers two choices; the stage prints each one's first
 -- line, picks the second by its "Choice ID" and waits for the dialog, whose script nodes count
 -- in the run's self table and whose exit node ends it.
+-- The second choice's line is voiced: its exchange's chore has the crab speak it, so its
+-- subtitle's create and destroy callbacks print its text with the graph run's id, and a key
+-- callback on the crab's "Phoneme" counts the phoneme keys its lip-sync animation sets (scripts
+-- see a key only as a value without fields).
 local gChoicesFor = nil
+local gPhonemeKeys = 0
 function DemoOnChoicesAvailable(instance) gChoicesFor = instance end
 function DemoOnExchangeNode(dialog) NoteDialogNode("Exchange", dialog) end
+function DemoOnVoicedLineCreate(subtitle)
+    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " created: " .. SubtitleGetText(subtitle))
+end
+function DemoOnVoicedLineDestroy(subtitle)
+    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " destroyed")
+end
+function DemoOnPhonemeKey(key, value)
+    gPhonemeKeys = gPhonemeKeys + 1
+end
 local function AnswerGraphDialog()
     DlgAddCallbackChoicesAvailable("DemoOnChoicesAvailable")
     DlgSetCallbackNodeBegin("DemoOnExchangeNode", "Exchange")
+    SubtitleSetCreateCallback("DemoOnVoicedLineCreate")
+    SubtitleSetDestroyCallback("DemoOnVoicedLineDestroy")
+    -- The crab has no phoneme table for the second lip-sync generation: its line's own keys
+    -- move its mouth through the first.
+    PropertyCreate(GetPreferences(), "Enable LipSync 2.0", "bool", false)
+    local crabProps = AgentGetProperties(AgentFind("crab"))
+    PropertyAddKeyCallback(crabProps, "Phoneme", DemoOnPhonemeKey)
     local id = DlgRun("demo_choose", "choose_begin")
     assert(id ~= -1, "the choices dialog did not start")
     while gChoicesFor ~= id do WaitForNextFrame() end
@@ -405,6 +433,17 @@ local function AnswerGraphDialog()
     DlgSelectChoice(id, choices[2]["Choice ID"])
     DlgWait(id)
     assert(not DlgIsRunning(id), "the choices dialog still runs")
+    SubtitleSetCreateCallback(nil)
+    SubtitleSetDestroyCallback(nil)
+    PropertyClearKeyCallbacks(crabProps, "Phoneme")
+    PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
+    -- The line's four keys at least (its track starts and ends at the neutral key).
+    assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)
+    Say("the crab's lip sync took the line's phoneme keys while it spoke")
+    -- The line's voice again, as a voice play the stage waits for (its 2 s).
+    Sleep(0.3)
+    VoicePlayAndWait("demo_light", 1, true)
+    Say("voice played and waited for")
     Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))
 end
 

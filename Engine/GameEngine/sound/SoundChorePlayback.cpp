@@ -2,7 +2,12 @@
 
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "core/text/KeySymbols.h"
+#include "core/text/TextConstants.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/world/Agent.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/MetaLoadRequest.h"
@@ -195,7 +200,41 @@ float SoundEventData::GetLength(bool force) {
     return mCachedLength;
 }
 
+Symbol SoundEventData::GetVoiceSpeakerDialogEvent(const ChoreResource& resource, Agent& agent) {
+    PropertySet* props = agent.GetAgentProperties();
+    Handle<PropertySet> module;
+    module.SetObject(Symbol(kModuleVoicespeakerProp.c_str()));
+    if (props == nullptr || !props->HasParent(module, true))
+        return Symbol();
+    const SoundEventName<2>* event = props->GetKeyValue<SoundEventName<2>>(kSymVoiceSpeakerDialogEvent, true);
+    Symbol name = event != nullptr ? event->mEventGuid : Symbol();
+    const bool* in3d = const_cast<PropertySet&>(resource.mResourceProperties)
+                           .GetKeyValue<bool>(Symbol("Sound Data: Play in 3d On Chore Agent"), true);
+    const SoundEventName<2>* event3d = props->GetKeyValue<SoundEventName<2>>(kSymVoiceSpeaker3DDialogEvent, true);
+    if (in3d != nullptr && *in3d && event3d != nullptr && !event3d->mEventGuid.IsEmpty())
+        name = event3d->mEventGuid;
+    return name;
+}
+
+namespace {
+
+// A line's voice as the agent's voice-speaker event, when it has one.
+bool ChoreSoundStartVoiceSpeaker(Agent& agent, ChoreResourceContext& context) {
+    if (context.mpResource == nullptr)
+        return false;
+    const Symbol name = SoundEventData::GetVoiceSpeakerDialogEvent(*context.mpResource, agent);
+    if (name.IsEmpty())
+        return false;
+    Handle<SoundEventData> event = SoundEventData::GetOrCreate(name);
+    if (SoundEventData* data = event.GetObject())
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, data, GetTypeDescription<SoundEventData>(), nullptr, &context);
+    return true;
+}
+
+}  // namespace
+
 void SoundChorePlayback_Install() {
+    LanguageRes::GetServices().mpStartVoiceSpeakerEvent = &ChoreSoundStartVoiceSpeaker;
     static MetaOperationEntry sPlaySound;
     MetaClassDescription* type = GetTypeDescription<SoundData>();
     if (type->FindOperation(eMetaOperation_AddToChoreInst) == nullptr)

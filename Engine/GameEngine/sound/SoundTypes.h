@@ -34,6 +34,7 @@
 #include "resource/handles/Handle.h"
 
 class Agent;
+class ChoreResource;
 class HandleObjectInfo;
 class PropertySet;
 class ResourceConcreteLocation;
@@ -181,6 +182,11 @@ public:
     // The event data of `key`: the one the handle cache holds, else a new one entered there in
     // memory, never purged. Never fails.
     static Handle<SoundEventData> GetOrCreate(const Symbol& key);
+    // The event a voice speaker speaks a line of `resource` with: empty unless the agent's set
+    // inherits "module_voicespeaker.prop"; its "Voice Speaker - 3D Dialog Event" when the
+    // resource plays in 3D on its chore agent and that is set, else "Voice Speaker - Dialog
+    // Event".
+    static Symbol GetVoiceSpeakerDialogEvent(const ChoreResource& resource, Agent& agent);
     // The names of a chore's control curves that are not event parameters ("time",
     // "contribution", "voice time", "voice contribution", "LangRes Volume", "Stop Trigger",
     // "LangRes Trigger").

@@ -20,6 +20,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/types/PointerTypes.h"
+#include "voice/lipsync/LipSync2.h"
 #include "voice/language/Localization.h"
 
 using RecordingUtils::EnumRecordingStatus;
@@ -203,7 +204,7 @@ bool LangResPreferenceBool(const Symbol& key) {
 }
 
 bool LangResLineBuffersOn() {
-    return LangResPreferenceBool(kSymEnableLipSync20) && LangResPreferenceBool(kSymEnableLipsyncLineBuffers);
+    return LipSync2::IsEnabled() && LipSync2::LineBuffersEnabled();
 }
 
 // "<number>.<extension>": unsigned line numbers of dialog 2.0 and signed ones of the classic

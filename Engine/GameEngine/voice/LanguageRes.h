@@ -29,6 +29,8 @@
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 
+class Agent;
+struct ChoreResourceContext;
 class LocalizationRegistry;
 
 struct LanguageResLocal {
@@ -91,6 +93,10 @@ public:
         // is a parameter list, with its "linelength" (0 when absent) in `pOutLength`. Null
         // takes the built-in reader of silent-line blocks ("silent 3.5", "s 3.5").
         bool (*mpReadLineLength)(const String& block, float* pOutLength) = nullptr;
+        // Starts the agent's voice-speaker dialog event for the line's chore resource (the
+        // context's) as a chore resource; false when the agent has none, and the line then
+        // plays its own voice data. Installed by the sound system.
+        bool (*mpStartVoiceSpeakerEvent)(Agent& agent, ChoreResourceContext& context) = nullptr;
     };
     static Services& GetServices();
 

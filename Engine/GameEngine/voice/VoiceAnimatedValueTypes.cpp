@@ -5,6 +5,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
@@ -69,4 +70,14 @@ void Voice_ProvideStartupRows() {
     constexpr MetaStartupTable kContainers = MetaStartupTable::eContainers;
     Meta_ProvideStartupRow(kContainers, "Map<String,PhonemeTable::PhonemeEntry>", &Meta_RequestType<NamedEntries>);
     Meta_ProvideStartupRow(kContainers, "Map<Symbol,PhonemeTable::PhonemeEntry>", &Meta_RequestType<Entries>);
+}
+
+Ptr<AnimationValueInterfaceBase> Voice_MakePhonemeTrack(const Symbol& name, int kind, const float* times,
+                                                        const PhonemeKey* keys, int count) {
+    auto* track = new KeyframedValue<PhonemeKey>();
+    track->mName = name;
+    track->SetType(kind);
+    for (int i = 0; i < count; ++i)
+        track->AddSample(times[i], keys[i], eTangentStepped);
+    return Ptr<AnimationValueInterfaceBase>(track);
 }

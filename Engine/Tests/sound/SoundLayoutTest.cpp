@@ -11,6 +11,7 @@
 #include "resource/handles/FileName.h"
 #include "sound/SoundTypes.h"
 #include "sound/footsteps/FootSteps.h"
+#include "sound/footsteps/Footsteps2.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
@@ -239,6 +240,32 @@ TEST_F(SoundLayout, FootstepBanksStoreTheirTwoListsAndNotTheirPlaces) {
     ASSERT_EQ(read.mMaterialFootsteps.count(material), 1u);
     EXPECT_EQ(read.mMaterialFootsteps[material][0].GetObjectName(), Symbol("grass1.wav"));
     EXPECT_EQ(read.mDefaultIndex, 0);
+}
+
+// The event-based bank: its default event, then its events by material.
+TEST_F(SoundLayout, EventFootstepBanksStoreTheirDefaultEventThenTheirMaterialEvents) {
+    Footsteps2::FootstepBank bank;
+    bank.mEventName.mEventGuid = Symbol("step");
+    SoundFootsteps::EnumMaterial gravel;
+    gravel.mVal = 3;
+    bank.mMaterialMap[gravel].mEventGuid = Symbol("crunch");
+    const Bytes expected = ByteWriter()
+                               .I32(16).I32(12).U64(Symbol("step").GetCRC())  // mEventName: its base's block
+                               .I32(4 + 4 + 4 + 12).I32(1)                  // mMaterialMap: block, pairs
+                               .I32(3)                                      // the key, no block
+                               .I32(12).U64(Symbol("crunch").GetCRC())      // the event: its base's block
+                               .Get();
+    const StreamImage image = WriteImage(bank);
+    EXPECT_EQ(image.mMain, expected);
+    Footsteps2::FootstepBank read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mEventName.mEventGuid, Symbol("step"));
+    ASSERT_EQ(read.mMaterialMap.count(gravel), 1u);
+    EXPECT_EQ(read.mMaterialMap[gravel].mEventGuid, Symbol("crunch"));
+    { // Cut short inside the map: a failure, never a crash.
+      ConsoleCapture console;
+      Footsteps2::FootstepBank bad;
+      EXPECT_NE(ReadBytes(bad, image.Truncated(expected.size() - 4)), eMetaOp_Succeed); }
 }
 
 }  // namespace sound_layout_test

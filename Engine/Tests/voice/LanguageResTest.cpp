@@ -138,7 +138,8 @@ TEST_F(LanguageResLength, TextEstimatesSilentLinesAndWaveMaps) {
     EXPECT_FLOAT_EQ(voiced.GetLength(LangResTestTag(1), false), 2.0f);
     EXPECT_FLOAT_EQ(voiced.GetLength(LangResTestTag(1), true), 2.75f);
 
-    // The line buffers themselves need LipSync 2.0 as well.
+    // The line buffers themselves need LipSync 2.0 as well (on when the setting is absent).
+    SetBool(kSymEnableLipSync20, false);
     EXPECT_EQ(LanguageRes::GetLineStartBuffer(), 0.0f);
     EXPECT_EQ(LanguageRes::GetLineEndBuffer(), 0.0f);
     SetBool(kSymEnableLipSync20, true);

@@ -25,6 +25,8 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/text/SymbolTable.h"
+#include "voice/PhonemeKey.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 
 namespace {
 
@@ -322,6 +324,43 @@ void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
         sample.mTrans = Vector3(numbers[1], numbers[2], numbers[3]);
         value->AddSample(numbers[0], sample, eTangentKnot);
     });
+}
+
+// A lip-sync track: [time, phoneme, fade-in, hold, fade-out, target contribution] per key (the
+// target may be left out: 1), as one stepped keyed value of PhonemeKey named "Phoneme" that
+// sets the agent's property of that name.
+void ReadPhonemes(yajl_val phonemes, Animation& animation) {
+    if (phonemes == nullptr)
+        return;
+    std::vector<float> times;
+    std::vector<PhonemeKey> keys;
+    ForEach(phonemes, [&](yajl_val key, size_t k) {
+        const std::string at = "phoneme key " + std::to_string(k);
+        const size_t count = YAJL_IS_ARRAY(key) ? key->u.array.len : 0;
+        if ((count != 5 && count != 6) || !YAJL_IS_STRING(key->u.array.values[1]))
+            Fail(at + ": [time, phoneme, fade-in, hold, fade-out(, target)] expected");
+        float numbers[5] = {0, 0, 0, 0, 1};
+        for (size_t i = 0; i < count; ++i) {
+            if (i == 1)
+                continue;
+            yajl_val number = key->u.array.values[i];
+            if (!YAJL_IS_NUMBER(number) || !std::isfinite(YAJL_GET_DOUBLE(number)))
+                Fail(at + ": its times and target are finite numbers");
+            numbers[i == 0 ? 0 : i - 1] = static_cast<float>(YAJL_GET_DOUBLE(number));
+        }
+        if (!times.empty() && numbers[0] < times.back())
+            Fail(at + ": the keys go in time order");
+        PhonemeKey phoneme;
+        phoneme.mPhoneme = Symbol(YAJL_GET_STRING(key->u.array.values[1]));
+        phoneme.mFadeInTime = numbers[1];
+        phoneme.mHoldTime = numbers[2];
+        phoneme.mFadeOutTime = numbers[3];
+        phoneme.mTargetContribution = numbers[4];
+        times.push_back(numbers[0]);
+        keys.push_back(phoneme);
+    });
+    animation.mValues.AddElement(Voice_MakePhonemeTrack(Symbol("Phoneme"), eValueKind_Property, times.data(),
+                                                        keys.data(), static_cast<int>(keys.size())));
 }
 
 // `count` finite numbers of the JSON array `value` into `out`; false when it is not one.
@@ -680,7 +719,7 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
 bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
                             std::string* pError) {
     return ReadJson(text, pError, [&](yajl_val root) {
-        CheckMembers(root, "the animation", {"length", "transforms", "pose"});
+        CheckMembers(root, "the animation", {"length", "transforms", "pose", "phonemes"});
         animation.mName = Symbol(name.c_str());
         const double length = Number(root, "length", 0.0, "the animation");
         if (length <= 0.0)
@@ -689,6 +728,7 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
         ForEach(Array(root, "transforms", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
         ReadPose(Member(root, "pose"), animation);
+        ReadPhonemes(Array(root, "phonemes", "the animation"), animation);
     });
 }
 

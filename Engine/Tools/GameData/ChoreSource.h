@@ -49,6 +49,12 @@
 //       "pose": { "joints": ["claw_l", "claw_r"],
 //                 "keys": [ [0, [0.6, 0, 0.8], [-0.6, 0, 0.8]], [1, [0.6, 0.4, 0.8], [-0.6, 0, 0.8]] ] }
 //
+// A line's lip-sync animation holds its phoneme keys ("phonemes": time, phoneme, fade-in, hold,
+// fade-out and, when given, the target contribution, else 1), one stepped keyed value of
+// PhonemeKey named "Phoneme" of the property kind, which sets the agent's "Phoneme" key:
+//
+//     { "length": 1.2, "phonemes": [ [0.0, "LL", 0.05, 0.1, 0.05], [0.3, "AA", 0.05, 0.15, 0.05, 0.8] ] }
+//
 // A skeleton's readable source ("<name>.skl.json") lists its joints, parents before children,
 // each with its local rest transform ("pos", and "rot" as a quaternion), its parent and mirror
 // joint by name and its resource-group memberships:

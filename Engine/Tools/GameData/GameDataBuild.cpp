@@ -212,6 +212,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "voice/VoiceData.h"
 #include "voice/lipsync/LipSync.h"
+#include "voice/lipsync/LipSync2.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/modules/AfterEffect.h"
@@ -378,6 +379,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Camera::kModuleFile, &Camera::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
     {LipSync::kModuleFile, &LipSync::CreateModuleProps},
+    {LipSync2::kProjectFile, &LipSync2::CreateProjectDefaults},
     {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
 };
 

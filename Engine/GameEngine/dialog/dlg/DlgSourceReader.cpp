@@ -242,6 +242,36 @@ bool DlgSourceReader::ApplyLineVoiced(const String& rest, String* pError) {
     return true;
 }
 
+bool DlgSourceReader::ApplyLineResource(const String& word, const String& rest, String* pError) {
+    String index, entry;
+    DlgSourceSplit(rest, &index, &entry);
+    long number = 0;
+    if (!DlgSourceNumber(index, 1, 4095, &number, pError))
+        return false;
+    const size_t equals = entry.find('=');
+    const String name = equals != String::npos ? DlgSourceTrim(entry.substr(equals + 1)) : String();
+    if (name.empty()) {
+        *pError = String("'") + word + " <index> = <name>' expected";
+        return false;
+    }
+    auto found = mDlg.mLangDB.mLanguageResources.find(
+        LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number)));
+    if (found == mDlg.mLangDB.mLanguageResources.end()) {
+        *pError = String("'") + word + "' names a line that no 'line' statement made";
+        return false;
+    }
+    LanguageRes& line = found->second;
+    if (word == "linename") {
+        line.mResName = Symbol(name.c_str());
+    } else if (word == "linevoice") {
+        line.mhVoiceData.SetObject(Symbol(name.c_str()));
+        line.mFlags.Set(eLanguageRes_IsVoiced);
+    } else {
+        line.mhAnimation.SetObject(Symbol(name.c_str()));
+    }
+    return true;
+}
+
 bool DlgSourceReader::ApplyUserProperty(const String& rest, String* pError) {
     const size_t equals = rest.find('=');
     const String key = equals != String::npos ? DlgSourceTrim(rest.substr(0, equals)) : String();
@@ -405,6 +435,8 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         return ApplyLineSpeaker(rest, pError);
     if (word == "voiced")
         return ApplyLineVoiced(rest, pError);
+    if (word == "linename" || word == "linevoice" || word == "lineanim")
+        return ApplyLineResource(word, rest, pError);
     if (word == "userprop")
         return ApplyUserProperty(rest, pError);
     if (word == "folder") {
@@ -501,7 +533,7 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         source->mNext.SetID(target->mDlgObjID);
         return true;
     }
-    String className = word, name = rest;
+    String className = word, name = rest, choreName;
     if (word == "node")
         DlgSourceSplit(rest, &className, &name);
     else if (word == "choices")
@@ -514,8 +546,10 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         className = "Conditional";
     else if (word == "wait")
         className = "Wait";
-    else if (word == "exchange")
+    else if (word == "exchange") {
         className = "Exchange";
+        DlgSourceSplit(rest, &name, &choreName);
+    }
     else {
         *pError = String("unknown statement '") + word + "'";
         return false;
@@ -533,8 +567,11 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         mpLastConditional = conditional;
     else if (auto* wait = dynamic_cast<DlgNodeWait*>(node))
         mpLastConditionSet = wait;
-    else if (auto* exchange = dynamic_cast<DlgNodeExchange*>(node))
+    else if (auto* exchange = dynamic_cast<DlgNodeExchange*>(node)) {
         mpLastExchange = exchange;
+        if (!choreName.empty())
+            exchange->mhChore.SetObject(Symbol(choreName.c_str()));
+    }
     return true;
 }
 

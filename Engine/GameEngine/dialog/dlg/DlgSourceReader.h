@@ -29,9 +29,13 @@
 //     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
 //     speaker 1 english = GUIDE      the speaker of that line's entry (after the line)
 //     voiced 1                       marks line 1 voiced (a spoken line scripts list)
+//     linename 1 = hello.lang        the resource name chores play line 1 by
+//     linevoice 1 = hello.wav        its voice (marks it voiced) and its lip-sync animation
+//     lineanim 1 = hello.anm
 //     userprop Mood = calm           a text in the user properties of the last node
 //     text greet 1                   the text node named greet shows embedded line 1
-//     exchange talk                  an exchange node; its lines and notes follow:
+//     exchange talk [talk.chore]     an exchange node, with the chore that speaks its lines;
+//                                    its lines and notes follow:
 //     say 1                          a line of the last exchange, naming embedded line 1
 //     note todo = Warmer take.       a note of the last exchange: its category and text
 //     script go = Game_Go()          a script node and its text; "script go blocking = ..."
@@ -80,6 +84,9 @@ private:
     bool ApplyLanguageLine(const String& rest, String* pError);
     bool ApplyLineSpeaker(const String& rest, String* pError);
     bool ApplyLineVoiced(const String& rest, String* pError);
+    // "linename", "linevoice" or "lineanim <index> = <name>": the line's resource name, voice
+    // (which marks it voiced) or lip-sync animation.
+    bool ApplyLineResource(const String& word, const String& rest, String* pError);
     bool ApplyUserProperty(const String& rest, String* pError);
     bool ApplyTextLine(const String& rest, String* pError);
     bool ApplyExchangeLine(const String& rest, String* pError);

@@ -1,11 +1,14 @@
 #include "dialog/language/LanguageResPlayback.h"
 
 #include "animation/Animation.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/walking/WalkAnimator.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/ids/DialogInstanceID.h"
@@ -13,12 +16,15 @@
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "voice/LanguageRes.h"
+#include "voice/lipsync/LipSync2.h"
 
 namespace {
 
@@ -29,16 +35,9 @@ constexpr int32_t kLineChoreNoLipSync = 0x2 | 0x400;
 
 int32_t (*spGraphDialogOwner)() = nullptr;
 
-bool LinePlayPreference(const char* key) {
-    PropertySet* prefs = GameEngine::GetPreferenceSet();
-    const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol(key), true) : nullptr;
-    return value != nullptr && *value;
-}
 
 // Line buffers belong to the second lip-sync generation: both switches must be on.
-bool LinePlayBuffersOn() {
-    return LinePlayPreference("Enable LipSync 2.0") && LinePlayPreference("Enable Lipsync Line Buffers");
-}
+bool LinePlayBuffersOn() { return LipSync2::IsEnabled() && LipSync2::LineBuffersEnabled(); }
 
 // The object of a handle when it is loaded or a resource of its name exists, so that a line
 // without its own animation or voice costs no failed load.
@@ -137,10 +136,139 @@ void LinePlaySubtitle(const ChoreResourceContext& context, const Ptr<PlaybackCon
         delete subtitle;
 }
 
-// First-generation lip sync: the line's animation sets the agent's "Phoneme" keys, and the
-// agent's base animation plays under every line.
-void LinePlayLipSync(const LanguageRes& line, Agent& agent, ChoreResourceContext& voiceContext) {
-    if (Animation* animation = LinePlayObject(line.GetAnimation()))
+// An agent walking with a valid "Talking Idle" keeps the first generation.
+bool LinePlayTalkingIdle(Agent& agent) {
+    if (agent.GetNode()->GetObjData<WalkAnimator>(Symbol()) == nullptr)
+        return false;
+    PropertySet* props = agent.GetAgentProperties();
+    const AnimOrChore* idle = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Talking Idle"), true) : nullptr;
+    return idle != nullptr && idle->IsValid();
+}
+
+// The line's lip-sync animation: its own, else a mumble animation.
+struct LinePlayMouth {
+    Handle<Animation> mhAnimation;
+    bool mbMumble = false;
+};
+
+// The value of a keyed AnimOrChore in force at `time`: the last key at or before it, else the
+// first key.
+const AnimOrChore* LinePlayKeyAt(const KeyframedValue<AnimOrChore>& track, float time) {
+    const AnimOrChore* value = &track.mSamples[0].mValue;
+    for (const auto& sample : track.mSamples)
+        if (sample.mTime <= time)
+            value = &sample.mValue;
+    return value;
+}
+
+// The style idle keyed at `time`: the first key at or after it, or the one before that when
+// `time` lies before it and it is not the first; null when every key is earlier.
+const String* LinePlayStyleKeyAt(const KeyframedValue<String>& track, float time) {
+    for (int i = 0; i < track.mSamples.GetSize(); ++i) {
+        if (track.mSamples[i].mTime < time)
+            continue;
+        if (time < track.mSamples[i].mTime && i > 0)
+            return &track.mSamples[i - 1].mValue;
+        return &track.mSamples[i].mValue;
+    }
+    return nullptr;
+}
+
+// A style idle's mumble: with new style idles the "Style Idle- Mumblemouth" of the style idle's
+// set in the agent's facial style-idle set; with the old ones the agent's own "Mumble Mouth
+// Animation" (the style guide's palette classes are not asked).
+bool LinePlayStyleMumble(const KeyframedValue<String>& track, float start, Agent& agent, ChoreAgent& choreAgent,
+                         AnimOrChore* pOut) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const bool* newStyle = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
+    if (newStyle == nullptr || !*newStyle) {
+        PropertySet* props = agent.GetAgentProperties();
+        const AnimOrChore* fallback =
+            props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
+        if (fallback == nullptr || !fallback->IsValid())
+            return false;
+        *pOut = *fallback;
+        return true;
+    }
+    const String* idle = LinePlayStyleKeyAt(track, start);
+    Handle<PropertySet> faces = LipSync2::FacialStyleIdleProps(choreAgent.GetAgentName());
+    PropertySet* set = idle != nullptr && faces.GetHandleObjectInfo() != nullptr ? faces.GetObject() : nullptr;
+    PropertySet* style = set != nullptr ? set->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true) : nullptr;
+    const AnimOrChore* mumble =
+        style != nullptr ? style->GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mumblemouth"), true) : nullptr;
+    if (mumble == nullptr)
+        return false;
+    *pOut = *mumble;
+    return true;
+}
+
+// A mumble animation when the line has none of its own: the agent resource's "Mumble Mouth
+// Animation" key in force at the line's start (the line resource having one block); without
+// that track, the mumble of the style idle its agent resource keys there. A mumble chore is
+// started as a chore resource instead.
+LinePlayMouth LinePlayChooseMouth(const LanguageRes& line, Agent& agent, const ChoreResourceContext& context,
+                                  ChoreResourceContext& voiceContext) {
+    LinePlayMouth mouth;
+    Handle<Animation> own = line.GetAnimation();
+    if (LinePlayObject(own) != nullptr) {
+        mouth.mhAnimation = own;
+        return mouth;
+    }
+    ChoreAgent* choreAgent = context.mpAgentInst->GetChoreAgent();
+    Ptr<ChoreResource> agentResource = choreAgent != nullptr ? choreAgent->GetAgentResource() : Ptr<ChoreResource>();
+    const bool oneBlock = context.mpResource->mBlocks.GetSize() == 1;
+    const float start = oneBlock ? context.mpResource->mBlocks[0].mStartTime : 0.0f;
+    AnimOrChore mumble;
+    AnimationValueInterfaceBase* mumbleTrack =
+        agentResource ? agentResource->GetControlAnimation().FindAnimatedValue(Symbol("Mumble Mouth Animation"),
+                                                                              GetTypeDescription<AnimOrChore>(), 0, 0)
+                      : nullptr;
+    if (mumbleTrack != nullptr) {
+        const auto* keys = dynamic_cast<const KeyframedValue<AnimOrChore>*>(mumbleTrack);
+        if (!oneBlock || keys == nullptr || keys->mSamples.IsEmpty())
+            return mouth;
+        mumble = *LinePlayKeyAt(*keys, start);
+    } else {
+        const auto* styleTrack = agentResource ? dynamic_cast<const KeyframedValue<String>*>(
+                                                     agentResource->GetControlAnimation().FindAnimatedValue(
+                                                         Symbol("Style Idle"), GetTypeDescription<String>(), 0, 0))
+                                               : nullptr;
+        if (styleTrack == nullptr || !oneBlock || !LinePlayStyleMumble(*styleTrack, start, agent, *choreAgent, &mumble))
+            return mouth;
+    }
+    if (mumble.mhAnim.GetHandleObjectInfo() != nullptr && LinePlayObject(mumble.mhAnim) != nullptr) {
+        mouth.mhAnimation = mumble.mhAnim;
+        mouth.mbMumble = true;
+    } else if (Chore* chore = mumble.mhChore.GetHandleObjectInfo() != nullptr ? LinePlayObject(mumble.mhChore) : nullptr) {
+        LinePlayStart(chore, GetTypeDescription<Chore>(), voiceContext);
+    }
+    return mouth;
+}
+
+// Second generation: the agent's LipSync2 plays the line's phoneme chore under the voice
+// controller, or with line buffers and the line's own animation under a child of its own made
+// like the voice's.
+bool LinePlayLipSync2(const LinePlayMouth& mouth, Agent& agent, const ChoreResourceContext& context,
+                      const Ptr<PlaybackController>& voice) {
+    if (!LipSync2::IsEnabled() || LinePlayTalkingIdle(agent))
+        return false;
+    LipSync2* module = LipSync2::Find(agent);
+    if (module == nullptr || LinePlayObject(mouth.mhAnimation) == nullptr)
+        return true;
+    Ptr<PlaybackController> lineController(context.mpController);
+    Ptr<PlaybackController> lipSync = voice;
+    if (LinePlayBuffersOn() && !mouth.mbMumble)
+        lipSync = LinePlayMakeChild(*lineController, *context.mpResource, voice->GetLength());
+    ChoreResourceContext copy = context;
+    copy.mpController = lipSync.Get() != voice.Get() ? lipSync.Get() : lineController.Get();
+    module->PlayLine(mouth.mhAnimation, lineController, lipSync, copy);
+    return true;
+}
+
+// First-generation lip sync: the animation sets the agent's "Phoneme" keys, and the agent's
+// base animation plays under every line.
+void LinePlayLipSync(const LinePlayMouth& mouth, Agent& agent, ChoreResourceContext& voiceContext) {
+    if (Animation* animation = LinePlayObject(mouth.mhAnimation))
         LinePlayStart(animation, GetTypeDescription<Animation>(), voiceContext);
     PropertySet* props = agent.GetAgentProperties();
     const AnimOrChore* base = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), true) : nullptr;
@@ -181,11 +309,19 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
     Agent* agent = context->mpAgentInst->GetAgent();
     if (agent == nullptr)
         return eMetaOp_Succeed;
-    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync))
-        LinePlayLipSync(*line, *agent, voiceContext);
-    if (!line->mFlags.Test(eLanguageRes_IsSilent))
-        if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
-            LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);
+    if (!context->mpResource->mFlags.Test(kLineChoreNoLipSync)) {
+        const LinePlayMouth mouth = LinePlayChooseMouth(*line, *agent, *context, voiceContext);
+        if (!LinePlayLipSync2(mouth, *agent, *context, voice))
+            LinePlayLipSync(mouth, *agent, voiceContext);
+    }
+    if (line->mFlags.Test(eLanguageRes_IsSilent))
+        return eMetaOp_Succeed;
+    // The agent's voice-speaker event wins over the line's own voice data.
+    LanguageRes::Services& services = LanguageRes::GetServices();
+    if (services.mpStartVoiceSpeakerEvent != nullptr && services.mpStartVoiceSpeakerEvent(*agent, voiceContext))
+        return eMetaOp_Succeed;
+    if (SoundData* sound = LinePlayObject(line->GetVoiceData(true)))
+        LinePlayStart(sound, GetTypeDescription<SoundData>(), voiceContext);
     return eMetaOp_Succeed;
 }
 
@@ -202,8 +338,64 @@ int LanguageResPlayback::GetLengthOperation(void* pObj, MetaClassDescription*, M
     return eMetaOp_Succeed;
 }
 
+int LanguageResPlayback::LoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+    auto* stored = static_cast<LanguageRes*>(pObj);
+    if (stored == nullptr)
+        return eMetaOp_Succeed;
+    LanguageRes* line = stored;
+    if (stored->mIDAlias != 0 && (line = LanguageDB::FindLanguageRes(stored->mIDAlias, nullptr, true)) == nullptr)
+        return eMetaOp_Succeed;
+    Handle<Animation> animation = line->GetAnimation();
+    if (animation.GetHandleObjectInfo() != nullptr && animation.IsLoadable())
+        animation.GetObject();
+    Handle<SoundData> voice = line->GetVoiceData(true);
+    if (voice.GetHandleObjectInfo() != nullptr && voice.IsLoadable())
+        voice.GetObject();
+    return eMetaOp_Succeed;
+}
+
+int LanguageResPlayback::LoadOperation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData == nullptr)
+        return eMetaOp_Fail;
+    auto& request = *static_cast<MetaLoadRequest*>(pUserData);
+    LanguageRes* line = LanguageDB::FindLanguageResByName(request.mName);
+    request.mbExists = line != nullptr;
+    if (line == nullptr)
+        return eMetaOp_Fail;
+    request.mpLocation = nullptr;
+    if (request.mKind != MetaLoadRequest::eLoadRequest_Load)
+        return eMetaOp_Succeed;
+    // The cache owns and frees what it loads, and the database owns its lines: the record
+    // holds a copy, which starts the line by its number.
+    auto* copy = new (std::nothrow) LanguageRes(*line);
+    if (copy == nullptr)
+        return eMetaOp_OutOfMemory;
+    request.mpObject = copy;
+    return eMetaOp_Succeed;
+}
+
+int LanguageResPlayback::RegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                          void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    auto* record = static_cast<HandleObjectInfo*>(pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr && record != nullptr) {
+        // A published line stays in the cache: chores and subtitles find it by its name.
+        record->SetNonPurgable(true);
+        static_cast<LanguageRes*>(pObj)->SetPublishingRecord(record);
+    }
+    return result;
+}
+
+int LanguageResPlayback::UnregisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                            void* pUserData) {
+    const int result = MetaOperation_RemoveEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr)
+        static_cast<LanguageRes*>(pObj)->SetPublishingRecord(nullptr);
+    return result;
+}
+
 void LanguageResPlayback::Install() {
-    static MetaOperationEntry sOps[5];
+    static MetaOperationEntry sOps[9];
     MetaClassDescription* type = GetTypeDescription<LanguageRes>();
     if (type->FindOperation(eMetaOperation_AddToChoreInst) != nullptr)
         return;
@@ -212,4 +404,8 @@ void LanguageResPlayback::Install() {
     MetaAddOperation(type, sOps[2], eMetaOperation_AttachScript, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[3], eMetaOperation_DetachScript, &MetaOperation_AnswerDone);
     MetaAddOperation(type, sOps[4], eMetaOperation_GetLength, &LanguageResPlayback::GetLengthOperation);
+    MetaAddOperation(type, sOps[5], eMetaOperation_LoadDependants, &LanguageResPlayback::LoadDependants);
+    MetaAddOperation(type, sOps[6], eMetaOperation_LoadResource, &LanguageResPlayback::LoadOperation);
+    MetaAddOperation(type, sOps[7], eMetaOperation_RegisterEmbedded, &LanguageResPlayback::RegisterEmbedded);
+    MetaAddOperation(type, sOps[8], eMetaOperation_UnregisterEmbedded, &LanguageResPlayback::UnregisterEmbedded);
 }

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 class MetaClassDescription;
-class MetaMemberRecord;
+struct MetaMemberRecord;
 
 class LanguageResPlayback {
 public:
-    // Adds operations 2, 3, 11, 18 and 19 to LanguageRes's description (each once).
+    // Adds operations 2, 3, 11, 13, 18, 19, 25, 72 and 73 to LanguageRes's description (once).
     static void Install();
     // Where the id of the graph dialog run making a chore right now comes from (-1: none).
     static void SetGraphDialogOwnerSource(int32_t (*source)());
@@ -26,6 +26,21 @@ public:
     // Operation 11: the line's length with its line buffers, in its database's language (0 for
     // a line that no registered database holds); always 1.
     static int GetLengthOperation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                  void* pUserData);
+
+    // Operation 13: loads the line's (or its alias's) animation and voice when they can be
+    // loaded; always 1.
+    static int LoadDependants(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                              void* pUserData);
+    // Operation 25: a line is loaded by its resource name from the registered databases (a
+    // copy of it); fails when none holds the name.
+    static int LoadOperation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                             void* pUserData);
+    // Operations 72 and 73: the embedded handles, then the line keeps its record (marked never
+    // purged) or forgets it.
+    static int RegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                void* pUserData);
+    static int UnregisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                   void* pUserData);
 
     static constexpr int32_t kLinePriority = 10000;

@@ -18,6 +18,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/types/PointerTypes.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
@@ -498,3 +499,17 @@ void Subtitle::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("Localization::Initialize", &Subtitle::InstallLinePlayback);
     GameEngine::GetShutdownSteps().Add("LanguageResource::ReleaseAll", &SubtitleShutdownStep);
 }
+
+// ---- Description ---------------------------------------------------------------------------
+
+void Subtitle::Describe(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mpController", KV_META_OFFSET_OF(Subtitle, mpController), GetTypeDescription<Ptr<PtrBase>>());
+    members.Add(sMembers[1], "mhLanguageResource", KV_META_OFFSET_OF(Subtitle, mhLanguageResource),
+                GetTypeDescription<HandleLock<LanguageResource>>());
+    members.Add(sMembers[2], "mhLanguageRes", KV_META_OFFSET_OF(Subtitle, mhLanguageRes),
+                GetTypeDescription<HandleLock<LanguageRes>>());
+}
+
+MetaClassDescription* MetaTypeDescriptor<Subtitle>::Get() { return MetaBuildDescription<Subtitle>(&Subtitle::Describe); }

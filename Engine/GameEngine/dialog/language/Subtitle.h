@@ -16,10 +16,14 @@
 // lines unless the root controller has kShowSilentLines) and lines whose text is empty after
 // markup removal raise no create or destroy event; hidden lines start no sequence.
 //
+// Its description lists "mpController" (not stored), "mhLanguageResource" and "mhLanguageRes";
+// the two locking handles keep the subtitle's line loaded while it shows.
+//
 // Main thread only.
 #include <cstdint>
 
 #include "core/base/Ptr.h"
+#include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/time/Periodic.h"
@@ -106,6 +110,8 @@ public:
     static Subtitle* GetFirst();
     static int32_t GetCount();
     static Subtitle* FindByID(int32_t id);
+    // Fills the type description (the three members above).
+    static void Describe(MetaClassDescription* desc);
     // The first subtitle of the dialog instance whose controller plays with a contribution
     // above 0.
     static Subtitle* FindByDlgInstance(int32_t dlgInstanceID);
@@ -162,7 +168,7 @@ private:
     Subtitle* mpNextSubtitle = nullptr;
     Ptr<Agent> mpDisplayAgent;
     Ptr<PlaybackController> mpController;
-    Handle<LanguageResource> mhLanguageResource;
+    HandleLock<LanguageResource> mhLanguageResource;
     HandleLock<LanguageRes> mhLanguageRes;
     LanguageDB* mpLanguageDB = nullptr;
     // The database's own resource record, locked while the subtitle shows one of its lines.
@@ -174,3 +180,6 @@ private:
     uint32_t mFlags = 0;
     float mLastContribution = 0.0f;
 };
+
+KV_META_CLASS_NAME(Subtitle)
+KV_META_DECLARE_TYPE(Subtitle)

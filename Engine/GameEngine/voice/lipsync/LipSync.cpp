@@ -1,5 +1,7 @@
 #include "voice/lipsync/LipSync.h"
 
+#include "voice/lipsync/LipSync2.h"
+
 #include "animation/chores/AnimationManager.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
@@ -105,6 +107,8 @@ void LipSync::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) 
     module->SetAgent(agent);
     if (agent->GetNode()->AddObjData(module, Symbol()) == nullptr)
         delete module;
+    // The same set brings in the second generation: voice playback picks one per line.
+    LipSync2::AttachToAgent(agent, moduleSet);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

@@ -129,6 +129,8 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"project 1\ndatabase 1\nspeaker 1 english = GUIDE\n", 3, "that no 'line' statement made"},
         {"project 1\ndatabase 1\nline 1 english = x\nspeaker 1 klingon = GUIDE\n", 4, "<language> = <name>"},
         {"project 1\ndatabase 1\nvoiced 2\n", 3, "that no 'line' statement made"},
+        {"project 1\ndatabase 1\nlinevoice 2 = a.wav\n", 3, "that no 'line' statement made"},
+        {"project 1\ndatabase 1\nline 2 english = x\nlinename 2\n", 4, "<index> = <name>"},
         {"folder F\nuserprop Mood = calm\n", 2, "needs a node before it"},
         {"folder F\nchain C\nnode Start s\nuserprop = calm\n", 4, "needs a node before it"},
     };
@@ -170,7 +172,7 @@ database 3
 folder Main
 chain Talk
 node Start begin
-exchange talk
+exchange talk talk.chore
 say 1
 note todo = Warmer take.
 say 2
@@ -183,6 +185,9 @@ line 1 english = Hello.
 speaker 1 english = GUIDE
 voiced 1
 line 2 english = Bye.
+linename 2 = bye.lang
+linevoice 2 = bye.wav
+lineanim 2 = bye.anm
 )";
     Dlg built;
     built.mName = "talk.dlog";
@@ -199,6 +204,7 @@ line 2 english = Bye.
     DCArray<int32_t> lines, notes;
     EXPECT_EQ(talk->GetEntryIDs(DlgNodeExchange::eLine, lines), 2);
     EXPECT_EQ(talk->GetEntryIDs(DlgNodeExchange::eNote, notes), 1);
+    EXPECT_EQ(talk->mhChore.GetObjectName(), Symbol("talk.chore"));
     ASSERT_NE(talk->FindLine(lines[1]), nullptr);
     EXPECT_EQ(talk->FindLine(lines[1])->mLangResProxy.mID, LanguageResID::Compose(1, 3, 2));
     ASSERT_TRUE(talk->FindNote(notes[0]));
@@ -229,6 +235,12 @@ line 2 english = Bye.
     EXPECT_TRUE(hello->mFlags.Test(eLanguageRes_IsVoiced));
     ASSERT_EQ(hello->mLocalData.GetSize(), 1);
     EXPECT_EQ(hello->mLocalData[0].mPrefix, String("GUIDE"));
+    // The line a chore speaks: its resource name, voice (voiced from then on) and animation.
+    const LanguageRes& bye = dlg.mLangDB.mLanguageResources[LanguageResID::Compose(1, 3, 2)];
+    EXPECT_EQ(bye.mResName, Symbol("bye.lang"));
+    EXPECT_EQ(bye.mhVoiceData.GetObjectName(), Symbol("bye.wav"));
+    EXPECT_EQ(bye.mhAnimation.GetObjectName(), Symbol("bye.anm"));
+    EXPECT_TRUE(bye.mFlags.Test(eLanguageRes_IsVoiced));
     Ptr<PropertySet> user = talk->mDlgObjectProps.FindPropertySet(1);
     ASSERT_TRUE(user);
     ASSERT_NE(user->GetKeyValue<String>(Symbol("Mood"), false), nullptr);

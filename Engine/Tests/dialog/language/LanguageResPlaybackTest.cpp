@@ -12,6 +12,9 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/locomotion/AgentMap.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
 #include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/LanguageDB.h"
@@ -25,6 +28,7 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "voice/LanguageRes.h"
+#include "voice/lipsync/LipSync2.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -33,11 +37,12 @@ namespace {
 struct LinePlayStarted {
     std::string mWhat;
     PlaybackController* mpController = nullptr;
+    void* mpObject = nullptr;
 };
 std::vector<LinePlayStarted> sLinePlayStarts;
 
-int LinePlayRecordAnimation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    sLinePlayStarts.push_back({"anim", static_cast<ChoreResourceContext*>(pUserData)->mpController});
+int LinePlayRecordAnimation(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    sLinePlayStarts.push_back({"anim", static_cast<ChoreResourceContext*>(pUserData)->mpController, pObj});
     return eMetaOp_Succeed;
 }
 int LinePlayRecordVoice(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
@@ -156,23 +161,25 @@ TEST_F(LanguageResPlaybackTest, ALineStartsItsSubtitleLipSyncAndVoiceUnderItsVoi
     struct Case {
         const char* mpName;
         bool mbBuffers;
+        bool mbLipSync2;  // "Enable LipSync 2.0": the talker has no LipSync2, so no lip sync
         int32_t mChoreFlags;
         int32_t mLineFlags;
         float mVoiceLength;  // 0: the line controller is the voice controller
         const char* mpStarted;
     };
     const Case cases[] = {
-        {"plain", false, 0, 0, 0.0f, "anim voice"},
-        {"line buffers", true, 0, 0, 2.25f, "anim voice"},
-        {"no lip sync (0x400)", false, 0x400, 0, 0.0f, "voice"},
-        {"no lip sync (0x2)", true, 0x2, 0, 2.25f, "voice"},
-        {"silent", false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
+        {"first generation", false, false, 0, 0, 0.0f, "anim voice"},
+        {"second generation without its module", false, true, 0, 0, 0.0f, "voice"},
+        {"line buffers", true, true, 0, 0, 2.25f, "voice"},
+        {"no lip sync (0x400)", false, false, 0x400, 0, 0.0f, "voice"},
+        {"no lip sync (0x2)", true, true, 0x2, 0, 2.25f, "voice"},
+        {"silent", false, false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
     };
-    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), true, true);
     Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
     Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
+        Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), c.mbLipSync2, true);
         Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), c.mbBuffers, true);
         mResource.mFlags = Flags(c.mChoreFlags);
         mResource.mResName = Symbol("7.lang");
@@ -261,4 +268,153 @@ TEST_F(LanguageResPlaybackTest, ALinesLengthIsItsVoicesWithTheLineBuffers) {
                   eMetaOp_Succeed);
         EXPECT_FLOAT_EQ(length, c.mLength);
     }
+}
+
+TEST_F(LanguageResPlaybackTest, ALineLoadsByItsNameAsACopyThatStaysInTheCache) {
+    LanguageRes& stored = mDatabase.mLanguageResources[9];
+    stored.mID = 9;
+    stored.mResName = Symbol("harbour_hail.lang");
+    LanguageDB::MarkLinesEdited();
+    // Chores name their lines through the locator, as they do every resource.
+    Handle<LanguageRes> named;
+    named.SetObject(Symbol("harbour_hail.lang"));
+    LanguageRes* loaded = named.GetObject();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, &stored) << "the cache frees what it holds: a copy, not the database's line";
+    EXPECT_EQ(loaded->mID, 9u);
+    EXPECT_EQ(loaded->GetPublishingRecord(), named.GetHandleObjectInfo());
+    EXPECT_TRUE(named.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
+
+    Handle<LanguageRes> unknown;
+    unknown.SetObject(Symbol("no_such_line.lang"));
+    EXPECT_EQ(unknown.GetObject(), nullptr);
+
+    // Its dependants: an alias that no database holds leaves the line as it is.
+    loaded->mIDAlias = 4000;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, loaded, GetTypeDescription<LanguageRes>(), nullptr, nullptr),
+              eMetaOp_Succeed);
+}
+
+// With "Enable LipSync 2.0" a line goes to the agent's LipSync2: its record is keyed by the
+// voice controller, or with line buffers by a lip-sync child of its own; the first
+// generation's animation is not started.
+TEST_F(LanguageResPlaybackTest, TheSecondGenerationTakesTheLineUnderItsOwnController) {
+    auto* module = new LipSync2();
+    ASSERT_NE(mpAgent->GetNode()->AddObjData(module, Symbol()), nullptr);
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), true, true);
+    for (const bool buffers : {false, true}) {
+        SCOPED_TRACE(buffers);
+        Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), buffers, true);
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        PlaybackController* line = mControllers.back().Get();
+        ASSERT_EQ(sLinePlayStarts.size(), 1u);
+        EXPECT_EQ(sLinePlayStarts[0].mWhat, "voice");
+        PlaybackController* voice = sLinePlayStarts[0].mpController;
+        EXPECT_EQ(module->GetLineCount(), 1);
+        if (!buffers) {
+            EXPECT_NE(module->FindLine(voice), nullptr);
+        } else {
+            EXPECT_EQ(module->FindLine(voice), nullptr) << "a child of its own";
+            EXPECT_EQ(module->FindLine(line), nullptr);
+        }
+        line->Stop();
+        module->Update();
+        EXPECT_EQ(module->GetLineCount(), 0) << "the stopped line's record is dropped";
+    }
+}
+
+// A line without its own animation mumbles: the agent resource's "Mumble Mouth Animation" key
+// in force at the line's start (keys at 0 s and 5 s, the line at 4 s: the key of 0 s).
+TEST_F(LanguageResPlaybackTest, ALineWithoutAnimationPlaysTheMumbleKeyInForceAtItsStart) {
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    mDatabase.mLanguageResources[7].mhAnimation = Handle<Animation>();
+    Handle<Animation> early = LinePlayGenerated(new Animation(), "mumble_early.anm");
+    Handle<Animation> late = LinePlayGenerated(new Animation(), "mumble_late.anm");
+    const int index = mChore.AddResource(Symbol("talker"), nullptr, 0x10);
+    auto* track = new KeyframedValue<AnimOrChore>();
+    track->mName = Symbol("Mumble Mouth Animation");
+    AnimOrChore value;
+    value.mhAnim = early;
+    track->AddSample(0.0f, value, eTangentStepped);
+    value.mhAnim = late;
+    track->AddSample(5.0f, value, eTangentStepped);
+    mChore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    ChoreResource::Block block;
+    block.mStartTime = 4.0f;
+    block.mEndTime = 6.0f;
+    mResource.mBlocks.AddElement(block);
+    mResource.mResName = Symbol("7.lang");
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 2u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
+    EXPECT_EQ(sLinePlayStarts[0].mpObject, early.GetObject());
+
+    // With two blocks there is no mumble.
+    mResource.mBlocks.AddElement(block);
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 1u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "voice");
+}
+
+// A voice speaker's event (the sound system's service answers it) wins over the line's own voice.
+TEST_F(LanguageResPlaybackTest, AVoiceSpeakersEventWinsOverTheLinesVoiceData) {
+    static int sSpeakerStarts = 0;
+    sSpeakerStarts = 0;
+    LanguageRes::Services& services = LanguageRes::GetServices();
+    const auto kept = services.mpStartVoiceSpeakerEvent;
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    mResource.mFlags = Flags(0x400);  // no lip sync: only the voice starts
+    for (const bool speaks : {true, false}) {
+        SCOPED_TRACE(speaks);
+        services.mpStartVoiceSpeakerEvent = speaks ? +[](Agent&, ChoreResourceContext&) { return ++sSpeakerStarts > 0; }
+                                                   : +[](Agent&, ChoreResourceContext&) { return false; };
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        EXPECT_EQ(sLinePlayStarts.size(), speaks ? 0u : 1u);
+    }
+    EXPECT_EQ(sSpeakerStarts, 1);
+    services.mpStartVoiceSpeakerEvent = kept;
+}
+
+// Under new style idles a line without animation mumbles the "Style Idle- Mumblemouth" of the
+// style idle keyed at its start (keys "Calm" at 0 s and "Loud" at 5 s, the line at 4 s: Calm),
+// found in the agent's facial style-idle set.
+TEST_F(LanguageResPlaybackTest, UnderNewStyleIdlesALineMumblesItsStyleIdlesMumbleMouth) {
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    Prefs().SetKeyValue(Symbol("Use New Style Idles"), true, true);
+    Prefs().SetKeyValue(Symbol("Agent Map"), String("test.amap"), true);
+    auto* map = new AgentMap();
+    AgentMap::AgentMapEntry& entry = map->maAgents[String("talker")];
+    entry.mzName = "talker";
+    entry.mazStyleIdles.insert(String("talker_face.prop"));
+    Handle<AgentMap> mapHandle = LinePlayGenerated(map, "test.amap");
+    Handle<Animation> calmMouth = LinePlayGenerated(new Animation(), "mumble_calm.anm");
+    auto* faces = new PropertySet();
+    PropertySet calm;
+    AnimOrChore mumble;
+    mumble.mhAnim = calmMouth;
+    calm.SetKeyValue(Symbol("Style Idle- Mumblemouth"), mumble);
+    faces->SetKeyValue(Symbol("Calm"), calm);
+    Handle<PropertySet> facesHandle = LinePlayGenerated(faces, "talker_face.prop");
+    mDatabase.mLanguageResources[7].mhAnimation = Handle<Animation>();
+    const int index = mChore.AddResource(Symbol("talker"), nullptr, 0x10);
+    auto* track = new KeyframedValue<String>();
+    track->mName = Symbol("Style Idle");
+    track->AddSample(0.0f, String("Calm"), eTangentStepped);
+    track->AddSample(5.0f, String("Loud"), eTangentStepped);
+    mChore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    ChoreResource::Block block;
+    block.mStartTime = 4.0f;
+    block.mEndTime = 6.0f;
+    mResource.mBlocks.AddElement(block);
+    mResource.mResName = Symbol("7.lang");
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 2u);
+    EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
+    EXPECT_EQ(sLinePlayStarts[0].mpObject, calmMouth.GetObject());
+    AgentMap::ResetGameAgentMapPin();
 }

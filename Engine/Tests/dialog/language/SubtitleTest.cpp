@@ -18,10 +18,12 @@
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
+#include "voice/LanguageRes.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
@@ -382,4 +384,18 @@ TEST_F(SubtitleTest, AGraphDialogLineShowsInItsDatabasesLanguage) {
     EXPECT_EQ(Events(), "create " + std::to_string(subtitle.GetID()));
     mSubtitles.clear();
     database.Unlink();
+}
+
+TEST_F(SubtitleTest, ItsDescriptionListsItsControllerAndItsTwoLockingLineHandles) {
+    MetaClassDescription* type = GetTypeDescription<Subtitle>();
+    const char* names[] = {"mpController", "mhLanguageResource", "mhLanguageRes"};
+    MetaClassDescription* types[] = {GetTypeDescription<Ptr<PtrBase>>(), GetTypeDescription<HandleLock<LanguageResource>>(),
+                                     GetTypeDescription<HandleLock<LanguageRes>>()};
+    int i = 0;
+    for (MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember, ++i) {
+        ASSERT_LT(i, 3);
+        EXPECT_STREQ(member->mpName, names[i]);
+        EXPECT_EQ(member->mpMemberDesc, types[i]) << names[i];
+    }
+    EXPECT_EQ(i, 3);
 }

@@ -517,3 +517,39 @@ TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersRefuseWhatIsNoFunction) {
     RunChunk("SubtitleSetCreateCallback(nil)");
     EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
 }
+
+// A callback that raises an error is reported, and the subtitles go on: the next line still
+// calls it, and the other callbacks still run.
+TEST_F(ScriptLanguageBindings, AnErrorInASubtitleCallbackIsReportedAndSubtitlesGoOn) {
+    auto* database = new LanguageDatabase();
+    database->mName = "English.langdb";
+    LanguageResource& line = database->mLanguageResources[6];
+    line.SetId(6);
+    line.SetText(String("Tide's out."));
+    const Symbol name("English.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    RunChunk("created = 0 destroyed = 0 "
+             "SubtitleSetCreateCallback(function(id) created = created + 1 error('no gulls here') end) "
+             "SubtitleSetDestroyCallback(function(id) destroyed = destroyed + 1 end)");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetLength(2.0f);
+        ConsoleCapture console;
+        {
+            Subtitle subtitle;
+            Handle<LanguageResource> record;
+            record.SetObject(Symbol("6.langres"));
+            subtitle.SetLanguageResource(controller, record);
+            subtitle.Update();
+            EXPECT_TRUE(console.Contains("no gulls here"));
+            controller->Stop();
+        }
+        controller = nullptr;
+        PlaybackController::ProcessPendingAll();
+    }
+    EXPECT_EQ(RunChunk("return created .. ' ' .. destroyed"), "2 2");
+    RunChunk("SubtitleSetCreateCallback(nil) SubtitleSetDestroyCallback(nil)");
+    LanguageDatabase::ReleaseCurrent();
+}

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "animation/chores/ChoreResource.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -588,6 +589,32 @@ TEST_F(SceneModulesRenderTest, MusicFadesInAndPlaysOnWithoutAGapAcrossASceneChan
         EXPECT_GT(RenderFrame(), full * 0.8) << "frame " << i;
     }
     ASSERT_NE(MusicOf("cove"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The event a speaker speaks a line with: none without the module; its dialog event, or its
+// 3D one when the line's resource plays in 3D on its chore agent and that is set.
+TEST_F(SceneModulesTest, AVoiceSpeakersDialogEventIsTheOneItsLinesSpeak) {
+    Agent* speaker = Find("harbour_speaker");
+    Agent* plain = Find("harbour");
+    ASSERT_NE(speaker, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ChoreResource resource;
+    EXPECT_TRUE(SoundEventData::GetVoiceSpeakerDialogEvent(resource, *plain).IsEmpty());
+    EXPECT_TRUE(SoundEventData::GetVoiceSpeakerDialogEvent(resource, *speaker).IsEmpty()) << "no event set";
+    SoundEventName<2> event, event3d;
+    event.mEventGuid = Symbol("event:/Voice/Flat");
+    speaker->GetAgentProperties()->SetKeyValue(kSymVoiceSpeakerDialogEvent, event);
+    EXPECT_EQ(SoundEventData::GetVoiceSpeakerDialogEvent(resource, *speaker), Symbol("event:/Voice/Flat"));
+    resource.mResourceProperties.SetKeyValue(Symbol("Sound Data: Play in 3d On Chore Agent"), true);
+    EXPECT_EQ(SoundEventData::GetVoiceSpeakerDialogEvent(resource, *speaker), Symbol("event:/Voice/Flat"))
+        << "no 3D event: the dialog event";
+    event3d.mEventGuid = Symbol("event:/Voice/Near");
+    speaker->GetAgentProperties()->SetKeyValue(kSymVoiceSpeaker3DDialogEvent, event3d);
+    EXPECT_EQ(SoundEventData::GetVoiceSpeakerDialogEvent(resource, *speaker), Symbol("event:/Voice/Near"));
 }
 
 }  // namespace

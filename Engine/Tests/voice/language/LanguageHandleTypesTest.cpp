@@ -11,6 +11,7 @@
 #include "support/engine/LayoutTestSupport.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/Range.h"
+#include "voice/lipsync/PlaybackControllerPointer.h"
 
 namespace language_handle_types_test {
 
@@ -96,6 +97,15 @@ TEST_F(LanguageHandleTypes, RangeArraysCompareBySizeThenElementAndRangesStoreMin
     Range read;
     ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
     EXPECT_EQ(read, range);
+}
+
+TEST_F(LanguageHandleTypes, AControllerPointerIsAPlainPointerWithoutOperations) {
+    MetaClassDescription* type = GetTypeDescription<PlaybackController*>();
+    EXPECT_EQ(type->GetCleanTypeName(), String("PlaybackController*__ptr64"));
+    EXPECT_EQ(type->mClassSize, sizeof(void*));
+    EXPECT_EQ(type->mpFirstOperation, nullptr);
+    EXPECT_EQ(type->mpFirstMember, nullptr);
+    EXPECT_EQ(type->GetFlags() & ~uint32_t(kMetaClass_Registered), 0u);
 }
 
 }  // namespace language_handle_types_test

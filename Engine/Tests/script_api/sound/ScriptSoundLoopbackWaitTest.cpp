@@ -1,0 +1,111 @@
+// A script thread that plays a 3-second sound through the loopback device and waits for it
+// resumes when the sound's controller ends, after the sound has been heard, not at the next
+// frame.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/types/SoundData.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemImplementation.h"
+#include "sound/system/SoundSystemTestSupport.h"
+
+namespace {
+
+constexpr float kLongToneSeconds = 3.0f;
+
+double& LoopbackWaitNow() {
+    static double now = 0.0;
+    return now;
+}
+
+class ScriptSoundLoopbackWait : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("long.wav"));
+        LoopbackTest::MemoryFiles::Files()[file] =
+            LoopbackTest::SineWav(static_cast<uint32_t>(kLongToneSeconds * 48000), 480.0);
+        auto* sound = new SoundData(Symbol("long.wav"), nullptr);
+        sound->SetDuration(kLongToneSeconds);
+        const Symbol name("long.wav");
+        mhSound = Handle<SoundData>(
+            HandleObjectCache::Get()->GetTable().AddGeneratedObject(sound, GetTypeDescription<SoundData>(), true, &name));
+        SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+        mpImpl = &SoundSystem::Get()->GetImplementation();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpStudioSystem = mpBackend.get();
+        context.mpLowLevelSystem = mpBackend.get();
+        LoopbackWaitNow() = 3.0;
+        context.mpChannelClock = [] { return LoopbackWaitNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+    }
+    void TearDown() override {
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpStudioSystem = nullptr;
+        context.mpLowLevelSystem = nullptr;
+        SoundSystem::Shutdown();
+        mpBackend.reset();
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        mhSound = Handle<SoundData>();
+        SceneTestGame::TearDown();
+    }
+    // One frame of 0.1 s: controllers, the sound update, the audio thread's pass, the script
+    // threads; answers the level rendered over it.
+    double Frame() {
+        PlaybackController::UpdateAll(0.1f, 0.1f);
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        LoopbackWaitNow() += 0.1;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, 0.1);
+        context.TickChannels();
+        ScriptManager::UpdateThreads(ScriptManager::GetState());
+        return level;
+    }
+
+    SoundSystemImplementation* mpImpl = nullptr;
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+    Handle<SoundData> mhSound;
+};
+
+TEST_F(ScriptSoundLoopbackWait, AudioPlayAndWaitResumesWhenItsThreeSecondSoundEnds) {
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 AudioPlayAndWait('long', 1) stage = 2 end)");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    ASSERT_EQ(RunChunk("return stage"), "1");
+    int heard = 0, resumedAt = -1;
+    for (int frame = 0; frame < 45 && resumedAt < 0; ++frame) {
+        heard += Frame() > 0.05 ? 1 : 0;
+        if (RunChunk("return stage") == "2")
+            resumedAt = frame;
+    }
+    // Heard for its 3 s (30 frames, one or two lost to the request's way to the audio thread),
+    // and the thread went on only when the controller had run its length.
+    EXPECT_GE(heard, 28);
+    EXPECT_GE(resumedAt, 29);
+    EXPECT_LE(resumedAt, 32);
+}
+
+}  // namespace
