@@ -273,7 +273,11 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
                                                                              : int32_t(eRenderTargetID_DepthBuffer);
     K3EffectParameters viewSamplers;
     BindViewSamplers(viewSamplers, heap, *input.mpTargets, depth);
-    const uint32_t key = GetDeferredLightVariantKey(input);
+    uint32_t key = GetDeferredLightVariantKey(input);
+    // Linear depth is fetched only from a frame that has the target; otherwise the depth copy
+    // serves (an unwritten target would place every pixel wrongly).
+    if (!input.mpTargets->IsUsed(kLinearDepthTarget))
+        key &= ~kLinearDepthFetchKey;
     bool firstPending = !input.mbOcclusionMode;
     int32_t applied = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -282,8 +286,7 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
         if (!plan.mbDraws || e.mpApplyPass == nullptr)
             continue;
         RenderPass& pass = *e.mpApplyPass;
-        // The engine's apply shaders read the depth (its copy) in every mode: without a variant
-        // that fetches linear depth, the one without it serves.
+        // Without a variant that fetches linear depth, the one reading the depth copy serves.
         K3EffectCacheVariant* effect =
             K3EffectCache::GetEffect(input.mpFrame, frameNumber, e.mEffect, 0, key, input.mTechniqueLevel);
         if (effect == nullptr && (key & kLinearDepthFetchKey) != 0)
