@@ -126,13 +126,18 @@ int32_t AddLightGroupStencilDraws(RenderPass& pass, const DeferredLightDrawInput
     for (int32_t i = 0; i < groups; ++i)
         member[i] = input.mpIsInGroup != nullptr && input.mpIsInGroup(input.mpGroupContext, i, light);
     K3RenderStateBlock states[kMaxStencilDraws];
-    const int32_t count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups,
-                                                       splitDepth);
+    int32_t count = 0;
+    float markDepth = splitDepth;
+    if (input.mbGroupStencilWritten) {
+        count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups, splitDepth);
+    } else if (groups == 0 || std::find(member, member + groups, true) != member + groups) {
+        states[count++] = MakeDrawnPixelsStencilState(splitDepth, &markDepth);
+    }
     if (count == 0 || nullEffect == nullptr)
         return 0;
-    // With a split depth the quad stands at the split, so that only what lies beyond it is marked.
-    K3GFXVertexState* quad = splitDepth > 0.0f
-                                 ? FullScreenAtDepth(input.mpFrame, splitDepth)
+    // With a mark depth the quad stands there, so that only what lies nearer is marked.
+    K3GFXVertexState* quad = markDepth > 0.0f
+                                 ? FullScreenAtDepth(input.mpFrame, markDepth)
                                  : DefaultRenderResources::GetDefaultVertexState(kFullScreenQuadState, frameNumber);
     if (quad == nullptr)
         return 0;

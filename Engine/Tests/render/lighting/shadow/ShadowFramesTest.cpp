@@ -211,7 +211,7 @@ protected:
         pass.mClearColor[1] = 0.14f;
         pass.mClearColor[2] = 0.2f;
         pass.mClearColor[3] = 1.0f;
-        pass.mClearStencil = 1;
+        pass.mClearStencil = mMainClearStencil;
         if (preZ) {
             RenderPassParams first = pass;
             first.mSlot = 0;
@@ -260,8 +260,11 @@ protected:
 
     // A turned box over a slab with one "Directional shadows" light, from maps of `usage`;
     // with `linearDepth` the apply draw reads the frame's linear depth, which a pass makes
-    // from the depth buffer first. Compared with "shadows-atlas-level1".
-    void DrawBoxOverSlab(int32_t usage, bool linearDepth) {
+    // from the depth buffer first; without `groupStencil` the stencil holds no group codes
+    // and the light marks every drawn pixel. Compared with "shadows-atlas-level1".
+    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true) {
+        if (!groupStencil)
+            mMainClearStencil = 0;
         mpTexture = std::make_unique<K3Texture>();
         ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
         drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -304,6 +307,7 @@ protected:
 
         DeferredLightDrawInput draw = DrawInput(frame);
         draw.mbLinearDepthFeature = linearDepth;
+        draw.mbGroupStencilWritten = groupStencil;
         ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 1);
         ASSERT_EQ(entry.mpApplyPass->mDraws.mDrawItemCount, 2);  // the group mark, then the shadow
         const K3RenderInst* apply = entry.mpApplyPass->mDraws.mpDrawItems;
@@ -409,6 +413,7 @@ protected:
     FrameLightingData mLighting{2};
     Camera mCamera;
     int32_t mLevel = 1;
+    uint32_t mMainClearStencil = 1;  // every pixel in light group 0
 };
 
 // The light travels along world +z (a light without a node), so the slab stands across z
@@ -425,6 +430,12 @@ INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
 
 // The frames of other shadow lights, drawn from 24-bit maps.
 class ShadowLightFrames : public ShadowFrames {};
+
+// Where the stencil holds no group codes (a view without a depth pre-pass), the light marks
+// the pixels something was drawn at: the same shadow, and the background stays untouched.
+TEST_F(ShadowLightFrames, WithoutGroupCodesTheDrawnPixelsAreMarked) {
+    DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, false);
+}
 
 // The apply draw reading the frame's linear depth instead of the depth buffer's copy draws the
 // same shadow.
