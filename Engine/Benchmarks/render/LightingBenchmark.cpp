@@ -281,6 +281,6 @@ void LightClustersBruteForce(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.mVolume.data());
     }
 }
-BENCHMARK(LightClustersBruteForce)->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(LightClustersBruteForce)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
