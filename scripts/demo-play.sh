@@ -80,13 +80,14 @@ expected=(
   "Demo: boot"
   "Demo: title shown"
   "Demo: title gone"
-  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_music harbour_subtitle harbour_surf lighthouse quay"
+  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_music harbour_subtitle harbour_sun harbour_surf lighthouse quay"
   "Demo: harbour lights: 4 light agents (key, ambient, environment, probe volume)"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
   "Demo: actor crab plays agent crab (actor CRAB, model crab.d3dmesh)"
   "Demo: renderables lighthouse crab"
   "Demo: harbour drawn"
+  "Demo: harbour shadows scheduled"
   "Demo: particles drawn"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
@@ -204,6 +205,9 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
   diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
   fail "the stages' lines are out of order or missing"
 fi
+# The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
+grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
+  fail "the harbour's sun scheduled no shadow entry for each of its two casters"
 # The event log the online stage uploaded reached the bulkresource fake.
 grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes received no elog_demo_harbour upload"
 # The file sync's first manifest request was answered whole, the second as not modified.

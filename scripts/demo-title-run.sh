@@ -8,8 +8,9 @@
 # Then the harbour, drawn at two technique levels set from the user's preferences ("Demo
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
-# compared with demo-harbour-low and demo-harbour-medium2; and the particles of the stage
-# "particles drawn" at level 3, compared with demo-particles.
+# compared with demo-harbour-low and demo-harbour-medium2; the particles of the stage
+# "particles drawn" at level 3, compared with demo-particles; last, the harbour's sun casting
+# the lighthouse's and the crab's shadows at level 2, compared with demo-harbour-shadows.
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -90,3 +91,22 @@ grep -E '^(Demo: particles|Playhost: frame)' "$work/out"
 grep -q "Playhost: frame captured to '$work/demo-particles.png'" "$work/out" || fail "no capture of demo-particles"
 "$compare" "$references" "$output" "demo-particles" "$work/demo-particles.png" || fail "demo-particles differs from its reference"
 echo "demo-title-run: demo-particles matches its reference"
+
+# The harbour's sun at technique level 2 (quality 4): the third frame after the line "Demo:
+# harbour shadows scheduled", the lighthouse's and the crab's shadows on the quay, compared with
+# demo-harbour-shadows.
+rm -rf "$work/Demo" "$XDG_DATA_HOME"
+cp -r "$demo" "$work/Demo"
+mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+printf 'int Demo Quality Level = 4\n' >"$work/prefs.prop.txt"
+"$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
+  fail "the preferences could not be written"
+timeout 120 "$program" --frames 180 --capture-frame-after "Demo: harbour shadows scheduled" 3 \
+  "$work/demo-harbour-shadows.png" "$work/Demo" >"$work/out" 2>"$work/err"
+status=$?
+grep -E '^(Demo: (quality|harbour)|Playhost: frame|Shadows:)' "$work/out"
+[ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing demo-harbour-shadows"; }
+grep -q "Playhost: frame captured to '$work/demo-harbour-shadows.png'" "$work/out" || fail "no capture of demo-harbour-shadows"
+"$compare" "$references" "$output" demo-harbour-shadows "$work/demo-harbour-shadows.png" ||
+  fail "demo-harbour-shadows differs from its reference"
+echo "demo-title-run: demo-harbour-shadows matches its reference"

@@ -8,11 +8,17 @@
 //   PROJECTED_TEXTURE_SHADOW       a projected texture's red channel darkens as well;
 //   PROJECTED_TEXTURE_COLOR        the projected texture times the light colour, blended by
 //                                  the light's own alpha mode, with the gutter colour outside.
+//   VAR_LINEAR_DEPTH_FETCH         the pixel's depth comes from the frame's linear depth (the
+//                                  distance along the view over the far clip) instead.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferShadow b1
 #include "ParameterBlocks.hlsli"
 
+#ifdef VAR_LINEAR_DEPTH_FETCH
+Texture2D<float> Sampler_sLinearDepthMap : register(t3);
+#else
 Texture2D<float> Sampler_sDepthBufferMap : register(t0);
+#endif
 #ifndef PROJECTED_TEXTURE_COLOR
 Texture2D<float> Sampler_sShadowMap : register(t1);
 SamplerComparisonState Sampler_sShadowMapSampler : register(s1);
@@ -39,11 +45,27 @@ VSOutput VSMain(VSInput input) {
     return output;
 }
 
+#ifdef VAR_LINEAR_DEPTH_FETCH
+// The depth-buffer value of a linear depth: the camera's projection of the distance.
+float ProjectedDepth(float linearDepth) {
+    const float nearClip = sCameraNear, farClip = max(sCameraFar, 1e-6);
+    const float distance = linearDepth * farClip;
+    const bool orthographic = abs(sProjectionMatrix[3][3] - 1.0) < 1e-4;
+    const float range = max(farClip - nearClip, 1e-6);
+    return orthographic ? (distance - nearClip) / range : (farClip - nearClip * farClip / max(distance, 1e-6)) / range;
+}
+#endif
+
 // The view-space position of the surface drawn at pixel `pixel`.
 float3 ViewPosition(float2 pixel) {
     uint width, height;
+#ifdef VAR_LINEAR_DEPTH_FETCH
+    Sampler_sLinearDepthMap.GetDimensions(width, height);
+    const float depth = ProjectedDepth(Sampler_sLinearDepthMap.Load(int3(int2(pixel), 0)));
+#else
     Sampler_sDepthBufferMap.GetDimensions(width, height);
     const float depth = Sampler_sDepthBufferMap.Load(int3(int2(pixel), 0));
+#endif
     const float2 ndc = float2(pixel.x / float(width) * 2.0 - 1.0, 1.0 - pixel.y / float(height) * 2.0);
     float4 world = mul(sInvViewProjectionMatrix, float4(ndc, depth, 1.0));
     world /= world.w;

@@ -1481,6 +1481,40 @@ local function DrawTheHarbour()
     WaitForNextFrame()
 end
 
+-- The harbour's shadows ("harbour shadows" stage): harbour_cam looks at the lighthouse as in
+-- the "harbour drawn" stage, and harbour_sun (a "Directional shadows" light, harbour.scene) is
+-- turned on, tilted down over the quay from behind the camera's left. Each shadow caster (the
+-- lighthouse and the crab: their materials cast) gets a shadow map of its own in the frame's
+-- atlas, and the sun darkens the quay behind them; the engine's console says how many shadow
+-- entries it scheduled. The view holds still for frames before and after the line "Demo: harbour
+-- shadows scheduled" (a frame capture can wait for it); then the sun goes off again.
+local function ShadowTheHarbour()
+    local sun, cam, crab = AgentFind("harbour_sun"), AgentFind("harbour_cam"), AgentFind("crab")
+    assert(sun ~= nil and cam ~= nil and crab ~= nil, "no harbour_sun, harbour_cam or crab")
+    assert(AgentGetProperty(sun, "Light Turned On") == false, "the sun is on before its stage")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    AgentSetRot(sun, Vector(50, 30, 0))
+    AgentSetProperty(sun, "Light Turned On", true)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("harbour shadows scheduled")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentSetProperty(sun, "Light Turned On", false)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The particles drawn ("particles drawn" stage): twelve still particles of "particle_glow.prop"
 -- with the title's sprite sheet (its amber cell) hang before harbour_cam and the lighthouse,
 -- their places fixed by the turbulence seed; their bucket draws in the view's blended pass,
@@ -1727,6 +1761,7 @@ function Demo.Boot()
         { "actors", MapActors },
         { "renderables", ReadRenderables },
         { "harbour drawn", DrawTheHarbour },
+        { "harbour shadows", ShadowTheHarbour },
         { "particles drawn", DrawParticles },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },

@@ -1,6 +1,7 @@
 // Rates of the lighting helpers: the float-to-half conversion beside the processor's F16C
 // instruction, and the light volume and sphere tests over 10,000 objects beside a plain loop
-// of the same arithmetic written out by hand.
+// of the same arithmetic written out by hand. And the CPU light clustering of 128 lights at
+// 1920 x 1080, beside a brute-force test of every light against every cell.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/math/shapes/Sphere.h"
 #include "render/lighting/LightEnvParams.h"
+#include "render/lighting/cluster/LightClusters.h"
+#include "scene/world/Camera.h"
 
 namespace {
 
@@ -204,3 +207,80 @@ BENCHMARK(PlainSpotLightTouchesSphere);
 BENCHMARK(BoxIntersectsSphere);
 BENCHMARK(PlainBoxIntersectsSphere);
 BENCHMARK(SphereMerge);
+
+namespace {
+
+// One view of 1920 x 1080 (60 degrees across, far 200) and 128 point and spot lights of radius
+// 2 to 10 spread through it.
+struct ClusterScene {
+    Camera mCamera;
+    std::vector<LightEnvParams> mLights;
+    std::vector<uint8_t> mVolume;
+    LightClusterWork mWork;
+
+    ClusterScene() {
+        mCamera.SetHFOV(60.0f);
+        mCamera.SetAspectRatio(1920.0f / 1080.0f);
+        mCamera.SetNearClip(0.5f);
+        mCamera.SetFarClip(200.0f);
+        mCamera.SetPositionAndTarget(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f));
+        FrameLightingData::View view;
+        view.mView = mCamera.GetViewMatrix();
+        view.mProjection = mCamera.GetProjectionMatrix();
+        view.mNearClip = 0.5f;
+        view.mFarClip = 200.0f;
+        view.mWidth = 1920;
+        view.mHeight = 1080;
+        RandomGenerator random(5, 0, 0, 0);
+        for (int i = 0; i < kMaxClusterLights; ++i) {
+            LightEnvParams light;
+            const float depth = random.NextFloatRange(2.0f, 120.0f);
+            light.mType = i % 4 == 0 ? LightEnvParams::eSpot : LightEnvParams::ePoint;
+            light.mPosition = Vector3(random.NextFloatRange(-0.9f, 0.9f) * depth, random.NextFloatRange(-0.5f, 0.5f) * depth,
+                                      -depth);
+            light.mRadius = random.NextFloatRange(2.0f, 10.0f);
+            light.mSpotAngleOuter = 1.2f;
+            light.mSpotAngleInner = 0.8f;
+            mLights.push_back(light);
+        }
+        mWork.SetView(view, mCamera.GetVerticalFOV(), mCamera.GetAspectRatio());
+        mWork.mpLights = mLights.data();
+        mWork.mLightCount = uint32_t(mLights.size());
+        mWork.mOutput.mRowPitch = uint32_t(mWork.mTilesX) * kLightClusterCellBytes;
+        mWork.mOutput.mDepthPitch = mWork.mOutput.mRowPitch * uint32_t(mWork.mTilesY);
+        mVolume.assign(size_t(mWork.mOutput.mDepthPitch) * kLightClusterSlices, 0);
+        mWork.mOutput.mpData = mVolume.data();
+    }
+};
+
+void LightClustersCPU(benchmark::State& state) {
+    ClusterScene scene;
+    for (auto _ : state) {
+        FillLightClusters(scene.mWork);
+        benchmark::DoNotOptimize(scene.mVolume.data());
+    }
+}
+BENCHMARK(LightClustersCPU)->Unit(benchmark::kMicrosecond);
+
+// Every light against every cell with the same cell tests, no screen rectangles.
+void LightClustersBruteForce(benchmark::State& state) {
+    ClusterScene scene;
+    const LightClusterWork& work = scene.mWork;
+    for (auto _ : state) {
+        std::fill(scene.mVolume.begin(), scene.mVolume.end(), uint8_t(0));
+        for (uint32_t j = 0; j < work.mLightCount; ++j) {
+            const ClusterLightShape shape = GetClusterLightShape(scene.mLights[j], work.mView.mView);
+            for (int32_t k = 0; k < kLightClusterSlices; ++k)
+                for (int32_t y = 0; y < work.mTilesY; ++y)
+                    for (int32_t x = 0; x < work.mTilesX; ++x)
+                        if (ClusterCellReached(work, shape, x, y, work.mDepth.SliceStart(k), work.mDepth.SliceStart(k + 1)))
+                            scene.mVolume[size_t(k) * work.mOutput.mDepthPitch + size_t(y) * work.mOutput.mRowPitch +
+                                          size_t(x) * kLightClusterCellBytes + (j / 32) * 4 + (j % 32) / 8] |=
+                                uint8_t(1u << (j % 8));
+        }
+        benchmark::DoNotOptimize(scene.mVolume.data());
+    }
+}
+BENCHMARK(LightClustersBruteForce)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

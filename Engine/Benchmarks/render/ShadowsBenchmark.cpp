@@ -2,7 +2,9 @@
 // 1,000 casters, receiver grids, grid results and one swept-box job per light and caster
 // released by one trigger, beside the same swept-box tests run on one thread against every
 // screen tile without the receiver grid. Also the cost per job of a completion counter plus a
-// trigger, beside plain SubmitGenericJob and a wait per job.
+// trigger, beside plain SubmitGenericJob and a wait per job. And the environment-light shadow
+// cache's allocate-and-evict cycle over 64 lights, beside a plain first-fit over the same 256
+// cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/shadow/LightTileView.h"
@@ -222,5 +225,70 @@ void PlainJobsWaitEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatchJobs);
 }
 BENCHMARK(PlainJobsWaitEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Each frame 40 of 64 lights (a window moving on by 8 a frame) ask for a tile, light i at
+// level i % 3: more than the 256 cells hold, so the oldest tiles make way every frame.
+constexpr int32_t kCacheLights = 64, kCacheLightsPerFrame = 40, kCacheWindowStep = 8;
+
+int32_t CacheLevelOf(int32_t light) { return light % 3; }
+
+void ShadowCacheAllocateAndEvict(benchmark::State& state) {
+    EnvLightShadowCache cache;
+    LinearHeap heap(16 * 1024);
+    FrameRenderTargets targets(heap, 256, 144, 1.0f);
+    if (cache.CreateOrKeep(targets, nullptr, 20, 1024, 16, false) < 0) {
+        state.SkipWithError("no cache");
+        return;
+    }
+    std::vector<ShadowCacheEntry> lights(kCacheLights);
+    int32_t first = 0, granted = 0;
+    for (auto _ : state) {
+        cache.AdvanceFrame();
+        for (int32_t n = 0; n < kCacheLightsPerFrame; ++n) {
+            const int32_t light = (first + n) % kCacheLights;
+            granted += cache.AllocateTile(lights[size_t(light)], CacheLevelOf(light)) != 0 ? 1 : 0;
+        }
+        first = (first + kCacheWindowStep) % kCacheLights;
+    }
+    benchmark::DoNotOptimize(granted);
+    state.counters["granted"] = double(granted) / double(state.iterations());
+}
+BENCHMARK(ShadowCacheAllocateAndEvict)->Unit(benchmark::kMicrosecond);
+
+// The same requests placed afresh each frame by a first fit over sixteen 16-bit layer masks,
+// with no ages and nothing kept.
+void ShadowCacheFirstFitPeer(benchmark::State& state) {
+    int32_t first = 0, granted = 0;
+    for (auto _ : state) {
+        uint16_t layers[16] = {};
+        for (int32_t n = 0; n < kCacheLightsPerFrame; ++n) {
+            const int32_t level = CacheLevelOf((first + n) % kCacheLights);
+            const int32_t c = 1 << (2 - level), tiles = 1 << level;
+            bool placed = false;
+            for (int32_t layer = 0; layer < 16 && !placed; ++layer)
+                for (int32_t j = 0; j < tiles && !placed; ++j)
+                    for (int32_t k = 0; k < tiles && !placed; ++k) {
+                        uint32_t mask = 0;
+                        for (int32_t r = j * c; r < j * c + c; ++r)
+                            for (int32_t col = k * c; col < k * c + c; ++col)
+                                mask |= 1u << (4 * r + col);
+                        if ((layers[layer] & mask) == 0) {
+                            layers[layer] = uint16_t(layers[layer] | mask);
+                            placed = true;
+                        }
+                    }
+            granted += placed ? 1 : 0;
+        }
+        first = (first + kCacheWindowStep) % kCacheLights;
+        benchmark::DoNotOptimize(layers);
+    }
+    benchmark::DoNotOptimize(granted);
+    state.counters["granted"] = double(granted) / double(state.iterations());
+}
+BENCHMARK(ShadowCacheFirstFitPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The readable property-set statements of the game-data tool ("parent", "float", "color",
-// "enum" ...), each line of an input applied in turn to one set whose parent is the
-// environment light module's defaults, as the tool applies a source's lines.
+// "enum" ...), each line of an input applied in turn to one set that may name the environment
+// light module's or the light module's defaults as its parent, as the tool applies a source's
+// lines.
 #include <sstream>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "PropertySetSource.h"
+#include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -16,13 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sSetUp = [] {
         FuzzSetUpOnce();
         Meta_RegisterResourceOperations();
-        // The module set a source may name as its parent, kept for the whole run.
-        auto* module = new PropertySet();
-        EnvironmentLight::CreateModuleProps(*module);
-        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
-            ResourceAddress(Symbol(EnvironmentLight::kModuleFile)), module, GetTypeDescription<PropertySet>());
-        if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
-            info->SetNonPurgable(true);
+        // The module sets a source may name as its parent, kept for the whole run.
+        const auto keep = [](const char* file, PropertySet* module) {
+            HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(file)), module,
+                                                                          GetTypeDescription<PropertySet>());
+            if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+                info->SetNonPurgable(true);
+        };
+        auto* envLight = new PropertySet();
+        EnvironmentLight::CreateModuleProps(*envLight);
+        keep(EnvironmentLight::kModuleFile, envLight);
+        auto* light = new PropertySet();
+        LightInstance::WriteDefaultProperties(*light);
+        keep(LightInstance::kModuleFile, light);
         return true;
     }();
     (void)sSetUp;

@@ -61,6 +61,7 @@ struct MeshPart {
 struct MeshMaterialSource {
     std::string mSet;
     std::string mTexture;
+    bool mbShadow = false;  // its batch is also one of the shadow-map batches
 };
 
 void MeshCheckMembers(yajl_val object, const std::string& where, std::initializer_list<const char*> allowed) {
@@ -456,6 +457,9 @@ void MeshFill(const std::string& name, const std::vector<MeshMaterialSource>& ma
             batch->mBatchUsage.Set(kMeshBatchDeformable);
             batch->mBonePaletteIndex = 0;
         }
+        // A shadow-casting material's batch is drawn into shadow maps from the second list.
+        if (materials[size_t(m)].mbShadow)
+            lod->mBatches[1].AddElement(*batch);
         indexStart += indexCount;
     }
     lod->mNumBatches = uint32_t(lod->mBatches[0].GetSize());
@@ -500,8 +504,13 @@ void MeshBuild(yajl_val root, const std::string& name, const std::string* pSkele
     for (size_t i = 0; i < list->u.array.len; ++i) {
         const std::string where = "material " + std::to_string(i);
         yajl_val item = list->u.array.values[i];
-        MeshCheckMembers(item, where, {"set", "texture"});
+        MeshCheckMembers(item, where, {"set", "texture", "shadow"});
         MeshMaterialSource material{MeshText(item, "set", where), MeshText(item, "texture", where)};
+        if (yajl_val shadow = MeshMember(item, "shadow")) {
+            if (!YAJL_IS_TRUE(shadow) && !YAJL_IS_FALSE(shadow))
+                MeshFail(where + ": \"shadow\" must be true or false");
+            material.mbShadow = YAJL_IS_TRUE(shadow);
+        }
         if (material.mSet.empty())
             MeshFail(where + ": \"set\" is missing");
         materials.push_back(material);

@@ -3,7 +3,7 @@
 // shapes with their parameters, built into one level of detail of the engine's mesh data and
 // stored through the engine's mesh writer.
 //
-//     {"materials": [{"set": "lighthouse.prop", "texture": "lighthouse_checker.d3dtx"}, ...],
+//     {"materials": [{"set": "lighthouse.prop", "texture": "lighthouse_checker.d3dtx", "shadow": true}, ...],
 //      "skeleton": "crab.skl.json",            optional: the bones are this skeleton's joints
 //      "skinning": "gpu",                      with a skeleton: "gpu" (default) or "cpu"
 //      "parts": [{"shape": "cylinder", "radius": 1.2, "height": 20, "segments": 12,
@@ -17,7 +17,8 @@
 // "uv" repeats the texture coordinates over the part (default [1, 1]); "material" indexes
 // "materials" (default 0); "joint" is required with a skeleton and binds the part rigidly to
 // that joint. A material's "texture" (optional) becomes the mesh texture its batch samples
-// first, of texture type 0 (the main colour).
+// first, of texture type 0 (the main colour); with "shadow": true its batch is also listed
+// among the shadow-map batches (the second batch list), which draw into shadow maps.
 //
 // The mesh: one vertex state with a 16-bit index buffer and one vertex buffer of position
 // (F32x3), normal (SN16x4) and texture coordinate (F32x2), with blend weights (UN8x4) and blend

@@ -253,11 +253,18 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
     } else if (word == "enum") {
         // A number for a key whose inherited type is an enum wrapper or a flags record (the
         // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type
-        // with its "mVal" or "mFlags" set.
+        // with its "mVal" or "mFlags" set; or of a type whose one member is a 32-bit value
+        // with named values (the lights' "Light Type").
         MetaClassDescription* type = set.GetKeyValueType(symbol);
         MetaMemberRecord* member = type != nullptr ? type->FindMember("mVal") : nullptr;
         if (member == nullptr && type != nullptr)
             member = type->FindMember("mFlags");
+        if (member == nullptr && type != nullptr) {
+            MetaMemberRecord* only = type->mpFirstMember;
+            if (only != nullptr && only->mpNextMember == nullptr && only->mpFirstValueName != nullptr &&
+                only->mpMemberDesc != nullptr && only->mpMemberDesc->mClassSize == 4)
+                member = only;
+        }
         const long number = std::strtol(value.c_str(), &end, 0);
         if (member == nullptr) {
             *pError = "enum: '" + key + "' inherits no enum or flags key from a parent given before";

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 458);
+    EXPECT_EQ(variants, 474);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -514,11 +514,13 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = type >= 75 && type <= 78;
+        // The apply draws read the depth, or with the linear-depth fetch the linear depth.
+        const char* applyDepth = line.find("_LINZ_") != std::string::npos ? "Sampler_sLinearDepthMap" : "Sampler_sDepthBufferMap";
         const std::vector<const char*> blocks =
             type == 1 || type == 2
                 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle", "Sampler_sDiffuseMap"}
             : mesh        ? std::vector<const char*>{"BufferCamera", "BufferObject"}
-            : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", "Sampler_sDepthBufferMap"}
+            : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", applyDepth}
             : type == 35  ? std::vector<const char*>{"BufferCamera"}
             : inputsOnly  ? std::vector<const char*>{}
                           : std::vector<const char*>{"BufferSimple"};
@@ -545,7 +547,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 458u);
+    EXPECT_EQ(variants, 474u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -2,19 +2,31 @@
 
 #include <vector>
 
+#include "core/console/ConsoleBase.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/math/shapes/BoundingBox.h"
 #include "core/memory/LinearHeap.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/shadow/DeferredLightDraws.h"
 #include "render/lighting/shadow/DeferredLightRender.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
+#include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "scene/world/Scene.h"
 
 namespace {
+
+// No key sets a mesh's own cast-shadows setting: a mesh also casts when one of its materials
+// does ("Material - Shadow Cast Enable"), as only those draw into shadow maps.
+bool MeshCastsShadows(const RenderObject_Mesh& mesh) {
+    if (mesh.mbCastShadows) return true;
+    for (const auto& material : mesh.mMaterials)
+        if (material != nullptr && (material->mFlags & K3MaterialInstance::eCastsShadows) != 0) return true;
+    return false;
+}
 
 // The shadows' view of a mesh entry: its world box, the sphere round it and its flags.
 bool MeshShadowObject(SceneRenderObjectEntry& entry, ShadowSceneObject& out) {
@@ -25,11 +37,13 @@ bool MeshShadowObject(SceneRenderObjectEntry& entry, ShadowSceneObject& out) {
     out.mBoxCentre = (moved.mMin + moved.mMax) * 0.5f;
     out.mSphereCentre = out.mBoxCentre;
     out.mSphereRadius = (moved.mMax - moved.mMin).Length() * 0.5f;
-    out.mbCastsShadows = mesh->mbCastShadows;
+    out.mbCastsShadows = MeshCastsShadows(*mesh);
     out.mbReceivesShadows = mesh->mbReceiveShadowsNew;
     out.mpViews = &entry.mViews;
     return true;
 }
+
+int32_t sLastShadowEntryCount = 0;
 
 // Levels 0 and 3 draw the lights into the occlusion target.
 bool IsOcclusionMode(const SceneFrameSettings& settings) { return settings.mbFullPath; }
@@ -50,8 +64,12 @@ bool GetMeshWorldBox(RenderObjectInterface* object, BoundingBox& out) {
     return true;
 }
 
-DeferredLightFrame* ScheduleSceneLightShadows(SceneRenderContext& context, const SceneFrameSettings& settings,
-                                              const SceneViewFrame& frame) {
+int32_t GetLastSceneShadowEntryCount() { return sLastShadowEntryCount; }
+
+namespace {
+
+DeferredLightFrame* ScheduleSceneShadowEntries(SceneRenderContext& context, const SceneFrameSettings& settings,
+                                               const SceneViewFrame& frame) {
     if (context.mpScene == nullptr || context.mpMainView == nullptr || context.mpCamera == nullptr) return nullptr;
     const std::vector<LightInstance*>& lights = context.mpScene->GetLights();
     if (lights.empty()) return nullptr;
@@ -87,6 +105,23 @@ DeferredLightFrame* ScheduleSceneLightShadows(SceneRenderContext& context, const
     return lightFrame;
 }
 
+// Says when the number of entries changes (a shadow light turned on or off, a caster more or
+// fewer), so that a run's console shows what was scheduled without a line per frame.
+void RecordShadowEntryCount(int32_t count) {
+    if (count != sLastShadowEntryCount)
+        ConsolePrintf("Shadows: %d shadow entries scheduled for the first scene\n", count);
+    sLastShadowEntryCount = count;
+}
+
+}  // namespace
+
+DeferredLightFrame* ScheduleSceneLightShadows(SceneRenderContext& context, const SceneFrameSettings& settings,
+                                              const SceneViewFrame& frame) {
+    DeferredLightFrame* scheduled = ScheduleSceneShadowEntries(context, settings, frame);
+    RecordShadowEntryCount(scheduled != nullptr ? scheduled->mShadowEntries.mCount + scheduled->mColorEntries.mCount : 0);
+    return scheduled;
+}
+
 int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSettings& settings,
                                 const SceneViewFrame& frame, DeferredLightFrame& lights) {
     const std::vector<LightGroup*>& groups = context.mpScene->GetLightGroups();
@@ -98,8 +133,11 @@ int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSet
     input.mpIsInGroup = &IsLightInGroupArray;
     input.mpGroupContext = groups.data();
     input.mStencilGroups = context.mpScene->GetShadowLayerOneHotCount();
+    // Meshes write their groups' codes into the stencil in the depth pre-pass only.
+    input.mbGroupStencilWritten = context.mpMainView->GetPass(0) != nullptr;
     input.mTechniqueLevel = settings.mTechniqueLevel;
     input.mbOcclusionMode = IsOcclusionMode(settings);
-    input.mbLinearDepthFeature = settings.mbLinearDepth;
+    input.mbLinearDepthFeature = RenderFeatures::IsEnabled(eRenderFeature_ShadowLinearDepth);
     return DrawDeferredLights(input, lights);
 }
+

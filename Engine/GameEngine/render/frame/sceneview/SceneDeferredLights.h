@@ -23,6 +23,11 @@ bool GetMeshWorldBox(RenderObjectInterface* object, BoundingBox& out);
 DeferredLightFrame* ScheduleSceneLightShadows(SceneRenderContext& context, const SceneFrameSettings& settings,
                                               const SceneViewFrame& frame);
 
+// The number of shadow entries (shadow and coloured projected-texture lights, a cascade or a
+// caster each) the last call of ScheduleSceneLightShadows made: 0 when it made none. Main
+// thread.
+int32_t GetLastSceneShadowEntryCount();
+
 // The apply draws of a frame ScheduleSceneLightShadows made. Answers the number of draws.
 int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSettings& settings,
                                 const SceneViewFrame& frame, DeferredLightFrame& lights);

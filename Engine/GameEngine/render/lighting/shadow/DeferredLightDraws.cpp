@@ -15,6 +15,7 @@ namespace {
 // The fixed target "eRenderTargetID_Occlusion" the lights draw into in occlusion mode.
 constexpr int32_t kDeferredLightOcclusionTarget = 10;
 constexpr int32_t kDeferredLightDepthCopyUsage = 25;  // one float a texel
+constexpr int32_t kDeferredLightMainSlot = 5;
 
 // The pass that copies the depth buffer for the apply draws, once a frame, before them. It
 // runs in a nested view, so that the view's own targets stay bound (and unflipped) round it.
@@ -65,7 +66,13 @@ bool AddDeferredLightPasses(FrameRenderTargets& targets, DeferredLightFrame& fra
                     frame.mpClearOcclusionPass->SetName("Clear occlusion");
             }
         } else {
-            params.mTargets.Init(eRenderTargetID_BackBufferHDR);
+            // The lights darken what the view's main pass drew: the HDR image of a full view,
+            // or the back buffer a plain view draws into.
+            const RenderPass* main = view->GetPass(kDeferredLightMainSlot);
+            const int32_t color = main != nullptr && main->mParams.mTargets.mColor[0].mID >= 0
+                                      ? main->mParams.mTargets.mColor[0].mID
+                                      : int32_t(eRenderTargetID_BackBufferHDR);
+            params.mTargets.Init(color);
             params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
             params.mClearOnChange = 0;
             params.mFirstUseHook = 1;
@@ -135,6 +142,27 @@ int32_t WriteShadowTileQuads(float* pOutVertices, int32_t maxTiles, const Shadow
 uint32_t GetGroupIdentifierReadMask(int32_t stencilGroups) {
     const int32_t b = std::clamp(stencilGroups, 0, 5);
     return (2u * kDeferredLightIdentifierTopBit - 1u) & ~((1u << b) - 1u);
+}
+
+K3RenderStateBlock MakeDrawnPixelsStencilState(float splitDepth, float* pMarkDepth) {
+    K3RenderStateBlock s = K3RenderStateBlock::GetDefault();
+    s.SetValue(eRSF_ColorWriteMask, 0);
+    s.SetValue(eRSF_DepthWrite, 0);
+    s.SetValue(eRSF_CullMode, 0);
+    s.SetValue(eRSF_StencilTest, 1);
+    s.SetValue(eRSF_StencilFunc, 7);  // always
+    s.SetValue(eRSF_StencilPassOp, 2);
+    s.SetValue(eRSF_StencilFailOp, 1);
+    s.SetValue(eRSF_StencilDepthFailOp, 1);
+    s.SetValue(eRSF_StencilRef, kDeferredLightScratchBit);
+    s.SetValue(eRSF_StencilWriteMask, kDeferredLightScratchBit);
+    s.SetValue(eRSF_DepthTest, 1);
+    // At the split the nearer pixels pass (greater or equal); at the far plane only those
+    // something was drawn at (greater: the cleared depth is the far plane).
+    s.SetValue(eRSF_DepthFunc, splitDepth > 0.0f ? 6u : 4u);
+    if (pMarkDepth != nullptr)
+        *pMarkDepth = splitDepth > 0.0f ? splitDepth : 1.0f;
+    return s;
 }
 
 int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws, const bool* memberOf, int32_t groupCount,

@@ -52,6 +52,11 @@ int32_t WriteShadowTileQuads(float* pOutVertices, int32_t maxTiles, const Shadow
 // per later group it is in. Returns the number of states written (at most `maxDraws`).
 int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws, const bool* memberOf, int32_t groupCount,
                                      int32_t stencilGroups, float splitDepth);
+// Where the scene's draws wrote no group codes into the stencil (a view without a depth
+// pre-pass), the one mark of a light in any group: bit 7 on every pixel something was drawn at
+// (nearer than the split depth for cascades, else nearer than the far plane). A quad at
+// `markDepth` draws it.
+K3RenderStateBlock MakeDrawnPixelsStencilState(float splitDepth, float* pMarkDepth);
 // The stencil read mask of a group identifier: bits b to 4.
 uint32_t GetGroupIdentifierReadMask(int32_t stencilGroups);
 

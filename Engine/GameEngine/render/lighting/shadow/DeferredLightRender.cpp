@@ -126,13 +126,18 @@ int32_t AddLightGroupStencilDraws(RenderPass& pass, const DeferredLightDrawInput
     for (int32_t i = 0; i < groups; ++i)
         member[i] = input.mpIsInGroup != nullptr && input.mpIsInGroup(input.mpGroupContext, i, light);
     K3RenderStateBlock states[kMaxStencilDraws];
-    const int32_t count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups,
-                                                       splitDepth);
+    int32_t count = 0;
+    float markDepth = splitDepth;
+    if (input.mbGroupStencilWritten) {
+        count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups, splitDepth);
+    } else if (groups == 0 || std::find(member, member + groups, true) != member + groups) {
+        states[count++] = MakeDrawnPixelsStencilState(splitDepth, &markDepth);
+    }
     if (count == 0 || nullEffect == nullptr)
         return 0;
-    // With a split depth the quad stands at the split, so that only what lies beyond it is marked.
-    K3GFXVertexState* quad = splitDepth > 0.0f
-                                 ? FullScreenAtDepth(input.mpFrame, splitDepth)
+    // With a mark depth the quad stands there, so that only what lies nearer is marked.
+    K3GFXVertexState* quad = markDepth > 0.0f
+                                 ? FullScreenAtDepth(input.mpFrame, markDepth)
                                  : DefaultRenderResources::GetDefaultVertexState(kFullScreenQuadState, frameNumber);
     if (quad == nullptr)
         return 0;
@@ -273,7 +278,11 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
                                                                              : int32_t(eRenderTargetID_DepthBuffer);
     K3EffectParameters viewSamplers;
     BindViewSamplers(viewSamplers, heap, *input.mpTargets, depth);
-    const uint32_t key = GetDeferredLightVariantKey(input);
+    uint32_t key = GetDeferredLightVariantKey(input);
+    // Linear depth is fetched only from a frame that has the target; otherwise the depth copy
+    // serves (an unwritten target would place every pixel wrongly).
+    if (!input.mpTargets->IsUsed(kLinearDepthTarget))
+        key &= ~kLinearDepthFetchKey;
     bool firstPending = !input.mbOcclusionMode;
     int32_t applied = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -282,8 +291,7 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
         if (!plan.mbDraws || e.mpApplyPass == nullptr)
             continue;
         RenderPass& pass = *e.mpApplyPass;
-        // The engine's apply shaders read the depth (its copy) in every mode: without a variant
-        // that fetches linear depth, the one without it serves.
+        // Without a variant that fetches linear depth, the one reading the depth copy serves.
         K3EffectCacheVariant* effect =
             K3EffectCache::GetEffect(input.mpFrame, frameNumber, e.mEffect, 0, key, input.mTechniqueLevel);
         if (effect == nullptr && (key & kLinearDepthFetchKey) != 0)

@@ -24,6 +24,10 @@ struct DeferredLightDrawInput {
     bool (*mpIsInGroup)(const void* context, int32_t group, const LightInstance* light) = nullptr;
     const void* mpGroupContext = nullptr;
     int32_t mStencilGroups = 0;
+    // False when the scene's draws wrote no group codes into the stencil (a view without a
+    // depth pre-pass): a light in any group (or a scene without groups) then marks every pixel
+    // something was drawn at.
+    bool mbGroupStencilWritten = true;
     int32_t mTechniqueLevel = -1;  // -1: the current one
     bool mbOcclusionMode = false;
     bool mbLinearDepthFeature = false;  // render feature "shadowlineardepth"

@@ -15,6 +15,7 @@
 #include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/shadow/LightTileView.h"
+#include "render/lighting/shadow/ShadowCasterLists.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
@@ -49,18 +50,6 @@ LightTileGrid* BuildReceiverGrid(const LightScheduleContext& context) {
     }
     grid->BuildTileQuads();
     return grid;
-}
-
-bool AddViewToChain(LinearHeap& heap, RenderObjectViewList& list, RenderView* view) {
-    if (list.mpNewest == nullptr || list.mNewestCount == 4) {
-        RenderObjectViewChunk* chunk = heap.New<RenderObjectViewChunk>();
-        KV_FAIL_COND_V_MSG(chunk == nullptr, false, "Shadow scheduling: no room on the frame heap for a view chunk");
-        chunk->mpNext = list.mpNewest;
-        list.mpNewest = chunk;
-        list.mNewestCount = 0;
-    }
-    list.mpNewest->mpViews[list.mNewestCount++] = view;
-    return true;
 }
 
 void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& context, Camera* camera, int32_t size,
@@ -142,7 +131,7 @@ void AddCasterShadows(const LightScheduleContext& context, LightInstance& light)
         SetCasterShadowMatrix(*entry, light, *camera, size, kDeferredShadowMapBorder);
         CreateShadowMapView(*entry, context, camera, size, name, 0.0f, 0);
         if (entry->mpShadowView != nullptr && caster.mpViews != nullptr)
-            AddViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
+            AppendShadowViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
         InitShadowApplyState(entry->mApplyState);
         entry->mNearDepth = tiles.GetNearClip();
         entry->mFarDepth = tiles.GetFarClip();
@@ -250,7 +239,7 @@ void AddSceneShadowCascades(const LightScheduleContext& context, LightInstance& 
             for (int32_t k = 0; k < input.mObjectCount; ++k) {
                 ShadowSceneObject& caster = input.mpObjects[k];
                 if (caster.mbCastsShadows && caster.mbVisible && caster.mpViews != nullptr)
-                    AddViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
+                    AppendShadowViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
             }
         }
         entry->mNearDepth = splitNear[i];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PropertySetSource.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "meta/containers/SetDescription.h"
 #include "scene/lighting/LightGroup.h"
@@ -197,4 +198,18 @@ TEST_F(LightInstances, GroupsHoldALightOncePerJoin) {
     Settle();
     group->RemoveLight(lamp);  // not in the group: no change
     EXPECT_FALSE(mpScene->AreLightsDirty());
+}
+
+// A light source's "enum Light Type = <n>" (the game-data tool's statement) stores the number
+// in the inherited type's one named-value member; other words are refused.
+TEST(LightTypeStatement, TheNumberGoesIntoTheLightType) {
+    PropertySet set;
+    set.SetKeyValue(Symbol("Light Type"), LightType());
+    std::string error;
+    ASSERT_TRUE(ApplyPropertySetStatement("enum Light Type = 3", set, &error)) << error;
+    const LightType* type = set.GetKeyValue<LightType>(Symbol("Light Type"), false);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->mLightType, LightType::eLightType_DirectionalShadows);
+    EXPECT_FALSE(ApplyPropertySetStatement("enum Light Type = shadows", set, &error));
+    EXPECT_FALSE(ApplyPropertySetStatement("enum Light Size = 3", set, &error));  // no such key inherited
 }

@@ -1,11 +1,14 @@
-// Shadows drawn on the Vulkan device (lavapipe): a hand-built scene of a turned box floating
-// over a flat slab, lit by a light-environment key light, with one "Directional shadows" light
-// scheduled by ScheduleLightShadows. The box draws its shadow-map pass into the light's map
-// (a quarter of an atlas page at technique level 1), the deferred light pass darkens the slab
-// where the map hides it, and a copy takes the frame's image to the back buffer. The frames
-// from a 24-bit and from a 16-bit map (both read through comparison samplers) are compared
-// with the reference image "shadows-atlas-level1" (256x144) in Engine/Tests/render/reference/.
-// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
+// Shadows drawn on the Vulkan device (lavapipe): hand-built scenes of boxes floating over flat
+// slabs, lit by a light-environment key light, with shadow lights scheduled by
+// ScheduleLightShadows. The casters draw their shadow-map pass into the lights' maps (atlas
+// pages at technique levels 1 and 2), the deferred light passes darken the receivers where
+// the maps hide them, and a copy takes the frame's image to the back buffer. References (256x144)
+// in Engine/Tests/render/reference/:
+//   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
+//   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
+//   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
+//                              by the stencil marks (a group bit and a group identifier).
+// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,8 +43,9 @@ namespace shadowframes {
 constexpr int32_t kWidth = 256, kHeight = 144;
 constexpr int32_t kMaterialInput0 = 83;
 constexpr int32_t kLightEnvBlock = 6;
-constexpr int32_t kCopyEffect = 40;
-constexpr int32_t kMainPassType = 0, kShadowPassType = 6;
+constexpr int32_t kCopyEffect = 40, kLinearDepthEffect = 35;
+constexpr int32_t kMainPassType = 0, kPreZPassType = 1, kShadowPassType = 6;
+constexpr int32_t kMeshCount = 6;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
@@ -50,6 +54,19 @@ std::unique_ptr<GpuDevice> MakeVulkanDevice() {
 
 // Every scene pixel counts as light group 0's: the main pass clears the stencil to 1.
 bool InGroupZero(const void*, int32_t group, const LightInstance*) { return group == 0; }
+
+// Which of two light groups each light is in (the context: a GroupTable).
+struct GroupTable {
+    const LightInstance* mpLights[3] = {};
+    bool mMember[3][2] = {};
+};
+bool InGroupOfTable(const void* context, int32_t group, const LightInstance* light) {
+    const auto* table = static_cast<const GroupTable*>(context);
+    for (int i = 0; i < 3; ++i)
+        if (table->mpLights[i] == light)
+            return group >= 0 && group < 2 && table->mMember[i][group];
+    return false;
+}
 
 // The scene object the shadows see of a mesh: its world box and bounding sphere.
 ShadowSceneObject SceneObjectOf(const Transform& transform, const Vector3& half, bool casts, bool receives) {
@@ -66,6 +83,23 @@ ShadowSceneObject SceneObjectOf(const Transform& transform, const Vector3& half,
     object.mbReceivesShadows = receives;
     return object;
 }
+
+// The meshes of a frame as the shadows see them, each listing the main view first.
+struct SceneObjects {
+    RenderObjectViewChunk mChunks[kMeshCount];
+    RenderObjectViewList mLists[kMeshCount];
+    ShadowSceneObject mObjects[kMeshCount];
+    int32_t mCount = 0;
+
+    void Add(const Transform& transform, const Vector3& scale, bool casts, RenderView* view) {
+        const int32_t i = mCount++;
+        mObjects[i] = SceneObjectOf(transform, scale, casts, !casts);
+        mChunks[i].mpViews[0] = view;
+        mLists[i].mpNewest = &mChunks[i];
+        mLists[i].mNewestCount = 1;
+        mObjects[i].mpViews = &mLists[i];
+    }
+};
 
 }  // namespace shadowframes
 
@@ -85,6 +119,9 @@ protected:
         main->mPassType = shadowframes::kMainPassType;
         K3MaterialPassData* shadow = mpMaterialData->mCompiledData[0].mPasses.AddElement();
         shadow->mPassType = shadowframes::kShadowPassType;
+        // The depth pre-pass, drawn only into views that have one (it writes the group stencil).
+        K3MaterialPassData* preZ = mpMaterialData->mCompiledData[0].mPasses.AddElement();
+        preZ->mPassType = shadowframes::kPreZPassType;
     }
     void TearDown() override {
         if (RenderDevice::GetDevice() != nullptr)
@@ -98,8 +135,9 @@ protected:
         RenderDevice::SetDeviceFactory(nullptr);
     }
 
-    // Group 0's lighting: a key light along the shadow light's way over a cool ambient term.
-    void FillLighting(drawtest::DrawFrame& frame) {
+    // A group's lighting: a key light along the shadow lights' way over a cool ambient term;
+    // `stencilCode`: what its meshes write into the stencil in a depth pre-pass.
+    void FillLighting(drawtest::DrawFrame& frame, int32_t groupIndex = 0, int32_t stencilCode = 0) {
         LightEnvGroupInput input;
         input.mKeyLight.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible |
                                       LightEnvParams::kStateEnabledGroup;
@@ -115,25 +153,26 @@ protected:
         input.mpAmbientSH = ambient;
         const uint32_t mask[4] = {1u << shadowframes::kLightEnvBlock, 0, 0, 0};
         void* blocks[kK3EffectBufferParameterCount] = {};
-        FrameLightingData::Group& group = mLighting.GetGroup(0);
+        FrameLightingData::Group& group = mLighting.GetGroup(groupIndex);
         ASSERT_NE(group.mNonTileParameters.AddGroup(frame.mHeap, frame.mpFrame, frame.mpFrame->GetParameterLists(), blocks,
                                                     mask),
                   nullptr);
         ASSERT_NE(blocks[shadowframes::kLightEnvBlock], nullptr);
         FillLightEnvBlock(static_cast<uint8_t*>(blocks[shadowframes::kLightEnvBlock]), input);
         group.mFlagsB = FrameLightingData::kFlagBKeyLight;
+        group.mShadowStencilCode = stencilCode;
     }
 
     // A box mesh of half size 1 scaled by `scale`, placed by `transform`, sampling the checker
     // in `color`; `casts`: its material draws the shadow-map pass.
     RenderObject_Mesh& MakeMesh(int32_t index, const Vector3& scale, const Transform& transform, const Color& color,
-                                bool casts, drawtest::DrawFrame& frame) {
+                                bool casts, drawtest::DrawFrame& frame, int32_t lightGroup = 0) {
         auto& mesh = mMeshes[size_t(index)];
         mesh = std::make_unique<RenderObject_Mesh>();
         const std::string name = "shadow-frames-box" + std::to_string(index) + ".d3dmesh";
         K3MaterialInstance* material =
             meshdrawtest::GiveMaterial(*mesh, meshdrawtest::BoxMesh(name.c_str(), 1.0f, 1, 1), mpMaterialData.get());
-        material->mLightEnvGroup = 0;
+        material->mLightEnvGroup = lightGroup;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
         const uint32_t mask[4] = {0, 0, 1u << (shadowframes::kMaterialInput0 - 64), 0};
@@ -152,9 +191,12 @@ protected:
         return *mesh;
     }
 
-    // The main pass: the frame's image and depth, cleared, every pixel in light group 0.
-    RenderView* MakeMainView(drawtest::DrawFrame& frame) {
-        meshdrawtest::Aim(mCamera, Vector3(3.2f, -2.4f, -2.6f), Vector3(0.0f, 0.0f, 1.2f));
+    // The main pass: the frame's image and depth, cleared, every pixel in light group 0. With
+    // `preZ` a depth pre-pass comes first (it clears instead, the stencil to 0: the meshes
+    // write their groups' stencil codes).
+    RenderView* MakeMainView(drawtest::DrawFrame& frame, const Vector3& eye = Vector3(3.2f, -2.4f, -2.6f),
+                             const Vector3& target = Vector3(0.0f, 0.0f, 1.2f), bool preZ = false) {
+        meshdrawtest::Aim(mCamera, eye, target);
         mCamera.SetAspectRatio(float(shadowframes::kWidth) / float(shadowframes::kHeight));
         RenderViewParams params;
         params.mpCamera = &mCamera;
@@ -169,7 +211,14 @@ protected:
         pass.mClearColor[1] = 0.14f;
         pass.mClearColor[2] = 0.2f;
         pass.mClearColor[3] = 1.0f;
-        pass.mClearStencil = 1;
+        pass.mClearStencil = mMainClearStencil;
+        if (preZ) {
+            RenderPassParams first = pass;
+            first.mSlot = 0;
+            first.mClearStencil = 0;
+            EXPECT_NE(view->AddPass(first, frame.mUses), nullptr);
+            pass.mClearColorFlag = pass.mClearDepthFlag = pass.mClearStencilFlag = 0;
+        }
         EXPECT_NE(view->AddPass(pass, frame.mUses), nullptr);
         return view;
     }
@@ -209,6 +258,143 @@ protected:
         SetFullScreenQuad(item, 1);
     }
 
+    // A turned box over a slab with one "Directional shadows" light, from maps of `usage`;
+    // with `linearDepth` the apply draw reads the frame's linear depth, which a pass makes
+    // from the depth buffer first; without `groupStencil` the stencil holds no group codes
+    // and the light marks every drawn pixel. Compared with "shadows-atlas-level1".
+    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true) {
+        if (!groupStencil)
+            mMainClearStencil = 0;
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        FillLighting(frame);
+        RenderView* view = MakeMainView(frame);
+        if (linearDepth)
+            AddLinearDepthPass(frame, view);
+
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        Transform boxPlace;
+        boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.6f);
+        boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.45f, 0.45f, 0.45f);
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+        MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame);
+        shadowframes::SceneObjects objects;
+        objects.Add(slabPlace, slabScale, false, view);
+        objects.Add(boxPlace, boxScale, true, view);
+
+        LightInstance light;
+        light.mLightType = LightType::eLightType_DirectionalShadows;
+        light.mbTurnedOn = true;
+        light.mIntensity = 1.6f;
+        light.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
+        light.mShadowBias = 0.05f;
+        LightInstance* lights[1] = {&light};
+        ShadowScheduleInput input = ScheduleInput(frame, view, objects, lights, 1);
+        input.mShadowMapUsage = usage;
+        DeferredLightFrame lightFrame;
+        lightFrame.mCounter.Init();
+        ASSERT_TRUE(ScheduleLightShadows(input, lightFrame));
+        ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
+        DeferredLightEntry& entry = *lightFrame.mShadowEntries.mpFirst;
+        EXPECT_FLOAT_EQ(entry.mShadowMap.mUScale, 0.5f);  // a 512 map in a 1024 page
+        ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+        RenderMeshes(frame, objects);
+        ASSERT_NE(entry.mpShadowView->GetPass(12), nullptr);
+        ASSERT_TRUE(entry.mpShadowView->GetPass(12)->HasItems());  // only the box casts
+
+        DeferredLightDrawInput draw = DrawInput(frame);
+        draw.mbLinearDepthFeature = linearDepth;
+        draw.mbGroupStencilWritten = groupStencil;
+        ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 1);
+        ASSERT_EQ(entry.mpApplyPass->mDraws.mDrawItemCount, 2);  // the group mark, then the shadow
+        const K3RenderInst* apply = entry.mpApplyPass->mDraws.mpDrawItems;
+        while (apply != nullptr && (apply->mpVariant == nullptr || apply->mpVariant->mpProgram->mEffectType != 75))
+            apply = apply->mpNext;
+        ASSERT_NE(apply, nullptr);
+        EXPECT_EQ((apply->mpVariant->mVariantKey & 0x40000u) != 0, linearDepth);  // the linear-depth fetch
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, "shadows-atlas-level1");
+    }
+
+    // The frame's linear depth ("FX_CreateLinearDepth" of the depth buffer) in a nested view of
+    // its own, so that the main view's targets stay bound round it.
+    void AddLinearDepthPass(drawtest::DrawFrame& frame, RenderView* view) {
+        RenderPassParams params(eRenderTargetID_LinearDepth);
+        params.mSlot = 17;
+        params.mKind = 2;
+        static constexpr uint8_t kNestedKeep[3] = {1, 1, 0};
+        RenderView* nested = view->CreateSubViewLike(kNestedKeep);
+        ASSERT_NE(nested, nullptr);
+        RenderPass* pass = nested->AddPass(params, frame.mUses);
+        ASSERT_NE(pass, nullptr);
+        pass->SetName("Linear depth");
+        const int32_t input = K3EffectParameterTables::FindSlot("Sampler_sPostInput0");
+        K3EffectParameters set;
+        set.AddSingleParameter(frame.mHeap, input)->SetRenderTarget(input, eRenderTargetID_DepthBuffer);
+        pass->AddReleaseTarget(frame.mUses, eRenderTargetID_DepthBuffer);
+        K3RenderInst* item = pass->NewInstWithParameters(set);
+        ASSERT_NE(item, nullptr);
+        item->mpVariant = K3EffectCache::GetEffect(frame.mpFrame, 1, shadowframes::kLinearDepthEffect, 0, 0, mLevel);
+        ASSERT_NE(item->mpVariant, nullptr);
+        item->mRenderState = K3RenderStateBlock::GetDefault();
+        item->mRenderState.SetValue(eRSF_CullMode, 0);
+        item->mRenderState.SetValue(eRSF_DepthTest, 0);
+        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+        SetFullScreenQuad(item, 1);
+    }
+
+    ShadowScheduleInput ScheduleInput(drawtest::DrawFrame& frame, RenderView* view, shadowframes::SceneObjects& objects,
+                                      LightInstance* const* lights, int32_t lightCount) {
+        ShadowScheduleInput input;
+        input.mpHeap = &frame.mHeap;
+        input.mpCamera = &mCamera;
+        input.mpSceneView = frame.mpScene;
+        input.mpView = view;
+        input.mpTargets = &frame.mUses;
+        input.mpObjects = objects.mObjects;
+        input.mObjectCount = objects.mCount;
+        input.mpLights = lights;
+        input.mLightCount = lightCount;
+        input.mFrameNumber = 1;
+        input.mTechniqueLevel = mLevel;
+        return input;
+    }
+
+    // Every mesh made (in the order of `objects`) draws into its views.
+    void RenderMeshes(drawtest::DrawFrame& frame, shadowframes::SceneObjects& objects) {
+        MeshDrawContext context;
+        context.mpFrame = frame.mpFrame;
+        context.mpHeap = &frame.mHeap;
+        context.mFrameNumber = 1;
+        context.mpLighting = &mLighting;
+        context.mTechniqueLevel = mLevel;
+        context.mGameViewHeight = shadowframes::kHeight;
+        for (int32_t i = 0; i < objects.mCount; ++i)
+            mMeshes[size_t(i)]->RenderWith(context, objects.mLists[i], ~uint64_t(0));
+    }
+
+    DeferredLightDrawInput DrawInput(drawtest::DrawFrame& frame) {
+        DeferredLightDrawInput draw;
+        draw.mpTargets = &frame.mUses;
+        draw.mpFrame = frame.mpFrame;
+        draw.mpCamera = &mCamera;
+        draw.mGroupCount = 1;
+        draw.mStencilGroups = 1;
+        draw.mpIsInGroup = &shadowframes::InGroupZero;
+        draw.mTechniqueLevel = mLevel;
+        return draw;
+    }
+
+    void ExpectReference(drawtest::DrawFrame& frame, const char* reference) {
+        const RgbaImage image = Execute(frame);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
+
     RgbaImage Execute(drawtest::DrawFrame& frame) {
         EXPECT_TRUE(frame.mGraph.Prepare(frame.mUses));
         EXPECT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
@@ -221,101 +407,19 @@ protected:
 
     std::unique_ptr<drawtest::DrawServices> mpServices;
     std::unique_ptr<K3MaterialData> mpMaterialData = std::make_unique<K3MaterialData>();
-    std::array<std::unique_ptr<RenderObject_Mesh>, 2> mMeshes;
+    std::array<std::unique_ptr<RenderObject_Mesh>, shadowframes::kMeshCount> mMeshes;
     std::unique_ptr<K3Texture> mpTexture;
     LinearHeap mScratch{64 * 1024};
     FrameLightingData mLighting{2};
     Camera mCamera;
     int32_t mLevel = 1;
+    uint32_t mMainClearStencil = 1;  // every pixel in light group 0
 };
 
 // The light travels along world +z (a light without a node), so the slab stands across z
 // beyond the box.
 // The same frame from a 24-bit and a 16-bit map.
-TEST_P(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) {
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
-    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    FillLighting(frame);
-    RenderView* view = MakeMainView(frame);
-
-    Transform slabPlace;
-    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
-    Transform boxPlace;
-    boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.6f);
-    boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
-    const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.45f, 0.45f, 0.45f);
-    RenderObject_Mesh& slab = MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
-    RenderObject_Mesh& box = MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame);
-
-    // Each object's views: the main view, then the shadow views scheduling adds.
-    RenderObjectViewChunk chunks[2];
-    RenderObjectViewList lists[2];
-    ShadowSceneObject objects[2] = {shadowframes::SceneObjectOf(slabPlace, slabScale, false, true),
-                                    shadowframes::SceneObjectOf(boxPlace, boxScale, true, false)};
-    for (int i = 0; i < 2; ++i) {
-        chunks[i].mpViews[0] = view;
-        lists[i].mpNewest = &chunks[i];
-        lists[i].mNewestCount = 1;
-        objects[i].mpViews = &lists[i];
-    }
-    LightInstance light;
-    light.mLightType = LightType::eLightType_DirectionalShadows;
-    light.mbTurnedOn = true;
-    light.mIntensity = 1.6f;
-    light.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
-    light.mShadowBias = 0.05f;
-    LightInstance* lights[1] = {&light};
-    ShadowScheduleInput input;
-    input.mpHeap = &frame.mHeap;
-    input.mpCamera = &mCamera;
-    input.mpSceneView = frame.mpScene;
-    input.mpView = view;
-    input.mpTargets = &frame.mUses;
-    input.mpObjects = objects;
-    input.mObjectCount = 2;
-    input.mpLights = lights;
-    input.mLightCount = 1;
-    input.mFrameNumber = 1;
-    input.mTechniqueLevel = mLevel;
-    input.mShadowMapUsage = GetParam();
-    DeferredLightFrame lightFrame;
-    lightFrame.mCounter.Init();
-    ASSERT_TRUE(ScheduleLightShadows(input, lightFrame));
-    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
-    DeferredLightEntry& entry = *lightFrame.mShadowEntries.mpFirst;
-    EXPECT_FLOAT_EQ(entry.mShadowMap.mUScale, 0.5f);  // a 512 map in a 1024 page
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
-
-    MeshDrawContext context;
-    context.mpFrame = frame.mpFrame;
-    context.mpHeap = &frame.mHeap;
-    context.mFrameNumber = 1;
-    context.mpLighting = &mLighting;
-    context.mTechniqueLevel = mLevel;
-    context.mGameViewHeight = shadowframes::kHeight;
-    slab.RenderWith(context, lists[0], ~uint64_t(0));
-    box.RenderWith(context, lists[1], ~uint64_t(0));
-    ASSERT_NE(entry.mpShadowView->GetPass(12), nullptr);
-    ASSERT_TRUE(entry.mpShadowView->GetPass(12)->HasItems());  // only the box casts
-
-    DeferredLightDrawInput draw;
-    draw.mpTargets = &frame.mUses;
-    draw.mpFrame = frame.mpFrame;
-    draw.mpCamera = &mCamera;
-    draw.mGroupCount = 1;
-    draw.mStencilGroups = 1;
-    draw.mpIsInGroup = &shadowframes::InGroupZero;
-    draw.mTechniqueLevel = mLevel;
-    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 1);
-    ASSERT_EQ(entry.mpApplyPass->mDraws.mDrawItemCount, 2);  // the group mark, then the shadow
-    AddCopyToBackBuffer(frame);
-
-    const RgbaImage image = Execute(frame);
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "shadows-atlas-level1", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
-}
+TEST_P(ShadowFrames, ABoxCastsOntoASlabThroughAnAtlasPage) { DrawBoxOverSlab(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
                          ::testing::Values(int32_t(eRenderTargetUsage_ShadowMap24), int32_t(eRenderTargetUsage_ShadowMap16)),
@@ -323,3 +427,153 @@ INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
                              return info.param == eRenderTargetUsage_ShadowMap24 ? std::string("Depth24")
                                                                                  : std::string("Depth16");
                          });
+
+// The frames of other shadow lights, drawn from 24-bit maps.
+class ShadowLightFrames : public ShadowFrames {};
+
+// Where the stencil holds no group codes (a view without a depth pre-pass), the light marks
+// the pixels something was drawn at: the same shadow, and the background stays untouched.
+TEST_F(ShadowLightFrames, WithoutGroupCodesTheDrawnPixelsAreMarked) {
+    DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, false);
+}
+
+// The apply draw reading the frame's linear depth instead of the depth buffer's copy draws the
+// same shadow.
+TEST_F(ShadowLightFrames, TheLinearDepthFetchDrawsTheSameShadow) {
+    DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), true);
+}
+
+// A "Directional scene shadows" light with three cascades over a wall that runs away from the
+// camera, with a box floating before it in each cascade's slice (the nearest small, the
+// farthest large). The light travels along world +z onto the wall (the plane z = 3); the shadow
+// ends at the light's shadow distance of 24, before the wall's far end.
+TEST_F(ShadowLightFrames, ThreeSceneCascadesAlongAWall) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    RenderView* view = MakeMainView(frame, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
+
+    struct Placed {
+        Vector3 mPosition, mHalf;
+        Color mColor;
+        bool mbCasts;
+    };
+    const Placed placed[] = {
+        {Vector3(10.5f, 0.0f, 3.0f), Vector3(13.5f, 2.4f, 0.05f), Color(0.85f, 0.85f, 0.8f, 1.0f), false},  // the wall
+        {Vector3(1.2f, -0.6f, 1.9f), Vector3(0.3f, 0.3f, 0.3f), Color(1.0f, 0.55f, 0.25f, 1.0f), true},
+        {Vector3(5.5f, 0.7f, 1.3f), Vector3(0.55f, 0.55f, 0.55f), Color(0.35f, 0.8f, 0.4f, 1.0f), true},
+        {Vector3(13.0f, -0.8f, 0.6f), Vector3(0.95f, 0.95f, 0.95f), Color(0.4f, 0.55f, 1.0f, 1.0f), true},
+    };
+    shadowframes::SceneObjects objects;
+    for (const Placed& p : placed) {
+        Transform place;
+        place.mTrans = p.mPosition;
+        if (p.mbCasts)
+            place.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.6f);
+        MakeMesh(objects.mCount, p.mHalf, place, p.mColor, p.mbCasts, frame);
+        objects.Add(place, p.mHalf, p.mbCasts, view);
+    }
+    LightInstance light;
+    light.mLightType = LightType::eLightType_DirectionalSceneShadows;
+    light.mbTurnedOn = true;
+    light.mIntensity = 1.6f;
+    light.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
+    light.mShadowBias = 0.05f;
+    light.mShadowCascades = 3;
+    light.mShadowMaxDistance = 24.0f;
+    LightInstance* lights[1] = {&light};
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 1), lightFrame));
+    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 3);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderMeshes(frame, objects);
+    // Farthest cascade first; every cascade's map holds the casters.
+    int32_t index = 0;
+    for (DeferredLightEntry* e = lightFrame.mShadowEntries.mpFirst; e != nullptr; e = e->mpNext, ++index) {
+        ASSERT_NE(e->mpShadowView, nullptr);
+        EXPECT_TRUE(e->mpShadowView->GetPass(12)->HasItems()) << "cascade " << index;
+        EXPECT_EQ(e->mbSecondPass, index < 2);
+    }
+    ASSERT_EQ(DrawDeferredLights(DrawInput(frame), lightFrame), 3);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "shadows-scene-cascades");
+}
+
+// Three "Directional shadows" lights over a wall made of two slabs in two light groups: group
+// 0 owns stencil bit 0, group 1 is identifier 1 (one group with a bit of its own). The meshes
+// write their group's code in the depth pre-pass at technique level 2. A box straddles the
+// seam and another floats before the right slab. Light A (red) is in group 0, light B (blue)
+// in group 1, light C (grey) in both: the straddling box's shadow turns dark red on the left
+// slab and dark blue on the right one, the right box's shadow dark blue.
+TEST_F(ShadowLightFrames, ThreeLightsInTwoGroupsKeepToTheirStencil) {
+    mLevel = 2;
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame, 0, 1);
+    FillLighting(frame, 1, 2);
+    RenderView* view = MakeMainView(frame, Vector3(0.4f, -2.6f, -2.8f), Vector3(0.0f, 0.0f, 1.6f), true);
+
+    struct Placed {
+        Vector3 mPosition, mHalf;
+        Color mColor;
+        bool mbCasts;
+        int32_t mGroup;
+    };
+    const Placed placed[] = {
+        {Vector3(-1.3f, 0.0f, 2.2f), Vector3(1.3f, 2.0f, 0.05f), Color(0.85f, 0.85f, 0.8f, 1.0f), false, 0},
+        {Vector3(1.3f, 0.0f, 2.2f), Vector3(1.3f, 2.0f, 0.05f), Color(0.8f, 0.85f, 0.85f, 1.0f), false, 1},
+        {Vector3(0.0f, 0.5f, 0.2f), Vector3(0.5f, 0.3f, 0.3f), Color(1.0f, 0.55f, 0.25f, 1.0f), true, 0},
+        {Vector3(1.3f, -0.8f, 0.9f), Vector3(0.3f, 0.3f, 0.3f), Color(0.35f, 0.8f, 0.4f, 1.0f), true, 1},
+    };
+    shadowframes::SceneObjects objects;
+    for (const Placed& p : placed) {
+        Transform place;
+        place.mTrans = p.mPosition;
+        if (p.mbCasts)
+            place.mRot = Quaternion(Vector3(0.2f, 0.4f, 1.0f).Normalized(), 0.5f);
+        MakeMesh(objects.mCount, p.mHalf, place, p.mColor, p.mbCasts, frame, p.mGroup);
+        objects.Add(place, p.mHalf, p.mbCasts, view);
+    }
+    LightInstance lightA, lightB, lightC;
+    const Color colors[3] = {Color(0.7f, 0.15f, 0.1f, 1.0f), Color(0.1f, 0.2f, 0.75f, 1.0f), Color(0.6f, 0.6f, 0.6f, 1.0f)};
+    LightInstance* lights[3] = {&lightA, &lightB, &lightC};
+    shadowframes::GroupTable table;
+    for (int i = 0; i < 3; ++i) {
+        lights[i]->mLightType = LightType::eLightType_DirectionalShadows;
+        lights[i]->mbTurnedOn = true;
+        lights[i]->mIntensity = 2.0f;
+        lights[i]->mEffectiveColor = colors[i];
+        lights[i]->mShadowBias = 0.05f;
+        table.mpLights[i] = lights[i];
+        table.mMember[i][0] = i != 1;
+        table.mMember[i][1] = i != 0;
+    }
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 3), lightFrame));
+    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 6);  // one per light and caster
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderMeshes(frame, objects);
+    ASSERT_NE(view->GetPass(0), nullptr);
+    ASSERT_TRUE(view->GetPass(0)->HasItems());  // the pre-pass writes the group codes
+
+    DeferredLightDrawInput draw = DrawInput(frame);
+    draw.mGroupCount = 2;
+    draw.mpIsInGroup = &shadowframes::InGroupOfTable;
+    draw.mpGroupContext = &table;
+    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 6);
+    // Each light's first entry carries its marks: A one group-bit mark, B one identifier mark,
+    // C both; then the apply draw.
+    const int32_t expected[3] = {2, 2, 3};
+    int32_t index = 0;
+    for (DeferredLightEntry* e = lightFrame.mShadowEntries.mpFirst; e != nullptr; e = e->mpNext, ++index) {
+        if (index % 2 == 0) {
+            EXPECT_EQ(e->mpApplyPass->mDraws.mDrawItemCount, expected[index / 2]) << "light " << index / 2;
+        }
+    }
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "deferred-lights-stencil");
+}

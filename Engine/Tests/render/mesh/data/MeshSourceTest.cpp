@@ -184,11 +184,12 @@ TEST_F(MeshSource, TheDemoMeshesReadBackWhole) {
         int32_t mBatches;
         int32_t mTextures;
         int32_t mFlags;
+        int32_t mShadowBatches;  // copies of the shadow-casting materials' batches
     };
     const Case cases[] = {
-        {"quay.mesh.json", "quay.d3dmesh", 1, 0, 0},
-        {"lighthouse.mesh.json", "lighthouse.d3dmesh", 2, 1, 0},
-        {"crab.mesh.json", "crab.d3dmesh", 1, 0, 0x1 | K3MeshData::kGPUSkinning},
+        {"quay.mesh.json", "quay.d3dmesh", 1, 0, 0, 0},
+        {"lighthouse.mesh.json", "lighthouse.d3dmesh", 2, 1, 0, 2},
+        {"crab.mesh.json", "crab.d3dmesh", 1, 0, 0x1 | K3MeshData::kGPUSkinning, 1},
     };
     const std::string skeleton = DemoSource("crab.skl.json");
     for (const Case& c : cases) {
@@ -202,6 +203,12 @@ TEST_F(MeshSource, TheDemoMeshesReadBackWhole) {
         ASSERT_EQ(data.mLODs.GetSize(), 1);
         const K3MeshLOD& lod = data.mLODs[0];
         ASSERT_EQ(lod.mBatches[0].GetSize(), c.mBatches);
+        ASSERT_EQ(lod.mBatches[1].GetSize(), c.mShadowBatches);
+        for (int32_t i = 0; i < c.mShadowBatches; ++i) {
+            EXPECT_EQ(lod.mBatches[1][i].mStartIndex, lod.mBatches[0][i].mStartIndex);
+            EXPECT_EQ(lod.mBatches[1][i].mNumPrimitives, lod.mBatches[0][i].mNumPrimitives);
+            EXPECT_EQ(lod.mBatches[1][i].mMaterialIndex, lod.mBatches[0][i].mMaterialIndex);
+        }
         EXPECT_EQ(data.mTextures.GetSize(), c.mTextures);
         EXPECT_TRUE(data.AreBatchMaterialsValid());
         ASSERT_EQ(data.mVertexStates.GetSize(), 1);
@@ -330,6 +337,8 @@ TEST_F(MeshSource, FaultsAreNamed) {
         {"[1, 2", false, "not JSON"},
         {R"({"parts": [{"shape": "box", "size": [1, 1, 1]}]})", false, "\"materials\""},
         {R"({"materials": [{"set": "a.prop"}], "parts": []})", false, "\"parts\""},
+        {R"({"materials": [{"set": "a.prop", "shadow": 1}], "parts": [{"shape": "box", "size": [1, 1, 1]}]})", false,
+         "\"shadow\""},
         {R"({"materials": [{"set": "a.prop"}], "parts": [{"shape": "sphere"}]})", false, "\"shape\""},
         {R"({"materials": [{"set": "a.prop"}], "parts": [{"shape": "box", "size": [1, 0, 1]}]})", false, "size"},
         {R"({"materials": [{"set": "a.prop"}], "parts": [{"shape": "cone", "radius": 1}]})", false, "\"height\""},

@@ -1,0 +1,147 @@
+// The environment-light shadow cache: tile sizes and places, allocation through the least
+// recently used tiles, whole layers, the frame count and the statistics ring.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
+
+class EnvLightShadowCacheTest : public ::testing::Test {
+protected:
+    // A frame: the cache made or kept at 1024 texels and 16 layers.
+    int32_t NextFrame(int32_t kind = eRenderTargetUsage_Depth16) {
+        FrameRenderTargets targets(mHeap, 256, 144, 1.0f);
+        const int32_t id = mCache.CreateOrKeep(targets, nullptr, kind, 1024, 16, false);
+        mHeap.Reset();
+        return id;
+    }
+
+    LinearHeap mHeap{16 * 1024};
+    EnvLightShadowCache mCache;
+};
+
+TEST_F(EnvLightShadowCacheTest, TileEdgesLevelsAndCorners) {
+    ASSERT_GE(NextFrame(), 0);
+    EXPECT_NE(mCache.GetTexture(), nullptr);
+    EXPECT_EQ(mCache.GetTileEdge(0), 1024);
+    EXPECT_EQ(mCache.GetTileEdge(1), 504);
+    EXPECT_EQ(mCache.GetTileEdge(2), 244);
+    const int32_t wanted[][2] = {{1, 2}, {244, 2}, {245, 1}, {504, 1}, {505, 0}, {5000, 0}};
+    for (const auto& w : wanted)
+        EXPECT_EQ(mCache.GetLevelForEdge(w[0]), w[1]) << w[0];
+    EXPECT_EQ(EnvLightShadowCache::GetTotalCellCount(), 256);
+
+    // Four level-1 tiles fill layer 0 row by row; the one at row 1, column 1 starts at
+    // (520, 520) texels.
+    ShadowCacheEntry quarters[4];
+    for (ShadowCacheEntry& q : quarters)
+        ASSERT_EQ(mCache.AllocateTile(q, 1), 504);
+    EXPECT_EQ(mCache.GetLayerMask(0), 0xFFFF);
+    EXPECT_FLOAT_EQ(quarters[1].mU, 520.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(quarters[1].mV, 0.0f);
+    EXPECT_FLOAT_EQ(quarters[3].mU, 520.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(quarters[3].mV, 520.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(quarters[3].mEdge, 504.0f / 1024.0f);
+    EXPECT_EQ(quarters[3].mCellMask, 0xCC00);
+    EXPECT_EQ(EnvLightShadowCache::GetCellCount(quarters[3]), 4);
+    // A cell-sized tile goes to the next layer's first cell.
+    ShadowCacheEntry cell;
+    ASSERT_EQ(mCache.AllocateTile(cell, 2), 244);
+    EXPECT_EQ(cell.mLayer, 1);
+    EXPECT_EQ(cell.mCellMask, 0x0001);
+    EXPECT_EQ(mCache.GetCellsInUse(), 17);
+    EXPECT_EQ(mCache.GetTileCount(1), 4);
+    EXPECT_EQ(mCache.GetTileCount(2), 1);
+
+    // Asking again for the level it holds keeps the tile and only makes it the newest.
+    NextFrame();
+    ASSERT_EQ(mCache.GetLeastRecentlyUsed(), &quarters[0]);
+    ASSERT_EQ(mCache.AllocateTile(quarters[0], 1), 504);
+    EXPECT_EQ(quarters[0].mLayer, 0);
+    EXPECT_EQ(quarters[0].mCellMask, 0x0033);
+    EXPECT_EQ(quarters[0].mLastUsedFrame, mCache.GetFrame());
+    EXPECT_EQ(mCache.GetLeastRecentlyUsed(), &quarters[1]);
+    // Another level gives up the old tile first.
+    ASSERT_EQ(mCache.AllocateTile(cell, 0), 1024);
+    EXPECT_EQ(cell.mLayer, 1);
+    EXPECT_EQ(mCache.GetTileCount(2), 0);
+    EXPECT_EQ(mCache.GetCellsInUse(), 32);
+    mCache.FreeTile(cell);
+    EXPECT_FALSE(cell.HasTile());
+    EXPECT_EQ(cell.mCellMask, 0);
+    EXPECT_EQ(mCache.GetLayerMask(1), 0);
+}
+
+// Sixteen whole-layer tiles fill the cache. A seventeenth fails while the oldest owner drew
+// this frame; a frame later it evicts the two oldest (32 cells at most) and takes the first
+// freed layer.
+TEST_F(EnvLightShadowCacheTest, AFullCacheEvictsTheLeastRecentlyUsedNotUsedThisFrame) {
+    ASSERT_GE(NextFrame(), 0);
+    std::vector<ShadowCacheEntry> lights(17);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(mCache.AllocateTile(lights[size_t(i)], 0), 1024) << i;
+        EXPECT_EQ(lights[size_t(i)].mLayer, i);
+    }
+    EXPECT_EQ(mCache.GetCellsInUse(), 256);
+    EXPECT_EQ(mCache.AllocateTile(lights[16], 0), 0);
+    EXPECT_FALSE(lights[16].HasTile());
+    EXPECT_EQ(mCache.GetLeastRecentlyUsed(), &lights[0]);  // the list is as it was
+
+    NextFrame();
+    ASSERT_EQ(mCache.AllocateTile(lights[16], 0), 1024);
+    EXPECT_EQ(lights[16].mLayer, 0);
+    EXPECT_FALSE(lights[0].HasTile());
+    EXPECT_FALSE(lights[1].HasTile());  // freed with it: the limit is two tiles' worth
+    EXPECT_TRUE(lights[2].HasTile());
+    EXPECT_EQ(mCache.GetCellsInUse(), 240);
+    // Cells come back to the freed layer 1 before anything else goes.
+    ShadowCacheEntry small;
+    ASSERT_EQ(mCache.AllocateTile(small, 2), 244);
+    EXPECT_EQ(small.mLayer, 1);
+}
+
+// A whole layer: its owners go unless one of them drew this frame.
+TEST_F(EnvLightShadowCacheTest, AWholeLayerTakesOverItsCellsUnlessInUseThisFrame) {
+    ASSERT_GE(NextFrame(), 0);
+    ShadowCacheEntry a, b, layer;
+    ASSERT_EQ(mCache.AllocateTile(a, 2), 244);
+    ASSERT_EQ(mCache.AllocateTile(b, 1), 504);
+    EXPECT_EQ(a.mLayer, 0);
+    EXPECT_EQ(b.mLayer, 0);
+    EXPECT_FALSE(mCache.AllocateLayer(layer, 0));
+    EXPECT_TRUE(a.HasTile());
+    NextFrame();
+    ASSERT_TRUE(mCache.AllocateLayer(layer, 0));
+    EXPECT_FALSE(a.HasTile());
+    EXPECT_FALSE(b.HasTile());
+    EXPECT_EQ(layer.mCellMask, 0xFFFF);
+    EXPECT_FLOAT_EQ(layer.mEdge, 1.0f);
+    EXPECT_EQ(mCache.GetCellsInUse(), 16);
+    EXPECT_TRUE(mCache.AllocateLayer(layer, 0));  // kept, refreshed
+    EXPECT_FALSE(mCache.AllocateLayer(layer, 16));
+}
+
+// Kind -1 makes no texture (id -1) and evicts everything; the statistics ring has 32 slots;
+// Clear starts the frame count again.
+TEST_F(EnvLightShadowCacheTest, NoKindNoTextureAndTheStatisticsRing) {
+    ASSERT_GE(NextFrame(), 0);
+    ShadowCacheEntry entry;
+    ASSERT_EQ(mCache.AllocateTile(entry, 1), 504);
+    mCache.RecordStatistics();
+    EXPECT_FLOAT_EQ(mCache.GetStatistics(0).mUsedFraction, 4.0f / 256.0f);
+    EXPECT_EQ(mCache.GetStatistics(0).mTiles[1], 1);
+    for (int i = 1; i < EnvLightShadowCache::kStatisticsSlots; ++i)
+        mCache.RecordStatistics();
+    EXPECT_EQ(mCache.GetStatisticsSlot(), 0);  // round the ring
+
+    EXPECT_EQ(NextFrame(-1), -1);
+    EXPECT_EQ(mCache.GetTexture(), nullptr);
+    EXPECT_FALSE(entry.HasTile());
+    EXPECT_EQ(mCache.AllocateTile(entry, 2), 0);  // no cache to draw into
+    EXPECT_GT(mCache.GetFrame(), 0);
+    mCache.Clear();
+    EXPECT_EQ(mCache.GetFrame(), 0);
+}
