@@ -28,6 +28,7 @@
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/overlay/Rollover.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/post/PostEffects.h"
@@ -193,6 +194,7 @@ void RenderEngineSteps_Register() {
                                   &RenderObject_Text::CreateForAgent);
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
+    AgentModuleAttach::SetRoutine(Rollover::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Rollover::SetupAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();
