@@ -2,6 +2,7 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/math/colour/Color.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "resource/handles/HandleObjectInfo.h"
