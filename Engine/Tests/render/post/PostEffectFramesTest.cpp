@@ -445,8 +445,9 @@ TEST_F(PostEffectFrames, DepthReductionFindsTheNearestAndFarthestDepth) {
     const float unset[4] = {9.0f, 9.0f, 9.0f, 9.0f};
     GFXPlatformBufferDesc rangeDesc;
     rangeDesc.mUsage = 4;
-    // Written only: a buffer's shader view would be bound beside its unordered view.
-    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_Raw;
+    // Both views, as the passes that read the range later need: the writing dispatch binds
+    // the unordered view alone.
+    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_ShaderResource | eGFXBuffer_Raw;
     rangeDesc.mSize = sizeof(unset);
     rangeDesc.mpInitialData = unset;
     GFXPlatformBuffer* range = CreatePlatformBuffer(rangeDesc);
