@@ -28,7 +28,9 @@
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/overlay/RenderObject_HLSMovie.h"
 #include "render/overlay/Rollover.h"
+#include "scene/modules/HLSMovieAttachment.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/post/PostEffects.h"
@@ -195,6 +197,7 @@ void RenderEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
     AgentModuleAttach::SetRoutine(Rollover::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Rollover::SetupAgent);
+    HLSMovieAttachment::SetRenderObjectHook(&RenderObject_HLSMovie::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();
