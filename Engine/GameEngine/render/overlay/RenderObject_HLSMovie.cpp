@@ -117,7 +117,7 @@ void RenderObject_HLSMovie::ReleaseTextures() {
     mCurrent = -1;
 }
 
-bool RenderObject_HLSMovie::UploadFrame(const HLSMovieFrame& frame) {
+bool RenderObject_HLSMovie::CopyFrame(const HLSMovieFrame& frame) {
     const int32_t next = mCurrent == 0 ? 1 : 0;
     K3Texture*& texture = mpTextures[next];
     const bool resized = texture == nullptr || int32_t(texture->mWidth) != frame.mWidth ||
@@ -166,7 +166,7 @@ bool RenderObject_HLSMovie::TakeFrame() {
         return mCurrent >= 0;
     // The player hands over its two buffers in turn: another buffer is a new frame.
     if (frame != mpLastFrame || mCurrent < 0) {
-        if (!UploadFrame(*frame)) {
+        if (!CopyFrame(*frame)) {
             ConsolePrintf("Movie '%s': a %d x %d frame could not be copied into its texture\n", mName.AsCString(),
                           frame->mWidth, frame->mHeight);
             return false;

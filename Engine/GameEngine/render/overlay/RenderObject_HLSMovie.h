@@ -45,6 +45,9 @@ public:
     bool TakeFrame();
     // The texture of the frame drawn now (null before the first).
     K3Texture* GetCurrentTexture() const { return mCurrent >= 0 ? mpTextures[mCurrent] : nullptr; }
+    // Copies `frame` into the texture not drawn last (both made anew for a new size) and
+    // makes it the current one; false when a texture cannot be made or written.
+    bool CopyFrame(const HLSMovieFrame& frame);
     // The player's frame copied last (null before the first).
     const HLSMovieFrame* GetLastFrame() const { return mpLastFrame; }
     Agent* GetAgent() const { return mpAgent.Get(); }
@@ -54,9 +57,6 @@ public:
 private:
     void OnVisible(const bool& visible);
     HLSMovieAttachment* Movie() const;
-    // Copies `frame` into the texture not drawn last (made anew for a new size); false when
-    // it cannot be made.
-    bool UploadFrame(const HLSMovieFrame& frame);
     void ReleaseTextures();
 
     Ptr<Agent> mpAgent;
