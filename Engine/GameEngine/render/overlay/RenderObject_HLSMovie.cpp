@@ -1,7 +1,5 @@
 #include "render/overlay/RenderObject_HLSMovie.h"
 
-#include <cstring>
-
 #include "app/movie/HLSMoviePlayer.h"
 #include "core/console/ConsoleBase.h"
 #include "core/math/transforms/Matrix4.h"
@@ -138,16 +136,18 @@ bool RenderObject_HLSMovie::CopyFrame(const HLSMovieFrame& frame) {
             }
         }
     }
+    // The frame's rows are tightly packed RGBA, as the texture takes them: they are sent as
+    // they are, without a copy of their own.
     K3TextureLockParams params;
     params.mSurfaceFormat = eSurface_RGBA8;
+    params.mbCallerSuppliesData = 1;
     params.mbUploadOnUnlock = 1;
     K3TextureLockResult locked;
     if (!mpTextures[next]->LockSurface(&locked, params, false))
         return false;
-    const size_t rowBytes = size_t(frame.mWidth) * 4;
-    for (int32_t row = 0; row < frame.mHeight; ++row)
-        std::memcpy(static_cast<uint8_t*>(locked.mpData) + size_t(row) * locked.mRowPitch,
-                    frame.mPixels.data() + size_t(row) * rowBytes, rowBytes);
+    locked.mpData = const_cast<uint8_t*>(frame.mPixels.data());
+    locked.mRowPitch = uint32_t(frame.mWidth) * 4;
+    locked.mSlicePitch = locked.mRowPitch * uint32_t(frame.mHeight);
     mpTextures[next]->UnlockSurface(&locked);
     mCurrent = next;
     return true;
