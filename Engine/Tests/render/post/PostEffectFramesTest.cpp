@@ -725,3 +725,44 @@ TEST_F(PostEffectFrames, MotionBlurThenTheRadialBlurInTheComposite) {
     ExpectFrame("post-motion-radial");
     mpScene->mpGameScene = nullptr;
 }
+
+// The low-resolution passes' targets at level 1: the linear depth at half size (37, no inputs:
+// it reads the linear depth target) and the depth buffer's (36), then their layer, a
+// translucent premultiplied red box drawn at half size into target 12, laid over the image
+// (38). The box shows over the scene with soft, half-size edges.
+TEST_F(PostEffectFrames, TheHalfSizeLayerOverTheImage) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    for (const int32_t target : {int32_t(eRenderTargetID_LinearDepth), int32_t(eRenderTargetID_BackBufferQuarter)}) {
+        const bool layer = target == eRenderTargetID_BackBufferQuarter;
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = p.mClearColor[1] = p.mClearColor[2] = layer ? 0.0f : 0.5f;
+        p.mClearColor[3] = layer ? 0.0f : 1.0f;
+        if (!layer) {  // the depth buffer beside linear depth, as the scene passes leave it
+            p.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+            p.mClearDepthFlag = 1;
+            p.mClearDepth = 1.0f;
+        }
+        RenderPass* pass = scene->AddPass(p, mUses);
+        AddBox(pass, 0.25f, 0.25f, 0.5f, 0.4f, layer ? Color(0.45f, 0.05f, 0.05f, 0.5f) : Color(0.3f, 0.3f, 0.3f));
+    }
+    PostEffectPassParams params;
+    for (const int32_t pass : {37, 36, 38}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 6u);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_LinearDownSampleDepth\", pass 0");
+    EXPECT_EQ(passes[3]->mParams.mTargets.mColor[0].mID, 14);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::GetTargetParameter(7)), 7);
+    EXPECT_STREQ(passes[4]->GetName(), "Post Effect \"FX_DownSampleDepth\", pass 0");
+    EXPECT_EQ(passes[4]->mParams.mTargets.mColor[0].mID, 13);
+    EXPECT_EQ(BoundTarget(*passes[4], PostEffect::kInputParameter), 3);
+    EXPECT_STREQ(passes[5]->GetName(), "Post Effect \"FX_CompositeQuarter\", pass 0");
+    EXPECT_EQ(passes[5]->mParams.mTargets.mColor[0].mID, 1);
+    EXPECT_EQ(BoundTarget(*passes[5], PostEffect::kInputParameter + 1), 12);
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-quarter-layer");
+}
