@@ -766,3 +766,35 @@ TEST_F(PostEffectFrames, TheHalfSizeLayerOverTheImage) {
     ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
     ExpectFrame("post-quarter-layer");
 }
+
+// The lines drawn into the one-sample line target (41, cleared to nothing) laid over the HDR
+// image by post effect 50, which draws into the image itself (no fresh copy): two thin white
+// bars and a half-transparent one cross the scene.
+TEST_F(PostEffectFrames, LinesLaidOverTheImage) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    // The lines are drawn in a sub-view, as the scene's line pass is: its targets are pushed
+    // over the image's, which stays bound to be drawn over.
+    const uint8_t pushed[3] = {1, 1, 0};
+    RenderView* sub = scene->CreateSubViewLike(pushed);
+    ASSERT_NE(sub, nullptr);
+    RenderPassParams p(eRenderTargetID_Lines_1x);
+    p.mClearColorFlag = 1;
+    p.mOwnClearValues = 1;
+    RenderPass* lines = sub->AddPass(p, mUses);
+    AddBox(lines, 0.05f, 0.45f, 0.9f, 0.02f, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    AddBox(lines, 0.5f, 0.05f, 0.015f, 0.9f, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    AddBox(lines, 0.05f, 0.75f, 0.9f, 0.04f, Color(0.1f, 0.1f, 0.1f, 0.5f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_ResolveLines1x, params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_MSAAResolveLines_Float4_1x\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 1);
+    EXPECT_EQ(passes[1]->mParams.mFlipSameTargets, 0);  // drawn over the image, not into a copy
+    EXPECT_EQ(BoundTarget(*passes[1], PostEffect::kInputParameter), int32_t(eRenderTargetID_Lines_1x));
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-lines-1x");
+}
