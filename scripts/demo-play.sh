@@ -89,6 +89,7 @@ expected=(
   "Demo: harbour drawn"
   "Demo: harbour shadows scheduled"
   "Demo: particles drawn"
+  "Demo: post effects on"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
   "Demo: key A reached DemoOnKeyA through demo_keys.imap"

@@ -8,9 +8,11 @@
 # Then the harbour, drawn at two technique levels set from the user's preferences ("Demo
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
-# compared with demo-harbour-low and demo-harbour-medium2; the particles of the stage
-# "particles drawn" at level 3, compared with demo-particles; last, the harbour's sun casting
-# the lighthouse's and the crab's shadows at level 2, compared with demo-harbour-shadows.
+# compared with demo-harbour-low and demo-harbour-medium2 (the level-3 run also captures the
+# third frame after "Demo: post effects on", the harbour's full view at level 1 with its post
+# effects, as demo-harbour-post); the particles of the stage "particles drawn" at level 3,
+# compared with demo-particles; last, the harbour's sun casting the lighthouse's and the crab's
+# shadows at level 2, compared with demo-harbour-shadows.
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -63,16 +65,25 @@ for level in "3 low" "4 medium2"; do
   printf 'int Demo Quality Level = %s\n' "$quality" >"$work/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
     fail "the preferences could not be written"
-  timeout 120 "$program" --frames 150 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "$work/Demo" \
-    >"$work/out" 2>"$work/err"
+  # The level-3 run also captures the post effects stage, which draws the harbour at level 1.
+  post=()
+  [ "$quality" = 3 ] && post=(--capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png")
+  timeout 120 "$program" --frames 170 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${post[@]}" \
+    "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour)|Playhost: frame)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post)|Playhost: frame)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
+  if [ "${#post[@]}" -gt 0 ]; then
+    grep -qx "Demo: post effects on" "$work/out" || fail "the post effects stage did not run"
+    grep -q "Playhost: frame captured to '$work/demo-harbour-post.png'" "$work/out" || fail "no capture of demo-harbour-post"
+    "$compare" "$references" "$output" demo-harbour-post "$work/demo-harbour-post.png" ||
+      fail "demo-harbour-post differs from its reference"
+  fi
 done
-echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
+echo "demo-title-run: demo-harbour-low, demo-harbour-medium2 and demo-harbour-post match their references"
 
 # The particles: the third frame after the line "Demo: particles drawn" at technique level 3,
 # twelve half-transparent cells of the title's sprite sheet before the lighthouse (blended

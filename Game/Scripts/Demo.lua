@@ -1549,6 +1549,37 @@ local function DrawParticles()
     WaitForNextFrame()
 end
 
+-- Post effects on the harbour ("post effects" stage): for a few frames the harbour gets its
+-- full view at technique level 1 (quality 5, where "glow" is on): the scene is drawn into the
+-- HDR image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
+-- harbour.scene.txt) onto the back buffer. The view holds still for frames around the line
+-- "Demo: post effects on" (Playhost.DrawsTheDemo captures one); then the scene's after
+-- effects, the quality level and the camera go back.
+local function ShowPostEffects()
+    local scene, cam = AgentFind("harbour"), AgentFind("harbour_cam")
+    assert(scene ~= nil and cam ~= nil, "no harbour scene agent or camera")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    RenderSetCurQualityLevel(5)
+    AgentSetProperty(scene, "After Effects Enabled", true)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    local level1 = RenderGetCurQualityLevel()  -- 5 and 6 both give technique level 1
+    assert(level1 == 5 or level1 == 6, "quality level " .. tostring(level1))
+    Say("post effects on")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentSetProperty(scene, "After Effects Enabled", false)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -1763,6 +1794,7 @@ function Demo.Boot()
         { "harbour drawn", DrawTheHarbour },
         { "harbour shadows", ShadowTheHarbour },
         { "particles drawn", DrawParticles },
+        { "post effects", ShowPostEffects },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

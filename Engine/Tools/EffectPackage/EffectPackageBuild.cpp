@@ -76,6 +76,7 @@ struct SlotBinding {
     int32_t slot = -1;
     uint32_t reg = 0;
     uint32_t sampler = 255;
+    bool unordered = false;  // a u# register: the shader writes the resource
 };
 
 uint32_t RegisterOf(uint32_t binding) {
@@ -124,7 +125,7 @@ std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
             slot = K3EffectParameterTables::FindSlot(names[pointees[variableTypes[id]]].c_str());
         if (slot < 0)
             continue;
-        SlotBinding found{slot, RegisterOf(binding), 255};
+        SlotBinding found{slot, RegisterOf(binding), 255, binding >= kVulkanUnorderedViewBinding};
         auto sampler = samplers.find(names[id] + "Sampler");
         if (sampler != samplers.end())
             found.sampler = RegisterOf(sampler->second);
@@ -173,7 +174,9 @@ bool FindInputMask(const std::string& code, uint64_t* mask, std::string* why) {
 
 // A module in the platform's shader data layout: binding count, byte-code size, the vertex
 // input mask (vertex shaders), 7-byte binding records {parameter, words, slot, sampler,
-// extra}, then the byte code. Also sets the shader's parameter mask.
+// extra}, then the byte code. A compute shader's extra byte is kGFXBindingWritten for the
+// resources it writes (its u# registers), 0 for the ones it only reads. Also sets the
+// shader's parameter mask.
 bool ShaderData(uint32_t stage, const std::string& code, uint32_t* mask, std::string* data, std::string* why) {
     const std::vector<SlotBinding> bindings = FindSlotBindings(code);
     Put(*data, uint32_t(bindings.size()));
@@ -194,7 +197,7 @@ bool ShaderData(uint32_t stage, const std::string& code, uint32_t* mask, std::st
         data->push_back(char(words >> 8));
         data->push_back(char(binding.reg));
         data->push_back(char(binding.sampler));
-        data->push_back(0);
+        data->push_back(char(stage == eGFXShader_Compute && binding.unordered ? kGFXBindingWritten : 0));
         mask[binding.slot / 32] |= 1u << (binding.slot % 32);
     }
     *data += code;

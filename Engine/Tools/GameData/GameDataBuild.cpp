@@ -17,7 +17,8 @@
 // pictures ("*.png") ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
-// container stream of compressed pages, as shipped games are.
+// container stream of compressed pages, as shipped games are. The archive also gets the dialog
+// system's module files with their defaults (WriteDlgModulePropertyDefaults).
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
@@ -132,6 +133,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <iterator>
@@ -147,6 +149,8 @@
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
+#include "dialog/settings/DlgModulePropertyDefaults.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "animation/Animation.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/Skeleton.h"
@@ -1210,6 +1214,34 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     return data && writer.AddResource(String(name.c_str()), data);
 }
 
+// The dialog system's module files (WriteDlgModulePropertyDefaults), written into a fresh
+// folder and packed as they are, in name order so two builds are alike.
+bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "playhost-dlg-modules-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "the dialog module files: no temporary folder\n");
+        return false;
+    }
+    {
+        Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
+            Symbol("<DialogModules>/"), String((pattern + "/").c_str()), false);
+        if (location)
+            WriteDlgModulePropertyDefaults(location);
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pattern, error))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    bool ok = !files.empty();
+    for (const std::string& file : files)
+        ok = ok && AddInput(writer, file);
+    std::filesystem::remove_all(pattern, error);
+    if (!ok)
+        std::fprintf(stderr, "the dialog module files: cannot build or add\n");
+    return ok;
+}
+
 // Writes one bank file beside the archive's way: a temporary file renamed over the old one.
 int WriteSoundBankFile(const std::string& output, const std::string& source) {
     std::vector<uint8_t> bytes;
@@ -1293,6 +1325,8 @@ int main(int argc, char** argv) {
                     result = 1;
             }
         }
+        if (result == 0 && !AddDialogModuleDefaults(writer))
+            result = 1;
         const std::string archive = argv[1];
         const std::string temporary = archive + ".tmp";
         if (result == 0) {

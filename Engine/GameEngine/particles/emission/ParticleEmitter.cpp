@@ -233,6 +233,16 @@ void ParticleEmitter::SetEnabled(bool on) {
     mbEnabled = on;
 }
 
+void ParticleEmitter::Reset() {
+    ReleaseBucket();
+    if (mpManager != nullptr)
+        mBucketKey.mLODLevel = mpManager->GetLODLevel();
+    if (!mpState || !mbEnabled)
+        return;
+    mbEnabled = false;
+    SetEnabled(true);
+}
+
 void ParticleEmitter::OnAgentVisible(bool visible) {
     if (mSettings.mbUseAgentVisibility && mpState)
         mpState->mbVisible = visible;

@@ -150,6 +150,10 @@ public:
     void Update(float dt);
 
     void SetEnabled(bool on);
+    // Starts over (the registry's level of detail changed): an enabled emitter's timers,
+    // burst and spawn cycle begin again as when it is enabled, and it lets go of its bucket,
+    // taking one for the current level at its next update.
+    void Reset();
     void OnAgentVisible(bool visible);
     // The agent's "Runtime: Visible" key callback.
     void OnAgentVisibleKey(const bool& visible);

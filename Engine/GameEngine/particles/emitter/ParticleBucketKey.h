@@ -42,7 +42,9 @@ struct ParticleBucketKey {
     bool mbTwist = true;
     bool mbLightingEnable = false;
 
-    // Every member equal: the owners by address, the handles by record.
+    // Every member equal: the owners by address, the handles by record, the pivots within a
+    // squared distance of 1e-6.
     bool operator==(const ParticleBucketKey& other) const;
+    bool PivotsMatch(const ParticleBucketKey& other) const;
     bool operator!=(const ParticleBucketKey& other) const { return !(*this == other); }
 };

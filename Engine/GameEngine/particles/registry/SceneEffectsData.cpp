@@ -110,6 +110,22 @@ int32_t SceneEffectsData::GetLODLevel() const {
     return mLODLevel >= 0 ? mLODLevel : LODLevelForTechniqueLevel(RenderFeatures::GetTechniqueLevel());
 }
 
+void SceneEffectsData::StepEffectLOD(int32_t step) {
+    int32_t level = std::clamp(mLODLevel + step, -1, 2);
+    if (level < 0)
+        level = -1;
+    if (level == mLODLevel)
+        return;
+    mLODLevel = level;
+    for (size_t i = 0; i < mEmitters.size(); ++i)  // by index: a reset may call out of the engine
+        if (mEmitters[i] != nullptr)
+            mEmitters[i]->Reset();
+}
+
+void SceneEffectsData::LowerEffectLOD() { StepEffectLOD(-1); }
+
+void SceneEffectsData::RaiseEffectLOD() { StepEffectLOD(1); }
+
 int32_t SceneEffectsData::GetEmitterCount() const {
     return int32_t(std::count_if(mEmitters.begin(), mEmitters.end(), [](ParticleEmitter* e) { return e != nullptr; }));
 }

@@ -54,6 +54,10 @@ public:
     int32_t GetLODLevel() const;
     // Forces a level; -1 follows the technique level again.
     void SetLODLevel(int32_t level) { mLODLevel = level; }
+    // Step the forced level down or up within -1..2 (below 0 it follows the technique level
+    // again); when it changed, every emitter restarts once, in list order, at the new level.
+    void LowerEffectLOD();
+    void RaiseEffectLOD();
     // The level a technique level gives.
     static int32_t LODLevelForTechniqueLevel(int32_t techniqueLevel);
 
@@ -86,6 +90,7 @@ public:
     const std::vector<ParticleAffectorGroup*>& GetGroups() const { return mGroups; }
 
 private:
+    void StepEffectLOD(int32_t step);
     // Drops the slots emptied by removals during a walk.
     void CompactAffectors();
     // Waits (bounded) for the frame's particle jobs, then empties the frame's records.

@@ -31,6 +31,8 @@
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/overlay/RenderObject_HLSMovie.h"
+#include "scene/modules/HLSMovieAttachment.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/post/PostEffects.h"
@@ -198,6 +200,7 @@ void RenderEngineSteps_Register() {
                                   &RenderObject_Text::CreateForAgent);
     AgentModuleAttach::SetRoutine(RenderObject_Text2::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Text2::CreateForAgent);
+    HLSMovieAttachment::SetRenderObjectHook(&RenderObject_HLSMovie::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();

@@ -156,6 +156,8 @@ GFXParameterSlots LookUp(const GFXBindingTable* program, const GFXBindingTable* 
         slots.mSlot[stage] = from.mSlot[stage];
         slots.mSampler[stage] = from.mSampler[stage];
         slots.mSize[stage] = from.mSize[stage];
+        if (stage == 3)
+            slots.mComputeExtra = from.mExtra;
     }
     return slots;
 }
@@ -459,8 +461,12 @@ bool GFXPlatformContext_DX11::FlushBufferUpdates() {
 }
 
 void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer) {
+    // A compute shader that writes the buffer gets its unordered view alone, one that reads it
+    // its shader view alone: both at once are one resource read and written in one dispatch,
+    // which the device refuses.
+    const bool written = (LookUp(mpProgram, mpCompute, parameter).mComputeExtra & kGFXBindingWritten) != 0;
     BindResourceViews(parameter, buffer != nullptr ? buffer->mView : GpuShaderView{},
-                      buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
+                      buffer != nullptr && written ? buffer->mUnordered : GpuUnorderedView{}, written);
 }
 
 void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame,

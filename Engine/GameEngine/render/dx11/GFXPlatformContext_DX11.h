@@ -27,11 +27,17 @@ struct GFXPlatformShader;
 // Where one effect parameter (0-116) is bound: per stage (vertex, pixel, geometry from the
 // program; compute from the compute shader) its slot, sampler slot (255: not used) and
 // declared size in 32-bit words.
+// A compute shader's extra byte for a resource it writes (an unordered view), which it
+// then binds without its shader view; a resource it only reads is bound without its
+// unordered view.
+constexpr uint8_t kGFXBindingWritten = 0x1;
+
 struct GFXParameterSlots {
     uint8_t mSlot[4] = {255, 255, 255, 255};
     uint8_t mSampler[4] = {255, 255, 255, 255};
     uint16_t mSize[4] = {0, 0, 0, 0};
-    uint8_t mExtra = 0;  // the pixel stage's extra byte (a shader's own)
+    uint8_t mExtra = 0;  // the pixel stage's extra byte (a shader's own); a compute shader's
+    uint8_t mComputeExtra = 0;  // the compute stage's, when looked up for a binding
 };
 
 constexpr int32_t kGFXParameterCount = 117;

@@ -133,6 +133,51 @@ void OpenRunnerView(void* user, const char* name) {
     runner->mpView = view;
 }
 
+// The passes whose producers are being run, innermost last. The table's wiring has cycles
+// through the HDR image (the glow reads the motion blur's image, which reads the glow's): a
+// producer already on the walk fails its input instead of running again, forever.
+struct ProducerWalk {
+    int32_t mIndices[kPostEffectPassCount];
+    int32_t mDepth = 0;
+};
+
+ProducerWalk& Walk() {
+    static thread_local ProducerWalk walk;
+    return walk;
+}
+
+bool OnWalk(int32_t index) {
+    const ProducerWalk& walk = Walk();
+    for (int32_t i = 0; i < walk.mDepth; ++i)
+        if (walk.mIndices[i] == index)
+            return true;
+    return false;
+}
+
+// Runs the producers of the inputs no pass of this frame has written yet, with `index` on
+// the walk while they run.
+bool RunProducers(RenderView* view, PostEffectContext& context, int32_t index, const PostEffectPassDesc& desc,
+                  const uint32_t mask[4], const PostEffectPassParams& params) {
+    ProducerWalk& walk = Walk();
+    if (walk.mDepth >= kPostEffectPassCount)
+        return false;
+    walk.mIndices[walk.mDepth++] = index;
+    bool ok = true;
+    for (int32_t k = 0; k < desc.mInputCount && ok; ++k) {
+        const PostEffectInput& input = desc.mInputs[k];
+        if (!Uses(mask, PostEffect::kInputParameter + k) || context.mpUses->IsUsed(input.mTarget))
+            continue;
+        PostEffectPassParams producer;
+        producer.mVariantMask = params.mVariantMask;
+        producer.mPassValue = params.mPassValue;
+        producer.mbLinkedView = params.mbLinkedView;
+        producer.mbStart = params.mbStart;
+        ok = !OnWalk(input.mProducer) && PostEffect::Run(view, context, input.mProducer, producer);
+    }
+    --walk.mDepth;
+    return ok;
+}
+
 }  // namespace posteffectrun
 
 int32_t PostEffect::GetTargetParameter(int32_t target) {
@@ -170,16 +215,7 @@ bool PostEffect::Run(RenderView* view, PostEffectContext& context, int32_t index
         view = sub;
     }
     // Producers first, for inputs no pass of this frame has written yet.
-    for (int32_t k = 0; k < desc->mInputCount; ++k) {
-        const PostEffectInput& input = desc->mInputs[k];
-        if (!Uses(mask, kInputParameter + k) || uses.IsUsed(input.mTarget)) continue;
-        PostEffectPassParams producer;
-        producer.mVariantMask = params.mVariantMask;
-        producer.mPassValue = params.mPassValue;
-        producer.mbLinkedView = params.mbLinkedView;
-        producer.mbStart = params.mbStart;
-        if (!Run(view, context, input.mProducer, producer)) return false;
-    }
+    if (!RunProducers(view, context, index, *desc, mask, params)) return false;
     const bool compute = K3EffectTypes::Get(desc->mEffect) != nullptr &&
                          K3EffectTypes::Get(desc->mEffect)->mKind == eK3EffectKind_Compute;
     for (uint32_t j = 0; j < passCount; ++j) {

@@ -31,6 +31,11 @@ void HLSMovieAttachment::CreateModuleProperties(Ptr<ResourceConcreteLocation>& l
     SavePropertySetToLocation(location, String(kModuleFile), &defaults);
 }
 
+namespace {
+// The renderer's: makes the movie's render object for an agent that just got its movie.
+void (*sRenderObjectHook)(Agent* agent) = nullptr;
+}  // namespace
+
 void HLSMovieAttachment::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true) || FindForAgent(agent) != nullptr)
@@ -41,7 +46,11 @@ void HLSMovieAttachment::CreateForAgent(Agent* agent, const Handle<PropertySet>&
         return;
     }
     movie->SetAgent(agent);
+    if (sRenderObjectHook != nullptr)
+        sRenderObjectHook(agent);
 }
+
+void HLSMovieAttachment::SetRenderObjectHook(void (*hook)(Agent* agent)) { sRenderObjectHook = hook; }
 
 HLSMovieAttachment* HLSMovieAttachment::FindForAgent(const Agent* agent) {
     if (agent == nullptr || agent->GetNode() == nullptr)

@@ -27,6 +27,9 @@ public:
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     // The agent's movie, or null.
     static HLSMovieAttachment* FindForAgent(const Agent* agent);
+    // Called with each agent that gets a movie, once its movie follows the keys: the renderer
+    // installs the making of the movie's render object (null: none).
+    static void SetRenderObjectHook(void (*hook)(Agent* agent));
 
     HLSMovieAttachment() = default;
     // Removes the key callbacks; the entry leaves the movie list.

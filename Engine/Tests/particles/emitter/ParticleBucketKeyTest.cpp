@@ -40,6 +40,20 @@ TEST(ParticleBucketKey, DefaultsAndEquality) {
         change(other);
         EXPECT_TRUE(key != other);
     }
+    // Pivots match within a squared distance of 1e-6 (0.0009 apart in x and y: 1.62e-6).
+    struct PivotCase {
+        float mX, mY;
+        bool mbEqual;
+    };
+    for (const PivotCase& c : {PivotCase{0.0005f, 0.0005f, true}, PivotCase{0.0009f, 0.0f, true},
+                               PivotCase{0.0009f, 0.0009f, false}, PivotCase{0.0f, -0.0011f, false}}) {
+        ParticleBucketKey near;
+        near.mPivotX = 0.5f + c.mX;
+        near.mPivotY = 0.5f + c.mY;
+        ParticleBucketKey centre;
+        centre.mPivotX = centre.mPivotY = 0.5f;
+        EXPECT_EQ(near == centre, c.mbEqual) << c.mX << ", " << c.mY;
+    }
     // An emitter in local space owns its key: two such keys never match.
     Ptr<ParticleEmitterState> a(ParticleEmitterState::Create()), b(ParticleEmitterState::Create());
     ParticleBucketKey first, second;

@@ -15,6 +15,7 @@
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/features/RenderFeatures.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -155,4 +156,46 @@ TEST_F(SceneEffectsWalk, TheScenesDeletionRequestsWaitForTheNextFrame) {
     EXPECT_EQ(Find("torch"), nullptr);
     EXPECT_EQ(Find("lamp"), nullptr);
     EXPECT_EQ(registry->GetEmitterCount(), 1);
+}
+
+// The forced level of detail steps within -1..2 (below 0: the technique level's again). Each
+// change restarts every emitter once, which lets go of its bucket and takes one at the new
+// level at the next update; a step that changes nothing restarts nobody.
+TEST_F(SceneEffectsWalk, EffectLevelOfDetailStepsAndRestartsTheEmitters) {
+    SceneEffectsData* registry = mpScene->GetEffectsData();
+    const char* names[] = {"torch", "lamp", "flare"};
+    auto withBuckets = [&] {
+        int count = 0;
+        for (const char* name : names)
+            count += EmitterOf(name)->GetBucket() != nullptr ? 1 : 0;
+        return count;
+    };
+    registry->SetLODLevel(0);
+    registry->Update(0.5f, 0.5f);
+    ASSERT_EQ(withBuckets(), 3);
+    registry->LowerEffectLOD();
+    EXPECT_EQ(registry->GetLODLevel(),
+              SceneEffectsData::LODLevelForTechniqueLevel(RenderFeatures::GetTechniqueLevel()));
+    EXPECT_EQ(withBuckets(), 0);
+    registry->Update(0.5f, 0.5f);
+    ASSERT_EQ(withBuckets(), 3);
+    registry->LowerEffectLOD();  // still following the technique level
+    EXPECT_EQ(withBuckets(), 3);
+    registry->RaiseEffectLOD();  // forced 0 again
+    EXPECT_EQ(registry->GetLODLevel(), 0);
+    EXPECT_EQ(withBuckets(), 0);
+
+    registry->SetLODLevel(2);
+    registry->Update(0.5f, 0.5f);
+    ASSERT_EQ(withBuckets(), 3);
+    registry->RaiseEffectLOD();
+    EXPECT_EQ(registry->GetLODLevel(), 2);
+    EXPECT_EQ(withBuckets(), 3);
+    registry->LowerEffectLOD();
+    EXPECT_EQ(registry->GetLODLevel(), 1);
+    EXPECT_EQ(withBuckets(), 0);
+    registry->Update(0.5f, 0.5f);
+    for (const char* name : names)
+        ASSERT_NE(EmitterOf(name)->GetBucket(), nullptr) << name;
+    EXPECT_EQ(EmitterOf("lamp")->GetBucket()->GetKey().mLODLevel, 1);
 }

@@ -391,8 +391,10 @@ TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     EXPECT_FALSE(PostEffect::Run(view, mContext, -1, params));
     EXPECT_FALSE(PostEffect::Run(view, mContext, kPostEffectPassCount, params));
     EXPECT_FALSE(PostEffect::Run(nullptr, mContext, ePostEffectPass_FinalResolve, params));
-    // The image is not written yet: its producer (the colour pass, which has no program here)
-    // fails, and with it the resolve, which adds no pass.
+    // The image is not written yet: its producer, the composite, needs the HDR image from the
+    // glow, which needs it from the motion blur, which needs it from the glow again. The walk
+    // stops at the glow already on it (it recursed without end before), the producers fail, and
+    // with them the resolve, which adds no pass.
     EXPECT_FALSE(PostEffect::Run(view, mContext, ePostEffectPass_FinalResolve, params));
     EXPECT_TRUE(posteffectframes::PassesOf(*view).empty());
     { // The depth reduction's compute effects are level 0's alone: at level 1 it refuses and keeps the target.
@@ -443,8 +445,9 @@ TEST_F(PostEffectFrames, DepthReductionFindsTheNearestAndFarthestDepth) {
     const float unset[4] = {9.0f, 9.0f, 9.0f, 9.0f};
     GFXPlatformBufferDesc rangeDesc;
     rangeDesc.mUsage = 4;
-    // Written only: a buffer's shader view would be bound beside its unordered view.
-    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_Raw;
+    // Both views, as the passes that read the range later need: the writing dispatch binds
+    // the unordered view alone.
+    rangeDesc.mFlags = eGFXBuffer_UnorderedAccess | eGFXBuffer_ShaderResource | eGFXBuffer_Raw;
     rangeDesc.mSize = sizeof(unset);
     rangeDesc.mpInitialData = unset;
     GFXPlatformBuffer* range = CreatePlatformBuffer(rangeDesc);
@@ -592,4 +595,206 @@ TEST_F(PostEffectFrames, OutlinesAndBrushStrokesAtLevelOne) {
     SceneRenderSettings settings;
     ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
     ExpectFrame("post-outline-brush");
+}
+
+// The new depth of field at level 1 with the camera's HQ blur off and a far maximum above 0.5:
+// prepare (40), half size (42), the near and far layers blurred across (43, two targets) and
+// down (44), the far layer widened (45, 46), then the composite with flag 0x4000000. The near
+// orange box (0.15) and the far green box and lamp (0.9) blur, the middle blue one (0.45)
+// stays sharp, and the near box's blur spreads over the boxes behind it.
+TEST_F(PostEffectFrames, NewDepthOfFieldBlursNearAndFarLayers) {
+    using namespace posteffectframes;
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    mCamera.SetNearClip(0.01f);
+    mCamera.SetFarClip(1.0f);
+    mCamera.SetUseHQDOF(false);
+    Scene game;
+    mpScene->mpGameScene = &game;
+    ScenePostSettings& dof = mpScene->mPostSettings;
+    dof.mbDofEnabled = true;
+    dof.mDofNear = 0.3f;
+    dof.mDofFar = 0.6f;
+    dof.mDofNearFalloff = dof.mDofFarFalloff = 0.1f;
+    dof.mDofNearMax = 1.0f;
+    dof.mDofFarMax = 1.0f;
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* scene = mGraph.CreateView(mpScene, vp);
+    scene->SetName("Scene");
+    struct Box {
+        float mX, mY, mW, mH;
+        Color mColor;
+        float mDepth;
+    };
+    const Box boxes[] = {{0.08f, 0.15f, 0.35f, 0.5f, Color(1.0f, 0.6f, 0.2f), 0.15f},
+                         {0.35f, 0.35f, 0.3f, 0.4f, Color(0.3f, 0.5f, 1.0f), 0.45f},
+                         {0.7f, 0.08f, 0.08f, 0.1f, Color(1.0f, 1.0f, 0.9f), 0.9f},
+                         {0.62f, 0.3f, 0.3f, 0.6f, Color(0.3f, 0.9f, 0.4f), 0.9f}};
+    for (const int32_t target : {1, int32_t(eRenderTargetID_LinearDepth)}) {
+        const bool depth = target != 1;
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = depth ? 1.0f : 0.1f;
+        p.mClearColor[1] = depth ? 1.0f : 0.15f;
+        p.mClearColor[2] = depth ? 1.0f : 0.3f;
+        p.mClearColor[3] = 1.0f;
+        RenderPass* pass = scene->AddPass(p, mUses);
+        for (const Box& b : boxes)
+            AddBox(pass, b.mX, b.mY, b.mW, b.mH, depth ? Color(b.mDepth, b.mDepth, b.mDepth) : b.mColor);
+    }
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;
+    options.mbDOFFeature = true;
+    options.mbLegacyDOF = false;
+    options.mbNewDOFCapable = true;
+    options.mbPrepareCapable = true;
+    SceneRenderSettings settings;
+    settings.mbFXDOFEnabled = true;
+    settings.mFXDOFNearMax = 0.2f;
+    settings.mFXDOFFarMax = 0.8f;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, &mCamera, options, composite.Get()));
+    std::vector<std::string> names;
+    std::vector<int32_t> written;
+    for (RenderPass* pass : PassesOf(*composite.mpView)) {
+        names.push_back(pass->GetName());
+        written.push_back(pass->mParams.mTargets.mColor[0].mID);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Post Effect \"FX_NewDepthOfFieldPrepare\", pass 0",
+                                               "Post Effect \"FX_NewDepthOfFieldPrepareHalf\", pass 0",
+                                               "Post Effect \"FX_DepthOfFieldBlurH1x\", pass 0",
+                                               "Post Effect \"FX_DepthOfFieldBlurV1x\", pass 0",
+                                               "Post Effect \"FX_DepthOfFieldBlurH2x2\", pass 0",
+                                               "Post Effect \"FX_DepthOfFieldBlurV2x2\", pass 0",
+                                               "Post Effect \"FX_PostColor\", pass 0"}));
+    EXPECT_EQ(written, (std::vector<int32_t>{30, 31, 32, 33, 36, 37, -1}));
+    const std::vector<RenderPass*> passes = PassesOf(*composite.mpView);
+    ASSERT_EQ(passes.size(), 7u);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[1].mID, 34);  // the far layer beside the near one
+    EXPECT_EQ(passes[3]->mParams.mTargets.mColor[1].mID, 35);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter + 1), 34);
+    EXPECT_EQ(passes[6]->mParams.mBackBuffer, 1);
+    for (const int32_t target : {30, 33, 35, 37})
+        EXPECT_EQ(BoundTarget(*passes[6], PostEffect::GetTargetParameter(target)), target) << target;
+    ExpectFrame("post-new-dof");
+    mpScene->mpGameScene = nullptr;
+}
+
+// Motion blur (post effect 14) smears the image along the velocity target where it moves: a
+// band across the middle moves to the right. Then the composite with the camera's radial blur
+// (flag 0x10000) draws its producer, the radial blur (13) into the half-size target 38, and
+// blends it in, tinted red, from the inner to the outer radius: the corners smear towards the
+// centre, the middle stays as it is.
+TEST_F(PostEffectFrames, MotionBlurThenTheRadialBlurInTheComposite) {
+    using namespace posteffectframes;
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    mCamera.SetFXRadialBlurActive(true);
+    mCamera.SetFXRadialBlurIntensity(1.0f);
+    mCamera.SetFXRadialBlurInnerRadius(0.4f);
+    mCamera.SetFXRadialBlurOuterRadius(1.0f);
+    mCamera.SetFXRadialBlurScale(0.3f);
+    mCamera.SetFXRadialBlurTint(Color(1.0f, 0.2f, 0.1f));
+    mCamera.SetFXRadialBlurTintIntensity(1.0f);
+    Scene game;
+    mpScene->mpGameScene = &game;  // the camera block carries the post values
+    RenderView* scene = DrawSceneImage(1);
+    RenderPassParams velocity(6);
+    velocity.mClearColorFlag = 1;
+    velocity.mOwnClearValues = 1;
+    velocity.mClearColor[0] = velocity.mClearColor[1] = 0.5f;  // no motion
+    velocity.mClearColor[3] = 1.0f;
+    RenderPass* motion = scene->AddPass(velocity, mUses);
+    AddBox(motion, 0.0f, 0.35f, 1.0f, 0.3f, Color(0.5f + 4.0f * 0.05f, 0.5f, 0.0f));  // 5 % of the width
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, 14, params));
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), &mCamera, PostEffectDOFOptions(), composite.Get()));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 5u);
+    EXPECT_STREQ(passes[2]->GetName(), "Post Effect \"FX_MotionBlur\", pass 0");
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 1);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::kInputParameter + 1), 6);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_RadialBlur\", pass 0");
+    EXPECT_EQ(passes[3]->mParams.mTargets.mColor[0].mID, 38);
+    EXPECT_STREQ(passes[4]->GetName(), "Post Effect \"FX_PostColor\", pass 0");
+    EXPECT_EQ(BoundTarget(*passes[4], PostEffect::kInputParameter + 1), 38);
+    ExpectFrame("post-motion-radial");
+    mpScene->mpGameScene = nullptr;
+}
+
+// The low-resolution passes' targets at level 1: the linear depth at half size (37, no inputs:
+// it reads the linear depth target) and the depth buffer's (36), then their layer, a
+// translucent premultiplied red box drawn at half size into target 12, laid over the image
+// (38). The box shows over the scene with soft, half-size edges.
+TEST_F(PostEffectFrames, TheHalfSizeLayerOverTheImage) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    for (const int32_t target : {int32_t(eRenderTargetID_LinearDepth), int32_t(eRenderTargetID_BackBufferQuarter)}) {
+        const bool layer = target == eRenderTargetID_BackBufferQuarter;
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = p.mClearColor[1] = p.mClearColor[2] = layer ? 0.0f : 0.5f;
+        p.mClearColor[3] = layer ? 0.0f : 1.0f;
+        if (!layer) {  // the depth buffer beside linear depth, as the scene passes leave it
+            p.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+            p.mClearDepthFlag = 1;
+            p.mClearDepth = 1.0f;
+        }
+        RenderPass* pass = scene->AddPass(p, mUses);
+        AddBox(pass, 0.25f, 0.25f, 0.5f, 0.4f, layer ? Color(0.45f, 0.05f, 0.05f, 0.5f) : Color(0.3f, 0.3f, 0.3f));
+    }
+    PostEffectPassParams params;
+    for (const int32_t pass : {37, 36, 38}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 6u);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_LinearDownSampleDepth\", pass 0");
+    EXPECT_EQ(passes[3]->mParams.mTargets.mColor[0].mID, 14);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::GetTargetParameter(7)), 7);
+    EXPECT_STREQ(passes[4]->GetName(), "Post Effect \"FX_DownSampleDepth\", pass 0");
+    EXPECT_EQ(passes[4]->mParams.mTargets.mColor[0].mID, 13);
+    EXPECT_EQ(BoundTarget(*passes[4], PostEffect::kInputParameter), 3);
+    EXPECT_STREQ(passes[5]->GetName(), "Post Effect \"FX_CompositeQuarter\", pass 0");
+    EXPECT_EQ(passes[5]->mParams.mTargets.mColor[0].mID, 1);
+    EXPECT_EQ(BoundTarget(*passes[5], PostEffect::kInputParameter + 1), 12);
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-quarter-layer");
+}
+
+// The lines drawn into the one-sample line target (41, cleared to nothing) laid over the HDR
+// image by post effect 50, which draws into the image itself (no fresh copy): two thin white
+// bars and a half-transparent one cross the scene.
+TEST_F(PostEffectFrames, LinesLaidOverTheImage) {
+    using namespace posteffectframes;
+    RenderView* scene = DrawSceneImage(1);
+    // The lines are drawn in a sub-view, as the scene's line pass is: its targets are pushed
+    // over the image's, which stays bound to be drawn over.
+    const uint8_t pushed[3] = {1, 1, 0};
+    RenderView* sub = scene->CreateSubViewLike(pushed);
+    ASSERT_NE(sub, nullptr);
+    RenderPassParams p(eRenderTargetID_Lines_1x);
+    p.mClearColorFlag = 1;
+    p.mOwnClearValues = 1;
+    RenderPass* lines = sub->AddPass(p, mUses);
+    AddBox(lines, 0.05f, 0.45f, 0.9f, 0.02f, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    AddBox(lines, 0.5f, 0.05f, 0.015f, 0.9f, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    AddBox(lines, 0.05f, 0.75f, 0.9f, 0.04f, Color(0.1f, 0.1f, 0.1f, 0.5f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_ResolveLines1x, params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_MSAAResolveLines_Float4_1x\", pass 0");
+    EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 1);
+    EXPECT_EQ(passes[1]->mParams.mFlipSameTargets, 0);  // drawn over the image, not into a copy
+    EXPECT_EQ(BoundTarget(*passes[1], PostEffect::kInputParameter), int32_t(eRenderTargetID_Lines_1x));
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-lines-1x");
 }

@@ -5,11 +5,19 @@
 // and a shoulder, white at 4). The legacy depth of field (POST_DEPTH_OF_FIELD_1X, _2X, _3X:
 // the blurs of one, two or three steps) blends the blurred image in by the circle of
 // confusion of each pixel's linear depth: towards the near and far maxima before the near and
-// past the far plane of the camera's post block, over their ramps.
+// past the far plane of the camera's post block, over their ramps. The new depth of field
+// (POST_NEW_DEPTH_OF_FIELD) lays the blurred far layer over the pixels that are out of focus
+// behind, then the near layer over everything it covers (DepthOfFieldLayers.hlsli); the far
+// layer is the widened one when its passes ran. POST_RADIAL_BLUR blends the radial blur (post
+// input 1) in from the camera's inner to its outer radius, tinted.
 #if defined(POST_DEPTH_OF_FIELD_1X) || defined(POST_DEPTH_OF_FIELD_2X) || defined(POST_DEPTH_OF_FIELD_3X)
 #define POST_LEGACY_DOF
+#endif
+#if defined(POST_LEGACY_DOF) || defined(POST_NEW_DEPTH_OF_FIELD) || defined(POST_RADIAL_BLUR)
 #define K3_USE_BufferPost b0
 #include "ParameterBlocks.hlsli"
+#endif
+#ifdef POST_LEGACY_DOF
 Texture2D Sampler_sLinearDepthMap : register(t1);
 #if defined(POST_DEPTH_OF_FIELD_1X)
 Texture2D Sampler_sDofBlur1xMap : register(t2);
@@ -22,10 +30,20 @@ Texture2D Sampler_sDofBlur3xMap : register(t2);
 #define DOF_BLUR Sampler_sDofBlur3xMap
 #endif
 #endif
+#ifdef POST_NEW_DEPTH_OF_FIELD
+Texture2D Sampler_NewDepthOfField : register(t3);  // the circle of confusion in alpha
+Texture2D Sampler_NewDofNearV : register(t4);
+Texture2D Sampler_NewDofFarV1x : register(t5);
+Texture2D Sampler_NewDofFarV2x : register(t6);  // 1 x 1 (the default) unless the wide far blur ran
+#endif
+#ifdef POST_RADIAL_BLUR
+Texture2D Sampler_sPostInput1 : register(t7);
+#endif
 Texture2D Sampler_sPostInput0 : register(t0);
 
 #include "FullScreen.hlsli"
 #include "RGBM.hlsli"
+#include "DepthOfFieldLayers.hlsli"
 
 float3 ToneMap(float3 hdr) {
     // x (a x + b) / (x (c x + d) + e), scaled so that 4 maps to 1.
@@ -57,6 +75,30 @@ float3 DepthOfField(float3 sharp, float2 uv) {
 }
 #endif
 
+#ifdef POST_NEW_DEPTH_OF_FIELD
+float3 NewDepthOfField(float3 sharp, float2 uv) {
+    const float coc = LoadAt(Sampler_NewDepthOfField, uv).a;
+    const bool wide = TextureSize(Sampler_NewDofFarV2x).x > 1;
+    const float4 farLayer = wide ? Bilinear(Sampler_NewDofFarV2x, uv) : Bilinear(Sampler_NewDofFarV1x, uv);
+    float3 image = sharp;
+    if (farLayer.a > 1e-3) image = lerp(image, farLayer.rgb / farLayer.a, FarCoc(coc));
+    const float4 nearLayer = Bilinear(Sampler_NewDofNearV, uv);
+    // The near layer's amount falls off over its blur: strengthened so it covers its own edge.
+    if (nearLayer.a > 1e-3) image = lerp(image, nearLayer.rgb / nearLayer.a, saturate(nearLayer.a * 3.0));
+    return image;
+}
+#endif
+
+#ifdef POST_RADIAL_BLUR
+float3 RadialBlur(float3 image, float2 uv) {
+    const float radius = length((uv - 0.5) * 2.0);
+    const float amount = saturate((radius - sRadialBlurInRadius) * sRadialBlurInvDeltaRadius) * sRadialBlurIntensity;
+    float3 blurred = Bilinear(Sampler_sPostInput1, uv).rgb;
+    blurred = lerp(blurred, sRadialBlurTint.rgb, saturate(sRadialBlurTint.w * 0.5) * saturate(amount));
+    return lerp(image, blurred, saturate(amount));
+}
+#endif
+
 float4 PSMain(VSOutput input) : SV_Target0 {
     uint width, height;
     Sampler_sPostInput0.GetDimensions(width, height);
@@ -69,6 +111,12 @@ float4 PSMain(VSOutput input) : SV_Target0 {
 #endif
 #ifdef POST_LEGACY_DOF
     image = DepthOfField(image, input.uv);
+#endif
+#ifdef POST_NEW_DEPTH_OF_FIELD
+    image = NewDepthOfField(image, input.uv);
+#endif
+#ifdef POST_RADIAL_BLUR
+    image = RadialBlur(image, input.uv);
 #endif
 #ifdef POST_TONEMAP
     image = ToneMap(image);

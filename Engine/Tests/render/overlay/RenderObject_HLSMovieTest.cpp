@@ -1,0 +1,225 @@
+// The movie render object on the Vulkan device (lavapipe): "screen" plays a clip the test
+// encodes (the left half of frame i in TestMovieColor(i, 0), the right half in (i, 1)), "blank"
+// has the movie module and no source. The frame drawn holds the clip's third frame on the
+// screen's quad, paused, and the blank's quad with the default textures: reference
+// "movie-quad" (256x144) in Engine/Tests/render/reference/.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/memory/KVAllocator.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/vulkan/VulkanDevice.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "movie/TestMovie.h"
+#include "render/defaults/DefaultRenderResources.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/features/RenderFeatures.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDeviceContext.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "render/overlay/RenderObject_HLSMovie.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/RenderTargetPool.h"
+#include "scene/SceneTestGame.h"
+#include "scene/base/Node.h"
+#include "scene/modules/HLSMovieAttachment.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/images/ImageComparison.h"
+
+namespace hlsmovieobjecttest {
+
+constexpr uint32_t kWidth = 256, kHeight = 144;
+
+std::unique_ptr<GpuDevice> MakeVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+int32_t ItemCount(const RenderPass* pass) {
+    int32_t count = 0;
+    for (const K3RenderInst* item = pass != nullptr ? pass->mDraws.mpDrawItems : nullptr; item != nullptr;
+         item = item->mpNext)
+        ++count;
+    return count;
+}
+
+}  // namespace hlsmovieobjecttest
+
+class HLSMovieObjectTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        using namespace hlsmovieobjecttest;
+        ASSERT_EQ(mMovie.GetError(), "");
+        SceneTestGame::SetUp();
+        KVAllocator::Setup();  // the frames' copies into their textures
+        RenderDevice::SetDeviceFactory(&MakeVulkanDevice);
+        ASSERT_TRUE(RenderDevice::CreateDevice());
+        ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, kWidth, kHeight));
+        RenderDevice::UpdateGameView(kWidth, kHeight);
+        BuildSurfaceFormatTable();
+        ASSERT_TRUE(engineeffects::Load());
+        RenderFeatures::Create();
+        RenderFeatures::SetTechniqueLevel(1);
+        DefaultRenderResources::Initialise();
+        AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, 0, &HLSMovieAttachment::CreateForAgent);
+        HLSMovieAttachment::SetRenderObjectHook(&RenderObject_HLSMovie::CreateForAgent);
+        HLSMovie::FillModuleProperties(CachedSet(HLSMovieAttachment::kModuleFile));
+        CachedSet("module_scene.prop");
+        Scene cinema;
+        cinema.mName = "cinema";
+        AddRecord(cinema, "cinema", {"module_scene.prop"});
+        for (const char* name : {"screen", "blank"}) {
+            Scene::AgentInfo* record = AddRecord(cinema, name, {HLSMovieAttachment::kModuleFile});
+            record->mAgentSceneProps.SetKeyValue(Symbol("HLS - Width"), 0.8f);
+            record->mAgentSceneProps.SetKeyValue(Symbol("HLS - Height"), 0.6f);
+        }
+        AddRecord(cinema, "wall", {});
+        WriteScene(cinema, "cinema.scene");
+        Scene::RequestOpen(ResourceAddress(String("cinema.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+        Frame();
+        ASSERT_NE(Find("screen"), nullptr);
+        Find("screen")->GetNode()->SetLocalPosition(Vector3(-0.5f, 0.1f, 0.0f));
+        Find("blank")->GetNode()->SetLocalPosition(Vector3(0.5f, -0.2f, 0.0f));
+        mCamera.SetOrthographic(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f);
+        Matrix4 view;
+        view.MakeTranslation(Vector3(0.0f, 0.0f, -0.5f));
+        mCamera.SetViewMatrix(view);
+    }
+
+    void TearDown() override {
+        HLSMovieAttachment::SetRenderObjectHook(nullptr);
+        SceneTestGame::TearDown();
+        AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, 0, nullptr);
+        if (RenderDevice::GetDevice() != nullptr)
+            RenderDevice::GetContext()->ClearState();
+        DefaultRenderResources::Shutdown();
+        RenderTargetPool::DestroyAll();
+        K3EffectCache::Shutdown();
+        RenderFeatures::Destroy();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+        KVAllocator::Teardown();
+    }
+
+    template <class T>
+    static void SetKey(const char* agent, const char* key, const T& value) {
+        Find(agent)->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+
+    // A view of `type` with the "Main_NoShadows" pass (slot 5) onto the back buffer, or with
+    // a pass of another slot.
+    RenderView* MakeView(int32_t type = 0, int32_t slot = RenderObject_HLSMovie::kPassNoShadows) {
+        RenderViewParams vp;
+        vp.mpCamera = &mCamera;
+        vp.mViewType = type;
+        RenderView* view = mGraph.CreateView(mpScene, vp);
+        RenderPassParams p(-1);
+        p.mSlot = slot;
+        p.mKind = GetRenderPassSlotKind(slot);
+        p.mBackBuffer = 1;
+        p.mOwnViewport = 1;
+        p.mWidthFraction = p.mHeightFraction = 1.0f;
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = 0.15f;
+        p.mClearColor[1] = 0.15f;
+        p.mClearColor[2] = 0.2f;
+        p.mClearColor[3] = 1.0f;
+        view->AddPass(p, mUses);
+        return view;
+    }
+
+    static RenderObject_HLSMovie* MovieOf(const char* agent) { return RenderObject_HLSMovie::FindForAgent(Find(agent)); }
+
+    LinearHeap mHeap{256 * 1024};
+    FrameRenderTargets mUses{mHeap, int32_t(hlsmovieobjecttest::kWidth), int32_t(hlsmovieobjecttest::kHeight), 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, nullptr};
+    RenderScene* mpScene = mGraph.CreateEmptyScene();
+    Camera mCamera;
+    TestMovieFolder mMovie{6, 16, 8, 25};
+};
+
+TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
+    using namespace hlsmovieobjecttest;
+    RenderObject_HLSMovie* screen = MovieOf("screen");
+    RenderObject_HLSMovie* blank = MovieOf("blank");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(MovieOf("wall"), nullptr);
+    EXPECT_EQ(screen->GetAgent(), Find("screen"));
+    EXPECT_TRUE(screen->IsCategoryVisible());
+
+    // Without a source the blank draws its quad at once; the screen before its first frame
+    // draws nothing.
+    SetKey("screen", "HLS - Source", String(mMovie.GetClipPath().c_str()));
+    RenderView* early = MakeView();
+    screen->DrawView(*early);
+    blank->DrawView(*early);
+    EXPECT_EQ(ItemCount(early->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 1);
+    mGraph.Reset();
+    mpScene = mGraph.CreateEmptyScene();
+
+    // Play up to the third frame, then pause: the frame stays.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const uint8_t third = TestMovieColor(2, 0).r;
+    while (std::chrono::steady_clock::now() < limit &&
+           !(screen->TakeFrame() && screen->GetLastFrame() != nullptr && screen->GetLastFrame()->mPixels[0] == third))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(screen->GetLastFrame(), nullptr)
+        << HLSMoviePlayer::GetStatusName(HLSMovieAttachment::FindForAgent(Find("screen"))->GetEntry().GetPlayer().GetStatus());
+    ASSERT_EQ(screen->GetLastFrame()->mPixels[0], third);
+    SetKey("screen", "HLS - Pause", true);
+    K3Texture* shown = screen->GetCurrentTexture();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->mWidth, 16u);
+
+    RenderView* view = MakeView();
+    screen->DrawView(*view);
+    blank->DrawView(*view);
+    EXPECT_EQ(screen->GetCurrentTexture(), shown);  // paused: no new frame
+    EXPECT_EQ(ItemCount(view->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 2);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    {
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+    }
+    mGraph.Reset();
+    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+    const ImageComparisonResult result =
+        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "movie-quad", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+}
+
+// Views of another type or without the pass draw nothing; a quad of width 0 is still drawn.
+TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
+    using namespace hlsmovieobjecttest;
+    RenderObject_HLSMovie* blank = MovieOf("blank");
+    ASSERT_NE(blank, nullptr);
+    struct Case {
+        int32_t mType, mSlot;
+        float mWidth;
+        int32_t mItems;
+    };
+    for (const Case& c : {Case{0, RenderObject_HLSMovie::kPassNoShadows, 0.8f, 1}, Case{1, 5, 0.8f, 0},
+                          Case{0, 6, 0.8f, 0}, Case{0, 5, 0.0f, 1}}) {
+        SetKey("blank", "HLS - Width", c.mWidth);
+        RenderView* view = MakeView(c.mType, c.mSlot);
+        blank->DrawView(*view);
+        EXPECT_EQ(ItemCount(view->GetPass(c.mSlot)), c.mItems) << c.mType << " " << c.mSlot << " " << c.mWidth;
+        mGraph.Reset();
+        mpScene = mGraph.CreateEmptyScene();
+    }
+    SetKey("blank", "Runtime: Visible", false);
+    EXPECT_FALSE(blank->IsCategoryVisible());
+}
