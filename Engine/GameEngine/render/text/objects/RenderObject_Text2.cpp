@@ -671,7 +671,7 @@ void RenderObject_Text2::RenderView(::RenderView& view) {
     const bool background = (mFlags & kFlagBackground) != 0;
     if (mColor.a * mAlphaMultiply < kRevealEpsilon && !background)
         return;
-    if ((view.mFlags & kViewFlagText) == 0 || GameWindow::Get() == nullptr)
+    if ((view.mFlags & ::RenderView::kFlagText) == 0 || GameWindow::Get() == nullptr)
         return;
     if (mpLayout->GetPageCount() <= 0 &&
         (!background || (mMinWidth < kRevealEpsilon && mMinHeight < kRevealEpsilon)))
