@@ -8,7 +8,9 @@
 # Then the harbour, drawn at two technique levels set from the user's preferences ("Demo
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
-# compared with demo-harbour-low and demo-harbour-medium2.
+# compared with demo-harbour-low and demo-harbour-medium2; at level 3 also the captions stage's
+# frames after "Demo: caption shown" and "Demo: subtitle held half typed" (demo-caption,
+# demo-subtitle).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -61,13 +63,28 @@ for level in "3 low" "4 medium2"; do
   printf 'int Demo Quality Level = %s\n' "$quality" >"$work/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
     fail "the preferences could not be written"
-  timeout 120 "$program" --frames 150 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "$work/Demo" \
-    >"$work/out" 2>"$work/err"
+  # The captions stage after the harbour: at level 3, the dialog text caption half revealed
+  # and the subtitle board half typed, each the third frame after its line.
+  captions=()
+  [ "$quality" != 3 ] || captions=(--capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
+                                   --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png")
+  timeout 120 "$program" --frames 150 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${captions[@]}" \
+    "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   grep -E '^(Demo: (quality|harbour)|Playhost: frame)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
+  for caption in "${captions[@]}"; do
+    case "$caption" in
+      *.png)
+        capname="$(basename "$caption" .png)"
+        grep -q "Playhost: frame captured to '$caption'" "$work/out" || fail "no capture of $capname"
+        "$compare" "$references" "$output" "$capname" "$caption" || fail "$capname differs from its reference"
+        ;;
+    esac
+  done
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
+echo "demo-title-run: demo-caption and demo-subtitle match their references"
