@@ -186,6 +186,7 @@ TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
     EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eDeviceRemoved);
     EXPECT_TRUE(mLog.Contains("the Vulkan device is lost"));
     EXPECT_GE(mpDevice->GetFenceCompletedValue(fence), 1u);  // waiters see it done
+    EXPECT_TRUE(mpDevice->WaitForFenceValue(fence, 5, 20000));  // at once, never signalled
     GpuSwapChain* swapChain = nullptr;
     EXPECT_EQ(swapChain = mpDevice->CreateSwapChain({nullptr, 8, 8, GpuFormat::eRGBA8_UNorm, 2}), nullptr);
     GpuBufferDesc desc;
