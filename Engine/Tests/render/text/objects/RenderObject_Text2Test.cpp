@@ -9,6 +9,9 @@
 #include "core/memory/LinearHeap.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/core/RenderEngineSteps.h"
+#include "render/features/RenderFeatures.h"
+#include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/geometry/TextChunkPlan.h"
@@ -458,6 +461,28 @@ TEST_F(Text2Test, RefreshesRebuild) {
     Scene::RefreshAllAgentTexts();
     EXPECT_TRUE(mpText->IsDirty());
     EXPECT_FALSE(mpText->GetLayout().IsValid());
+    Scene::SetAgentTextRefreshHook(previous);
+}
+
+// The render features' refresh requests reach the open scene through the renderer's handler:
+// a text refresh rebuilds the sign's dialog text, a mask marks the scene's render objects, and a
+// light-instance refresh with no light hook changes nothing.
+TEST_F(Text2Test, RenderFeatureRefreshesReachTheOpenScene) {
+    const Scene::AgentTextRefreshHook previous = Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
+    ASSERT_EQ(Scene::GetSceneList().size(), 1u);
+    Scene* harbour = Scene::GetSceneList().front();
+    Build();
+    ASSERT_FALSE(mpText->IsDirty());
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshLightInstances);
+    EXPECT_FALSE(mpText->IsDirty());
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshText);
+    EXPECT_TRUE(mpText->IsDirty());
+    EXPECT_EQ(harbour->GetRenderDirtyMask() & uint32_t(RenderPreferences::kRefreshLights), 0u);
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshLights);
+    EXPECT_EQ(harbour->GetRenderDirtyMask() & uint32_t(RenderPreferences::kRefreshLights),
+              uint32_t(RenderPreferences::kRefreshLights));
+    RenderFeatures::SetRefreshHandler(nullptr);
     Scene::SetAgentTextRefreshHook(previous);
 }
 
