@@ -423,6 +423,7 @@ void RenderObject_Text2::OnExtrudeY(const float& value) {
 void RenderObject_Text2::ForceRebuild() {
     mbDirty = true;
     mpLayout->Invalidate();
+    mpLayout->MarkDialogTextStale();
 }
 
 void RenderObject_Text2::SetRightToLeft(bool rightToLeft) { Dirty(mpLayout->SetRightToLeft(rightToLeft)); }

@@ -17,6 +17,7 @@
 #include "render/text/geometry/TextChunkPlan.h"
 #include "render/text/geometry/TextGeometry.h"
 #include "render/text/geometry/TextGeometryGroup.h"
+#include "render/text/layout/DialogTextLookup.h"
 #include "render/text/layout/TextLayout.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "resource/propertyset/PropertySet.h"
@@ -462,6 +463,33 @@ TEST_F(Text2Test, RefreshesRebuild) {
     EXPECT_TRUE(mpText->IsDirty());
     EXPECT_FALSE(mpText->GetLayout().IsValid());
     Scene::SetAgentTextRefreshHook(previous);
+}
+
+// A dialog node's line in the game's language, as the dialog area's lookup would answer it.
+std::string gText2TestNodeLine;
+bool Text2TestFindNodeLine(const HandleBase&, const Symbol&, String* pOut) {
+    *pOut = String(gText2TestNodeLine.c_str());
+    return true;
+}
+
+// A refresh (a language change, "Text Leading Fix") looks the node's line up again: a plain
+// key change keeps the line it has.
+TEST_F(Text2Test, ARefreshLooksTheDialogLineUpAgain) {
+    DialogTextLookup::Install(&Text2TestFindNodeLine, nullptr);
+    gText2TestNodeLine = "Welcome to the harbour.";
+    SetKey("Text Dialog 2.0 Node Name", String("greeting"));
+    const auto lines = [this] {
+        DCArray<String> out;
+        mpText->GetLines(out);
+        return out.GetSize() == 1 ? std::string(out[0].c_str()) : std::string("?");
+    };
+    EXPECT_EQ(lines(), "Welcome to the harbour.");
+    gText2TestNodeLine = "Bienvenue au port.";
+    SetKey("Text Width", 5.0f);
+    EXPECT_EQ(lines(), "Welcome to the harbour.");
+    mpText->ForceRebuild();
+    EXPECT_EQ(lines(), "Bienvenue au port.");
+    DialogTextLookup::Uninstall();
 }
 
 // The render features' refresh requests reach the open scene through the renderer's handler:
