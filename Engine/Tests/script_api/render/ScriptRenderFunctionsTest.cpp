@@ -4,6 +4,7 @@
 
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/effects/K3EffectPreloadPack.h"
+#include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "support/engine/ConsoleCapture.h"
@@ -130,4 +131,61 @@ TEST_F(ScriptRenderFunctions, GlobalLODScaleIsClampedAndPrinted) {
         EXPECT_TRUE(console.Contains(test.mpLine)) << test.mpChunk;
     }
     RenderObject_Mesh::SetGlobalLODScale(1.0f);
+}
+
+// The display functions against the device's display state: sizes, the aspect ratio and its
+// letterbox, the clamped render scale, and the functions kept for other platforms.
+TEST_F(ScriptRenderFunctions, DisplayFunctionsReadAndSetTheDisplay) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::UpdateGameView(1920, 1080);
+    struct Case {
+        const char* mpChunk;
+        const char* mpAnswer;
+    };
+    const Case cases[] = {
+        {"local n, s = Render(1, 'a') return tostring(n) .. s", "1a"},
+        {"local n, s = RenderReset(2, 'b') return tostring(n) .. s", "2b"},
+        {"local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y", "1920x1080"},
+        {"local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y", "1920x1080"},
+        {"return string.format('%.4f', RenderGetAspectRatio())", "1.7778"},
+        {"return RenderGetGamma()", "0.5"},
+        {"RenderSetGamma(2) return RenderGetGamma()", "0.5"},
+        {"return tostring(RenderFullscreenTexture('x.d3dtx', true))", "false"},
+        {"return tostring(TestResolution(1280, 720))", "false"},
+        {"return select('#', RenderGetDisplayResolutions())", "0"},
+        {"ScreenShot('shot') RenderSetRebootTexture(1) RenderSetIphoneEmulation(true) ResetShaderEmulation() "
+         "return 'done'",
+         "done"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.mpChunk), c.mpAnswer) << c.mpChunk;
+    // The render scale: clamped to 0.1..1; a target height of at least 100 against the view's.
+    const struct {
+        const char* mpChunk;
+        float mScale;
+    } scales[] = {
+        {"RenderSetScale(0.05)", 0.1f},   {"RenderSetScale(2)", 1.0f},
+        {"RenderSetScale(0.5)", 0.5f},    {"RenderSetScale('x')", 0.1f},
+        {"RenderSetScale(0/0)", 0.1f},    {"RenderSetScaleForResolution(50)", 100.0f / 1080.0f},
+        {"RenderSetScaleForResolution(540.7)", 0.5f}, {"RenderSetScaleForResolution()", 100.0f / 1080.0f},
+    };
+    for (const auto& s : scales) {
+        RunChunk(s.mpChunk);
+        EXPECT_FLOAT_EQ(RenderFeatures::GetRenderScale(), s.mScale) << s.mpChunk;
+    }
+    RenderFeatures::SetRenderScale(1.0f);
+    // Forced 16:9 in a 4:3 window: the game view is letterboxed to 1024 x 576.
+    RunChunk("RenderSetAspectRatio(0) RenderForce_16_by_9_AspectRatio()");
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    RenderDevice::UpdateGameView(1024, 768);
+    EXPECT_EQ(RunChunk("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1024x576");
+    EXPECT_EQ(RunChunk("local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y"), "1024x768");
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::SetPendingChange(false);
+    RenderDevice::UpdateGameView(1920, 1080);
+    if (ownFeatures)
+        RenderFeatures::Destroy();
 }

@@ -1,0 +1,168 @@
+// The display functions of the rendering library: the game view and window sizes, the aspect
+// ratio and its letterbox, the render scale, the render thread's mode, and the functions kept
+// for scripts of other platforms, which do nothing here.
+#include <lua.hpp>
+
+#include <cmath>
+
+#include "app/window/GameWindow.h"
+#include "core/math/vectors/Vector2.h"
+#include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
+#include "render/features/RenderFeatures.h"
+#include "script/runtime/ScriptManager.h"
+#include "script_api/render/ScriptRenderFunctions.h"
+
+namespace {
+
+constexpr float kRenderDisplayMinScale = 0.1f;
+constexpr int32_t kRenderDisplayMinHeight = 100;
+
+// A number argument truncated toward zero; anything else reads as 0.
+int32_t RenderDisplayWholeArg(lua_State* L, int index) {
+    if (!lua_isnumber(L, index))
+        return 0;
+    const double value = lua_tonumber(L, index);
+    return std::isfinite(value) ? int32_t(std::trunc(value)) : 0;
+}
+
+int RenderDisplayPushSize(lua_State* L, int32_t width, int32_t height) {
+    lua_settop(L, 0);
+    ScriptManager::PushVector2(L, Vector2(float(width), float(height)));
+    return 1;
+}
+
+// Render(...) and RenderReset(...) give their arguments back. Frames are drawn by the engine's
+// own rendering step; a frame on demand is not drawn here.
+int luaRenderPassThrough(lua_State* L) { return lua_gettop(L); }
+
+// The functions scripts of other platforms call: they read nothing and do nothing.
+int luaRenderDisplayNothing(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// RenderFullscreenTexture(texture, on): nothing is drawn full screen; false.
+int luaRenderFullscreenTexture(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// TestResolution(width, height): no display mode is tested on this window; false.
+int luaTestResolution(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// RenderGetDisplayResolutions(): the window lists no display modes, so no result at all.
+int luaRenderGetDisplayResolutions(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaRenderGetGamma(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, 0.5);
+    return 1;
+}
+
+// RenderSetMultithreadEnable(on): queued frames are drawn before the mode changes.
+int luaRenderSetMultithreadEnable(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    if (on != RenderThread::IsMultithreaded()) {
+        RenderThread::Flush();
+        RenderThread::SetMultithreaded(on);
+    }
+    return 0;
+}
+
+// RenderSetScreenSize(width, height): the window and full-screen sizes, while the game window
+// exists; the next rendering step applies them.
+int luaRenderSetScreenSize(lua_State* L) {
+    const Vector2 size(float(RenderDisplayWholeArg(L, 1)), float(RenderDisplayWholeArg(L, 2)));
+    lua_settop(L, 0);
+    if (GameWindow::Get() == nullptr)
+        return 0;
+    RenderDevice::SetWindowSize(size);
+    RenderDevice::SetFullscreenSize(size);
+    return 0;
+}
+
+int luaRenderGetScreenResolution(lua_State* L) {
+    int32_t width = 0, height = 0;
+    RenderDevice::GetGameViewSize(&width, &height);
+    return RenderDisplayPushSize(L, width, height);
+}
+
+int luaRenderGetDeviceResolution(lua_State* L) {
+    int32_t width = 0, height = 0;
+    RenderDevice::GetWindowSize(&width, &height);
+    return RenderDisplayPushSize(L, width, height);
+}
+
+int luaRenderGetAspectRatio(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, RenderDevice::GetAspectRatio());
+    return 1;
+}
+
+// RenderSetAspectRatio(ratio): the ratio the letterbox keeps when it is forced.
+int luaRenderSetAspectRatio(lua_State* L) {
+    const float ratio = lua_isnumber(L, 1) ? float(lua_tonumber(L, 1)) : 0.0f;
+    lua_settop(L, 0);
+    if (ratio > 0.0f && std::isfinite(ratio))
+        RenderDevice::SetForcedAspectRatio(ratio);
+    return 0;
+}
+
+// RenderForce_16_by_9_AspectRatio(): the game view is letterboxed to 16:9.
+int luaRenderForce16By9AspectRatio(lua_State* L) {
+    lua_settop(L, 0);
+    RenderDevice::SetLetterboxEnabled(true);
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    return 0;
+}
+
+// RenderSetScale(scale): the scene drawn at 0.1 to 1 of the game view's resolution (anything
+// not at least 0.1, NaN and non-numbers included, is 0.1).
+int luaRenderSetScale(lua_State* L) {
+    const float scale = lua_isnumber(L, 1) ? float(lua_tonumber(L, 1)) : 0.0f;
+    lua_settop(L, 0);
+    RenderFeatures::SetRenderScale(scale >= 1.0f ? 1.0f : (scale >= kRenderDisplayMinScale ? scale : kRenderDisplayMinScale));
+    return 0;
+}
+
+// RenderSetScaleForResolution(height): the scene drawn this many pixels high (100 at least),
+// never above the game view's own height.
+int luaRenderSetScaleForResolution(lua_State* L) {
+    const int32_t height = RenderDisplayWholeArg(L, 1);
+    lua_settop(L, 0);
+    RenderFeatures::SetRenderHeight(height > kRenderDisplayMinHeight ? height : kRenderDisplayMinHeight);
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", luaRenderPassThrough);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderReset", luaRenderPassThrough);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetMultithreadEnable", luaRenderSetMultithreadEnable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetRebootTexture", luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderFullscreenTexture", luaRenderFullscreenTexture);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ScreenShot", luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScreenSize", luaRenderSetScreenSize);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "TestResolution", luaTestResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDisplayResolutions", luaRenderGetDisplayResolutions);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScale", luaRenderSetScale);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScaleForResolution", luaRenderSetScaleForResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetIphoneEmulation", luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ResetShaderEmulation", luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderForce_16_by_9_AspectRatio", luaRenderForce16By9AspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetScreenResolution", luaRenderGetScreenResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDeviceResolution", luaRenderGetDeviceResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetAspectRatio", luaRenderGetAspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAspectRatio", luaRenderSetAspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetGamma", luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetGamma", luaRenderGetGamma);
