@@ -11,9 +11,9 @@
 #include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/render/ScriptRenderFunctions.h"
+#include "script_api/render/ScriptRenderDisplayFunctions.h"
 
-namespace {
+namespace ScriptRenderDisplay {
 
 constexpr float kRenderDisplayMinScale = 0.1f;
 constexpr int32_t kRenderDisplayMinHeight = 100;
@@ -144,25 +144,4 @@ int luaRenderSetScaleForResolution(lua_State* L) {
     return 0;
 }
 
-}  // namespace
-
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", luaRenderPassThrough);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderReset", luaRenderPassThrough);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetMultithreadEnable", luaRenderSetMultithreadEnable);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetRebootTexture", luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderFullscreenTexture", luaRenderFullscreenTexture);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ScreenShot", luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScreenSize", luaRenderSetScreenSize);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "TestResolution", luaTestResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDisplayResolutions", luaRenderGetDisplayResolutions);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScale", luaRenderSetScale);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScaleForResolution", luaRenderSetScaleForResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetIphoneEmulation", luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ResetShaderEmulation", luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderForce_16_by_9_AspectRatio", luaRenderForce16By9AspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetScreenResolution", luaRenderGetScreenResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDeviceResolution", luaRenderGetDeviceResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetAspectRatio", luaRenderGetAspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAspectRatio", luaRenderSetAspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetGamma", luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetGamma", luaRenderGetGamma);
+}  // namespace ScriptRenderDisplay

@@ -189,3 +189,39 @@ TEST_F(ScriptRenderFunctions, DisplayFunctionsReadAndSetTheDisplay) {
     if (ownFeatures)
         RenderFeatures::Destroy();
 }
+
+// Features by name in any case: an unknown name is reported and answers nothing; the old
+// single quality level is 0; texture quality reaches the device's setting.
+TEST_F(ScriptRenderFunctions, FeaturesByNameAndTheOtherQualitySettings) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetEnabled(eRenderFeature_Glow, true);
+    const bool glowInLevel = RenderFeatures::IsInLevel(eRenderFeature_Glow);
+    const std::string both = std::string(glowInLevel ? "true" : "false") + " " + (glowInLevel ? "true" : "false");
+    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('GLOW') return tostring(e) .. ' ' .. tostring(a)"), both);
+    RunChunk("RenderSetFeatureEnabled('glow', false)");
+    EXPECT_FALSE(RenderFeatures::IsEnabled(eRenderFeature_Glow));
+    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('Glow') return tostring(e) .. ' ' .. tostring(a)"),
+              std::string("false ") + (glowInLevel ? "true" : "false"));
+    RunChunk("RenderSetFeatureEnabled('glow', true)");
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return select('#', RenderGetFeatureEnabled('bloom'))"), "0");
+        RunChunk("RenderSetFeatureEnabled('bloom', false) RenderSetFeatureEnabled(nil, false)");
+        EXPECT_EQ(console.CountContaining("no render feature named"), 3);
+    }
+    const int32_t levels = RenderDevice::HasCapability(6) ? 9 : 6;
+    EXPECT_EQ(RunChunk("local t = RenderGetQualityLevels() return #t .. ' ' .. t[1] .. ' ' .. t[#t]"),
+              std::to_string(levels) + " 1 " + std::to_string(levels));
+    EXPECT_EQ(RunChunk("RenderSetQualityLevel(5) return RenderGetQualityLevel()"), "0");
+    const int32_t quality = RenderDevice::GetTextureQuality();
+    RunChunk("RenderSetTextureQuality(2.7)");
+    EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
+    RenderDevice::SetTextureQuality(quality);
+    EXPECT_EQ(RunChunk("RenderLightmaps(true) RenderUseLightsRadiusForDistances(true) RenderSetFXToonRenderingQuality(1) "
+                       "RenderSetFXShadowsRenderingQuality(1) RenderPreloadShader('x') return 'done'"),
+              "done");
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
