@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/cycle/GameEngine.h"
 #include "app/window/GameWindow.h"
 #include "core/math/vectors/Vector2.h"
 #include "render/core/RenderThread.h"
@@ -32,9 +33,39 @@ int RenderDisplayPushSize(lua_State* L, int32_t width, int32_t height) {
     return 1;
 }
 
-// Render(...) and RenderReset(...) give their arguments back. Frames are drawn by the engine's
-// own rendering step; a frame on demand is not drawn here.
+// Render(...) runs the rendering step now (which may draw nothing: rendering off, a delay);
+// it and RenderReset(...) give their arguments back.
+int luaRender(lua_State* L) {
+    GameEngine::RenderStep();
+    return lua_gettop(L);
+}
+
 int luaRenderPassThrough(lua_State* L) { return lua_gettop(L); }
+
+// RenderEnable(on): while off the rendering step draws nothing.
+int luaRenderEnable(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    GameEngine::SetRenderingEnabled(on);
+    return 0;
+}
+
+// RenderDelay(frames): that many rendering steps draw nothing; a delay is only ever raised.
+int luaRenderDelay(lua_State* L) {
+    const int32_t frames = RenderDisplayWholeArg(L, 1);
+    lua_settop(L, 0);
+    if (frames > GameEngine::GetFrameDelay())
+        GameEngine::SetFrameDelay(frames);
+    return 0;
+}
+
+int luaRenderIsRendering(lua_State* L) {
+    lua_settop(L, 0);
+    const bool rendering =
+        GameEngine::IsRenderingEnabled() && !GameEngine::IsRenderingSuspended() && GameEngine::GetFrameDelay() <= 0;
+    lua_pushboolean(L, rendering ? 1 : 0);
+    return 1;
+}
 
 // The functions scripts of other platforms call: they read nothing and do nothing.
 int luaRenderDisplayNothing(lua_State* L) {

@@ -4,7 +4,11 @@
 struct lua_State;
 
 namespace ScriptRenderDisplay {
+int luaRender(lua_State* L);
 int luaRenderPassThrough(lua_State* L);
+int luaRenderEnable(lua_State* L);
+int luaRenderDelay(lua_State* L);
+int luaRenderIsRendering(lua_State* L);
 int luaRenderSetMultithreadEnable(lua_State* L);
 int luaRenderDisplayNothing(lua_State* L);
 int luaRenderFullscreenTexture(lua_State* L);

@@ -120,12 +120,15 @@ int luaRenderEffectPreloadPackage(lua_State* L) {
 
 // Declared in the library's order (script/names/ScriptSystemNames.cpp): a library's functions
 // register as one chain, so every one of them is declared here.
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", ScriptRenderDisplay::luaRenderPassThrough);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", ScriptRenderDisplay::luaRender);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderReset", ScriptRenderDisplay::luaRenderPassThrough);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetMultithreadEnable",
                    ScriptRenderDisplay::luaRenderSetMultithreadEnable);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetRebootTexture", ScriptRenderDisplay::luaRenderDisplayNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderFullscreenTexture", ScriptRenderDisplay::luaRenderFullscreenTexture);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEnable", ScriptRenderDisplay::luaRenderEnable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderDelay", ScriptRenderDisplay::luaRenderDelay);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderIsRendering", ScriptRenderDisplay::luaRenderIsRendering);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderLightmaps", ScriptRenderQuality::luaRenderQualityNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetQualityLevel", ScriptRenderQuality::luaRenderGetQualityLevel);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetQualityLevel", ScriptRenderQuality::luaRenderQualityNothing);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/cycle/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "render/device/RenderDevice.h"
@@ -188,6 +189,27 @@ TEST_F(ScriptRenderFunctions, DisplayFunctionsReadAndSetTheDisplay) {
     RenderDevice::UpdateGameView(1920, 1080);
     if (ownFeatures)
         RenderFeatures::Destroy();
+}
+
+// RenderDelay 3: the next three rendering steps draw nothing and rendering is off until they
+// have passed; a smaller delay meanwhile changes nothing; RenderEnable false stops it at once.
+TEST_F(ScriptRenderFunctions, DelayAndEnableGateTheRenderingStep) {
+    GameEngine::SetFrameDelay(0);
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
+    RunChunk("RenderDelay(3) RenderDelay(1) RenderDelay(nil)");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 3);
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false") << step;
+        EXPECT_FALSE(GameEngine::BuildFrameForRenderStep()) << step;
+    }
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
+    RunChunk("RenderEnable(false)");
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false");
+    RunChunk("RenderDelay(2) Render()");  // the step on demand uses up one frame of the delay
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 2);  // rendering off: the delay waits
+    RunChunk("RenderEnable(true) Render()");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 1);
+    GameEngine::SetFrameDelay(0);
 }
 
 // Features by name in any case: an unknown name is reported and answers nothing; the old
