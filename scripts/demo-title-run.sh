@@ -10,9 +10,10 @@
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
 # compared with demo-harbour-low and demo-harbour-medium2 (the level-3 run also captures the
 # third frame after "Demo: post effects on", the harbour's full view at level 1 with its post
-# effects, as demo-harbour-post); the particles of the stage "particles drawn" at level 3,
-# compared with demo-particles; last, the harbour's sun casting the lighthouse's and the crab's
-# shadows at level 2, compared with demo-harbour-shadows.
+# effects, as demo-harbour-post, the particles of the stage "particles drawn" as demo-particles,
+# and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
+# typed", demo-caption and demo-subtitle; the level-2 run the harbour's sun casting the
+# lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -65,59 +66,38 @@ for level in "3 low" "4 medium2"; do
   printf 'int Demo Quality Level = %s\n' "$quality" >"$work/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
     fail "the preferences could not be written"
-  # The level-3 run also captures the post effects stage, which draws the harbour at level 1.
-  post=()
-  [ "$quality" = 3 ] && post=(--capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png")
-  timeout 120 "$program" --frames 170 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${post[@]}" \
+  # The level-3 run also captures the particles stage (twelve half-transparent cells of the
+  # title's sprite sheet before the lighthouse), the post effects stage, which draws the
+  # harbour at level 1, and the captions stage after it: the dialog text caption half revealed and the subtitle
+  # board half typed, each the third frame after its line.
+  extra=()
+  [ "$quality" != 3 ] || extra=(--capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png"
+                                --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
+                                --capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
+                                --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png")
+  # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
+  # shadows on the quay (the "harbour shadows" stage).
+  [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
+  timeout 120 "$program" --frames 300 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour|post)|Playhost: frame)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|particles|caption|subtitle)|Playhost: frame|Shadows:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
-  if [ "${#post[@]}" -gt 0 ]; then
+  if [ "$quality" = 3 ]; then
     grep -qx "Demo: post effects on" "$work/out" || fail "the post effects stage did not run"
-    grep -q "Playhost: frame captured to '$work/demo-harbour-post.png'" "$work/out" || fail "no capture of demo-harbour-post"
-    "$compare" "$references" "$output" demo-harbour-post "$work/demo-harbour-post.png" ||
-      fail "demo-harbour-post differs from its reference"
   fi
+  for capture in "${extra[@]}"; do
+    case "$capture" in
+      *.png)
+        capname="$(basename "$capture" .png)"
+        grep -q "Playhost: frame captured to '$capture'" "$work/out" || fail "no capture of $capname"
+        "$compare" "$references" "$output" "$capname" "$capture" || fail "$capname differs from its reference"
+        ;;
+    esac
+  done
 done
-echo "demo-title-run: demo-harbour-low, demo-harbour-medium2 and demo-harbour-post match their references"
-
-# The particles: the third frame after the line "Demo: particles drawn" at technique level 3,
-# twelve half-transparent cells of the title's sprite sheet before the lighthouse (blended
-# over it and over the sky), compared with demo-particles.
-rm -rf "$work/Demo" "$XDG_DATA_HOME"
-cp -r "$demo" "$work/Demo"
-mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-printf 'int Demo Quality Level = 3\n' >"$work/prefs.prop.txt"
-"$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
-  fail "the preferences could not be written"
-timeout 120 "$program" --frames 250 --capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png" \
-  "$work/Demo" >"$work/out" 2>"$work/err"
-status=$?
-grep -E '^(Demo: particles|Playhost: frame)' "$work/out"
-[ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing demo-particles"; }
-grep -q "Playhost: frame captured to '$work/demo-particles.png'" "$work/out" || fail "no capture of demo-particles"
-"$compare" "$references" "$output" "demo-particles" "$work/demo-particles.png" || fail "demo-particles differs from its reference"
-echo "demo-title-run: demo-particles matches its reference"
-
-# The harbour's sun at technique level 2 (quality 4): the third frame after the line "Demo:
-# harbour shadows scheduled", the lighthouse's and the crab's shadows on the quay, compared with
-# demo-harbour-shadows.
-rm -rf "$work/Demo" "$XDG_DATA_HOME"
-cp -r "$demo" "$work/Demo"
-mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-printf 'int Demo Quality Level = 4\n' >"$work/prefs.prop.txt"
-"$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
-  fail "the preferences could not be written"
-timeout 120 "$program" --frames 180 --capture-frame-after "Demo: harbour shadows scheduled" 3 \
-  "$work/demo-harbour-shadows.png" "$work/Demo" >"$work/out" 2>"$work/err"
-status=$?
-grep -E '^(Demo: (quality|harbour)|Playhost: frame|Shadows:)' "$work/out"
-[ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing demo-harbour-shadows"; }
-grep -q "Playhost: frame captured to '$work/demo-harbour-shadows.png'" "$work/out" || fail "no capture of demo-harbour-shadows"
-"$compare" "$references" "$output" demo-harbour-shadows "$work/demo-harbour-shadows.png" ||
-  fail "demo-harbour-shadows differs from its reference"
-echo "demo-title-run: demo-harbour-shadows matches its reference"
+echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
+echo "demo-title-run: demo-particles, demo-harbour-post, demo-caption, demo-subtitle and demo-harbour-shadows match their references"

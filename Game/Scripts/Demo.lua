@@ -1580,6 +1580,50 @@ local function ShowPostEffects()
     WaitForNextFrame()
 end
 
+-- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
+-- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
+-- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
+-- shown"; then the subtitle board holds line 101 half typed around "Demo: subtitle held half
+-- typed" (the frame captures of Playhost.DrawsTheDemo wait for both lines). Both are put back
+-- as they were: the sign hidden, the board empty and whole again for the subtitles stage.
+local function HoldFrames(count)
+    for _ = 1, count do
+        WaitForNextFrame()
+    end
+end
+local function ShowTheCaptions()
+    local cam, sign, board = AgentFind("harbour_cam"), AgentFind("harbour_sign"), AgentFind("harbour_subtitle")
+    assert(cam ~= nil and sign ~= nil and board ~= nil, "no harbour_cam, harbour_sign or harbour_subtitle")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(sign, Vector(0, 1.9, -1))
+    TextSetFont("harbour_sign", "caption_field")
+    AgentSetProperty(sign, "Text Percent To Display", 0.5)
+    AgentHide(sign, false)
+    HoldFrames(3)
+    Say("caption shown")
+    HoldFrames(8)
+    AgentHide(sign, true)
+    AgentSetProperty(sign, "Text Percent To Display", 1)
+
+    TextSetFont("harbour_subtitle", "default")
+    -- At the board's own typing speed (5) half the line's time shows it whole: half typed at 1.
+    local speed = AgentGetProperty(board, "Text Playback Speed")
+    TextSet("harbour_subtitle", "Mind the gulls.")
+    AgentSetProperty(board, "Text Playback Speed", 1)
+    AgentSetProperty(board, "Text Percent To Display", 0.5)
+    HoldFrames(3)
+    Say("subtitle held half typed")
+    HoldFrames(8)
+    TextSet("harbour_subtitle", "")
+    AgentSetProperty(board, "Text Percent To Display", 1)
+    AgentSetProperty(board, "Text Playback Speed", speed)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -1795,6 +1839,7 @@ function Demo.Boot()
         { "harbour shadows", ShadowTheHarbour },
         { "particles drawn", DrawParticles },
         { "post effects", ShowPostEffects },
+        { "captions", ShowTheCaptions },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

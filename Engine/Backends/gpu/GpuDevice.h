@@ -116,6 +116,12 @@ public:
 
     // The highest value the GPU has passed on the fence.
     virtual uint64_t GetFenceCompletedValue(GpuFence fence) = 0;
+    // Waits, at most `timeoutMilliseconds` and without spending CPU time on it, until the GPU
+    // has passed `value` on the fence (signalled and flushed before); true when it has, and on
+    // a lost device, where nothing more completes and no waiter may hang. The fence stays alive
+    // through the wait. A device whose fences move only as it presents (the headless one with
+    // lagging fences) answers at once.
+    virtual bool WaitForFenceValue(GpuFence fence, uint64_t value, uint32_t timeoutMilliseconds) = 0;
 
     virtual GpuAdapterInfo GetAdapterInfo() const = 0;
     virtual GpuCapabilities GetCapabilities() const = 0;

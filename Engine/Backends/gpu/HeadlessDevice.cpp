@@ -1443,6 +1443,11 @@ uint64_t HeadlessDevice::GetFenceCompletedValue(GpuFence fence) {
     return f != nullptr ? f->mCompleted : 0;
 }
 
+// Nothing moves the fences here but flushes and presents, which a waiting caller makes itself.
+bool HeadlessDevice::WaitForFenceValue(GpuFence fence, uint64_t value, uint32_t) {
+    return GetFenceCompletedValue(fence) >= value;
+}
+
 void HeadlessDevice::OnPresent(uint32_t syncInterval, GpuResult result) {
     ++mPresentCount;
     mCurrent.mNumber = mPresentCount;

@@ -57,6 +57,7 @@ public:
     void AddRef(GpuObjectId object) override;
     void Release(GpuObjectId object) override;
     uint64_t GetFenceCompletedValue(GpuFence fence) override;
+    bool WaitForFenceValue(GpuFence fence, uint64_t value, uint32_t timeoutMilliseconds) override;
     bool SupportsTypedUnorderedAccess(GpuFormat format) const override;
     GpuAdapterInfo GetAdapterInfo() const override { return mOptions.mAdapter; }
     GpuCapabilities GetCapabilities() const override { return mOptions.mCapabilities; }

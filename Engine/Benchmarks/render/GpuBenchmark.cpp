@@ -40,12 +40,13 @@ std::unique_ptr<GpuDevice> MakeDevice(benchmark::State& state) {
     return device;
 }
 
-// Waits until the GPU has done everything issued so far.
+// Waits until the GPU has done everything issued so far, blocked in the driver as the peer's
+// fence wait is (a polling loop would count its own wake-ups as the layer's CPU time).
 void FinishGpu(GpuDevice& device, GpuFence fence, uint64_t* pValue) {
     device.GetImmediateContext()->Signal(fence, ++*pValue);
     device.GetImmediateContext()->Flush();
-    while (device.GetFenceCompletedValue(fence) < *pValue && device.GetStatus() == GpuResult::eOk)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));  // not counted as the layer's CPU time
+    for (int second = 0; second < 20 && !device.WaitForFenceValue(fence, *pValue, 1000); ++second) {
+    }
 }
 
 void BM_UploadMemcpy(benchmark::State& state) {

@@ -229,6 +229,15 @@ TEST_P(GpuConformance, FencesCompleteWhatWasSignalledAndFlushed) {
     while (mpDevice->GetFenceCompletedValue(fence) < 6 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mpDevice->GetFenceCompletedValue(fence), 6u);
+    // A blocking wait: a flushed value is reached; one never signalled gives up at its limit.
+    mpContext->Signal(fence, 7);
+    mpContext->Flush();
+    EXPECT_TRUE(mpDevice->WaitForFenceValue(fence, 7, 20000));
+    EXPECT_EQ(mpDevice->GetFenceCompletedValue(fence), 7u);
+    EXPECT_TRUE(mpDevice->WaitForFenceValue(fence, 6, 0));
+    EXPECT_FALSE(mpDevice->WaitForFenceValue(fence, 9, 10));
+    EXPECT_FALSE(mpDevice->WaitForFenceValue(GpuFence{}, 1, 10));
+    EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eOk);
     mpDevice->Release(fence);
 }
 

@@ -13,6 +13,7 @@
 #include "containers/DCArray.h"
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector3.h"
+#include "dialog/dlg/Dlg.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -250,6 +251,14 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<D3DMesh> mesh;
         mesh.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<D3DMesh>());
         set.SetKeyValue(symbol, mesh);
+    } else if (word == "dialog") {
+        if (!PssEndsWith(value, ".dlog")) {
+            *pError = "dialog: a .dlog resource name expected";
+            return false;
+        }
+        Handle<Dlg> dialog;
+        dialog.SetObject(Symbol(value.c_str()));
+        set.SetKeyValue(symbol, dialog);
     } else if (word == "enum") {
         // A number for a key whose inherited type is an enum wrapper or a flags record (the
         // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type

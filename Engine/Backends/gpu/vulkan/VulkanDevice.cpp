@@ -1298,6 +1298,27 @@ uint64_t VulkanDevice::GetFenceCompletedValue(GpuFence fence) {
     return value;
 }
 
+bool VulkanDevice::WaitForFenceValue(GpuFence fence, uint64_t value, uint32_t timeoutMilliseconds) {
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    {
+        VulkanLock lock(mMutex);
+        const Object* f = FindKind(fence, GpuObjectKind::eFence);
+        if (f == nullptr)
+            return false;
+        if (mStatus != GpuResult::eOk)
+            return true;
+        semaphore = f->mSemaphore;
+    }
+    // The wait blocks in the driver without the device's lock: other threads go on recording.
+    const VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &semaphore, &value};
+    const VkResult r = mVk.vkWaitSemaphores(mDevice, &wait, uint64_t(timeoutMilliseconds) * 1000 * 1000);
+    if (r != VK_SUCCESS && r != VK_TIMEOUT) {
+        VulkanLock lock(mMutex);
+        MarkLost("vkWaitSemaphores", r);
+    }
+    return GetFenceCompletedValue(fence) >= value;  // also frees what the passed work held
+}
+
 // ---- the rest ----
 
 GpuSwapChain* VulkanDevice::CreateSwapChain(const GpuSwapChainDesc& desc) {

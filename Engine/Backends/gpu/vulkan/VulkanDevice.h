@@ -76,6 +76,7 @@ public:
     bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const override;
     bool SupportsTypedUnorderedAccess(GpuFormat format) const override;
     uint64_t GetFenceCompletedValue(GpuFence fence) override;
+    bool WaitForFenceValue(GpuFence fence, uint64_t value, uint32_t timeoutMilliseconds) override;
     GpuAdapterInfo GetAdapterInfo() const override { return mAdapter; }
     GpuCapabilities GetCapabilities() const override { return mCapabilities; }
     GpuContext* GetImmediateContext() override;

@@ -163,6 +163,7 @@ void SetFrameDelay(int32_t frames);
 void SetRenderingEnabled(bool enabled);
 bool IsRenderingEnabled();
 void SetRenderingSuspended(bool suspended);
+bool IsRenderingSuspended();
 int32_t GetRenderedFrameCount();
 // The post-update script call ("EnginePostUpdate"), made after the frame's updates when on.
 void SetDoPostUpdateScriptCall(bool on);

@@ -316,6 +316,10 @@ bool IsRenderingEnabled() {
     return sbRenderingEnabled;
 }
 
+bool IsRenderingSuspended() {
+    return sbRenderingSuspended;
+}
+
 void SetRenderingSuspended(bool suspended) {
     sbRenderingSuspended = suspended;
 }

@@ -234,8 +234,10 @@ void Dlg::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("DlgManager::Create", [] {
         GetTypeDescription<Dlg>();
         GetTypeDescription<LanguageLookupMap>();
-        if (PropertySet* prefs = GameEngine::GetPreferenceSet())
+        if (PropertySet* prefs = GameEngine::GetPreferenceSet()) {
             AttachToPreferences(*prefs);
+            DlgNodeTextLookup::AttachToPreferences(*prefs);
+        }
     });
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
     DlgManager::RegisterEngineSteps();

@@ -1,6 +1,9 @@
 #include "dialog/text/DlgNodeTextLookup.h"
 
+#include "app/prefs/GamePreferences.h"
 #include "core/text/DialogMarkup.h"
+#include "core/text/KeySymbols.h"
+#include "core/time/EngineFrameCounters.h"
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/dlg/Dlg.h"
@@ -13,6 +16,7 @@
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/PlaybackController.h"
 #include "voice/language/Localization.h"
 
@@ -52,6 +56,13 @@ bool DlgNodeTextLookupFindClassicText(const HandleBase& dialog, const String& na
 
 const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLookupSetSubtitleController};
 
+// The dialog texts lay their node's line out again; the legacy texts build again from their
+// dialog or node text.
+void DlgNodeTextLookupOnGameLanguage(const void*, MetaClassDescription*) {
+    Scene::RefreshAllAgentTexts();
+    RenderObject_Text::SetTextRefreshFrame(EngineFrameCounters::GetFrameNumber());
+}
+
 }  // namespace
 
 void DlgNodeTextLookup::Install() {
@@ -59,6 +70,10 @@ void DlgNodeTextLookup::Install() {
     Subtitle::SetDisplayTextAccess(&kDlgNodeTextLookupDisplayAccess);
     RenderObject_Text::SetClassicTextFinder(&DlgNodeTextLookupFindClassicText);
     K3OverlayObject_Text::SetDialogTextFinder(&DlgNodeTextLookup::FindNodeText);
+}
+
+void DlgNodeTextLookup::AttachToPreferences(PropertySet& preferences) {
+    GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &DlgNodeTextLookupOnGameLanguage);
 }
 
 bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nodeName, String* pOut) {

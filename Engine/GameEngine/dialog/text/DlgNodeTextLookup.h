@@ -6,6 +6,7 @@
 #include "core/text/Symbol.h"
 
 class HandleBase;
+class PropertySet;
 
 class DlgNodeTextLookup {
 public:
@@ -14,6 +15,9 @@ public:
     // text objects' finder, and has subtitles hand their lines' controllers to their display
     // agents' legacy text objects, else to their dialog text objects.
     static void Install();
+    // Follows "Game Language" in `preferences`: a change has every text build again at its next
+    // build, so that texts showing a dialog's line show it in the new language.
+    static void AttachToPreferences(PropertySet& preferences);
 
     // The text of the text node (class 12) `nodeName` of the dialog `dialog`, in the
     // language selection of the database that holds the node's line. False, `pOut`

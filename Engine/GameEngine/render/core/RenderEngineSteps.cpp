@@ -121,18 +121,6 @@ void DetachPreferences() {
         GlobalPrefsObjectBase::ReleaseAll(*prefs);
 }
 
-// A render feature or preference asks every scene to refresh what it draws: masks of 0 and
-// above mark the scenes' render objects, a light-instance refresh marks every light instance
-// with 3. Text objects (a text refresh) have no scene-side list yet.
-void RefreshScenes(int32_t mask) {
-    if (mask >= 0)
-        Scene::MarkAllScenesRenderDirty(uint32_t(mask));
-    else if (mask == RenderPreferences::kRefreshLightInstances)
-        Scene::MarkAllSceneLightsDirty(3);
-    else if (mask == RenderPreferences::kRefreshText)
-        Scene::RefreshAllAgentTexts();
-}
-
 // The frame's post-effect work is handed over whether or not the render step drew a frame.
 void EndPostEffectFrame() { PostEffects::EndFrame(GameEngine::WasRenderedLastFrame()); }
 
@@ -175,6 +163,17 @@ void StopRenderer() {
 
 }  // namespace
 
+// Masks of 0 and above mark the scenes' render objects, a light-instance refresh marks every
+// light instance with 3, and a text refresh rebuilds every agent's dialog text.
+void RenderEngineSteps_RefreshScenes(int32_t mask) {
+    if (mask >= 0)
+        Scene::MarkAllScenesRenderDirty(uint32_t(mask));
+    else if (mask == RenderPreferences::kRefreshLightInstances)
+        Scene::MarkAllSceneLightsDirty(3);
+    else if (mask == RenderPreferences::kRefreshText)
+        Scene::RefreshAllAgentTexts();
+}
+
 void RenderEngineSteps_Register() {
     K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
@@ -204,7 +203,7 @@ void RenderEngineSteps_Register() {
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();
-    RenderFeatures::SetRefreshHandler(&RefreshScenes);
+    RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);

@@ -2,4 +2,10 @@
 // The renderer's place in the engine cycle: its start belongs to the engine's
 // window-and-renderer step, its end to the renderer's shutdown step. The program calls this
 // once, before the engine starts.
+#include <cstdint>
+
 void RenderEngineSteps_Register();
+
+// The render features' refresh handler it installs: a render feature or preference asks every
+// open scene to refresh what it draws (a refresh mask of RenderPreferences).
+void RenderEngineSteps_RefreshScenes(int32_t mask);

@@ -106,6 +106,10 @@ bool GFXPlatformContext_DX11::PollQuery(uint32_t frame, bool wait, bool flush) {
             return true;
         if (!wait || mpDevice->GetStatus() != GpuResult::eOk)
             return false;
+        // Blocked in the driver while the GPU works; a device that cannot wait so (or a frame
+        // not flushed yet) answers at once, and the back-off spaces the tries.
+        if (mpDevice->WaitForFenceValue(mFence, frame, 100))
+            return true;
         GFXPlatform::BackOff(tries);
     }
 }

@@ -184,6 +184,10 @@ public:
 
 class RenderView {
 public:
+    // The flag of views that draw dialog texts: a scene's camera view carries it; insets,
+    // shadow and debug views do not.
+    static constexpr uint32_t kFlagText = 0x40;
+
     void SetName(const char* format, ...);
     const char* GetName() const { return mpName; }
 

@@ -29,8 +29,11 @@ struct ScriptFunctionNode {
 struct ScriptFunctionLibrary {
     // Null: the functions become globals. Otherwise the global table that receives them.
     const char* mpName = nullptr;
-    // The node declared last; null until the first node is initialised.
-    ScriptFunctionNode* mpFirst = nullptr;
+    // The node declared last; null until the first node is initialised. No initialiser: a
+    // library is a global, zeroed before any constructor runs, and the functions of a file
+    // initialised before the library's own file (a library spread over files) link in before
+    // its constructor, which must not drop them.
+    ScriptFunctionNode* mpFirst;
     // The library initialised before this one. Kept for completeness; registration follows
     // the fixed order instead.
     ScriptFunctionLibrary* mpNextLibrary = nullptr;

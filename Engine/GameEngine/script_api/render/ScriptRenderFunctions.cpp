@@ -9,6 +9,8 @@
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/render/ScriptRenderDisplayFunctions.h"
+#include "script_api/render/ScriptRenderQualityFunctions.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Render, nullptr);
 
@@ -116,12 +118,58 @@ int luaRenderEffectPreloadPackage(lua_State* L) {
 
 }  // namespace
 
+// Declared in the library's order (script/names/ScriptSystemNames.cpp): a library's functions
+// register as one chain, so every one of them is declared here.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", ScriptRenderDisplay::luaRender);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderReset", ScriptRenderDisplay::luaRenderPassThrough);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetMultithreadEnable",
+                   ScriptRenderDisplay::luaRenderSetMultithreadEnable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetRebootTexture", ScriptRenderDisplay::luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderFullscreenTexture", ScriptRenderDisplay::luaRenderFullscreenTexture);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEnable", ScriptRenderDisplay::luaRenderEnable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderDelay", ScriptRenderDisplay::luaRenderDelay);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderIsRendering", ScriptRenderDisplay::luaRenderIsRendering);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderLightmaps", ScriptRenderQuality::luaRenderQualityNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetQualityLevel", ScriptRenderQuality::luaRenderGetQualityLevel);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetQualityLevel", ScriptRenderQuality::luaRenderQualityNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ScreenShot", ScriptRenderDisplay::luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScreenSize", ScriptRenderDisplay::luaRenderSetScreenSize);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "TestResolution", ScriptRenderDisplay::luaTestResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDisplayResolutions",
+                   ScriptRenderDisplay::luaRenderGetDisplayResolutions);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetQualityLevels", ScriptRenderQuality::luaRenderGetQualityLevels);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderUseLightsRadiusForDistances",
+                   ScriptRenderQuality::luaRenderQualityNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetCurQualityLevel", luaRenderSetCurQualityLevel);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFeatureEnabled", ScriptRenderQuality::luaRenderSetFeatureEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetFeatureEnabled", ScriptRenderQuality::luaRenderGetFeatureEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScale", ScriptRenderDisplay::luaRenderSetScale);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScaleForResolution",
+                   ScriptRenderDisplay::luaRenderSetScaleForResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetIphoneEmulation", ScriptRenderDisplay::luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ResetShaderEmulation", ScriptRenderDisplay::luaRenderDisplayNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderForce_16_by_9_AspectRatio",
+                   ScriptRenderDisplay::luaRenderForce16By9AspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetScreenResolution",
+                   ScriptRenderDisplay::luaRenderGetScreenResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDeviceResolution",
+                   ScriptRenderDisplay::luaRenderGetDeviceResolution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetAspectRatio", ScriptRenderDisplay::luaRenderGetAspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAspectRatio", ScriptRenderDisplay::luaRenderSetAspectRatio);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFXToonRenderingQuality",
+                   ScriptRenderQuality::luaRenderQualityNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFXShadowsRenderingQuality",
+                   ScriptRenderQuality::luaRenderQualityNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadRecordingEnabled", luaRenderSetEffectPreloadRecordingEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetGamma", ScriptRenderDisplay::luaRenderDisplayNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetGamma", ScriptRenderDisplay::luaRenderGetGamma);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderPreloadShader", ScriptRenderQuality::luaRenderQualityNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetTextureQuality", ScriptRenderQuality::luaRenderSetTextureQuality);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadRecordingEnabled",
+                   luaRenderSetEffectPreloadRecordingEnabled);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadAutoRecordingEnabled",
                    luaRenderSetEffectPreloadAutoRecordingEnabled);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderBeginEffectPreloadRecording", luaRenderBeginEffectPreloadRecording);

@@ -10,6 +10,7 @@
 #include "render/text/Font.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
@@ -166,6 +167,14 @@ int luaTextSetColor(lua_State* L) { return TextSetColorKey(L, "Text Color"); }
 // A font that does not load leaves the key as it was.
 int luaTextSetFont(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
+    // A font is a file of the game's locations: a name with a folder part (one that could reach
+    // outside them) is refused.
+    if (lua_type(L, 2) == LUA_TSTRING && !ResourceConcreteLocation::IsSafeResourceName(String(lua_tostring(L, 2)))) {
+        ScriptManager::Report("ScriptError", "TextSetFont: the font name '%s' is not a file of the game's locations\n",
+                              lua_tostring(L, 2));
+        lua_settop(L, 0);
+        return 0;
+    }
     const Handle<Font> font(ScriptResourceArguments::ToHandle(L, 2, GetTypeDescription<Font>()));
     lua_settop(L, 0);
     if (agent == nullptr || font.GetHandleObjectInfo() == nullptr || HandleBase::IsUnavailable(font))

@@ -186,6 +186,7 @@ TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
     EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eDeviceRemoved);
     EXPECT_TRUE(mLog.Contains("the Vulkan device is lost"));
     EXPECT_GE(mpDevice->GetFenceCompletedValue(fence), 1u);  // waiters see it done
+    EXPECT_TRUE(mpDevice->WaitForFenceValue(fence, 5, 20000));  // at once, never signalled
     GpuSwapChain* swapChain = nullptr;
     EXPECT_EQ(swapChain = mpDevice->CreateSwapChain({nullptr, 8, 8, GpuFormat::eRGBA8_UNorm, 2}), nullptr);
     GpuBufferDesc desc;
@@ -292,6 +293,68 @@ TEST_F(VulkanDeviceTest, RefusesWhatMultisampledTexturesCannotDo) {
     }
     mpDevice->Release(plain);
     mpDevice->Release(samples);
+}
+
+// What the Vulkan device does not do yet, refused with one console line each and nothing made
+// or copied: shader views of dynamic buffers, copies into dynamic resources, depth-stencil
+// copies to the CPU, and targets of formats stored swizzled (A8; 4444 is stored plain where the
+// driver has A4R4G4B4, as lavapipe does).
+TEST_F(VulkanDeviceTest, RefusesWhatItDoesNotDoYet) {
+    GpuBufferDesc dynamicView;
+    dynamicView.mByteWidth = 256;
+    dynamicView.mUsage = GpuUsage::eDynamic;
+    dynamicView.mBindFlags = eGpuBind_ShaderResource;
+    dynamicView.mCpuAccess = eGpuCpu_Write;
+    GpuBufferDesc plainDesc;
+    plainDesc.mByteWidth = 256;
+    plainDesc.mBindFlags = eGpuBind_VertexBuffer;
+    GpuBufferDesc dynamicDesc = plainDesc;
+    dynamicDesc.mUsage = GpuUsage::eDynamic;
+    dynamicDesc.mCpuAccess = eGpuCpu_Write;
+    const GpuBuffer plain = mpDevice->CreateBuffer(plainDesc, nullptr);
+    const GpuBuffer dynamic = mpDevice->CreateBuffer(dynamicDesc, nullptr);
+    GpuTextureDesc depthDesc;
+    depthDesc.mWidth = depthDesc.mHeight = 8;
+    depthDesc.mFormat = GpuFormat::eD24_UNorm_S8_UInt;
+    depthDesc.mBindFlags = eGpuBind_DepthStencil;
+    const GpuTexture depth = mpDevice->CreateTexture(depthDesc, nullptr);
+    GpuTextureDesc readBack = depthDesc;
+    readBack.mUsage = GpuUsage::eStaging;
+    readBack.mBindFlags = 0;
+    readBack.mCpuAccess = eGpuCpu_Read;
+    const GpuTexture staging = mpDevice->CreateTexture(readBack, nullptr);
+    ASSERT_TRUE(plain && dynamic && depth && staging);
+    GpuTextureDesc alphaDesc;
+    alphaDesc.mWidth = alphaDesc.mHeight = 8;
+    alphaDesc.mFormat = GpuFormat::eA8_UNorm;
+    alphaDesc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    const GpuTexture alpha = mpDevice->CreateTexture(alphaDesc, nullptr);
+    ASSERT_TRUE(alpha);
+    struct Case {
+        const char* mWhat;
+        std::function<void()> mCall;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"a dynamic buffer with shader views", [&] { EXPECT_FALSE(mpDevice->CreateBuffer(dynamicView, nullptr)); },
+         "no shader views of dynamic buffers"},
+        {"a copy into a dynamic buffer", [&] { mpContext->CopyResource(dynamic, plain); }, "copies into no dynamic resource"},
+        {"a depth-stencil copy to the CPU", [&] { mpContext->CopyResource(staging, depth); },
+         "copies no depth-stencil texture to the CPU"},
+        {"an A8 target", [&] { EXPECT_FALSE(mpDevice->CreateTargetView(alpha, nullptr)); }, "cannot draw into"},
+    };
+    for (const Case& c : cases) {
+        mLog.mLines.clear();
+        const int32_t before = mpDevice->GetRefusedCount();
+        c.mCall();
+        EXPECT_EQ(mpDevice->GetRefusedCount(), before + 1) << c.mWhat;
+        ASSERT_EQ(mLog.mLines.size(), 1u) << c.mWhat;
+        EXPECT_EQ(mLog.mLines[0].rfind("GPU: refused: ", 0), 0u) << mLog.mLines[0];
+        EXPECT_NE(mLog.mLines[0].find(c.mMessage), std::string::npos) << c.mWhat << ": " << mLog.mLines[0];
+    }
+    for (GpuObjectId id :
+         {GpuObjectId(plain), GpuObjectId(dynamic), GpuObjectId(depth), GpuObjectId(staging), GpuObjectId(alpha)})
+        mpDevice->Release(id);
 }
 
 // The pixel stage writes an unordered view beside its render target: every pixel of an 8 x 8

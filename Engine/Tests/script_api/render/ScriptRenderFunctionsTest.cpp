@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "app/cycle/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/effects/K3EffectPreloadPack.h"
+#include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "support/engine/ConsoleCapture.h"
@@ -130,4 +132,118 @@ TEST_F(ScriptRenderFunctions, GlobalLODScaleIsClampedAndPrinted) {
         EXPECT_TRUE(console.Contains(test.mpLine)) << test.mpChunk;
     }
     RenderObject_Mesh::SetGlobalLODScale(1.0f);
+}
+
+// The display functions against the device's display state: sizes, the aspect ratio and its
+// letterbox, the clamped render scale, and the functions kept for other platforms.
+TEST_F(ScriptRenderFunctions, DisplayFunctionsReadAndSetTheDisplay) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::UpdateGameView(1920, 1080);
+    struct Case {
+        const char* mpChunk;
+        const char* mpAnswer;
+    };
+    const Case cases[] = {
+        {"local n, s = Render(1, 'a') return tostring(n) .. s", "1a"},
+        {"local n, s = RenderReset(2, 'b') return tostring(n) .. s", "2b"},
+        {"local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y", "1920x1080"},
+        {"local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y", "1920x1080"},
+        {"return string.format('%.4f', RenderGetAspectRatio())", "1.7778"},
+        {"return RenderGetGamma()", "0.5"},
+        {"RenderSetGamma(2) return RenderGetGamma()", "0.5"},
+        {"return tostring(RenderFullscreenTexture('x.d3dtx', true))", "false"},
+        {"return tostring(TestResolution(1280, 720))", "false"},
+        {"return select('#', RenderGetDisplayResolutions())", "0"},
+        {"ScreenShot('shot') RenderSetRebootTexture(1) RenderSetIphoneEmulation(true) ResetShaderEmulation() "
+         "return 'done'",
+         "done"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.mpChunk), c.mpAnswer) << c.mpChunk;
+    // The render scale: clamped to 0.1..1; a target height of at least 100 against the view's.
+    const struct {
+        const char* mpChunk;
+        float mScale;
+    } scales[] = {
+        {"RenderSetScale(0.05)", 0.1f},   {"RenderSetScale(2)", 1.0f},
+        {"RenderSetScale(0.5)", 0.5f},    {"RenderSetScale('x')", 0.1f},
+        {"RenderSetScale(0/0)", 0.1f},    {"RenderSetScaleForResolution(50)", 100.0f / 1080.0f},
+        {"RenderSetScaleForResolution(540.7)", 0.5f}, {"RenderSetScaleForResolution()", 100.0f / 1080.0f},
+    };
+    for (const auto& s : scales) {
+        RunChunk(s.mpChunk);
+        EXPECT_FLOAT_EQ(RenderFeatures::GetRenderScale(), s.mScale) << s.mpChunk;
+    }
+    RenderFeatures::SetRenderScale(1.0f);
+    // Forced 16:9 in a 4:3 window: the game view is letterboxed to 1024 x 576.
+    RunChunk("RenderSetAspectRatio(0) RenderForce_16_by_9_AspectRatio()");
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    RenderDevice::UpdateGameView(1024, 768);
+    EXPECT_EQ(RunChunk("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1024x576");
+    EXPECT_EQ(RunChunk("local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y"), "1024x768");
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::SetPendingChange(false);
+    RenderDevice::UpdateGameView(1920, 1080);
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// RenderDelay 3: the next three rendering steps draw nothing and rendering is off until they
+// have passed; a smaller delay meanwhile changes nothing; RenderEnable false stops it at once.
+TEST_F(ScriptRenderFunctions, DelayAndEnableGateTheRenderingStep) {
+    GameEngine::SetFrameDelay(0);
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
+    RunChunk("RenderDelay(3) RenderDelay(1) RenderDelay(nil)");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 3);
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false") << step;
+        EXPECT_FALSE(GameEngine::BuildFrameForRenderStep()) << step;
+    }
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
+    RunChunk("RenderEnable(false)");
+    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false");
+    RunChunk("RenderDelay(2) Render()");  // the step on demand uses up one frame of the delay
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 2);  // rendering off: the delay waits
+    RunChunk("RenderEnable(true) Render()");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 1);
+    GameEngine::SetFrameDelay(0);
+}
+
+// Features by name in any case: an unknown name is reported and answers nothing; the old
+// single quality level is 0; texture quality reaches the device's setting.
+TEST_F(ScriptRenderFunctions, FeaturesByNameAndTheOtherQualitySettings) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetEnabled(eRenderFeature_Glow, true);
+    const bool glowInLevel = RenderFeatures::IsInLevel(eRenderFeature_Glow);
+    const std::string both = std::string(glowInLevel ? "true" : "false") + " " + (glowInLevel ? "true" : "false");
+    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('GLOW') return tostring(e) .. ' ' .. tostring(a)"), both);
+    RunChunk("RenderSetFeatureEnabled('glow', false)");
+    EXPECT_FALSE(RenderFeatures::IsEnabled(eRenderFeature_Glow));
+    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('Glow') return tostring(e) .. ' ' .. tostring(a)"),
+              std::string("false ") + (glowInLevel ? "true" : "false"));
+    RunChunk("RenderSetFeatureEnabled('glow', true)");
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return select('#', RenderGetFeatureEnabled('bloom'))"), "0");
+        RunChunk("RenderSetFeatureEnabled('bloom', false) RenderSetFeatureEnabled(nil, false)");
+        EXPECT_EQ(console.CountContaining("no render feature named"), 3);
+    }
+    const int32_t levels = RenderDevice::HasCapability(6) ? 9 : 6;
+    EXPECT_EQ(RunChunk("local t = RenderGetQualityLevels() return #t .. ' ' .. t[1] .. ' ' .. t[#t]"),
+              std::to_string(levels) + " 1 " + std::to_string(levels));
+    EXPECT_EQ(RunChunk("RenderSetQualityLevel(5) return RenderGetQualityLevel()"), "0");
+    const int32_t quality = RenderDevice::GetTextureQuality();
+    RunChunk("RenderSetTextureQuality(2.7)");
+    EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
+    RenderDevice::SetTextureQuality(quality);
+    EXPECT_EQ(RunChunk("RenderLightmaps(true) RenderUseLightsRadiusForDistances(true) RenderSetFXToonRenderingQuality(1) "
+                       "RenderSetFXShadowsRenderingQuality(1) RenderPreloadShader('x') return 'done'"),
+              "done");
+    if (ownFeatures)
+        RenderFeatures::Destroy();
 }

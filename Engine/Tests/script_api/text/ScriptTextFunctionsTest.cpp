@@ -18,6 +18,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/PlaybackController.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace scripttexttest {
 
@@ -137,6 +138,18 @@ TEST_F(ScriptTextFunctions, FontsThatLoad) {
     EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.font"));
     Run("TextSetFont('sign', 'missing')");
     EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.font"));
+    // A name with an extension of its own keeps it.
+    texttest::Cached(texttest::MakeTestFont(12.0f, 9.0f), "title.fnt");
+    Run("TextSetFont('sign', 'title.fnt')");
+    EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.fnt"));
+    // A name with a folder part could reach outside the game's locations: refused, reported.
+    for (const char* name : {"../title", "fonts/title.font", "..\\title.font"}) {
+        SCOPED_TRACE(name);
+        ConsoleCapture console;
+        Run(("TextSetFont('sign', '" + std::string(name) + "')").c_str());
+        EXPECT_EQ(console.CountContaining("TextSetFont: the font name"), 1);
+        EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.fnt"));
+    }
 }
 
 // Pages of "one two three" one word a page: starts 0, 4, 8 of 13; current-page rules;

@@ -36,6 +36,7 @@ const char* CameraViewName(Camera* camera) {
 RenderView* OpenCameraView(SceneRenderContext& context) {
     RenderViewParams params;
     params.mpCamera = context.mpCamera;
+    params.mFlags = RenderView::kFlagText;  // the player's view of the scene shows its dialog texts
     RenderView* view = context.mpSceneView->CreateView(params);
     if (view != nullptr) view->SetName("%s", CameraViewName(context.mpCamera));
     return view;

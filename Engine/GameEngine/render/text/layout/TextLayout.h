@@ -98,6 +98,8 @@ public:
     bool SetImageScale(float scale) { return Change(mImageScale, scale); }
     bool SetRightToLeft(bool rightToLeft) { return Change(mbRightToLeft, rightToLeft); }
     void Invalidate() { mbValid = false; }
+    // The dialog node's text is looked up again at the next layout (a language change).
+    void MarkDialogTextStale() { mbDialogTextStale = true; }
 
     // Measuring another plain text: PushText saves the dialog and text and sets the given
     // text without a dialog; PopText puts them back.

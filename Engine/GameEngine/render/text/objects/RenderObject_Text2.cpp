@@ -423,6 +423,7 @@ void RenderObject_Text2::OnExtrudeY(const float& value) {
 void RenderObject_Text2::ForceRebuild() {
     mbDirty = true;
     mpLayout->Invalidate();
+    mpLayout->MarkDialogTextStale();
 }
 
 void RenderObject_Text2::SetRightToLeft(bool rightToLeft) { Dirty(mpLayout->SetRightToLeft(rightToLeft)); }
@@ -671,7 +672,7 @@ void RenderObject_Text2::RenderView(::RenderView& view) {
     const bool background = (mFlags & kFlagBackground) != 0;
     if (mColor.a * mAlphaMultiply < kRevealEpsilon && !background)
         return;
-    if ((view.mFlags & kViewFlagText) == 0 || GameWindow::Get() == nullptr)
+    if ((view.mFlags & ::RenderView::kFlagText) == 0 || GameWindow::Get() == nullptr)
         return;
     if (mpLayout->GetPageCount() <= 0 &&
         (!background || (mMinWidth < kRevealEpsilon && mMinHeight < kRevealEpsilon)))

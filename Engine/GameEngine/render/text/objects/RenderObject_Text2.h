@@ -58,8 +58,6 @@ public:
     static constexpr uint32_t kHorizontalBits = kFlagLeft | kFlagCentred | kFlagRight;
     static constexpr uint32_t kVerticalBits = kFlagTop | kFlagMiddle | kFlagBottom;
     static constexpr uint32_t kOrientationBits = kFlagScreen | kFlagWorldZ | kFlagWorldXYZ;
-    // The view flag of views that draw dialog texts.
-    static constexpr uint32_t kViewFlagText = 0x40;
 
     // The module's 43 keys and their defaults.
     static void CreateModuleProps(PropertySet& set);

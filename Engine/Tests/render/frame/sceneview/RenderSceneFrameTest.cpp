@@ -208,7 +208,10 @@ TEST_F(SceneFrameTest, APlainViewAndItsViewportInsets) {
         EXPECT_EQ(first->mParams.mOwnClearValues, 1);
         EXPECT_FLOAT_EQ(first->mParams.mClearColor[1], 0.3f);
         EXPECT_EQ(views[size_t(i)]->GetPass(4)->mParams.mClearColorFlag, 0);
+        // Only the camera view draws the scene's dialog texts.
+        EXPECT_EQ(views[size_t(i)]->mFlags & RenderView::kFlagText, i == 0 ? RenderView::kFlagText : 0u);
     }
+    EXPECT_EQ(views[3]->mFlags & RenderView::kFlagText, 0u);
     ASSERT_EQ(boat->mViews.size(), 3u);
     EXPECT_EQ(boat->mMaskHanded, 0x7u);
     EXPECT_EQ(boat->mSubmitMask, 0x7u);
@@ -235,6 +238,9 @@ TEST_F(SceneFrameTest, TheFirstSceneWithAfterEffectsGetsTheFullView) {
                                         "Scene \"Main_PostShadows\"", "Scene \"Main_Alpha\"",
                                         "Scene \"Main_AfterPostEffects\"", "Scene \"Main_AfterPostEffects\""}));
     EXPECT_EQ(PassNames(views[1])[0], "Main_Compute");  // harbour: a plain view though it asks
+    // Both scenes' camera views draw dialog texts, the full view and the plain one.
+    EXPECT_EQ(views[0]->mFlags & RenderView::kFlagText, RenderView::kFlagText);
+    EXPECT_EQ(views[1]->mFlags & RenderView::kFlagText, RenderView::kFlagText);
     EXPECT_EQ(views[2]->mpScene->mpGameScene, harbour);
 
     // The same in the harbour as the first scene: its inset gets the clears of its own.
@@ -249,6 +255,7 @@ TEST_F(SceneFrameTest, TheFirstSceneWithAfterEffectsGetsTheFullView) {
     const std::vector<const RenderView*> full = GraphViews(second);
     ASSERT_GE(full.size(), 2u);
     EXPECT_STREQ(full[1]->GetName(), "Viewport harbour_inset0");
+    EXPECT_EQ(full[1]->mFlags & RenderView::kFlagText, 0u);
     EXPECT_EQ(PassNames(full[1]),
               (std::vector<std::string>{"Scene Clear \"GBuffer_Simple\"", "Scene \"GBuffer_Simple\"",
                                         "Scene \"Main_Shadows\"", "Scene \"Main_PostShadows\"", "Scene \"Main_Alpha\"",

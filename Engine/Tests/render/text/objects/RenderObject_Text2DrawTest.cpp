@@ -53,7 +53,7 @@ protected:
     // The items one draw into a fresh frame makes, the view flagged for texts when asked.
     std::vector<K3RenderInst> Draw(bool textView = true) {
         drawtest::DrawFrame frame(*mpServices, kWidth, kHeight, true);
-        frame.mpView->mFlags = textView ? RenderObject_Text2::kViewFlagText : 0u;
+        frame.mpView->mFlags = textView ? RenderView::kFlagText : 0u;
         mpText->RenderView(*frame.mpView);
         std::vector<K3RenderInst> items;
         for (K3RenderInst* item : frame.Items())
@@ -135,7 +135,7 @@ TEST_F(Text2Draw, ADeletedPageMakesTheNextDrawBuildAgain) {
 TEST_F(Text2Draw, TheFrameDrawReachesTheViewsOfItsMask) {
     rendertext2drawtest::StillWindow window;
     drawtest::DrawFrame frame(*mpServices, rendertext2drawtest::kWidth, rendertext2drawtest::kHeight, true);
-    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    frame.mpView->mFlags = RenderView::kFlagText;
     RenderObjectViewChunk chunk;
     chunk.mpViews[0] = frame.mpView;
     RenderObjectViewList views;

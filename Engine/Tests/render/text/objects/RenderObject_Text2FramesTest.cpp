@@ -13,6 +13,7 @@
 #include "gpu/vulkan/VulkanDevice.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -154,7 +155,7 @@ TEST_F(Text2Frames, BackgroundsAndAlignment) {
     rendertext2frames::StillWindow window;
     drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
                               true, &camera);
-    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    frame.mpView->mFlags = RenderView::kFlagText;
     for (const Row& row : rows) {
         RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(row.mAgent));
         ASSERT_NE(text, nullptr);
@@ -186,7 +187,7 @@ TEST_F(Text2Frames, MarkupStylesAndShadow) {
     rendertext2frames::StillWindow window;
     drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
                               true, &camera);
-    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    frame.mpView->mFlags = RenderView::kFlagText;
     RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(agent));
     ASSERT_NE(text, nullptr);
     text->RenderView(*frame.mpView);
@@ -225,10 +226,67 @@ TEST_F(Text2Frames, DistanceFieldFont) {
     rendertext2frames::StillWindow window;
     drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
                               true, &camera);
-    frame.mpView->mFlags = RenderObject_Text2::kViewFlagText;
+    frame.mpView->mFlags = RenderView::kFlagText;
     RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(agent));
     ASSERT_NE(text, nullptr);
     text->RenderView(*frame.mpView);
     ASSERT_FALSE(frame.Items().empty());
     ExecuteAndCompare(frame, "text-distance-field");
+}
+
+// The three orientations seen by a perspective camera: a "Screen" text flat on the view at its
+// anchor's projection, a "WorldZ" text at its anchor's projection and depth, and a "WorldXYZ"
+// text standing in the world with "Text Depth Test", its right half behind a solid box drawn
+// first into the back buffer's depth.
+TEST_F(Text2Frames, OrientationsAndDepthTest) {
+    using rendertext2frames::Enum;
+    struct Row {
+        const char* mAgent;
+        int32_t mOrientation;
+        const char* mText;
+        Vector3 mOffset;
+        Color mColor;
+    };
+    const Row rows[] = {
+        {"left", 0, "Screen", Vector3(-2.4f, 1.3f, 0.0f), Color(1.0f, 1.0f, 1.0f, 1.0f)},
+        {"centre", 1, "WorldZ", Vector3(2.4f, 1.3f, 0.0f), Color(1.0f, 0.85f, 0.3f, 1.0f)},
+        {"right", 2, "WorldXYZ in depth", Vector3(0.0f, -0.6f, 0.0f), Color(0.4f, 1.0f, 0.5f, 1.0f)},
+    };
+    for (const Row& row : rows) {
+        SetKey(row.mAgent, "Text Font", mhFont);
+        SetKey(row.mAgent, "Text String", String(row.mText));
+        SetKey(row.mAgent, "Text Orientation", Enum<EnumTextOrientationType>(row.mOrientation));
+        SetKey(row.mAgent, "Text Alignment Horizontal", Enum<EnumHTextAlignmentType>(2));
+        SetKey(row.mAgent, "Text Alignment Vertical", Enum<EnumVTextAlignmentType>(2));
+        SetKey(row.mAgent, "Text Reference Screen Size", Vector2(256.0f, 144.0f));
+        SetKey(row.mAgent, "Text Color", row.mColor);
+        SetKey(row.mAgent, "Text Offset", row.mOffset);
+    }
+    SetKey("right", "Text Pixels Per World Unit", 30.0f);
+    SetKey("right", "Text Depth Test", true);
+    SetKey("right", "Text Double Sided", true);
+    Camera camera;
+    camera.SetHFOV(60.0f);
+    camera.SetAspectRatio(float(rendertext2frames::kWidth) / float(rendertext2frames::kHeight));
+    camera.SetNearClip(0.1f);
+    camera.SetFarClip(100.0f);
+    camera.SetPositionAndTarget(Vector3(0.0f, 0.0f, 6.0f), Vector3(0.0f, 0.0f, 0.0f));
+    rendertext2frames::StillWindow window;
+    drawtest::DrawFrame frame(*mpServices, int32_t(rendertext2frames::kWidth), int32_t(rendertext2frames::kHeight),
+                              true, &camera);
+    frame.mpView->mFlags = RenderView::kFlagText;
+    frame.mpPass->mParams.mClearDepthFlag = 1;
+    DebugDrawParams box;
+    box.mSortKey = 0;  // before the texts: its depth hides what stands behind it
+    box.mColor = Color(0.35f, 0.4f, 0.55f, 1.0f);
+    box.mRenderState.SetValue(eRSF_DepthTest, 1);
+    box.mRenderState.SetValue(eRSF_DepthWrite, 1);
+    DrawBox(frame.mpView, box, eDebugDraw_Solid, Vector3(0.2f, -1.6f, 0.8f), Vector3(3.2f, 0.2f, 1.2f));
+    for (const Row& row : rows) {
+        RenderObject_Text2* text = RenderObject_Text2::FindForAgent(Find(row.mAgent));
+        ASSERT_NE(text, nullptr);
+        text->RenderView(*frame.mpView);
+    }
+    EXPECT_GE(frame.Items().size(), 4u);
+    ExecuteAndCompare(frame, "text-orientations");
 }

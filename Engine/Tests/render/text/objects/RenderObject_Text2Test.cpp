@@ -9,11 +9,15 @@
 #include "core/memory/LinearHeap.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/core/RenderEngineSteps.h"
+#include "render/features/RenderFeatures.h"
+#include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/geometry/TextChunkPlan.h"
 #include "render/text/geometry/TextGeometry.h"
 #include "render/text/geometry/TextGeometryGroup.h"
+#include "render/text/layout/DialogTextLookup.h"
 #include "render/text/layout/TextLayout.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "resource/propertyset/PropertySet.h"
@@ -458,6 +462,55 @@ TEST_F(Text2Test, RefreshesRebuild) {
     Scene::RefreshAllAgentTexts();
     EXPECT_TRUE(mpText->IsDirty());
     EXPECT_FALSE(mpText->GetLayout().IsValid());
+    Scene::SetAgentTextRefreshHook(previous);
+}
+
+// A dialog node's line in the game's language, as the dialog area's lookup would answer it.
+std::string gText2TestNodeLine;
+bool Text2TestFindNodeLine(const HandleBase&, const Symbol&, String* pOut) {
+    *pOut = String(gText2TestNodeLine.c_str());
+    return true;
+}
+
+// A refresh (a language change, "Text Leading Fix") looks the node's line up again: a plain
+// key change keeps the line it has.
+TEST_F(Text2Test, ARefreshLooksTheDialogLineUpAgain) {
+    DialogTextLookup::Install(&Text2TestFindNodeLine, nullptr);
+    gText2TestNodeLine = "Welcome to the harbour.";
+    SetKey("Text Dialog 2.0 Node Name", String("greeting"));
+    const auto lines = [this] {
+        DCArray<String> out;
+        mpText->GetLines(out);
+        return out.GetSize() == 1 ? std::string(out[0].c_str()) : std::string("?");
+    };
+    EXPECT_EQ(lines(), "Welcome to the harbour.");
+    gText2TestNodeLine = "Bienvenue au port.";
+    SetKey("Text Width", 5.0f);
+    EXPECT_EQ(lines(), "Welcome to the harbour.");
+    mpText->ForceRebuild();
+    EXPECT_EQ(lines(), "Bienvenue au port.");
+    DialogTextLookup::Uninstall();
+}
+
+// The render features' refresh requests reach the open scene through the renderer's handler:
+// a text refresh rebuilds the sign's dialog text, a mask marks the scene's render objects, and a
+// light-instance refresh with no light hook changes nothing.
+TEST_F(Text2Test, RenderFeatureRefreshesReachTheOpenScene) {
+    const Scene::AgentTextRefreshHook previous = Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
+    ASSERT_EQ(Scene::GetSceneList().size(), 1u);
+    Scene* harbour = Scene::GetSceneList().front();
+    Build();
+    ASSERT_FALSE(mpText->IsDirty());
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshLightInstances);
+    EXPECT_FALSE(mpText->IsDirty());
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshText);
+    EXPECT_TRUE(mpText->IsDirty());
+    EXPECT_EQ(harbour->GetRenderDirtyMask() & uint32_t(RenderPreferences::kRefreshLights), 0u);
+    RenderFeatures::RequestRefresh(RenderPreferences::kRefreshLights);
+    EXPECT_EQ(harbour->GetRenderDirtyMask() & uint32_t(RenderPreferences::kRefreshLights),
+              uint32_t(RenderPreferences::kRefreshLights));
+    RenderFeatures::SetRefreshHandler(nullptr);
     Scene::SetAgentTextRefreshHook(previous);
 }
 
