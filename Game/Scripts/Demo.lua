@@ -34,6 +34,16 @@ function EngineOnSceneOpenFinished(scene)
     gSceneOpened = AgentGetName(SceneGetSceneAgent(scene))
 end
 
+-- The harbour's key light shines along its node's +z: turned down 50 degrees and 30 to the
+-- side, it falls over the camera's shoulder onto the quay's top and the tower's face.
+local function TurnTheHarbourKeyLight()
+    local key = AgentFind("harbour_key")
+    assert(key ~= nil, "no harbour_key")
+    AgentSetRot(key, Vector(50, 30, 0))
+    local forward = AgentGetForwardVec(key)
+    assert(forward.y < -0.7, "the harbour's key light does not shine down")
+end
+
 local function OpenScene()
     SceneOpen("harbour")
     WaitUntil("the harbour scene", function() return gSceneOpened ~= nil end)
@@ -48,6 +58,7 @@ local function OpenScene()
     assert(AgentFind("lighthouse").Lit == true, "the lighthouse is dark")
     -- The harbour is drawn through its camera from here on.
     CameraActivate("harbour_cam")
+    TurnTheHarbourKeyLight()
 end
 
 -- The harbour lights (harbour.scene): the key and ambient environment lights, the fog

@@ -117,7 +117,10 @@ bool FrameLightingData::SetKeyLight(int32_t group, const void* light, const Ligh
             return false;
         slot = mKeyLightCount++;
     }
-    mKeyLights[slot] = KeyLight{light, parameters, Vector3{0.0f, 0.0f, 1.0f}};
+    // The light shines along its node's +z, as the scene's light set-up takes it.
+    Vector3 direction = parameters.mRotation * Vector3{0.0f, 0.0f, 1.0f};
+    direction.Normalize();
+    mKeyLights[slot] = KeyLight{light, parameters, direction};
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "render/material/MaterialSystemTables.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/overlay/BlendMode.h"
 
 namespace {
 
@@ -425,7 +426,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     draw.mpMaterial = material;
     draw.mBlendMode = material->mEffectiveBlendMode;
     const int32_t blend = draw.mBlendMode;
-    draw.mbAlpha = (blend != 0 && blend != 3) || mbConstantAlpha || mbForceAsAlpha;
+    // A material that sets no blend mode (Default) draws as Normal, as its blend class, sort
+    // class and render state already say; only the modes that blend make the draw an alpha one.
+    const bool defaultMode = blend == BlendMode::eBlendMode_Default;
+    draw.mbAlpha = (!defaultMode && blend != 0 && blend != 3) || mbConstantAlpha || mbForceAsAlpha;
     draw.mbAlphaDepth = mbZ3DAlpha && draw.mbAlpha && !WritesAlphaDepth();
     draw.mbMaskWrite = mRenderMaskWrite.mVal != 1;
     draw.mbMaskTest = mRenderMaskTest.mVal != 1;
@@ -562,7 +566,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     const int32_t sortClass = draw.mbAlpha ? 2 : meshdraw::SortClassOfBlendMode(blend);
     const int32_t level = context.mTechniqueLevel;
     const bool alphaTestMode = blend == 3 || blend == 4 || (blend >= 11 && blend <= 14);
-    const bool opaqueMode = blend == 0;
+    const bool opaqueMode = blend == 0 || defaultMode;
 
     for (int32_t v = 0; v < counted; ++v) {
         if ((skipped >> v) & 1u)

@@ -117,8 +117,14 @@ TEST(FrameLightingData, ListsTilesAndStationaryMap) {
     EXPECT_EQ(lighting.GetStationaryLightEntry(2), -1);
     EXPECT_EQ(lighting.GetStationaryLightEntry(40), -1);
     EXPECT_EQ(lighting.GetKeyLight(1), nullptr);
-    EXPECT_TRUE(lighting.SetKeyLight(1, &lights[0], Point(Vector3(), 0)));
+    LightEnvParams turned = Point(Vector3(), 0);
+    turned.mRotation = Quaternion(Vector3(1.0f, 0.0f, 0.0f), 1.5707964f);  // +z turns to -y
+    EXPECT_TRUE(lighting.SetKeyLight(1, &lights[0], turned));
     ASSERT_NE(lighting.GetKeyLight(1), nullptr);
+    const Vector3& keyDirection = lighting.GetKeyLight(1)->mDirection;
+    EXPECT_NEAR(keyDirection.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(keyDirection.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(keyDirection.z, 0.0f, 1e-5f);
     EXPECT_FALSE(lighting.SetKeyLight(17, &lights[0], Point(Vector3(), 0)));
 }
 

@@ -283,6 +283,34 @@ TEST_F(MeshDraw, AnOpaqueBatchWithAPrePassDrawsTwiceTheSecondTimeWithEqualDepth)
     EXPECT_EQ(Draws(plain, 5)[0]->mRenderState.GetValue(eRSF_DepthFunc), 3u);
 }
 
+// A material that sets no blend mode (Default) draws where Normal does: in the opaque list,
+// writing depth, unblended; only a forced alpha moves it to the alpha list.
+TEST_F(MeshDraw, TheDefaultBlendModeDrawsOpaque) {
+    struct Case {
+        int32_t mBlendMode;
+        bool mbForceAsAlpha;
+        int32_t mList;
+    };
+    const Case cases[] = {{-1, false, 5}, {0, false, 5}, {-1, true, 6}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mpMaterial->mEffectiveBlendMode = c.mBlendMode;
+        mesh.mbForceAsAlpha = c.mbForceAsAlpha;
+        RenderView* view = MakeView(0, &mFront, {5, 6});
+        Draw({view});
+        const int32_t other = c.mList == 5 ? 6 : 5;
+        ASSERT_EQ(Draws(view, c.mList).size(), 1u) << c.mBlendMode << c.mbForceAsAlpha;
+        EXPECT_TRUE(Draws(view, other).empty()) << c.mBlendMode << c.mbForceAsAlpha;
+        const K3RenderInst& main = *Draws(view, c.mList)[0];
+        EXPECT_EQ(main.mRenderState.GetValue(eRSF_BlendEnable), 0u);
+        if (c.mList == 5) {
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_DepthWrite), 1u) << c.mBlendMode;
+            EXPECT_EQ(main.mRenderState.GetValue(eRSF_StencilTest), 0u) << c.mBlendMode;
+        }
+    }
+}
+
 TEST_F(MeshDraw, StencilMaskWritesAndTests) {
     struct Case {
         int32_t write;
