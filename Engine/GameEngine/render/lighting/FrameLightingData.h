@@ -24,6 +24,8 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/lighting/LightEnvParams.h"
 
+class CinematicLight;
+class CinematicLightRig;
 class Environment;
 class LightShadowState;
 class RenderPass;
@@ -72,6 +74,15 @@ public:
         Vector3 mCorners[8];
         BoundingBox mBounds;
         int32_t mNextCaster = -1;  // the rig's list
+    };
+    // A cinematic light rig with a shadow light that visible meshes of the frame use (technique
+    // level 0 only): its casters' records, linked newest first, and the box around them.
+    struct RigRecord {
+        CinematicLightRig* mpRig = nullptr;
+        CinematicLight* mpLight = nullptr;
+        BoundingBox mBounds[4];  // the first: its casters' corners
+        int32_t mCount = 0;
+        int32_t mFirstCaster = -1;  // object record index
     };
     // The copy of a group's environment the frame keeps, priority first.
     struct EnvironmentSettings {
@@ -226,7 +237,9 @@ public:
     ObjectRecord* mpObjects = nullptr;
     int32_t mObjectCount = 0;
     BoundingBox mCasterBounds;
-    int32_t mRigCount = 0;  // cinematic light rigs come with their modules
+    RigRecord* mpRigs = nullptr;  // capacity: the scene's registered rigs
+    int32_t mRigCapacity = 0;
+    int32_t mRigCount = 0;
     struct StationaryLayer {
         int32_t mHead = -1;
         uint32_t mGroupMask = 0;

@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "render/lighting/lights/LightInstance.h"
+#include "render/lighting/modules/CinematicLight.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/modules/Environment.h"
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/modules/EnvironmentTile.h"
@@ -12,11 +14,14 @@
 namespace {
 
 // In the order the engine writes them: the light module among the engine's modules, the
-// light probe, then the environment modules last.
+// light probe, the environment light, the cinematic light and rig, then the environment
+// modules last.
 constexpr LightModuleDefaults kLightModuleDefaults[] = {
     {LightInstance::kModuleFile, &LightInstance::WriteDefaultProperties},
     {LightProbe::kModuleFile, &LightProbe::CreateModuleProps},
     {EnvironmentLight::kModuleFile, &EnvironmentLight::CreateModuleProps},
+    {CinematicLight::kModuleFile, &CinematicLight::CreateModuleProps},
+    {CinematicLightRig::kModuleFile, &CinematicLightRig::CreateModuleProps},
     {Environment::kModuleFile, &Environment::CreateModuleProps},
     {EnvironmentTile::kModuleFile, &EnvironmentTile::CreateModuleProps},
 };
@@ -30,6 +35,8 @@ void LightModules_Install() {
     EnvironmentTile::InstallModule();
     EnvironmentLight::InstallModule();
     Environment::InstallModule();
+    CinematicLight::InstallModule();
+    CinematicLightRig::InstallModule();
 }
 
 const LightModuleDefaults* LightModules_GetDefaults(int* pOutCount) {

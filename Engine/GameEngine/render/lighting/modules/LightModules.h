@@ -1,8 +1,8 @@
 #pragma once
 // The light agent modules as one family: installs, in the engine's start-up, the agent hooks
-// of the light module (LightInstance), the light probe, environment tile, environment light
-// and environment modules, and the hooks through which scenes make their lighting registries
-// and their light groups learn of their lights. Writes the defaults of every module set.
+// of the light module (LightInstance), the light probe, environment tile, environment light,
+// environment, cinematic light and rig modules, and the hooks through which scenes make their
+// lighting registries and their light groups learn of their lights. Writes the defaults of every module set.
 class PropertySet;
 
 // Every hook above; safe to repeat.

@@ -1,5 +1,7 @@
 #include "render/lighting/modules/SceneLightingData.h"
 
+#include "render/lighting/modules/CinematicLight.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/modules/Environment.h"
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/modules/EnvironmentTile.h"
@@ -102,10 +104,11 @@ SceneLightingData::~SceneLightingData() {
     for (int32_t index = eList_Static; index <= eList_Ambient; ++index)
         while (mLights[index].mpFirst != nullptr)
             GetLight(mLights[index].mpFirst)->ClearAgent();
-    // Cinematic lights and rigs come with their modules; until then their links are let go.
-    for (int32_t index = eList_CinematicLight; index <= eList_CinematicLightRig; ++index)
-        while (mLights[index].mpFirst != nullptr)
-            mLights[index].Remove(mLights[index].mpFirst);
+    // Rigs first: a light's detach then finds no rig left to tell.
+    while (mLights[eList_CinematicLightRig].mpFirst != nullptr)
+        GetLightRig(mLights[eList_CinematicLightRig].mpFirst)->ClearAgent();
+    while (mLights[eList_CinematicLight].mpFirst != nullptr)
+        GetCinematicLight(mLights[eList_CinematicLight].mpFirst)->ClearAgent();
     if (mpLightEnvBlocks != nullptr)
         K3GFXResource::ModifyRefCount(mpLightEnvBlocks, -1);
     if (mpLightData != nullptr)
@@ -291,4 +294,42 @@ int32_t SceneLightingData::GetObjectLightParameterCount() const {
     for (const RecordList& list : mObjectLightParameters)
         count += list.mCount;
     return count;
+}
+
+CinematicLight* SceneLightingData::GetCinematicLight(const SceneLightingLink* link) {
+    return link != nullptr ? static_cast<CinematicLight*>(link->mpOwner) : nullptr;
+}
+
+CinematicLightRig* SceneLightingData::GetLightRig(const SceneLightingLink* link) {
+    return link != nullptr ? static_cast<CinematicLightRig*>(link->mpOwner) : nullptr;
+}
+
+void SceneLightingData::AddCinematicLight(CinematicLight* light) {
+    mLights[eList_CinematicLight].Append(&light->mLink);
+}
+
+bool SceneLightingData::RemoveCinematicLight(CinematicLight* light) {
+    return mLights[eList_CinematicLight].Remove(&light->mLink);
+}
+
+void SceneLightingData::AddLightRig(CinematicLightRig* rig) {
+    mLights[eList_CinematicLightRig].Append(&rig->mLink);
+}
+
+bool SceneLightingData::RemoveLightRig(CinematicLightRig* rig) {
+    return mLights[eList_CinematicLightRig].Remove(&rig->mLink);
+}
+
+CinematicLight* SceneLightingData::FindCinematicLight(const Symbol& agentName) const {
+    for (const SceneLightingLink* at = mLights[eList_CinematicLight].mpFirst; at != nullptr; at = at->mpNext)
+        if (GetCinematicLight(at)->GetAgentName() == agentName)
+            return GetCinematicLight(at);
+    return nullptr;
+}
+
+CinematicLightRig* SceneLightingData::FindLightRig(const Symbol& agentName) const {
+    for (const SceneLightingLink* at = mLights[eList_CinematicLightRig].mpFirst; at != nullptr; at = at->mpNext)
+        if (GetLightRig(at)->GetAgentName() == agentName)
+            return GetLightRig(at);
+    return nullptr;
 }

@@ -19,10 +19,13 @@
 // Main thread only.
 #include <cstdint>
 
+#include "core/text/Symbol.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "resource/handles/Handle.h"
 
+class CinematicLight;
+class CinematicLightRig;
 class Environment;
 class EnvironmentLight;
 class EnvironmentTile;
@@ -97,11 +100,14 @@ public:
     bool RemoveEnvironment(Environment* environment);
     void AddLightProbe(LightProbe* probe);
     bool RemoveLightProbe(LightProbe* probe);
-    // Cinematic lights and rigs (their modules come later) link through SceneLightingLink.
-    void AddCinematicLight(SceneLightingLink* light) { mLights[eList_CinematicLight].Append(light); }
-    bool RemoveCinematicLight(SceneLightingLink* light) { return mLights[eList_CinematicLight].Remove(light); }
-    void AddCinematicLightRig(SceneLightingLink* rig) { mLights[eList_CinematicLightRig].Append(rig); }
-    bool RemoveCinematicLightRig(SceneLightingLink* rig) { return mLights[eList_CinematicLightRig].Remove(rig); }
+    // Cinematic lights and rigs, appended at the tail; found by their agents' names (the
+    // first of the list with that name; null when none).
+    void AddCinematicLight(CinematicLight* light);
+    bool RemoveCinematicLight(CinematicLight* light);
+    void AddLightRig(CinematicLightRig* rig);
+    bool RemoveLightRig(CinematicLightRig* rig);
+    CinematicLight* FindCinematicLight(const Symbol& agentName) const;
+    CinematicLightRig* FindLightRig(const Symbol& agentName) const;
 
     // `record` joins (leaves) the list of the group it names; a record of no group, or one
     // not in the list, changes nothing.
@@ -130,6 +136,8 @@ public:
     static Environment* GetEnvironment(const SceneLightingLink* link);
     static EnvironmentTile* GetTile(const SceneLightingLink* link);
     static LightProbe* GetProbe(const SceneLightingLink* link);
+    static CinematicLight* GetCinematicLight(const SceneLightingLink* link);
+    static CinematicLightRig* GetLightRig(const SceneLightingLink* link);
     // The records of `group`, oldest first; null when none (or no such group).
     K3LightEnvGroupInstance* GetFirstObjectLightParameters(int32_t group) const;
     int32_t GetObjectLightParameterCount(int32_t group) const;

@@ -1,5 +1,6 @@
 #include "render/lighting/setup/MeshLightingQueries.h"
 
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 
 bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting) {
@@ -13,9 +14,10 @@ void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCe
     mesh.GetWorldBounds(frame, pOutCentre, pOutCorners, pOutSphere);
 }
 
-const SceneLightingLink* GetCinLightRig(const RenderObject_Mesh& mesh) {
-    (void)mesh;
-    return nullptr;
+CinematicLightRig* GetCinLightRig(const RenderObject_Mesh& mesh, const SceneLightingData& lighting) {
+    if (mesh.mCinLightRigName == Symbol())
+        return nullptr;
+    return lighting.FindLightRig(mesh.mCinLightRigName);
 }
 
 uint32_t GetEnvLightShadowMask(const RenderObject_Mesh& mesh) { return mesh.mEnvLightShadowMask; }

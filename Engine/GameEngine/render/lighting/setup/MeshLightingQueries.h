@@ -10,7 +10,8 @@
 
 class RenderFrame;
 class RenderObject_Mesh;
-struct SceneLightingLink;
+class CinematicLightRig;
+class SceneLightingData;
 
 // Prepares `mesh` for lighting this frame; whether it casts a dynamic shadow: its "Render
 // Cast Shadows" key.
@@ -21,5 +22,7 @@ void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCe
                     Sphere* pOutSphere = nullptr);
 // The light-environment groups the mesh casts shadows in (its caster mask).
 uint32_t GetEnvLightShadowMask(const RenderObject_Mesh& mesh);
-// The mesh's cinematic light rig: none, until rigs have their modules.
-const SceneLightingLink* GetCinLightRig(const RenderObject_Mesh& mesh);
+// The mesh's cinematic light rig: the rig of `lighting` whose agent its "Render CinLight Rig"
+// names; null for no name or no such rig. Looked up each time, so a rig that went is never
+// returned.
+CinematicLightRig* GetCinLightRig(const RenderObject_Mesh& mesh, const SceneLightingData& lighting);

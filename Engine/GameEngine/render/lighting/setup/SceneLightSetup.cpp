@@ -16,6 +16,7 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/SphericalHarmonicLight.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/modules/Environment.h"
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/packing/LightEnvBlock.h"
@@ -209,10 +210,40 @@ void SceneLightingData::SetupTables(FrameLightingData& record, SceneRenderContex
     record.mpObjects = scene.mEntryCount > 0 ? static_cast<FrameLightingData::ObjectRecord*>(heap.Alloc(
                                                    int32_t(sizeof(FrameLightingData::ObjectRecord)) * scene.mEntryCount, 16))
                                              : nullptr;
+    const int32_t rigs = mLights[eList_CinematicLightRig].mCount;
+    record.mRigCount = 0;
+    record.mRigCapacity = 0;
+    record.mpRigs = rigs > 0 ? static_cast<FrameLightingData::RigRecord*>(
+                                   heap.Alloc(int32_t(sizeof(FrameLightingData::RigRecord)) * rigs, 16))
+                             : nullptr;
+    if (record.mpRigs != nullptr)
+        record.mRigCapacity = rigs;
     record.mCasterBounds.SetEmpty();
 }
 
-// C. Visible meshes that cast a dynamic shadow, with their world corners.
+// The rig-table index of the mesh's cinematic light rig when the rig has a shadow light (each
+// rig asked once per frame: a rig already in the table is not asked again); -1 otherwise.
+static int32_t SetupFindMeshRig(FrameLightingData& record, const RenderObject_Mesh& mesh,
+                                const SceneLightingData& lighting) {
+    CinematicLightRig* rig = GetCinLightRig(mesh, lighting);
+    if (rig == nullptr)
+        return -1;
+    for (int32_t i = 0; i < record.mRigCount; ++i)
+        if (record.mpRigs[i].mpRig == rig)
+            return i;
+    CinematicLight* light = rig->GetShadowLight();
+    if (light == nullptr || record.mRigCount >= record.mRigCapacity)
+        return -1;
+    FrameLightingData::RigRecord& entry = *new (&record.mpRigs[record.mRigCount]) FrameLightingData::RigRecord();
+    entry.mpRig = rig;
+    entry.mpLight = light;
+    for (BoundingBox& box : entry.mBounds)
+        box.SetEmpty();
+    return record.mRigCount++;
+}
+
+// C. Visible meshes that cast a dynamic shadow or use a rig with a shadow light (level 0),
+// with their world corners; each rig lists its meshes. The rigs' shadow maps come later.
 void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene) {
     RenderFrame* frame = nullptr;
     if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
@@ -220,9 +251,12 @@ void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRende
     for (int32_t i = 0; i < scene.mEntryCount && record.mpObjects != nullptr; ++i) {
         RenderObjectInterface* object = scene.mpEntries[i].mpObject;
         RenderObject_Mesh* mesh = object != nullptr && object->IsCategoryVisible() ? object->AsMesh() : nullptr;
-        if (mesh == nullptr || !PrepareForLighting(*mesh, frame, scene.mbBakedLighting))
+        if (mesh == nullptr)
             continue;
-        // Cinematic light rigs join here at High once they have their modules.
+        const bool casts = PrepareForLighting(*mesh, frame, scene.mbBakedLighting);
+        const int32_t rig = record.GetTechniqueLevel() == 0 ? SetupFindMeshRig(record, *mesh, *this) : -1;
+        if (!casts && rig < 0)
+            continue;
         FrameLightingData::ObjectRecord& entry =
             *new (&record.mpObjects[record.mObjectCount++]) FrameLightingData::ObjectRecord();
         entry.mKeys[0] = entry.mKeys[1] = object->mRenderObjectID;  // the order values are 0
@@ -235,9 +269,20 @@ void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRende
             entry.mBounds.AddPoint(corner);
             record.mCasterBounds.AddPoint(corner);
         }
-        entry.mShadowCastGroups = GetEnvLightShadowMask(*mesh);
-        if (object->mpEnvironmentTile != nullptr && (object->mRenderCategory & RenderObjectInterface::kCategoryStatic) != 0)
-            entry.mTileIndex = std::max(record.FindOrAddTile(object->mpEnvironmentTile), 0);
+        if (casts) {
+            entry.mShadowCastGroups = GetEnvLightShadowMask(*mesh);
+            if (object->mpEnvironmentTile != nullptr &&
+                (object->mRenderCategory & RenderObjectInterface::kCategoryStatic) != 0)
+                entry.mTileIndex = std::max(record.FindOrAddTile(object->mpEnvironmentTile), 0);
+        }
+        if (rig >= 0) {
+            FrameLightingData::RigRecord& rigRecord = record.mpRigs[rig];
+            entry.mNextCaster = rigRecord.mFirstCaster;
+            rigRecord.mFirstCaster = record.mObjectCount - 1;
+            ++rigRecord.mCount;
+            for (const Vector3& corner : entry.mCorners)
+                rigRecord.mBounds[0].AddPoint(corner);
+        }
     }
     record.mCasterBounds.Repair();
 }

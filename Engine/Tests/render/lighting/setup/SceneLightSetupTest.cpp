@@ -20,6 +20,8 @@
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/packing/LightPacking.h"
+#include "render/lighting/modules/CinematicLight.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
@@ -401,6 +403,66 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     ASSERT_TRUE(mpData->SetupFrame(none, context, mHeap));
     EXPECT_EQ(none.mCasterBounds.mMin.x, 0.0f);
     EXPECT_EQ(none.mCasterBounds.mMax.x, 0.0f);
+}
+
+TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirRig) {
+    Scene stage;
+    AddRecord(stage, "stage", {"module_scene.prop"});
+    AddRecord(stage, "sun", {CinematicLight::kModuleFile});
+    PropertySet& lit = AddRecord(stage, "lit", {CinematicLightRig::kModuleFile})->mAgentSceneProps;
+    lit.SetKeyValue(Symbol("CinRig - Light Agent Fill"), Symbol("sun"));
+    lit.SetKeyValue(Symbol("CinRig - Shadow Enable"), true);
+    AddRecord(stage, "flat", {CinematicLightRig::kModuleFile})
+        ->mAgentSceneProps.SetKeyValue(Symbol("CinRig - Light Agent Key"), Symbol("sun"));  // no shadow
+    OpenScene(stage, "stage");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    RenderObject_Mesh hero, crate, sign;
+    const float left[3] = {-3.0f, 0.0f, 5.0f};
+    int32_t at = 0;
+    for (RenderObject_Mesh* mesh : {&hero, &crate, &sign}) {
+        mesh->mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+        mesh->mbPreparedToDraw = true;
+        const Vector3 low(left[at], 0.0f, 0.0f);
+        mesh->mAnimatedBoundingBox = BoundingBox{low, low + Vector3(1.0f, 1.0f, 1.0f)};
+        mesh->UpdateScale();
+        ++at;
+    }
+    hero.mCinLightRigName = Symbol("lit");  // a rig only: recorded, but casts nothing
+    crate.mCinLightRigName = Symbol("lit");
+    crate.mbCastShadows = true;
+    sign.mCinLightRigName = Symbol("flat");
+    SceneRenderObjectEntry entries[3];
+    entries[0].mpObject = &hero;
+    entries[1].mpObject = &crate;
+    entries[2].mpObject = &sign;
+    SceneRenderContext context = Context();
+    context.mpEntries = entries;
+    context.mEntryCount = 3;
+
+    FrameLightingData top(0);
+    top.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(top, context, mHeap));
+    ASSERT_EQ(top.mObjectCount, 2);
+    EXPECT_EQ(top.mpObjects[0].mShadowCastGroups, 0u);
+    ASSERT_EQ(top.mRigCount, 1);
+    const FrameLightingData::RigRecord& rig = top.mpRigs[0];
+    EXPECT_EQ(rig.mpRig, mpData->FindLightRig(Symbol("lit")));
+    EXPECT_EQ(rig.mpLight, ModuleOf<CinematicLight>("sun"));
+    EXPECT_EQ(rig.mCount, 2);
+    EXPECT_EQ(rig.mFirstCaster, 1);  // newest first
+    EXPECT_EQ(top.mpObjects[1].mNextCaster, 0);
+    EXPECT_EQ(top.mpObjects[0].mNextCaster, -1);
+    EXPECT_FLOAT_EQ(rig.mBounds[0].mMin.x, -3.0f);
+    EXPECT_FLOAT_EQ(rig.mBounds[0].mMax.x, 1.0f);
+    EXPECT_GT(rig.mBounds[1].mMin.x, rig.mBounds[1].mMax.x);  // still empty
+
+    FrameLightingData lower(1);  // rigs take part at level 0 only
+    lower.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(lower, context, mHeap));
+    EXPECT_EQ(lower.mObjectCount, 1);
+    EXPECT_EQ(lower.mRigCount, 0);
 }
 
 TEST_F(SceneLightSetup, CameraPassesBeyondThirtyTwoSeeNoLightsAndAreReportedOnce) {
