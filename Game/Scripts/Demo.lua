@@ -409,7 +409,8 @@ end
 -- line, picks the second by its "Choice ID" and waits for the dialog, whose script nodes count
 -- in the run's self table and whose exit node ends it.
 -- The second choice's line is voiced: its exchange's chore has the crab speak it, so its
--- subtitle's create and destroy callbacks print its text with the graph run's id, and a key
+-- subtitle's create and destroy callbacks print its text and speaker (the actor CRAB, whom the
+-- agent map gives the crab) with the graph run's id, and a key
 -- callback on the crab's "Phoneme" counts the phoneme keys its lip-sync animation sets (scripts
 -- see a key only as a value without fields).
 local gChoicesFor = nil
@@ -417,7 +418,8 @@ local gPhonemeKeys = 0
 function DemoOnChoicesAvailable(instance) gChoicesFor = instance end
 function DemoOnExchangeNode(dialog) NoteDialogNode("Exchange", dialog) end
 function DemoOnVoicedLineCreate(subtitle)
-    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " created: " .. SubtitleGetText(subtitle))
+    Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " created: " .. SubtitleGetText(subtitle) ..
+        " (" .. SubtitleGetPrefix(subtitle) .. ", agent " .. SubtitleGetAgentName(subtitle) .. ")")
 end
 function DemoOnVoicedLineDestroy(subtitle)
     Say("subtitle of dialog " .. tostring(SubtitleGetDlgInstanceID(subtitle)) .. " destroyed")
@@ -688,10 +690,12 @@ end
 -- (a legacy text), bound as its display agent: the line's controller types it out.
 local gSubtitleShown = {}
 local gSubtitleBoard = nil
+local gSubtitleComments = nil
 function DemoOnSubtitleCreate(id)
     gSubtitleShown[#gSubtitleShown + 1] = string.format("%s (%g s)", SubtitleGetText(id), SubtitleGetLength(id))
     TextSet("harbour_subtitle", SubtitleGetText(id))
     SubtitleBindDisplayAgent(id, "harbour_subtitle")
+    gSubtitleComments = SubtitleGetTextComments(id)  -- the bound line's director's comments
 end
 function DemoOnSubtitleDestroy(id)
     gSubtitleShown[#gSubtitleShown + 1] = "gone"
@@ -714,6 +718,29 @@ local function ShowLineSubtitle()
                                              tostring(gSubtitleBoard[2]), tostring(gSubtitleBoard[3])) or "nothing"))
     TextSet("harbour_subtitle", "")
     Say("subtitle drawn on harbour_subtitle")
+    -- The bound line's comments, and the line once more, advanced by the script as soon as its
+    -- subtitle shows: it ends well before its second.
+    assert(gSubtitleComments == "points", "the bound line's comments: " .. tostring(gSubtitleComments))
+    Say("subtitle on harbour_subtitle has the comments: " .. gSubtitleComments)
+    local shown = false
+    function DemoOnAdvancedSubtitle() shown = true end
+    SubtitleSetCreateCallback("DemoOnAdvancedSubtitle")
+    local line = ChorePlay("demo_line")
+    local frames = 0
+    while not shown and frames < 30 do
+        WaitForNextFrame()
+        frames = frames + 1
+    end
+    SubtitleSetCreateCallback(nil)
+    assert(shown, "line 101's subtitle did not show")
+    local started = GetTotalTime()
+    LangAdvanceCurrentLine()
+    while ControllerIsPlaying(line) and GetTotalTime() - started < 2 do
+        WaitForNextFrame()
+    end
+    local took = GetTotalTime() - started
+    assert(took < 0.5, string.format("the advanced line played on for %.2f s", took))
+    Say("LangAdvanceCurrentLine ended line 101 before its second")
 end
 
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and

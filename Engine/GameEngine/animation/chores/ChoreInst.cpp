@@ -86,7 +86,8 @@ void ChoreInst::Unlink() {
 int32_t ChoreInst::GetInstanceCount() { return gChoreInstList.mCount; }
 
 ChoreInst* ChoreInst::Create(Chore* chore, Scene* scene, int32_t priority, const Map<String, String>* remap,
-                             PlaybackController* controller, bool bindUnmatched, bool playAsGiven, uint32_t applyMask) {
+                             PlaybackController* controller, bool bindUnmatched, bool playAsGiven, uint32_t applyMask,
+                             const HandleBase& transitionMap) {
     if (chore == nullptr || controller == nullptr)
         return nullptr;
     Ptr<Chore> played = playAsGiven ? Ptr<Chore>(chore) : chore->GetMasterCut();
@@ -104,7 +105,7 @@ ChoreInst* ChoreInst::Create(Chore* chore, Scene* scene, int32_t priority, const
     instance->SetController(controller);
     const Map<String, String>& used = remap != nullptr && !remap->empty() ? *remap : Chore::GetDefaultAgentRemap();
     controller->SetName(Symbol(played->mName));
-    instance->SetUpAgents(scene, used, bindUnmatched, applyMask);
+    instance->SetUpAgents(scene, used, bindUnmatched, applyMask, transitionMap);
     instance->SetClockOwner(scene);
     controller->SetPriority(priority);
     controller->SetLength(played->mLength);
@@ -162,7 +163,8 @@ Agent* ChoreInst::FindAgentForName(const String& name, Scene* scene) {
     return agent;
 }
 
-void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask) {
+void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask,
+                            const HandleBase& transitionMap) {
     Chore* chore = mpChore.Get();
     if (chore == nullptr)
         return;
@@ -201,7 +203,7 @@ void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool
         if (manager == nullptr)
             continue;
         manager->SetAgent(Ptr<Agent>(agent));
-        manager->ApplyAnimation(mpController, &agentInst->GetAnimation(), applyMask, HandleBase());
+        manager->ApplyAnimation(mpController, &agentInst->GetAnimation(), applyMask, transitionMap);
     }
 }
 

@@ -42,10 +42,11 @@ public:
     // becomes the controller's object data; the controller gets the chore's name, `priority`,
     // the chore's length and the end-pause flag exactly when the chore has it. `remap` (chore
     // agent name to agent name) is used when it is given and not empty, else the default
-    // remap. Null without a chore or controller.
+    // remap. The agents' mixers blend its values through `transitionMap` (none when empty).
+    // Null without a chore or controller.
     static ChoreInst* Create(Chore* chore, Scene* scene, int32_t priority, const Map<String, String>* remap,
                              PlaybackController* controller, bool bindUnmatched, bool playAsGiven,
-                             uint32_t applyMask);
+                             uint32_t applyMask, const HandleBase& transitionMap = HandleBase());
 
     // Plays `chore` as a resource of an enclosing chore (`context`: the enclosing agent
     // instance, the resource and its controller): the chore agent of the enclosing agent's name
@@ -63,7 +64,8 @@ public:
     // The controller runs on the clock of `scene`, else of the first bound agent's scene, so
     // that "Scene Time Scale" reaches it; a controller that has an owner keeps it.
     void SetClockOwner(Scene* scene);
-    void SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask);
+    void SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask,
+                     const HandleBase& transitionMap = HandleBase());
     ChoreAgentInst* AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent* agent, const Map<String, String>* names);
     // The agent `name` is bound to here (or, with `searchParents`, in an enclosing instance);
     // the name itself when none maps it.

@@ -1,5 +1,9 @@
 #include "dialog/language/LanguageResPlayback.h"
 
+#include "acting/classes/ActingPaletteClass.h"
+#include "acting/classes/ActingPaletteGroup.h"
+#include "acting/mapping/ActorAgentMapper.h"
+#include "acting/style/StyleGuide.h"
 #include "animation/Animation.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/chores/Chore.h"
@@ -174,20 +178,34 @@ const String* LinePlayStyleKeyAt(const KeyframedValue<String>& track, float time
     return nullptr;
 }
 
+// The mumble of an old-style idle: the default palette group's mumble mouth of the palette
+// class named like the style idle, in the style guide of the chore agent's actor.
+const AnimOrChore* LinePlayPaletteMumble(const String* idle, const ChoreAgent& choreAgent) {
+    if (idle == nullptr)
+        return nullptr;
+    const Handle<StyleGuide> handle = GetActorStyleGuide(choreAgent.mAABinding.mActorName, String());
+    const StyleGuide* guide = LinePlayObject(handle);
+    const ActingPaletteClass* paletteClass = guide != nullptr ? guide->FindPaletteClassByName(*idle) : nullptr;
+    const ActingPaletteGroup* group = paletteClass != nullptr ? paletteClass->GetDefaultPaletteGroup() : nullptr;
+    return group != nullptr && group->mMumbleMouth.IsValid() ? &group->mMumbleMouth : nullptr;
+}
+
 // A style idle's mumble: with new style idles the "Style Idle- Mumblemouth" of the style idle's
-// set in the agent's facial style-idle set; with the old ones the agent's own "Mumble Mouth
-// Animation" (the style guide's palette classes are not asked).
+// set in the agent's facial style-idle set; with the old ones the mumble of the style idle's
+// palette class, else the agent's own "Mumble Mouth Animation".
 bool LinePlayStyleMumble(const KeyframedValue<String>& track, float start, Agent& agent, ChoreAgent& choreAgent,
                          AnimOrChore* pOut) {
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     const bool* newStyle = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
     if (newStyle == nullptr || !*newStyle) {
-        PropertySet* props = agent.GetAgentProperties();
-        const AnimOrChore* fallback =
-            props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
-        if (fallback == nullptr || !fallback->IsValid())
+        const AnimOrChore* mumble = LinePlayPaletteMumble(LinePlayStyleKeyAt(track, start), choreAgent);
+        if (mumble == nullptr) {
+            PropertySet* props = agent.GetAgentProperties();
+            mumble = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
+        }
+        if (mumble == nullptr || !mumble->IsValid())
             return false;
-        *pOut = *fallback;
+        *pOut = *mumble;
         return true;
     }
     const String* idle = LinePlayStyleKeyAt(track, start);

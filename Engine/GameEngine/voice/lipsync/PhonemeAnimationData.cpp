@@ -161,23 +161,39 @@ void PhonemeDataUnwatchFade(PhonemeAnimationData* record, PlaybackController& co
 
 bool PhonemeDataNewStyleIdles() { return PhonemeDataPrefBool("Use New Style Idles", false); }
 
-// The cross-fade time between tables: 0.25 s, or under new style idles the agent's style
-// idle's "Style Idle- Transition Time Override" when it is 0 or more.
-float PhonemeDataTransitionTime(const Ptr<Agent>& agent) {
-    constexpr float kDefault = PhonemeAnimationData::kDefaultRampSeconds;
+// Under new style idles, the agent's style idle's set in its facial style-idle set; else null.
+PropertySet* PhonemeDataStyleIdleSet(const Ptr<Agent>& agent) {
     if (!agent || !PhonemeDataNewStyleIdles())
-        return kDefault;
+        return nullptr;
     PropertySet* props = agent->GetAgentProperties();
     const String* idle = props != nullptr ? props->GetKeyValue<String>(Symbol("Style Idle"), true) : nullptr;
     LipSync2* module = LipSync2::Find(*agent);
     PropertySet* styles = module != nullptr && module->mhStyleIdleProps.GetHandleObjectInfo() != nullptr
                               ? module->mhStyleIdleProps.GetObject()
                               : nullptr;
-    PropertySet* style = styles != nullptr && idle != nullptr ? styles->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true)
-                                                              : nullptr;
+    return styles != nullptr && idle != nullptr ? styles->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true) : nullptr;
+}
+
+// The cross-fade time between tables: 0.25 s, or under new style idles the agent's style
+// idle's "Style Idle- Transition Time Override" when it is 0 or more.
+float PhonemeDataTransitionTime(const Ptr<Agent>& agent) {
+    constexpr float kDefault = PhonemeAnimationData::kDefaultRampSeconds;
+    PropertySet* style = PhonemeDataStyleIdleSet(agent);
     const float* time =
         style != nullptr ? style->GetKeyValue<float>(Symbol("Style Idle- Transition Time Override"), true) : nullptr;
     return time != nullptr && *time >= 0.0f ? *time : kDefault;
+}
+
+// The map a table's chore blends through: under new style idles the style idle's "Style Idle-
+// Transition Map" (any handle; the map's type lives with the acting system), else none.
+HandleBase PhonemeDataTransitionMap(const Ptr<Agent>& agent) {
+    PropertySet* style = PhonemeDataStyleIdleSet(agent);
+    const Symbol key("Style Idle- Transition Map");
+    MetaClassDescription* type = style != nullptr ? style->GetKeyValueType(key) : nullptr;
+    void* value = type != nullptr ? style->GetKeyValuePtr(key, true) : nullptr;
+    if (value == nullptr || (type->mFlags & kMetaClass_Handle) == 0)
+        return HandleBase();
+    return *static_cast<const HandleBase*>(value);
 }
 
 // A fade to `to` over `seconds`, paused at its end; at once for no time.
@@ -408,8 +424,8 @@ Ptr<PlaybackController> PhonemeAnimationData::CreateTableController(const Handle
     controller->FollowParentTime();
     controller->SetContribution(0.0f);
     Scene* scene = mpAgent ? mpAgent->GetScene() : nullptr;
-    if (ChoreInst::Create(chore.GetObject(), scene, kRestPriority, &remap, controller.Get(), false, true, 0xFFFFFFFFu) ==
-        nullptr)
+    if (ChoreInst::Create(chore.GetObject(), scene, kRestPriority, &remap, controller.Get(), false, true, 0xFFFFFFFFu,
+                          PhonemeDataTransitionMap(mpAgent)) == nullptr)
         return Ptr<PlaybackController>();
     mTableControllers[table.GetObjectName()] = controller;
     return controller;

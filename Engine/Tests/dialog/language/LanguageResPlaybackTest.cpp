@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "acting/classes/ActingPaletteClass.h"
+#include "acting/classes/ActingPaletteGroup.h"
+#include "acting/style/StyleGuide.h"
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
@@ -416,5 +419,59 @@ TEST_F(LanguageResPlaybackTest, UnderNewStyleIdlesALineMumblesItsStyleIdlesMumbl
     ASSERT_EQ(sLinePlayStarts.size(), 2u);
     EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
     EXPECT_EQ(sLinePlayStarts[0].mpObject, calmMouth.GetObject());
+    AgentMap::ResetGameAgentMapPin();
+}
+
+// Under old style idles the mumble comes from the palette class named like the style idle keyed
+// at the line's start (by an alternate name, ignoring case), in the style guide of the chore
+// agent's actor: its default group's mumble mouth; a style idle without a class (and an agent
+// without a mumble of its own) mumbles nothing.
+TEST_F(LanguageResPlaybackTest, UnderOldStyleIdlesALineMumblesItsPaletteClassesMumbleMouth) {
+    Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
+    Prefs().SetKeyValue(Symbol("Agent Map"), String("old.amap"), true);
+    auto* map = new AgentMap();
+    AgentMap::AgentMapEntry& entry = map->maAgents[String("talker")];
+    entry.mzName = "talker";
+    entry.mzActor = "Pirate";
+    entry.mazGuides.insert(String("talker"));
+    Handle<AgentMap> mapHandle = LinePlayGenerated(map, "old.amap");
+    Handle<Animation> paletteMouth = LinePlayGenerated(new Animation(), "mumble_palette.anm");
+    auto* guide = new StyleGuide();
+    ActingPaletteClass* paletteClass = guide->AddPaletteClass(true);
+    paletteClass->mName = "Relaxed";
+    paletteClass->GetAlternateNames().AddElement(String("Calm"));
+    paletteClass->AddPaletteGroup(String("Quiet"));
+    ActingPaletteGroup* loud = paletteClass->AddPaletteGroup(String("Loud"));
+    loud->mMumbleMouth.mhAnim = paletteMouth;
+    ASSERT_TRUE(paletteClass->SetDefaultPaletteGroup(loud->miUniqueID));
+    Handle<StyleGuide> guideHandle = LinePlayGenerated(guide, "talker.style");
+    mChore.GetAgent(0)->mAABinding.mActorName = "Pirate";
+    mDatabase.mLanguageResources[7].mhAnimation = Handle<Animation>();
+    const int index = mChore.AddResource(Symbol("talker"), nullptr, 0x10);
+    auto* track = new KeyframedValue<String>();
+    track->mName = Symbol("Style Idle");
+    track->AddSample(0.0f, String("calm"), eTangentStepped);
+    track->AddSample(5.0f, String("Unknown"), eTangentStepped);
+    mChore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    ChoreResource::Block block;
+    block.mEndTime = 6.0f;
+    mResource.mResName = Symbol("7.lang");
+    const struct {
+        float mStart;
+        const Handle<Animation>* mpMouth;
+    } kCases[] = {{4.0f, &paletteMouth}, {5.0f, nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mStart);
+        block.mStartTime = c.mStart;
+        mResource.mBlocks.Truncate(0);
+        mResource.mBlocks.AddElement(block);
+        sLinePlayStarts.clear();
+        ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+        ASSERT_EQ(sLinePlayStarts.size(), c.mpMouth != nullptr ? 2u : 1u);
+        if (c.mpMouth != nullptr) {
+            EXPECT_EQ(sLinePlayStarts[0].mpObject, c.mpMouth->GetObject());
+        }
+        EXPECT_EQ(sLinePlayStarts.back().mWhat, "voice");
+    }
     AgentMap::ResetGameAgentMapPin();
 }

@@ -23,6 +23,7 @@
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 #include "voice/phonemes/PhonemeTable.h"
+#include "acting/mapping/ActorAgentMapper.h"
 #include "animation/chores/Chore.h"
 #include "resource/types/SoundData.h"
 
@@ -477,16 +478,28 @@ TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
         EXPECT_EQ(RunChunk(("return tostring(SubtitleGetController(" + sid + ") ~= nil)").c_str()), "true");
         EXPECT_EQ(RunChunk(("return '<' .. SubtitleGetAgentName(" + sid + ") .. '>'").c_str()), "<>");
     }
-    {  // A graph line's subtitle answers its number.
+    {  // A graph line's subtitle answers its number, and its speaker's agent through the actor map.
+        auto* mapper = new ActorAgentMapper();
+        ActorAgentMapper::SetAgent(mapper->mActorAgentMap, String("CRAB"), String("crab"));
+        HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("subtitles.aam")), mapper,
+                                                  GetTypeDescription<ActorAgentMapper>());
+        GameEngine::GetPreferenceSet()->SetKeyValue(Symbol("Actor to Agent Map"), String("subtitles.aam"));
         auto* graphLine = new LanguageRes();
         graphLine->mID = LanguageResID::Compose(1, 1, 1);
+        LanguageResLocal* local = graphLine->mLocalData.AddElement();
+        local->mPrefix = "CRAB";
+        local->mText = "Ahoy";
         HandleObjectCache::Get()->AddGeneratedObject(graphLine, GetTypeDescription<LanguageRes>(), Symbol("greeting.lang"), false);
         Subtitle subtitle;
         Handle<LanguageRes> record;
         record.SetObject(Symbol("greeting.lang"));
         subtitle.SetLanguageRes(controller, record, nullptr);
-        EXPECT_EQ(RunChunk(("return SubtitleGetLangResID(" + std::to_string(subtitle.GetID()) + ")").c_str()),
+        const std::string sid = std::to_string(subtitle.GetID());
+        EXPECT_EQ(RunChunk(("return SubtitleGetLangResID(" + sid + ")").c_str()),
                   std::to_string(LanguageResID::Compose(1, 1, 1)));
+        EXPECT_EQ(RunChunk(("return SubtitleGetPrefix(" + sid + ") .. '>' .. SubtitleGetAgentName(" + sid + ")").c_str()),
+                  "CRAB>crab");
+        GameEngine::GetPreferenceSet()->RemoveKey(Symbol("Actor to Agent Map"));
     }
     EXPECT_EQ(RunChunk("return '<' .. SubtitleGetTextComments(999) .. SubtitleGetLangResID(999) .. "
                        "SubtitleGetAgentName(999) .. '>' .. tostring(SubtitleGetController(999))"),
