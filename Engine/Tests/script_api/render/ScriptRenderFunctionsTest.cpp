@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cycle/GameEngine.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectPreloadPack.h"
@@ -26,11 +27,14 @@ protected:
         AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::CreateForAgent);
         CachedSet("module_scene.prop");
         AfterEffect::CreateModuleProps(CachedSet(AfterEffect::kModuleFile));
+        RenderObject_Mesh::InstallModule();
+        RenderObject_Mesh::WriteDefaultProperties(CachedSet(RenderObject_Mesh::kModuleFile));
         Scene gallery;
         gallery.mName = "gallery";
         AddRecord(gallery, "gallery", {"module_scene.prop"});
         AddRecord(gallery, "lamp", {AfterEffect::kModuleFile});
         AddRecord(gallery, "vase", {});
+        AddRecord(gallery, "statue", {RenderObject_Mesh::kModuleFile});
         WriteScene(gallery, "gallery.scene");
         Scene::RequestOpen(ResourceAddress(String("gallery.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         Frame();
@@ -40,6 +44,10 @@ protected:
     void TearDown() override {
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, nullptr);
+        AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, nullptr);
+        AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile,
+                                      AgentModuleAttachStep::eRoutine_RenderableCompletion, nullptr);
+        AgentModuleAttach::SetRenderablePreparation(nullptr, nullptr);
     }
 };
 
@@ -285,6 +293,42 @@ TEST_F(ScriptRenderFunctions, FixedAnswers) {
     RunChunk("RenderSetTextureQuality(2.7)");
     EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
     RenderDevice::SetTextureQuality(0);
+}
+
+// The agent's render queries: every lighting group of its map renamed, nothing without the
+// map; alpha when forced.
+TEST_F(ScriptRenderFunctions, AgentLightingGroupsAndAlpha) {
+    PropertySet* lamp = Find("lamp")->GetAgentProperties();
+    Map<Symbol, Symbol> groups;
+    groups[Symbol("wall.d3dtx")] = Symbol("Group A");
+    groups[Symbol("floor.d3dtx")] = Symbol("Group B");
+    CachedSet(AfterEffect::kModuleFile).SetKeyValue(Symbol("Render Lighting Groups"), groups);
+    using SymbolMap = Map<Symbol, Symbol>;
+    ASSERT_NE(lamp->GetKeyValue<SymbolMap>(Symbol("Render Lighting Groups"), true), nullptr);
+    EXPECT_EQ(RunChunk("AgentSetLightingForAllTextures('lamp', 'Harbour') AgentSetLightingForAllTextures('vase', 'Harbour') return 1"), "1");
+    const SymbolMap* set = lamp->GetKeyValue<SymbolMap>(Symbol("Render Lighting Groups"), true);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->size(), 2u);
+    for (const auto& entry : *set)
+        EXPECT_EQ(entry.second, Symbol("Harbour"));
+    EXPECT_FALSE(Find("vase")->GetAgentProperties()->HasKey(Symbol("Render Lighting Groups"), true));
+    RunChunk("AgentSetLightingForAllTextures() AgentSetLightingForAllTextures('nobody', 'x')");
+
+    ASSERT_NE(Find("statue")->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()), nullptr);
+    struct Case {
+        const char* mpChunk;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return AgentHasAlphaBlendedTexture('statue')", "false"},  // no mesh, not forced
+        {"return AgentHasAlphaBlendedTexture('vase')", "false"},
+        {"return AgentHasAlphaBlendedTexture()", "false"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(RunChunk(test.mpChunk), test.mpResult) << test.mpChunk;
+    RunChunk("AgentSetProperty('statue', 'Render Force As Alpha', true)");
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(RunChunk("return AgentHasAlphaBlendedTexture('statue')"), "true");
 }
 
 }  // namespace
