@@ -145,6 +145,11 @@ void RenderFeatures::SetRenderHeight(int32_t height) {
     }
 }
 
+int32_t RenderFeatures::GetRenderHeight() {
+    const RenderFeatures* f = renderfeatures::spFeatures;
+    return f != nullptr ? f->mTargetHeight : 0;
+}
+
 float RenderFeatures::GetRenderScale() {
     const RenderFeatures* f = renderfeatures::spFeatures;
     if (f == nullptr)

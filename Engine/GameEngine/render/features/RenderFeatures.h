@@ -65,6 +65,8 @@ public:
     static void SetRenderHeight(int32_t height);
     // The scale, or with a target height min(height / game view height, 1). 1 without the object.
     static float GetRenderScale();
+    // The target height, 0 while a plain scale is set (or without the object).
+    static int32_t GetRenderHeight();
     static bool IsScaled();
 
     // What the renderer's neighbours do when a feature or preference asks for a refresh:

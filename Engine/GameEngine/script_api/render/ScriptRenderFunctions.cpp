@@ -2,15 +2,21 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "app/cycle/GameEngine.h"
+#include "app/window/PlatformLayer.h"
+#include "containers/DCArray.h"
+#include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "render/features/RenderFeatures.h"
+#include "render/target/RenderTargetPool.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/render/ScriptRenderDisplayFunctions.h"
-#include "script_api/render/ScriptRenderQualityFunctions.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Render, nullptr);
 
@@ -96,82 +102,308 @@ int luaRenderEndEffectPreloadRecording(lua_State* L) {
     return 0;
 }
 
-// The priority a script names: "normal" 0, "critical" 1, anything else (or none) "low" -1.
-int32_t ScriptPreloadPriority(const char* text) {
-    if (text != nullptr && std::strcmp(text, "normal") == 0) return 0;
-    if (text != nullptr && std::strcmp(text, "critical") == 0) return 1;
+// The priority a script names, read as a symbol (so case does not matter): "normal" 0,
+// "critical" 1, anything else (or none) "low" -1. A value with no symbol form is reported.
+int32_t ScriptPreloadPriority(lua_State* L, int index) {
+    const Symbol priority = ScriptManager::ToSymbol(L, index);
+    if (priority == Symbol("normal")) return 0;
+    if (priority == Symbol("critical")) return 1;
     return -1;
 }
 
-// RenderEffectPreloadPackage(name, time = 0, priority = "low", critical = false) -> whether the
-// pack was replayed.
+// RenderEffectPreloadPackage(name, time = 0, priority = "low", wait = false): replays the
+// pack's effects; a pack that cannot be found or opened does nothing.
 int luaRenderEffectPreloadPackage(lua_State* L) {
-    const char* name = lua_tostring(L, 1);
-    const auto time = float(luaL_optnumber(L, 2, 0.0));
-    const int32_t priority = ScriptPreloadPriority(lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : nullptr);
-    const bool critical = lua_toboolean(L, 4) != 0;
-    const bool done = name != nullptr && K3EffectPreloadPack::Preload(name, time, priority, critical);
+    const int count = lua_gettop(L);
+    const String name = lua_isstring(L, 1) ? String(lua_tostring(L, 1)) : String();
+    const auto time = count >= 2 ? float(lua_tonumber(L, 2)) : 0.0f;
+    const int32_t priority = count >= 3 ? ScriptPreloadPriority(L, 3) : -1;
+    const bool wait = count >= 4 && lua_toboolean(L, 4) != 0;
     lua_settop(L, 0);
-    lua_pushboolean(L, done ? 1 : 0);
+    if (!name.empty())
+        K3EffectPreloadPack::Preload(name.c_str(), time, priority, wait);
+    return 0;
+}
+
+// ---- The frame's rendering step and the display -------------------------------------------
+
+// Render(...) runs the rendering step now; RenderReset(...) does nothing. Both leave their
+// arguments on the stack as their results.
+int luaRender(lua_State* L) {
+    GameEngine::RenderStep();
+    return lua_gettop(L);
+}
+
+int luaRenderReset(lua_State* L) {
+    return lua_gettop(L);
+}
+
+// Functions kept for scripts written for other platforms: they read nothing and do nothing.
+int luaRenderDoesNothing(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaRenderSetMultithreadEnable(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    RenderThread::SetMultithreaded(on);
+    return 0;
+}
+
+// RenderFullscreenTexture(texture, on) -> false: no full-screen texture on this platform.
+int luaRenderFullscreenTexture(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, 0);
     return 1;
+}
+
+int luaRenderEnable(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    GameEngine::SetRenderingEnabled(on);
+    return 0;
+}
+
+// RenderDelay(frames): the delay only grows here; each rendering step lowers it by one.
+int luaRenderDelay(lua_State* L) {
+    const int32_t frames = ScriptManager::ToInt32(L, 1);
+    lua_settop(L, 0);
+    GameEngine::SetFrameDelay(std::max(GameEngine::GetFrameDelay(), frames));
+    return 0;
+}
+
+int luaRenderIsRendering(lua_State* L) {
+    lua_settop(L, 0);
+    const bool rendering =
+        GameEngine::IsRenderingEnabled() && !RenderDevice::IsSuspended() && GameEngine::GetFrameDelay() <= 0;
+    lua_pushboolean(L, rendering ? 1 : 0);
+    return 1;
+}
+
+// RenderGetQualityLevel() -> 0; RenderSetQualityLevel(level) does nothing.
+int luaRenderGetQualityLevel(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushinteger(L, 0);
+    return 1;
+}
+
+// ScreenShot(name): reads the name and writes no file on this platform.
+int luaScreenShot(lua_State* L) {
+    static_cast<void>(ScriptManager::ToString(L, 1));
+    lua_settop(L, 0);
+    return 0;
+}
+
+bool HasGameWindow() {
+    return PlatformLayer::Get().HasGameWindow();
+}
+
+// RenderSetScreenSize(width, height): the windowed and full-screen sizes, once the window exists.
+int luaRenderSetScreenSize(lua_State* L) {
+    const Vector2 size(float(ScriptManager::ToInt32(L, 1)), float(ScriptManager::ToInt32(L, 2)));
+    lua_settop(L, 0);
+    if (HasGameWindow()) {
+        RenderDevice::SetWindowSize(size);
+        RenderDevice::SetFullscreenSize(size);
+    }
+    return 0;
+}
+
+int luaTestResolution(lua_State* L) {
+    const int32_t width = ScriptManager::ToInt32(L, 1), height = ScriptManager::ToInt32(L, 2);
+    lua_settop(L, 0);
+    lua_pushboolean(L, HasGameWindow() && RenderDevice::TestResolution(width, height) ? 1 : 0);
+    return 1;
+}
+
+void PushSizeTable(lua_State* L, float x, float y) {
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, y);
+    lua_setfield(L, -2, "y");
+}
+
+// RenderGetDisplayResolutions() -> {{x, y}, ...}, or nothing without display modes.
+int luaRenderGetDisplayResolutions(lua_State* L) {
+    lua_settop(L, 0);
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayResolutions(&modes);
+    if (modes.GetSize() == 0)
+        return 0;
+    lua_createtable(L, modes.GetSize(), 0);
+    for (int i = 0; i < modes.GetSize(); ++i) {
+        PushSizeTable(L, modes[i].x, modes[i].y);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int luaRenderGetScreenResolution(lua_State* L) {
+    lua_settop(L, 0);
+    int32_t width = 0, height = 0;
+    RenderDevice::GetGameViewSize(&width, &height);
+    PushSizeTable(L, float(width), float(height));
+    return 1;
+}
+
+int luaRenderGetDeviceResolution(lua_State* L) {
+    lua_settop(L, 0);
+    int32_t width = 0, height = 0;
+    RenderDevice::GetWindowSize(&width, &height);
+    PushSizeTable(L, float(width), float(height));
+    return 1;
+}
+
+int luaRenderGetAspectRatio(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, RenderDevice::GetAspectRatio());
+    return 1;
+}
+
+int luaRenderSetAspectRatio(lua_State* L) {
+    const auto ratio = float(lua_tonumber(L, 1));
+    lua_settop(L, 0);
+    RenderDevice::SetForcedAspectRatio(ratio);
+    return 0;
+}
+
+int luaRenderForce16By9AspectRatio(lua_State* L) {
+    lua_settop(L, 0);
+    RenderDevice::SetLetterboxEnabled(true);
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    return 0;
+}
+
+// RenderSetScale(scale): within 0.1..1; anything not at least 0.1 (NaN included) is 0.1.
+int luaRenderSetScale(lua_State* L) {
+    const auto scale = float(lua_tonumber(L, 1));
+    lua_settop(L, 0);
+    RenderFeatures::SetRenderScale(scale >= 1.0f ? 1.0f : scale >= 0.1f ? scale : 0.1f);
+    return 0;
+}
+
+// RenderSetScaleForResolution(height): scenes drawn at least 100 pixels high.
+int luaRenderSetScaleForResolution(lua_State* L) {
+    const int32_t height = ScriptManager::ToInt32(L, 1);
+    lua_settop(L, 0);
+    RenderFeatures::SetRenderHeight(std::max(height, 100));
+    return 0;
+}
+
+int luaRenderGetGamma(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, 0.5);
+    return 1;
+}
+
+// RenderTargetDebugDump(): once the render thread has finished its frames, one console line
+// per render target.
+int luaRenderTargetDebugDump(lua_State* L) {
+    lua_settop(L, 0);
+    RenderThread::Flush();
+    RenderTargetPool::List();
+    return 0;
+}
+
+// ---- Quality levels, features and texture detail --------------------------------------------
+
+// RenderGetQualityLevels() -> {1, 2, ..., n}: nine levels on a device with capability 6, else six.
+int luaRenderGetQualityLevels(lua_State* L) {
+    lua_settop(L, 0);
+    const int count = RenderDevice::HasCapability(6) ? 9 : 6;
+    lua_createtable(L, count, 0);
+    for (int i = 1; i <= count; ++i) {
+        lua_pushinteger(L, i);
+        lua_rawseti(L, -2, i);
+    }
+    return 1;
+}
+
+// The feature named by the first argument (case does not matter), or -1 reported.
+int32_t FindScriptFeature(lua_State* L, const char* function) {
+    const String name = ScriptManager::ToString(L, 1);
+    const int32_t feature = RenderFeatures::Find(Symbol(name.c_str()));
+    if (feature < 0)
+        ScriptManager::Report("ScriptError", "%s: no render feature \"%s\"\n", function, name.c_str());
+    return feature;
+}
+
+int luaRenderSetFeatureEnabled(lua_State* L) {
+    const int32_t feature = FindScriptFeature(L, "RenderSetFeatureEnabled");
+    const bool on = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    if (feature >= 0)
+        RenderFeatures::SetEnabled(feature, on);
+    return 0;
+}
+
+// RenderGetFeatureEnabled(name) -> enabled, available; nothing for an unknown name.
+int luaRenderGetFeatureEnabled(lua_State* L) {
+    const int32_t feature = FindScriptFeature(L, "RenderGetFeatureEnabled");
+    lua_settop(L, 0);
+    if (feature < 0)
+        return 0;
+    lua_pushboolean(L, RenderFeatures::IsEnabled(feature) ? 1 : 0);
+    lua_pushboolean(L, RenderFeatures::IsInLevel(feature) ? 1 : 0);
+    return 2;
+}
+
+// RenderSetTextureQuality(mips): how many top mip levels textures leave out.
+int luaRenderSetTextureQuality(lua_State* L) {
+    const int32_t quality = ScriptManager::ToInt32(L, 1);
+    lua_settop(L, 0);
+    RenderDevice::SetTextureQuality(quality);
+    return 0;
 }
 
 }  // namespace
 
-// Declared in the library's order (script/names/ScriptSystemNames.cpp): a library's functions
-// register as one chain, so every one of them is declared here.
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "Render", ScriptRenderDisplay::luaRender);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderReset", ScriptRenderDisplay::luaRenderPassThrough);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetMultithreadEnable",
-                   ScriptRenderDisplay::luaRenderSetMultithreadEnable);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetRebootTexture", ScriptRenderDisplay::luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderFullscreenTexture", ScriptRenderDisplay::luaRenderFullscreenTexture);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEnable", ScriptRenderDisplay::luaRenderEnable);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderDelay", ScriptRenderDisplay::luaRenderDelay);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderIsRendering", ScriptRenderDisplay::luaRenderIsRendering);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderLightmaps", ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetQualityLevel", ScriptRenderQuality::luaRenderGetQualityLevel);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetQualityLevel", ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ScreenShot", ScriptRenderDisplay::luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScreenSize", ScriptRenderDisplay::luaRenderSetScreenSize);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "TestResolution", ScriptRenderDisplay::luaTestResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDisplayResolutions",
-                   ScriptRenderDisplay::luaRenderGetDisplayResolutions);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetQualityLevels", ScriptRenderQuality::luaRenderGetQualityLevels);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderUseLightsRadiusForDistances",
-                   ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetCurQualityLevel", luaRenderSetCurQualityLevel);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFeatureEnabled", ScriptRenderQuality::luaRenderSetFeatureEnabled);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetFeatureEnabled", ScriptRenderQuality::luaRenderGetFeatureEnabled);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScale", ScriptRenderDisplay::luaRenderSetScale);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetScaleForResolution",
-                   ScriptRenderDisplay::luaRenderSetScaleForResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetIphoneEmulation", ScriptRenderDisplay::luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "ResetShaderEmulation", ScriptRenderDisplay::luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderForce_16_by_9_AspectRatio",
-                   ScriptRenderDisplay::luaRenderForce16By9AspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetScreenResolution",
-                   ScriptRenderDisplay::luaRenderGetScreenResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetDeviceResolution",
-                   ScriptRenderDisplay::luaRenderGetDeviceResolution);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetAspectRatio", ScriptRenderDisplay::luaRenderGetAspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetAspectRatio", ScriptRenderDisplay::luaRenderSetAspectRatio);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFXToonRenderingQuality",
-                   ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetFXShadowsRenderingQuality",
-                   ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetGamma", ScriptRenderDisplay::luaRenderDisplayNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderGetGamma", ScriptRenderDisplay::luaRenderGetGamma);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderPreloadShader", ScriptRenderQuality::luaRenderQualityNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetTextureQuality", ScriptRenderQuality::luaRenderSetTextureQuality);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadRecordingEnabled",
-                   luaRenderSetEffectPreloadRecordingEnabled);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderSetEffectPreloadAutoRecordingEnabled",
-                   luaRenderSetEffectPreloadAutoRecordingEnabled);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderBeginEffectPreloadRecording", luaRenderBeginEffectPreloadRecording);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEndEffectPreloadRecording", luaRenderEndEffectPreloadRecording);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Render, "RenderEffectPreloadPackage", luaRenderEffectPreloadPackage);
+#define PH_RENDER_FN(name, fn) KV_SCRIPT_FUNCTION(gScriptLibrary_Render, name, fn)
+PH_RENDER_FN("Render", luaRender);
+PH_RENDER_FN("RenderReset", luaRenderReset);
+PH_RENDER_FN("RenderSetMultithreadEnable", luaRenderSetMultithreadEnable);
+PH_RENDER_FN("RenderSetRebootTexture", luaRenderDoesNothing);
+PH_RENDER_FN("RenderFullscreenTexture", luaRenderFullscreenTexture);
+PH_RENDER_FN("RenderEnable", luaRenderEnable);
+PH_RENDER_FN("RenderDelay", luaRenderDelay);
+PH_RENDER_FN("RenderIsRendering", luaRenderIsRendering);
+PH_RENDER_FN("RenderLightmaps", luaRenderDoesNothing);
+PH_RENDER_FN("RenderGetQualityLevel", luaRenderGetQualityLevel);
+PH_RENDER_FN("RenderSetQualityLevel", luaRenderDoesNothing);
+PH_RENDER_FN("ScreenShot", luaScreenShot);
+PH_RENDER_FN("RenderSetScreenSize", luaRenderSetScreenSize);
+PH_RENDER_FN("TestResolution", luaTestResolution);
+PH_RENDER_FN("RenderGetDisplayResolutions", luaRenderGetDisplayResolutions);
+PH_RENDER_FN("RenderGetQualityLevels", luaRenderGetQualityLevels);
+PH_RENDER_FN("RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
+PH_RENDER_FN("RenderUseLightsRadiusForDistances", luaRenderDoesNothing);
+PH_RENDER_FN("RenderSetCurQualityLevel", luaRenderSetCurQualityLevel);
+PH_RENDER_FN("RenderSetFeatureEnabled", luaRenderSetFeatureEnabled);
+PH_RENDER_FN("RenderGetFeatureEnabled", luaRenderGetFeatureEnabled);
+PH_RENDER_FN("RenderSetScale", luaRenderSetScale);
+PH_RENDER_FN("RenderSetScaleForResolution", luaRenderSetScaleForResolution);
+PH_RENDER_FN("RenderSetIphoneEmulation", luaRenderDoesNothing);
+PH_RENDER_FN("ResetShaderEmulation", luaRenderDoesNothing);
+PH_RENDER_FN("RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
+PH_RENDER_FN("RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
+PH_RENDER_FN("RenderForce_16_by_9_AspectRatio", luaRenderForce16By9AspectRatio);
+PH_RENDER_FN("RenderGetScreenResolution", luaRenderGetScreenResolution);
+PH_RENDER_FN("RenderGetDeviceResolution", luaRenderGetDeviceResolution);
+PH_RENDER_FN("RenderGetAspectRatio", luaRenderGetAspectRatio);
+PH_RENDER_FN("RenderSetAspectRatio", luaRenderSetAspectRatio);
+PH_RENDER_FN("RenderSetFXToonRenderingQuality", luaRenderDoesNothing);
+PH_RENDER_FN("RenderSetFXShadowsRenderingQuality", luaRenderDoesNothing);
+PH_RENDER_FN("RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
+PH_RENDER_FN("RenderSetGamma", luaRenderDoesNothing);
+PH_RENDER_FN("RenderGetGamma", luaRenderGetGamma);
+PH_RENDER_FN("RenderPreloadShader", luaRenderDoesNothing);
+PH_RENDER_FN("RenderTargetDebugDump", luaRenderTargetDebugDump);
+PH_RENDER_FN("RenderSetTextureQuality", luaRenderSetTextureQuality);
+PH_RENDER_FN("RenderSetEffectPreloadRecordingEnabled", luaRenderSetEffectPreloadRecordingEnabled);
+PH_RENDER_FN("RenderSetEffectPreloadAutoRecordingEnabled", luaRenderSetEffectPreloadAutoRecordingEnabled);
+PH_RENDER_FN("RenderBeginEffectPreloadRecording", luaRenderBeginEffectPreloadRecording);
+PH_RENDER_FN("RenderEndEffectPreloadRecording", luaRenderEndEffectPreloadRecording);
+PH_RENDER_FN("RenderEffectPreloadPackage", luaRenderEffectPreloadPackage);
+#undef PH_RENDER_FN

@@ -1,8 +1,6 @@
 #pragma once
 // The script functions of rendering (library 29). Built so far: the after-effect family, whose
-// only state is the per-agent flag of the after-effect module, the effect preload packs', the
-// quality and feature functions (ScriptRenderQualityFunctions) and the display functions
-// (ScriptRenderDisplayFunctions); all are registered in ScriptRenderFunctions.cpp.
+// only state is the per-agent flag of the after-effect module, and the effect preload packs'.
 #include <cstdint>
 
 #include "script/base/ScriptFunctionLibrary.h"

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/cycle/GameEngine.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "render/effects/K3EffectPreloadPack.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "support/engine/ConsoleCapture.h"
@@ -25,11 +27,14 @@ protected:
         AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::CreateForAgent);
         CachedSet("module_scene.prop");
         AfterEffect::CreateModuleProps(CachedSet(AfterEffect::kModuleFile));
+        RenderObject_Mesh::InstallModule();
+        RenderObject_Mesh::WriteDefaultProperties(CachedSet(RenderObject_Mesh::kModuleFile));
         Scene gallery;
         gallery.mName = "gallery";
         AddRecord(gallery, "gallery", {"module_scene.prop"});
         AddRecord(gallery, "lamp", {AfterEffect::kModuleFile});
         AddRecord(gallery, "vase", {});
+        AddRecord(gallery, "statue", {RenderObject_Mesh::kModuleFile});
         WriteScene(gallery, "gallery.scene");
         Scene::RequestOpen(ResourceAddress(String("gallery.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         Frame();
@@ -39,6 +44,10 @@ protected:
     void TearDown() override {
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, nullptr);
+        AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, nullptr);
+        AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile,
+                                      AgentModuleAttachStep::eRoutine_RenderableCompletion, nullptr);
+        AgentModuleAttach::SetRenderablePreparation(nullptr, nullptr);
     }
 };
 
@@ -91,21 +100,235 @@ TEST_F(ScriptRenderFunctions, QualityLevelsSelectTechniqueLevels) {
     RenderFeatures::Destroy();
 }
 
-// The preload pack's switches and operations: a pack name that leaves its location starts no
-// recording, and a pack that cannot be opened is not replayed.
+// The preload pack's switches and operations: a second begin keeps the one open pack, a
+// switched-off recorder answers false while its pack stays open, a pack name that leaves its
+// location starts no recording, and a pack that cannot be opened is not replayed.
 TEST_F(ScriptRenderFunctions, EffectPreloadFunctionsReachThePack) {
     K3EffectPreloadPack::Create();
     RunChunk("RenderSetEffectPreloadRecordingEnabled(false) RenderSetEffectPreloadAutoRecordingEnabled(true)");
     EXPECT_FALSE(K3EffectPreloadPack::GetRecordingEnabled());
     EXPECT_TRUE(K3EffectPreloadPack::IsAutoRecordingEnabled());
-    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('harbour')"), "false");  // not enabled
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('<Game>/harbour')"), "false");  // not enabled
     RunChunk("RenderSetEffectPreloadRecordingEnabled(true)");
     EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('../../outside')"), "false");
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('<Nowhere>/harbour')"), "false");
     EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
-    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage('missing.k3fxpreloadpack', 2, 'critical', true)"), "false");
-    EXPECT_EQ(RunChunk("return RenderEffectPreloadPackage()"), "false");
+    // The pack goes beside the named resource, in the location that holds it.
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('gallery.scene')"), "true");
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('gallery.scene')"), "true");
+    EXPECT_TRUE(K3EffectPreloadPack::IsRecording());
+    RunChunk("RenderSetEffectPreloadRecordingEnabled(false)");
+    EXPECT_EQ(RunChunk("return RenderBeginEffectPreloadRecording('gallery.scene')"), "false");
+    EXPECT_TRUE(K3EffectPreloadPack::IsRecording());
+    const uint32_t renderState[3] = {1, 2, 3};
+    K3EffectPreloadPack::RecordEffectUse(4, 0x10, 0, 7, renderState, nullptr, 0.5f);
     RunChunk("RenderEndEffectPreloadRecording()");
+    EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File("gallery.k3fxpreloadpack")));
     K3EffectPreloadPack::Destroy();
+}
+
+// The replay's priority is read as a symbol: case does not matter, a number is low without a
+// report, a table is low with one; nothing is answered, and a missing pack does nothing.
+TEST_F(ScriptRenderFunctions, EffectPreloadPackagePriorities) {
+    K3EffectPreloadPack::Create();
+    const uint8_t empty[] = {0xD3, 0x0A, 0xE1, 0x87, 0, 0, 0, 0, 0, 0, 0, 0};  // magic, no entries, no layouts
+    WriteBytes("pack.k3fxpreloadpack", std::vector<uint8_t>(std::begin(empty), std::end(empty)));
+    struct Case {
+        const char* mpArguments;
+        const char* mpPriority;  // null: not replayed
+        int mReports;
+    };
+    const Case cases[] = {
+        {"'pack.k3fxpreloadpack'", "LOW", 0},
+        {"'pack.k3fxpreloadpack', 1, 'CRITICAL', true", "CRITICAL", 0},
+        {"'pack.k3fxpreloadpack', 1, 'Normal'", "NORMAL", 0},
+        {"'pack.k3fxpreloadpack', 1, 5", "LOW", 0},
+        {"'pack.k3fxpreloadpack', 1, {}", "LOW", 1},
+        {"'missing.k3fxpreloadpack', 1, 'critical'", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    for (const Case& test : cases) {
+        ConsoleCapture console;
+        const std::string chunk = std::string("return RenderEffectPreloadPackage(") + test.mpArguments + ")";
+        EXPECT_EQ(RunChunk(chunk.c_str()), "nil") << chunk;
+        int reports = 0;
+        for (const ConsoleCapture::Line& line : console.GetLines())
+            reports += line.mChannel == "ScriptError" ? 1 : 0;
+        EXPECT_EQ(reports, test.mReports) << chunk;
+        if (test.mpPriority != nullptr) {
+            EXPECT_TRUE(console.Contains((std::string("priority ") + test.mpPriority).c_str())) << chunk;
+        } else {
+            EXPECT_FALSE(console.Contains("Preloading")) << chunk;
+        }
+    }
+    K3EffectPreloadPack::Destroy();
+}
+
+// The rendering step's delay and switch: a delay only grows from scripts, each step lowers it
+// by one, and rendering counts as on only with the switch on and no delay left.
+TEST_F(ScriptRenderFunctions, RenderDelayAndSwitch) {
+    GameEngine::SetFrameDelay(0);
+    struct Case {
+        const char* mpChunk;
+        int32_t mDelay;
+        const char* mpRendering;
+    };
+    const Case cases[] = {
+        {"RenderDelay(3)", 3, "false"},
+        {"RenderDelay(1)", 3, "false"},
+        {"RenderDelay(nil) RenderDelay('x')", 3, "false"},
+        {"Render()", 2, "false"},
+        {"Render() Render()", 0, "true"},
+        {"RenderDelay(2.9)", 2, "false"},
+        {"Render() Render() Render()", 0, "true"},
+        {"RenderEnable(false)", 0, "false"},
+        {"RenderDelay(2) Render()", 2, "false"},  // a switched-off step keeps the delay
+        {"RenderEnable(1) Render() Render()", 0, "true"},
+    };
+    for (const Case& test : cases) {
+        RunChunk(test.mpChunk);
+        EXPECT_EQ(GameEngine::GetFrameDelay(), test.mDelay) << test.mpChunk;
+        EXPECT_EQ(RunChunk("return RenderIsRendering()"), test.mpRendering) << test.mpChunk;
+    }
+    EXPECT_EQ(RunChunk("local n, a = Render(1, 'a') return n .. a"), "1a");
+    EXPECT_EQ(RunChunk("local n, a = RenderReset(2, 'b') return n .. a"), "2b");
+    GameEngine::SetRenderingEnabled(true);
+}
+
+// Render scale, aspect ratio and the game view: the scale is kept within 0.1..1, the target
+// height is at least 100, and the forced 16:9 view of a 1024 x 768 window is 1024 x 576.
+TEST_F(ScriptRenderFunctions, ScaleAndAspectRatio) {
+    RenderFeatures::Create();
+    struct Case {
+        const char* mpChunk;
+        float mScale;
+        int32_t mHeight;
+    };
+    const Case cases[] = {
+        {"RenderSetScale(0.05)", 0.1f, 0}, {"RenderSetScale(2)", 1.0f, 0},     {"RenderSetScale(0.5)", 0.5f, 0},
+        {"RenderSetScale(0/0)", 0.1f, 0},  {"RenderSetScale('x')", 0.1f, 0},   {"RenderSetScaleForResolution(50)", 1.0f, 100},
+        {"RenderSetScaleForResolution()", 1.0f, 100}, {"RenderSetScaleForResolution(480.7)", 1.0f, 480},
+    };
+    for (const Case& test : cases) {
+        RunChunk(test.mpChunk);
+        EXPECT_EQ(RenderFeatures::GetRenderHeight(), test.mHeight) << test.mpChunk;
+        if (test.mHeight == 0) {
+            EXPECT_FLOAT_EQ(RenderFeatures::GetRenderScale(), test.mScale) << test.mpChunk;
+        }
+    }
+    RenderFeatures::Destroy();
+
+    RunChunk("RenderForce_16_by_9_AspectRatio()");
+    RenderDevice::UpdateGameView(1024, 768);
+    EXPECT_EQ(RunChunk("local r = RenderGetScreenResolution() return r.x .. 'x' .. r.y"), "1024x576");
+    EXPECT_EQ(RunChunk("local r = RenderGetDeviceResolution() return r.x .. 'x' .. r.y"), "1024x768");
+    EXPECT_EQ(RunChunk("return string.format('%.4f', RenderGetAspectRatio())"), "1.7778");
+    RunChunk("RenderSetAspectRatio(1.25)");
+    RenderDevice::UpdateGameView(1024, 768);
+    EXPECT_EQ(RunChunk("local r = RenderGetScreenResolution() return r.x .. 'x' .. r.y"), "960x768");
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    RenderDevice::UpdateGameView(1024, 768);
+    RenderDevice::SetPendingChange(false);
+    EXPECT_EQ(RunChunk("local r = RenderGetScreenResolution() return r.x .. 'x' .. r.y"), "1024x768");
+}
+
+// Features by name in any case; an unknown name is reported and answers nothing.
+TEST_F(ScriptRenderFunctions, FeaturesByName) {
+    RenderFeatures::Create();
+    const int32_t glow = RenderFeatures::Find(Symbol("glow"));
+    ASSERT_GE(glow, 0);
+    RunChunk("RenderSetFeatureEnabled('GLOW', false)");
+    EXPECT_FALSE(RenderFeatures::IsEnabled(glow));
+    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('Glow') return tostring(e) .. tostring(a)"),
+              std::string("false") + (RenderFeatures::IsInLevel(glow) ? "true" : "false"));
+    RunChunk("RenderSetFeatureEnabled('glow', true)");
+    EXPECT_EQ(RenderFeatures::IsEnabled(glow), RenderFeatures::IsInLevel(glow));
+    struct Case {
+        const char* mpChunk;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return select('#', RenderGetFeatureEnabled('bloom'))", "0"},
+        {"return select('#', RenderGetFeatureEnabled())", "0"},
+        {"RenderSetFeatureEnabled('bloom', true) return 1", "1"},
+    };
+    for (const Case& test : cases) {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(test.mpChunk), test.mpResult) << test.mpChunk;
+        ASSERT_FALSE(console.GetLines().empty()) << test.mpChunk;
+        EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError") << test.mpChunk;
+    }
+    RenderFeatures::Destroy();
+}
+
+// The functions kept for other platforms answer their fixed values; the quality levels
+// offered follow the device's capability 6.
+TEST_F(ScriptRenderFunctions, FixedAnswers) {
+    struct Case {
+        const char* mpChunk;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return RenderGetGamma()", "0.5"},
+        {"RenderSetGamma(2) return RenderGetGamma()", "0.5"},
+        {"return RenderGetQualityLevel()", "0"},
+        {"return select('#', RenderSetQualityLevel(3))", "0"},
+        {"return RenderFullscreenTexture(nil, true)", "false"},
+        {"return TestResolution(1280, 720)", "false"},
+        {"return select('#', RenderGetDisplayResolutions())", "0"},
+        {"RenderSetRebootTexture(1) RenderLightmaps(true) RenderUseLightsRadiusForDistances(true) return 1", "1"},
+        {"RenderSetIphoneEmulation(1) ResetShaderEmulation() RenderSetFXToonRenderingQuality(2) return 1", "1"},
+        {"RenderSetFXShadowsRenderingQuality(2) RenderPreloadShader('x') RenderTargetDebugDump() return 1", "1"},
+        {"RenderSetMultithreadEnable(true) RenderSetScreenSize(1280, 720) return 1", "1"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(RunChunk(test.mpChunk), test.mpResult) << test.mpChunk;
+    RunChunk("ScreenShot('shot.png')");
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("shot.png")));
+    EXPECT_FALSE(std::filesystem::exists("shot.png"));
+    const char* levels = "local t = RenderGetQualityLevels() return #t .. t[1] .. t[#t]";
+    EXPECT_EQ(RunChunk(levels), RenderDevice::HasCapability(6) ? "919" : "616");
+    RunChunk("RenderSetTextureQuality(2.7)");
+    EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
+    RenderDevice::SetTextureQuality(0);
+}
+
+// The agent's render queries: every lighting group of its map renamed, nothing without the
+// map; alpha when forced.
+TEST_F(ScriptRenderFunctions, AgentLightingGroupsAndAlpha) {
+    PropertySet* lamp = Find("lamp")->GetAgentProperties();
+    Map<Symbol, Symbol> groups;
+    groups[Symbol("wall.d3dtx")] = Symbol("Group A");
+    groups[Symbol("floor.d3dtx")] = Symbol("Group B");
+    CachedSet(AfterEffect::kModuleFile).SetKeyValue(Symbol("Render Lighting Groups"), groups);
+    using SymbolMap = Map<Symbol, Symbol>;
+    ASSERT_NE(lamp->GetKeyValue<SymbolMap>(Symbol("Render Lighting Groups"), true), nullptr);
+    EXPECT_EQ(RunChunk("AgentSetLightingForAllTextures('lamp', 'Harbour') AgentSetLightingForAllTextures('vase', 'Harbour') return 1"), "1");
+    const SymbolMap* set = lamp->GetKeyValue<SymbolMap>(Symbol("Render Lighting Groups"), true);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->size(), 2u);
+    for (const auto& entry : *set)
+        EXPECT_EQ(entry.second, Symbol("Harbour"));
+    EXPECT_FALSE(Find("vase")->GetAgentProperties()->HasKey(Symbol("Render Lighting Groups"), true));
+    RunChunk("AgentSetLightingForAllTextures() AgentSetLightingForAllTextures('nobody', 'x')");
+
+    ASSERT_NE(Find("statue")->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()), nullptr);
+    struct Case {
+        const char* mpChunk;
+        const char* mpResult;
+    };
+    const Case cases[] = {
+        {"return AgentHasAlphaBlendedTexture('statue')", "false"},  // no mesh, not forced
+        {"return AgentHasAlphaBlendedTexture('vase')", "false"},
+        {"return AgentHasAlphaBlendedTexture()", "false"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(RunChunk(test.mpChunk), test.mpResult) << test.mpChunk;
+    RunChunk("AgentSetProperty('statue', 'Render Force As Alpha', true)");
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(RunChunk("return AgentHasAlphaBlendedTexture('statue')"), "true");
 }
 
 }  // namespace
@@ -132,118 +355,4 @@ TEST_F(ScriptRenderFunctions, GlobalLODScaleIsClampedAndPrinted) {
         EXPECT_TRUE(console.Contains(test.mpLine)) << test.mpChunk;
     }
     RenderObject_Mesh::SetGlobalLODScale(1.0f);
-}
-
-// The display functions against the device's display state: sizes, the aspect ratio and its
-// letterbox, the clamped render scale, and the functions kept for other platforms.
-TEST_F(ScriptRenderFunctions, DisplayFunctionsReadAndSetTheDisplay) {
-    const bool ownFeatures = !RenderFeatures::Exists();
-    if (ownFeatures)
-        RenderFeatures::Create();
-    RenderDevice::SetLetterboxEnabled(false);
-    RenderDevice::UpdateGameView(1920, 1080);
-    struct Case {
-        const char* mpChunk;
-        const char* mpAnswer;
-    };
-    const Case cases[] = {
-        {"local n, s = Render(1, 'a') return tostring(n) .. s", "1a"},
-        {"local n, s = RenderReset(2, 'b') return tostring(n) .. s", "2b"},
-        {"local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y", "1920x1080"},
-        {"local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y", "1920x1080"},
-        {"return string.format('%.4f', RenderGetAspectRatio())", "1.7778"},
-        {"return RenderGetGamma()", "0.5"},
-        {"RenderSetGamma(2) return RenderGetGamma()", "0.5"},
-        {"return tostring(RenderFullscreenTexture('x.d3dtx', true))", "false"},
-        {"return tostring(TestResolution(1280, 720))", "false"},
-        {"return select('#', RenderGetDisplayResolutions())", "0"},
-        {"ScreenShot('shot') RenderSetRebootTexture(1) RenderSetIphoneEmulation(true) ResetShaderEmulation() "
-         "return 'done'",
-         "done"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RunChunk(c.mpChunk), c.mpAnswer) << c.mpChunk;
-    // The render scale: clamped to 0.1..1; a target height of at least 100 against the view's.
-    const struct {
-        const char* mpChunk;
-        float mScale;
-    } scales[] = {
-        {"RenderSetScale(0.05)", 0.1f},   {"RenderSetScale(2)", 1.0f},
-        {"RenderSetScale(0.5)", 0.5f},    {"RenderSetScale('x')", 0.1f},
-        {"RenderSetScale(0/0)", 0.1f},    {"RenderSetScaleForResolution(50)", 100.0f / 1080.0f},
-        {"RenderSetScaleForResolution(540.7)", 0.5f}, {"RenderSetScaleForResolution()", 100.0f / 1080.0f},
-    };
-    for (const auto& s : scales) {
-        RunChunk(s.mpChunk);
-        EXPECT_FLOAT_EQ(RenderFeatures::GetRenderScale(), s.mScale) << s.mpChunk;
-    }
-    RenderFeatures::SetRenderScale(1.0f);
-    // Forced 16:9 in a 4:3 window: the game view is letterboxed to 1024 x 576.
-    RunChunk("RenderSetAspectRatio(0) RenderForce_16_by_9_AspectRatio()");
-    EXPECT_TRUE(RenderDevice::IsPendingChange());
-    RenderDevice::UpdateGameView(1024, 768);
-    EXPECT_EQ(RunChunk("local v = RenderGetScreenResolution() return v.x .. 'x' .. v.y"), "1024x576");
-    EXPECT_EQ(RunChunk("local v = RenderGetDeviceResolution() return v.x .. 'x' .. v.y"), "1024x768");
-    RenderDevice::SetLetterboxEnabled(false);
-    RenderDevice::SetPendingChange(false);
-    RenderDevice::UpdateGameView(1920, 1080);
-    if (ownFeatures)
-        RenderFeatures::Destroy();
-}
-
-// RenderDelay 3: the next three rendering steps draw nothing and rendering is off until they
-// have passed; a smaller delay meanwhile changes nothing; RenderEnable false stops it at once.
-TEST_F(ScriptRenderFunctions, DelayAndEnableGateTheRenderingStep) {
-    GameEngine::SetFrameDelay(0);
-    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
-    RunChunk("RenderDelay(3) RenderDelay(1) RenderDelay(nil)");
-    EXPECT_EQ(GameEngine::GetFrameDelay(), 3);
-    for (int step = 0; step < 3; ++step) {
-        EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false") << step;
-        EXPECT_FALSE(GameEngine::BuildFrameForRenderStep()) << step;
-    }
-    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "true");
-    RunChunk("RenderEnable(false)");
-    EXPECT_EQ(RunChunk("return tostring(RenderIsRendering())"), "false");
-    RunChunk("RenderDelay(2) Render()");  // the step on demand uses up one frame of the delay
-    EXPECT_EQ(GameEngine::GetFrameDelay(), 2);  // rendering off: the delay waits
-    RunChunk("RenderEnable(true) Render()");
-    EXPECT_EQ(GameEngine::GetFrameDelay(), 1);
-    GameEngine::SetFrameDelay(0);
-}
-
-// Features by name in any case: an unknown name is reported and answers nothing; the old
-// single quality level is 0; texture quality reaches the device's setting.
-TEST_F(ScriptRenderFunctions, FeaturesByNameAndTheOtherQualitySettings) {
-    const bool ownFeatures = !RenderFeatures::Exists();
-    if (ownFeatures)
-        RenderFeatures::Create();
-    RenderFeatures::SetEnabled(eRenderFeature_Glow, true);
-    const bool glowInLevel = RenderFeatures::IsInLevel(eRenderFeature_Glow);
-    const std::string both = std::string(glowInLevel ? "true" : "false") + " " + (glowInLevel ? "true" : "false");
-    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('GLOW') return tostring(e) .. ' ' .. tostring(a)"), both);
-    RunChunk("RenderSetFeatureEnabled('glow', false)");
-    EXPECT_FALSE(RenderFeatures::IsEnabled(eRenderFeature_Glow));
-    EXPECT_EQ(RunChunk("local e, a = RenderGetFeatureEnabled('Glow') return tostring(e) .. ' ' .. tostring(a)"),
-              std::string("false ") + (glowInLevel ? "true" : "false"));
-    RunChunk("RenderSetFeatureEnabled('glow', true)");
-    {
-        ConsoleCapture console;
-        EXPECT_EQ(RunChunk("return select('#', RenderGetFeatureEnabled('bloom'))"), "0");
-        RunChunk("RenderSetFeatureEnabled('bloom', false) RenderSetFeatureEnabled(nil, false)");
-        EXPECT_EQ(console.CountContaining("no render feature named"), 3);
-    }
-    const int32_t levels = RenderDevice::HasCapability(6) ? 9 : 6;
-    EXPECT_EQ(RunChunk("local t = RenderGetQualityLevels() return #t .. ' ' .. t[1] .. ' ' .. t[#t]"),
-              std::to_string(levels) + " 1 " + std::to_string(levels));
-    EXPECT_EQ(RunChunk("RenderSetQualityLevel(5) return RenderGetQualityLevel()"), "0");
-    const int32_t quality = RenderDevice::GetTextureQuality();
-    RunChunk("RenderSetTextureQuality(2.7)");
-    EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
-    RenderDevice::SetTextureQuality(quality);
-    EXPECT_EQ(RunChunk("RenderLightmaps(true) RenderUseLightsRadiusForDistances(true) RenderSetFXToonRenderingQuality(1) "
-                       "RenderSetFXShadowsRenderingQuality(1) RenderPreloadShader('x') return 'done'"),
-              "done");
-    if (ownFeatures)
-        RenderFeatures::Destroy();
 }

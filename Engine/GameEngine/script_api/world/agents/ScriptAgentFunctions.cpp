@@ -15,6 +15,7 @@
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/agents/ScriptAgentAnimationFunctions.h"
+#include "script_api/world/agents/ScriptAgentRenderFunctions.h"
 #include "script_api/world/agents/ScriptAgentHierarchyFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 #include "script_api/world/agents/ScriptAgentPickingFunctions.h"
@@ -516,6 +517,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentA
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCorner", ScriptAgentPickingFunctions::AgentGetCorner);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentResetSkeletonHomogenousInfo",
                    ScriptAgentAnimationFunctions::AgentResetSkeletonHomogenousInfo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetLightingForAllTextures",
+                   ScriptAgentRenderFunctions::AgentSetLightingForAllTextures);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasAlphaBlendedTexture",
+                   ScriptAgentRenderFunctions::AgentHasAlphaBlendedTexture);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetControllers", ScriptAgentAnimationFunctions::AgentGetControllers);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPriorityOfHighestPriorityContoller",
                    ScriptAgentAnimationFunctions::AgentGetPriorityOfHighestPriorityContoller);
