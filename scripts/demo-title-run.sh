@@ -9,7 +9,8 @@
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
 # compared with demo-harbour-low and demo-harbour-medium2; and the particles of the stage
-# "particles drawn" at level 3, compared with demo-particles.
+# "particles drawn" at level 3, compared with demo-particles, and in the same run the cursor over
+# the crab (stage "cursor"), compared with cursor-over-agent.
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
 set -uo pipefail
@@ -82,7 +83,8 @@ mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
 printf 'int Demo Quality Level = 3\n' >"$work/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
   fail "the preferences could not be written"
-timeout 120 "$program" --frames 250 --capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png" \
+timeout 120 "$program" --frames 270 --capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png" \
+  --capture-frame-after "Demo: cursor over the crab" 3 "$work/cursor-over-agent.png" \
   "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 grep -E '^(Demo: particles|Playhost: frame)' "$work/out"
@@ -90,3 +92,9 @@ grep -E '^(Demo: particles|Playhost: frame)' "$work/out"
 grep -q "Playhost: frame captured to '$work/demo-particles.png'" "$work/out" || fail "no capture of demo-particles"
 "$compare" "$references" "$output" "demo-particles" "$work/demo-particles.png" || fail "demo-particles differs from its reference"
 echo "demo-title-run: demo-particles matches its reference"
+# The cursor of the same run: the third frame after "Demo: cursor over the crab", the demo's
+# arrow turned amber by the crab's rollover cursor set, compared with cursor-over-agent.
+grep -q "Playhost: frame captured to '$work/cursor-over-agent.png'" "$work/out" || fail "no capture of cursor-over-agent"
+"$compare" "$references" "$output" "cursor-over-agent" "$work/cursor-over-agent.png" ||
+  fail "cursor-over-agent differs from its reference"
+echo "demo-title-run: cursor-over-agent matches its reference"

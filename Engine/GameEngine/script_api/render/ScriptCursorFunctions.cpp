@@ -122,11 +122,11 @@ int luaCursorReset(lua_State* L) {
     return 0;
 }
 
-// Corner of the window in pixels for a normalized position.
+// A normalized position in window pixels, truncated; (0, 0) without a game window.
 void WindowPixel(const Vector2& at, int32_t* x, int32_t* y) {
-    const Vector2 size = DisplaySettings::GetWindowSize();
-    *x = int32_t(at.x * size.x);
-    *y = int32_t(at.y * size.y);
+    const NativePoint p = GameWindow::NormalizedToPixel(at.x, at.y);
+    *x = p.x;
+    *y = p.y;
 }
 
 int luaCursorConfine(lua_State* L) {
@@ -192,8 +192,7 @@ int luaCursorSetPos(lua_State* L) {
     if (CursorOrReport(index, "CursorSetPos") == nullptr)
         return 0;
     int32_t x = 0, y = 0;
-    if (GameWindow::Get() != nullptr)
-        WindowPixel(Vector2(ClampUnit(at.x), ClampUnit(at.y)), &x, &y);
+    WindowPixel(Vector2(ClampUnit(at.x), ClampUnit(at.y)), &x, &y);
     GameCursor::SetGameViewPosition(index, x, y);
     return 0;
 }

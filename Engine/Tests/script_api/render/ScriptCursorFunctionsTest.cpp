@@ -112,6 +112,11 @@ TEST_F(ScriptCursorFunctions, PositionsAreClampedToTheWindowAndReadBackInWindowF
         EXPECT_EQ(GameCursor::GetFirst()->GetY(), test.mY) << test.mChunk;
     }
     EXPECT_EQ(mWindow.mAt.x, 128);  // the window's pointer moved with it
+    // Without a stored window size the client rectangle measures the pixels.
+    DisplaySettings::Reset();
+    EXPECT_EQ(RunChunk(CursorPosChunk("CursorSetPos({x = 0.75, y = 0.25})").c_str()), "0.75 0.25");
+    EXPECT_EQ(GameCursor::GetFirst()->GetX(), 192);
+    DisplaySettings::SetWindowSize(Vector2(256.0f, 144.0f));
     ConsoleCapture console;
     RunChunk("CursorSetPos('left')");
     EXPECT_TRUE(console.Contains("CursorSetPos"));
