@@ -6,6 +6,8 @@
 
 #include "app/input/InputMapper.h"
 #include "core/math/colour/Color.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/debug/GameCursor.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "resource/propertyset/PropertySet.h"
