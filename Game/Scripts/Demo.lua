@@ -1587,6 +1587,44 @@ local function DrawParticles()
     WaitForNextFrame()
 end
 
+-- The cursor over the crab ("cursor" stage): cursor 0 takes "demo_cursor.prop" (a light arrow),
+-- moves onto the crab before harbour_cam, and turns amber there, the crab's rollover cursor set
+-- ("Rollover Cursor Props" of demo_crab.prop). The view holds still for frames before and after
+-- the line "Demo: cursor over the crab" (a frame capture can wait for it); then the cursor is
+-- hidden again, so that the later stages' frames are drawn as before.
+local function ShowTheCursor()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    CursorSet("demo_cursor.prop")
+    CursorHide(false)
+    WaitForNextFrame()
+    local over = AgentGetSelectionScreenPos(crab)
+    CursorSetPos(over)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    local at = CursorGetPos()
+    assert(math.abs(at.x - over.x) < 0.01 and math.abs(at.y - over.y) < 0.01,
+        string.format("the cursor is at (%.2f, %.2f), not over the crab", at.x, at.y))
+    Say("cursor over the crab")
+    Say("cursor rollover text: " .. tostring(RolloverGetText(crab)))
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    CursorHide(true)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- Post effects on the harbour ("post effects" stage): for a few frames the harbour gets its
 -- full view at technique level 1 (quality 5, where "glow" is on): the scene is drawn into the
 -- HDR image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
@@ -1876,6 +1914,7 @@ function Demo.Boot()
         { "harbour drawn", DrawTheHarbour },
         { "harbour shadows", ShadowTheHarbour },
         { "particles drawn", DrawParticles },
+        { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
         { "captions", ShowTheCaptions },
         { "threads", RunThreads },

@@ -23,8 +23,10 @@
 #include "script_api/platform/ScriptPlatformLibrary.h"
 #include "script_api/platform/ScriptRegistryFunctions.h"
 #include "script_api/platform/ScriptSocialFunctions.h"
+#include "script_api/render/ScriptCursorFunctions.h"
 #include "script_api/render/ScriptMeshFunctions.h"
 #include "script_api/render/ScriptRenderFunctions.h"
+#include "script_api/render/ScriptRolloverFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
@@ -80,6 +82,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
     ScriptLibraryOrder::Add(ScriptMeshFunctions::kLibraryNumber, &gScriptLibrary_Meshes);
+    ScriptLibraryOrder::Add(ScriptCursorFunctions::kLibraryNumber, &gScriptLibrary_Cursor);
+    ScriptLibraryOrder::Add(ScriptRolloverFunctions::kLibraryNumber, &gScriptLibrary_Rollovers);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(ScriptClassicDialogFunctions::kLibraryNumber, &gScriptLibrary_ClassicDialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);

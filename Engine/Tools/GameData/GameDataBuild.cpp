@@ -52,7 +52,8 @@
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
 // modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt",
 // "module_footsteps.prop.txt" and "module_footsteps2.prop.txt", the camera module's
-// "module_camera.prop.txt") starts from the module's defaults, every key of its table; its
+// "module_camera.prop.txt", the cursors' "module_cursor.prop.txt", the rollover module's
+// "module_rollover.prop.txt") starts from the module's defaults, every key of its table; its
 // statements change them. Every "module_*.prop.txt" is built before the other sets, which may
 // inherit it.
 //
@@ -193,6 +194,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
+#include "render/debug/GameCursor.h"
+#include "render/debug/Rollover.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "sound/footsteps/FootSteps.h"
 #include "sound/footsteps/Footsteps2.h"
@@ -385,6 +388,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {LipSync::kModuleFile, &LipSync::CreateModuleProps},
     {LipSync2::kProjectFile, &LipSync2::CreateProjectDefaults},
     {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
+    {GameCursor::kModuleFile, &GameCursor::BuildModuleDefaults},
+    {Rollover::kModuleFile, &Rollover::BuildModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -20,6 +20,7 @@
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "resource/types/SoundData.h"
 #include "scene/walk/WalkBoxes.h"
 
@@ -259,6 +260,22 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<Dlg> dialog;
         dialog.SetObject(Symbol(value.c_str()));
         set.SetKeyValue(symbol, dialog);
+    } else if (word == "texture") {
+        if (!PssEndsWith(value, ".d3dtx")) {
+            *pError = "texture: a .d3dtx resource name expected";
+            return false;
+        }
+        Handle<K3Texture> texture;
+        texture.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<K3Texture>());
+        set.SetKeyValue(symbol, texture);
+    } else if (word == "props") {
+        if (!PssEndsWith(value, ".prop")) {
+            *pError = "props: a .prop resource name expected";
+            return false;
+        }
+        Handle<PropertySet> props;
+        props.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<PropertySet>());
+        set.SetKeyValue(symbol, props);
     } else if (word == "enum") {
         // A number for a key whose inherited type is an enum wrapper or a flags record (the
         // light modules' "EnvLight - Type", "EnvLight - Groups" ...): a value of that type

@@ -17,7 +17,9 @@
 //         (a DCArray<Handle<SoundData>>),
 //     walkboxes Footstep Walk Boxes = quay.wbox   a walk-box handle (Handle<WalkBoxes>),
 //     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>),
-//     dialog Text Dialog 2.0 File = intro.dlog   a dialog handle (Handle<Dlg>).
+//     dialog Text Dialog 2.0 File = intro.dlog   a dialog handle (Handle<Dlg>),
+//     texture Cursor Texture = arrow.d3dtx   a texture handle (Handle<K3Texture>),
+//     props Rollover Cursor Props = hand.prop   a property-set handle (Handle<PropertySet>).
 //     balljoint Elbow L = bend 60; rotation parent 90 -1        a BallJointKey,
 //     hingejoint Knee L = bend 10 120; length 1 0.5 rest        a HingeJointKey: the fields
 //         bend (one angle, two for a hinge: in and out), length <node> <parent inverse mass>

@@ -320,6 +320,10 @@ void InputMapper::ShutdownAll() {
     gRolloverAgent.Reset();
 }
 
+void InputMapper::ResetRolloverAgent() {
+    gRolloverAgent.Reset();
+}
+
 bool InputMapper::EnableControllerTimeCheats(bool) { return false; }
 
 void InputMapper::GetActiveMappers(DCArray<InputMapper*>& pOutMappers) {

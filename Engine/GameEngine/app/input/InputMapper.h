@@ -124,6 +124,9 @@ public:
     static void RemoveAllEventMappings();
     // Deactivates every mapper and drops the rollover agent (engine shutdown).
     static void ShutdownAll();
+    // Forgets the agent last found under cursor 0 without posting anything, so that the agent
+    // there counts as newly rolled over at the next update.
+    static void ResetRolloverAgent();
     // The controller time-cheat switch does nothing to input; always false.
     static bool EnableControllerTimeCheats(bool enable);
     // The mappers of the active list, in order.

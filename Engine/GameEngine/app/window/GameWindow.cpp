@@ -52,8 +52,19 @@ Vector2 GameWindow::GetCursorDeviceNormalizedPos(int32_t index) {
     return PixelToNormalized(float(p.x), float(p.y));
 }
 
-Vector2 GameWindow::PixelToNormalized(float x, float y) {
+// The window size pixels are measured against: the display settings' size, or the client
+// rectangle's while no size is stored (a window opened at its default size).
+static Vector2 PixelMeasureSize() {
     Vector2 size = DisplaySettings::GetWindowSize();
+    if ((size.x < 1.0f || size.y < 1.0f) && gpCurrent != nullptr) {
+        const NativeRect rect = gpCurrent->GetClientRect();
+        size = Vector2(float(rect.Width()), float(rect.Height()));
+    }
+    return size;
+}
+
+Vector2 GameWindow::PixelToNormalized(float x, float y) {
+    Vector2 size = PixelMeasureSize();
     if (gpCurrent == nullptr || size.x == 0.0f || size.y == 0.0f)
         return Vector2(0.0f, 0.0f);
     return Vector2(x / size.x, y / size.y);
@@ -62,7 +73,7 @@ Vector2 GameWindow::PixelToNormalized(float x, float y) {
 NativePoint GameWindow::NormalizedToPixel(float fx, float fy) {
     if (gpCurrent == nullptr)
         return {};
-    Vector2 size = DisplaySettings::GetWindowSize();
+    Vector2 size = PixelMeasureSize();
     return {int32_t(size.x * fx), int32_t(size.y * fy)};
 }
 

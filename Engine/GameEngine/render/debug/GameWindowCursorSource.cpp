@@ -6,10 +6,22 @@
 #include "app/window/GameWindowMode.h"
 #include "app/window/RenderContext.h"
 #include "render/debug/GameCursor.h"
+#include "render/device/RenderDevice.h"
 
 namespace {
 
 std::unique_ptr<GameWindowCursorSource> gpInstalled;
+
+// Cursors are stored in the window's client pixels; the drawing and the picking work in the
+// renderer's, which differ when the back buffer is not the size of the client area.
+Vector2 ClientToRenderScale(GameWindow* window) {
+    const NativeRect rect = window->GetClientRect();
+    int32_t width = 0, height = 0;
+    RenderDevice::GetWindowSize(&width, &height);
+    if (rect.Width() <= 0 || rect.Height() <= 0 || width <= 0 || height <= 0)
+        return Vector2(1.0f, 1.0f);
+    return Vector2(float(width) / float(rect.Width()), float(height) / float(rect.Height()));
+}
 
 }  // namespace
 
@@ -23,8 +35,9 @@ bool GameWindowCursorSource::GetCursor(int32_t index, ScreenCursor* pOut) {
     if (cursor == nullptr)
         return false;
     pOut->mbShown = !window->IsSystemCursorVisible() && !cursor->IsHidden() && cursor->IsEnabled();
-    pOut->mX = float(cursor->GetX());
-    pOut->mY = float(cursor->GetY());
+    const Vector2 scale = ClientToRenderScale(window);
+    pOut->mX = float(cursor->GetX()) * scale.x;
+    pOut->mY = float(cursor->GetY()) * scale.y;
     pOut->mpTexture = cursor->GetTextureObject();
     pOut->mColor = cursor->GetColor();
     pOut->mHotspotX = cursor->GetOffsetX();
