@@ -530,8 +530,9 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        // FX_Null reads nothing; the linear depth's downsample reads its standard target.
-        if (type == 40 || (inputsOnly && type != 39 && type != 36)) {
+        // FX_Null reads nothing; the linear depth's downsample and the outline source from depth
+        // read their standard target.
+        if (type == 40 || (inputsOnly && type != 39 && type != 36 && type != 43)) {
             const int32_t source =
                 K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);

@@ -231,8 +231,8 @@ TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
 }
 
 // The full view at level 1 with the "motionblur" feature on runs the motion blur before the
-// final composite (once the velocity target is drawn), but only in frames the camera allows it: not when the camera's switch is
-// off, nor in the first frame a camera is seen.
+// final composite (once the velocity target is drawn), but only in frames the camera allows
+// it: not when the camera's switch is off, nor in the first frame a camera is seen.
 TEST_F(SceneViewsFrames, TheFullViewBlursMotionWhenTheCameraAllowsIt) {
     const bool ownFeatures = !RenderFeatures::Exists();
     if (ownFeatures)
