@@ -18,6 +18,7 @@ enum PostEffectPassIndex : int32_t {
     ePostEffectPass_PostColor = 0,
     ePostEffectPass_Glow = 1,
     ePostEffectPass_GlowBlurLast = 6,
+    ePostEffectPass_MotionBlur = 14,
     ePostEffectPass_SMAAFinal = 17,
     ePostEffectPass_FXAA = 18,
     ePostEffectPass_Copy = 19,

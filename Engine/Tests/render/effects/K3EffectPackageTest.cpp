@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 566);
+    EXPECT_EQ(variants, 614);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -511,7 +511,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35 ||
                              (type >= 31 && type <= 33) || type == 87 || type == 44 || type == 24 || type == 25 ||
                              type == 46 || (type >= 88 && type <= 96) || type == 26 || type == 29 ||
-                             (type >= 36 && type <= 37) || type == 42 || type == 65;
+                             (type >= 36 && type <= 37) || type == 42 || type == 65 ||
+                             type == 43 || type == 38 || (type >= 66 && type <= 69);
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = type >= 75 && type <= 78;
@@ -529,8 +530,9 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             const int32_t slot = K3EffectParameterTables::FindSlot(block);
             EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
         }
-        // FX_Null reads nothing; the linear depth's downsample reads its standard target.
-        if (type == 40 || (inputsOnly && type != 39 && type != 36)) {
+        // FX_Null reads nothing; the linear depth's downsample and the outline source from depth
+        // read their standard target.
+        if (type == 40 || (inputsOnly && type != 39 && type != 36 && type != 43)) {
             const int32_t source =
                 K3EffectParameterTables::FindSlot(type == 40 ? "Sampler_sRenderTargetMap" : "Sampler_sPostInput0");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
@@ -549,7 +551,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 566u);
+    EXPECT_EQ(variants, 614u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -597,6 +597,89 @@ TEST_F(PostEffectFrames, OutlinesAndBrushStrokesAtLevelOne) {
     ExpectFrame("post-outline-brush");
 }
 
+// The outline source from the linear depth (23, effect 43, no inputs: it reads target 7) as
+// the level-0 brush path starts it: taken to half size (24), edged (26) and inked (32). Where
+// depth steps the ink follows, so the box drawn in the background's colour, nearer than the
+// background, is outlined though its colour cannot be seen; the coloured boxes are outlined too.
+TEST_F(PostEffectFrames, OutlinesFromTheLinearDepth) {
+    using namespace posteffectframes;
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* scene = mGraph.CreateView(mpScene, vp);
+    scene->SetName("Scene");
+    const Color background(0.1f, 0.15f, 0.3f);
+    struct Box {
+        float mX, mY, mW, mH;
+        Color mColor;
+        float mDepth;
+    };
+    const Box boxes[] = {{0.08f, 0.15f, 0.35f, 0.5f, Color(1.0f, 0.6f, 0.2f), 0.15f},
+                         {0.55f, 0.2f, 0.35f, 0.6f, background, 0.2f}};
+    for (const int32_t target : {1, int32_t(eRenderTargetID_LinearDepth)}) {
+        const bool depth = target != 1;
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = depth ? 1.0f : background.r;
+        p.mClearColor[1] = depth ? 1.0f : background.g;
+        p.mClearColor[2] = depth ? 1.0f : background.b;
+        p.mClearColor[3] = 1.0f;
+        RenderPass* pass = scene->AddPass(p, mUses);
+        for (const Box& b : boxes)
+            AddBox(pass, b.mX, b.mY, b.mW, b.mH, depth ? Color(b.mDepth, b.mDepth, b.mDepth) : b.mColor);
+    }
+    PostEffectPassParams params;
+    for (int32_t pass : {24, 26, 32}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    std::vector<std::string> names;
+    for (RenderPass* pass : PassesOf(*scene)) names.push_back(pass->GetName());
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"Post Effect \"FX_CreateOutlineSrc\", pass 0",
+                                        "Post Effect \"FX_CreateOutlineSrcQuarter\", pass 0",
+                                        "Post Effect \"FX_CreateOutline\", pass 0",
+                                        "Post Effect \"FX_BrushOutline_Simple\", pass 0"}));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    EXPECT_EQ(passes[2]->mParams.mTargets.mColor[0].mID, 15);
+    EXPECT_EQ(BoundTarget(*passes[2], PostEffect::GetTargetParameter(7)), 7);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), 15);
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-outline-depth");
+}
+
+// The occlusion filter (22) smooths the occlusion target in place: it reads target 10 and the
+// linear depth beside it and writes target 10 again, into a fresh copy (its draw flag), so the
+// smoothing never reads what it has written. The frame draws on the device.
+TEST_F(PostEffectFrames, TheOcclusionFilterSmoothsTheOcclusionInPlace) {
+    using namespace posteffectframes;
+    constexpr int32_t kOcclusion = 10;
+    RenderView* scene = DrawSceneImage(1);
+    for (const int32_t target : {kOcclusion, int32_t(eRenderTargetID_LinearDepth)}) {
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        p.mOwnClearValues = 1;
+        p.mClearColor[0] = p.mClearColor[1] = p.mClearColor[2] = p.mClearColor[3] = 1.0f;
+        RenderPass* pass = scene->AddPass(p, mUses);
+        AddBox(pass, 0.25f, 0.25f, 0.5f, 0.4f, Color(0.2f, 0.2f, 0.2f));
+    }
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, 22, params));
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_STREQ(passes[3]->GetName(), "Post Effect \"FX_OcclusionFilter\", pass 0");
+    EXPECT_EQ(passes[3]->mParams.mTargets.mColor[0].mID, kOcclusion);
+    EXPECT_EQ(passes[3]->mParams.mFlipSameTargets, 1);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::kInputParameter), kOcclusion);
+    EXPECT_EQ(BoundTarget(*passes[3], PostEffect::GetTargetParameter(7)), 7);
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    Execute();
+}
+
 // The new depth of field at level 1 with the camera's HQ blur off and a far maximum above 0.5:
 // prepare (40), half size (42), the near and far layers blurred across (43, two targets) and
 // down (44), the far layer widened (45, 46), then the composite with flag 0x4000000. The near
@@ -767,18 +850,29 @@ TEST_F(PostEffectFrames, TheHalfSizeLayerOverTheImage) {
     ExpectFrame("post-quarter-layer");
 }
 
-// The lines drawn into the one-sample line target (41, cleared to nothing) laid over the HDR
-// image by post effect 50, which draws into the image itself (no fresh copy): two thin white
-// bars and a half-transparent one cross the scene.
-TEST_F(PostEffectFrames, LinesLaidOverTheImage) {
+// The lines drawn into a line target (cleared to nothing) laid over the HDR image by a line
+// resolve, which draws into the image itself (no fresh copy): two thin white bars and a
+// half-transparent one cross the scene. With one sample (50, target 41) each texel is laid
+// over as it is; with four (52, target 43) the samples are averaged, premultiplied, so the
+// bars' edges that cross pixels blend softly.
+struct LineResolveCase {
+    int32_t mPass, mTarget;
+    const char* mpEffect;
+    const char* mpReference;
+};
+
+class PostEffectLineFrames : public PostEffectFrames, public ::testing::WithParamInterface<LineResolveCase> {};
+
+TEST_P(PostEffectLineFrames, LinesLaidOverTheImage) {
     using namespace posteffectframes;
+    const LineResolveCase& c = GetParam();
     RenderView* scene = DrawSceneImage(1);
     // The lines are drawn in a sub-view, as the scene's line pass is: its targets are pushed
     // over the image's, which stays bound to be drawn over.
     const uint8_t pushed[3] = {1, 1, 0};
     RenderView* sub = scene->CreateSubViewLike(pushed);
     ASSERT_NE(sub, nullptr);
-    RenderPassParams p(eRenderTargetID_Lines_1x);
+    RenderPassParams p(c.mTarget);
     p.mClearColorFlag = 1;
     p.mOwnClearValues = 1;
     RenderPass* lines = sub->AddPass(p, mUses);
@@ -786,15 +880,22 @@ TEST_F(PostEffectFrames, LinesLaidOverTheImage) {
     AddBox(lines, 0.5f, 0.05f, 0.015f, 0.9f, Color(1.0f, 1.0f, 1.0f, 1.0f));
     AddBox(lines, 0.05f, 0.75f, 0.9f, 0.04f, Color(0.1f, 0.1f, 0.1f, 0.5f));
     PostEffectPassParams params;
-    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_ResolveLines1x, params));
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, c.mPass, params));
     const std::vector<RenderPass*> passes = PassesOf(*scene);
     ASSERT_EQ(passes.size(), 2u);
-    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"FX_MSAAResolveLines_Float4_1x\", pass 0");
+    EXPECT_EQ(passes[1]->GetName(), std::string("Post Effect \"") + c.mpEffect + "\", pass 0");
     EXPECT_EQ(passes[1]->mParams.mTargets.mColor[0].mID, 1);
     EXPECT_EQ(passes[1]->mParams.mFlipSameTargets, 0);  // drawn over the image, not into a copy
-    EXPECT_EQ(BoundTarget(*passes[1], PostEffect::kInputParameter), int32_t(eRenderTargetID_Lines_1x));
+    EXPECT_EQ(BoundTarget(*passes[1], PostEffect::kInputParameter), c.mTarget);
     PostEffect::ViewRunner composite{scene, &mContext, {}};
     composite.mParams.mbBackBuffer = 1;
     ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
-    ExpectFrame("post-lines-1x");
+    ExpectFrame(c.mpReference);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, PostEffectLineFrames,
+    ::testing::Values(LineResolveCase{ePostEffectPass_ResolveLines1x, eRenderTargetID_Lines_1x,
+                                      "FX_MSAAResolveLines_Float4_1x", "post-lines-1x"},
+                      LineResolveCase{52, eRenderTargetID_Lines_1x + 2, "FX_MSAAResolveLines_Float4_4x",
+                                      "post-lines-4x"}));

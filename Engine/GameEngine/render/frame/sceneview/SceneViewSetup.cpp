@@ -91,15 +91,73 @@ int32_t OpenViewportViews(SceneRenderContext& context, const SceneViewFrame& fra
     return count;
 }
 
-// The full view's post effects: glow, then the depth of field with its final composite, and
-// the resolve between the end passes.
+// Program features of the brush effects.
+constexpr int32_t kFeatureDOFVignette = 29, kFeatureBrushOutline = 30, kFeatureBrushDOF = 31;
+
+// What the scene's brush settings ask of the brush outline.
+struct BrushOutlinePlan {
+    uint64_t mVariantFlags = 0;  // features of post effects 31 and 32
+    bool mbOutline = false, mbBlurUp = false, mbFilter = false;
+};
+
+BrushOutlinePlan PlanBrushOutline(const SceneRenderSettings& scene, bool brushFeature) {
+    BrushOutlinePlan plan;
+    if (brushFeature) {
+        if (scene.mbFXBrushDOFEnable) {
+            plan.mVariantFlags |= 1ull << kFeatureBrushDOF;
+            plan.mbOutline = plan.mbBlurUp = true;
+        }
+        if (scene.mbFXBrushOutlineEnable) {
+            plan.mVariantFlags |= 1ull << kFeatureBrushOutline;
+            plan.mbOutline = true;
+            plan.mbFilter = scene.mbFXBrushOutlineFilterEnable;
+        }
+    }
+    if (scene.mbFXVignetteDOFEnabled) plan.mVariantFlags |= 1ull << kFeatureDOFVignette;
+    return plan;
+}
+
+// The full view's post effects: glow, the brush outline, the motion blur, then the depth of
+// field with its final composite, and the resolve between the end passes.
 struct FullViewPostEffects {
     SceneRenderContext* mpContext;
     RenderView* mpView;
     PostEffectContext mPost;
     bool mbGlow, mbDirect, mbLast, mbResolve;
     int32_t mResolveIndex;
+    bool mbMotionBlur = false;
+    int32_t mTechniqueLevel = 1;
+    BrushOutlinePlan mBrush;
 };
+
+bool RunBrushEffect(RenderView* view, PostEffectContext& post, int32_t index, uint64_t flags) {
+    PostEffectPassParams params;
+    params.mVariantMask = flags;
+    return PostEffect::Run(view, post, index, params);
+}
+
+// The outline and its blur in a "Brush Outline" view, then the strokes laid over the image.
+void RunBrushOutline(FullViewPostEffects& full) {
+    const BrushOutlinePlan& brush = full.mBrush;
+    const bool levelZero = full.mTechniqueLevel == 0;
+    PostEffect::ViewRunner outline{full.mpView, &full.mPost, {}};
+    const PostEffectRunner runner = outline.Get();
+    runner.mpOpenView(runner.mpUser, "Brush Outline");
+    if (outline.mpView == full.mpView) return;  // no view to draw the outline into
+    RunBrushEffect(outline.mpView, full.mPost, levelZero ? 24 : 25, 0);
+    RunBrushEffect(outline.mpView, full.mPost, 26, 0);
+    if (brush.mbBlurUp) RunBrushEffect(outline.mpView, full.mPost, 29, 0);
+    if (levelZero && RenderDevice::GetBrushQuality() != 0) {
+        RunBrushEffect(full.mpView, full.mPost, 31, brush.mVariantFlags);
+        RunBrushEffect(full.mpView, full.mPost, 33, 0);
+    } else {
+        RunBrushEffect(full.mpView, full.mPost, 32, brush.mVariantFlags);
+    }
+    if (brush.mbFilter && levelZero) {
+        RunBrushEffect(full.mpView, full.mPost, 34, 0);
+        RunBrushEffect(full.mpView, full.mPost, 35, 0);
+    }
+}
 
 void RunFullViewPostEffects(void* user) {
     auto* full = static_cast<FullViewPostEffects*>(user);
@@ -108,6 +166,9 @@ void RunFullViewPostEffects(void* user) {
         PostEffect::ViewRunner parent{full->mpView, &full->mPost, {}};
         PostEffect::Glow(glow.Get(), parent.Get());
     }
+    if (full->mBrush.mbOutline) RunBrushOutline(*full);
+    // The blur smears the HDR image along the velocity target before the depth of field.
+    if (full->mbMotionBlur) PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_MotionBlur, {});
     PostEffect::ViewRunner composite{full->mpView, &full->mPost, {}};
     composite.mParams.mbBackBuffer = full->mbDirect ? 1 : 0;
     PostEffect::DepthOfField(full->mpContext->mpScene->mRenderSettings, full->mpContext->mpCamera,
@@ -176,8 +237,8 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     if (camera == nullptr) return 0;
     views[0] = camera;
     if (settings.mbLevelZeroPath) AddSceneComputePass(camera, passes, settings.mGameWidth, settings.mGameHeight);
-    // The lighting record goes with the camera view through the context; post effects (motion
-    // blur, glow, depth of field, the final resolve) add no passes yet.
+    // The lighting record goes with the camera view through the context; the post effects run
+    // through the hooks below when the frame has its target uses.
     FullViewSettings full;
     full.mTechniqueLevel = settings.mTechniqueLevel;
     full.mbGlow = settings.mbGlow;
@@ -192,7 +253,9 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                                                                   ? camera->mpScene->mpGraph->GetRenderFrame()
                                                                   : nullptr,
                                                camera->mFrameNumber},
-                             settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex};
+                             settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex,
+                             full.mbMotionBlur, settings.mTechniqueLevel,
+                             PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
     if (passes.mpUses != nullptr) {
         full.mpPostEffects = &RunFullViewPostEffects;
         full.mpResolve = &RunFullViewResolve;

@@ -29,6 +29,7 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/frame/sceneview/SceneFrameTestGame.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -155,6 +156,8 @@ protected:
         ASSERT_NE(harbour, nullptr);
         harbour->mRenderSettings.mbAfterEffectsEnabled = afterEffects;
         harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
+        if (mpSceneSettings != nullptr)
+            mpSceneSettings(harbour->mRenderSettings);
         Camera* camera = CameraOf("harbour_cam");
         camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
         camera->SetViewMatrix(Matrix4());
@@ -186,6 +189,7 @@ protected:
     RenderFrameGraph mGraph{mHeap, 1, nullptr};
     Ptr<K3GFXVertexState> mpSquare;
     std::unique_ptr<BoxesObject> mpObject;
+    void (*mpSceneSettings)(SceneRenderSettings&) = nullptr;  // applied to the harbour once opened
 };
 
 // The harbour's view at technique level 3 with two viewport insets: the camera view clears the
@@ -221,6 +225,85 @@ TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
     SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
     settings.mbGlow = true;
     DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// The full view at level 1 with the "motionblur" feature on runs the motion blur before the
+// final composite (once the velocity target is drawn), but only in frames the camera allows
+// it: not when the camera's switch is off, nor in the first frame a camera is seen.
+TEST_F(SceneViewsFrames, TheFullViewBlursMotionWhenTheCameraAllowsIt) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    harbour->mRenderSettings.mbAfterEffectsEnabled = true;
+    Camera* camera = CameraOf("harbour_cam");
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbMotionBlur = true;
+    // The blur reads the velocity target: here it counts as drawn this frame (the level-0
+    // velocity pass draws it; without it the blur's input fails and nothing is blurred).
+    mUses.AddUse(6);
+    struct Case {
+        const char* mpWhat;
+        bool mbCameraBlur, mbSeenBefore;
+        std::vector<std::string> mPostPasses;
+    };
+    const std::string blur = "Post Effect \"FX_MotionBlur\", pass 0";
+    const std::string composite = "Post Effect \"FX_PostColor\", pass 0";
+    const Case cases[] = {
+        {"allowed", true, true, {blur, composite}},
+        {"switched off", false, true, {composite}},
+        {"first sight", true, false, {composite}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpWhat);
+        ResetMotionBlurHistory();
+        camera->SetFXMotionBlurActive(c.mbCameraBlur);
+        if (c.mbSeenBefore)
+            IsMotionBlurValid(harbour, camera, 1.0f / 30.0f);
+        ASSERT_TRUE(mGraph.BuildFrameParameters());
+        ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        std::vector<std::string> post;
+        for (const RenderViewItem* item = mGraph.GetFirstView()->mpFirstItem; item != nullptr; item = item->mpNext) {
+            const std::string name = item->mItemKind == 0 ? static_cast<const RenderPass*>(item)->GetName() : "";
+            if (name.rfind("Post Effect", 0) == 0)
+                post.push_back(name);
+        }
+        EXPECT_EQ(post, c.mPostPasses);
+        mGraph.Reset();
+    }
+    camera->SetFXMotionBlurActive(false);
+    ResetMotionBlurHistory();
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// With the "brush" feature at level 1 and the harbour's brush outline, brush blur and vignette
+// on, the outline is made in a "Brush Outline" view (source at half size, luma edges, widened
+// up the blur chain) and laid over the image in strokes with features 29-31: dark wavering ink
+// along the boxes' edges, the image softened under it, the corners darkened.
+TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelOne) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbBrush = true;
+    mpSceneSettings = [](SceneRenderSettings& scene) {
+        scene.mbFXBrushOutlineEnable = true;
+        scene.mbFXBrushDOFEnable = true;
+        scene.mbFXVignetteDOFEnabled = true;
+    };
+    DrawHarbour(settings, "DebugView", true, "post-full-view-brush");
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();
