@@ -127,16 +127,17 @@ VSOutput VSMain(VSInput input) {
 }
 
 #ifdef SOFT_DEPTH_TEST
-// The view-space distance of the surface the depth copy holds at `pixel`.
+// The view-space distance of the surface the depth copy holds at `pixel`, undone from the
+// camera's near and far clips (an orthographic camera's depth is already linear).
 float SceneViewDepth(float2 pixel) {
     uint width, height;
     Sampler_sDepthBufferMap.GetDimensions(width, height);
     const uint2 size = max(uint2(width, height), uint2(1, 1));
     const float depth = Sampler_sDepthBufferMap.Load(int3(min(uint2(pixel), size - 1), 0));
-    const float2 ndc = float2(pixel.x / float(size.x) * 2.0 - 1.0, 1.0 - pixel.y / float(size.y) * 2.0);
-    float4 world = mul(sInvViewProjectionMatrix, float4(ndc, depth, 1.0));
-    world /= world.w;
-    return abs(mul(sViewMatrix, float4(world.xyz, 1.0)).z);
+    const float nearClip = sCameraNear, farClip = max(sCameraFar, 1e-6);
+    const bool orthographic = abs(sProjectionMatrix[3][3] - 1.0) < 1e-4;
+    return orthographic ? nearClip + depth * (farClip - nearClip)
+                        : nearClip * farClip / max(farClip - depth * (farClip - nearClip), 1e-6);
 }
 #endif
 

@@ -21,6 +21,7 @@ constexpr int32_t kParticleDepthCopyQuad = 6;     // the full-screen quad's vert
 constexpr int32_t kParticleDepthCopyUsage = 25;   // one float a texel
 constexpr int32_t kParticleDepthCopyStrip = 5;
 constexpr int32_t kParticleBlendedPass = 6;
+constexpr uint32_t kParticleOpaquePasses = (1u << 3) | (1u << 4) | (1u << 5);  // the main passes before it
 
 // The full-screen copy of the depth buffer into the copy pass's target.
 bool AddParticleDepthCopyDraw(RenderPass& pass, FrameRenderTargets& targets, LinearHeap& heap, uint32_t width, uint32_t height,
@@ -83,13 +84,30 @@ int32_t AddParticleDepthCopy(RenderView& view, FrameRenderTargets& targets, Rend
     if (nested == nullptr)
         return -1;
     nested->SetName("Particle Depth");
+    // The copy starts at the far plane: the view's depth buffer is bound and cleared only by
+    // the first of its passes that has draws, so it is copied only after an opaque pass ran.
+    RenderPassParams clear(copy);
+    clear.mSlot = 17;
+    clear.mKind = 2;
+    clear.mClearOnChange = 0;
+    clear.mClearColorFlag = 1;
+    clear.mOwnClearValues = 1;
+    for (float& c : clear.mClearColor)
+        c = 1.0f;
+    RenderPass* cleared = nested->AddPass(clear, targets);
     RenderPassParams params(copy);
     params.mSlot = 17;
     params.mKind = 2;
     params.mClearOnChange = 0;
-    RenderPass* pass = nested->AddPass(params, targets);
+    params.mRequireAnySlot = kParticleOpaquePasses;
+    RenderPass* pass = cleared != nullptr ? nested->AddPass(params, targets) : nullptr;
     if (pass == nullptr)
         return -1;
+    cleared->SetName("Particle Depth Clear");
     pass->SetName("Particle Depth");
-    return AddParticleDepthCopyDraw(*pass, targets, heap, width, height, copyProgram, quad) ? copy : -1;
+    if (!AddParticleDepthCopyDraw(*pass, targets, heap, width, height, copyProgram, quad))
+        return -1;
+    // The blended pass reads the copy: it keeps its texture until that pass is done.
+    blended->AddReleaseTarget(targets, copy);
+    return copy;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The copy of a view's depth buffer that its soft-depth particles read: a nested view just
 // before the view's blended pass copies the depth the opaque passes left into a target of its
-// own, so that the particles never sample the depth target their pass tests against.
+// own, so that the particles never sample the depth target their pass tests against. The copy
+// holds the far plane where nothing opaque was drawn.
 #include <cstdint>
 
 class FrameRenderTargets;

@@ -233,8 +233,9 @@ protected:
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const int32_t camera = K3EffectParameterTables::FindSlot("BufferCamera");
         mCameraBlock.assign(K3EffectParameterTables::GetSlot(camera)->mSize, 0.0f);
-        for (const char* name : {"sViewMatrix", "sProjectionMatrix", "sInvViewProjectionMatrix"})
+        for (const char* name : {"sViewMatrix", "sProjectionMatrix"})
             std::memcpy(mCameraBlock.data() + engineeffects::MemberOffset(name), identity, sizeof(identity));
+        mCameraBlock[engineeffects::MemberOffset("sCameraFar")] = 1.0f;  // depth is the view distance
         K3EffectParameterGroup* group = pass.mPassParams.AddSingleParameter(heap, camera);
         ASSERT_NE(group, nullptr);
         group->SetData(camera, mCameraBlock.data(), uint32_t(mCameraBlock.size()));
@@ -553,8 +554,8 @@ TEST_F(ParticleJobFrames, SoftDepthParticlesFadeAgainstTheViewsDepthCopy) {
 }
 
 // A view's depth copy for its soft-depth particles runs just before its blended pass, after
-// the opaque ones, in a nested view of its own that copies the depth buffer into the copy's
-// target; a view without a blended pass gets none.
+// the opaque ones, in a nested view of its own that clears the copy's target to the far plane
+// and copies the depth buffer into it; a view without a blended pass gets none.
 TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
     DefaultRenderResources::Initialise();  // the copy's full-screen quad
     LinearHeap heap(1 << 18);
@@ -590,11 +591,24 @@ TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
         }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"5", "Particle Depth", "6", "7"}));
+    // The blended pass that reads the copy holds it until it is done.
+    const RenderTargetIdList& released = view->GetPass(6)->mReleaseList;
+    ASSERT_EQ(released.mCount, 1);
+    EXPECT_EQ(released.mpHead->mID, copy);
     EXPECT_EQ(view->mpLastItem->mpPrev->mpNext, view->mpLastItem);
     ASSERT_NE(nested, nullptr);
+    // First the copy is cleared to the far plane; the copy itself runs only when one of the
+    // opaque passes (3 to 5) has draws, since only those bind and clear the depth buffer.
     ASSERT_NE(nested->mpFirstItem, nullptr);
-    const auto* pass = static_cast<const RenderPass*>(nested->mpFirstItem);
+    ASSERT_NE(nested->mpFirstItem->mpNext, nullptr);
+    const auto* clear = static_cast<const RenderPass*>(nested->mpFirstItem);
+    EXPECT_EQ(clear->mParams.mTargets.mColor[0].mID, copy);
+    EXPECT_EQ(clear->mParams.mClearColorFlag, 1);
+    EXPECT_EQ(clear->mParams.mClearColor[0], 1.0f);
+    EXPECT_EQ(clear->mParams.mRequireAnySlot, 0u);
+    const auto* pass = static_cast<const RenderPass*>(nested->mpFirstItem->mpNext);
     EXPECT_EQ(pass->mParams.mTargets.mColor[0].mID, copy);
+    EXPECT_EQ(pass->mParams.mRequireAnySlot, 0x38u);
     ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
     EXPECT_EQ(particle_job_frames_test::ItemTarget(*pass->mDraws.mpDrawItems, K3EffectParameterTables::FindSlot(
                                                                                  "Sampler_sRenderTargetMap")),
