@@ -992,13 +992,22 @@ end
 
 -- A burst emitter (twenty particles at once, "smoke_burst.prop") over the demo's particle
 -- properties: its first spawning frame makes all twenty, which the spawn counter answers once;
--- they live one second.
+-- they live one second. The puffs ("demo_smoke.sprite") rise from the quay before harbour_cam
+-- and fade where they meet the ground (the soft depth test); the view holds still while they
+-- live, so a frame capture after the line "Demo: particles: a burst emitter ..." shows them.
 local function BurstParticles()
     -- Emitters made from here on take their turbulence seeds from this number, not the clock.
     PropertyCreate("prefs.prop", "Particle Turbulence Seed", "int", 7)
-    local smoke = AgentCreate("smoke", "smoke_burst")
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0.8, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local smoke = AgentCreate("smoke", "smoke_burst", Vector(-0.4, 0.05, -3.2))
     assert(smoke ~= nil, "no emitter agent created")
     AgentSetProperty(smoke, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(smoke, "Emitter - Sprite", "demo_smoke.sprite")
+    AgentSetProperty(smoke, "Emitter - Soft Depth Test", true)
     WaitUntil("the burst", function() return ParticleEmitterGetCount(smoke) > 0 end)
     local spawned = ParticleEmitterGetAndResetSpawnCounter(smoke)
     assert(spawned == 20, "spawned " .. tostring(spawned))
@@ -1022,6 +1031,8 @@ local function BurstParticles()
     print("particles: the burst's counts " .. table.concat(counts, " "))
     Say("particles: the burst's " .. alive .. " fell to 0 within 2 s of game time and never rose")
     AgentDestroy(smoke)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
 end
 
 -- A trail emitter ("smoke_trail.prop") spawns by the distance its agent moves, over the frames
@@ -1030,6 +1041,7 @@ local function TrailParticles()
     local trail = AgentCreate("trail", "smoke_trail")
     assert(trail ~= nil, "no trail agent created")
     AgentSetProperty(trail, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(trail, "Emitter - Sprite", "demo_smoke.sprite")
     WaitForNextFrame()
     WaitForNextFrame()
     local still = ParticleEmitterGetAndResetSpawnCounter(trail)
@@ -1556,7 +1568,8 @@ end
 -- The particles drawn ("particles drawn" stage): twelve still particles of "particle_glow.prop"
 -- with the title's sprite sheet (its amber cell) hang before harbour_cam and the lighthouse,
 -- their places fixed by the turbulence seed; their bucket draws in the view's blended pass,
--- over the tower behind them. The view holds still for
+-- over the tower behind them; twelve grey smoke puffs ("demo_smoke.sprite", soft depth test)
+-- sit lower, at the tower's foot, and fade where they meet it. The view holds still for
 -- frames before and after the line "Demo: particles drawn" (a frame capture can wait for it),
 -- and the particles stay while seen (a bucket seen without its sprite would drop them).
 local function DrawParticles()
@@ -1570,7 +1583,16 @@ local function DrawParticles()
     assert(glow ~= nil, "no emitter agent created")
     AgentSetProperty(glow, "Emitter - Properties", "demo_smoke.particle")
     AgentSetProperty(glow, "Emitter - Sprite", "demo_title_cells.sprite")
-    WaitUntil("the particles", function() return ParticleEmitterGetCount(glow) > 0 end)
+    -- Smoke puffs on the quay at the tower's foot: where they meet the ground and the tower
+    -- they fade out rather than end in a hard edge (the soft depth test).
+    local puffs = AgentCreate("puffs", "particle_glow", Vector(-0.5, 0.7, -3.0))
+    assert(puffs ~= nil, "no smoke emitter agent created")
+    AgentSetProperty(puffs, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(puffs, "Emitter - Sprite", "demo_smoke.sprite")
+    AgentSetProperty(puffs, "Emitter - Soft Depth Test", true)
+    WaitUntil("the particles", function()
+        return ParticleEmitterGetCount(glow) > 0 and ParticleEmitterGetCount(puffs) > 0
+    end)
     for _ = 1, 3 do
         WaitForNextFrame()
     end
@@ -1581,6 +1603,8 @@ local function DrawParticles()
         WaitForNextFrame()
     end
     assert(ParticleEmitterGetCount(glow) == 12, "the drawn particles did not stay")
+    assert(ParticleEmitterGetCount(puffs) == 12, "the smoke puffs did not stay")
+    AgentDestroy(puffs)
     AgentDestroy(glow)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)

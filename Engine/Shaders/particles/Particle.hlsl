@@ -17,6 +17,9 @@
 // particle colour times the sprite sheet's cell of the particle's frame (the sheet's cells
 // numbered row by row from its top left; the block holds the cell counts as 32-bit integers);
 // with smooth animation the cell of the next frame is blended in by the frame's fraction.
+// With SOFT_DEPTH_TEST a particle fades out where it nears the surface drawn behind it: its
+// alpha is scaled by the distance between the two in view space over kSoftDepthRange, read
+// from a copy of the depth buffer (never the depth target the pass tests against).
 // Built with PARTICLE_FORCE_LINEAR_DEPTH (particles/ParticleForceLinearDepth.hlsl) it writes the
 // particles' linear depth instead.
 #define K3_USE_BufferCamera b0
@@ -26,6 +29,10 @@
 
 Texture2D Sampler_sDiffuseMap : register(t0);
 SamplerState Sampler_sDiffuseMapSampler : register(s0);
+#ifdef SOFT_DEPTH_TEST
+Texture2D<float> Sampler_sDepthBufferMap : register(t1);
+static const float kSoftDepthRange = 0.25;  // view-space units over which a particle fades in
+#endif
 
 struct VSInput {
     float4 position : POSITION0;
@@ -55,7 +62,7 @@ struct VSOutput {
     float2 nextUV : TEXCOORD1;
     float blend : TEXCOORD2;
 #endif
-#ifdef PARTICLE_FORCE_LINEAR_DEPTH
+#if defined(PARTICLE_FORCE_LINEAR_DEPTH) || defined(SOFT_DEPTH_TEST)
     float viewDepth : TEXCOORD3;
 #endif
 };
@@ -99,7 +106,7 @@ VSOutput VSMain(VSInput input) {
 #endif
     view.xy += offset;
     output.position = mul(sProjectionMatrix, view);
-#ifdef PARTICLE_FORCE_LINEAR_DEPTH
+#if defined(PARTICLE_FORCE_LINEAR_DEPTH) || defined(SOFT_DEPTH_TEST)
     output.viewDepth = abs(view.z);
 #endif
     output.color = input.color;
@@ -119,6 +126,21 @@ VSOutput VSMain(VSInput input) {
     return output;
 }
 
+#ifdef SOFT_DEPTH_TEST
+// The view-space distance of the surface the depth copy holds at `pixel`, undone from the
+// camera's near and far clips (an orthographic camera's depth is already linear).
+float SceneViewDepth(float2 pixel) {
+    uint width, height;
+    Sampler_sDepthBufferMap.GetDimensions(width, height);
+    const uint2 size = max(uint2(width, height), uint2(1, 1));
+    const float depth = Sampler_sDepthBufferMap.Load(int3(min(uint2(pixel), size - 1), 0));
+    const float nearClip = sCameraNear, farClip = max(sCameraFar, 1e-6);
+    const bool orthographic = abs(sProjectionMatrix[3][3] - 1.0) < 1e-4;
+    return orthographic ? nearClip + depth * (farClip - nearClip)
+                        : nearClip * farClip / max(farClip - depth * (farClip - nearClip), 1e-6);
+}
+#endif
+
 float4 PSMain(VSOutput input) : SV_Target0 {
     float4 texel = Sampler_sDiffuseMap.Sample(Sampler_sDiffuseMapSampler, input.uv);
 #ifdef PARTICLE_SMOOTH_ANIMATION
@@ -128,6 +150,10 @@ float4 PSMain(VSOutput input) : SV_Target0 {
     clip(input.color.a * texel.a - 0.5);
     return float4(input.viewDepth / max(sCameraFar, 1e-6), 0.0, 0.0, 1.0);
 #else
-    return input.color * texel;
+    float4 color = input.color * texel;
+#ifdef SOFT_DEPTH_TEST
+    color.a *= saturate((SceneViewDepth(input.position.xy) - input.viewDepth) / kSoftDepthRange);
+#endif
+    return color;
 #endif
 }

@@ -234,6 +234,10 @@ void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) 
                           &mLinearDepthFeatures);
     mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
     mpLinearDepthProgram = K3EffectCache::FindProgram(kEffectParticleLinearDepth, mLinearDepthFeatures, 0, -1);
+    const uint64_t softDepth = uint64_t(1) << kFeatureSoftDepth;
+    mpMainProgramHard = (mMainFeatures & softDepth) != 0
+                            ? K3EffectCache::FindProgram(kEffectParticle, mMainFeatures & ~softDepth, 0, -1)
+                            : mpMainProgram;
     ClearDirty(kDirtyEffectPrograms);
 }
 

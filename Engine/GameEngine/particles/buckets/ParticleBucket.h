@@ -269,6 +269,8 @@ public:
     uint64_t GetLinearDepthFeatures() const { return mLinearDepthFeatures; }
     K3EffectCacheProgram* GetMainProgram() const { return mpMainProgram; }
     K3EffectCacheProgram* GetLinearDepthProgram() const { return mpLinearDepthProgram; }
+    // The main program without the soft depth test, for views that keep no copy of their depth.
+    K3EffectCacheProgram* GetMainProgramWithoutSoftDepth() const { return mpMainProgramHard; }
     // Vertices one view's buffer holds for `particleCount` particles: r = the larger of the
     // count and the reserved count; strips take 2r (2r + 2(r - 1)d with d subdivisions of the
     // unique owner's strip at the key's level of detail), instanced buckets r, others 4r.
@@ -339,6 +341,7 @@ protected:
     uint64_t mLinearDepthFeatures = 0;
     K3EffectCacheProgram* mpMainProgram = nullptr;  // owned by the effect cache
     K3EffectCacheProgram* mpLinearDepthProgram = nullptr;
+    K3EffectCacheProgram* mpMainProgramHard = nullptr;  // mpMainProgram's features less soft depth
     // Set by the first simulation step that could not get its scratch memory, so that the
     // console hears of it once per bucket, not every frame.
     bool mbScratchFailureReported = false;
@@ -348,9 +351,12 @@ private:
     // The parameters every view's draw shares this frame, on the context's heap: the object
     // block (the local-space owner's world matrix or the identity), the sheet block, the
     // sprite's texture (slot 40) and the properties' four (113-116), each only when described,
-    // and for the soft depth test the depth targets (52, 53; quarter size at low resolution).
+    // and for the soft depth test the linear depth (53; quarter size at low resolution).
     bool BuildFrameParameters(const ParticleFrameContext& context, const ParticleProperties* properties,
                               const ParticleSprite& sprite, K3EffectParameters* pOut);
+    // `shared` with target `depthCopy` as the depth buffer (52) a soft-depth draw reads.
+    const K3EffectParameters* BuildSoftDepthParameters(LinearHeap& heap, const K3EffectParameters& shared,
+                                                       int32_t depthCopy) const;
     // One view's dynamic vertex buffer of `vertexCount` vertices and its draw items (the main
     // pass, and pass 13 for linear depth where the main draw cannot write it), the record
     // filled and its callback queued on the context's group. False, nothing drawn in the

@@ -30,6 +30,10 @@ struct ParticleFrameView {
     RenderView* mpRenderView = nullptr;
     uint32_t mDrawFlags = 0;
     bool mbLinearDepth = false;
+    // A copy of the view's depth buffer, made before its blended pass, that soft-depth
+    // particles read (-1: none; they then draw without the soft depth test, since the depth
+    // target itself is bound for testing while they draw).
+    int32_t mDepthCopyTarget = -1;
 };
 
 struct ParticleFrameContext {

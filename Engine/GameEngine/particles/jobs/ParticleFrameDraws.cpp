@@ -37,7 +37,6 @@ constexpr int32_t kDrawPropertyTexture0 = 113;
 constexpr int32_t kDrawDepthTarget = 52;
 constexpr int32_t kDrawLinearDepthTarget = 53;
 constexpr int32_t kLinearDepthPass = 13;
-constexpr uint32_t kDrawDepthQuarterTarget = 13;        // the quarter-size depth buffer
 constexpr uint32_t kDrawLinearDepthQuarterTarget = 14;  // the quarter-size linear depth
 constexpr int32_t kDrawGeometryStrip = 4;
 constexpr int32_t kDrawGeometryStripFacing = 5;
@@ -99,13 +98,12 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
     uint32_t mask[4] = {};
     ParticleDrawMaskSet(mask, kDrawObjectBlock);
     ParticleDrawMaskSet(mask, kDrawSpriteBlock);
-    // The depth targets only for the soft depth test, the one program that reads them: a
-    // target bound without a reader would still be asked of the frame.
+    // The linear depth only for the soft depth test, the one program that may read it: a
+    // target bound without a reader would still be asked of the frame. The depth buffer is
+    // bound per view, to the view's copy of it (AddViewDraws).
     const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0;
-    if (softDepth) {
-        ParticleDrawMaskSet(mask, kDrawDepthTarget);
+    if (softDepth)
         ParticleDrawMaskSet(mask, kDrawLinearDepthTarget);
-    }
     // A sheet whose texture is missing or not described yet draws its cells white (the slot's
     // own default is black, which would hide the particles' colours).
     K3Texture* spriteTexture = textures[0];
@@ -151,13 +149,23 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
             pOut->Merge(heap, *lights);
         ChooseLights(*context.mpLighting);
     }
-    if (softDepth) {
-        const bool quarter = mKey.mbLowResolution;
-        group->SetRenderTarget(kDrawDepthTarget, quarter ? kDrawDepthQuarterTarget : uint32_t(eRenderTargetID_DepthBuffer));
+    if (softDepth)
         group->SetRenderTarget(kDrawLinearDepthTarget,
-                               quarter ? kDrawLinearDepthQuarterTarget : uint32_t(eRenderTargetID_LinearDepth));
-    }
+                               mKey.mbLowResolution ? kDrawLinearDepthQuarterTarget : uint32_t(eRenderTargetID_LinearDepth));
     return true;
+}
+
+// The parameters of one view's soft-depth draw: the bucket's, and the view's copy of its depth
+// buffer as the depth the program reads. Null when the heap is full.
+const K3EffectParameters* ParticleBucket::BuildSoftDepthParameters(LinearHeap& heap, const K3EffectParameters& shared,
+                                                                   int32_t depthCopy) const {
+    auto* set = heap.New<K3EffectParameters>();
+    if (set == nullptr || !set->Merge(heap, shared))
+        return nullptr;
+    K3EffectParameterGroup* depth = set->AddSingleParameter(heap, kDrawDepthTarget);
+    if (depth == nullptr || !depth->SetRenderTarget(kDrawDepthTarget, uint32_t(depthCopy)))
+        return nullptr;
+    return set;
 }
 
 bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const ParticleFrameView& view,
@@ -166,7 +174,18 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
     RenderView* renderView = view.mpRenderView;
     RenderPass* pass = renderView != nullptr ? renderView->GetPass(mPass) : nullptr;
     RenderFrame* frame = context.mpRenderFrame;
-    if (pass == nullptr || frame == nullptr || context.mpJobGroup == nullptr || mpMainProgram == nullptr)
+    // Soft-depth particles read the view's copy of its depth; a view without one draws them
+    // hard-edged rather than sampling the depth target its pass tests against.
+    // The copy is made before the blended pass: only its draws may read it.
+    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0 && view.mDepthCopyTarget >= 0 &&
+                           mPass == kPassBlended;
+    K3EffectCacheProgram* program = softDepth ? mpMainProgram : mpMainProgramHard;
+    const uint64_t features = softDepth ? mMainFeatures : mMainFeatures & ~(uint64_t(1) << kFeatureSoftDepth);
+    if (pass == nullptr || frame == nullptr || context.mpJobGroup == nullptr || program == nullptr)
+        return false;
+    const K3EffectParameters* itemParameters =
+        softDepth ? BuildSoftDepthParameters(*context.mpHeap, parameters, view.mDepthCopyTarget) : &parameters;
+    if (itemParameters == nullptr)
         return false;
     DynamicDrawBuffers buffers;
     if (!AcquireDynamicDrawData(frame, frame->GetDynamicDrawData(), GetVertexRequest(vertexCount), &buffers) ||
@@ -174,10 +193,10 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
         return false;
     const uint32_t frameNumber = frame->GetFrameNumber();
     K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(
-        frame, frameNumber, mpMainProgram, uint32_t(mMainFeatures >> kK3ProgramFeatureCount));
+        frame, frameNumber, program, uint32_t(features >> kK3ProgramFeatureCount));
     if (variant == nullptr)
         return false;
-    K3RenderInst* item = pass->NewInstWithParameters(parameters);
+    K3RenderInst* item = pass->NewInstWithParameters(*itemParameters);
     if (item == nullptr)
         return false;
     item->mRenderState = mRenderState;

@@ -11,5 +11,6 @@ ParticleSceneDraw::ParticleSceneDraw(Scene* scene, SceneEffectsData* registry)
 void ParticleSceneDraw::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
     // The frame hands its scene objects what they submit with: the scene's lights among it.
     const auto* submit = static_cast<const SceneRenderSubmit*>(drawContext);
-    mpRegistry->DrawFrame(views, viewMask, submit != nullptr ? submit->mpFrameLighting : nullptr);
+    mpRegistry->DrawFrame(views, viewMask, submit != nullptr ? submit->mpFrameLighting : nullptr,
+                          submit != nullptr ? submit->mpUses : nullptr);
 }

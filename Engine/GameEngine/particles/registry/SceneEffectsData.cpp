@@ -1,5 +1,7 @@
 #include "particles/registry/SceneEffectsData.h"
 
+#include "particles/registry/ParticleDepthCopy.h"
+
 #include <algorithm>
 
 #include "app/prefs/ModulePropertySets.h"
@@ -9,6 +11,7 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
+#include "particles/registry/ParticleDepthCopy.h"
 #include "particles/registry/ParticleSceneDraw.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "scene/world/Camera.h"
@@ -237,10 +240,16 @@ bool ParticleRegistryFrameView(RenderView* view, ParticleFrameView* pOut) {
     return true;
 }
 
+// Whether a bucket draws with the soft depth test in a view's blended pass.
+bool ParticleRegistryDrawsSoftDepth(const ParticleBucket& bucket) {
+    return bucket.GetKey().mbSoftDepthTest && !bucket.GetKey().mbLowResolution &&
+           bucket.GetPass() == ParticleBucket::kPassBlended && bucket.GetParticleCount() > 0;
+}
+
 }  // namespace
 
 void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t viewMask,
-                                 const FrameLightingData* lighting) {
+                                 const FrameLightingData* lighting, FrameRenderTargets* targets) {
     // The views the frame handed over, in list order.
     int32_t count = 0;
     views.ForEach([&](RenderView*) { ++count; });
@@ -268,6 +277,11 @@ void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t vie
     });
     if (used == 0)
         return;
+    const bool softDepth = std::any_of(mBuckets.begin(), mBuckets.end(), [](const ParticleBucket* bucket) {
+        return ParticleRegistryDrawsSoftDepth(*bucket);
+    });
+    for (int32_t v = 0; v < used && softDepth && targets != nullptr; ++v)
+        frameViews[v].mDepthCopyTarget = AddParticleDepthCopy(*frameViews[v].mpRenderView, *targets, frame, heap);
 
     ParticleFrameContext context;
     context.mpHeap = &heap;

@@ -19,6 +19,7 @@
 #include "core/text/Symbol.h"
 
 class FrameLightingData;
+class FrameRenderTargets;
 class ParticleAffector;
 class ParticleAffectorGroup;
 class ParticleEmitter;
@@ -79,7 +80,10 @@ public:
     // writing each view's dynamic vertex buffer; returns once the jobs are done (bounded) and
     // every draw item has its primitives. Views without a camera or frame are passed over.
     // `lighting` (may be null) is the scene's lights this frame, which lit buckets draw with.
-    void DrawFrame(const RenderObjectViewList& views, uint64_t viewMask, const FrameLightingData* lighting = nullptr);
+    // With the frame's `targets`, a view whose blended pass draws soft-depth buckets gets a
+    // copy of its depth buffer for them (ParticleDepthCopy).
+    void DrawFrame(const RenderObjectViewList& views, uint64_t viewMask, const FrameLightingData* lighting = nullptr,
+                   FrameRenderTargets* targets = nullptr);
     // The render object that brings the buckets to the scene's frames (null without a scene).
     ParticleSceneDraw* GetSceneDraw() const { return mpSceneDraw.get(); }
 

@@ -277,6 +277,23 @@ RenderView* RenderView::CreateSubView(const uint8_t flags[3], const RenderViewPa
 
 RenderView* RenderView::CreateSubViewLike(const uint8_t flags[3]) { return CreateSubView(flags, mParams); }
 
+RenderView* RenderView::CreateSubViewLikeBefore(const uint8_t flags[3], RenderViewItem* before) {
+    RenderView* view = CreateSubViewLike(flags);
+    RenderViewItem* link = mpLastItem;
+    if (view == nullptr || before == nullptr || link == nullptr || link == before || link->mItemKind != 1 ||
+        link->mpPrev == nullptr)
+        return view;
+    // Unlink the new link from the tail and put it in front of `before`.
+    mpLastItem = link->mpPrev;
+    if (mpLastItem != nullptr)
+        mpLastItem->mpNext = nullptr;
+    link->mpPrev = before->mpPrev;
+    link->mpNext = before;
+    (before->mpPrev != nullptr ? before->mpPrev->mpNext : mpFirstItem) = link;
+    before->mpPrev = link;
+    return view;
+}
+
 RenderView* RenderView::GetLightAssignmentView(FrameRenderTargets& uses, int32_t width, int32_t height) {
     if (!renderframegraph::IsSceneViewType(mParams.mViewType) || mpLightAssignment != nullptr)
         return mpLightAssignment;

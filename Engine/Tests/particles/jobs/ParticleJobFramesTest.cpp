@@ -24,6 +24,8 @@
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "particles/registry/ParticleDepthCopy.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DevicePassContext.h"
@@ -41,6 +43,7 @@
 #include "render/overlay/ParticleSprite.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/engine/EngineEffectsSupport.h"
@@ -106,6 +109,42 @@ bool ReadJobSprite(const HandleBase& handle, ParticleBucketSpriteInfo* pOut) {
     pOut->mTextureX = sprite->mTextureX;
     pOut->mTextureY = sprite->mTextureY;
     return true;
+}
+
+// A stand-in for a view's depth copy, `kWidth` x `kHeight`, in three bands across: depth
+// 0.45 (in front of particles at 0.5), 0.55 (just behind them) and 1 (nothing drawn). The
+// red channel carries the depth; the soft-depth program reads that one.
+bool MakeBandedDepth(K3Texture* texture, LinearHeap& scratch) {
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = kWidth;
+    desc.mHeight = kHeight;
+    if (!texture->Create(desc))
+        return false;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = eSurface_RGBA8;
+    params.mbUploadOnUnlock = 1;
+    params.mpAllocator = &scratch;
+    K3TextureLockResult result;
+    if (!texture->Lock(&result, params))
+        return false;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint8_t depth = x < kWidth / 3 ? 115 : x < 2 * kWidth / 3 ? 140 : 255;
+            const uint8_t texel[4] = {depth, 0, 0, 255};
+            std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
+        }
+    texture->Unlock(&result);
+    return true;
+}
+
+// The render target a draw item reads through parameter `id`, -1 for none.
+int32_t ItemTarget(const K3RenderInst& item, int32_t id) {
+    K3EffectParameterGroup* group = item.mpParameters != nullptr ? item.mpParameters->FindGroup(id) : nullptr;
+    K3EffectParameterEntry entry;
+    if (group == nullptr || !group->FindEntry(id, &entry))
+        return -1;
+    return entry.mKind == eK3Parameter_RenderTarget ? int32_t(entry.mValue) : -1;
 }
 
 }  // namespace particle_job_frames_test
@@ -196,6 +235,7 @@ protected:
         mCameraBlock.assign(K3EffectParameterTables::GetSlot(camera)->mSize, 0.0f);
         for (const char* name : {"sViewMatrix", "sProjectionMatrix"})
             std::memcpy(mCameraBlock.data() + engineeffects::MemberOffset(name), identity, sizeof(identity));
+        mCameraBlock[engineeffects::MemberOffset("sCameraFar")] = 1.0f;  // depth is the view distance
         K3EffectParameterGroup* group = pass.mPassParams.AddSingleParameter(heap, camera);
         ASSERT_NE(group, nullptr);
         group->SetData(camera, mCameraBlock.data(), uint32_t(mCameraBlock.size()));
@@ -413,4 +453,166 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     EXPECT_NEAR(int(image.Pixel(35, 36)[0]), 165, 15);
     EXPECT_NEAR(int(image.Pixel(64, 36)[0]), 255, 3);  // the middle: both cells whole
     heap.Reset();
+}
+
+// A soft-depth bucket seen by two views: the view with a depth copy draws it with the soft
+// depth test reading that copy (parameter 52), the view without one draws it hard-edged and
+// binds no depth at all (its depth buffer is its pass's depth target). On lavapipe, with the
+// copy standing in as three bands of depth, one large white disc at depth 0.5 is hidden
+// where the surface lies in front of it (left third), faint where the surface lies 0.05
+// behind it (a fifth of its alpha, middle third) and whole where nothing was drawn (right).
+TEST_F(ParticleJobFrames, SoftDepthParticlesFadeAgainstTheViewsDepthCopy) {
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mbRenderDepthTest = false;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mbSoftDepthTest = true;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.8f, 0.8f), Color(1, 1, 1, 1))});
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    const int32_t copy = uses.DeclareSized(particle_job_frames_test::kWidth, particle_job_frames_test::kHeight, 25, 0);
+    ASSERT_GE(copy, 0);
+    RenderPass* passes[2] = {};
+    ParticleFrameView frameViews[2];
+    for (int32_t v = 0; v < 2; ++v) {
+        RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+        ASSERT_NE(view, nullptr);
+        RenderPassParams params;
+        params.mSlot = ParticleBucket::kPassBlended;
+        passes[v] = view->AddPass(params, uses);
+        ASSERT_NE(passes[v], nullptr);
+        AddCameraBlock(*passes[v], heap);
+        frameViews[v].mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        frameViews[v].mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+        frameViews[v].mpRenderView = view;
+    }
+    frameViews[0].mDepthCopyTarget = copy;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = frameViews;
+    context.mViewCount = 2;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_NE(bucket.GetMainProgram(), nullptr);
+    ASSERT_NE(bucket.GetMainProgramWithoutSoftDepth(), nullptr);
+    EXPECT_NE(bucket.GetMainProgram(), bucket.GetMainProgramWithoutSoftDepth());
+    K3RenderInst* items[2] = {};
+    for (int32_t v = 0; v < 2; ++v) {
+        ASSERT_EQ(passes[v]->mDraws.mDrawItemCount, 1) << v;
+        items[v] = passes[v]->mDraws.mpDrawItems;
+        EXPECT_EQ(items[v]->mPrimitiveCount, 2u);
+        ASSERT_EQ(K3EffectCache::WaitForEffect(items[v]->mpVariant), 0);
+    }
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*items[0], 52), copy);
+    EXPECT_FALSE(items[1]->mpParameters->Provides(52));
+    EXPECT_NE(items[0]->mpVariant, items[1]->mpVariant);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    // The copy's stand-in takes the target's place in the soft draw's parameters.
+    auto depth = std::make_unique<K3Texture>();
+    LinearHeap staging(1 << 16);
+    ASSERT_TRUE(particle_job_frames_test::MakeBandedDepth(depth.get(), staging));
+    ASSERT_TRUE(items[0]->mpParameters->FindGroup(52)->SetTexture(52, depth.get()));
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(passes[0]->mDraws, device);
+    ASSERT_EQ(device.GetCounters().mDraws, 1u);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    // Red over the background's 51: hidden, 0.2 + 0.8 x 0.196 = 0.357 (91), whole.
+    EXPECT_NEAR(int(image.Pixel(30, 36)[0]), 51, 3);
+    EXPECT_NEAR(int(image.Pixel(64, 36)[0]), 91, 6);
+    EXPECT_NEAR(int(image.Pixel(98, 36)[0]), 255, 3);
+    const ImageComparisonResult result =
+        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "particles-soft-depth", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    heap.Reset();
+}
+
+// A view's depth copy for its soft-depth particles runs just before its blended pass, after
+// the opaque ones, in a nested view of its own that clears the copy's target to the far plane
+// and copies the depth buffer into it; a view without a blended pass gets none.
+TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
+    DefaultRenderResources::Initialise();  // the copy's full-screen quad
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    for (int32_t slot : {5, 6, 7}) {
+        RenderPassParams params;
+        params.mSlot = slot;
+        ASSERT_NE(view->AddPass(params, uses), nullptr);
+    }
+    RenderView* plain = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    RenderPassParams opaque;
+    opaque.mSlot = 5;
+    ASSERT_NE(plain->AddPass(opaque, uses), nullptr);
+    EXPECT_EQ(AddParticleDepthCopy(*plain, uses, frame, heap), -1);
+    EXPECT_EQ(plain->mpFirstItem, plain->mpLastItem);
+
+    const int32_t copy = AddParticleDepthCopy(*view, uses, frame, heap);
+    ASSERT_GE(copy, 0);
+    std::vector<std::string> order;
+    const RenderView* nested = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 1) {
+            nested = static_cast<RenderViewLink*>(item)->mpView;
+            order.push_back(nested->GetName());
+        } else {
+            order.push_back(std::to_string(static_cast<RenderPass*>(item)->mParams.mSlot));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"5", "Particle Depth", "6", "7"}));
+    // The blended pass that reads the copy holds it until it is done.
+    const RenderTargetIdList& released = view->GetPass(6)->mReleaseList;
+    ASSERT_EQ(released.mCount, 1);
+    EXPECT_EQ(released.mpHead->mID, copy);
+    EXPECT_EQ(view->mpLastItem->mpPrev->mpNext, view->mpLastItem);
+    ASSERT_NE(nested, nullptr);
+    // First the copy is cleared to the far plane; the copy itself runs only when one of the
+    // opaque passes (3 to 5) has draws, since only those bind and clear the depth buffer.
+    ASSERT_NE(nested->mpFirstItem, nullptr);
+    ASSERT_NE(nested->mpFirstItem->mpNext, nullptr);
+    const auto* clear = static_cast<const RenderPass*>(nested->mpFirstItem);
+    EXPECT_EQ(clear->mParams.mTargets.mColor[0].mID, copy);
+    EXPECT_EQ(clear->mParams.mClearColorFlag, 1);
+    EXPECT_EQ(clear->mParams.mClearColor[0], 1.0f);
+    EXPECT_EQ(clear->mParams.mRequireAnySlot, 0u);
+    const auto* pass = static_cast<const RenderPass*>(nested->mpFirstItem->mpNext);
+    EXPECT_EQ(pass->mParams.mTargets.mColor[0].mID, copy);
+    EXPECT_EQ(pass->mParams.mRequireAnySlot, 0x38u);
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*pass->mDraws.mpDrawItems, K3EffectParameterTables::FindSlot(
+                                                                                 "Sampler_sRenderTargetMap")),
+              int32_t(eRenderTargetID_DepthBuffer));
+    heap.Reset();
+    DefaultRenderResources::Shutdown();
 }

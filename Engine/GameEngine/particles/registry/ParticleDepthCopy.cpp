@@ -1,0 +1,113 @@
+#include "particles/registry/ParticleDepthCopy.h"
+
+#include <cstring>
+
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/defaults/DefaultRenderResources.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/features/RenderFeatures.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
+
+namespace {
+
+constexpr int32_t kParticleDepthCopyEffect = 40;  // "FX_Copy"
+constexpr int32_t kParticleDepthCopyQuad = 6;     // the full-screen quad's vertex state
+constexpr int32_t kParticleDepthCopyUsage = 25;   // one float a texel
+constexpr int32_t kParticleDepthCopyStrip = 5;
+constexpr int32_t kParticleBlendedPass = 6;
+constexpr uint32_t kParticleOpaquePasses = (1u << 3) | (1u << 4) | (1u << 5);  // the main passes before it
+
+// The full-screen copy of the depth buffer into the copy pass's target.
+bool AddParticleDepthCopyDraw(RenderPass& pass, FrameRenderTargets& targets, LinearHeap& heap, uint32_t width, uint32_t height,
+                              K3EffectCacheVariant* copy, K3GFXVertexState* quad) {
+    const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
+    const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+    const K3EffectParameterSlot* slot = simple >= 0 ? K3EffectParameterTables::GetSlot(simple) : nullptr;
+    const K3EffectParameterMember* size =
+        slot != nullptr ? K3EffectParameterTables::FindMember(simple, "sCopySize") : nullptr;
+    if (size == nullptr || source < 0)
+        return false;
+    auto* block = static_cast<uint32_t*>(heap.Alloc(int32_t(slot->mSize * 4), 16));
+    if (block == nullptr)
+        return false;
+    std::memset(block, 0, slot->mSize * 4);
+    const uint32_t extent[2] = {width, height};
+    std::memcpy(block + size->mOffset, extent, sizeof(extent));
+    K3EffectParameters set;
+    K3EffectParameterGroup* data = set.AddSingleParameter(heap, simple);
+    K3EffectParameterGroup* texture = set.AddSingleParameter(heap, source);
+    if (data == nullptr || texture == nullptr || !data->SetData(simple, block, slot->mSize) ||
+        !texture->SetRenderTarget(source, uint32_t(eRenderTargetID_DepthBuffer)))
+        return false;
+    pass.AddReleaseTarget(targets, eRenderTargetID_DepthBuffer);
+    K3RenderInst* item = pass.NewInstWithParameters(set);
+    if (item == nullptr)
+        return false;
+    item->mpVariant = copy;
+    item->mpVertexState = quad;
+    item->SetVertexRange(0, 4);
+    item->SetPrimitives(kParticleDepthCopyStrip, 0, 2, 1);
+    item->mRenderState = K3RenderStateBlock::GetDefault();
+    item->mRenderState.SetValue(eRSF_CullMode, 0);
+    item->mRenderState.SetValue(eRSF_DepthTest, 0);
+    item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+    return true;
+}
+
+}  // namespace
+
+int32_t AddParticleDepthCopy(RenderView& view, FrameRenderTargets& targets, RenderFrame* frame, LinearHeap& heap) {
+    RenderPass* blended = view.GetPass(kParticleBlendedPass);
+    uint32_t width = 0, height = 0;
+    if (blended == nullptr || !targets.GetSize(eRenderTargetID_DepthBuffer, 0, &width, &height) || width == 0 ||
+        height == 0)
+        return -1;
+    const uint32_t frameNumber = frame != nullptr ? frame->GetFrameNumber() : 0;
+    K3EffectCacheVariant* copyProgram = K3EffectCache::GetEffect(frame, frameNumber, kParticleDepthCopyEffect, 0, 0,
+                                                                 RenderFeatures::GetTechniqueLevel());
+    K3GFXVertexState* quad = DefaultRenderResources::GetDefaultVertexState(kParticleDepthCopyQuad, frameNumber);
+    if (copyProgram == nullptr || quad == nullptr)
+        return -1;
+    const int32_t copy = targets.DeclareSized(width, height, kParticleDepthCopyUsage, 0);
+    if (copy < 0)
+        return -1;
+    targets.SetDebugName(copy, "Particle Depth");
+    // Nested, so that the view's own targets stay bound round it.
+    static constexpr uint8_t kParticleDepthCopyNested[3] = {1, 1, 0};
+    RenderView* nested = view.CreateSubViewLikeBefore(kParticleDepthCopyNested, blended);
+    if (nested == nullptr)
+        return -1;
+    nested->SetName("Particle Depth");
+    // The copy starts at the far plane: the view's depth buffer is bound and cleared only by
+    // the first of its passes that has draws, so it is copied only after an opaque pass ran.
+    RenderPassParams clear(copy);
+    clear.mSlot = 17;
+    clear.mKind = 2;
+    clear.mClearOnChange = 0;
+    clear.mClearColorFlag = 1;
+    clear.mOwnClearValues = 1;
+    for (float& c : clear.mClearColor)
+        c = 1.0f;
+    RenderPass* cleared = nested->AddPass(clear, targets);
+    RenderPassParams params(copy);
+    params.mSlot = 17;
+    params.mKind = 2;
+    params.mClearOnChange = 0;
+    params.mRequireAnySlot = kParticleOpaquePasses;
+    RenderPass* pass = cleared != nullptr ? nested->AddPass(params, targets) : nullptr;
+    if (pass == nullptr)
+        return -1;
+    cleared->SetName("Particle Depth Clear");
+    pass->SetName("Particle Depth");
+    if (!AddParticleDepthCopyDraw(*pass, targets, heap, width, height, copyProgram, quad))
+        return -1;
+    // The blended pass reads the copy: it keeps its texture until that pass is done.
+    blended->AddReleaseTarget(targets, copy);
+    return copy;
+}
