@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 626);
+    EXPECT_EQ(variants, 636);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -512,7 +512,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
                              (type >= 31 && type <= 33) || type == 87 || type == 44 || type == 24 || type == 25 ||
                              type == 46 || (type >= 88 && type <= 96) || type == 26 || type == 29 ||
                              (type >= 36 && type <= 37) || type == 42 || type == 65 ||
-                             type == 43 || type == 38 || (type >= 66 && type <= 69);
+                             type == 43 || type == 38 || (type >= 66 && type <= 69) || type == 45 || (type >= 47 && type <= 49);
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = type >= 75 && type <= 78;
@@ -551,7 +551,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 626u);
+    EXPECT_EQ(variants, 636u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -650,6 +650,61 @@ TEST_F(PostEffectFrames, OutlinesFromTheLinearDepth) {
     ExpectFrame("post-outline-depth");
 }
 
+// The level-0 brush strokes with the brush filter, as the scene view draws them at level 0 with
+// a brush quality: the image kept as RGBM (21 into target 2), the outline from the linear depth
+// (23, 24, 26), the offsets along it (31, effect 45, into the RG16F target 21), the image read
+// along them (33), then the filter: the edges kept and marked in the stencil (34), the rest
+// smoothed where the stencil is unmarked (35). Dark, ragged strokes run along the boxes' edges
+// and round the lamp; the flat insides and the background stay as they were.
+TEST_F(PostEffectFrames, BrushStrokesAndTheirFilterAtLevelZero) {
+    using namespace posteffectframes;
+    RenderFeatures::SetTechniqueLevel(0);
+    BuildPostEffectGraph(0);
+    mpSceneSimple = K3EffectCache::GetEffectForFrame(nullptr, 1, K3EffectCache::FindProgram(3, 0, 0, 0), 0);
+    ASSERT_NE(mpSceneSimple, nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mpSceneSimple), 0);
+    RenderView* scene = DrawSceneImage(1);
+    RenderPassParams p{int32_t(eRenderTargetID_LinearDepth)};
+    p.mClearColorFlag = 1;
+    p.mOwnClearValues = 1;
+    p.mClearColor[0] = p.mClearColor[1] = p.mClearColor[2] = p.mClearColor[3] = 1.0f;
+    RenderPass* depth = scene->AddPass(p, mUses);
+    AddBox(depth, 0.1f, 0.1f, 0.4f, 0.5f, Color(0.2f, 0.2f, 0.2f));
+    AddBox(depth, 0.6f, 0.3f, 0.3f, 0.6f, Color(0.4f, 0.4f, 0.4f));
+    AddBox(depth, 0.7f, 0.08f, 0.08f, 0.1f, Color(0.3f, 0.3f, 0.3f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_CreateBufferRGBM, params));
+    for (int32_t pass : {24, 26}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    params.mVariantMask = uint64_t(1) << 30;  // the brush outline's ink
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, 31, params));
+    params.mVariantMask = 0;
+    for (int32_t pass : {33, 34, 35}) ASSERT_TRUE(PostEffect::Run(scene, mContext, pass, params)) << pass;
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 10u);
+    struct Expected {
+        const char* mpName;
+        int32_t mWrites;
+        int32_t mReads[3];
+    };
+    const Expected expected[] = {
+        {"Post Effect \"FX_BrushOutline\", pass 0", 21, {17, -1, -1}},
+        {"Post Effect \"FX_BrushOffsetApply\", pass 0", 2, {2, 21, -1}},
+        {"Post Effect \"FX_BrushOutlineBlurPrepare\", pass 0", 2, {2, 17, 7}},
+        {"Post Effect \"FX_BrushOutlineBlur\", pass 0", 2, {2, 17, 7}},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        RenderPass& pass = *passes[6 + i];
+        EXPECT_STREQ(pass.GetName(), expected[i].mpName);
+        EXPECT_EQ(pass.mParams.mTargets.mColor[0].mID, expected[i].mWrites) << i;
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(BoundTarget(pass, PostEffect::kInputParameter + k), expected[i].mReads[k]) << i << " " << k;
+    }
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::DepthOfField(SceneRenderSettings(), nullptr, PostEffectDOFOptions(), composite.Get()));
+    ExpectFrame("post-brush-level0");
+}
+
 // The occlusion filter (22) smooths the occlusion target in place: it reads target 10 and the
 // linear depth beside it and writes target 10 again, into a fresh copy (its draw flag), so the
 // smoothing never reads what it has written. The frame draws on the device.
