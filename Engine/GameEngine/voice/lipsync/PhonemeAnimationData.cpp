@@ -401,6 +401,8 @@ void PhonemeAnimationData::OnControllerStopped(PlaybackController*) {
 void PhonemeAnimationData::OnFadeFinished(PlaybackController* controller) {
     if (controller == nullptr)
         return;
+    // The cross-fade is over: its mixers blend without the style idle's transition map again.
+    controller->SetListenerSource(HandleBase());
     controller->SetPriority(kRestPriority);
     PhonemeDataUnwatchFade(this, *controller);  // deletes the running callback: last
 }
@@ -489,6 +491,8 @@ void PhonemeAnimationData::EndTransition(const Handle<PhonemeTable>& previous, c
         if (controller == nullptr)
             return;
         controller->SetContribution(contribution);
+        // The transition is over: its mixers drop the style idle's transition map.
+        controller->SetListenerSource(HandleBase());
         controller->SetPriority(kRestPriority);
         controller->PlayPaused();
     };

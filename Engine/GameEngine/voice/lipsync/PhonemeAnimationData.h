@@ -77,7 +77,7 @@ public:
     // Each frame while blending: the current table never loses, the previous never gains.
     void BlendTransition(const Handle<PhonemeTable>& previous, float outgoing, const Handle<PhonemeTable>& current,
                          float incoming);
-    // The previous table at rest at 0, the current at 1.
+    // The previous table at rest at 0, the current at 1, both without a transition map.
     void EndTransition(const Handle<PhonemeTable>& previous, const Handle<PhonemeTable>& current);
     // The table's controller: a child of the lip-sync controller following its time, playing
     // the table's phoneme chore in the agent's scene; null for an empty table or no chore.

@@ -12,6 +12,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/locomotion/AgentMap.h"
+#include "animation/mixers/AnimationMixerBase.h"
 #include "app/cycle/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -26,6 +27,21 @@
 #include "voice/lipsync/LipSync2.h"
 
 namespace lip_sync_2_test {
+
+// A mixer's entry for a controller, blending through `map`, as a chore's animation adds one.
+struct MixerEntryOn {
+    MixerEntryOn(PlaybackController& controller, const HandleBase& map) : mpController(&controller) {
+        mpEntry->mpController = &controller;
+        mpEntry->SetTransitionMap(map);
+        controller.AddListener(mpEntry.get());
+    }
+    ~MixerEntryOn() { mpController->RemoveListener(mpEntry.get()); }
+    MixerEntryOn(const MixerEntryOn&) = delete;
+    MixerEntryOn& operator=(const MixerEntryOn&) = delete;
+
+    Ptr<PlaybackController> mpController;
+    std::unique_ptr<AnimationMixerValueInfo> mpEntry = std::make_unique<AnimationMixerValueInfo>();
+};
 
 class LipSync2Lines : public SceneTestGame {
 protected:
@@ -187,11 +203,40 @@ TEST_F(LipSync2Lines, TransitionTextsStartAndEndTheBlendByName) {
     EXPECT_GE(loud->GetContribution(), 0.4f);
     EXPECT_EQ(loud->GetPriority(), PhonemeAnimationData::kRestPriority + 1);
     EXPECT_LE(record->FindTableController(mhCalm)->GetContribution(), 0.6f);
+    // A mixer entry of each table's chore blends through a transition map, locked while held.
+    PlaybackController* calm = record->FindTableController(mhCalm);
+    ASSERT_NE(calm, nullptr);
+    HandleObjectInfo* map = mhLine.GetHandleObjectInfo();
+    ASSERT_NE(map, nullptr);
+    const int32_t unlocked = map->GetLockCount();
+    MixerEntryOn calmEntry(*calm, mhLine), loudEntry(*loud, mhLine);
+    ASSERT_EQ(map->GetLockCount(), unlocked + 2);
     SetKey("Style Guide:Transition", String("Both:End Transition"));
     EXPECT_FALSE(mpModule->IsTransitionPending());
     EXPECT_FLOAT_EQ(loud->GetContribution(), 1.0f);
     EXPECT_EQ(loud->GetPriority(), PhonemeAnimationData::kRestPriority);
-    EXPECT_FLOAT_EQ(record->FindTableController(mhCalm)->GetContribution(), 0.0f);
+    EXPECT_FLOAT_EQ(calm->GetContribution(), 0.0f);
+    // The end of the transition empties the map on both tables' mixers and lets go of its locks.
+    EXPECT_EQ(calmEntry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(loudEntry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(map->GetLockCount(), unlocked);
+}
+
+// A cross-fade that finishes also leaves its table's mixers without a transition map.
+TEST_F(LipSync2Lines, AFinishedFadeEmptiesTheTransitionMapOnItsMixers) {
+    SetKey("Phoneme Table", mhCalm);
+    Ptr<PlaybackController> line = Play();
+    SetKey("Phoneme Table", mhLoud);
+    PhonemeAnimationData* record = mpModule->FindLine(line.Get());
+    ASSERT_NE(record, nullptr);
+    PlaybackController* loud = record->FindTableController(mhLoud);
+    ASSERT_NE(loud, nullptr);
+    ASSERT_TRUE(loud->mFlags.Test(ePlaybackFading));
+    MixerEntryOn entry(*loud, mhLine);
+    ASSERT_NE(entry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    record->OnFadeFinished(loud);  // what the fade's end calls
+    EXPECT_EQ(entry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(loud->GetPriority(), PhonemeAnimationData::kRestPriority);
 }
 
 // Under new style idles the cross-fade takes the time of the agent's style idle in its facial
