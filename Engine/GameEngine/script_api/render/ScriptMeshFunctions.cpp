@@ -3,11 +3,69 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
+#include "render/material/MaterialPropertyAccessors.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Meshes, nullptr);
 
 namespace {
+
+// The mesh named or held by the argument, loaded now; null when there is none.
+D3DMesh* LoadMeshArgument(lua_State* L, int index) {
+    return ScriptWorldArguments::ToResourceHandle<D3DMesh>(L, index).GetObject();
+}
+
+// MeshGetVertCount(mesh): the mesh's vertex count; 0 when it cannot be loaded.
+int luaMeshGetVertCount(lua_State* L) {
+    const D3DMesh* mesh = LoadMeshArgument(L, 1);
+    lua_settop(L, 0);
+    lua_pushinteger(L, mesh != nullptr ? lua_Integer(mesh->mMeshData.mVertexCount) : 0);
+    return 1;
+}
+
+// MeshGetAlphaMode(mesh, index): the blend mode of the material at the 0-based index (0 when
+// the material set or its key is missing); nil for an unloadable mesh or an index outside the
+// material list.
+int luaMeshGetAlphaMode(lua_State* L) {
+    const Handle<D3DMesh> handle = ScriptWorldArguments::ToResourceHandle<D3DMesh>(L, 1);
+    const bool hasIndex = lua_isnumber(L, 2) != 0;
+    const lua_Number index = hasIndex ? lua_tonumber(L, 2) : -1.0;
+    lua_settop(L, 0);
+    const D3DMesh* mesh = handle.GetObject();
+    // Compared as a number first, so a huge or NaN index cannot wrap into range.
+    const int32_t count = mesh != nullptr ? mesh->mMeshData.mMaterials.GetSize() : 0;
+    if (!(index >= 0.0) || index >= lua_Number(count)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushinteger(L, GetMaterialBlendMode(mesh->mMeshData.mMaterials[int32_t(index)].mhMaterial));
+    return 1;
+}
+
+// MeshSetAlphaMode(...): not offered here.
+int luaMeshSetAlphaMode(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// MeshSetDiffuseTexture(mesh, texture): reads both as resources and changes nothing.
+int luaMeshSetDiffuseTexture(lua_State* L) {
+    (void)ScriptWorldArguments::ToResourceHandle<D3DMesh>(L, 1);
+    (void)ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 2);
+    lua_settop(L, 0);
+    return 0;
+}
+
+// MeshGetDiffuseTexture(mesh): loads the mesh it names and answers nil.
+int luaMeshGetDiffuseTexture(lua_State* L) {
+    (void)LoadMeshArgument(L, 1);
+    lua_settop(L, 0);
+    lua_pushnil(L);
+    return 1;
+}
 
 // MeshSetGlobalLODScale(scale): the level-of-detail scale of every mesh, kept within [0, 1000]
 // (a value that is not a number stores 0); the console line names the stored value.
@@ -20,4 +78,9 @@ int luaMeshSetGlobalLODScale(lua_State* L) {
 
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetVertCount", luaMeshGetVertCount);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetAlphaMode", luaMeshGetAlphaMode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetAlphaMode", luaMeshSetAlphaMode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetDiffuseTexture", luaMeshSetDiffuseTexture);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetDiffuseTexture", luaMeshGetDiffuseTexture);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetGlobalLODScale", luaMeshSetGlobalLODScale);

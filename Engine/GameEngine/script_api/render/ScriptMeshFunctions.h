@@ -1,6 +1,8 @@
 #pragma once
-// The script functions of meshes (library 32). Built so far: MeshSetGlobalLODScale, the
-// level-of-detail scale every mesh shares.
+// The script functions of meshes (library 32): the vertex count and material blend modes of
+// a mesh resource, and the level-of-detail scale every mesh shares. Setting a mesh's blend
+// mode or diffuse texture is not offered on this platform: those calls read their arguments
+// and change nothing.
 #include <cstdint>
 
 #include "script/base/ScriptFunctionLibrary.h"
