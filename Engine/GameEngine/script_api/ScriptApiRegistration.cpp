@@ -27,6 +27,7 @@
 #include "script_api/render/ScriptMeshFunctions.h"
 #include "script_api/render/ScriptRenderFunctions.h"
 #include "script_api/render/ScriptRolloverFunctions.h"
+#include "script_api/render/ScriptShaderFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
@@ -84,6 +85,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptMeshFunctions::kLibraryNumber, &gScriptLibrary_Meshes);
     ScriptLibraryOrder::Add(ScriptCursorFunctions::kLibraryNumber, &gScriptLibrary_Cursor);
     ScriptLibraryOrder::Add(ScriptRolloverFunctions::kLibraryNumber, &gScriptLibrary_Rollovers);
+    ScriptLibraryOrder::Add(ScriptShaderFunctions::kLibraryNumber, &gScriptLibrary_Shaders);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(ScriptClassicDialogFunctions::kLibraryNumber, &gScriptLibrary_ClassicDialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
