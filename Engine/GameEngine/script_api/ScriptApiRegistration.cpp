@@ -27,6 +27,7 @@
 #include "script_api/render/ScriptMeshFunctions.h"
 #include "script_api/render/ScriptRenderFunctions.h"
 #include "script_api/render/ScriptRolloverFunctions.h"
+#include "script_api/render/ScriptShaderFunctions.h"
 #include "script_api/render/ScriptTextureFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
@@ -85,6 +86,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptMeshFunctions::kLibraryNumber, &gScriptLibrary_Meshes);
     ScriptLibraryOrder::Add(ScriptCursorFunctions::kLibraryNumber, &gScriptLibrary_Cursor);
     ScriptLibraryOrder::Add(ScriptRolloverFunctions::kLibraryNumber, &gScriptLibrary_Rollovers);
+    ScriptLibraryOrder::Add(ScriptShaderFunctions::kLibraryNumber, &gScriptLibrary_Shaders);
     ScriptLibraryOrder::Add(ScriptTextureFunctions::kLibraryNumber, &gScriptLibrary_Textures);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(ScriptClassicDialogFunctions::kLibraryNumber, &gScriptLibrary_ClassicDialogs);

@@ -8,6 +8,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/effects/K3EffectPreloadPack.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/AsyncLoadManager.h"
@@ -254,6 +255,15 @@ int luaSceneGetBottomScene(lua_State* L) {
     lua_settop(L, 0);
     PushScene(L, Scene::GetBottomScene().Get());
     return 1;
+}
+
+// DbgSceneDumpLightInfo(): the light dump of the bottom scene's lighting data.
+int luaDbgSceneDumpLightInfo(lua_State* L) {
+    lua_settop(L, 0);
+    Scene* scene = Scene::GetBottomScene().Get();
+    if (SceneLightingData* lighting = scene != nullptr ? scene->GetLightingData() : nullptr)
+        lighting->DumpLightInfo();
+    return 0;
 }
 
 int luaSceneGetActiveSceneNames(lua_State* L) {
@@ -734,5 +744,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetSkipRenderResroucesDuringPrel
                    luaSceneSetSkipRenderResroucesDuringPreload);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePreload", luaScenePreload);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentAttachAgent", luaSceneGetAgentAttachAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "DbgSceneDumpLightInfo", luaDbgSceneDumpLightInfo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);

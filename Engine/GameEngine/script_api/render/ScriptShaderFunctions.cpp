@@ -1,0 +1,288 @@
+#include "script_api/render/ScriptShaderFunctions.h"
+
+#include <lua.hpp>
+
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/material/K3MaterialInstance.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/base/Node.h"
+#include "scene/world/Agent.h"
+#include "script/runtime/ScriptManager.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Shaders, nullptr);
+
+namespace {
+
+const Symbol kShaderLightGroupsKey("Light Groups");
+const Symbol kShaderLightingGroupsKey("Render Lighting Groups");
+const Symbol kShaderConstantAlphaKey("Render Constant Alpha");
+
+RenderObject_Mesh* ShaderMeshOf(Agent* agent) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+}
+
+// The texture name a key is made of: text loses a ".d3dtx" that runs from its first "." to
+// the end (so "wall.d3dtx" and "wall" give one key, "wall.png" another); anything else names
+// a texture resource, whose own name without extension is taken when it loads, else the
+// empty name. False, reported, for a name too long to form a key.
+bool ShaderTextureName(lua_State* L, int index, const char* function, String* pOut) {
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        *pOut = String(text, length);
+        const size_t dot = pOut->find('.');
+        if (dot != String::npos && String(*pOut, dot).compare(".d3dtx") == 0)
+            pOut->erase(dot);
+    } else {
+        const Handle<K3Texture> texture = ScriptWorldArguments::ToResourceHandle<K3Texture>(L, index);
+        const K3Texture* data = texture.GetHandleObjectInfo() != nullptr ? texture.GetObject() : nullptr;
+        *pOut = data != nullptr ? String(data->mName).RemoveExtension() : String();
+    }
+    if (pOut->size() < ScriptShaderFunctions::kMaxTextureNameBytes)
+        return true;
+    ScriptManager::Report("ScriptError", "%s: a texture name of %d bytes is too long\n", function,
+                          int(pOut->size()));
+    return false;
+}
+
+// (agent, texture, value): the float key of the texture name and `suffix` in the agent's own
+// properties.
+int WriteTextureFloatKey(lua_State* L, const char* function, const char* suffix) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    String name;
+    const bool named = ShaderTextureName(L, 2, function, &name);
+    const float value = float(lua_tonumber(L, 3));
+    lua_settop(L, 0);
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (named && props != nullptr)
+        props->SetKeyValue(Symbol(name + String(suffix)), value);
+    return 0;
+}
+
+int luaShaderSetMoveU(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetMoveU", " - Move U"); }
+int luaShaderSetMoveV(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetMoveV", " - Move V"); }
+int luaShaderSetScaleU(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetScaleU", " - Scale U"); }
+int luaShaderSetScaleV(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetScaleV", " - Scale V"); }
+int luaShaderSetRotate(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetRotate", " - Rotate"); }
+
+// ShaderHideTexture(agent, texture, hide): the "- Visible" key holds the opposite of hide.
+int luaShaderHideTexture(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    String name;
+    const bool named = ShaderTextureName(L, 2, "ShaderHideTexture", &name);
+    const bool visible = lua_toboolean(L, 3) == 0;
+    lua_settop(L, 0);
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (named && props != nullptr)
+        props->SetKeyValue(Symbol(name + String(" - Visible")), visible);
+    return 0;
+}
+
+// LightAddGroup / LightRemoveGroup(agent, group): the set is written back only when it
+// changes, so adding a present group or removing an absent one writes nothing.
+int ChangeLightGroups(lua_State* L, bool add) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Symbol group(ScriptManager::ToString(L, 2));
+    lua_settop(L, 0);
+    const Handle<PropertySet> scene = agent != nullptr ? agent->GetSceneProperties() : Handle<PropertySet>();
+    PropertySet* props = scene.GetHandleObjectInfo() != nullptr ? scene.GetObject() : nullptr;
+    if (props == nullptr)
+        return 0;
+    Set<Symbol> groups;
+    if (const Set<Symbol>* found = props->GetKeyValue<Set<Symbol>>(kShaderLightGroupsKey, true))
+        groups = *found;
+    const bool present = groups.find(group) != groups.end();
+    if (present == add)
+        return 0;
+    if (add)
+        groups.insert(group);
+    else
+        groups.erase(group);
+    props->SetKeyValue(kShaderLightGroupsKey, groups);
+    return 0;
+}
+
+int luaLightAddGroup(lua_State* L) { return ChangeLightGroups(L, true); }
+int luaLightRemoveGroup(lua_State* L) { return ChangeLightGroups(L, false); }
+
+// ShaderSetLightGroup(agent, group [, inScene]): every material of the agent's mesh lit by
+// the group. inScene is read only with exactly three arguments; false picks the agent's own
+// properties instead of its scene properties.
+int luaShaderSetLightGroup(lua_State* L) {
+    const int count = lua_gettop(L);
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Symbol group(ScriptManager::ToString(L, 2));
+    const bool inScene = count == 3 ? lua_toboolean(L, 3) != 0 : true;
+    lua_settop(L, 0);
+    RenderObject_Mesh* mesh = ShaderMeshOf(agent);
+    if (mesh == nullptr)
+        return 0;
+    const Handle<PropertySet> chosen = inScene ? agent->GetSceneProperties() : agent->GetAgentPropertiesHandle();
+    PropertySet* props = chosen.GetHandleObjectInfo() != nullptr ? chosen.GetObject() : nullptr;
+    if (props == nullptr)
+        return 0;
+    Map<Symbol, Symbol> groups;
+    if (const Map<Symbol, Symbol>* found = props->GetKeyValue<Map<Symbol, Symbol>>(kShaderLightingGroupsKey, true))
+        groups = *found;
+    const int32_t materials = mesh->GetNumMaterials(nullptr);
+    for (int32_t i = 0; i < materials; ++i)
+        if (const K3MaterialInstance* material = mesh->GetMaterial(nullptr, i))
+            groups[material->mName] = group;
+    props->SetKeyValue(kShaderLightingGroupsKey, groups);
+    return 0;
+}
+
+// ShaderSwapTexture / ShaderOverrideTexture(agent, old, new): the mesh draws the new texture
+// wherever its materials use the old one's resource.
+int luaShaderSwapTexture(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Handle<K3Texture> old = ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 2);
+    const Handle<K3Texture> replacement = ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 3);
+    lua_settop(L, 0);
+    RenderObject_Mesh* mesh = ShaderMeshOf(agent);
+    if (mesh != nullptr && replacement.GetHandleObjectInfo() != nullptr && replacement.GetObject() != nullptr)
+        mesh->SetTextureOverrideByName(old.GetObjectName(), replacement);
+    return 0;
+}
+
+// ShaderOverrideAllTextures(agent, texture): every texture of slot 0 replaced.
+int luaShaderOverrideAllTextures(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Handle<K3Texture> texture = ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 2);
+    lua_settop(L, 0);
+    RenderObject_Mesh* mesh = ShaderMeshOf(agent);
+    if (mesh != nullptr && texture.GetHandleObjectInfo() != nullptr && texture.GetObject() != nullptr)
+        mesh->SetTextureOverrideByType(0, texture);
+    return 0;
+}
+
+int luaShaderRestoreAllTextures(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    if (RenderObject_Mesh* mesh = ShaderMeshOf(agent))
+        mesh->ClearTextureOverrides();
+    return 0;
+}
+
+// ShaderSetAlphaBuffer(agent, alpha): written only for an agent with a mesh.
+int luaShaderSetAlphaBuffer(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const float alpha = float(lua_tonumber(L, 2));
+    lua_settop(L, 0);
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props != nullptr && ShaderMeshOf(agent) != nullptr)
+        props->SetKeyValue(kShaderConstantAlphaKey, alpha);
+    return 0;
+}
+
+int luaShaderGetAverageAlphaBuffer(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, 1.0);
+    return 1;
+}
+
+int luaShaderDoesNothing(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// The functions kept for other platforms still read their arguments, so that a bad agent,
+// vector or colour is reported as it would be there.
+int luaShaderSetRenderScale(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    String name;
+    (void)ShaderTextureName(L, 2, "ShaderSetRenderScale", &name);
+    Vector3 scale;
+    (void)ScriptManager::ReadVector3(L, 3, &scale);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaShaderSetToonOutlineColor(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    String name;
+    (void)ShaderTextureName(L, 2, "ShaderSetToonOutlineColor", &name);
+    Color color;
+    (void)ScriptManager::ToColor(L, 3, &color);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaShaderOverrideAllToonOutlineColors(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    Color color;
+    (void)ScriptManager::ToColor(L, 2, &color);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaShaderReadsAgentOnly(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaShaderOverrideLightMapTexture(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    (void)ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 2);
+    (void)ScriptWorldArguments::ToResourceHandle<K3Texture>(L, 3);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaShaderOverrideLightMapTextures(lua_State* L) {
+    (void)ScriptManager::GetAgent(L, 1);
+    (void)ScriptManager::ToString(L, 2);
+    (void)ScriptManager::ToString(L, 3);
+    lua_settop(L, 0);
+    return 0;
+}
+
+// DbgListShaders([filter]): the effect programs whose names match the wildcard filter
+// ("*" any run, "?" one character but ".", case ignored); all without a filter.
+int luaDbgListShaders(lua_State* L) {
+    const std::string filter = lua_gettop(L) >= 1 && !lua_isnil(L, 1) ? ScriptManager::ToString(L, 1).c_str() : "";
+    lua_settop(L, 0);
+    K3EffectCache::PrintStatus(filter);
+    return 0;
+}
+
+}  // namespace
+
+#define PH_SHADER_FN(name, fn) KV_SCRIPT_FUNCTION(gScriptLibrary_Shaders, name, fn)
+PH_SHADER_FN("LightAddGroup", luaLightAddGroup);
+PH_SHADER_FN("LightRemoveGroup", luaLightRemoveGroup);
+PH_SHADER_FN("ShaderSetLightGroup", luaShaderSetLightGroup);
+PH_SHADER_FN("ShaderSetMoveU", luaShaderSetMoveU);
+PH_SHADER_FN("ShaderSetMoveV", luaShaderSetMoveV);
+PH_SHADER_FN("ShaderSetScaleU", luaShaderSetScaleU);
+PH_SHADER_FN("ShaderSetScaleV", luaShaderSetScaleV);
+PH_SHADER_FN("ShaderSetRotate", luaShaderSetRotate);
+PH_SHADER_FN("ShaderHideTexture", luaShaderHideTexture);
+PH_SHADER_FN("ShaderSwapTexture", luaShaderSwapTexture);
+PH_SHADER_FN("ShaderOverrideTexture", luaShaderSwapTexture);
+PH_SHADER_FN("ShaderOverrideLightMapTextures", luaShaderOverrideLightMapTextures);
+PH_SHADER_FN("ShaderOverrideLightMapTexturesInScene", luaShaderDoesNothing);
+PH_SHADER_FN("ShaderOverrideLightMapTexture", luaShaderOverrideLightMapTexture);
+PH_SHADER_FN("ShaderSetAlphaBuffer", luaShaderSetAlphaBuffer);
+PH_SHADER_FN("ShaderGetAverageAlphaBuffer", luaShaderGetAverageAlphaBuffer);
+PH_SHADER_FN("ShaderAdjustAlphaBuffer", luaShaderDoesNothing);
+PH_SHADER_FN("ShaderSetRenderScale", luaShaderSetRenderScale);
+PH_SHADER_FN("ShaderSetToonOutlineColor", luaShaderSetToonOutlineColor);
+PH_SHADER_FN("ShaderOverrideAllToonOutlineColors", luaShaderOverrideAllToonOutlineColors);
+PH_SHADER_FN("ShaderRestoreAllToonOutlineColorsFromTable", luaShaderReadsAgentOnly);
+PH_SHADER_FN("ShaderOverrideAllTextures", luaShaderOverrideAllTextures);
+PH_SHADER_FN("ShaderRestoreAllTextures", luaShaderRestoreAllTextures);
+PH_SHADER_FN("ShaderRestoreAllTexturesFromTable", luaShaderDoesNothing);
+PH_SHADER_FN("DbgListShaders", luaDbgListShaders);
+#undef PH_SHADER_FN
