@@ -286,8 +286,11 @@ K3ComputeInst* RenderObject_Mesh::DispatchSkinning(RenderFrame* frame, RenderPas
         return nullptr;
     item->mpVariant = variant;
     item->mThreadCount[0] = input->mElementCount;  // one thread per source vertex
+    // The frame in flight reads all three: none is released before it has drawn (a palette
+    // remapped to a new skeleton drops its bone buffer).
     input->SetLastUsedFrame(frame->GetFrameNumber());
     output->SetLastUsedFrame(frame->GetFrameNumber());
+    bones->SetLastUsedFrame(frame->GetFrameNumber());
     return item;
 }
 
