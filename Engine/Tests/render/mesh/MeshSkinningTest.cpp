@@ -349,6 +349,9 @@ TEST_F(MeshSkinnedFrame, TheDispatchCarriesCountsStridesAndBuffers) {
     ASSERT_NE(bones, nullptr);
     EXPECT_EQ(bones->mElementCount, 6u);  // three rows per bone
     EXPECT_EQ(bones->mFlags, uint32_t(eGFXBuffer_ShaderResource));
+    // All three buffers are kept for the frame that binds them.
+    for (const K3GFXBuffer* used : {bones, mInstance.mpSkinningInput.Get(), mInstance.mpSkinningOutput.Get()})
+        EXPECT_EQ(used->GetLastUsed(), mpFrame->GetFrameNumber());
     const struct {
         int32_t mId;
         const GFXPlatformBuffer* mpBuffer;
