@@ -72,6 +72,7 @@ class LightProbeData;
 class RenderFrame;
 class RenderPass;
 class Scene;
+struct SceneRenderSubmit;
 
 class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 public:
@@ -326,6 +327,20 @@ public:
     // the vectors (normal, tangent, second normal). False when the device refuses a buffer.
     static bool PrepareComputeSkinning(MeshInstance& instance, K3GFXVertexState& vertexState, const uint8_t* source,
                                        uint32_t vertexCount, uint32_t vectors);
+    // The source vertices of the skinning pass from a mesh's own vertex streams (their CPU
+    // copies): the position (F32x3), the weights (UN8x4 or UN16x4), the palette slots (U8x4)
+    // and the normal when there is one (SN16x4 or UN8x4). Answers the vertex and vector counts;
+    // false (nothing written) when an element is missing, of another format or not on the CPU.
+    static bool PackSkinningSource(const K3GFXVertexState& state, std::vector<uint8_t>* pOut,
+                                   uint32_t* pVertexCount, uint32_t* pVectors);
+    // The instance's own vertex state for skinning on the GPU: a clone of `meshState` (waited
+    // for) whose position and normal are read from the instance's skinning output, which it
+    // is given. Null, the instance unchanged, when the streams do not fit or the device refuses.
+    static Ptr<K3GFXVertexState> CreateSkinnedVertexState(MeshInstance& instance, K3GFXVertexState& meshState);
+    // At a level that skins on the GPU, a mesh skinned on the GPU (one vertex state) draws its
+    // instance's own skinned state; others keep the mesh's states (a console line when the
+    // streams cannot be skinned: the bone blocks then pose it).
+    void CreateVertexStates(MeshInstance& instance);
     // Palette `palette`'s bone buffer ("<agent> BoneBuffer": three float4 rows per entry,
     // shader-readable, rewritten in place each frame), made when it has none or too few elements. Null when the
     // device refuses.
@@ -352,6 +367,10 @@ public:
     // Skins this frame's instances that skin on the GPU (those with an output and palettes)
     // with the agent's pose, before the frame's draws: answers how many dispatches were made.
     int32_t SkinInstancesForFrame(RenderFrame* frame, RenderPass& skinningPass);
+    // The frame's skinning of this object on the GPU: a compute view of its own put first in
+    // the frame graph (before the shadow and main views that draw the skinned output), holding
+    // SkinInstancesForFrame's dispatches. Nothing when no instance skins on the GPU.
+    void SkinBeforeTheViews(const SceneRenderSubmit& submit);
     // First pass: the skeleton update (bounds only while no main view saw the object at its
     // last draw; on the scheduler when it has more than one worker). Second pass: the full
     // update for an object that turned out visible after a bounds-only one. Started jobs go

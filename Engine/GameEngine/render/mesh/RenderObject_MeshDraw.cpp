@@ -228,6 +228,31 @@ void RenderObject_Mesh::Render(const RenderObjectViewList& views, uint64_t viewM
     if (context.mpHeap == nullptr)
         return;
     RenderWith(context, views, viewMask);
+    SkinBeforeTheViews(*static_cast<const SceneRenderSubmit*>(drawContext));
+}
+
+void RenderObject_Mesh::SkinBeforeTheViews(const SceneRenderSubmit& submit) {
+    if (submit.mpGraph == nullptr || submit.mpSceneView == nullptr || submit.mpUses == nullptr ||
+        !SupportsComputeSkinning(mTechniqueLevel))
+        return;
+    const bool any = std::any_of(mMeshInstanceList.begin(), mMeshInstanceList.end(), [](const MeshInstance& instance) {
+        return instance.mbVisible && instance.mpSkinningOutput != nullptr && instance.mDrawnLOD >= 0;
+    });
+    if (!any)
+        return;
+    RenderView* view = submit.mpSceneView->CreateView(RenderViewParams());
+    if (view == nullptr)
+        return;
+    RenderPassParams params;
+    params.mKind = 1;  // compute
+    params.mWidth = params.mHeight = 1;
+    RenderPass* pass = view->AddPass(params, *submit.mpUses);
+    if (pass == nullptr)
+        return;
+    if (SkinInstancesForFrame(submit.mpGraph->GetRenderFrame(), *pass) > 0) {
+        view->SetName("%s Skinning", mpAgent != nullptr ? mpAgent->GetName().c_str() : "");
+        submit.mpGraph->PrependView(view);
+    }
 }
 
 void RenderObject_Mesh::PropagateDirty() {
@@ -346,6 +371,8 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             props->CallKeyCallbacks(Symbol("Render Scene Lightmap Data"), nullptr);
         SetDirty(kAllDirtyBits, 0);
         mTechniqueLevel = level;
+        for (MeshInstance& instance : mMeshInstanceList)
+            CreateVertexStates(instance);  // skinned by the pass at level 0 only
         // Another level reads another light buffer: each entry fills its new one.
         for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
             group->Invalidate();

@@ -156,6 +156,7 @@ void RenderObject_Mesh::AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& ha
     instance->mhD3DMesh = handle;
     instance->mhSceneProperties = sceneProperties;
     instance->SetUp(mesh);
+    CreateVertexStates(*instance);
     if (PropertySet* scene = sceneProperties.GetObject())
         scene->AddParent(instance->mhMeshProperties, false, true, false, false);
     if (PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr)

@@ -1,10 +1,13 @@
 // Skinning on the GPU: the bone buffers of a mesh instance's palettes, its skinning input and
 // output, and the compute pass that poses its vertices before the frame's draws read them
 // (see RenderObject_Mesh.h).
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/console/ConsoleBase.h"
 #include "render/core/RenderFrame.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformBuffer.h"
@@ -16,6 +19,7 @@
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/data/K3MeshCPUSkinningData.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
@@ -87,6 +91,82 @@ void FillMeshBlock(uint32_t* block, const K3GFXBuffer& input, const K3GFXBuffer&
     block[5] = 0;                     // sMeshSrcVertexUVStride: no second input
 }
 
+
+// ---- The source vertices from a mesh's own vertex stream ----
+constexpr int32_t kAttributePosition = 0;
+constexpr int32_t kAttributeNormal = 1;
+constexpr int32_t kAttributeBlendWeight = 3;
+constexpr int32_t kAttributeBlendIndex = 4;
+constexpr int32_t kBytesFormat = 32;  // U8x4
+
+// Where one attribute of a vertex lies: its buffer's bytes, stride and offset, and its format.
+struct StreamElement {
+    const uint8_t* mpBytes = nullptr;
+    uint32_t mStride = 0;
+    uint32_t mOffset = 0;
+    int32_t mFormat = -1;
+};
+
+uint32_t ElementSize(int32_t format) {
+    switch (format) {
+    case kPositionFormat: return 12;
+    case kVectorOutFormat: case kWeightFormat: return 8;
+    case kVectorInFormat: case kBytesFormat: return 4;
+    default: return 0;
+    }
+}
+
+// The attribute (attribute, 0) of `state` when its buffer holds `vertices` vertices on the CPU
+// and the element lies inside the stride; mFormat -1 when it has none or cannot be read.
+StreamElement FindStreamElement(const K3GFXVertexState& state, int32_t attribute, uint32_t vertices) {
+    StreamElement element;
+    for (uint32_t i = 0; i < std::min(state.mAttributeCount, K3GFXVertexState::kMaxAttributes); ++i) {
+        const GFXPlatformAttributeParams& params = state.mAttributes[i];
+        if (params.mAttribute != attribute || params.mAttributeIndex != 0 ||
+            params.mBufferIndex >= std::min(state.mVertexBufferCount, K3GFXVertexState::kMaxVertexBuffers))
+            continue;
+        const K3GFXBuffer* buffer = state.mpVertexBuffers[params.mBufferIndex].Get();
+        const uint32_t size = ElementSize(params.mFormat);
+        if (buffer == nullptr || buffer->mpCPUData == nullptr || buffer->mCPUCapacity < vertices || size == 0 ||
+            uint64_t(params.mBufferOffset) + size > buffer->GetStride())
+            return element;
+        element = {buffer->mpCPUData, buffer->GetStride(), params.mBufferOffset, params.mFormat};
+        return element;
+    }
+    return element;
+}
+
+const uint8_t* ElementOf(const StreamElement& element, uint32_t vertex) {
+    return element.mpBytes + size_t(vertex) * element.mStride + element.mOffset;
+}
+
+// A normal as the pass reads it (UN8x4, x * 2 - 1 in the shader).
+void PackVectorIn(uint8_t* out, const StreamElement& normal, uint32_t vertex) {
+    const uint8_t* in = ElementOf(normal, vertex);
+    if (normal.mFormat == kVectorInFormat) {
+        std::memcpy(out, in, 4);
+        return;
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        int16_t value;
+        std::memcpy(&value, in + 2 * c, 2);
+        const float f = std::clamp(float(value) / 32767.0f, -1.0f, 1.0f);
+        out[c] = uint8_t(std::lround((f + 1.0f) * 0.5f * 255.0f));
+    }
+}
+
+// Four weights in the pass's UN16x4 from UN8x4 or UN16x4.
+void PackWeights(uint8_t* out, const StreamElement& weights, uint32_t vertex) {
+    const uint8_t* in = ElementOf(weights, vertex);
+    uint16_t values[4];
+    for (uint32_t c = 0; c < 4; ++c) {
+        if (weights.mFormat == kWeightFormat)
+            std::memcpy(&values[c], in + 2 * c, 2);
+        else
+            values[c] = uint16_t(in[c] * 257u);
+    }
+    std::memcpy(out, values, sizeof(values));
+}
 }  // namespace meshskinning
 
 bool RenderObject_Mesh::SupportsComputeSkinning(int32_t techniqueLevel) {
@@ -206,8 +286,11 @@ K3ComputeInst* RenderObject_Mesh::DispatchSkinning(RenderFrame* frame, RenderPas
         return nullptr;
     item->mpVariant = variant;
     item->mThreadCount[0] = input->mElementCount;  // one thread per source vertex
+    // The frame in flight reads all three: none is released before it has drawn (a palette
+    // remapped to a new skeleton drops its bone buffer).
     input->SetLastUsedFrame(frame->GetFrameNumber());
     output->SetLastUsedFrame(frame->GetFrameNumber());
+    bones->SetLastUsedFrame(frame->GetFrameNumber());
     return item;
 }
 
@@ -255,4 +338,84 @@ K3EffectParameterGroup* RenderObject_Mesh::BindInstanceSkinning(const MeshDrawCo
     const Matrix4* pose =
         skeleton != nullptr && services.mpGetPose != nullptr ? services.mpGetPose(skeleton, &poseCount) : nullptr;
     return BindSkinning(context.mpFrame, instance, pose, poseCount, pCount);
+}
+
+bool RenderObject_Mesh::PackSkinningSource(const K3GFXVertexState& state, std::vector<uint8_t>* pOut,
+                                           uint32_t* pVertexCount, uint32_t* pVectors) {
+    using namespace meshskinning;
+    const uint32_t vertices = state.GetVertexCount();
+    const StreamElement position = FindStreamElement(state, kAttributePosition, vertices);
+    const StreamElement weights = FindStreamElement(state, kAttributeBlendWeight, vertices);
+    const StreamElement slots = FindStreamElement(state, kAttributeBlendIndex, vertices);
+    const StreamElement normal = FindStreamElement(state, kAttributeNormal, vertices);
+    const bool hasNormal = normal.mFormat == kVectorInFormat || normal.mFormat == kVectorOutFormat;
+    if (vertices == 0 || position.mFormat != kPositionFormat || slots.mFormat != kBytesFormat ||
+        (weights.mFormat != kWeightFormat && weights.mFormat != kVectorInFormat) ||
+        (normal.mFormat != -1 && !hasNormal))
+        return false;
+    const uint32_t vectors = hasNormal ? 1 : 0;
+    const uint32_t stride = SkinningSourceStride(vectors);
+    pOut->assign(size_t(vertices) * stride, 0);
+    for (uint32_t v = 0; v < vertices; ++v) {
+        uint8_t* out = pOut->data() + size_t(v) * stride;
+        std::memcpy(out, ElementOf(position, v), 12);
+        PackWeights(out + 12, weights, v);
+        std::memcpy(out + 20, ElementOf(slots, v), 4);
+        if (hasNormal)
+            PackVectorIn(out + kSkinningSourceHeader, normal, v);
+    }
+    *pVertexCount = vertices;
+    *pVectors = vectors;
+    return true;
+}
+
+Ptr<K3GFXVertexState> RenderObject_Mesh::CreateSkinnedVertexState(MeshInstance& instance, K3GFXVertexState& meshState) {
+    // The mesh's buffers may still be loading: their bytes are read once they are made.
+    meshState.Wait();
+    std::vector<uint8_t> source;
+    uint32_t vertices = 0, vectors = 0;
+    if (!PackSkinningSource(meshState, &source, &vertices, &vectors))
+        return nullptr;
+    // The instance's own state shares the mesh's streams; the position and normal move to the
+    // skinned output, so no stream is bound twice.
+    Ptr<K3GFXVertexState> state(K3GFXVertexState::Clone(&meshState));
+    if (!PrepareComputeSkinning(instance, *state, source.data(), vertices, vectors)) {
+        instance.mpSkinningInput = nullptr;
+        instance.mpSkinningOutput = nullptr;
+        instance.mSkinnedStreamCount = 0;
+        return nullptr;
+    }
+    return state;
+}
+
+void RenderObject_Mesh::CreateVertexStates(MeshInstance& instance) {
+    const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+    if (mesh == nullptr)
+        return;
+    const K3MeshData& data = mesh->mMeshData;
+    if (instance.mpSkinningOutput != nullptr && !SupportsComputeSkinning(mTechniqueLevel)) {
+        // Left the level that skins on the GPU: back to the mesh's own state and bone blocks.
+        instance.mpSkinningInput = nullptr;
+        instance.mpSkinningOutput = nullptr;
+        instance.mSkinnedStreamCount = 0;
+        if (instance.mVertexStates.GetSize() == 1 && data.mVertexStates.GetSize() == 1)
+            instance.mVertexStates[0].mpVertexState = data.mVertexStates[0];
+        return;
+    }
+    if (instance.mpSkinningOutput != nullptr || !SupportsComputeSkinning(mTechniqueLevel))
+        return;
+    // One skinning output per instance: meshes whose levels of detail share one vertex state.
+    if (!data.mFlags.Test(K3MeshData::kGPUSkinning) || data.mpCPUSkinningData != nullptr ||
+        instance.mVertexStates.GetSize() != 1 || data.mBonePalettes.GetSize() == 0)
+        return;
+    K3GFXVertexState* meshState = instance.mVertexStates[0].mpVertexState.Get();
+    if (meshState == nullptr)
+        return;
+    Ptr<K3GFXVertexState> skinned = CreateSkinnedVertexState(instance, *meshState);
+    if (skinned == nullptr) {
+        ConsolePrintf("Mesh \"%s\": its vertices cannot be skinned on the GPU; it is skinned by bone blocks\n",
+                      mesh->mName.c_str());
+        return;
+    }
+    instance.mVertexStates[0].mpVertexState = skinned;
 }

@@ -32,6 +32,7 @@
 #include "render/mesh/data/K3MeshCPUSkinningJob.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
+#include "render/mesh/vertex/VertexElementPacking.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "support/engine/EngineEffectsSupport.h"
@@ -348,6 +349,9 @@ TEST_F(MeshSkinnedFrame, TheDispatchCarriesCountsStridesAndBuffers) {
     ASSERT_NE(bones, nullptr);
     EXPECT_EQ(bones->mElementCount, 6u);  // three rows per bone
     EXPECT_EQ(bones->mFlags, uint32_t(eGFXBuffer_ShaderResource));
+    // All three buffers are kept for the frame that binds them.
+    for (const K3GFXBuffer* used : {bones, mInstance.mpSkinningInput.Get(), mInstance.mpSkinningOutput.Get()})
+        EXPECT_EQ(used->GetLastUsed(), mpFrame->GetFrameNumber());
     const struct {
         int32_t mId;
         const GFXPlatformBuffer* mpBuffer;
@@ -492,5 +496,104 @@ TEST_F(MeshSkinnedFrame, TheSkinnedOutputMatchesTheCpuKernelsWithVectors) {
         std::memcpy(cpuVectors, &expected[v * stride + 12], 24);
         for (int c = 0; c < 12; ++c)
             EXPECT_NEAR(gpuVectors[c], cpuVectors[c], 2) << "vertex " << v << " component " << c;
+    }
+}
+
+// The bar as a skinned mesh stores it: one interleaved stream of position (F32x3), normal
+// (SN16x4), uv (F32x2), weights (UN8x4) and palette slots (U8x4), held on the CPU.
+K3GFXVertexState* MeshStreamOfBar(const std::vector<uint8_t>& bar, uint32_t count, std::vector<Ptr<K3GFXVertexState>>& keep) {
+    const K3GFXVertexState::VertexElement elements[] = {{3, 0, 0}, {25, 1, 0}, {2, 6, 0}, {38, 3, 0}, {32, 4, 0}};
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    int32_t slots[5] = {};
+    K3GFXBuffer* buffer = state->AddVertexBuffer(count, elements, 5, 0, 0, slots);
+    EXPECT_NE(buffer, nullptr);
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->mFlags |= eGFXBuffer_ShaderResource;
+    uint8_t* bytes = buffer->ReserveCPUData(count);
+    std::memset(bytes, 0, size_t(count) * buffer->GetStride());
+    for (uint32_t v = 0; v < count; ++v) {
+        const uint8_t* in = &bar[size_t(v) * 20];
+        float position[4] = {0, 0, 0, 1}, weights[4] = {0, 0, 0, 0};
+        std::memcpy(position, in, 12);
+        for (int k = 0; k < 2; ++k) {
+            uint16_t w;
+            std::memcpy(&w, in + 12 + 2 * k, 2);
+            weights[k] = float(w) / 65535.0f;
+        }
+        const float values[5][4] = {{position[0], position[1], position[2], 1}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 0},
+                                    {weights[0], weights[1], 0, 0}, {0, 1, 0, 0}};
+        for (int e = 0; e < 5; ++e)
+            PackVertexElement(bytes + size_t(v) * buffer->GetStride() + state->mAttributes[slots[e]].mBufferOffset,
+                              values[e], elements[e].mFormat);
+    }
+    EXPECT_TRUE(buffer->Upload());
+    keep.push_back(state);
+    return state.Get();
+}
+
+// A mesh's own stream becomes the pass's source (here against bytes worked out by hand) and
+// the instance's own state: the mesh's uv stays where it is, the position and normal are read
+// from the skinned output, no stream twice. Posed by the pass, the bar drawn from that state
+// matches "mesh-skinned" (the CPU pose's reference). Streams that cannot be skinned are refused.
+TEST_F(MeshSkinnedFrame, AMeshStreamSkinsIntoTheInstancesOwnState) {
+    K3GFXVertexState* meshState = MeshStreamOfBar(mBarVertices, mBarCount, mStates);
+    ASSERT_NE(meshState, nullptr);
+    std::vector<uint8_t> source;
+    uint32_t vertices = 0, vectors = 0;
+    ASSERT_TRUE(RenderObject_Mesh::PackSkinningSource(*meshState, &source, &vertices, &vectors));
+    EXPECT_EQ(vertices, mBarCount);
+    EXPECT_EQ(vectors, 1u);
+    ASSERT_EQ(source.size(), size_t(mBarCount) * 28);
+    // Vertex 0: (-0.8, 0.12, 0.5), all of bone 0, slots (0, 1), the normal +z in bytes.
+    std::vector<uint8_t> first;
+    meshskinningtest::AppendFloat(first, -0.8f);
+    meshskinningtest::AppendFloat(first, 0.12f);
+    meshskinningtest::AppendFloat(first, 0.5f);
+    const uint8_t rest[] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 128, 128, 255, 128};
+    first.insert(first.end(), std::begin(rest), std::end(rest));
+    EXPECT_EQ(std::vector<uint8_t>(source.begin(), source.begin() + 28), first);
+
+    Ptr<K3GFXVertexState> skinned = RenderObject_Mesh::CreateSkinnedVertexState(mInstance, *meshState);
+    ASSERT_NE(skinned, nullptr);
+    ASSERT_NE(mInstance.mpSkinningOutput, nullptr);
+    EXPECT_EQ(mInstance.mpSkinningInput->mElementCount, mBarCount);
+    EXPECT_EQ(skinned->mVertexBufferCount, 2u);
+    EXPECT_EQ(skinned->FindBufferWithAttribute(0, 0, 0), mInstance.mpSkinningOutput.Get());
+    EXPECT_EQ(skinned->FindBufferWithAttribute(0, 1, 0), mInstance.mpSkinningOutput.Get());
+    EXPECT_EQ(skinned->FindBufferWithAttribute(0, 6, 0), meshState->mpVertexBuffers[0].Get());
+    EXPECT_EQ(meshState->FindBufferWithAttribute(0, 0, 0), meshState->mpVertexBuffers[0].Get());  // the mesh's own is kept
+
+    ASSERT_NE(RenderObject_Mesh::DispatchSkinning(mpFrame, mPass, mInstance, mPose.data(), int32_t(mPose.size()), "bar"),
+              nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mPass.mDraws.mpComputeItems->mpVariant), 0);
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f}, orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    Clear();
+    DrawBar(PositionState(UnposedPositions()), grey);
+    DevicePassContext context(*mpPlatform, 1);
+    ExecutePassItems(mPass.mDraws, context);
+    EXPECT_EQ(context.GetCounters().mDispatches, 1u);
+    DrawBar(skinned.Get(), orange);
+    ExpectFrame("mesh-skinned");
+
+    // Streams the pass cannot read: no palette slots, weights as floats, no CPU copy.
+    const struct {
+        const char* mName;
+        std::vector<K3GFXVertexState::VertexElement> mElements;
+        bool mbOnCPU;
+    } cases[] = {{"no slots", {{3, 0, 0}, {38, 3, 0}}, true},
+                 {"float weights", {{3, 0, 0}, {3, 3, 0}, {32, 4, 0}}, true},
+                 {"not on the CPU", {{3, 0, 0}, {38, 3, 0}, {32, 4, 0}}, false}};
+    for (const auto& c : cases) {
+        Ptr<K3GFXVertexState> owned(new K3GFXVertexState());
+        K3GFXVertexState& state = *owned;
+        K3GFXBuffer* buffer = state.AddVertexBuffer(4, c.mElements.data(), uint32_t(c.mElements.size()), 0, 0);
+        ASSERT_NE(buffer, nullptr) << c.mName;
+        if (c.mbOnCPU)
+            std::memset(buffer->ReserveCPUData(4), 0, 4 * buffer->GetStride());
+        EXPECT_FALSE(RenderObject_Mesh::PackSkinningSource(state, &source, &vertices, &vectors)) << c.mName;
+        RenderObject_Mesh::MeshInstance instance;
+        EXPECT_EQ(RenderObject_Mesh::CreateSkinnedVertexState(instance, state), nullptr) << c.mName;
+        EXPECT_EQ(instance.mpSkinningOutput, nullptr) << c.mName;
     }
 }

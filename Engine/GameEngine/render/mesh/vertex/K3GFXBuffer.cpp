@@ -1,6 +1,7 @@
 #include "render/mesh/vertex/K3GFXBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -161,6 +162,11 @@ bool K3GFXBuffer::CreateFromPayload() {
     if (!Upload(mElementCount, contents.empty() ? nullptr : contents.data()))
         return false;
     mpPayload = nullptr;
+    // A vertex stream a pass reads as a resource (the skinning source of a mesh skinned on the
+    // GPU) keeps its bytes: the instances that skin it build their source from them.
+    if ((mFlags & eGFXBuffer_ShaderResource) != 0 && !contents.empty())
+        if (uint8_t* copy = ReserveCPUData(mElementCount))
+            std::memcpy(copy, contents.data(), contents.size());
     return true;
 }
 
