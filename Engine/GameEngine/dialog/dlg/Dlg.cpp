@@ -197,6 +197,9 @@ void Dlg::UseLanguage(const String& language, bool loadNow) {
 
 void Dlg::OnGameLanguageChanged(const String& language) {
     for (Dlg* dlg = sDlgLiveList.mpHead; dlg != nullptr; dlg = dlg->mpListNext) {
+        // The embedded database holds every language: it answers in the new one from now on
+        // (it is also the fallback of a dialog whose per-language database is missing).
+        dlg->mLangDB.ForgetLanguageSelection();
         if (dlg->mFlags.Test(kPerLanguageDatabases))
             dlg->UseLanguage(language);
     }

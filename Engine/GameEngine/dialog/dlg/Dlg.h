@@ -84,7 +84,8 @@ public:
     // Points the per-language database at `language`'s (flag 4 only); the same name keeps the
     // current record and its lock. `loadNow` loads it at once.
     void UseLanguage(const String& language, bool loadNow = true);
-    // Applies UseLanguage to every live dialog with per-language databases.
+    // Every live dialog's embedded database answers in the new language; UseLanguage is
+    // applied to those with per-language databases.
     static void OnGameLanguageChanged(const String& language);
     // Follows "Game Language" in `preferences` (every change goes to OnGameLanguageChanged)
     // and "Choice Presentation Properties".

@@ -86,8 +86,12 @@ public:
     LanguageRes* FindByNameOrNumber(const String& key);
     // True for 0 and for a number in the block of a pair of mExpandedIDRanges.
     bool ContainsID(uint32_t id) const;
-    // The selection of the language this database answers in, computed once.
+    // The selection of the language this database answers in, computed at the first call
+    // after reading or after ForgetLanguageSelection.
     const LocalizeInfo& GetLanguageSelection();
+    // Has the selection computed again at its next use: for a database that answers in the
+    // game language, after that language changed.
+    void ForgetLanguageSelection() { mbSelectionComputed = false; }
     // The line numbers held: all but 0, or only those the expanded ranges do not cover.
     void CollectIDs(Set<unsigned int>& ids, bool all) const;
     // {0, 0}, then with `expand` one range per expanded pair.

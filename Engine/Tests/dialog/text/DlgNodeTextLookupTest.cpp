@@ -1,10 +1,12 @@
 // Dialog-node text for text layouts: the demo's dialog read from the built game-data archive,
-// its greeting in English and in French, the fallbacks, and a right-to-left language.
+// its greeting in English and in French across language switches, the fallbacks, and a
+// right-to-left language.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/SymbolTable.h"
 #include "dialog/DlgClassRegistry.h"
@@ -50,8 +52,8 @@ protected:
         GameEngine::GetPreferenceSet()->SetKeyValue<String>(kSymGameLanguage, String(name));
     }
 
-    // The demo's dialog, read afresh from the built archive (a language database answers in
-    // the language it first answered in) and entered in the cache as "demo_intro.dlog".
+    // The demo's dialog, read from the built archive and entered in the cache as
+    // "demo_intro.dlog".
     static Handle<Dlg> LoadIntro(const char* cachedName) {
         Ptr<DataStream> file =
             DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
@@ -156,16 +158,34 @@ TEST_F(DlgNodeTextLookupTest, AnOverlayTextShowsItsDialogNode) {
     EXPECT_EQ(console.CountContaining("Overlay:"), 1);
 }
 
-TEST_F(DlgNodeTextLookupTest, AfterTheSwitchToFrenchTheGreetingIsFrench) {
-    SetLanguage("french");
-    const Handle<Dlg> french = LoadIntro("demo_intro.dlog");
-    ASSERT_NE(french.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
-    TextLayout layout;
-    layout.SetText("plain");
-    layout.SetDialog(french);
-    layout.SetDialogNodeName("greeting");
-    EXPECT_EQ(layout.GetText(), String("Bienvenue au port."));
-    EXPECT_FALSE(layout.IsRightToLeft());
+// The same loaded dialog answers in each language the game switches to, once the change of
+// "Game Language" has reached the dialogs.
+TEST_F(DlgNodeTextLookupTest, TheLoadedGreetingFollowsTheLanguageSwitch) {
+    PropertySet& prefs = *GameEngine::GetPreferenceSet();
+    Dlg::AttachToPreferences(prefs);
+    SetLanguage("english");
+    const Handle<Dlg> intro = LoadIntro("demo_intro.dlog");
+    ASSERT_NE(intro.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    const struct {
+        const char* mpLanguage;
+        const char* mpGreeting;
+    } kSwitches[] = {{"english", "Welcome to the harbour."},
+                     {"french", "Bienvenue au port."},
+                     {"english", "Welcome to the harbour."}};
+    for (const auto& s : kSwitches) {
+        SetLanguage(s.mpLanguage);
+        PropertySet::FlushPendingCallbacks();
+        String text;
+        EXPECT_TRUE(DialogTextLookup::FindNodeText(intro, Symbol("greeting"), &text)) << s.mpLanguage;
+        EXPECT_EQ(text, String(s.mpGreeting)) << s.mpLanguage;
+        TextLayout layout;
+        layout.SetText("plain");
+        layout.SetDialog(intro);
+        layout.SetDialogNodeName("greeting");
+        EXPECT_EQ(layout.GetText(), String(s.mpGreeting)) << s.mpLanguage;
+        EXPECT_FALSE(layout.IsRightToLeft());
+    }
+    GameEngine::RemovePreferenceCallbacks(prefs);
 }
 
 TEST_F(DlgNodeTextLookupTest, ARightToLeftLanguageReversesTheLayout) {
