@@ -94,6 +94,8 @@ expected=(
   "Demo: post effects on"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
+  "Demo: movie started"
+  "Demo: movie finished"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
   "Demo: key A reached DemoOnKeyA through demo_keys.imap"
