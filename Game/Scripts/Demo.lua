@@ -1737,6 +1737,7 @@ local function PlayTheMovie()
     AgentSetPos(cam, Vector(0, 1.2, -5.5))
     AgentSetRot(cam, Vector(0, 0, 0))
     AgentSetPos(screen, Vector(0, 1.6, -2))
+    AgentSetRot(screen, Vector(0, 180, 0))  -- the quad's front faces the camera
     AgentSetProperty(screen, "HLS - Source", "harbour_screen.mkv")
     AgentSetProperty(screen, "Runtime: Visible", true)
     WaitUntil("the harbour screen's movie to play", function()
