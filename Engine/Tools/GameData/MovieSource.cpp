@@ -114,6 +114,8 @@ struct MovieEncoder {
             return "FFmpeg has no FFV1 encoder";
         if (avformat_alloc_output_context2(&mpFormat, nullptr, "matroska", path.c_str()) < 0 || mpFormat == nullptr)
             return "FFmpeg has no Matroska muxer";
+        // Bit-exact output: no random segment id or date, so two builds are alike.
+        mpFormat->flags |= AVFMT_FLAG_BITEXACT;
         mpStream = avformat_new_stream(mpFormat, nullptr);
         mpContext = avcodec_alloc_context3(codec);
         mpFrame = av_frame_alloc();
@@ -126,6 +128,7 @@ struct MovieEncoder {
         mpContext->time_base = AVRational{1, movie.mFps};
         mpContext->framerate = AVRational{movie.mFps, 1};
         mpContext->gop_size = 1;
+        mpContext->flags |= AV_CODEC_FLAG_BITEXACT;
         if (mpFormat->oformat->flags & AVFMT_GLOBALHEADER)
             mpContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(mpContext, codec, nullptr) < 0 ||
