@@ -1724,6 +1724,41 @@ local function ShowTheCaptions()
     WaitForNextFrame()
 end
 
+-- The harbour's screen ("movie" stage): harbour_screen, a movie quad above the quay, plays the
+-- game's own movie "harbour_screen.mkv" (built with the data: a light bar crossing a blue
+-- picture in one second), read from the game's archive. "Demo: movie started" comes once it
+-- plays; its last frame stays on the quad when it ends, held still around "Demo: movie
+-- finished" (the level-3 run of Playhost.DrawsTheDemo captures it). Then the screen is
+-- emptied and hidden and the camera goes back.
+local function PlayTheMovie()
+    local cam, screen = AgentFind("harbour_cam"), AgentFind("harbour_screen")
+    assert(cam ~= nil and screen ~= nil, "no harbour_cam or harbour_screen")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(screen, Vector(0, 1.6, -2))
+    AgentSetRot(screen, Vector(0, 180, 0))  -- the quad's front faces the camera
+    AgentSetProperty(screen, "HLS - Source", "harbour_screen.mkv")
+    AgentSetProperty(screen, "Runtime: Visible", true)
+    WaitUntil("the harbour screen's movie to play", function()
+        local status = MovieGetStatus(screen)
+        assert(status ~= "error", "the harbour screen's movie cannot be played")
+        return status == "playing" or status == "finished"
+    end)
+    Say("movie started")
+    WaitUntil("the harbour screen's movie to end", function() return MovieGetStatus(screen) == "finished" end)
+    local length = MovieGetDuration(screen)
+    assert(length > 0.85 and length < 1.05, "the movie lasts " .. tostring(length) .. " s")
+    HoldFrames(3)
+    Say("movie finished")
+    HoldFrames(8)
+    AgentSetProperty(screen, "Runtime: Visible", false)
+    AgentSetProperty(screen, "HLS - Source", "")
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -1941,6 +1976,7 @@ function Demo.Boot()
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
         { "captions", ShowTheCaptions },
+        { "movie", PlayTheMovie },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

@@ -8,12 +8,15 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 // The functions the decoder calls, by library.
 #define PLAYHOST_FFMPEG_FUNCTIONS(X)                                                                  \
     X(avutil, av_strerror)                                                                            \
+    X(avutil, av_malloc)                                                                              \
+    X(avutil, av_freep)                                                                               \
     X(avutil, av_log_set_level)                                                                       \
     X(avutil, av_dict_set)                                                                            \
     X(avutil, av_dict_free)                                                                           \
@@ -33,6 +36,9 @@ extern "C" {
     X(avcodec, av_packet_alloc)                                                                       \
     X(avcodec, av_packet_free)                                                                        \
     X(avcodec, av_packet_unref)                                                                       \
+    X(avformat, avformat_alloc_context)                                                               \
+    X(avformat, avio_alloc_context)                                                                   \
+    X(avformat, avio_context_free)                                                                    \
     X(avformat, avformat_open_input)                                                                  \
     X(avformat, avformat_find_stream_info)                                                            \
     X(avformat, avformat_close_input)                                                                 \

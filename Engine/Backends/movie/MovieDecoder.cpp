@@ -2,6 +2,8 @@
 
 #include "movie/FfmpegLibrary.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -34,6 +36,68 @@ bool MovieDecoder::Fail(const char* what, int code) {
 
 bool MovieDecoder::Open(const std::string& source) {
     Close();
+    return OpenFormat(source) && OpenVideo();
+}
+
+bool MovieDecoder::OpenBytes(const std::string& name, std::vector<uint8_t> bytes) {
+    Close();
+    if (!OpenFormat(std::string()))
+        return false;
+    mBytes = std::move(bytes);
+    mBytePosition = 0;
+    // FFmpeg owns the read buffer (it may replace it); the context frees it on close.
+    constexpr int kBufferSize = 32 * 1024;
+    auto* buffer = static_cast<unsigned char*>(mpLib->av_malloc(kBufferSize));
+    if (buffer != nullptr)
+        mpMemoryIo = mpLib->avio_alloc_context(buffer, kBufferSize, 0, this, &MovieDecoder::ReadBytes, nullptr,
+                                               &MovieDecoder::SeekBytes);
+    if (mpMemoryIo == nullptr) {
+        mpLib->av_freep(&buffer);
+        return Fail("out of memory", 0);
+    }
+    mpFormat = mpLib->avformat_alloc_context();
+    if (mpFormat == nullptr)
+        return Fail("out of memory", 0);
+    mpFormat->pb = mpMemoryIo;
+    mpFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const int code = mpLib->avformat_open_input(&mpFormat, name.c_str(), nullptr, nullptr);
+    if (code < 0) {
+        mpFormat = nullptr;  // freed by the failed open
+        return Fail("cannot open the movie", code);
+    }
+    return OpenVideo();
+}
+
+int MovieDecoder::ReadBytes(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<MovieDecoder*>(opaque);
+    const size_t left = self->mBytes.size() - self->mBytePosition;
+    if (left == 0 || size <= 0)
+        return AVERROR_EOF;
+    const size_t count = std::min(left, static_cast<size_t>(size));
+    std::memcpy(buffer, self->mBytes.data() + self->mBytePosition, count);
+    self->mBytePosition += count;
+    return static_cast<int>(count);
+}
+
+int64_t MovieDecoder::SeekBytes(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<MovieDecoder*>(opaque);
+    const int64_t size = static_cast<int64_t>(self->mBytes.size());
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: break;
+    case SEEK_CUR: target += static_cast<int64_t>(self->mBytePosition); break;
+    case SEEK_END: target += size; break;
+    default: return -1;
+    }
+    if (target < 0 || target > size)
+        return -1;
+    self->mBytePosition = static_cast<size_t>(target);
+    return target;
+}
+
+// Loads the libraries and, for a source address, opens it.
+bool MovieDecoder::OpenFormat(const std::string& source) {
     mError.clear();
     mpLib = FfmpegLibrary::Get();
     if (mpLib == nullptr) {
@@ -43,14 +107,21 @@ bool MovieDecoder::Open(const std::string& source) {
     // Problems are reported through GetError; FFmpeg's own log stays quiet.
     static const bool sbQuiet = (mpLib->av_log_set_level(AV_LOG_QUIET), true);
     static_cast<void>(sbQuiet);
+    if (source.empty())
+        return true;
     AVDictionary* options = nullptr;
     mpLib->av_dict_set(&options, "protocol_whitelist", kAllowedProtocols, 0);
-    int code = mpLib->avformat_open_input(&mpFormat, source.c_str(), nullptr, &options);
+    const int code = mpLib->avformat_open_input(&mpFormat, source.c_str(), nullptr, &options);
     mpLib->av_dict_free(&options);
     if (code < 0) {
         mpFormat = nullptr;
         return Fail("cannot open the movie", code);
     }
+    return true;
+}
+
+bool MovieDecoder::OpenVideo() {
+    int code = 0;
     code = mpLib->avformat_find_stream_info(mpFormat, nullptr);
     if (code < 0)
         return Fail("cannot read the movie's streams", code);
@@ -106,7 +177,15 @@ void MovieDecoder::Close() {
         mpLib->avcodec_free_context(&mpCodec);
         if (mpFormat != nullptr)
             mpLib->avformat_close_input(&mpFormat);
+        if (mpMemoryIo != nullptr) {
+            mpLib->av_freep(&mpMemoryIo->buffer);
+            mpLib->avio_context_free(&mpMemoryIo);
+        }
     }
+    mpFormat = nullptr;
+    mpMemoryIo = nullptr;
+    mBytes.clear();
+    mBytePosition = 0;
     mpScaler = nullptr;
     mStreamIndex = -1;
     mWidth = mHeight = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -33,6 +34,9 @@ public:
     // Opens `source` and its first video stream. Addresses may use the file, http, https and
     // HLS protocols only. False, with GetError() set, when it cannot be opened.
     bool Open(const std::string& source);
+    // Opens a movie held whole in memory (a resource of the game's archives); `name` only
+    // names it. The decoder keeps the bytes until it is closed.
+    bool OpenBytes(const std::string& name, std::vector<uint8_t> bytes);
     void Close();
     bool IsOpen() const { return mpFormat != nullptr; }
 
@@ -53,6 +57,10 @@ public:
 
 private:
     bool Fail(const char* what, int code);
+    bool OpenFormat(const std::string& source);
+    bool OpenVideo();
+    static int ReadBytes(void* opaque, uint8_t* buffer, int size);
+    static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
     bool ConvertFrame();
     MovieDecodeResult ReceiveFrame(bool* pNeedInput);
     void AllocateScaledFrame();
@@ -67,6 +75,9 @@ private:
 
     const FfmpegLibrary* mpLib = nullptr;  // loaded by the first Open
     AVFormatContext* mpFormat = nullptr;
+    AVIOContext* mpMemoryIo = nullptr;  // reads mBytes for OpenBytes
+    std::vector<uint8_t> mBytes;
+    size_t mBytePosition = 0;
     AVCodecContext* mpCodec = nullptr;
     AVFrame* mpFrame = nullptr;
     AVPacket* mpPacket = nullptr;

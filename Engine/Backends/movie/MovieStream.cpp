@@ -37,7 +37,13 @@ void MovieStream::Notify(MovieEvent event) {
 void MovieStream::SetSource(const std::string& source) {
     if (mThread.joinable())
         return;
-    mThread = std::thread(&MovieStream::Run, this, source);
+    mThread = std::thread(&MovieStream::Run, this, source, std::vector<uint8_t>(), false);
+}
+
+void MovieStream::SetSourceBytes(const std::string& name, std::vector<uint8_t> bytes) {
+    if (mThread.joinable())
+        return;
+    mThread = std::thread(&MovieStream::Run, this, name, std::move(bytes), true);
 }
 
 void MovieStream::Play() {
@@ -147,9 +153,10 @@ bool MovieStream::TransferVideoFrame(std::vector<uint8_t>& out, int32_t* pWidth,
     return true;
 }
 
-void MovieStream::Run(std::string source) {
+void MovieStream::Run(std::string source, std::vector<uint8_t> bytes, bool fromBytes) {
     Notify(MovieEvent::eLoadStart);
-    if (!mDecoder.Open(source)) {
+    const bool opened = fromBytes ? mDecoder.OpenBytes(source, std::move(bytes)) : mDecoder.Open(source);
+    if (!opened) {
         Notify(MovieEvent::eError);
         return;
     }

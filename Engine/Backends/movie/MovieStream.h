@@ -43,6 +43,8 @@ public:
 
     // Starts loading `source` (once per stream).
     void SetSource(const std::string& source);
+    // Starts loading a movie held whole in memory, named `name` (once per stream).
+    void SetSourceBytes(const std::string& name, std::vector<uint8_t> bytes);
     void Play();
     void Pause();
     // Moves the playback clock; the next frame comes from the key frame before `seconds`.
@@ -59,7 +61,7 @@ public:
     bool TransferVideoFrame(std::vector<uint8_t>& out, int32_t* pWidth, int32_t* pHeight);
 
 private:
-    void Run(std::string source);
+    void Run(std::string source, std::vector<uint8_t> bytes, bool fromBytes);
     void Notify(MovieEvent event);
     double ClockLocked() const;
     static double Now();

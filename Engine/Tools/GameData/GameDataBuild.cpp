@@ -53,7 +53,7 @@
 // modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt",
 // "module_footsteps.prop.txt" and "module_footsteps2.prop.txt", the camera module's
 // "module_camera.prop.txt", the cursors' "module_cursor.prop.txt", the rollover module's
-// "module_rollover.prop.txt") starts from the module's defaults, every key of its table; its
+// "module_rollover.prop.txt", the movie module's "module_hls.prop.txt") starts from the module's defaults, every key of its table; its
 // statements change them. Every "module_*.prop.txt" is built before the other sets, which may
 // inherit it.
 //
@@ -142,9 +142,12 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "GameData/ChoreSource.h"
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
+#include "GameData/MovieSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/VoiceSource.h"
 #include "GameData/WalkBoxSource.h"
@@ -196,6 +199,7 @@
 #include "particles/ParticleTypes.h"
 #include "render/debug/GameCursor.h"
 #include "render/debug/Rollover.h"
+#include "scene/modules/HLSMovieAttachment.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "sound/footsteps/FootSteps.h"
 #include "sound/footsteps/Footsteps2.h"
@@ -390,6 +394,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Footsteps2::kModuleFile, &Footsteps2::CreateModuleProps},
     {GameCursor::kModuleFile, &GameCursor::BuildModuleDefaults},
     {Rollover::kModuleFile, &Rollover::BuildModuleProps},
+    {HLSMovieAttachment::kModuleFile, &HLSMovie::FillModuleProperties},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -941,6 +946,25 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
     return stream;
 }
 
+// A movie source ("*.mkv.txt", see MovieSource.h) becomes the Matroska movie it describes: the
+// encoder writes a temporary file, read back into memory and removed.
+Ptr<DataStream> BuildMovie(const std::string& path) {
+    char temporary[] = "/tmp/playhost_movie_XXXXXX";
+    const int descriptor = mkstemp(temporary);
+    if (descriptor < 0) {
+        std::fprintf(stderr, "%s: no temporary file for the movie\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    close(descriptor);
+    Ptr<DataStream> data;
+    if (const std::string error = EncodeMovieSource(path, temporary); !error.empty())
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    else if (Ptr<DataStream> file = OpenAsIs(temporary))
+        data = DataStreamMemory::LoadStream(file);
+    std::remove(temporary);
+    return data;
+}
+
 // The pass that builds `path`: module sets ("module_*.prop.txt", with or without the module's
 // defaults) (0) before the other property sets and the classic language databases (1), which
 // may inherit them, before everything else (2), which may bind their line records.
@@ -1186,6 +1210,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
         name.resize(name.size() - std::string(".mesh.json").size());
         name += ".d3dmesh";
         data = BuildMesh(path, name);
+    } else if (EndsWith(name, ".mkv.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildMovie(path);
     } else if (EndsWith(name, ".png")) {
         name.resize(name.size() - 4);
         name += ".d3dtx";

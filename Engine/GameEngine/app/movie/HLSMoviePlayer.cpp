@@ -1,12 +1,17 @@
 #include "app/movie/HLSMoviePlayer.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "containers/LinkedList.h"
+#include "core/console/ConsoleBase.h"
 #include "movie/MovieStream.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/streams/base/DataStream.h"
 
 // Forwards the back end's events to the player (on the back end's thread).
 class HLSMoviePlayer::Notify final : public MovieEventSink {
@@ -24,6 +29,47 @@ LinkedList<HLSMovieEntry> sMovies;
 
 constexpr const char* kStatusNames[] = {"none",    "error",  "preparing", "buffering", "playing",
                                         "paused", "finished", "stopped", "slow"};
+
+// A movie resource larger than this is refused rather than read into memory whole.
+constexpr uint64_t kMaxMovieResourceBytes = 256ull * 1024 * 1024;
+
+// A source that names a resource of the game (no address, no folder) found by the resource
+// search: its bytes in `out`. False for every other source, which opens as a file or address.
+bool ReadMovieResource(const String& source, std::vector<uint8_t>& out) {
+    // A resource name has no folder; anything with one is a file or an address.
+    if (source.find('/') != String::npos || source.find('\\') != String::npos ||
+        !ResourceConcreteLocation::IsSafeResourceName(source))
+        return false;
+    const Symbol name(source.c_str());
+    Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
+    if (!location)
+        return false;
+    Ptr<DataStream> stream = location->OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (!stream)
+        return false;
+    const uint64_t size = stream->GetSize();
+    if (size == 0 || size > kMaxMovieResourceBytes) {
+        ConsolePrintf("Movie: resource \"%s\" has a size of %llu bytes, not played\n", source.c_str(),
+                      static_cast<unsigned long long>(size));
+        out.clear();
+        return true;  // found, but refused: the player reports an error
+    }
+    out.resize(static_cast<size_t>(size));
+    uint64_t done = 0;
+    while (done < size) {
+        DataStreamOp op;
+        op.mpBuffer = out.data() + done;
+        op.mSize = std::min<uint64_t>(size - done, 1u << 30);
+        op.mOffset = done;
+        if (!stream->Read(op) || op.mDone == 0) {
+            ConsolePrintf("Movie: resource \"%s\" cannot be read\n", source.c_str());
+            out.clear();
+            return true;
+        }
+        done += op.mDone;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -67,7 +113,12 @@ void HLSMoviePlayer::SetSource(const String& source) {
     if (source.empty())
         return;
     mpStream = std::make_unique<MovieStream>(*mpNotify);
-    mpStream->SetSource(std::string(source.c_str(), source.size()));
+    const std::string text(source.c_str(), source.size());
+    std::vector<uint8_t> bytes;
+    if (ReadMovieResource(source, bytes))
+        mpStream->SetSourceBytes(text, std::move(bytes));  // empty bytes fail to open: status error
+    else
+        mpStream->SetSource(text);
 }
 
 bool HLSMoviePlayer::Update() {

@@ -9,7 +9,11 @@
 #include "app/movie/HLSMoviePlayer.h"
 #include "movie/TestMovie.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/propertyset/PropertySet.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/MountedLocationSupport.h"
 
 namespace {
 
@@ -78,6 +82,41 @@ TEST_F(HLSMoviePlayerTest, BadSourcesReportError) {
         EXPECT_FALSE(player.Update());
         EXPECT_EQ(player.SubmitFrame(), nullptr);
     }
+}
+
+// A source naming a resource of the game reads the movie from the resource search (the game's
+// archives in play), not from a file of that name; a resource that is no movie reads "error".
+TEST_F(HLSMoviePlayerTest, PlaysAMovieResource) {
+    { std::ofstream(mMovie.GetPath("broken.mkv")) << "this is not a movie"; }
+    ResourceLogicalLocation root(Symbol("<>"));
+    Ptr<ResourceConcreteLocation> folder = ResourceConcreteLocation_Directory::Create(
+        Symbol("<Movies>/"), String((mMovie.GetPath("")).c_str()), false);
+    ASSERT_TRUE(folder);
+    root.AddChild(Symbol("Movies"), 100, folder.Get());
+    {
+        HLSMoviePlayer player;
+        player.SetSource(String("clip.mkv"));
+        std::vector<uint8_t> reds;
+        RunFrames(player, [&] { return player.GetStatus() == HLSMoviePlayer::eStatus_Finished; }, &reds);
+        EXPECT_EQ(player.GetStatus(), HLSMoviePlayer::eStatus_Finished);
+        ASSERT_EQ(reds.size(), static_cast<size_t>(kFrames));
+        EXPECT_EQ(reds[2], TestMovieColor(2, 0).r);
+        EXPECT_NEAR(player.GetDuration(), static_cast<float>(kFrames) / kFps, 0.03f);
+        player.SetTime(0.0f);  // seeking works in memory as in a file
+        player.SetPaused(false);
+        RunFrames(player, [&] { return player.GetStatus() == HLSMoviePlayer::eStatus_Playing; });
+        EXPECT_NE(player.GetStatus(), HLSMoviePlayer::eStatus_Error);
+    }
+    for (const char* source : {"broken.mkv", "absent.mkv"}) {
+        SCOPED_TRACE(source);
+        HLSMoviePlayer player;
+        player.SetSource(String(source));
+        RunFrames(player, [&] { return player.GetStatus() == HLSMoviePlayer::eStatus_Error; });
+        EXPECT_EQ(player.GetStatus(), HLSMoviePlayer::eStatus_Error);
+        EXPECT_EQ(player.SubmitFrame(), nullptr);
+    }
+    root.ClearChildren();
+    FreeMountedLocation(&folder);
 }
 
 TEST_F(HLSMoviePlayerTest, PauseReasonsAreCounted) {
