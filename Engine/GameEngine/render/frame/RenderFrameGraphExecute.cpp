@@ -189,12 +189,17 @@ void ViewRun::RunPass(RenderPass* P) {
     const bool clears = D.mClearColorFlag || D.mClearDepthFlag || D.mClearStencilFlag;
     if (D.mEnabled && slotTest && (hasDraws || clears)) {
         Level* cur = &S.mLevels[S.mDepth];
+        // A sub-view whose first pass draws to the back buffer pushes no targets of its own:
+        // the pass binds the back buffer as in its parent (pushed, it reached no target).
+        const bool pushToBackBuffer = mbPush && D.mBackBuffer;
+        if (pushToBackBuffer)
+            mbPush = false;
         const bool bbChanged = cur->mBackBuffer != D.mBackBuffer;
         bool differs = false;
         for (int i = 0; i < 4; ++i)
             differs = differs || !SameEntry(cur->mBinding.mColor[i], D.mTargets.mColor[i]);
         const bool depthDiffers = !SameEntry(cur->mBinding.mDepth, D.mTargets.mDepth);
-        bool bindingChanged = mbPush || bbChanged || differs || depthDiffers;
+        bool bindingChanged = pushToBackBuffer || mbPush || bbChanged || differs || depthDiffers;
         const bool depthChanged = bbChanged || depthDiffers;
         bool colorChanged = bbChanged || depthChanged || mbPush;
         if (D.mFirstUseHook && !cur->mFirstUseDone)

@@ -23,6 +23,8 @@ enum PostEffectPassIndex : int32_t {
     ePostEffectPass_FXAA = 18,
     ePostEffectPass_Copy = 19,
     ePostEffectPass_CreateBufferRGBM = 21,
+    ePostEffectPass_OcclusionFilter = 22,
+    ePostEffectPass_ComputeTest = 49,
     ePostEffectPass_FinalResolve = 39,
     ePostEffectPass_ResolveLines1x = 50,
 };

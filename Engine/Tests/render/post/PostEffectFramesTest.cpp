@@ -385,6 +385,29 @@ TEST_F(PostEffectFrames, DepthOfFieldAndGlowAtLevelOne) {
     mpScene->mpGameScene = nullptr;
 }
 
+// The compute check (post effect 49) reads the frame's image and writes it again through a
+// dispatch sized to the image, its 8 x 8 tiles copied and every other one inverted; the copy
+// resolve then takes the image to the back buffer.
+TEST_F(PostEffectFrames, TheComputeCheckInvertsEveryOtherTile) {
+    using namespace posteffectframes;
+    RenderView* view = DrawSceneImage();
+    ASSERT_TRUE(PostEffect::Run(view, mContext, ePostEffectPass_ComputeTest, {}));
+    const std::vector<RenderPass*> passes = PassesOf(*view);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_STREQ(passes[1]->GetName(), "Post Effect \"CS_ComputeTest\", pass 0");
+    const K3ComputeInst* dispatch = passes[1]->mDraws.mpComputeItems;
+    ASSERT_NE(dispatch, nullptr);
+    EXPECT_EQ(dispatch->mThreadCount[0], kWidth);
+    EXPECT_EQ(dispatch->mThreadCount[1], kHeight);
+    EXPECT_EQ(dispatch->mThreadCount[2], 1u);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(dispatch->mpVariant), 0);
+    RenderView* resolve = mGraph.CreateView(mpScene, RenderViewParams());
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    ASSERT_TRUE(PostEffect::Run(resolve, mContext, ePostEffectPass_Copy, params));
+    ExpectFrame("post-compute-test");
+}
+
 TEST_F(PostEffectFrames, RefusalsAndFailedInputs) {
     RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
     PostEffectPassParams params;

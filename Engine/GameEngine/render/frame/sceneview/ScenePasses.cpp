@@ -270,7 +270,17 @@ int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* v
     const int32_t total = ListFullViewPasses(settings, kinds);
     const bool full = IsFullPath(settings.mTechniqueLevel);
     int32_t added = 0;
+    bool lit = false;
+    const auto step = [&settings](int32_t at) {
+        if (settings.mpStep != nullptr) settings.mpStep(settings.mpPostUser, at);
+    };
     for (int32_t i = 0; i < total; ++i) {
+        const bool litPass = kinds[i] == eScenePass_Velocity || kinds[i] == eScenePass_SSS ||
+                             kinds[i] == eScenePass_MainShadows;
+        if (full && litPass && !lit) {
+            lit = true;
+            step(eFullViewStep_Lighting);
+        }
         bool direct = false;
         if (kinds[i] == eScenePass_AfterPostEffects) {
             direct = settings.mbDirectEnd;
@@ -281,6 +291,8 @@ int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* v
             if (settings.mpResolve != nullptr) settings.mpResolve(settings.mpPostUser);
         }
         if (AddNamedScenePass(kinds[i], views, count, context, full, direct) != nullptr) ++added;
+        if (kinds[i] == eScenePass_MainLines) step(eFullViewStep_Lines);
+        if (kinds[i] == eScenePass_MainAlpha) step(eFullViewStep_Alpha);
     }
     return added;
 }

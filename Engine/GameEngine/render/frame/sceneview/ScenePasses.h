@@ -68,6 +68,13 @@ ScenePassDesc GetScenePassDesc(int32_t kind, const ScenePassContext& context, bo
 RenderPass* AddNamedScenePass(int32_t kind, RenderView* const* views, int32_t count, const ScenePassContext& context,
                               bool fullPath, bool direct = false);
 
+// The points between the full view's passes where post effects join them.
+enum FullViewStep : int32_t {
+    eFullViewStep_Lighting = 0,  // full path: after the G-buffer passes, before the lit ones
+    eFullViewStep_Lines = 1,     // after "Main_Lines"
+    eFullViewStep_Alpha = 2,     // after "Main_Alpha"
+};
+
 // What decides which passes a full view draws.
 struct FullViewSettings {
     int32_t mTechniqueLevel = 1;
@@ -82,6 +89,8 @@ struct FullViewSettings {
     // end passes; null: none.
     void (*mpPostEffects)(void* user) = nullptr;
     void (*mpResolve)(void* user) = nullptr;
+    // Called at each FullViewStep the view passes; null: nothing.
+    void (*mpStep)(void* user, int32_t step) = nullptr;
     void* mpPostUser = nullptr;
 };
 

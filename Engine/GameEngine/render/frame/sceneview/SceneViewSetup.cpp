@@ -128,7 +128,42 @@ struct FullViewPostEffects {
     bool mbMotionBlur = false;
     int32_t mTechniqueLevel = 1;
     BrushOutlinePlan mBrush;
+    bool mbEnvironmentShadows = false;  // the environment lights cast shadows this frame
 };
+
+// The resolve of the line target "Main_Lines" drew into: the stencil lines' single-sampled
+// target, else the multisampled one of the scene's MSAA quality.
+int32_t LineResolvePass(const SceneRenderSettings& scene) {
+    if (scene.mbNPRStencilLines) return ePostEffectPass_ResolveLines1x;
+    switch (int32_t(scene.mNPRMSAAQuality)) {
+        case 2: return ePostEffectPass_ResolveLines1x + 1;
+        case 4: return ePostEffectPass_ResolveLines1x + 2;
+        case 8: return ePostEffectPass_ResolveLines1x + 3;
+        default: return ePostEffectPass_ResolveLines1x;
+    }
+}
+
+// The post effects between the full view's passes: the occlusion filter once the lighting is
+// set up, the lines resolved onto the HDR image, and on the full path (levels 0 and 3) the
+// RGBM copy of the lit image that the glow, brush, blur and final composite read there.
+void RunFullViewStep(void* user, int32_t step) {
+    auto* full = static_cast<FullViewPostEffects*>(user);
+    const bool fullPath = full->mTechniqueLevel == 0 || full->mTechniqueLevel == 3;
+    switch (step) {
+        case eFullViewStep_Lighting:
+            if (full->mbEnvironmentShadows)
+                PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_OcclusionFilter, {});
+            break;
+        case eFullViewStep_Lines:
+            PostEffect::Run(full->mpView, full->mPost, LineResolvePass(full->mpContext->mpScene->mRenderSettings), {});
+            break;
+        case eFullViewStep_Alpha:
+            if (fullPath) PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_CreateBufferRGBM, {});
+            break;
+        default:
+            break;
+    }
+}
 
 bool RunBrushEffect(RenderView* view, PostEffectContext& post, int32_t index, uint64_t flags) {
     PostEffectPassParams params;
@@ -256,9 +291,14 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                              settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex,
                              full.mbMotionBlur, settings.mTechniqueLevel,
                              PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
+    // The environment lights' shadows come with the light-shadow path and a lighting record
+    // whose set-up turned shadows on.
+    post.mbEnvironmentShadows = settings.mbFullPath && settings.mbLightShadowPath &&
+                                context.mpFrameLighting != nullptr && context.mpFrameLighting->mbShadowsOn;
     if (passes.mpUses != nullptr) {
         full.mpPostEffects = &RunFullViewPostEffects;
         full.mpResolve = &RunFullViewResolve;
+        full.mpStep = &RunFullViewStep;
         full.mpPostUser = &post;
     }
     AddFullViewPasses(full, views, count, passes);

@@ -309,4 +309,83 @@ TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelOne) {
         RenderFeatures::Destroy();
 }
 
+// Between the full view's passes: the lines resolved onto the HDR image after "Main_Lines"
+// (the stencil lines' one sample, else the scene's MSAA quality), and on the full path the RGBM
+// copy of the lit image after "Main_Alpha", which the final composite then reads.
+TEST_F(SceneViewsFrames, TheFullViewResolvesLinesAndCopiesTheImageToRGBM) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    DefaultRenderResources::Initialise();
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    harbour->mRenderSettings.mbAfterEffectsEnabled = true;
+    struct Case {
+        int32_t mLevel;
+        bool mbLines, mbStencil;
+        uint32_t mQuality;
+        std::vector<std::string> mPasses;  // the camera view's passes and [sub-views] from the lines on
+    };
+    const std::string alpha = "Scene \"Main_Alpha\"", rgbm = "Post Effect \"FX_CreateBufferRGBM\", pass 0";
+    const std::string composite = "Post Effect \"FX_PostColor\", pass 0";
+    const std::string ends[] = {"Scene \"Main_AfterPostEffects\"", "Scene \"Main_AfterPostEffects\""};
+    const auto resolve = [](const char* samples) {
+        return std::string("Post Effect \"FX_MSAAResolveLines_Float4_") + samples + "\", pass 0";
+    };
+    const Case cases[] = {
+        {3, false, false, 4, {alpha, rgbm, composite, ends[0], ends[1]}},
+        {0, false, false, 4, {alpha, rgbm, "[Depth-of-Field]", ends[0], ends[1]}},  // "dof" is on at level 0
+        {1, false, false, 4, {alpha, composite, ends[0], ends[1]}},
+        {3, true, true, 4, {resolve("1x"), alpha, rgbm, composite, ends[0], ends[1]}},
+        {3, true, false, 4, {resolve("4x"), alpha, rgbm, composite, ends[0], ends[1]}},
+        {1, true, false, 8, {resolve("8x"), alpha, composite, ends[0], ends[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.mLevel << ", quality " << c.mQuality);
+        RenderFeatures::SetTechniqueLevel(c.mLevel);
+        BuildPostEffectGraph(c.mLevel);
+        harbour->mRenderSettings.mbGenerateNPRLines = c.mbLines;
+        harbour->mRenderSettings.mbNPRStencilLines = c.mbStencil;
+        harbour->mRenderSettings.mNPRMSAAQuality = c.mQuality;
+        ASSERT_TRUE(mGraph.BuildFrameParameters());
+        SceneFrameSettings settings = Level(c.mLevel, int32_t(kWidth), int32_t(kHeight));
+        ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        std::vector<std::string> passes;
+        for (const RenderViewItem* item = mGraph.GetFirstView()->mpFirstItem; item != nullptr; item = item->mpNext) {
+            const std::string name = item->mItemKind == 0
+                                         ? static_cast<const RenderPass*>(item)->GetName()
+                                         : "[" + std::string(static_cast<const RenderViewLink*>(item)->mpView->GetName()) + "]";
+            if (!passes.empty() || name == alpha || name.find("ResolveLines") != std::string::npos)
+                passes.push_back(name);
+        }
+        EXPECT_EQ(passes, c.mPasses);
+        mGraph.Reset();
+    }
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// The full view at level 0: the lit image is copied to RGBM, the brush outline is made from it
+// and laid over it in offset strokes with the brush filter after them, and the final
+// composite decodes the result onto the back buffer.
+TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelZeroThroughRGBM) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(0);
+    BuildPostEffectGraph(0);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(0, int32_t(kWidth), int32_t(kHeight));
+    settings.mbBrush = true;
+    mpSceneSettings = [](SceneRenderSettings& scene) {
+        scene.mbFXBrushOutlineEnable = true;
+        scene.mbFXBrushOutlineFilterEnable = true;
+    };
+    DrawHarbour(settings, "DebugView", true, "post-full-view-rgbm");
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
 }  // namespace scene_views_frames_test
