@@ -13,7 +13,7 @@
 # effects, as demo-harbour-post, the particles of the stage "particles drawn" as demo-particles,
 # and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
 # typed", demo-caption and demo-subtitle, and the cursor over the crab of the stage "cursor"
-# as cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
+# as demo-cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
 # finished" as demo-movie; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
@@ -74,7 +74,7 @@ for level in "3 low" "4 medium2"; do
   # board half typed, each the third frame after its line.
   extra=()
   [ "$quality" != 3 ] || extra=(--capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png"
-                                --capture-frame-after "Demo: cursor over the crab" 3 "$work/cursor-over-agent.png"
+                                --capture-frame-after "Demo: cursor over the crab" 3 "$work/demo-cursor-over-agent.png"
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
                                 --capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
                                 --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png"
@@ -104,4 +104,4 @@ for level in "3 low" "4 medium2"; do
   done
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
-echo "demo-title-run: demo-particles, cursor-over-agent, demo-harbour-post, demo-caption, demo-subtitle, demo-movie and demo-harbour-shadows match their references"
+echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-post, demo-caption, demo-subtitle, demo-movie and demo-harbour-shadows match their references"

@@ -346,15 +346,23 @@ void DrawCursors(RenderView* view) {
     params.mTargetWidth = width;
     params.mTargetHeight = height;
     params.mRenderState = screendraw::RectState(params.mRenderState);
-    ScreenCursor first;
-    const bool haveFirst = source->GetCursor(0, &first);
     const int32_t count = source->GetCursorCount();
     for (int32_t i = 0; i < count; ++i) {
         ScreenCursor cursor;
         if (!source->GetCursor(i, &cursor) || !cursor.mbShown)
             continue;
-        source->SetHoverAgent(i, GetAgentAtScreenPos(int32_t(cursor.mX), int32_t(cursor.mY), true));
-        K3Texture* texture = cursor.mpTexture != nullptr ? cursor.mpTexture : (haveFirst ? first.mpTexture : nullptr);
+        // The picking takes game-view pixels: the stored position less the letterbox offset.
+        int32_t offsetX = 0, offsetY = 0;
+        RenderDevice::GetGameViewOffset(&offsetX, &offsetY);
+        source->SetHoverAgent(i, GetAgentAtScreenPos(int32_t(cursor.mX) - offsetX, int32_t(cursor.mY) - offsetY, true));
+        // A roll on or off just now changes the appearance drawn in this frame, not the next.
+        if (!source->GetCursor(i, &cursor) || !cursor.mbShown)
+            continue;
+        // Without a texture of its own a cursor takes cursor 0's (as it is now).
+        K3Texture* texture = cursor.mpTexture;
+        ScreenCursor first;
+        if (texture == nullptr && source->GetCursor(0, &first))
+            texture = first.mpTexture;
         if (texture == nullptr || width <= 0 || height <= 0)
             continue;
         const float x = std::clamp(cursor.mX, 0.0f, float(width));
