@@ -91,6 +91,11 @@ int32_t OpenViewportViews(SceneRenderContext& context, const SceneViewFrame& fra
     return count;
 }
 
+EnvironmentShadowSetup& EnvironmentSetup() {
+    static EnvironmentShadowSetup setup = nullptr;
+    return setup;
+}
+
 // Program features of the brush effects.
 constexpr int32_t kFeatureDOFVignette = 29, kFeatureBrushOutline = 30, kFeatureBrushDOF = 31;
 
@@ -151,7 +156,7 @@ void RunFullViewStep(void* user, int32_t step) {
     const bool fullPath = full->mTechniqueLevel == 0 || full->mTechniqueLevel == 3;
     switch (step) {
         case eFullViewStep_Lighting:
-            if (full->mbEnvironmentShadows)
+            if (fullPath && full->mbEnvironmentShadows)
                 PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_OcclusionFilter, {});
             break;
         case eFullViewStep_Lines:
@@ -291,10 +296,8 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                              settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex,
                              full.mbMotionBlur, settings.mTechniqueLevel,
                              PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
-    // The environment lights' shadows come with the light-shadow path and a lighting record
-    // whose set-up turned shadows on.
-    post.mbEnvironmentShadows = settings.mbFullPath && settings.mbLightShadowPath &&
-                                context.mpFrameLighting != nullptr && context.mpFrameLighting->mbShadowsOn;
+    const EnvironmentShadowSetup environment = EnvironmentSetup();
+    post.mbEnvironmentShadows = settings.mbLightShadowPath && environment != nullptr && environment(context, camera);
     if (passes.mpUses != nullptr) {
         full.mpPostEffects = &RunFullViewPostEffects;
         full.mpResolve = &RunFullViewResolve;
@@ -417,3 +420,5 @@ bool IsMotionBlurValid(Scene* scene, Camera* camera) {
 }
 
 void ResetMotionBlurHistory() { History() = MotionBlurHistory(); }
+
+void SetEnvironmentShadowSetup(EnvironmentShadowSetup setup) { EnvironmentSetup() = setup; }

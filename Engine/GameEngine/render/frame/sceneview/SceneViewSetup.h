@@ -71,6 +71,13 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
 ScenePassContext MakeScenePassContext(const SceneRenderContext& context, const SceneFrameSettings& settings,
                                       FrameRenderTargets* uses);
 
+// The environment lights' set-up for a full view's camera view `camera`: answers whether their
+// shadows are drawn this frame (the scene has environment lights casting shadows and their
+// set-up succeeded). The lighting code installs it; without one a frame has none. A full
+// view asks it only on the light-shadow path.
+using EnvironmentShadowSetup = bool (*)(SceneRenderContext& context, RenderView* camera);
+void SetEnvironmentShadowSetup(EnvironmentShadowSetup setup);
+
 // Whether `camera` may be blurred with its previous frame's position and direction. It keeps
 // the last camera, position and direction seen; a new camera answers false once.
 bool IsMotionBlurValid(Scene* scene, Camera* camera, float frameTime);

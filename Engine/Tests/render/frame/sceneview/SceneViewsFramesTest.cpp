@@ -309,10 +309,11 @@ TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelOne) {
         RenderFeatures::Destroy();
 }
 
-// Between the full view's passes: the lines resolved onto the HDR image after "Main_Lines"
-// (the stencil lines' one sample, else the scene's MSAA quality), and on the full path the RGBM
+// Between the full view's passes: with environment shadows on the full path, the occlusion
+// filter before the lit passes; the lines resolved onto the HDR image after "Main_Lines" (the
+// stencil lines' one sample, else the scene's MSAA quality); and on the full path the RGBM
 // copy of the lit image after "Main_Alpha", which the final composite then reads.
-TEST_F(SceneViewsFrames, TheFullViewResolvesLinesAndCopiesTheImageToRGBM) {
+TEST_F(SceneViewsFrames, TheFullViewRunsItsPostEffectsBetweenItsPasses) {
     const bool ownFeatures = !RenderFeatures::Exists();
     if (ownFeatures)
         RenderFeatures::Create();
@@ -320,47 +321,62 @@ TEST_F(SceneViewsFrames, TheFullViewResolvesLinesAndCopiesTheImageToRGBM) {
     Scene* harbour = Open("harbour");
     ASSERT_NE(harbour, nullptr);
     harbour->mRenderSettings.mbAfterEffectsEnabled = true;
+    static int32_t environmentCalls = 0;
+    SetEnvironmentShadowSetup([](SceneRenderContext&, RenderView* camera) {
+        ++environmentCalls;
+        return camera != nullptr;
+    });
     struct Case {
         int32_t mLevel;
-        bool mbLines, mbStencil;
+        bool mbEnvironmentShadows, mbLines, mbStencil;
         uint32_t mQuality;
-        std::vector<std::string> mPasses;  // the camera view's passes and [sub-views] from the lines on
+        std::vector<std::string> mItems;  // the camera view's post effects, [sub-views] (the lines' "View") and two passes
     };
-    const std::string alpha = "Scene \"Main_Alpha\"", rgbm = "Post Effect \"FX_CreateBufferRGBM\", pass 0";
+    const std::string shadows = "Scene \"Main_Shadows\"", alpha = "Scene \"Main_Alpha\"";
+    const std::string filter = "Post Effect \"FX_OcclusionFilter\", pass 0";
+    const std::string rgbm = "Post Effect \"FX_CreateBufferRGBM\", pass 0";
     const std::string composite = "Post Effect \"FX_PostColor\", pass 0";
-    const std::string ends[] = {"Scene \"Main_AfterPostEffects\"", "Scene \"Main_AfterPostEffects\""};
     const auto resolve = [](const char* samples) {
         return std::string("Post Effect \"FX_MSAAResolveLines_Float4_") + samples + "\", pass 0";
     };
     const Case cases[] = {
-        {3, false, false, 4, {alpha, rgbm, composite, ends[0], ends[1]}},
-        {0, false, false, 4, {alpha, rgbm, "[Depth-of-Field]", ends[0], ends[1]}},  // "dof" is on at level 0
-        {1, false, false, 4, {alpha, composite, ends[0], ends[1]}},
-        {3, true, true, 4, {resolve("1x"), alpha, rgbm, composite, ends[0], ends[1]}},
-        {3, true, false, 4, {resolve("4x"), alpha, rgbm, composite, ends[0], ends[1]}},
-        {1, true, false, 8, {resolve("8x"), alpha, composite, ends[0], ends[1]}},
+        {3, false, false, false, 4, {shadows, alpha, rgbm, composite}},
+        {3, true, false, false, 4, {filter, shadows, alpha, rgbm, composite}},
+        {0, false, false, false, 4, {shadows, alpha, rgbm, "[Depth-of-Field]"}},  // "dof" is on at level 0
+        {1, true, false, false, 4, {shadows, alpha, composite}},  // no filter away from the full path
+        {3, false, true, true, 4, {shadows, "[View]", resolve("1x"), alpha, rgbm, composite}},
+        {3, false, true, false, 4, {shadows, "[View]", resolve("4x"), alpha, rgbm, composite}},
+        {1, false, true, false, 8, {shadows, "[View]", resolve("8x"), alpha, composite}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.mLevel << ", quality " << c.mQuality);
+        SCOPED_TRACE(testing::Message() << "level " << c.mLevel << ", environment shadows " << c.mbEnvironmentShadows
+                                        << ", lines " << c.mbLines << ", quality " << c.mQuality);
         RenderFeatures::SetTechniqueLevel(c.mLevel);
         BuildPostEffectGraph(c.mLevel);
         harbour->mRenderSettings.mbGenerateNPRLines = c.mbLines;
         harbour->mRenderSettings.mbNPRStencilLines = c.mbStencil;
         harbour->mRenderSettings.mNPRMSAAQuality = c.mQuality;
-        ASSERT_TRUE(mGraph.BuildFrameParameters());
+        // The environment lights' first step writes the occlusion target the filter reads.
+        if (c.mbEnvironmentShadows)
+            mUses.AddUse(10);
         SceneFrameSettings settings = Level(c.mLevel, int32_t(kWidth), int32_t(kHeight));
+        settings.mbLightShadowPath = c.mbEnvironmentShadows;
+        environmentCalls = 0;
+        ASSERT_TRUE(mGraph.BuildFrameParameters());
         ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
-        std::vector<std::string> passes;
+        EXPECT_EQ(environmentCalls, c.mbEnvironmentShadows ? 1 : 0);  // asked only on the light-shadow path
+        std::vector<std::string> items;
         for (const RenderViewItem* item = mGraph.GetFirstView()->mpFirstItem; item != nullptr; item = item->mpNext) {
             const std::string name = item->mItemKind == 0
                                          ? static_cast<const RenderPass*>(item)->GetName()
                                          : "[" + std::string(static_cast<const RenderViewLink*>(item)->mpView->GetName()) + "]";
-            if (!passes.empty() || name == alpha || name.find("ResolveLines") != std::string::npos)
-                passes.push_back(name);
+            if (name.rfind("Post Effect", 0) == 0 || name[0] == '[' || name == shadows || name == alpha)
+                items.push_back(name);
         }
-        EXPECT_EQ(passes, c.mPasses);
+        EXPECT_EQ(items, c.mItems);
         mGraph.Reset();
     }
+    SetEnvironmentShadowSetup(nullptr);
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();
