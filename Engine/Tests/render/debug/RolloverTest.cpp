@@ -301,6 +301,11 @@ protected:
         return items;
     }
 
+    // The texture a cursor's sprite binds.
+    static const void* TextureOf(const K3RenderInst* item) {
+        return drawtest::DrawFrame::Object(item->mpParameters->FindGroup(40), 40);
+    }
+
     LinearHeap mScratch{64 * 1024};
     std::unique_ptr<drawtest::DrawServices> mpServices;
     std::unique_ptr<K3Texture> mpArrow, mpRing;
@@ -316,7 +321,10 @@ TEST_F(CursorOverAgentFrames, TheRolloverSwapsTheCursorOverTheCrab) {
     EXPECT_EQ(GameCursor::GetCount(), 2);
     {
         drawtest::DrawFrame frame(*mpServices, 256, 144, true);
-        ASSERT_EQ(DrawCursorFrame(frame).size(), 2u);
+        const std::vector<K3RenderInst*> sprites = DrawCursorFrame(frame);
+        ASSERT_EQ(sprites.size(), 2u);
+        EXPECT_EQ(TextureOf(sprites[0]), mpRing.get());
+        EXPECT_EQ(TextureOf(sprites[1]), mpArrow.get());
         EXPECT_EQ(GameCursor::Get(0)->GetX(), 128);  // the pointer's 96 plus the offset
         EXPECT_EQ(GameCursor::Get(0)->GetRolledOverAgent(), Find("crab"));
         EXPECT_EQ(GameCursor::Get(1)->GetRolledOverAgent(), nullptr);
@@ -335,7 +343,9 @@ TEST_F(CursorOverAgentFrames, TheRolloverSwapsTheCursorOverTheCrab) {
     }
     window.mAt[0] = NativePoint{20, 120};  // off the crab
     drawtest::DrawFrame frame(*mpServices, 256, 144, true);
-    EXPECT_EQ(DrawCursorFrame(frame).size(), 2u);
+    const std::vector<K3RenderInst*> sprites = DrawCursorFrame(frame);
+    ASSERT_EQ(sprites.size(), 2u);
+    EXPECT_EQ(TextureOf(sprites[0]), mpArrow.get());
     EXPECT_EQ(GameCursor::Get(0)->GetRolledOverAgent(), nullptr);
     EXPECT_EQ(GameCursor::Get(0)->GetTexture().GetHandleObjectInfo(), mArrowHandle.GetHandleObjectInfo());
     EXPECT_EQ(GameCursor::Get(0)->GetColor(), Color(1.0f, 1.0f, 1.0f, 1.0f));
