@@ -355,6 +355,18 @@ TEST(RenderFrameGraph, ExecutionCases) {
              f.Add(view, p, "onscreen");
          },
          "keepdepth clear:c; draw offscreen; backbuffer clear:cds; draw onscreen", true},
+        {"a nested view whose first pass draws to the back buffer binds it and pushes nothing",
+         [](Frame& f, RenderView* view, int32_t t1, int32_t, int32_t) {
+             f.Add(view, Frame::Pass(t1), "parent");
+             const uint8_t flags[3] = {1, 1, 0};
+             RenderView* nested = view->CreateSubView(flags, RenderViewParams());
+             RenderPassParams p = Frame::Pass(-1);
+             p.mBackBuffer = 1;
+             p.mWidth = 64;
+             p.mHeight = 64;
+             f.Add(nested, p, "composite");
+         },
+         "keepdepth clear:c; draw parent; backbuffer clear:cds; draw composite", true},
     };
     for (const Case& c : cases) {
         Frame f;
