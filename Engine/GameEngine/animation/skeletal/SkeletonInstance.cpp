@@ -69,11 +69,13 @@ void SklNodeData::Apply(const Transform& value, float translationWeight, float r
 void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
                                     float rotationWeight) {
     // A locked node keeps its transform (SetLocalTransform leaves it alone).
-    mNode.SetLocalTransform(Mix(value, additive, translationWeight, rotationWeight));
+    Transform local;
+    Mix(value, additive, translationWeight, rotationWeight, local);
+    mNode.SetLocalTransform(local);
 }
 
-Transform SklNodeData::Mix(const Transform& value, const Transform& additive, float translationWeight,
-                           float rotationWeight) {
+void SklNodeData::Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+                      Transform& out) {
     Vector3 t = mAnimPos + (value.mTrans - mAnimPos) * translationWeight;
     Quaternion q = value.mRot;
     if (!(rotationWeight > 0.999999f)) {
@@ -102,7 +104,8 @@ Transform SklNodeData::Mix(const Transform& value, const Transform& additive, fl
         t = t + q * additive.mTrans;
         q = q * additive.mRot;
     }
-    return Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale));
+    out.mRot = q;
+    out.mTrans = mTranslationCorrection * SklInstMultiply(t, mTranslationScale);
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
@@ -525,21 +528,26 @@ void SkeletonInstance::ApplyPose() {
         if (k >= 0 && k < joints)
             mPoseSlots[size_t(k)] = i;
     }
-    // Parents come before their joints: each joint's world transform is made once from its
-    // parent's, instead of every write invalidating the joints below it. Joints outside the
-    // pose keep their local transforms and follow their parents.
+    // The mixed local transforms are made first and placed after: read at once after their
+    // element-wise writes, they would wait for those writes on every joint.
+    thread_local std::vector<Transform> locals;
+    locals.resize(size_t(joints));
     static const Transform kNoAdditive;
     for (int32_t k = 0; k < joints; ++k) {
-        SklNodeData& record = mNodes[k];
         const int32_t i = mPoseSlots[size_t(k)];
         if (i < 0) {
-            record.mNode.SetPosedLocalTransform(record.mNode.GetLocalTransform());
+            locals[size_t(k)] = mNodes[k].mNode.GetLocalTransform();
             continue;
         }
         const float w = buffer.mpBoneContributions[i];
         const Transform& extra = additive ? SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i) : kNoAdditive;
-        record.mNode.SetPosedLocalTransform(record.Mix(buffer.GetBone(i), extra, w, w));
+        mNodes[k].Mix(buffer.GetBone(i), extra, w, w, locals[size_t(k)]);
     }
+    // Parents come before their joints: each joint's world transform is made once from its
+    // parent's, instead of every write invalidating the joints below it. Joints outside the
+    // pose keep their local transforms and follow their parents.
+    for (int32_t k = 0; k < joints; ++k)
+        mNodes[k].mNode.SetPosedLocalTransform(locals[size_t(k)]);
 }
 
 SkeletonInstance* SkeletonInstance::FindParentInstance() const {

@@ -74,8 +74,10 @@ struct SklNodeData {
     void Apply(const Transform& value, float translationWeight, float rotationWeight);
     void ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
                            float rotationWeight);
-    // ApplyWithAdditive's blend without touching the node: the local transform it would set.
-    Transform Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight);
+    // ApplyWithAdditive's blend without touching the node: `out` is the local transform it
+    // would set.
+    void Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+             Transform& out);
 };
 
 class AnimationMixerBase;

@@ -102,9 +102,11 @@ void Node::SetLocalTransform(const Transform& transform, bool force) {
 void Node::SetPosedLocalTransform(const Transform& transform) {
     if (mLockCount != 0 && IsGlobalValid())
         return;  // a locked node keeps its place, as SetLocalTransform and Invalidate leave it
-    if (mLockCount == 0)
-        mLocalTransform = transform;
-    mGlobalTransform = mpParent != nullptr ? mpParent->GetWorldTransform() * mLocalTransform : mLocalTransform;
+    // Worked on a copy: read back from the members just written, the transform would wait
+    // for those writes on every joint.
+    Transform local = mLockCount == 0 ? transform : mLocalTransform;
+    mLocalTransform = local;
+    mGlobalTransform = mpParent != nullptr ? mpParent->GetWorldTransform() * local : local;
     mFlags |= kGlobalValid;
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
         NodeListener* next = listener->mpNext;  // the listener may unlink itself
