@@ -13,9 +13,11 @@
 #include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/skeletal/SkeletonMeshServices.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
+#include "render/mesh/SkeletonAnimationJob.h"
 
 namespace skeleton_evaluation_test {
 
@@ -330,6 +332,12 @@ TEST_F(SkeletonEvaluationTest, SkinningMatricesAreBuiltWhenAMeshAsks) {
     mInstance.EvaluateRoot();
     ASSERT_NE(mInstance.GetSkinningMatrices(), nullptr);
     EXPECT_NEAR(armX(), rest + 3.0f, 1e-5f) << "the full build was left due";
+    // A mesh's pose request builds them with the pose: its draws only read them.
+    SkeletonMeshServices_Install();
+    mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(6, 0, 0)));
+    EngineFrameCounters::AdvanceFrame();
+    MeshSkeletonServices::Get().mpPose(&mInstance, false, false);
+    EXPECT_NEAR(armX(), rest + 4.0f, 1e-5f);
 }
 
 TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
