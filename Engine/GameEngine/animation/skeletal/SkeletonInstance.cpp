@@ -650,6 +650,12 @@ void SkeletonInstance::ReleaseSkinningMatrices() {
 }
 
 void SkeletonInstance::MarkSkinningDue(bool rootOnly) {
+    if (!mbOwnsSkinningMatrices) {
+        // Posed by itself: borrowed matrices are dropped (not freed) for its own.
+        mpSkinningMatrices = nullptr;
+        mpMatrixSource = nullptr;
+        rootOnly = false;
+    }
     if (!rootOnly)
         mSkinningDue = SkinningDue::kAll;
     else if (mSkinningDue == SkinningDue::kNone)

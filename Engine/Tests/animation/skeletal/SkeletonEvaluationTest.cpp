@@ -360,6 +360,20 @@ TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
         EXPECT_NE(mInstance.GetSkinningMatrices(), nullptr);
         EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
     }
+    { // Evaluating itself while the source lives also ends the borrowing.
+        SkeletonInstance source;
+        source.Build(mSkeleton, nullptr);
+        source.UpdateIfNeeded(false, true);
+        SkeletonInstance borrower;
+        borrower.Build(mSkeleton, nullptr);
+        borrower.CopyFromShared(source, false);
+        EXPECT_EQ(borrower.GetSkinningMatrices(), source.GetSkinningMatrices());
+        borrower.UpdateIfNeeded(false, true);
+        Matrix4* own = borrower.GetSkinningMatrices();
+        EXPECT_NE(own, nullptr);
+        EXPECT_NE(own, source.GetSkinningMatrices());
+        EXPECT_TRUE(borrower.mbOwnsSkinningMatrices);
+    }
     { // Another joint count: joints copied by name, matrices not borrowed.
         Skeleton small;
         Skeleton::Entry* arm = small.mEntries.AddElement();
