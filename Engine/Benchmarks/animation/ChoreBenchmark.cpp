@@ -1,7 +1,8 @@
 // One frame of 50 agents, each playing its own chore of a 30-joint skeleton animation with a
 // root motion and two animated properties: the controllers, the chore step, the animation
-// manager, the skeleton instances and the movers, in ns per agent; beside the same 50 poses
-// (keys interpolated, joints multiplied down the hierarchy) written by a plain loop.
+// manager, the skeleton instances (every joint's world transform; skinning matrices are built
+// only for a mesh that draws, and none draws here) and the movers, in ns per agent; beside the
+// same 50 poses (keys interpolated, joints multiplied down the hierarchy) written by a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,7 +112,7 @@ public:
         AnimationManager::UpdateAll(eUpdateFrame);
         Mover::UpdateAll(kChoreBenchFrame);
         for (SkeletonInstance* instance : mInstances)
-            instance->UpdateIfNeeded(false, false);  // the full pose, as a drawn mesh asks for it
+            instance->UpdateIfNeeded(false, false);  // the full pose, as a drawn mesh asks for it first
     }
     // Whether every agent plays and the first shows it after a few frames: its last joint
     // turned, its speed keyed and its node moved by the mover.

@@ -68,6 +68,14 @@ void SklNodeData::Apply(const Transform& value, float translationWeight, float r
 
 void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
                                     float rotationWeight) {
+    // A locked node keeps its transform (SetLocalTransform leaves it alone).
+    Transform local;
+    Mix(value, additive, translationWeight, rotationWeight, local);
+    mNode.SetLocalTransform(local);
+}
+
+void SklNodeData::Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+                      Transform& out) {
     Vector3 t = mAnimPos + (value.mTrans - mAnimPos) * translationWeight;
     Quaternion q = value.mRot;
     if (!(rotationWeight > 0.999999f)) {
@@ -96,8 +104,8 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
         t = t + q * additive.mTrans;
         q = q * additive.mRot;
     }
-    // A locked node keeps its transform (SetLocalTransform leaves it alone).
-    mNode.SetLocalTransform(Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale)));
+    out.mRot = q;
+    out.mTrans = mTranslationCorrection * SklInstMultiply(t, mTranslationScale);
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
@@ -194,6 +202,8 @@ SkeletonInstance::~SkeletonInstance() {
 }
 
 void SkeletonInstance::Build(const Skeleton& skeleton, Node* parent) {
+    ReleaseSkinningMatrices();  // sized for the joints of before
+    mSkinningDue = SkinningDue::kNone;
     mpSkeleton = &skeleton;
     mpRootNode = Node::Create();
     mpRootNode->SetName(Symbol("Skeleton Instance"));
@@ -205,6 +215,7 @@ void SkeletonInstance::Build(const Skeleton& skeleton, Node* parent) {
     mNodes.SetSize(count);
     for (int32_t i = 0; i < count; ++i) {
         mNodes[i].mNode.SetAgent(parent != nullptr ? parent->GetAgent() : nullptr);
+        mNodes[i].mNode.SetFlags(Node::kPosedJoint);  // ApplyPose places joints parents first
         mNodes[i].mFlags = SklNodeData::kBlendFromAnimRot;
         InitNodeRecord(i, skeleton.mEntries[i]);
     }
@@ -510,16 +521,33 @@ void SkeletonInstance::ApplyPose() {
     if ((mpPoseMixer->mFlags & eNeedsRefresh) != 0)
         mpPoseMixer->Refresh();
     const bool additive = (mpPoseMixer->mFlags & eAdditive) != 0;
+    const int32_t joints = mNodes.GetSize();
+    mPoseSlots.assign(size_t(joints), -1);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = mpActiveSkeleton != nullptr ? mpActiveSkeleton->mSourceIndices[i] : i;
-        if (k < 0 || k >= mNodes.GetSize())
-            continue;
-        const float w = buffer.mpBoneContributions[i];
-        if (additive)
-            mNodes[k].ApplyWithAdditive(buffer.GetBone(i), SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i), w, w);
-        else
-            mNodes[k].Apply(buffer.GetBone(i), w, w);
+        if (k >= 0 && k < joints)
+            mPoseSlots[size_t(k)] = i;
     }
+    // The mixed local transforms are made first and placed after: read at once after their
+    // element-wise writes, they would wait for those writes on every joint.
+    thread_local std::vector<Transform> locals;
+    locals.resize(size_t(joints));
+    static const Transform kNoAdditive;
+    for (int32_t k = 0; k < joints; ++k) {
+        const int32_t i = mPoseSlots[size_t(k)];
+        if (i < 0) {
+            locals[size_t(k)] = mNodes[k].mNode.GetLocalTransform();
+            continue;
+        }
+        const float w = buffer.mpBoneContributions[i];
+        const Transform& extra = additive ? SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i) : kNoAdditive;
+        mNodes[k].Mix(buffer.GetBone(i), extra, w, w, locals[size_t(k)]);
+    }
+    // Parents come before their joints: each joint's world transform is made once from its
+    // parent's, instead of every write invalidating the joints below it. Joints outside the
+    // pose keep their local transforms and follow their parents.
+    for (int32_t k = 0; k < joints; ++k)
+        mNodes[k].mNode.SetPosedLocalTransform(locals[size_t(k)]);
 }
 
 SkeletonInstance* SkeletonInstance::FindParentInstance() const {
@@ -552,7 +580,7 @@ void SkeletonInstance::EvaluateFull() {
         mpIKSkeleton->Update(this);
     }
     RunChainModules();
-    BuildSkinningMatrices(false);
+    MarkSkinningDue(false);
     mbEvaluating = false;
 }
 
@@ -609,7 +637,7 @@ void SkeletonInstance::EvaluateRoot() {
         mNodes[0].ApplyWithAdditive(root.mValue, root.mAdditiveValue, root.mContribution, root.mRotationContribution);
     }
     ApplyAdditionalNodes();
-    BuildSkinningMatrices(true);
+    MarkSkinningDue(true);
     mbEvaluating = false;
 }
 
@@ -621,9 +649,31 @@ void SkeletonInstance::ReleaseSkinningMatrices() {
     mpMatrixSource = nullptr;
 }
 
+void SkeletonInstance::MarkSkinningDue(bool rootOnly) {
+    if (!mbOwnsSkinningMatrices) {
+        // Posed by itself: borrowed matrices are dropped (not freed) for its own.
+        mpSkinningMatrices = nullptr;
+        mpMatrixSource = nullptr;
+        rootOnly = false;
+    }
+    if (!rootOnly)
+        mSkinningDue = SkinningDue::kAll;
+    else if (mSkinningDue == SkinningDue::kNone)
+        mSkinningDue = SkinningDue::kRoot;  // a full build still due stays due
+}
+
 Matrix4* SkeletonInstance::GetSkinningMatrices() {
     if (!mbOwnsSkinningMatrices && mpSkinningMatrices != nullptr && !mpMatrixSource)
         mpSkinningMatrices = nullptr;  // the instance they were borrowed from is gone
+    if (!mbOwnsSkinningMatrices && mpMatrixSource) {
+        // Borrowed: the source builds what its own evaluations left due.
+        mpSkinningMatrices = mpMatrixSource->GetSkinningMatrices();
+        return mpSkinningMatrices;
+    }
+    if (mSkinningDue != SkinningDue::kNone) {
+        BuildSkinningMatrices(mSkinningDue == SkinningDue::kRoot);
+        mSkinningDue = SkinningDue::kNone;
+    }
     return mpSkinningMatrices;
 }
 
@@ -636,11 +686,14 @@ void SkeletonInstance::CopyFromShared(SkeletonInstance& source, bool rootOnly) {
             continue;
         mNodes[i].mNode.SetLocalTransform(source.mNodes[j].mNode.GetLocalTransform());
     }
-    if (mpSkinningMatrices == source.mpSkinningMatrices)
+    if (!mbOwnsSkinningMatrices && mpMatrixSource.Get() == &source)
         return;
     ReleaseSkinningMatrices();
-    // Matrices of another joint count would be read past their end.
-    if (source.mpSkinningMatrices != nullptr && source.mNodes.GetSize() == mNodes.GetSize()) {
+    mSkinningDue = SkinningDue::kNone;
+    // Matrices of another joint count would be read past their end. The source's are built
+    // when first asked for (GetSkinningMatrices).
+    if (source.mNodes.GetSize() == mNodes.GetSize() && (source.mpSkinningMatrices != nullptr ||
+                                                         source.mSkinningDue != SkinningDue::kNone)) {
         mpSkinningMatrices = source.mpSkinningMatrices;
         mpMatrixSource = &source;
     }
@@ -722,6 +775,7 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         if (mpSkinningMatrices == nullptr)
             return;
         mbOwnsSkinningMatrices = true;
+        rootOnly = false;  // fresh matrices are filled whole
     }
     const Transform agent = mpRootNode != nullptr && mpRootNode->GetParent() != nullptr
                                 ? mpRootNode->GetParent()->GetWorldTransform()

@@ -74,6 +74,10 @@ struct SklNodeData {
     void Apply(const Transform& value, float translationWeight, float rotationWeight);
     void ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
                            float rotationWeight);
+    // ApplyWithAdditive's blend without touching the node: `out` is the local transform it
+    // would set.
+    void Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+             Transform& out);
 };
 
 class AnimationMixerBase;
@@ -215,7 +219,8 @@ public:
     // borrowed only when both have the same joint count; a borrowed pointer is dropped as soon
     // as `source` is gone.
     void CopyFromShared(SkeletonInstance& source, bool rootOnly);
-    // The skinning matrices to draw with (one per joint record), or null.
+    // The skinning matrices to draw with (one per joint record), or null. They are built here,
+    // from the last evaluation's pose, only when a mesh asks: a frame nobody draws skins nothing.
     Matrix4* GetSkinningMatrices();
     const Skeleton* GetSkeleton() const { return mpSkeleton; }
 
@@ -264,7 +269,11 @@ public:
     int32_t mLastEvaluatedFrame = -1;
     bool mbLastEvaluationFull = false;
     bool mbOwnsSkinningMatrices = false;
+    // What the matrices still lack from the last evaluations: nothing, the root, or every joint.
+    enum class SkinningDue : uint8_t { kNone, kRoot, kAll };
+    SkinningDue mSkinningDue = SkinningDue::kNone;
     bool mbEvaluating = false;  // set during an evaluation: attachment loops stop
+    std::vector<int32_t> mPoseSlots;  // per joint, its slot in the pose being applied (-1: none)
     bool mbProceduralJointCorners = false;
     bool mbUseAnimationConstraints = false;  // " Use Animation Constraints ": the IK skeleton solves
     float mArmWidth = 0.25f;
@@ -275,6 +284,8 @@ private:
     // Adds (or, with `remove`, takes away) the instance's key callbacks on its agent.
     void ChangeKeyCallbacks(bool remove);
     void BuildSkinningMatrices(bool rootOnly);
+    // Notes that an evaluation changed the root (or every joint) for the next matrix build.
+    void MarkSkinningDue(bool rootOnly);
     // The procedurally placed global transform of corner joint `index` (elbows and knees sit
     // on the bone to their partner, offset by half the bend's tangent times the arm or leg
     // width); false for other joints and for a corner whose partner or partner's first child

@@ -9,8 +9,12 @@ void* SkeletonMeshFind(Node* node) {
     return node->GetObjData<SkeletonInstance>(Symbol());
 }
 
+// A mesh about to draw poses its skeleton: its skinning matrices are built here, with the pose,
+// so the draws that follow only read them.
 void SkeletonMeshPose(void* skeleton, bool rootMotion, bool force) {
-    static_cast<SkeletonInstance*>(skeleton)->UpdateIfNeeded(rootMotion, force);
+    auto* instance = static_cast<SkeletonInstance*>(skeleton);
+    instance->UpdateIfNeeded(rootMotion, force);
+    instance->GetSkinningMatrices();
 }
 
 // The record's own transform: its animated rotation and position.

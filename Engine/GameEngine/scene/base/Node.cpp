@@ -99,6 +99,28 @@ void Node::SetLocalTransform(const Transform& transform, bool force) {
     Invalidate(nullptr, force);
 }
 
+void Node::SetPosedLocalTransform(const Transform& transform) {
+    if (mLockCount != 0 && IsGlobalValid())
+        return;  // a locked node keeps its place, as SetLocalTransform and Invalidate leave it
+    // Worked on a copy: read back from the members just written, the transform would wait
+    // for those writes on every joint.
+    Transform local = mLockCount == 0 ? transform : mLocalTransform;
+    mLocalTransform = local;
+    mGlobalTransform = mpParent != nullptr ? mpParent->GetWorldTransform() * local : local;
+    mFlags |= kGlobalValid;
+    for (NodeListener* listener = mpListeners; listener != nullptr;) {
+        NodeListener* next = listener->mpNext;  // the listener may unlink itself
+        listener->NodeInvalidated(nullptr);
+        listener = next;
+    }
+    Node* source = (mFlags & kReportsSource) != 0 ? this : nullptr;
+    for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
+        if ((child->mFlags & kPosedJoint) != 0 || (child->mLockCount != 0 && source == nullptr))
+            continue;
+        child->Invalidate(source, false);
+    }
+}
+
 void Node::SetLocalPosition(const Vector3& position, bool force) {
     SetLocalTransform(Transform(mLocalTransform.mRot, position), force);
 }

@@ -52,6 +52,9 @@ public:
     // Bits of mFlags.
     static constexpr uint16_t kGlobalValid = 0x1;
     static constexpr uint16_t kReportsSource = 0x2;
+    // Placed by a pose pass that writes parents before children (a skeleton's joints): a
+    // posed parent leaves such children to that pass instead of invalidating them.
+    static constexpr uint16_t kPosedJoint = 0x4;
 
     Node() = default;
     // Unlinks from the parent unless locked, detaches the children keeping their world
@@ -74,6 +77,10 @@ public:
     void SetLocalPosition(const Vector3& position, bool force = false);
     void SetLocalRotation(const Quaternion& rotation, bool force = false);
     const Transform& GetWorldTransform();
+    // For pose passes that go parents first: the local transform (unless locked) and the world
+    // transform under the parent's, both at once. Listeners hear of it as of an invalidation;
+    // children are invalidated, except kPosedJoint ones, which the pass places next.
+    void SetPosedLocalTransform(const Transform& transform);
     Vector3 GetWorldPosition() { return GetWorldTransform().mTrans; }
     Quaternion GetWorldRot() { return GetWorldTransform().mRot; }
     // Set the local transform so that the world transform becomes the value.

@@ -603,6 +603,10 @@ void PlaybackController::UpdateFade(float time, float seconds) {
     ClearFade();
 }
 
+void PlaybackController::AdvanceFade(float seconds) {
+    UpdateFade(mTime, seconds);
+}
+
 void PlaybackController::UpdateAll(float seconds, float unscaledSeconds) {
     LiveList& list = Live();
     int deleted = 0;

@@ -108,6 +108,9 @@ public:
     // Fades `from` out and `to` in (contribution -1: from's effective contribution).
     static void CrossFade(Ptr<PlaybackController> from, Ptr<PlaybackController> to, float seconds, float contribution,
                           int32_t curve);
+    // Steps a running contribution fade by `seconds` at the current time, for controllers that
+    // rest paused (UpdateAll does not step them) while their fade runs.
+    void AdvanceFade(float seconds);
 
     // ---- Values ----------------------------------------------------------------------------
     void SetTime(float time);

@@ -162,6 +162,8 @@ void LipSync2::Update() {
         if (mbTransitionPending)
             it->second->BlendTransition(mhPreviousPhonemeTable, mOutgoingContribution, mhPhonemeTable,
                                         mIncomingContribution);
+        else
+            it->second->AdvanceFades();
         ++it;
     }
 }

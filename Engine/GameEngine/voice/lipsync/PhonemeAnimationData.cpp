@@ -16,6 +16,7 @@
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
+#include "core/time/FrameTimer.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -478,8 +479,20 @@ void PhonemeAnimationData::BeginTransitionBlend(const Handle<PhonemeTable>& curr
     next->SetContribution(std::max(incoming, next->GetEffectiveContribution()));
 }
 
+void PhonemeAnimationData::AdvanceFades() {
+    const float seconds = FrameTimer::Get().GetFrameTime();
+    // Copied first: a fade's end runs callbacks, which may change the table controllers.
+    std::vector<Ptr<PlaybackController>> fading;
+    for (const auto& [name, controller] : mTableControllers)
+        if (controller && controller->mFlags.Test(ePlaybackFading))
+            fading.push_back(controller);
+    for (const Ptr<PlaybackController>& controller : fading)
+        controller->AdvanceFade(seconds);
+}
+
 void PhonemeAnimationData::BlendTransition(const Handle<PhonemeTable>& previous, float outgoing,
                                            const Handle<PhonemeTable>& current, float incoming) {
+    AdvanceFades();
     if (PlaybackController* controller = FindTableController(current))
         controller->SetContribution(std::max(incoming, controller->GetEffectiveContribution()));
     if (PlaybackController* controller = FindTableController(previous))

@@ -74,7 +74,11 @@ public:
     // (made when missing) at least `incoming`, one priority above.
     void BeginTransitionBlend(const Handle<PhonemeTable>& current, float outgoing, const Handle<PhonemeTable>& newTable,
                               float incoming);
-    // Each frame while blending: the current table never loses, the previous never gains.
+    // Steps the running cross-fades of the table controllers by the frame time: they rest
+    // paused, so the controllers' own frame pass leaves their fades alone.
+    void AdvanceFades();
+    // Each frame while blending: the fades step, the current table never loses, the previous
+    // never gains.
     void BlendTransition(const Handle<PhonemeTable>& previous, float outgoing, const Handle<PhonemeTable>& current,
                          float incoming);
     // The previous table at rest at 0, the current at 1, both without a transition map.

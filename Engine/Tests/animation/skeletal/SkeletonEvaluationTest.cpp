@@ -13,9 +13,11 @@
 #include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/skeletal/SkeletonMeshServices.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
+#include "render/mesh/SkeletonAnimationJob.h"
 
 namespace skeleton_evaluation_test {
 
@@ -87,8 +89,9 @@ TEST_F(SkeletonEvaluationTest, InstanceMirrorsTheSkeleton) {
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->mNode.GetWorldPosition(), Vector3(13, 1, 0));
     EXPECT_EQ(hand->mTranslationScale, Vector3(1, 1, 1));
-    // Rest skinning matrices are the identity.
-    ASSERT_NE(mInstance.mpSkinningMatrices, nullptr);
+    // Rest skinning matrices are the identity, built when first asked for.
+    EXPECT_EQ(mInstance.mpSkinningMatrices, nullptr);
+    ASSERT_NE(mInstance.GetSkinningMatrices(), nullptr);
     EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
     for (int i = 0; i < 3; ++i) {
         Matrix4 identity;
@@ -153,7 +156,7 @@ TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
                 Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), 0)));
         EngineFrameCounters::AdvanceFrame();
         instance.EvaluateFull();
-        ASSERT_NE(instance.mpSkinningMatrices, nullptr);
+        ASSERT_NE(instance.GetSkinningMatrices(), nullptr);
         const Transform toAgent = agentNode->GetWorldTransform().Inverse();
         for (int i = 0; i < 3; ++i) {
             const Transform skin = toAgent * instance.mNodes[i].mNode.GetWorldTransform() *
@@ -313,6 +316,30 @@ TEST_F(SkeletonEvaluationTest, SkeletonHandleIsTheOwnWithoutASharedInstance) {
     EXPECT_EQ(&mInstance.GetSkeletonHandle(), &mInstance.mhSkeleton);
 }
 
+// Evaluations leave the matrices to the mesh that asks for them: a frame nobody draws skins
+// nothing, and a root-only evaluation after a full one nobody drew keeps the full build due.
+TEST_F(SkeletonEvaluationTest, SkinningMatricesAreBuiltWhenAMeshAsks) {
+    const auto armX = [this] { return mInstance.mpSkinningMatrices[1][3][0]; };
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.EvaluateFull();
+    ASSERT_NE(mInstance.GetSkinningMatrices(), nullptr);
+    const float rest = armX();
+    mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(5, 0, 0)));
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.EvaluateFull();
+    EXPECT_EQ(armX(), rest) << "built before anything asked";
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.EvaluateRoot();
+    ASSERT_NE(mInstance.GetSkinningMatrices(), nullptr);
+    EXPECT_NEAR(armX(), rest + 3.0f, 1e-5f) << "the full build was left due";
+    // A mesh's pose request builds them with the pose: its draws only read them.
+    SkeletonMeshServices_Install();
+    mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(6, 0, 0)));
+    EngineFrameCounters::AdvanceFrame();
+    MeshSkeletonServices::Get().mpPose(&mInstance, false, false);
+    EXPECT_NEAR(armX(), rest + 4.0f, 1e-5f);
+}
+
 TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
     mInstance.UpdateIfNeeded(false, true);
     mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 5, 0)));
@@ -323,12 +350,29 @@ TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
         source->mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 7, 0)));
         mInstance.CopyFromShared(*source, false);
         EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 7, 0));
-        EXPECT_EQ(mInstance.GetSkinningMatrices(), source->mpSkinningMatrices);
+        Matrix4* borrowed = mInstance.GetSkinningMatrices();  // the source builds its own
+        EXPECT_NE(borrowed, nullptr);
+        EXPECT_EQ(borrowed, source->mpSkinningMatrices);
         EXPECT_FALSE(mInstance.mbOwnsSkinningMatrices);
         source.reset();
         EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
         mInstance.UpdateIfNeeded(false, true);  // evaluating itself again gives it its own
+        EXPECT_NE(mInstance.GetSkinningMatrices(), nullptr);
         EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
+    }
+    { // Evaluating itself while the source lives also ends the borrowing.
+        SkeletonInstance source;
+        source.Build(mSkeleton, nullptr);
+        source.UpdateIfNeeded(false, true);
+        SkeletonInstance borrower;
+        borrower.Build(mSkeleton, nullptr);
+        borrower.CopyFromShared(source, false);
+        EXPECT_EQ(borrower.GetSkinningMatrices(), source.GetSkinningMatrices());
+        borrower.UpdateIfNeeded(false, true);
+        Matrix4* own = borrower.GetSkinningMatrices();
+        EXPECT_NE(own, nullptr);
+        EXPECT_NE(own, source.GetSkinningMatrices());
+        EXPECT_TRUE(borrower.mbOwnsSkinningMatrices);
     }
     { // Another joint count: joints copied by name, matrices not borrowed.
         Skeleton small;
@@ -657,7 +701,7 @@ TEST(SkeletonCorners, CornerJointsAreSkinnedOnTheBoneToTheirPartner) {
         instance.Build(skeleton, agentNode.Get());
         instance.mbProceduralJointCorners = c.corners;
         instance.EvaluateFull();
-        ASSERT_NE(instance.mpSkinningMatrices, nullptr);
+        ASSERT_NE(instance.GetSkinningMatrices(), nullptr);
         Matrix4 expected;
         expected.SetRotationTranslation(c.rotation, c.translation);
         for (int r = 0; r < 4; ++r)

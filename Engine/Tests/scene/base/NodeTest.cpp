@@ -116,6 +116,38 @@ TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
     EXPECT_EQ(onB.mpLastSource, mRoot.Get());
 }
 
+// A pose pass going parents first: each posed node is placed under its parent's world
+// transform at once and its listeners hear of it; a posed child is left to the pass (valid, in
+// its old place, until placed), any other child goes stale; a locked node keeps its place.
+TEST_F(NodeTest, PosedNodesArePlacedParentsFirstWithoutInvalidatingPosedChildren) {
+    mRoot->SetLocalTransform(Transform(Yaw90(), Vector3(10, 0, 0)));
+    mB->SetFlags(Node::kPosedJoint);
+    Ptr<Node> held = Node::Create();
+    held->AttachTo(mA.Get(), false, false);
+    CountingListener onA;
+    mA->AddListener(&onA);
+    mB->GetWorldTransform();
+    held->GetWorldTransform();
+    mA->SetPosedLocalTransform(Transform(Quaternion(), Vector3(1, 0, 0)));
+    EXPECT_TRUE(mA->IsGlobalValid());
+    ExpectNear(mA->GetWorldPosition(), Vector3(10, 0, -1));
+    EXPECT_EQ(onA.mInvalidations, 1);
+    EXPECT_TRUE(mB->IsGlobalValid());
+    ExpectNear(mB->GetWorldPosition(), Vector3(10, 0, 0));  // not placed yet
+    EXPECT_FALSE(held->IsGlobalValid());
+    ExpectNear(held->GetWorldPosition(), Vector3(10, 0, -1));
+    mB->SetPosedLocalTransform(Transform(Quaternion(), Vector3(0, 2, 0)));
+    ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
+
+    NodeListener lock;
+    lock.mFlags = NodeListener::kLocksNode;
+    mB->AddListener(&lock);
+    mB->SetPosedLocalTransform(Transform(Quaternion(), Vector3(0, 7, 0)));
+    ExpectNear(mB->GetLocalTransform().mTrans, Vector3(0, 2, 0));
+    ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
+    lock.Detach();
+}
+
 TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {
     CountingListener onA;
     mA->AddListener(&onA);

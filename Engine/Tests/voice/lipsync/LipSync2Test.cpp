@@ -12,8 +12,12 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/locomotion/AgentMap.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
+#include "animation/values/interface/SingleValue.h"
 #include "app/cycle/GameEngine.h"
+#include "core/time/FrameTimer.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
@@ -48,6 +52,7 @@ protected:
     void SetUp() override {
         SceneTestGame::SetUp();
         Voice_ProvideAnimatedValueTypes();
+        Meta_RegisterMixerCreation();
         LipSync::Register();
         LipSync::CreateModuleProps(CachedSet(LipSync::kModuleFile));
         CachedSet("module_scene.prop").SetKeyValue(Symbol("Scene Render Priority"), int32_t(0));
@@ -91,9 +96,16 @@ protected:
         return Handle<T>(HandleObjectCache::Get()->AddGeneratedObject(object, GetTypeDescription<T>(), Symbol(name), false));
     }
     static Handle<PhonemeTable> Table(const char* name) {
+        // "AA" keys the float "Mouth Open": an agent with that key mixes it.
         auto* table = new PhonemeTable();
-        const std::string animation = std::string(name) + "_AA.anm";
-        table->SetEntryAnimation(Symbol("AA"), Generated(new Animation(), animation.c_str()));
+        const std::string name_AA = std::string(name) + "_AA.anm";
+        auto* animation = new Animation();
+        animation->mLength = 1.0f;
+        auto* open = new SingleValue<float>(1.0f);
+        open->mName = Symbol("Mouth Open");
+        open->SetType(eValueKind_Property);
+        animation->mValues.AddElement(Ptr<AnimationValueInterfaceBase>(open));
+        table->SetEntryAnimation(Symbol("AA"), Generated(animation, name_AA.c_str()));
         return Generated(table, name);
     }
     PropertySet& Props() { return *Find("crab")->GetAgentProperties(); }
@@ -222,27 +234,53 @@ TEST_F(LipSync2Lines, TransitionTextsStartAndEndTheBlendByName) {
     EXPECT_EQ(map->GetLockCount(), unlocked);
 }
 
-// A cross-fade that finishes also leaves its table's mixers without a transition map.
-TEST_F(LipSync2Lines, AFinishedFadeEmptiesTheTransitionMapOnItsMixers) {
+// A table change cross-fades on the frame clock while both tables' controllers rest paused;
+// the finished fade leaves each table's mixers without a transition map.
+TEST_F(LipSync2Lines, ATableChangeCrossFadesFrameByFrameAndEndsWithoutTheMap) {
     SetKey("Phoneme Table", mhCalm);
     Ptr<PlaybackController> line = Play();
     SetKey("Phoneme Table", mhLoud);
     PhonemeAnimationData* record = mpModule->FindLine(line.Get());
     ASSERT_NE(record, nullptr);
+    PlaybackController* calm = record->FindTableController(mhCalm);
     PlaybackController* loud = record->FindTableController(mhLoud);
+    ASSERT_NE(calm, nullptr);
     ASSERT_NE(loud, nullptr);
     ASSERT_TRUE(loud->mFlags.Test(ePlaybackFading));
-    MixerEntryOn entry(*loud, mhLine);
-    ASSERT_NE(entry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
-    record->OnFadeFinished(loud);  // what the fade's end calls
-    EXPECT_EQ(entry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    MixerEntryOn calmEntry(*calm, mhLine), loudEntry(*loud, mhLine);
+    FrameTimer::Get().SetFixedStep(0.05f);
+    FrameTimer::Get().Update();
+    // The controllers' own pass does not step a resting controller's fade.
+    PlaybackController::UpdateAll(0.05f, 0.05f);
+    EXPECT_FLOAT_EQ(calm->GetContribution(), 1.0f);
+    EXPECT_FLOAT_EQ(loud->GetContribution(), 0.0f);
+    // Two frames of the 0.25 s fade: g = 0.4 on the curve -g^3 + 1.5 g^2 + 0.5 g.
+    mpModule->Update();
+    mpModule->Update();
+    EXPECT_NEAR(loud->GetContribution(), 0.376f, 1e-4f);
+    EXPECT_NEAR(calm->GetContribution(), 0.624f, 1e-4f);
+    int frames = 2;
+    while (loud->mFlags.Test(ePlaybackFading) && frames < 10) {
+        mpModule->Update();
+        ++frames;
+    }
+    FrameTimer::Get().SetFixedStep(0.0f);
+    EXPECT_LE(frames, 6);
+    EXPECT_FALSE(calm->mFlags.Test(ePlaybackFading));
+    EXPECT_FLOAT_EQ(loud->GetContribution(), 1.0f);
+    EXPECT_FLOAT_EQ(calm->GetContribution(), 0.0f);
+    EXPECT_TRUE(loud->IsPaused());
+    EXPECT_TRUE(calm->IsPaused());
+    EXPECT_EQ(calmEntry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(loudEntry.mpEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
     EXPECT_EQ(loud->GetPriority(), PhonemeAnimationData::kRestPriority);
 }
 
 // Under new style idles the cross-fade takes the time of the agent's style idle in its facial
-// style-idle set (the agent map's first style idle that is not a "-BODY" one), and the new
-// table's controller goes one priority above the old one's.
-TEST_F(LipSync2Lines, NewStyleIdlesTimeTheCrossFadeFromTheFacialStyleIdleSet) {
+// style-idle set (the agent map's first style idle that is not a "-BODY" one), the new
+// table's controller goes one priority above the old one's, and both tables' chores mix
+// through the style's transition map until the fade ends.
+TEST_F(LipSync2Lines, NewStyleIdlesTimeTheCrossFadeAndMixThroughTheStylesTransitionMap) {
     auto* map = new AgentMap();
     AgentMap::AgentMapEntry& entry = map->maAgents[String("crab")];
     entry.mzName = "crab";
@@ -252,12 +290,17 @@ TEST_F(LipSync2Lines, NewStyleIdlesTimeTheCrossFadeFromTheFacialStyleIdleSet) {
     PropertySet& styles = CachedSet("crab_face.prop");
     PropertySet calm;
     calm.SetKeyValue(Symbol("Style Idle- Transition Time Override"), 0.5f);
+    // Any handle stands for the style's transition map here.
+    const Handle<Animation> transitionMap = Generated(new Animation(), "calm_map.anm");
+    calm.SetKeyValue(Symbol("Style Idle- Transition Map"), transitionMap);
+    const int32_t unlocked = transitionMap.GetHandleObjectInfo()->GetLockCount();
     styles.SetKeyValue(Symbol("Calm"), calm);
     *GameEngine::GetPreferences() = Generated(new PropertySet(), "prefs.prop");
     PropertySet& prefs = *GameEngine::GetPreferenceSet();
     prefs.SetKeyValue(Symbol("Agent Map"), String("test.amap"));
     prefs.SetKeyValue(Symbol("Use New Style Idles"), true);
     SetKey("Style Idle", String("Calm"));
+    SetKey("Mouth Open", 0.0f);
     mpModule->SetAgent(Find("crab"));
     EXPECT_EQ(mpModule->mhStyleIdleProps.GetObjectName(), Symbol("crab_face.prop"));
 
@@ -269,7 +312,43 @@ TEST_F(LipSync2Lines, NewStyleIdlesTimeTheCrossFadeFromTheFacialStyleIdleSet) {
     PlaybackController* loud = record->FindTableController(mhLoud);
     ASSERT_NE(loud, nullptr);
     EXPECT_FLOAT_EQ(loud->mFadeDuration, 0.5f);
-    EXPECT_EQ(loud->GetPriority(), record->FindTableController(mhCalm)->GetPriority() + 1);
+    PlaybackController* calmController = record->FindTableController(mhCalm);
+    ASSERT_NE(calmController, nullptr);
+    EXPECT_EQ(loud->GetPriority(), calmController->GetPriority() + 1);
+
+    // Both tables' chores mix the crab's "Mouth Open" through the style's transition map, each
+    // entry holding one lock on it, until the cross-fade, stepped frame by frame, is over.
+    AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode());
+    ASSERT_NE(manager, nullptr);
+    auto mixed = manager->mRuntimeValues.find(Symbol("Mouth Open"));
+    ASSERT_NE(mixed, manager->mRuntimeValues.end());
+    AnimationMixerBase& mixer = *mixed->second.mpMixer;
+    const auto entryOf = [&mixer](PlaybackController* controller) {
+        for (const AnimationMixerValueList* list : {&mixer.mActiveValues, &mixer.mInactiveValues})
+            for (AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr; entry = entry->mpNext)
+                if (entry->mpController.Get() == controller)
+                    return entry;
+        return static_cast<AnimationMixerValueInfo*>(nullptr);
+    };
+    AnimationMixerValueInfo* calmEntry = entryOf(calmController);
+    AnimationMixerValueInfo* loudEntry = entryOf(loud);
+    ASSERT_NE(calmEntry, nullptr);
+    ASSERT_NE(loudEntry, nullptr);
+    EXPECT_EQ(calmEntry->mhTransitionMap.GetHandleObjectInfo(), transitionMap.GetHandleObjectInfo());
+    EXPECT_EQ(loudEntry->mhTransitionMap.GetHandleObjectInfo(), transitionMap.GetHandleObjectInfo());
+    EXPECT_EQ(transitionMap.GetHandleObjectInfo()->GetLockCount(), unlocked + 2);
+    FrameTimer::Get().SetFixedStep(0.1f);
+    FrameTimer::Get().Update();
+    for (int frame = 0; frame < 7 && loud->mFlags.Test(ePlaybackFading); ++frame)
+        mpModule->Update();
+    FrameTimer::Get().SetFixedStep(0.0f);
+    EXPECT_FALSE(loud->mFlags.Test(ePlaybackFading));
+    EXPECT_FLOAT_EQ(loud->GetContribution(), 1.0f);
+    EXPECT_FLOAT_EQ(calmController->GetContribution(), 0.0f);
+    EXPECT_EQ(entryOf(calmController), calmEntry);
+    EXPECT_EQ(calmEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(loudEntry->mhTransitionMap.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(transitionMap.GetHandleObjectInfo()->GetLockCount(), unlocked);
     line->Stop();
     *GameEngine::GetPreferences() = Handle<PropertySet>();
     AgentMap::ResetGameAgentMapPin();
