@@ -19,6 +19,9 @@ constexpr int32_t kEventLogNoEventSeverity = -10;
 // A thread that finds the registry's lock taken keeps its finished outermost events and hands
 // this many over under one hold of the lock.
 constexpr size_t kEventLogBatchSize = 64;
+// Each thread takes event identifiers from the registry this many at a time: one shared
+// counter bumped at every event made threads logging at once wait on each other's cache line.
+constexpr int32_t kEventLogIdentifierBlock = 64;
 
 // The registered logs and the identifier counter. The lock guards the list and every
 // hand-over, so a log receives events from one thread at a time.
@@ -28,11 +31,14 @@ public:
     std::vector<Ptr<EventLog>> mLogs;
     // Read without the lock, so that events nobody can receive cost no locking.
     std::atomic<int32_t> mLogCount{0};
-    // The last identifier handed out; the first is 1.
+    // The last identifier handed out in a thread's block; the first is 1.
     std::atomic<int32_t> mLastEventID{0};
+    // Tells this registry's identifier blocks from those of an earlier one.
+    uint32_t mGeneration = 0;
 };
 
 std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
+std::atomic<uint32_t> gEventLogGeneration{0};
 
 // An item offered to an open event, kept as offered until the event is handed to a log: most
 // events reach none (no log, or nothing above severity 0), and those cost no groups then.
@@ -80,6 +86,10 @@ struct EventLogThreadContext {
     // a stack: the open event at depth d owns the offers from mOfferStarts[d] to the next start.
     std::vector<EventLogOffer> mOffers;
     std::vector<size_t> mOfferStarts;
+    // The thread's block of identifiers: the next one, the end, and the registry's generation.
+    int32_t mNextEventID = 0;
+    int32_t mEventIDEnd = 0;
+    uint32_t mEventIDGeneration = 0;
 };
 
 // Every thread's context, so that the main thread can hand over what waits in them.
@@ -208,12 +218,24 @@ void EventLogHandOverAtExit(EventLogThreadContext& context) {
     list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), &context), list.mContexts.end());
 }
 
+// The next identifier of the thread's block, a new block when it is used up or was taken
+// from an earlier registry. Numbers are unique and rise on each thread, not across threads.
+int32_t EventLogTakeIdentifier(EventLogRegistry& registry, EventLogThreadContext& context) {
+    if (context.mNextEventID == context.mEventIDEnd || context.mEventIDGeneration != registry.mGeneration) {
+        context.mNextEventID =
+            registry.mLastEventID.fetch_add(kEventLogIdentifierBlock, std::memory_order_relaxed) + 1;
+        context.mEventIDEnd = context.mNextEventID + kEventLogIdentifierBlock;
+        context.mEventIDGeneration = registry.mGeneration;
+    }
+    return context.mNextEventID++;
+}
+
 // A parent is numbered before its child, so an outermost ancestor has the smallest number.
-void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLoggerEvent& event) {
+void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
     if (event.mpParent != nullptr)
-        EventLogAssignIdentifiers(registry, *event.mpParent);
+        EventLogAssignIdentifiers(registry, context, *event.mpParent);
     if (event.mEventID == 0)
-        event.mEventID = registry.mLastEventID.fetch_add(1, std::memory_order_relaxed) + 1;
+        event.mEventID = EventLogTakeIdentifier(registry, context);
 }
 
 // The item of `group` that an offered item merges into, or null when it is appended.
@@ -313,6 +335,7 @@ EventMuteScope::~EventMuteScope() {
 void EventLog_Initialize() {
     EventLogRegistry* expected = nullptr;
     auto* registry = new EventLogRegistry();
+    registry->mGeneration = gEventLogGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!gEventLogRegistry.compare_exchange_strong(expected, registry, std::memory_order_acq_rel))
         delete registry;
 }
@@ -468,7 +491,7 @@ int32_t EventLog_EndEvent() {
     int32_t result = 1;
     if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0) {
         EventLogStoreOffers(context, *event);
-        EventLogAssignIdentifiers(*registry, *event);
+        EventLogAssignIdentifiers(*registry, context, *event);
         static const Symbol kEventFrame("EventFrame");
         const EventDataItem frame(int64_t(FrameTimer::Get().GetFrameCount()), 0);
         if (EventDataGroup* group = event->FindGroup(kEventFrame))

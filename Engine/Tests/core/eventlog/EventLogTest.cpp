@@ -280,6 +280,32 @@ TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
     EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
 }
 
+// Threads number events from blocks of their own; a block taken from an earlier registry is
+// not used on, so a new registry never hands out a number twice.
+TEST_F(EventLogTest, ANewRegistryGivesEveryNumberOnce) {
+    auto logOne = [] {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddIntData(Symbol("A"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+    };
+    logOne();  // this thread takes a block from the first registry
+    mpLog.reset();
+    EventLog_Shutdown();
+    EventLog_Initialize();
+    mpLog = std::make_unique<RecordingLog>();
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i)
+            logOne();
+    });
+    other.join();
+    logOne();
+    std::map<int32_t, int> seen;
+    for (const SeenEvent& event : mpLog->mEnded)
+        ++seen[event.mEventID];
+    EXPECT_EQ(mpLog->mEnded.size(), 4u);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
 namespace {
 
 // A log that, handed its first event, keeps the registry's lock (inside the call) until the
