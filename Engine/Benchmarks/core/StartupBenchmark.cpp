@@ -1,5 +1,5 @@
 // Start-up and shutdown of the headless program, spawned as a player without a display starts
-// it (an empty game folder, one frame, user folders in a temporary folder; DISPLAY,
+// it (the smallest game: the idle game of the program's tests, which sets nothing up; one frame, user folders in a temporary folder; DISPLAY,
 // WAYLAND_DISPLAY and SDL_VIDEODRIVER dropped from the environment, so the window layer runs
 // headless and never loads SDL), beside a plain program that starts and joins as many threads
 // as the program runs at most; and the start-up type registration (Meta_RegisterAllTypes)
@@ -108,7 +108,7 @@ struct Sandbox {
         if (mkdtemp(pattern) == nullptr)
             return;
         mRoot = pattern;
-        for (const char* folder : {"/game", "/home", "/home/data", "/home/config", "/run"})
+        for (const char* folder : {"/home", "/home/data", "/home/config", "/run"})
             mkdir((mRoot + folder).c_str(), 0700);
         for (char** var = environ; *var != nullptr; ++var) {
             if (!IsDropped(*var))
@@ -133,7 +133,7 @@ struct Sandbox {
             std::system(("rm -rf '" + mRoot + "'").c_str());
     }
     std::vector<std::string> ProgramArguments(const std::string& program = PLAYHOST_PROGRAM) const {
-        return {program, "--frames", "1", mRoot + "/game"};
+        return {program, "--frames", "1", PLAYHOST_STARTUP_GAME};
     }
 
     std::string mRoot;

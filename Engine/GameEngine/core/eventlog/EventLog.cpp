@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,9 @@ constexpr int32_t kEventLogNoEventSeverity = -10;
 // A thread that finds the registry's lock taken keeps its finished outermost events and hands
 // this many over under one hold of the lock.
 constexpr size_t kEventLogBatchSize = 64;
+// Each thread takes event identifiers from the registry this many at a time: one shared
+// counter bumped at every event made threads logging at once wait on each other's cache line.
+constexpr int32_t kEventLogIdentifierBlock = 64;
 
 // The registered logs and the identifier counter. The lock guards the list and every
 // hand-over, so a log receives events from one thread at a time.
@@ -27,14 +31,41 @@ public:
     std::vector<Ptr<EventLog>> mLogs;
     // Read without the lock, so that events nobody can receive cost no locking.
     std::atomic<int32_t> mLogCount{0};
-    // The last identifier handed out; the first is 1.
+    // The last identifier handed out in a thread's block; the first is 1.
     std::atomic<int32_t> mLastEventID{0};
+    // Tells this registry's identifier blocks from those of an earlier one.
+    uint32_t mGeneration = 0;
 };
 
 std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
+std::atomic<uint32_t> gEventLogGeneration{0};
+
+// An item offered to an open event, kept as offered until the event is handed to a log: most
+// events reach none (no log, or nothing above severity 0), and those cost no groups then.
+// Kept field by field: copying whole items through the stack stalls on partial stores.
+struct EventLogOffer {
+    uint64_t mName;   // the name's CRC
+    uint64_t mValue;  // the item's value bits
+    uint8_t mKind;
+    int8_t mSeverity;
+    EventDataMode mMode;
+
+    EventDataItem GetItem() const {
+        EventDataItem item;
+        item.mKind = mKind;
+        item.mSeverity = mSeverity;
+        item.mValue.mSymbol = mValue;
+        return item;
+    }
+};
 
 // One per thread, made on the thread's first call and freed when the thread ends.
 struct EventLogThreadContext {
+    EventLogThreadContext() {
+        mOffers.reserve(64);
+        mOfferStarts.reserve(8);
+    }
+
     int32_t mOpenCount = 0;
     EventLoggerEvent* mpOutermost = nullptr;
     EventLoggerEvent* mpInnermost = nullptr;
@@ -50,6 +81,15 @@ struct EventLogThreadContext {
     std::mutex mBatchLock;
     std::vector<EventLoggerEvent*> mBatch;
     std::atomic<size_t> mPending{0};
+    // Items offered to the open events and not yet stored in their groups. Items go only to
+    // the innermost event and an event's items are stored or dropped when it ends, so this is
+    // a stack: the open event at depth d owns the offers from mOfferStarts[d] to the next start.
+    std::vector<EventLogOffer> mOffers;
+    std::vector<size_t> mOfferStarts;
+    // The thread's block of identifiers: the next one, the end, and the registry's generation.
+    int32_t mNextEventID = 0;
+    int32_t mEventIDEnd = 0;
+    uint32_t mEventIDGeneration = 0;
 };
 
 // Every thread's context, so that the main thread can hand over what waits in them.
@@ -178,12 +218,24 @@ void EventLogHandOverAtExit(EventLogThreadContext& context) {
     list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), &context), list.mContexts.end());
 }
 
+// The next identifier of the thread's block, a new block when it is used up or was taken
+// from an earlier registry. Numbers are unique and rise on each thread, not across threads.
+int32_t EventLogTakeIdentifier(EventLogRegistry& registry, EventLogThreadContext& context) {
+    if (context.mNextEventID == context.mEventIDEnd || context.mEventIDGeneration != registry.mGeneration) {
+        context.mNextEventID =
+            registry.mLastEventID.fetch_add(kEventLogIdentifierBlock, std::memory_order_relaxed) + 1;
+        context.mEventIDEnd = context.mNextEventID + kEventLogIdentifierBlock;
+        context.mEventIDGeneration = registry.mGeneration;
+    }
+    return context.mNextEventID++;
+}
+
 // A parent is numbered before its child, so an outermost ancestor has the smallest number.
-void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLoggerEvent& event) {
+void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
     if (event.mpParent != nullptr)
-        EventLogAssignIdentifiers(registry, *event.mpParent);
+        EventLogAssignIdentifiers(registry, context, *event.mpParent);
     if (event.mEventID == 0)
-        event.mEventID = registry.mLastEventID.fetch_add(1, std::memory_order_relaxed) + 1;
+        event.mEventID = EventLogTakeIdentifier(registry, context);
 }
 
 // The item of `group` that an offered item merges into, or null when it is appended.
@@ -283,6 +335,7 @@ EventMuteScope::~EventMuteScope() {
 void EventLog_Initialize() {
     EventLogRegistry* expected = nullptr;
     auto* registry = new EventLogRegistry();
+    registry->mGeneration = gEventLogGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!gEventLogRegistry.compare_exchange_strong(expected, registry, std::memory_order_acq_rel))
         delete registry;
 }
@@ -321,36 +374,76 @@ void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
     context.mpInnermost = event;
     ++context.mOpenCount;
     event->mpParent = parent;
+    context.mOfferStarts.push_back(context.mOffers.size());
 }
 
-int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode) {
+namespace {
+
+// Stores one offered item in `event`'s groups, merged by its mode; the stored item, or null
+// when the heap refuses.
+EventDataItem* EventLogStore(EventLoggerEvent& event, const EventLogOffer& offer) {
+    const Symbol name(offer.mName);
+    const EventDataItem item = offer.GetItem();
+    EventDataGroup* group = event.FindGroup(name);
+    if (group == nullptr)
+        return event.AddGroupAtHeadWithItem(name, item);  // an empty group only appends
+    EventDataItem* stored = EventLogMergeTarget(*group, item, offer.mMode);
+    if (stored != nullptr)
+        EventLogMerge(*stored, item, offer.mMode);
+    else
+        stored = group->AppendCopy(*event.GetHeap(), item);
+    return stored;
+}
+
+// Stores the innermost event's waiting offers in its groups, in the order offered, which gives
+// the groups and merges that storing each at once would; the last one stored, or null.
+EventDataItem* EventLogStoreOffers(EventLogThreadContext& context, EventLoggerEvent& event) {
+    const size_t start = context.mOfferStarts.back();
+    EventDataItem* stored = nullptr;
+    for (size_t i = start; i < context.mOffers.size(); ++i)
+        stored = EventLogStore(event, context.mOffers[i]);
+    context.mOffers.resize(start);
+    return stored;
+}
+
+}  // namespace
+
+namespace {
+
+// Offers an item (its kind, value bits and severity) to the calling thread's innermost event.
+int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
     EventLogThreadContext& context = EventLogContext();
     EventLoggerEvent* event = context.mpInnermost;
     if (event == nullptr || context.mSuppression > 0 || event->mMuteCount > 0)
         return 1;
-    EventLogSuppressScope suppress(context);
-    EventDataGroup* group = event->FindGroup(name);
-    if (group == nullptr)
-        group = event->AddGroupAtHead(name);
-    if (group == nullptr)
+    context.mOffers.push_back({name.GetCRC(), value, kind, severity, mode});
+    // A merged item keeps the larger severity, so the event's largest is the largest offered.
+    event->mMaxSeverity = std::max(event->mMaxSeverity, int32_t(severity));
+
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (severity < kEventLogImmediateSeverity || registry == nullptr)
         return 1;
-    EventDataItem* stored = EventLogMergeTarget(*group, item, mode);
-    if (stored != nullptr)
-        EventLogMerge(*stored, item, mode);
-    else
-        stored = group->AppendCopy(*event->GetHeap(), item);
+    EventLogSuppressScope suppress(context);
+    EventDataItem* stored = EventLogStoreOffers(context, *event);
     if (stored == nullptr)
         return 1;
-    event->mMaxSeverity = std::max(event->mMaxSeverity, int32_t(stored->mSeverity));
-
     int32_t result = 1;
-    EventLogRegistry* registry = EventLogGetRegistry();
-    if (item.mSeverity >= kEventLogImmediateSeverity && registry != nullptr) {
-        CriticalSectionGuard guard(registry->mLock);
-        for (const Ptr<EventLog>& log : registry->mLogs)
-            result = std::max(result, log->OnEventData(*event, *stored));
-    }
+    CriticalSectionGuard guard(registry->mLock);
+    for (const Ptr<EventLog>& log : registry->mLogs)
+        result = std::max(result, log->OnEventData(*event, *stored));
     return result;
+}
+
+uint64_t EventLogBitsOf(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+}  // namespace
+
+int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode) {
+    return EventLogOfferItem(name, item.mKind, item.mValue.mSymbol, item.mSeverity, mode);
 }
 
 namespace {
@@ -397,15 +490,19 @@ int32_t EventLog_EndEvent() {
 
     int32_t result = 1;
     if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0) {
-        EventLogAssignIdentifiers(*registry, *event);
+        EventLogStoreOffers(context, *event);
+        EventLogAssignIdentifiers(*registry, context, *event);
         static const Symbol kEventFrame("EventFrame");
-        EventDataGroup* group = event->FindGroup(kEventFrame);
-        if (group == nullptr)
-            group = event->AddGroupAtHead(kEventFrame);
-        if (group != nullptr)
-            group->AppendCopy(context.mHeap, EventDataItem(int64_t(FrameTimer::Get().GetFrameCount()), 0));
+        const EventDataItem frame(int64_t(FrameTimer::Get().GetFrameCount()), 0);
+        if (EventDataGroup* group = event->FindGroup(kEventFrame))
+            group->AppendCopy(context.mHeap, frame);
+        else
+            event->AddGroupAtHeadWithItem(kEventFrame, frame);
         result = EventLogHandOver(*registry, context, *event);
     }
+    // What no log receives is dropped unstored.
+    context.mOffers.resize(context.mOfferStarts.back());
+    context.mOfferStarts.pop_back();
     if (context.mpInnermost == nullptr && context.mPending.load(std::memory_order_acquire) == 0) {
         // The whole tree of finished events goes at once; the pages stay for the next one.
         context.mOpenCount = 0;
@@ -416,27 +513,27 @@ int32_t EventLog_EndEvent() {
 }
 
 int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(Symbol(text), severity), mode);
+    return EventLogOfferItem(name, eDataSymbol, Symbol(text).GetCRC(), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddStringData(Symbol name, const String& text, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(Symbol(text), severity), mode);
+    return EventLogOfferItem(name, eDataSymbol, Symbol(text).GetCRC(), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+    return EventLogOfferItem(name, eDataSymbol, value.GetCRC(), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddFloatData(Symbol name, double value, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+    return EventLogOfferItem(name, eDataFloat, EventLogBitsOf(value), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddIntData(Symbol name, int64_t value, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+    return EventLogOfferItem(name, eDataInt, uint64_t(value), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddInt32Data(Symbol name, int32_t value, int32_t severity, EventDataMode mode) {
-    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+    return EventLogOfferItem(name, eDataInt, uint64_t(int64_t(value)), int8_t(severity), mode);
 }
 
 int32_t EventLog_AddAgentData(Symbol value, int32_t severity) {

@@ -7,6 +7,10 @@
 //
 // Severities: 0 context only, 10 normal, 20 a failure.
 //
+// An event is numbered when it is first handed over, its parent first. Numbers are unique
+// while the registry lives and rise on each thread; threads take them in blocks, so across
+// threads they do not follow the order in which events ended.
+//
 // Until EventLog_Initialize and after EventLog_Shutdown every entry point does nothing and
 // answers 1, so callers log unconditionally. Each thread works on its own events and heap
 // without locking; the registry's lock is taken only for registration and hand-overs. A

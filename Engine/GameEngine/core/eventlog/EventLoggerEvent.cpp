@@ -89,8 +89,12 @@ EventDataItem* EventDataGroup::AppendCopy(LinearHeap& heap, const EventDataItem&
     EventDataItem* copy = EventRecordAlloc<EventDataItem>(heap);
     if (copy == nullptr)
         return nullptr;
-    new (copy) EventDataItem(item);
-    copy->mpNext = nullptr;
+    // Field by field: a whole-record copy of an item just built on the stack stalls on its
+    // partial stores.
+    new (copy) EventDataItem();
+    copy->mKind = item.mKind;
+    copy->mSeverity = item.mSeverity;
+    copy->mValue.mSymbol = item.mValue.mSymbol;
     copy->mpPrev = mpLastItem;
     (mpLastItem != nullptr ? mpLastItem->mpNext : mpFirstItem) = copy;
     mpLastItem = copy;
@@ -127,14 +131,39 @@ EventDataGroup* EventLoggerEvent::NewGroup(const Symbol& name) {
     return group;
 }
 
-EventDataGroup* EventLoggerEvent::AddGroupAtHead(const Symbol& name) {
-    EventDataGroup* group = NewGroup(name);
-    if (group == nullptr)
-        return nullptr;
+void EventLoggerEvent::LinkAtHead(EventDataGroup* group) {
     group->mpNext = mpFirstGroup;
     (mpFirstGroup != nullptr ? mpFirstGroup->mpPrev : mpLastGroup) = group;
     mpFirstGroup = group;
+}
+
+EventDataGroup* EventLoggerEvent::AddGroupAtHead(const Symbol& name) {
+    EventDataGroup* group = NewGroup(name);
+    if (group != nullptr)
+        LinkAtHead(group);
     return group;
+}
+
+EventDataItem* EventLoggerEvent::AddGroupAtHeadWithItem(const Symbol& name, const EventDataItem& item) {
+    struct GroupWithItem {
+        EventDataGroup mGroup;
+        EventDataItem mItem;
+    };
+    auto* block = mpHeap != nullptr ? EventRecordAlloc<GroupWithItem>(*mpHeap) : nullptr;
+    if (block == nullptr)
+        return nullptr;
+    EventDataGroup* group = new (&block->mGroup) EventDataGroup();
+    EventDataItem* stored = new (&block->mItem) EventDataItem();
+    stored->mKind = item.mKind;
+    stored->mSeverity = item.mSeverity;
+    stored->mValue.mSymbol = item.mValue.mSymbol;
+    group->mName = name;
+    group->mItemCount = 1;
+    group->mpFirstItem = stored;
+    group->mpLastItem = stored;
+    ++mGroupCount;
+    LinkAtHead(group);
+    return stored;
 }
 
 EventDataGroup* EventLoggerEvent::AddGroupAtTail(const Symbol& name) {

@@ -94,6 +94,9 @@ public:
     // copy or a read) of the group list; null when the heap refuses.
     EventDataGroup* AddGroupAtHead(const Symbol& name);
     EventDataGroup* AddGroupAtTail(const Symbol& name);
+    // AddGroupAtHead and the new group's AppendCopy of `item` in one block of the heap; the
+    // stored item, or null when the heap refuses (then no group is added).
+    EventDataItem* AddGroupAtHeadWithItem(const Symbol& name, const EventDataItem& item);
     // Takes the source's identifier, severity, parent and mute count and appends copies of
     // all its groups and items, made on this event's heap, behind the groups it has.
     EventLoggerEvent* CopyFrom(const EventLoggerEvent& source);
@@ -119,4 +122,5 @@ public:
 private:
     // A new unlinked group on the event's heap, counted; null when the heap refuses.
     EventDataGroup* NewGroup(const Symbol& name);
+    void LinkAtHead(EventDataGroup* group);
 };

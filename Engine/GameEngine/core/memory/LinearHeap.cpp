@@ -23,7 +23,7 @@ LinearHeap::LinearHeap(int32_t pageSize, int32_t heapId) : mPageSize(pageSize > 
 
 LinearHeap::~LinearHeap() { FreeAllPages(); }
 
-void* LinearHeap::Alloc(int32_t size, uint32_t alignment) {
+void* LinearHeap::AllocFromNextPage(int32_t size, uint32_t alignment) {
     if (size < 0 || !IsPowerOfTwo(alignment))
         return nullptr;
     // A fresh page must hold the block even when a large alignment pads its start.

@@ -34,7 +34,19 @@ public:
     // A block of `size` bytes at `alignment` (a power of two) from the current page, or the
     // next page that fits (made when the chain ends). Null when the size is negative, the
     // alignment is not a power of two, or the engine heap refuses a page.
-    void* Alloc(int32_t size, uint32_t alignment) override;
+    // The common case (room left in the current page, alignment up to the pages' own) is
+    // inline, since event records and frame data make many small blocks.
+    void* Alloc(int32_t size, uint32_t alignment) override {
+        if (mpCurrentPage != nullptr && alignment - 1 < kInlineAlignment && (alignment & (alignment - 1)) == 0 &&
+            size >= 0) {
+            const uint32_t aligned = (uint32_t(mCurrentOffset) + alignment - 1) & ~(alignment - 1);
+            if (uint64_t(aligned) + uint64_t(uint32_t(size)) <= uint64_t(uint32_t(mpCurrentPage->mSize))) {
+                mCurrentOffset = int32_t(aligned + uint32_t(size));
+                return mpCurrentPage->GetData() + aligned;
+            }
+        }
+        return AllocFromNextPage(size, alignment);
+    }
     // Does nothing: blocks are released all at once.
     void Free(void*) override {}
 
@@ -115,6 +127,12 @@ private:
         Scope* mpOuter = nullptr;
     };
 
+    // Pages start 32-aligned, so up to that alignment an offset rounded up is an address
+    // rounded up.
+    static constexpr uint32_t kInlineAlignment = 32;
+
+    // Alloc's general form: any alignment, the next page when the current one is full.
+    void* AllocFromNextPage(int32_t size, uint32_t alignment);
     void LinkObject(ObjWrapperBase* wrapper);
     static void DestroyObjects(Scope& scope);
     // The page after `page` in the chain, made and linked behind it when there is none.

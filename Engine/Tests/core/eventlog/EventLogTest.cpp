@@ -4,6 +4,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,32 @@ TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
     EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
 }
 
+// Threads number events from blocks of their own; a block taken from an earlier registry is
+// not used on, so a new registry never hands out a number twice.
+TEST_F(EventLogTest, ANewRegistryGivesEveryNumberOnce) {
+    auto logOne = [] {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddIntData(Symbol("A"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+    };
+    logOne();  // this thread takes a block from the first registry
+    mpLog.reset();
+    EventLog_Shutdown();
+    EventLog_Initialize();
+    mpLog = std::make_unique<RecordingLog>();
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i)
+            logOne();
+    });
+    other.join();
+    logOne();
+    std::map<int32_t, int> seen;
+    for (const SeenEvent& event : mpLog->mEnded)
+        ++seen[event.mEventID];
+    EXPECT_EQ(mpLog->mEnded.size(), 4u);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
 namespace {
 
 // A log that, handed its first event, keeps the registry's lock (inside the call) until the
@@ -397,4 +424,120 @@ TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
     EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
     gate.reset();
     second.reset();
+}
+
+namespace {
+
+// The merge rules written out plainly over flat lists, to hold the log's stored events to.
+struct PlainGroup {
+    Symbol mName;
+    std::vector<EventDataItem> mItems;
+};
+struct PlainEvent {
+    std::vector<PlainGroup> mGroups;  // newest name first
+    int32_t mMaxSeverity = -1;
+
+    const EventDataItem& Offer(Symbol name, const EventDataItem& item, EventDataMode mode) {
+        mMaxSeverity = std::max(mMaxSeverity, int32_t(item.mSeverity));
+        PlainGroup* group = nullptr;
+        for (PlainGroup& own : mGroups)
+            if (own.mName == name)
+                group = &own;
+        if (group == nullptr) {
+            mGroups.insert(mGroups.begin(), PlainGroup{name, {}});
+            group = &mGroups.front();
+        }
+        EventDataItem* target = nullptr;
+        for (EventDataItem& own : group->mItems)
+            if (target == nullptr && (mode != eDataAppend || (item.mKind == eDataSymbol && own.mKind == eDataSymbol &&
+                                                              own.mValue.mSymbol == item.mValue.mSymbol)))
+                target = &own;
+        if (target == nullptr) {
+            group->mItems.push_back(item);
+            return group->mItems.back();
+        }
+        const bool numbers = target->mKind == item.mKind && item.mKind != eDataSymbol;
+        if (target->mKind == item.mKind) {
+            if (numbers && mode == eDataAdd && item.mKind == eDataInt)
+                target->mValue.mInt += item.mValue.mInt;
+            else if (numbers && mode == eDataAdd)
+                target->mValue.mFloat += item.mValue.mFloat;
+            else if (numbers && mode == eDataMax && item.mKind == eDataInt)
+                target->mValue.mInt = std::max(target->mValue.mInt, item.mValue.mInt);
+            else if (numbers && mode == eDataMax)
+                target->mValue.mFloat = std::max(target->mValue.mFloat, item.mValue.mFloat);
+            else
+                target->mValue = item.mValue;
+        }
+        target->mSeverity = std::max(target->mSeverity, item.mSeverity);
+        return *target;
+    }
+};
+
+bool SameItem(const EventDataItem& a, const EventDataItem& b) {
+    return a.mKind == b.mKind && a.mSeverity == b.mSeverity && a.mValue.mSymbol == b.mValue.mSymbol;
+}
+
+}  // namespace
+
+// Random nested events with every kind, mode and severity: what reaches the log (at the end,
+// and at once for severe items) is what the plain merge over the offered items gives.
+TEST_F(EventLogTest, StoredEventsMatchAPlainMergeOfTheOfferedItems) {
+    std::mt19937 random(111);
+    const Symbol names[] = {"Scene", "Agent", "Time", "Score", "Chore"};
+    std::vector<PlainEvent> open;
+    std::vector<PlainEvent> expected;
+    size_t severeSeen = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t action = random() % 16;
+        if ((action == 0 && open.size() < 4) || open.empty()) {
+            EventLog_BeginEvent(__FILE__, __LINE__);
+            open.emplace_back();
+        } else if (action == 1) {
+            EventLog_EndEvent();
+            if (open.back().mMaxSeverity > 0)
+                expected.push_back(open.back());
+            open.pop_back();
+        } else {
+            const Symbol name = names[random() % 5];
+            const int32_t severity = random() % 40 == 0 ? 20 : int32_t(random() % 2) * 10;
+            const auto mode = EventDataMode(random() % 4);
+            EventDataItem item;
+            switch (random() % 3) {
+            case 0: item = EventDataItem(names[random() % 3], severity); break;
+            case 1: item = EventDataItem(int64_t(random() % 7) - 3, severity); break;
+            default: item = EventDataItem(double(random() % 9) * 0.25, severity); break;
+            }
+            EventLog_AddData(name, item, mode);
+            const EventDataItem& stored = open.back().Offer(name, item, mode);
+            ASSERT_EQ(EventLog_GetCurrentEventSeverity(), open.back().mMaxSeverity) << "step " << step;
+            if (severity >= 20) {
+                ASSERT_EQ(mpLog->mData.size(), ++severeSeen) << "step " << step;
+                EXPECT_TRUE(SameItem(mpLog->mData.back().mItem, stored)) << "step " << step;
+            }
+        }
+    }
+    while (!open.empty()) {
+        EventLog_EndEvent();
+        if (open.back().mMaxSeverity > 0)
+            expected.push_back(open.back());
+        open.pop_back();
+    }
+    ASSERT_EQ(mpLog->mEnded.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        std::vector<SeenItem> plain;
+        for (const PlainGroup& group : expected[i].mGroups)
+            for (const EventDataItem& item : group.mItems)
+                plain.push_back({group.mName, item});
+        std::vector<SeenItem> seen;
+        for (const SeenItem& item : mpLog->mEnded[i].mItems)
+            if (item.mName != Symbol("EventFrame"))
+                seen.push_back(item);
+        ASSERT_EQ(seen.size(), plain.size()) << "event " << i;
+        for (size_t j = 0; j < plain.size(); ++j) {
+            EXPECT_EQ(seen[j].mName, plain[j].mName) << "event " << i << " item " << j;
+            EXPECT_TRUE(SameItem(seen[j].mItem, plain[j].mItem)) << "event " << i << " item " << j;
+        }
+        EXPECT_EQ(mpLog->mEnded[i].mMaxSeverity, expected[i].mMaxSeverity) << "event " << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
@@ -213,3 +214,45 @@ TEST(LinearHeap, FreeFirstPageShortensTheChainFromItsFront) {
 }
 
 }  // namespace
+
+// Random sizes and alignments (small ones through the inline bump, large ones and full pages
+// through the general path, resets between): every block lands where a plain walk of the
+// page chain puts it, the address rounded up to the alignment in the first page that holds it.
+TEST(LinearHeap, BlocksLandWhereAPlainWalkOfThePagesPutsThem) {
+    std::mt19937 random(7);
+    LinearHeap heap(512);
+    size_t page = 0;
+    uintptr_t offset = 0;
+    for (int step = 0; step < 4000; ++step) {
+        if (random() % 200 == 0) {
+            heap.Reset();
+            page = 0;
+            offset = 0;
+            continue;
+        }
+        const uint32_t alignment = 1u << (random() % 8);  // 1 to 128
+        const int32_t size = random() % 50 == 0 ? int32_t(600 + random() % 300) : int32_t(random() % 120);
+        void* block = heap.Alloc(size, alignment);
+        ASSERT_NE(block, nullptr);
+        // The plain walk: the current page from the current offset, then each next page from 0.
+        LinearHeap::Page* candidate = heap.GetFirstPage();
+        for (size_t i = 0; i < page; ++i)
+            candidate = candidate->mpNext;
+        uintptr_t from = offset;
+        for (;;) {
+            ASSERT_NE(candidate, nullptr) << "step " << step;
+            const uintptr_t base = reinterpret_cast<uintptr_t>(candidate->GetData());
+            const uintptr_t address = (base + from + alignment - 1) & ~uintptr_t(alignment - 1);
+            if (address - base + uintptr_t(size) <= uintptr_t(candidate->mSize)) {
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(block), address) << "step " << step;
+                offset = address - base + uintptr_t(size);
+                break;
+            }
+            candidate = candidate->mpNext;
+            ++page;
+            from = 0;
+        }
+        ASSERT_EQ(heap.GetCurrentPage(), candidate) << "step " << step;
+        ASSERT_EQ(uintptr_t(heap.GetCurrentOffset()), offset) << "step " << step;
+    }
+}
