@@ -199,6 +199,40 @@ TEST_F(MaterialRecordDescriptions, ATransformStoresItsTwoOffsetArraysInterleaved
     EXPECT_EQ(read.mNestedMaterialIndex, 2);
 }
 
+TEST_F(MaterialRecordDescriptions, ATextureImportStoresItsBrushParametersAsABlock) {
+    // The strings (a length and their bytes), the handle and the brush parameters are each in
+    // a block whose size word counts itself; the colour and the flag word are stored bare.
+    ByteWriter hand;
+    hand.I32(2);
+    hand.U32(12).U32(4).Raw("rock", 4).U32(17).U32(9).Raw("art/rock/", 9);
+    hand.F32(0.5f).F32(0.25f).F32(0.0f).F32(1.0f);
+    hand.U32(12).U64(Symbol("rock.d3dtx").GetCRC());
+    hand.I32(0x3).F32(2.0f);
+    hand.U32(36).U64(Symbol("region").GetCRC()).U64(0).U64(Symbol("normal").GetCRC()).F32(0.1f).F32(0.9f);
+    K3MaterialTextureImport import;
+    import.mImportType = 2;
+    import.mTextureName = "rock";
+    import.mImportPath = "art/rock/";
+    import.mSolidColor = Color(0.5f, 0.25f, 0.0f, 1.0f);
+    import.mhTexture.SetObject(Symbol("rock.d3dtx"));
+    import.mFlags.mFlags = 0x3;
+    import.mScale = 2.0f;
+    import.mBrushParams.mBrushRegionTexture = Symbol("region");
+    import.mBrushParams.mBrushNormalTexture = Symbol("normal");
+    import.mBrushParams.mBrushIntensityMin = 0.1f;
+    import.mBrushParams.mBrushIntensityMax = 0.9f;
+    const layouttest::StreamImage image = layouttest::WriteImage(import);
+    EXPECT_EQ(image.mMain, hand.Get());
+
+    K3MaterialTextureImport read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(hand.Get())), eMetaOp_Succeed);
+    EXPECT_EQ(read.mImportPath, String("art/rock/"));
+    EXPECT_EQ(read.mSolidColor.g, 0.25f);
+    EXPECT_EQ(read.mhTexture.GetObjectName(), Symbol("rock.d3dtx"));
+    EXPECT_EQ(read.mBrushParams.mBrushNormalTexture, Symbol("normal"));
+    EXPECT_EQ(read.mBrushParams.mBrushIntensityMax, 0.9f);
+}
+
 TEST_F(MaterialRecordDescriptions, ABakedLightRecordTravelsInAPropertyFile) {
     // Each quality entry is a block (its size word counted) around the texture handle's block
     // and the two words; the stationary light index follows the three entries.
