@@ -1759,6 +1759,87 @@ local function PlayTheMovie()
     WaitForNextFrame()
 end
 
+-- Renderer scripts ("renderer scripts" stage): harbour_cam looks at the quay from the sea, as
+-- for the captions. Cursor 0 is shown and moved from the window's lower left to its upper
+-- right; the crab gets a rollover text of its own; the subtitle board writes and measures
+-- "Ahoy there!" and, its rollover colour switched on (the board's "Rollover Text Color",
+-- amber), holds still around the line "Demo: rollover text shown"; the lighthouse's checks are
+-- then swapped for the title's blue picture around "Demo: texture swapped" (the frame captures
+-- of Playhost.DrawsTheDemo wait for both lines). After that "glow" is switched off and on, the
+-- quality level changed and put back, a lighthouse texture hidden and shown, and a light
+-- group assigned to the lighthouse's materials; the rest is put back as it was.
+local function RunRendererScripts()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    local board, tower = AgentFind("harbour_subtitle"), AgentFind("lighthouse")
+    assert(cam ~= nil and crab ~= nil and board ~= nil and tower ~= nil,
+        "no harbour_cam, crab, harbour_subtitle or lighthouse")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+
+    CursorSet("demo_cursor.prop")
+    CursorHide(false)
+    CursorSetPos(Vector(0.25, 0.75, 0))
+    WaitForNextFrame()
+    CursorSetPos(Vector(0.75, 0.25, 0))
+    WaitForNextFrame()
+    local at = CursorGetPos()
+    assert(math.abs(at.x - 0.75) < 0.01 and math.abs(at.y - 0.25) < 0.01,
+        string.format("the cursor is at (%.2f, %.2f), not at (0.75, 0.25)", at.x, at.y))
+    Say(string.format("cursor moved to (%.2f, %.2f)", at.x, at.y))
+
+    local rollover = RolloverGetText(crab)
+    AgentSetProperty(crab, "Rollover Text", "A harbour crab")
+    Say("crab rollover text: " .. tostring(RolloverGetText(crab)))
+
+    TextSetFont("harbour_subtitle", "default")
+    TextSet("harbour_subtitle", "Ahoy there!")
+    assert(TextGet("harbour_subtitle") == "Ahoy there!", "the board's text was not written")
+    WaitForNextFrame()  -- the board lays the new text out when it is next drawn
+    local width, lines = TextGetWidth("harbour_subtitle"), TextGetNumLines("harbour_subtitle")
+    assert(width > 0 and lines == 1, "the board measures " .. tostring(width) .. " wide, " .. tostring(lines) .. " lines")
+    Say("board text measured: one line")
+    local color = AgentGetProperty(board, "Text Color")
+    RolloverEnableTextColor(board, true)
+    HoldFrames(3)
+    Say("rollover text shown")
+    HoldFrames(8)
+    CursorHide(true)
+    TextSet("harbour_subtitle", "")
+    AgentSetProperty(board, "Text Color", color)
+    AgentSetProperty(crab, "Rollover Text", rollover)
+
+    ShaderSwapTexture(tower, "lighthouse_checker.d3dtx", "demo_title_background.d3dtx")
+    HoldFrames(3)
+    Say("texture swapped")
+    HoldFrames(8)
+    ShaderRestoreAllTextures(tower)
+
+    local glow = RenderGetFeatureEnabled("glow")
+    RenderSetFeatureEnabled("glow", not glow)
+    assert(RenderGetFeatureEnabled("glow") == not glow, "glow did not switch")
+    RenderSetFeatureEnabled("glow", glow)
+    local quality = RenderGetCurQualityLevel()
+    RenderSetCurQualityLevel(quality == 5 and 4 or 5)
+    assert(RenderGetCurQualityLevel() ~= quality, "the quality level did not change")
+    RenderSetCurQualityLevel(quality)
+    Say("glow and the quality level switched and put back")
+
+    ShaderHideTexture(tower, "lighthouse_checker", true)
+    assert(AgentGetProperty(tower, "lighthouse_checker - Visible") == false, "the texture was not hidden")
+    ShaderHideTexture(tower, "lighthouse_checker", false)
+    assert(AgentGetProperty(tower, "lighthouse_checker - Visible") == true, "the texture was not shown again")
+    -- The lighthouse's own set keeps the group of its materials ("Render Lighting Groups").
+    LightAddGroup(tower, "Quay")
+    ShaderSetLightGroup(tower, "Quay", false)
+    assert(AgentGetProperty(tower, "Render Lighting Groups") ~= nil, "no lighting group on the lighthouse")
+    LightRemoveGroup(tower, "Quay")
+    Say("lighthouse texture hidden and shown, light group assigned")
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -1977,6 +2058,7 @@ function Demo.Boot()
         { "post effects", ShowPostEffects },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
+        { "renderer scripts", RunRendererScripts },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

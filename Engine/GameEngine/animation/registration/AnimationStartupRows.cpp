@@ -37,6 +37,7 @@
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "render/material/K3MaterialData.h"
+#include "render/material/K3MaterialImportTypes.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -119,6 +120,11 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
     {"EnumK3MaterialLightModelType", &Meta_RequestType<EnumK3MaterialLightModelType>},
     {"K3MaterialData", &Meta_RequestType<K3MaterialData>},
+    {"EnumK3MaterialNormalSpaceType", &Meta_RequestType<EnumK3MaterialNormalSpaceType>},
+    {"EnumK3DetailShadingType", &Meta_RequestType<EnumK3DetailShadingType>},
+    {"EnumK3NPRSpecularType", &Meta_RequestType<EnumK3NPRSpecularType>},
+    {"K3MaterialSwizzleParams", &Meta_RequestType<K3MaterialSwizzleParams>},
+    {"K3MaterialTextureImport", &Meta_RequestType<K3MaterialTextureImport>},
     {"EnumK3LightEnvType", &Meta_RequestType<EnumK3LightEnvType>},
     {"EnumK3LightEnvMobility", &Meta_RequestType<EnumK3LightEnvMobility>},
     {"EnumK3LightEnvShadowType", &Meta_RequestType<EnumK3LightEnvShadowType>},

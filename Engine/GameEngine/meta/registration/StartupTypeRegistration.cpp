@@ -140,10 +140,10 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumHTextAlignmentType", &Meta_RequestType<EnumHTextAlignmentType>},
     {"EnumVTextAlignmentType", &Meta_RequestType<EnumVTextAlignmentType>},
     {"EnumK3MaterialLightModelType", nullptr},  // provided
-    {"EnumK3MaterialNormalSpaceType", nullptr},  // pending
-    {"EnumK3DetailShadingType", nullptr},  // pending
+    {"EnumK3MaterialNormalSpaceType", nullptr},  // provided
+    {"EnumK3DetailShadingType", nullptr},  // provided
     {"EnumLightCellBlendMode", nullptr},  // provided
-    {"EnumK3NPRSpecularType", nullptr},  // pending
+    {"EnumK3NPRSpecularType", nullptr},  // provided
     {"EnumK3LightEnvType", nullptr},  // provided
     {"EnumK3LightEnvGroup", nullptr},  // provided
     {"EnumRenderLightmapUVGenerationType", nullptr},  // provided
@@ -228,8 +228,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"WalkPath", nullptr},  // provided
     {"TetrahedralMeshData", nullptr},  // provided
     {"K3MaterialData", nullptr},  // provided
-    {"K3MaterialSwizzleParams", nullptr},  // pending
-    {"K3MaterialTextureImport", nullptr},  // pending
+    {"K3MaterialSwizzleParams", nullptr},  // provided
+    {"K3MaterialTextureImport", nullptr},  // provided
     {"K3RenderStateBlock", nullptr},  // provided
     {"K3SamplerStateBlock", nullptr},  // provided
     {"K3ToonGradientRegion", nullptr},  // provided

@@ -7,12 +7,13 @@
 
 namespace {
 
+// Registered in this order (Ambient second), so a walk of the list meets Group5 first.
 constexpr const char* kLightEnvGroupNames[] = {
-    "eLightEnvGroup_None",   "eLightEnvGroup_Default", "eLightEnvGroup_Group0", "eLightEnvGroup_Group1",
-    "eLightEnvGroup_Group2", "eLightEnvGroup_Group3",  "eLightEnvGroup_Group4", "eLightEnvGroup_Group5",
-    "eLightEnvGroup_Ambient",
+    "eLightEnvGroup_None",   "eLightEnvGroup_Ambient", "eLightEnvGroup_Default", "eLightEnvGroup_Group0",
+    "eLightEnvGroup_Group1", "eLightEnvGroup_Group2",  "eLightEnvGroup_Group3",  "eLightEnvGroup_Group4",
+    "eLightEnvGroup_Group5",
 };
-constexpr int32_t kLightEnvGroupNumbers[] = {-2, -1, 0, 1, 2, 3, 4, 5, 16};
+constexpr int32_t kLightEnvGroupNumbers[] = {-2, 16, -1, 0, 1, 2, 3, 4, 5};
 
 }  // namespace
 

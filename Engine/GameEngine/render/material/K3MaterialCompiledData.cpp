@@ -20,6 +20,9 @@ void MatRecordAddIntArray(MetaMemberList& list, MetaMemberRecord* records, const
         list.Add(records[i], names[i], offset + i * int64_t(sizeof(int32_t)), GetTypeDescription<int>());
 }
 
+// A member that stores a number whose names are not registered: flag 0x40, an empty list.
+constexpr uint32_t kMatUnnamedNumber = kMetaMember_EnumValues;
+
 const char* const kScalarOffsetNames[4] = {"mScalarOffset[0]", "mScalarOffset[1]", "mScalarOffset[2]",
                                            "mScalarOffset[3]"};
 const char* const kScalarOffset0Names[4] = {"mScalarOffset0[0]", "mScalarOffset0[1]", "mScalarOffset0[2]",
@@ -171,8 +174,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialParameter>::Get() {
         MetaMemberList l(desc);
         const auto Int = GetTypeDescription<int>();
         l.Add(m[0], "mName", KV_META_OFFSET_OF(T, mName), GetTypeDescription<Symbol>());
-        l.Add(m[1], "mPropertyType", KV_META_OFFSET_OF(T, mPropertyType), Int);
-        l.Add(m[2], "mValueType", KV_META_OFFSET_OF(T, mValueType), Int);
+        l.Add(m[1], "mPropertyType", KV_META_OFFSET_OF(T, mPropertyType), Int, kMatUnnamedNumber);
+        l.Add(m[2], "mValueType", KV_META_OFFSET_OF(T, mValueType), Int, kMatUnnamedNumber);
         l.Add(m[3], "mFlags", KV_META_OFFSET_OF(T, mFlags), GetTypeDescription<uint32_t>());
         MatRecordAddIntArray(l, m + 4, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
         l.Add(m[8], "mPreShaderScalarOffset", KV_META_OFFSET_OF(T, mPreShaderScalarOffset), Int);
@@ -190,7 +193,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTexture>::Get() {
         l.Add(m[0], "mName", KV_META_OFFSET_OF(T, mName), Sym);
         l.Add(m[1], "mTextureName", KV_META_OFFSET_OF(T, mTextureName), Sym);
         l.Add(m[2], "mTextureNameWithoutExtension", KV_META_OFFSET_OF(T, mTextureNameWithoutExtension), Sym);
-        l.Add(m[3], "mPropertyType", KV_META_OFFSET_OF(T, mPropertyType), GetTypeDescription<int>());
+        l.Add(m[3], "mPropertyType", KV_META_OFFSET_OF(T, mPropertyType), GetTypeDescription<int>(),
+              kMatUnnamedNumber);
         l.Add(m[4], "mTextureTypes", KV_META_OFFSET_OF(T, mTextureTypes), GetTypeDescription<BitSetBase<1>>());
         l.Add(m[5], "mFirstParamIndex", KV_META_OFFSET_OF(T, mFirstParamIndex), GetTypeDescription<uint32_t>());
         l.Add(m[6], "mParamCount", KV_META_OFFSET_OF(T, mParamCount), GetTypeDescription<uint32_t>());
@@ -207,8 +211,13 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTransform2D>::Get() {
         MetaMemberList l(desc);
         const auto Int = GetTypeDescription<int>();
         l.Add(m[0], "mParameterPrefix", KV_META_OFFSET_OF(T, mParameterPrefix), GetTypeDescription<Symbol>());
-        MatRecordAddIntArray(l, m + 1, kScalarOffset0Names, KV_META_OFFSET_OF(T, mScalarOffset0));
-        MatRecordAddIntArray(l, m + 5, kScalarOffset1Names, KV_META_OFFSET_OF(T, mScalarOffset1));
+        // The two offset arrays are stored interleaved, element by element.
+        for (int i = 0; i < 4; ++i) {
+            l.Add(m[1 + 2 * i], kScalarOffset0Names[i], KV_META_OFFSET_OF(T, mScalarOffset0) + i * int64_t(sizeof(int32_t)),
+                  Int);
+            l.Add(m[2 + 2 * i], kScalarOffset1Names[i], KV_META_OFFSET_OF(T, mScalarOffset1) + i * int64_t(sizeof(int32_t)),
+                  Int);
+        }
         l.Add(m[9], "mPreShaderScalarOffset0", KV_META_OFFSET_OF(T, mPreShaderScalarOffset0), Int);
         l.Add(m[10], "mPreShaderScalarOffset1", KV_META_OFFSET_OF(T, mPreShaderScalarOffset1), Int);
         l.Add(m[11], "mNestedMaterialIndex", KV_META_OFFSET_OF(T, mNestedMaterialIndex), Int);
@@ -231,7 +240,7 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialPreShader>::Get() {
         static MetaMemberRecord m[6];
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
-        l.Add(m[0], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>());
+        l.Add(m[0], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>(), kMatUnnamedNumber);
         l.Add(m[1], "mPreShaderOffset", KV_META_OFFSET_OF(T, mPreShaderOffset), GetTypeDescription<int>());
         MatRecordAddIntArray(l, m + 2, kResultOffsetNames, KV_META_OFFSET_OF(T, mScalarParameterOffset));
     });
@@ -254,8 +263,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialTextureParam>::Get() {
         static MetaMemberRecord m[6];
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
-        l.Add(m[0], "mParamType", KV_META_OFFSET_OF(T, mParamType), GetTypeDescription<int>());
-        l.Add(m[1], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>());
+        l.Add(m[0], "mParamType", KV_META_OFFSET_OF(T, mParamType), GetTypeDescription<int>(), kMatUnnamedNumber);
+        l.Add(m[1], "mValueType", KV_META_OFFSET_OF(T, mValueType), GetTypeDescription<int>(), kMatUnnamedNumber);
         MatRecordAddIntArray(l, m + 2, kScalarOffsetNames, KV_META_OFFSET_OF(T, mScalarOffset));
     });
 }
@@ -266,8 +275,8 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialPassData>::Get() {
         static MetaMemberRecord m[3];
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
-        l.Add(m[0], "mPassType", KV_META_OFFSET_OF(T, mPassType), GetTypeDescription<int>());
-        l.Add(m[1], "mBlendMode", KV_META_OFFSET_OF(T, mBlendMode), GetTypeDescription<int>());
+        l.Add(m[0], "mPassType", KV_META_OFFSET_OF(T, mPassType), GetTypeDescription<int>(), kMatUnnamedNumber);
+        l.Add(m[1], "mBlendMode", KV_META_OFFSET_OF(T, mBlendMode), GetTypeDescription<int>(), kMatUnnamedNumber);
         l.Add(m[2], "mMaterialCrc", KV_META_OFFSET_OF(T, mMaterialCrc), GetTypeDescription<uint64_t>());
     });
 }

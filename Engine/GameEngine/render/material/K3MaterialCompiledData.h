@@ -17,7 +17,7 @@
 struct K3MaterialParameter {
     Symbol mName;
     int32_t mPropertyType = -1;  // 0-34, or another value for a plain parameter
-    int32_t mValueType = 0;      // 0-3: 1-4 scalars; 4: 4 scalars of channel data
+    int32_t mValueType = -1;     // 0-3: 1-4 scalars; 4: 4 scalars of channel data
     uint32_t mFlags = 0;         // bit 0: a colour given in gamma space
     int32_t mScalarOffset[4] = {-1, -1, -1, -1};
     int32_t mPreShaderScalarOffset = -1;
@@ -50,8 +50,8 @@ struct K3MaterialNestedMaterial {
 };
 
 struct K3MaterialPreShader {
-    int32_t mValueType = 0;
-    int32_t mPreShaderOffset = 0;
+    int32_t mValueType = -1;
+    int32_t mPreShaderOffset = -1;
     int32_t mScalarParameterOffset[4] = {-1, -1, -1, -1};
 };
 
@@ -61,8 +61,8 @@ struct K3MaterialStaticParameter {
 };
 
 struct K3MaterialTextureParam {
-    int32_t mParamType = 0;
-    int32_t mValueType = 0;
+    int32_t mParamType = -1;
+    int32_t mValueType = -1;
     int32_t mScalarOffset[4] = {-1, -1, -1, -1};
 };
 

@@ -372,6 +372,7 @@ MetaClassDescription* MetaTypeDescriptor<K3MaterialData>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[7];
         static MetaOperationEntry ops[2];
+        desc->AddFlags(kMetaClass_Marker20);
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, &SerializeMaterialData);
         MetaAddOperation(desc, ops[1], eMetaOperation_PropertySetRead, &MaterialDataAttached);

@@ -224,10 +224,11 @@ const char* const MatkTypeNames[4][3] = {{"fixed", "half", "float"},
 MetaClassDescription* MetaTypeDescriptor<EnumK3MaterialLightModelType>::Get() {
     using T = EnumK3MaterialLightModelType;
     static constexpr const char* kNames[] = {
-        "eMaterialLightModel_Default", "eMaterialLightModel_Unlit",      "eMaterialLightModel_VertexDiffuse",
-        "eMaterialLightModel_Diffuse", "eMaterialLightModel_Phong",      "eMaterialLightModel_PhongGloss",
+        "eMaterialLightModel_Default", "eMaterialLightModel_Unlit",      "eMaterialLightModel_Diffuse",
+        "eMaterialLightModel_VertexDiffuse", "eMaterialLightModel_Phong", "eMaterialLightModel_PhongGloss",
         "eMaterialLightModel_Toon",    "eMaterialLightModel_NPR",        "eMaterialLightModel_PBS"};
-    static constexpr int32_t kNumbers[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7};
+    // Diffuse (2) is registered before VertexDiffuse (1).
+    static constexpr int32_t kNumbers[] = {-1, 0, 2, 1, 3, 4, 5, 6, 7};
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaEnumWrapperRecords sRecords;
         static MetaValueName sValues[std::size(kNumbers)];

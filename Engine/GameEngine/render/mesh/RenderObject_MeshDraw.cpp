@@ -377,10 +377,19 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
             group->Invalidate();
     }
-    if (context.mpFrame != nullptr)
+    if (context.mpFrame != nullptr) {
         for (TextureInstance& texture : mTextureInstances)
             if (K3Texture* object = texture.mhTexture.GetObject())
                 context.mpFrame->RequestTexture(object, 2, 0.0f);
+        // A texture swapped in by a script streams like the mesh's own: nothing else asks for
+        // its surfaces, and without them it would draw black.
+        for (auto& [name, texture] : mTextureOverridesByName)
+            if (K3Texture* object = texture.GetHandleObjectInfo() != nullptr ? texture.GetObject() : nullptr)
+                context.mpFrame->RequestTexture(object, 2, 0.0f);
+        for (auto& [type, texture] : mTextureOverridesByType)
+            if (K3Texture* object = texture.GetHandleObjectInfo() != nullptr ? texture.GetObject() : nullptr)
+                context.mpFrame->RequestTexture(object, 2, 0.0f);
+    }
 
     // The object block: the scaled world matrix and the object's constants.
     MeshObjectDraw object;

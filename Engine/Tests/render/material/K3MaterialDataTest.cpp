@@ -41,6 +41,7 @@ K3MaterialData ValidMaterial() {
         transform->mScalarOffset1[1] = 8;
         K3MaterialPreShader* pre = variant.mPreShaders.AddElement();
         pre->mValueType = 0;
+        pre->mPreShaderOffset = 0;
         pre->mScalarParameterOffset[1] = 10;
         const uint8_t program[] = {6, 0, 12, 1};
         variant.mPreShaderBuffer.SetData(int32_t(sizeof(program)), program, 8);

@@ -38,6 +38,8 @@ K3MaterialData TestMaterial() {
     K3MaterialParameter* glow = AddParameter(v, "Material - Glow Intensity", eMaterialProperty_GlowIntensity, 0, -1);
     glow->mPreShaderScalarOffset = 0;
     K3MaterialPreShader* pre = v.mPreShaders.AddElement();
+    pre->mValueType = 0;
+    pre->mPreShaderOffset = 0;
     pre->mScalarParameterOffset[1] = 9;
     const uint8_t program[] = {6, 0, 12, 1};
     v.mPreShaderBuffer.SetData(int32_t(sizeof(program)), program, 8);

@@ -29,11 +29,8 @@
 
 namespace {
 
-// Listed types whose classes are not in the engine yet (later work builds them).
-const std::set<std::string> kStartupNotBuilt = {
-    "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumK3NPRSpecularType",
-    "K3MaterialSwizzleParams", "K3MaterialTextureImport",
-};
+// Listed types whose classes are not in the engine yet (later work builds them): none now.
+const std::set<std::string> kStartupNotBuilt = {};
 
 // A listed name as its description's clean name spells it: no blanks, and the key type's
 // `less` as the comparator of every Map and Set that names none.

@@ -9,6 +9,8 @@
 #include "app/window/GameWindow.h"
 #include "render/debug/GameCursor.h"
 #include "render/device/RenderDevice.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -154,6 +156,7 @@ TEST_F(ScriptCursorFunctions, FlagsLooksAndMoreCursors) {
         {"CursorHide(false, 2) CursorEnable(false, 1) return CursorIsEnabled(1)", "false", nullptr},
         {"CursorSetSize(40) CursorSetOffset(3, 4) CursorSetColor(2, 0.5, -1, 0.25) return 1", "1", nullptr},
         {"CursorSetTexture('missing.d3dtx') return 1", "1", nullptr},
+        {"return type(CursorGetTexture())", "nil", nullptr},  // its texture does not load
         {"CursorEnableRelativeMode(true) CursorConfine() CursorConfine(false) "
          "CursorConfine({x = 0, y = 0}, {x = 1, y = 1}) return 1", "1", nullptr},
     };
@@ -179,6 +182,15 @@ TEST_F(ScriptCursorFunctions, FlagsLooksAndMoreCursors) {
     RunChunk("CursorSet('big_cursor.prop')");
     EXPECT_EQ(first->GetSize(), 64.0f);
     EXPECT_TRUE(first->GetTexture().GetHandleObjectInfo() == nullptr);  // the set has no texture
+    EXPECT_EQ(RunChunk("return type(CursorGetTexture())"), "nil");
+    // A texture that loads comes back as a value that sets it again.
+    HandleObjectCache::Get()->AddGeneratedObject(new K3Texture, GetTypeDescription<K3Texture>(), Symbol("arrow.d3dtx"),
+                                                 false);
+    EXPECT_EQ(RunChunk("CursorSetTexture('arrow.d3dtx') gArrow = CursorGetTexture() return type(gArrow)"), "table");
+    RunChunk("CursorSetTexture(nil)");
+    EXPECT_TRUE(first->GetTexture().GetObjectName().IsEmpty());
+    RunChunk("CursorSetTexture(gArrow)");
+    EXPECT_EQ(first->GetTexture().GetObjectName(), Symbol("arrow.d3dtx"));
     RunChunk("CursorSetSize(10) CursorReset()");
     EXPECT_EQ(first->GetSize(), 64.0f);
 }

@@ -29,12 +29,22 @@ void LetDescribeEnum(MetaClassDescription* desc, MetaEnumWrapperRecords& records
                             MetaBaseClassOffset<Wrapper, EnumBase>(), values, names, numbers, int32_t(N));
 }
 
-// A one-word flags record: the member "mFlags".
-template <class T>
-void LetDescribeFlags(MetaClassDescription* desc, MetaMemberRecord& member) {
+// A one-word flags record: the member "mFlags", whose bits carry the names `names` (each name
+// at the head of the list, so a walk meets the last one first).
+template <class T, size_t N>
+void LetDescribeFlags(MetaClassDescription* desc, MetaMemberRecord& member, MetaValueName (&values)[N],
+                      const char* const (&names)[N], const uint32_t (&masks)[N]) {
     desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
-    MetaMemberList(desc).Add(member, "mFlags", KV_META_OFFSET_OF(T, mFlags), GetTypeDescription<Flags>());
+    MetaMemberRecord& flags = MetaMemberList(desc).Add(member, "mFlags", KV_META_OFFSET_OF(T, mFlags),
+                                                       GetTypeDescription<Flags>(), kMetaMember_FlagBitNames);
+    for (size_t i = 0; i < N; ++i)
+        MetaMemberList::AddValueName(flags, values[i], names[i], static_cast<int32_t>(masks[i]));
 }
+
+constexpr const char* kLetGroupNames[] = {"Group0", "Group1", "Group2", "Group3", "Group4", "Group5", "Ambient"};
+constexpr uint32_t kLetGroupMasks[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x10000};
+constexpr const char* kLetLODNames[] = {"LOD on High Quality", "LOD on Medium Quality", "LOD on Low Quality"};
+constexpr uint32_t kLetLODMasks[] = {K3LightEnvLOD::kHigh, K3LightEnvLOD::kMedium, K3LightEnvLOD::kLow};
 
 }  // namespace
 
@@ -81,14 +91,16 @@ MetaClassDescription* MetaTypeDescriptor<EnumK3LightEnvLODBehavior>::Get() {
 MetaClassDescription* MetaTypeDescriptor<K3LightEnvLOD>::Get() {
     return MetaBuildDescription<K3LightEnvLOD>([](MetaClassDescription* desc) {
         static MetaMemberRecord sMember;
-        LetDescribeFlags<K3LightEnvLOD>(desc, sMember);
+        static MetaValueName sNames[std::size(kLetLODNames)];
+        LetDescribeFlags<K3LightEnvLOD>(desc, sMember, sNames, kLetLODNames, kLetLODMasks);
     });
 }
 
 MetaClassDescription* MetaTypeDescriptor<FlagsK3LightEnvGroupSet>::Get() {
     return MetaBuildDescription<FlagsK3LightEnvGroupSet>([](MetaClassDescription* desc) {
         static MetaMemberRecord sMember;
-        LetDescribeFlags<FlagsK3LightEnvGroupSet>(desc, sMember);
+        static MetaValueName sNames[std::size(kLetGroupNames)];
+        LetDescribeFlags<FlagsK3LightEnvGroupSet>(desc, sMember, sNames, kLetGroupNames, kLetGroupMasks);
     });
 }
 
@@ -109,6 +121,7 @@ MetaClassDescription* MetaTypeDescriptor<K3LightEnvInternalData>::Get() {
     using T = K3LightEnvInternalData;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[4];
+        desc->AddFlags(kMetaClass_Marker20);
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
         MetaClassDescription* entry = GetTypeDescription<T::QualityEntry>();
@@ -135,6 +148,7 @@ MetaClassDescription* MetaTypeDescriptor<K3LightSceneInternalData>::Get() {
     using T = K3LightSceneInternalData;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[5];
+        desc->AddFlags(kMetaClass_Marker20);
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
         MetaMemberList l(desc);
         MetaClassDescription* entry = GetTypeDescription<T::QualityEntry>();
@@ -143,7 +157,7 @@ MetaClassDescription* MetaTypeDescriptor<K3LightSceneInternalData>::Get() {
         l.Add(m[0], "mEntryForQuality[0]", base, entry);
         l.Add(m[1], "mEntryForQuality[1]", base + size, entry);
         l.Add(m[2], "mEntryForQuality[2]", base + 2 * size, entry);
-        l.Add(m[3], "mStationaryLightCount", KV_META_OFFSET_OF(T, mStationaryLightCount), GetTypeDescription<int32_t>());
-        l.Add(m[4], "mBakeVersion", KV_META_OFFSET_OF(T, mBakeVersion), GetTypeDescription<int32_t>());
+        l.Add(m[3], "mStationaryLightCount", KV_META_OFFSET_OF(T, mStationaryLightCount), GetTypeDescription<uint32_t>());
+        l.Add(m[4], "mBakeVersion", KV_META_OFFSET_OF(T, mBakeVersion), GetTypeDescription<uint32_t>());
     });
 }

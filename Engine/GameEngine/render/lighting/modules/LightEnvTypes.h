@@ -86,8 +86,8 @@ struct K3LightSceneInternalData {
         Handle<K3Texture> mhStaticShadowTextureAtlas;
     };
     QualityEntry mEntryForQuality[3];
-    int32_t mStationaryLightCount = 0;
-    int32_t mBakeVersion = 0;
+    uint32_t mStationaryLightCount = 0;
+    uint32_t mBakeVersion = 0;
 };
 
 KV_META_CLASS_NAME(EnumK3LightEnvType)

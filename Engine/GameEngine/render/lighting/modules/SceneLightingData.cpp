@@ -86,8 +86,8 @@ void SceneLightingData::ReadBakedData() {
         return;
     for (int32_t quality = 0; quality < 3; ++quality)
         mhStaticShadowAtlas[quality] = baked->mEntryForQuality[quality].mhStaticShadowTextureAtlas;
-    mStationaryLightCount = baked->mStationaryLightCount;
-    mBakeVersion = baked->mBakeVersion;
+    mStationaryLightCount = static_cast<int32_t>(baked->mStationaryLightCount);
+    mBakeVersion = static_cast<int32_t>(baked->mBakeVersion);
 }
 
 SceneLightingData::~SceneLightingData() {

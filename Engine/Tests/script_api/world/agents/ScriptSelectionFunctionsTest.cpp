@@ -6,6 +6,8 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
+#include "app/window/PlatformLayer.h"
+#include "app/input/AgentQueries.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"
@@ -13,6 +15,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectPreloadPack.h"
+#include "render/debug/GameCursor.h"
 #include "scene/world/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/modules/Selectable.h"
@@ -104,6 +107,22 @@ public:
     int32_t GetCursorDeviceCount() override { return 1; }
     NativePoint GetCursorPos(int32_t) override { return mCursor; }
     NativePoint mCursor;
+};
+
+// A 1280 x 720 game window whose pointer goes where it is moved.
+class RayTestWindow final : public GameWindow {
+public:
+    RayTestWindow() { mClientRect = NativeRect{0, 0, 1280, 720}; }
+    int32_t GetCursorDeviceCount() override { return 1; }
+    NativePoint GetCursorPos(int32_t) override { return mAt; }
+    void SetCursorPos(int32_t, int32_t x, int32_t y) override { mAt = NativePoint{x, y}; }
+    NativePoint mAt{0, 0};
+};
+
+// A platform layer that reports a game window (the camera's rays need one).
+class RayTestLayer final : public PlatformLayer {
+public:
+    RayTestLayer() { mbHasWindow = true; }
 };
 
 // Prints a vector (or nil) rounded to three decimals.
@@ -457,4 +476,65 @@ TEST_F(ScriptSelectionFunctions, TheSelectionScreenPositionIsTheBoxCentreInTheWo
     ASSERT_NE(got, nullptr);
     EXPECT_NEAR(got->x, rope.x, 1e-4f);
     lua_pop(L, 1);
+}
+
+// The cursor's ray through the scene's active camera (QuayCam at (0, 0, -10) looking along +Z):
+// zero vectors without an active camera; with it, the camera's position, the view's centre
+// straight ahead, the point where the ray enters a selectable agent's box (none for an agent
+// without the module or not game selectable) and the agent the cursor is over.
+TEST_F(ScriptSelectionFunctions, TheCursorRayLooksThroughTheActiveCamera) {
+    RunChunk(kVectorPrinter);
+    RayTestWindow window;
+    RayTestLayer layer;
+    PlatformLayer::Install(&layer);
+    Selectable::InstallAgentQueries();  // the engine's start-up step does this for the game
+    DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+        *pOffset = Vector2();
+        *pSize = Vector2(1280.0f, 720.0f);
+    });
+    GameCursor::DestroyAll();
+    GameCursor::CreateDefault();
+    RunCases({
+        {"return V(CursorGet3DOrigin())", "0 0 0"},
+        {"return V(CursorGet3DDirection())", "0 0 0"},
+        {"return V(CursorGetPointOnAgent('crate'))", "0 0 0"},
+    });
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return V(ScreenPosToWorldDir(Vector(0.5, 0.5, 0)))"), "0 0 0");
+        EXPECT_TRUE(console.Contains("ScreenPosToWorldDir: no scene with an active camera"));
+    }
+    ActivateCamera("QuayCam");
+    Selectable* box = Selectable::FindForAgent(Find("crate"));
+    ASSERT_NE(box, nullptr);
+    box->mBoundingBox = BoundingBox{{-1, -1, -1}, {1, 1, 1}};
+    // The cursor starts at the view's centre, so the move reaches only the window's pointer,
+    // which CursorGetAgent reads.
+    RunChunk("CursorSetPos(Vector(0.5, 0.5, 0))");
+    window.mAt = NativePoint{640, 360};
+    RunCases({
+        {"return V(CursorGet3DOrigin())", "0 0 -10"},
+        {"return V(CursorGet3DOrigin('quay'))", "0 0 -10"},
+        {"return V(CursorGet3DDirection())", "0 0 1"},
+        {"return V(ScreenPosToWorldDir(Vector(0.5, 0.5, 0)))", "0 0 1"},
+        // Through the barrel's place on screen the ray points at the barrel, (3, 0, 10) away,
+        // up to the whole pixel the place is rounded to.
+        {"local d = ScreenPosToWorldDir(AgentGetLogicalScreenPos('barrel')) "
+         "return tostring(math.abs(d.x - 0.287) < 0.003 and math.abs(d.y) < 1e-3 and math.abs(d.z - 0.958) < 0.003)",
+         "true"},
+        {"return V(CursorGetPointOnAgent('crate'))", "0 0 -1"},
+        {"return V(CursorGetPointOnAgent('rope'))", "0 0 0"},
+        {"return V(CursorGetPointOnAgent('ghost'))", "0 0 0"},
+        {"return V(CursorGetPointOnAgent('nobody'))", "0 0 0"},
+        {"return AgentGetName(AgentAtCursorPos())", "crate"},
+        {"return AgentGetName(CursorGetAgent())", "crate"},
+        {"return AgentGetName(CursorGetAgent(0))", "crate"},
+    });
+    // Off the crate's box the ray misses it.
+    RunChunk("CursorSetPos(Vector(0.02, 0.02, 0))");
+    EXPECT_EQ(RunChunk("return V(CursorGetPointOnAgent('crate'))"), "0 0 0");
+    EXPECT_EQ(RunChunk("return tostring(CursorGetAgent())"), "nil");
+    GameCursor::DestroyAll();
+    PlatformLayer::Install(nullptr);
+    AgentQueries::Set(nullptr);
 }
