@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "particles/properties/ParticleProperties.h"
 #include "particles/registry/ParticleDepthCopy.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/core/RenderFrame.h"
@@ -134,6 +136,31 @@ bool MakeBandedDepth(K3Texture* texture, LinearHeap& scratch) {
             const uint8_t texel[4] = {depth, 0, 0, 255};
             std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
         }
+    texture->Unlock(&result);
+    return true;
+}
+
+// `texture` as `width` x `height` RGBA8 texels, row by row.
+bool MakeTexels(K3Texture* texture, LinearHeap& scratch, uint32_t width, uint32_t height,
+                std::initializer_list<uint32_t> texels) {
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = width;
+    desc.mHeight = height;
+    if (!texture->Create(desc))
+        return false;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = eSurface_RGBA8;
+    params.mbUploadOnUnlock = 1;
+    params.mpAllocator = &scratch;
+    K3TextureLockResult result;
+    if (!texture->Lock(&result, params))
+        return false;
+    uint32_t i = 0;
+    for (uint32_t texel : texels) {
+        std::memcpy(static_cast<uint8_t*>(result.mpData) + (i / width) * result.mRowPitch + (i % width) * 4, &texel, 4);
+        ++i;
+    }
     texture->Unlock(&result);
     return true;
 }
@@ -615,4 +642,104 @@ TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
               int32_t(eRenderTargetID_DepthBuffer));
     heap.Reset();
     DefaultRenderResources::Shutdown();
+}
+
+// Property animations read from the properties' textures in the vertex shader: across a map
+// the particle's age over its life, down it the particle's property row. Three band cells:
+// row 0 at the start of its life keeps its white; row 0 at its end loses green and blue to
+// the colour map (red); row 1 at its end loses red and green (blue) and is moved right by
+// the position map by a quarter of the clip width (16 pixels).
+TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
+    auto* properties = new ParticleProperties;
+    auto* colour = new K3Texture();
+    auto* position = new K3Texture();
+    LinearHeap staging(1 << 14);
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(colour, staging, 2, 2, {0u, 0x00FFFF00u, 0u, 0x0000FFFFu}));
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(position, staging, 1, 2, {0u, 0x40u}));
+    ASSERT_TRUE(properties->SetTexture(0, position));
+    ASSERT_TRUE(properties->SetTexture(2, colour));
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mbRenderDepthTest = false;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mhProperties = Handle<ParticleProperties>(HandleObjectCache::Get()->AddGeneratedObject(
+        properties, GetTypeDescription<ParticleProperties>(), Symbol("jobs.particle"), false));
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    using particle_job_frames_test::Particle;
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {Particle(Vector3(-0.5f, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1)),
+         Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1)),
+         Particle(Vector3(0.3f, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1))},
+        1);
+    auto& particles = static_cast<ParticleBucketImpl<0>&>(bucket).GetParticles();
+    for (int32_t i = 0; i < 3; ++i) {
+        particles[i].mAge = i == 0 ? 0.0f : 9.99f;
+        particles[i].mPropertyAnimation = i == 2 ? 1.0f : 0.0f;
+    }
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams passParams;
+    passParams.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(passParams, uses);
+    ASSERT_NE(pass, nullptr);
+    AddCameraBlock(*pass, heap);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureVertexTexture), 0u);
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = pass->mDraws.mpDrawItems;
+    // The two filled slots are bound; the empty ones are left to their black default.
+    EXPECT_TRUE(item->mpParameters->Provides(113) && item->mpParameters->Provides(115));
+    EXPECT_FALSE(item->mpParameters->Provides(114) || item->mpParameters->Provides(116));
+    ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(pass->mDraws, device);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    const struct {
+        uint32_t mX;
+        uint8_t mRed, mGreen, mBlue;
+    } expected[] = {{32, 255, 255, 255}, {64, 255, 0, 0}, {83, 51, 56, 64}, {99, 0, 0, 255}};
+    for (const auto& e : expected) {
+        const uint8_t* pixel = image.Pixel(e.mX, 36);
+        EXPECT_NEAR(int(pixel[0]), e.mRed, 4) << e.mX;
+        EXPECT_NEAR(int(pixel[1]), e.mGreen, 4) << e.mX;
+        EXPECT_NEAR(int(pixel[2]), e.mBlue, 4) << e.mX;
+    }
+    heap.Reset();
 }
