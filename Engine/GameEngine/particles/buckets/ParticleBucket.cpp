@@ -241,7 +241,7 @@ void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) 
     ClearDirty(kDirtyEffectPrograms);
 }
 
-bool ParticleBucket::ChooseLights(const FrameLightingData& lighting) {
+bool ParticleBucket::ChooseLights(const FrameLightingData& lighting, RenderFrame* frame) {
     if (mpLightEnvInstance == nullptr || !mKey.mbLightingEnable || !mbFullFeatureLevel)
         return false;
     const Vector3 centre = (mBoundsMin + mBoundsMax) * 0.5f;
@@ -250,7 +250,7 @@ bool ParticleBucket::ChooseLights(const FrameLightingData& lighting) {
     object.mName = mName;
     object.mCentre = centre;
     object.mRadius = radius;
-    mpLightEnvInstance->Update(lighting, object);
+    mpLightEnvInstance->Update(lighting, object, frame);
     return true;
 }
 

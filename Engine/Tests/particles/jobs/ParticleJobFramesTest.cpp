@@ -39,6 +39,8 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -742,4 +744,95 @@ TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
         EXPECT_NEAR(int(pixel[2]), e.mBlue, 4) << e.mX;
     }
     heap.Reset();
+}
+
+// A lit bucket that forces linear depth, at technique levels 2 and 3: its draws carry the
+// bucket's flag words, its group's light flags, the view's flags and the particle linear
+// depth bit, the pass-13 draw the linear-depth write bit as well (the main draw cannot write
+// it without soft depth); its own light-environment buffer, filled with this frame's choice,
+// is bound as the medium2 block (17) at level 2 and as the forward block (18) at level 3.
+TEST_F(ParticleJobFrames, LitDrawsCarryTheirFlagsAndLightBuffer) {
+    for (const int32_t level : {2, 3}) {
+        ParticleBucketKey key;
+        key.mGeometry = 1;
+        key.mBlendMode = 1;
+        key.mbLightingEnable = true;
+        key.mEnvLightGroup = 2;
+        key.mbForceLinearDepthWrite = true;
+        key.mbLowResolution = false;
+        key.mpUniqueOwner = mpState;
+        key.mhSprite = mhSprite;
+        mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+        ParticleBucket& bucket = *mBuckets.back();
+        ASSERT_EQ(bucket.GetAttributeMask(), ParticleBucket::kMaskLit);
+        particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskLit>(
+            bucket, mpState.Get(),
+            {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+        FrameLightingData lighting(level);
+        LightEnvParams light;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mRadius = 2.0f;
+        light.mPosition = Vector3(1.0f, 0.0f, 0.5f);
+        int lightObject = 0;
+        lighting.AddLocalLight(&lightObject, light, 1u << 2, 10);
+
+        LinearHeap heap(1 << 18);
+        RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+        ASSERT_NE(frame, nullptr);
+        RenderFrameGraph graph(heap, 1, frame);
+        FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                                int32_t(particle_job_frames_test::kHeight), 1.0f);
+        RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+        ASSERT_NE(view, nullptr);
+        for (const int32_t slot : {int32_t(ParticleBucket::kPassBlended), 13}) {
+            RenderPassParams params;
+            params.mSlot = slot;
+            ASSERT_NE(view->AddPass(params, uses), nullptr);
+        }
+        ParticleFrameView frameView;
+        frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+        frameView.mpRenderView = view;
+        frameView.mbLinearDepth = true;
+        frameView.mDrawFlags = 0x4;
+        FrameJobGroup group;
+        group.Init(&heap);
+        ParticleFrameContext context;
+        context.mpHeap = &heap;
+        context.mpViews = &frameView;
+        context.mViewCount = 1;
+        context.mpJobGroup = &group;
+        context.mpRenderFrame = frame;
+        context.mpLighting = &lighting;
+        context.mbDrawOnly = true;
+        bucket.PrepareFrame(context);
+        ASSERT_TRUE(group.Finish(5000));
+        ASSERT_EQ(bucket.GetFrameViewJobs().mViewCount, 1) << level;
+        const ParticleDrawRecord* record = bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord;
+        ASSERT_NE(record->mpDrawItem, nullptr) << level;
+        ASSERT_NE(record->mpDepthDrawItem, nullptr) << level;
+        const uint32_t shared = ParticleBucket::kDrawFlagLit | K3LightEnvGroupInstance::kFlagHasLights | 0x4u;
+        EXPECT_EQ(record->mDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution, shared) << level;
+        EXPECT_EQ(record->mDepthDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution,
+                  shared | ParticleBucket::kDrawFlagLinearDepthWrite)
+            << level;
+
+        const K3LightEnvGroupInstance* lights = bucket.GetLightEnvInstance();
+        ASSERT_NE(lights, nullptr);
+        ASSERT_EQ(lights->mEntryCount, 1u) << level;
+        ASSERT_NE(lights->mpBuffer, nullptr) << level;
+        const int32_t bound = level == 2 ? ParticleBucket::kParamLightEnvMedium2 : ParticleBucket::kParamLightEnvForward;
+        const int32_t other = level == 2 ? ParticleBucket::kParamLightEnvForward : ParticleBucket::kParamLightEnvMedium2;
+        for (const K3RenderInst* item : {record->mpDrawItem, record->mpDepthDrawItem}) {
+            K3EffectParameterGroup* found = item->mpParameters->FindGroup(bound);
+            K3EffectParameterEntry entry;
+            ASSERT_TRUE(found != nullptr && found->FindEntry(bound, &entry)) << level;
+            EXPECT_EQ(entry.mKind, eK3Parameter_Buffer);
+            EXPECT_EQ(entry.mpObject, lights->mpBuffer) << level;
+            EXPECT_FALSE(item->mpParameters->Provides(other)) << level;
+        }
+        EXPECT_EQ(lights->mpBuffer->GetLastUsed(), frame->GetFrameNumber());
+        mBuckets.clear();
+        heap.Reset();
+    }
 }
