@@ -307,6 +307,12 @@ public:
     // choice ran (the record's entries, count and flags are then this frame's).
     // With `frame`, a changed choice is written into the record's buffer there.
     bool ChooseLights(const FrameLightingData& lighting, RenderFrame* frame = nullptr);
+    // Below full feature level: takes `instance`'s lights from its scene group (found by name
+    // when it has none yet; never made) and writes them into the bucket's light block (5)
+    // with the identity matrix, through `frame`'s upload batch when given. The group instance
+    // keeps no needs-update mark, so every frame that sees the bucket refreshes it (lights
+    // move). False, the block left as it was, without an instance, a group or a block.
+    bool UpdateLightGroup(LightGroupInstance* instance, RenderFrame* frame = nullptr);
 
     // The registry's bucket list links.
     ParticleBucket* mpPrev = nullptr;

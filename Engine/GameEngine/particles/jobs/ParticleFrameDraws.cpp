@@ -9,6 +9,7 @@
 #include "core/memory/LinearHeap.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "particles/jobs/ParticleLightBlock.h"
 #include "particles/jobs/VertexJob.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/core/RenderFrame.h"
@@ -25,6 +26,7 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/lighting/LightGroupInstance.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/params/ParameterBlocks.h"
@@ -86,6 +88,25 @@ uint32_t LimitParticleDrawCount(bool strip, bool instanced, uint32_t subdivision
         return uint32_t(std::min<uint64_t>(count, points));
     }
     return std::min(count, instanced ? kMaxDrawCount16 : kMaxDrawQuads);
+}
+
+bool ParticleBucket::UpdateLightGroup(LightGroupInstance* instance, RenderFrame* frame) {
+    if (instance == nullptr || mLightBlockOffset < 0 || mpParameterBuffer == nullptr ||
+        !particlelights::Refresh(*instance, mpScene))
+        return false;
+    float block[particlelights::kBlockWords];
+    particlelights::WriteBlock(*instance, block);
+    ParameterUploadBatch local;
+    ParameterUploadBatch& uploads = frame != nullptr ? frame->GetUploadBatch() : local;
+    if (!K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), block, sizeof(block),
+                                         uint32_t(mLightBlockOffset)))
+        return false;
+    if (&uploads == &local && !FlushParameterUploads(local)) {
+        // The CPU copy holds the lights; the context uploads it when the buffer is bound.
+        mpParameterBuffer->mFlags &= ~K3EffectParameterBuffer::kInBatch;
+        mpParameterBuffer->mpBatchPrev = mpParameterBuffer->mpBatchNext = nullptr;
+    }
+    return true;
 }
 
 bool ParticleBucket::BindLightEnvBuffer(const FrameLightingData& lighting, RenderFrame* frame, LinearHeap& heap,
@@ -168,6 +189,15 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
             *pFlags |= flags;
         }
         if (!BindLightEnvBuffer(*context.mpLighting, frame, heap, pOut))
+            return false;
+    }
+    // Below full feature level the bucket's own light block: its group's lights, or the
+    // constant light.
+    if (!mbFullFeatureLevel && mLightBlockOffset >= 0) {
+        if (mpLightGroupInstance != nullptr)
+            UpdateLightGroup(mpLightGroupInstance.get(), frame);
+        K3EffectParameterGroup* lights = pOut->AddSingleParameter(heap, kParamLights);
+        if (lights == nullptr || !lights->SetBuffer(kParamLights, mpParameterBuffer.Get(), uint32_t(mLightBlockOffset) / 4))
             return false;
     }
     if (softDepth)

@@ -42,6 +42,7 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
@@ -835,4 +836,60 @@ TEST_F(ParticleJobFrames, LitDrawsCarryTheirFlagsAndLightBuffer) {
         mBuckets.clear();
         heap.Reset();
     }
+}
+
+// Below full feature level (the capability answer forced) the draw binds the bucket's own
+// light block (5) from its parameter buffer: here the constant light of a bucket without a
+// lighting group.
+TEST_F(ParticleJobFrames, BelowFullFeatureLevelDrawsBindTheBucketsLightBlock) {
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, false));
+    ParticleBucket& bucket = *mBuckets.back();
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams params;
+    params.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(params, uses);
+    ASSERT_NE(pass, nullptr);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = pass->mDraws.mpDrawItems;
+    K3EffectParameterGroup* found = item->mpParameters->FindGroup(ParticleBucket::kParamLights);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(found != nullptr && found->FindEntry(ParticleBucket::kParamLights, &entry));
+    EXPECT_EQ(entry.mKind, eK3Parameter_Buffer);
+    EXPECT_EQ(entry.mpObject, bucket.GetParameterBuffer());
+    EXPECT_EQ(entry.mValue * 4, uint64_t(bucket.GetParameterBlockOffset(ParticleBucket::kParamLights)));
+    const float* block = reinterpret_cast<const float*>(bucket.GetParameterBuffer()->mpCpuCopy +
+                                                        bucket.GetParameterBlockOffset(ParticleBucket::kParamLights));
+    EXPECT_EQ(block[20], 1.0f);  // the constant light
+    heap.Reset();
 }
