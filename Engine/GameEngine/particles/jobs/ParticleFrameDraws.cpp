@@ -228,14 +228,17 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
     // Soft-depth particles read the view's copy of its depth; a view without one draws them
     // hard-edged rather than sampling the depth target its pass tests against.
     // The copy is made before the blended pass: only its draws may read it.
-    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0 && view.mDepthCopyTarget >= 0 &&
-                           mPass == kPassBlended;
+    // Low-resolution particles read the quarter-size depth filled before their pass.
+    const int32_t depthCopy = mPass == kPassBlended         ? view.mDepthCopyTarget
+                              : mPass == kPassLowResolution ? view.mQuarterDepthTarget
+                                                            : -1;
+    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0 && depthCopy >= 0 && mpMainProgram != nullptr;
     K3EffectCacheProgram* program = softDepth ? mpMainProgram : mpMainProgramHard;
     const uint64_t features = softDepth ? mMainFeatures : mMainFeatures & ~(uint64_t(1) << kFeatureSoftDepth);
     if (pass == nullptr || frame == nullptr || context.mpJobGroup == nullptr || program == nullptr)
         return false;
     const K3EffectParameters* itemParameters =
-        softDepth ? BuildSoftDepthParameters(*context.mpHeap, parameters, view.mDepthCopyTarget) : &parameters;
+        softDepth ? BuildSoftDepthParameters(*context.mpHeap, parameters, depthCopy) : &parameters;
     if (itemParameters == nullptr)
         return false;
     DynamicDrawBuffers buffers;

@@ -893,3 +893,95 @@ TEST_F(ParticleJobFrames, BelowFullFeatureLevelDrawsBindTheBucketsLightBlock) {
     EXPECT_EQ(block[20], 1.0f);  // the constant light
     heap.Reset();
 }
+
+// Low-resolution particles: the view's depth buffer is brought down into the quarter-size
+// depth target by a nested view just before the low-resolution pass (9), which keeps it until
+// it is done; a low-resolution bucket draws in pass 9 with the soft depth program reading that
+// target (52). A view without pass 9 gets no copy.
+TEST_F(ParticleJobFrames, LowResolutionDrawsReadTheQuarterDepthFilledBeforeTheirPass) {
+    DefaultRenderResources::Initialise();  // the copy's full-screen quad
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    for (int32_t slot : {5, 9, 6}) {
+        RenderPassParams params;
+        params.mSlot = slot;
+        ASSERT_NE(view->AddPass(params, uses), nullptr);
+    }
+    RenderView* plain = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    RenderPassParams blended;
+    blended.mSlot = 6;
+    ASSERT_NE(plain->AddPass(blended, uses), nullptr);
+    EXPECT_EQ(AddParticleQuarterDepth(*plain, uses, frame, heap), -1);
+
+    const int32_t quarter = AddParticleQuarterDepth(*view, uses, frame, heap);
+    ASSERT_EQ(quarter, 13);  // the quarter-size depth
+    std::vector<std::string> order;
+    const RenderView* nested = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 1) {
+            nested = static_cast<RenderViewLink*>(item)->mpView;
+            order.push_back(nested->GetName());
+        } else {
+            order.push_back(std::to_string(static_cast<RenderPass*>(item)->mParams.mSlot));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"5", "Particle Quarter Depth", "9", "6"}));
+    ASSERT_EQ(view->GetPass(9)->mReleaseList.mCount, 1);
+    EXPECT_EQ(view->GetPass(9)->mReleaseList.mpHead->mID, quarter);
+    ASSERT_NE(nested, nullptr);
+    ASSERT_NE(nested->mpFirstItem, nullptr);
+    ASSERT_NE(nested->mpFirstItem->mpNext, nullptr);
+    const auto* copy = static_cast<const RenderPass*>(nested->mpFirstItem->mpNext);
+    EXPECT_EQ(copy->mParams.mTargets.mColor[0].mID, quarter);
+    EXPECT_EQ(copy->mParams.mRequireAnySlot, 0x38u);
+    ASSERT_EQ(copy->mDraws.mDrawItemCount, 1);
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*copy->mDraws.mpDrawItems,
+                                                   K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap")),
+              int32_t(eRenderTargetID_DepthBuffer));
+
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mbLowResolution = true;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    ASSERT_EQ(bucket.GetPass(), ParticleBucket::kPassLowResolution);
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    frameView.mQuarterDepthTarget = quarter;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_EQ(view->GetPass(9)->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = view->GetPass(9)->mDraws.mpDrawItems;
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*item, 52), quarter);
+    ASSERT_NE(bucket.GetMainProgram(), nullptr);
+    EXPECT_NE(bucket.GetMainProgram(), bucket.GetMainProgramWithoutSoftDepth());
+    EXPECT_NE(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mDrawFlags &
+                  ParticleBucket::kDrawFlagParticleLinearDepth,
+              0u);
+    heap.Reset();
+    DefaultRenderResources::Shutdown();
+}
