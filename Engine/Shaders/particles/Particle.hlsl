@@ -29,7 +29,12 @@
 //   Sampler_sParticleOrientationMap the 2 x 2 corner matrix's change from the identity,
 //                                   (m00 - 1, m01, m10, m11 - 1), applied after the particle's own;
 //   Sampler_sParticleColorMap       what the particle's colour loses: rgba times (1 - texel).
-// Signed values need a float format. The fourth slot (3D rotation) is not read.
+//   Sampler_sParticleRotation3DMap  (PARTICLE_ROTATION_3D_TEXTURE) rgb the vector part of a
+//                                   unit quaternion whose scalar part is sqrt(1 - |rgb|^2),
+//                                   turning an untwisted oriented quad in its own frame (a
+//                                   twisted quad's corners come made from the processor).
+// The 2 x 2 and 3D turns apply to the corner before the particle's own. Signed values need a
+// float format.
 // Built with PARTICLE_FORCE_LINEAR_DEPTH (particles/ParticleForceLinearDepth.hlsl) it writes the
 // particles' linear depth instead.
 #define K3_USE_BufferCamera b0
@@ -43,6 +48,9 @@ SamplerState Sampler_sDiffuseMapSampler : register(s0);
 Texture2D Sampler_sParticlePositionMap : register(t2);
 Texture2D Sampler_sParticleOrientationMap : register(t3);
 Texture2D Sampler_sParticleColorMap : register(t4);
+#endif
+#ifdef PARTICLE_ROTATION_3D_TEXTURE
+Texture2D Sampler_sParticleRotation3DMap : register(t5);
 #endif
 #ifdef SOFT_DEPTH_TEST
 Texture2D<float> Sampler_sDepthBufferMap : register(t1);
@@ -81,6 +89,11 @@ struct VSOutput {
     float viewDepth : TEXCOORD3;
 #endif
 };
+
+// The quaternion product `a` `b` (turn by `b`, then by `a`).
+float4 QuaternionProduct(float4 a, float4 b) {
+    return float4(a.w * b.xyz + b.w * a.xyz + cross(a.xyz, b.xyz), a.w * b.w - dot(a.xyz, b.xyz));
+}
 
 // `v` turned by the unit quaternion `q` (x, y, z, w).
 float3 Rotate(float4 q, float3 v) {
@@ -130,7 +143,12 @@ VSOutput VSMain(VSInput input) {
     const float4 particle = float4(position, 1.0);
     float3 world = float3(dot(sWorldMatrix[0], particle), dot(sWorldMatrix[1], particle), dot(sWorldMatrix[2], particle));
 #ifdef PARTICLE_ROTATION_3D
-    world += Rotate(input.orientation, float3(offset, 0.0));
+    float4 orientation = input.orientation;
+#ifdef PARTICLE_ROTATION_3D_TEXTURE
+    const float3 turn3D = PropertyTexel(Sampler_sParticleRotation3DMap, age, row).xyz;
+    orientation = QuaternionProduct(orientation, float4(turn3D, sqrt(saturate(1.0 - dot(turn3D, turn3D)))));
+#endif
+    world += Rotate(orientation, float3(offset, 0.0));
     offset = float2(0.0, 0.0);
 #endif
     float4 view = mul(sViewMatrix, float4(world, 1.0));

@@ -233,6 +233,13 @@ void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) 
     ComputeEffectFeatures(mKey, mCapabilities, mbFullFeatureLevel, fourthTexture, &mMainFeatures,
                           &mLinearDepthFeatures);
     mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
+    const uint64_t rotationMap = uint64_t(1) << kFeatureRotation3DTexture;
+    if (mpMainProgram == nullptr && (mMainFeatures & rotationMap) != 0) {
+        // Layouts without a program for the 3D-rotation map draw without reading it.
+        mMainFeatures &= ~rotationMap;
+        mLinearDepthFeatures &= ~rotationMap;
+        mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
+    }
     mpLinearDepthProgram = K3EffectCache::FindProgram(kEffectParticleLinearDepth, mLinearDepthFeatures, 0, -1);
     const uint64_t softDepth = uint64_t(1) << kFeatureSoftDepth;
     mpMainProgramHard = (mMainFeatures & softDepth) != 0

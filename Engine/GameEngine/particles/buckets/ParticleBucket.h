@@ -271,7 +271,8 @@ public:
 
     // Chooses the two effect programs for the bucket's features (K3EffectCache::FindProgram
     // at the current technique level; null while the effect cache lacks them) and clears
-    // dirty bit 0x20. `properties` (may be null) tells whether texture slot 3 is filled.
+    // dirty bit 0x20. `properties` (may be null) tells whether texture slot 3 is filled; a
+    // layout without a program that reads that map draws without it.
     void UpdateEffectPrograms(const ParticleProperties* properties);
     uint64_t GetMainFeatures() const { return mMainFeatures; }
     uint64_t GetLinearDepthFeatures() const { return mLinearDepthFeatures; }

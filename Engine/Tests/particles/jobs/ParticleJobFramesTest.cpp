@@ -985,3 +985,91 @@ TEST_F(ParticleJobFrames, LowResolutionDrawsReadTheQuarterDepthFilledBeforeTheir
     heap.Reset();
     DefaultRenderResources::Shutdown();
 }
+
+// An untwisted quad bucket whose properties fill the fourth slot draws with the 3D-rotation
+// map: a map of a quarter turn about the view axis turns a tall quad (13 x 14 pixels) wide in
+// its own frame.
+TEST_F(ParticleJobFrames, TheRotationMapTurnsOrientedQuads) {
+    auto* properties = new ParticleProperties;
+    auto* turn = new K3Texture();
+    LinearHeap staging(1 << 14);
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(turn, staging, 2, 1, {0x00B40000u, 0x00B40000u}));  // z 0.706
+    ASSERT_TRUE(properties->SetTexture(3, turn));
+    ParticleBucketKey key;
+    key.mGeometry = 2;
+    key.mbTwist = false;  // twisted quads carry their corners in their positions
+    key.mBlendMode = 1;
+    key.mbRenderDepthTest = false;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mhProperties = Handle<ParticleProperties>(HandleObjectCache::Get()->AddGeneratedObject(
+        properties, GetTypeDescription<ParticleProperties>(), Symbol("turn.particle"), false));
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    ASSERT_EQ(bucket.GetAttributeMask(), ParticleBucket::kMaskOriented);
+    particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskOriented>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.2f), Color(1, 1, 1, 1))}, 1);
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams passParams;
+    passParams.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(passParams, uses);
+    ASSERT_NE(pass, nullptr);
+    AddCameraBlock(*pass, heap);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    EXPECT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureRotation3DTexture), 0u);
+    ASSERT_NE(bucket.GetMainProgram(), nullptr);
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    EXPECT_TRUE(pass->mDraws.mpDrawItems->mpParameters->Provides(116));
+    ASSERT_EQ(K3EffectCache::WaitForEffect(pass->mDraws.mpDrawItems->mpVariant), 0);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(pass->mDraws, device);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    // Turned, the quad spans 64 +- 12.8 across and 36 +- 3.6 down.
+    EXPECT_GT(int(image.Pixel(72, 36)[0]), 240);
+    EXPECT_GT(int(image.Pixel(56, 36)[0]), 240);
+    EXPECT_NEAR(int(image.Pixel(64, 42)[0]), 51, 4);
+    EXPECT_NEAR(int(image.Pixel(64, 30)[0]), 51, 4);
+    heap.Reset();
+
+    // A layout with smooth animation has no program that reads the map: it draws without it.
+    key.mbSpriteAnimationSmooth = true;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    mBuckets.back()->UpdateEffectPrograms(properties);
+    EXPECT_NE(mBuckets.back()->GetMainProgram(), nullptr);
+    EXPECT_EQ(mBuckets.back()->GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureRotation3DTexture), 0u);
+}
