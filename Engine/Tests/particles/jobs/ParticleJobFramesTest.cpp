@@ -651,7 +651,8 @@ TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
 // the particle's age over its life, down it the particle's property row. Three band cells:
 // row 0 at the start of its life keeps its white; row 0 at its end loses green and blue to
 // the colour map (red); row 1 at its end loses red and green (blue) and is moved right by
-// the position map by a quarter of the clip width (16 pixels).
+// the position map by a quarter of the clip width (16 pixels). Compared with the reference
+// "particles-property-textures".
 TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
     auto* properties = new ParticleProperties;
     auto* colour = new K3Texture();
@@ -744,6 +745,9 @@ TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
         EXPECT_NEAR(int(pixel[1]), e.mGreen, 4) << e.mX;
         EXPECT_NEAR(int(pixel[2]), e.mBlue, 4) << e.mX;
     }
+    const ImageComparisonResult result = CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES,
+                                                                   "particles-property-textures", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
     heap.Reset();
 }
 
