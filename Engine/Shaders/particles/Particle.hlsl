@@ -20,6 +20,21 @@
 // With SOFT_DEPTH_TEST a particle fades out where it nears the surface drawn behind it: its
 // alpha is scaled by the distance between the two in view space over kSoftDepthRange, read
 // from a copy of the depth buffer (never the depth target the pass tests against).
+// With PARTICLE_VERTEX_TEXTURE the particle's property animation is read in the vertex shader
+// from the bucket's property textures instead of being sampled on the CPU: across each
+// texture's width the particle's normalised age (texel centres, linear between neighbours,
+// clamped at both ends), down its height the particle's property row (clamped). Every map is
+// neutral at zero, so an empty slot (bound black) changes nothing:
+//   Sampler_sParticlePositionMap    xyz added to the particle's position (its bucket's space);
+//   Sampler_sParticleOrientationMap the 2 x 2 corner matrix's change from the identity,
+//                                   (m00 - 1, m01, m10, m11 - 1), applied after the particle's own;
+//   Sampler_sParticleColorMap       what the particle's colour loses: rgba times (1 - texel).
+//   Sampler_sParticleRotation3DMap  (PARTICLE_ROTATION_3D_TEXTURE) rgb the vector part of a
+//                                   unit quaternion whose scalar part is sqrt(1 - |rgb|^2),
+//                                   turning an untwisted oriented quad in its own frame (a
+//                                   twisted quad's corners come made from the processor).
+// The 2 x 2 and 3D turns apply to the corner before the particle's own. Signed values need a
+// float format.
 // Built with PARTICLE_FORCE_LINEAR_DEPTH (particles/ParticleForceLinearDepth.hlsl) it writes the
 // particles' linear depth instead.
 #define K3_USE_BufferCamera b0
@@ -29,6 +44,14 @@
 
 Texture2D Sampler_sDiffuseMap : register(t0);
 SamplerState Sampler_sDiffuseMapSampler : register(s0);
+#ifdef PARTICLE_VERTEX_TEXTURE
+Texture2D Sampler_sParticlePositionMap : register(t2);
+Texture2D Sampler_sParticleOrientationMap : register(t3);
+Texture2D Sampler_sParticleColorMap : register(t4);
+#endif
+#ifdef PARTICLE_ROTATION_3D_TEXTURE
+Texture2D Sampler_sParticleRotation3DMap : register(t5);
+#endif
 #ifdef SOFT_DEPTH_TEST
 Texture2D<float> Sampler_sDepthBufferMap : register(t1);
 static const float kSoftDepthRange = 0.25;  // view-space units over which a particle fades in
@@ -67,6 +90,11 @@ struct VSOutput {
 #endif
 };
 
+// The quaternion product `a` `b` (turn by `b`, then by `a`).
+float4 QuaternionProduct(float4 a, float4 b) {
+    return float4(a.w * b.xyz + b.w * a.xyz + cross(a.xyz, b.xyz), a.w * b.w - dot(a.xyz, b.xyz));
+}
+
 // `v` turned by the unit quaternion `q` (x, y, z, w).
 float3 Rotate(float4 q, float3 v) {
     const float3 t = 2.0 * cross(q.xyz, v);
@@ -82,15 +110,45 @@ float2 CellUV(float2 uv, float frame) {
     return (float2(column, row) + saturate(uv)) / cells;
 }
 
+#ifdef PARTICLE_VERTEX_TEXTURE
+// The property value of `map` at life fraction `age` in row `row`.
+float4 PropertyTexel(Texture2D map, float age, float row) {
+    uint width, height;
+    map.GetDimensions(width, height);
+    const uint2 size = max(uint2(width, height), uint2(1, 1));
+    const float x = clamp(saturate(age) * float(size.x) - 0.5, 0.0, float(size.x - 1));
+    const int y = int(clamp(floor(row), 0.0, float(size.y - 1)));
+    const int x0 = int(floor(x));
+    const int x1 = min(x0 + 1, int(size.x) - 1);
+    return lerp(map.Load(int3(x0, y, 0)), map.Load(int3(x1, y, 0)), x - float(x0));
+}
+#endif
+
 VSOutput VSMain(VSInput input) {
     VSOutput output;
+    float4 sizeRotation = input.sizeRotation;
+    float3 position = input.position.xyz;
+    float4 color = input.color;
+#ifdef PARTICLE_VERTEX_TEXTURE
+    const float age = input.ageAndFrames.x, row = input.ageAndFrames.y;
+    position += PropertyTexel(Sampler_sParticlePositionMap, age, row).xyz;
+    const float4 turn = PropertyTexel(Sampler_sParticleOrientationMap, age, row) + float4(1.0, 0.0, 0.0, 1.0);
+    sizeRotation = float4(sizeRotation.x * turn.x + sizeRotation.y * turn.z, sizeRotation.x * turn.y + sizeRotation.y * turn.w,
+                          sizeRotation.z * turn.x + sizeRotation.w * turn.z, sizeRotation.z * turn.y + sizeRotation.w * turn.w);
+    color *= 1.0 - PropertyTexel(Sampler_sParticleColorMap, age, row);
+#endif
     // The corner about the quad's pivot (in quad widths), through the half-size matrix.
     const float2 local = input.corner - 2.0 * sParticlePivotParams;
-    float2 offset = float2(dot(input.sizeRotation.xy, local), dot(input.sizeRotation.zw, local));
-    const float4 particle = float4(input.position.xyz, 1.0);
+    float2 offset = float2(dot(sizeRotation.xy, local), dot(sizeRotation.zw, local));
+    const float4 particle = float4(position, 1.0);
     float3 world = float3(dot(sWorldMatrix[0], particle), dot(sWorldMatrix[1], particle), dot(sWorldMatrix[2], particle));
 #ifdef PARTICLE_ROTATION_3D
-    world += Rotate(input.orientation, float3(offset, 0.0));
+    float4 orientation = input.orientation;
+#ifdef PARTICLE_ROTATION_3D_TEXTURE
+    const float3 turn3D = PropertyTexel(Sampler_sParticleRotation3DMap, age, row).xyz;
+    orientation = QuaternionProduct(orientation, float4(turn3D, sqrt(saturate(1.0 - dot(turn3D, turn3D)))));
+#endif
+    world += Rotate(orientation, float3(offset, 0.0));
     offset = float2(0.0, 0.0);
 #endif
     float4 view = mul(sViewMatrix, float4(world, 1.0));
@@ -109,7 +167,7 @@ VSOutput VSMain(VSInput input) {
 #if defined(PARTICLE_FORCE_LINEAR_DEPTH) || defined(SOFT_DEPTH_TEST)
     output.viewDepth = abs(view.z);
 #endif
-    output.color = input.color;
+    output.color = color;
 #ifdef ENV_LIGHTING
     output.color.rgb *= input.lighting;
 #endif

@@ -233,6 +233,13 @@ void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) 
     ComputeEffectFeatures(mKey, mCapabilities, mbFullFeatureLevel, fourthTexture, &mMainFeatures,
                           &mLinearDepthFeatures);
     mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
+    const uint64_t rotationMap = uint64_t(1) << kFeatureRotation3DTexture;
+    if (mpMainProgram == nullptr && (mMainFeatures & rotationMap) != 0) {
+        // Layouts without a program for the 3D-rotation map draw without reading it.
+        mMainFeatures &= ~rotationMap;
+        mLinearDepthFeatures &= ~rotationMap;
+        mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
+    }
     mpLinearDepthProgram = K3EffectCache::FindProgram(kEffectParticleLinearDepth, mLinearDepthFeatures, 0, -1);
     const uint64_t softDepth = uint64_t(1) << kFeatureSoftDepth;
     mpMainProgramHard = (mMainFeatures & softDepth) != 0
@@ -241,7 +248,7 @@ void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) 
     ClearDirty(kDirtyEffectPrograms);
 }
 
-bool ParticleBucket::ChooseLights(const FrameLightingData& lighting) {
+bool ParticleBucket::ChooseLights(const FrameLightingData& lighting, RenderFrame* frame) {
     if (mpLightEnvInstance == nullptr || !mKey.mbLightingEnable || !mbFullFeatureLevel)
         return false;
     const Vector3 centre = (mBoundsMin + mBoundsMax) * 0.5f;
@@ -250,7 +257,7 @@ bool ParticleBucket::ChooseLights(const FrameLightingData& lighting) {
     object.mName = mName;
     object.mCentre = centre;
     object.mRadius = radius;
-    mpLightEnvInstance->Update(lighting, object);
+    mpLightEnvInstance->Update(lighting, object, frame);
     return true;
 }
 

@@ -121,6 +121,14 @@ public:
     static constexpr uint32_t kDrawFlagLit = 0x10;
     // Bit 0x80000 of the first draw-flag word: soft depth test.
     static constexpr uint32_t kDrawFlagSoftDepth = 0x80000;
+    // Bits a frame's draws add: particle linear depth is on (the renderer feature, or a
+    // low-resolution bucket), and the draw writes linear depth.
+    static constexpr uint32_t kDrawFlagParticleLinearDepth = 0x40000;
+    static constexpr uint32_t kDrawFlagLinearDepthWrite = 0x100000;
+    // The light-environment buffer's parameter: the medium2 block at technique level 2, the
+    // forward block at the others.
+    static constexpr int32_t kParamLightEnvMedium2 = 17;
+    static constexpr int32_t kParamLightEnvForward = 18;
 
     // Fills the sprite information of a key's sprite handle; false when it does not resolve.
     using SpriteReader = bool (*)(const HandleBase& sprite, ParticleBucketSpriteInfo* pOut);
@@ -263,7 +271,8 @@ public:
 
     // Chooses the two effect programs for the bucket's features (K3EffectCache::FindProgram
     // at the current technique level; null while the effect cache lacks them) and clears
-    // dirty bit 0x20. `properties` (may be null) tells whether texture slot 3 is filled.
+    // dirty bit 0x20. `properties` (may be null) tells whether texture slot 3 is filled; a
+    // layout without a program that reads that map draws without it.
     void UpdateEffectPrograms(const ParticleProperties* properties);
     uint64_t GetMainFeatures() const { return mMainFeatures; }
     uint64_t GetLinearDepthFeatures() const { return mLinearDepthFeatures; }
@@ -297,7 +306,14 @@ public:
     // bounding sphere (the bounds' centre, half their diagonal) against the lights of its
     // group in `lighting`. False when the bucket has no record or is not lit; true when the
     // choice ran (the record's entries, count and flags are then this frame's).
-    bool ChooseLights(const FrameLightingData& lighting);
+    // With `frame`, a changed choice is written into the record's buffer there.
+    bool ChooseLights(const FrameLightingData& lighting, RenderFrame* frame = nullptr);
+    // Below full feature level: takes `instance`'s lights from its scene group (found by name
+    // when it has none yet; never made) and writes them into the bucket's light block (5)
+    // with the identity matrix, through `frame`'s upload batch when given. The group instance
+    // keeps no needs-update mark, so every frame that sees the bucket refreshes it (lights
+    // move). False, the block left as it was, without an instance, a group or a block.
+    bool UpdateLightGroup(LightGroupInstance* instance, RenderFrame* frame = nullptr);
 
     // The registry's bucket list links.
     ParticleBucket* mpPrev = nullptr;
@@ -351,9 +367,15 @@ private:
     // The parameters every view's draw shares this frame, on the context's heap: the object
     // block (the local-space owner's world matrix or the identity), the sheet block, the
     // sprite's texture (slot 40) and the properties' four (113-116), each only when described,
-    // and for the soft depth test the linear depth (53; quarter size at low resolution).
+    // and for the soft depth test the linear depth (53; quarter size at low resolution). A lit
+    // bucket merges its group's lights (their flags ORed into `pFlags`) and binds its own
+    // light-environment buffer, filled for this frame.
     bool BuildFrameParameters(const ParticleFrameContext& context, const ParticleProperties* properties,
-                              const ParticleSprite& sprite, K3EffectParameters* pOut);
+                              const ParticleSprite& sprite, K3EffectParameters* pOut, uint32_t* pFlags);
+    // The lit bucket's own light choice this frame, its buffer written into `frame` and bound
+    // in `pOut` (17 at technique level 2, else 18). False when the heap refuses.
+    bool BindLightEnvBuffer(const FrameLightingData& lighting, RenderFrame* frame, LinearHeap& heap,
+                            K3EffectParameters* pOut);
     // `shared` with target `depthCopy` as the depth buffer (52) a soft-depth draw reads.
     const K3EffectParameters* BuildSoftDepthParameters(LinearHeap& heap, const K3EffectParameters& shared,
                                                        int32_t depthCopy) const;
@@ -362,8 +384,8 @@ private:
     // filled and its callback queued on the context's group. False, nothing drawn in the
     // view, without a pass, frame, group, program or buffer.
     bool AddViewDraws(const ParticleFrameContext& context, const ParticleFrameView& view,
-                      const K3EffectParameters& parameters, uint32_t vertexCount, void** pOutVertices,
-                      ParticleDrawRecord* record);
+                      const K3EffectParameters& parameters, uint32_t flags, uint32_t vertexCount,
+                      void** pOutVertices, ParticleDrawRecord* record);
     // The steps of Create after construction.
     void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, uint32_t capabilities, bool fullFeatureLevel);
     void SetUpRenderState();

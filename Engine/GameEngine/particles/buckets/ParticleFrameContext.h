@@ -34,6 +34,8 @@ struct ParticleFrameView {
     // particles read (-1: none; they then draw without the soft depth test, since the depth
     // target itself is bound for testing while they draw).
     int32_t mDepthCopyTarget = -1;
+    // The same for low-resolution particles: the quarter-size depth filled before pass 9.
+    int32_t mQuarterDepthTarget = -1;
 };
 
 struct ParticleFrameContext {

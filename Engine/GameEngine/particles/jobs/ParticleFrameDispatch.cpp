@@ -11,6 +11,7 @@
 #include "particles/jobs/VertexJob.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/effects/K3EffectParameters.h"
+#include "render/features/RenderFeatures.h"
 #include "render/overlay/ParticleSprite.h"
 #include "scene/world/Scene.h"
 
@@ -108,6 +109,9 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
         const uint64_t bytes = uint64_t(vertexCount) * GetVertexSize();
         K3EffectParameters* parameters = nullptr;  // made for the first view that draws
         bool parametersFailed = false;
+        uint32_t flags = mDrawFlags[0] | mDrawFlags[1];
+        if (mKey.mbLowResolution || RenderFeatures::IsEnabled(eRenderFeature_ParticleLinearDepth))
+            flags |= kDrawFlagParticleLinearDepth;
         for (int32_t v = 0; v < visibleCount; ++v) {
             // A count over the bound, or a heap that refuses, leaves the view undrawn.
             if (vertexCount == 0 || bytes > uint64_t(INT32_MAX))
@@ -122,11 +126,11 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
                 // A drawn view's job writes straight into the view's dynamic vertex buffer.
                 if (parameters == nullptr && !parametersFailed) {
                     parameters = heap.New<K3EffectParameters>();
-                    parametersFailed =
-                        parameters == nullptr || !BuildFrameParameters(context, properties, *sprite, parameters);
+                    parametersFailed = parameters == nullptr ||
+                                       !BuildFrameParameters(context, properties, *sprite, parameters, &flags);
                 }
                 if (parametersFailed ||
-                    !AddViewDraws(context, view, *parameters, vertexCount, &vertices, record))
+                    !AddViewDraws(context, view, *parameters, flags, vertexCount, &vertices, record))
                     continue;
             } else {
                 vertices = heap.Alloc(int32_t(bytes), 16);

@@ -9,6 +9,7 @@
 #include "core/memory/LinearHeap.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "particles/jobs/ParticleLightBlock.h"
 #include "particles/jobs/VertexJob.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/core/RenderFrame.h"
@@ -17,12 +18,15 @@
 #include "render/draw/K3RenderInst.h"
 #include "render/draw/K3SortKey.h"
 #include "render/effects/K3EffectCache.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/lighting/LightGroupInstance.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/params/ParameterBlocks.h"
@@ -86,8 +90,43 @@ uint32_t LimitParticleDrawCount(bool strip, bool instanced, uint32_t subdivision
     return std::min(count, instanced ? kMaxDrawCount16 : kMaxDrawQuads);
 }
 
+bool ParticleBucket::UpdateLightGroup(LightGroupInstance* instance, RenderFrame* frame) {
+    if (instance == nullptr || mLightBlockOffset < 0 || mpParameterBuffer == nullptr ||
+        !particlelights::Refresh(*instance, mpScene))
+        return false;
+    float block[particlelights::kBlockWords];
+    particlelights::WriteBlock(*instance, block);
+    ParameterUploadBatch local;
+    ParameterUploadBatch& uploads = frame != nullptr ? frame->GetUploadBatch() : local;
+    if (!K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), block, sizeof(block),
+                                         uint32_t(mLightBlockOffset)))
+        return false;
+    if (&uploads == &local && !FlushParameterUploads(local)) {
+        // The CPU copy holds the lights; the context uploads it when the buffer is bound.
+        mpParameterBuffer->mFlags &= ~K3EffectParameterBuffer::kInBatch;
+        mpParameterBuffer->mpBatchPrev = mpParameterBuffer->mpBatchNext = nullptr;
+    }
+    return true;
+}
+
+bool ParticleBucket::BindLightEnvBuffer(const FrameLightingData& lighting, RenderFrame* frame, LinearHeap& heap,
+                                        K3EffectParameters* pOut) {
+    if (!ChooseLights(lighting, frame))
+        return true;
+    K3EffectParameterBuffer* buffer = mpLightEnvInstance->mpBuffer;
+    if (buffer == nullptr)
+        return true;  // levels without a per-object light buffer
+    const int32_t id = lighting.GetTechniqueLevel() == 2 ? kParamLightEnvMedium2 : kParamLightEnvForward;
+    K3EffectParameterGroup* group = pOut->AddSingleParameter(heap, id);
+    if (group == nullptr || !group->SetBuffer(id, buffer, 0))
+        return false;
+    if (frame != nullptr)
+        buffer->SetLastUsedFrame(frame->GetFrameNumber());
+    return true;
+}
+
 bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, const ParticleProperties* properties,
-                                          const ParticleSprite& sprite, K3EffectParameters* pOut) {
+                                          const ParticleSprite& sprite, K3EffectParameters* pOut, uint32_t* pFlags) {
     LinearHeap& heap = *context.mpHeap;
     RenderFrame* frame = context.mpRenderFrame;
     K3Texture* textures[5] = {ParticleDrawUsableTexture(sprite.mhTexture[0].GetObject()), nullptr, nullptr, nullptr,
@@ -145,9 +184,21 @@ bool ParticleBucket::BuildFrameParameters(const ParticleFrameContext& context, c
         mKey.mEnvLightGroup != kDrawNoLightGroup) {
         const int32_t g = std::clamp(mKey.mEnvLightGroup, 0, FrameLightingData::kGroupCount - 1);
         uint32_t flags = 0;
-        if (const K3EffectParameters* lights = context.mpLighting->GetGroupParameters(&flags, nullptr, g, false))
+        if (const K3EffectParameters* lights = context.mpLighting->GetGroupParameters(&flags, nullptr, g, false)) {
             pOut->Merge(heap, *lights);
-        ChooseLights(*context.mpLighting);
+            *pFlags |= flags;
+        }
+        if (!BindLightEnvBuffer(*context.mpLighting, frame, heap, pOut))
+            return false;
+    }
+    // Below full feature level the bucket's own light block: its group's lights, or the
+    // constant light.
+    if (!mbFullFeatureLevel && mLightBlockOffset >= 0) {
+        if (mpLightGroupInstance != nullptr)
+            UpdateLightGroup(mpLightGroupInstance.get(), frame);
+        K3EffectParameterGroup* lights = pOut->AddSingleParameter(heap, kParamLights);
+        if (lights == nullptr || !lights->SetBuffer(kParamLights, mpParameterBuffer.Get(), uint32_t(mLightBlockOffset) / 4))
+            return false;
     }
     if (softDepth)
         group->SetRenderTarget(kDrawLinearDepthTarget,
@@ -169,22 +220,25 @@ const K3EffectParameters* ParticleBucket::BuildSoftDepthParameters(LinearHeap& h
 }
 
 bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const ParticleFrameView& view,
-                                  const K3EffectParameters& parameters, uint32_t vertexCount, void** pOutVertices,
-                                  ParticleDrawRecord* record) {
+                                  const K3EffectParameters& parameters, uint32_t flags, uint32_t vertexCount,
+                                  void** pOutVertices, ParticleDrawRecord* record) {
     RenderView* renderView = view.mpRenderView;
     RenderPass* pass = renderView != nullptr ? renderView->GetPass(mPass) : nullptr;
     RenderFrame* frame = context.mpRenderFrame;
     // Soft-depth particles read the view's copy of its depth; a view without one draws them
     // hard-edged rather than sampling the depth target its pass tests against.
     // The copy is made before the blended pass: only its draws may read it.
-    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0 && view.mDepthCopyTarget >= 0 &&
-                           mPass == kPassBlended;
+    // Low-resolution particles read the quarter-size depth filled before their pass.
+    const int32_t depthCopy = mPass == kPassBlended         ? view.mDepthCopyTarget
+                              : mPass == kPassLowResolution ? view.mQuarterDepthTarget
+                                                            : -1;
+    const bool softDepth = (mMainFeatures >> kFeatureSoftDepth & 1u) != 0 && depthCopy >= 0 && mpMainProgram != nullptr;
     K3EffectCacheProgram* program = softDepth ? mpMainProgram : mpMainProgramHard;
     const uint64_t features = softDepth ? mMainFeatures : mMainFeatures & ~(uint64_t(1) << kFeatureSoftDepth);
     if (pass == nullptr || frame == nullptr || context.mpJobGroup == nullptr || program == nullptr)
         return false;
     const K3EffectParameters* itemParameters =
-        softDepth ? BuildSoftDepthParameters(*context.mpHeap, parameters, view.mDepthCopyTarget) : &parameters;
+        softDepth ? BuildSoftDepthParameters(*context.mpHeap, parameters, depthCopy) : &parameters;
     if (itemParameters == nullptr)
         return false;
     DynamicDrawBuffers buffers;
@@ -208,6 +262,9 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
     // Linear depth in a pass of its own where the main draw cannot write it (no soft depth).
     const bool linearDepth = mKey.mbForceLinearDepthWrite && (mCapabilities >> kCapLinearDepth & 1u) != 0 &&
                              view.mbLinearDepth;
+    const uint32_t viewFlags = flags | view.mDrawFlags;
+    record->mDrawFlags =
+        viewFlags | (linearDepth && (mCapabilities >> kCapSoftDepth & 1u) != 0 ? kDrawFlagLinearDepthWrite : 0u);
     RenderPass* depthPass = renderView->GetPass(kLinearDepthPass);
     if (linearDepth && (mCapabilities >> kCapSoftDepth & 1u) == 0 && depthPass != nullptr &&
         mpLinearDepthProgram != nullptr) {
@@ -224,6 +281,7 @@ bool ParticleBucket::AddViewDraws(const ParticleFrameContext& context, const Par
             depth->mpVertexState = buffers.mpVertexState;
             SetSortKeyNoDepth(depth, 0, mKey.mRenderLayer, 0);
             record->mpDepthDrawItem = depth;
+            record->mDepthDrawFlags = viewFlags | kDrawFlagLinearDepthWrite;
         }
     }
     record->mpBucket = this;

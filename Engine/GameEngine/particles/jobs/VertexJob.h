@@ -26,10 +26,14 @@ struct K3RenderInst;
 
 // One view's draw of a bucket: its draw items (made by the dispatch, primitives 0 until the
 // frame's jobs are done) and what the view's job writes back, the number of particles (strip
-// points before sub-division) whose vertices it wrote.
+// points before sub-division) whose vertices it wrote. The draw items carry no flag word of
+// their own: each item's draw flags (the bucket's two words, the lights' and the view's, and
+// for a draw that writes linear depth kDrawFlagLinearDepthWrite) are kept here beside it.
 struct ParticleDrawRecord {
     K3RenderInst* mpDrawItem = nullptr;
     K3RenderInst* mpDepthDrawItem = nullptr;  // the linear-depth pass's, when drawn there
+    uint32_t mDrawFlags = 0;
+    uint32_t mDepthDrawFlags = 0;
     const ParticleBucket* mpBucket = nullptr;
     uint32_t mCount = 0;
     bool mbInstanced = false;

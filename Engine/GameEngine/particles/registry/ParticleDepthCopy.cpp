@@ -21,6 +21,8 @@ constexpr int32_t kParticleDepthCopyQuad = 6;     // the full-screen quad's vert
 constexpr int32_t kParticleDepthCopyUsage = 25;   // one float a texel
 constexpr int32_t kParticleDepthCopyStrip = 5;
 constexpr int32_t kParticleBlendedPass = 6;
+constexpr int32_t kParticleLowResolutionPass = 9;
+constexpr int32_t kParticleQuarterDepthTarget = 13;  // "eRenderTargetID_DepthBufferQuarter"
 constexpr uint32_t kParticleOpaquePasses = (1u << 3) | (1u << 4) | (1u << 5);  // the main passes before it
 
 // The full-screen copy of the depth buffer into the copy pass's target.
@@ -62,28 +64,25 @@ bool AddParticleDepthCopyDraw(RenderPass& pass, FrameRenderTargets& targets, Lin
 
 }  // namespace
 
-int32_t AddParticleDepthCopy(RenderView& view, FrameRenderTargets& targets, RenderFrame* frame, LinearHeap& heap) {
-    RenderPass* blended = view.GetPass(kParticleBlendedPass);
-    uint32_t width = 0, height = 0;
-    if (blended == nullptr || !targets.GetSize(eRenderTargetID_DepthBuffer, 0, &width, &height) || width == 0 ||
-        height == 0)
-        return -1;
+namespace {
+
+// A nested view just before `before` of `view` that clears `copy` to the far plane and, once
+// an opaque pass has drawn, copies the depth buffer (of `width` x `height`) into it; `before`
+// keeps the copy until it is done. False when a pass, the program or the heap is missing.
+bool AddParticleDepthCopyView(RenderView& view, RenderPass& before, FrameRenderTargets& targets, RenderFrame* frame,
+                              LinearHeap& heap, int32_t copy, uint32_t width, uint32_t height, const char* name) {
     const uint32_t frameNumber = frame != nullptr ? frame->GetFrameNumber() : 0;
     K3EffectCacheVariant* copyProgram = K3EffectCache::GetEffect(frame, frameNumber, kParticleDepthCopyEffect, 0, 0,
                                                                  RenderFeatures::GetTechniqueLevel());
     K3GFXVertexState* quad = DefaultRenderResources::GetDefaultVertexState(kParticleDepthCopyQuad, frameNumber);
     if (copyProgram == nullptr || quad == nullptr)
-        return -1;
-    const int32_t copy = targets.DeclareSized(width, height, kParticleDepthCopyUsage, 0);
-    if (copy < 0)
-        return -1;
-    targets.SetDebugName(copy, "Particle Depth");
+        return false;
     // Nested, so that the view's own targets stay bound round it.
     static constexpr uint8_t kParticleDepthCopyNested[3] = {1, 1, 0};
-    RenderView* nested = view.CreateSubViewLikeBefore(kParticleDepthCopyNested, blended);
+    RenderView* nested = view.CreateSubViewLikeBefore(kParticleDepthCopyNested, &before);
     if (nested == nullptr)
-        return -1;
-    nested->SetName("Particle Depth");
+        return false;
+    nested->SetName(name);
     // The copy starts at the far plane: the view's depth buffer is bound and cleared only by
     // the first of its passes that has draws, so it is copied only after an opaque pass ran.
     RenderPassParams clear(copy);
@@ -102,12 +101,44 @@ int32_t AddParticleDepthCopy(RenderView& view, FrameRenderTargets& targets, Rend
     params.mRequireAnySlot = kParticleOpaquePasses;
     RenderPass* pass = cleared != nullptr ? nested->AddPass(params, targets) : nullptr;
     if (pass == nullptr)
-        return -1;
+        return false;
     cleared->SetName("Particle Depth Clear");
-    pass->SetName("Particle Depth");
+    pass->SetName(name);
     if (!AddParticleDepthCopyDraw(*pass, targets, heap, width, height, copyProgram, quad))
+        return false;
+    // The pass that reads the copy keeps its texture until it is done.
+    before.AddReleaseTarget(targets, copy);
+    return true;
+}
+
+}  // namespace
+
+int32_t AddParticleDepthCopy(RenderView& view, FrameRenderTargets& targets, RenderFrame* frame, LinearHeap& heap) {
+    RenderPass* blended = view.GetPass(kParticleBlendedPass);
+    uint32_t width = 0, height = 0;
+    if (blended == nullptr || !targets.GetSize(eRenderTargetID_DepthBuffer, 0, &width, &height) || width == 0 ||
+        height == 0)
         return -1;
-    // The blended pass reads the copy: it keeps its texture until that pass is done.
-    blended->AddReleaseTarget(targets, copy);
-    return copy;
+    if (K3EffectCache::GetEffect(frame, frame != nullptr ? frame->GetFrameNumber() : 0, kParticleDepthCopyEffect, 0, 0,
+                                 RenderFeatures::GetTechniqueLevel()) == nullptr)
+        return -1;
+    const int32_t copy = targets.DeclareSized(width, height, kParticleDepthCopyUsage, 0);
+    if (copy < 0)
+        return -1;
+    targets.SetDebugName(copy, "Particle Depth");
+    return AddParticleDepthCopyView(view, *blended, targets, frame, heap, copy, width, height, "Particle Depth") ? copy
+                                                                                                              : -1;
+}
+
+int32_t AddParticleQuarterDepth(RenderView& view, FrameRenderTargets& targets, RenderFrame* frame, LinearHeap& heap) {
+    RenderPass* lowResolution = view.GetPass(kParticleLowResolutionPass);
+    uint32_t width = 0, height = 0;
+    if (lowResolution == nullptr || !targets.GetSize(eRenderTargetID_DepthBuffer, 0, &width, &height) || width == 0 ||
+        height == 0)
+        return -1;
+    const int32_t quarter = kParticleQuarterDepthTarget;
+    return AddParticleDepthCopyView(view, *lowResolution, targets, frame, heap, quarter, width, height,
+                                    "Particle Quarter Depth")
+               ? quarter
+               : -1;
 }

@@ -282,6 +282,12 @@ void SceneEffectsData::DrawFrame(const RenderObjectViewList& views, uint64_t vie
     });
     for (int32_t v = 0; v < used && softDepth && targets != nullptr; ++v)
         frameViews[v].mDepthCopyTarget = AddParticleDepthCopy(*frameViews[v].mpRenderView, *targets, frame, heap);
+    // Low-resolution buckets test soft depth against the quarter-size depth.
+    const bool lowResolution = std::any_of(mBuckets.begin(), mBuckets.end(), [](const ParticleBucket* bucket) {
+        return bucket->GetPass() == ParticleBucket::kPassLowResolution && bucket->GetParticleCount() > 0;
+    });
+    for (int32_t v = 0; v < used && lowResolution && targets != nullptr; ++v)
+        frameViews[v].mQuarterDepthTarget = AddParticleQuarterDepth(*frameViews[v].mpRenderView, *targets, frame, heap);
 
     ParticleFrameContext context;
     context.mpHeap = &heap;

@@ -15,8 +15,11 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
+#include "render/lighting/LightType.h"
+#include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/lighting/LightGroup.h"
 #include "scene/world/Scene.h"
 #include "support/engine/ConsoleCapture.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -489,6 +492,74 @@ TEST(ParticleBucketLighting, BelowFullFeatureLevelANamedGroupGetsItsOwnLights) {
     EXPECT_NE(named->GetLightGroupInstance()->mpLightGroup, nullptr);
     std::unique_ptr<ParticleBucket> full(ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, true));
     EXPECT_EQ(full->GetLightGroupInstance(), nullptr);
+}
+
+// Below full feature level the bucket's frame refreshes its lights from its scene group and
+// writes them into its light block (5) with the identity matrix: the turned-on point lights'
+// positions, colours and falloffs by component, the ambient lights summed into the flat term,
+// the first directional light as the key light. A group the scene does not hold leaves the
+// block as it was.
+TEST(ParticleBucketLighting, BelowFullFeatureLevelTheGroupsLightsFillBlockFive) {
+    LightInstance point, dim, off, ambient, ambient2, key;
+    const struct {
+        LightInstance* mpLight;
+        int32_t mType;
+        bool mbOn;
+        Color mColor;
+    } lights[] = {
+        {&point, LightType::eLightType_Point, true, Color(0.5f, 0.25f, 1.0f, 1.0f)},
+        {&off, LightType::eLightType_Point, false, Color(9, 9, 9, 1)},
+        {&dim, LightType::eLightType_PointSimple, true, Color(0.1f, 0.1f, 0.1f, 1.0f)},
+        {&ambient, LightType::eLightType_LocalAmbient, true, Color(0.1f, 0.2f, 0.3f, 1.0f)},
+        {&ambient2, LightType::eLightType_LocalAmbientFalloff, true, Color(0.1f, 0.1f, 0.1f, 1.0f)},
+        {&key, LightType::eLightType_DirectionalShadows, true, Color(1.0f, 0.9f, 0.8f, 1.0f)},
+    };
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    ParticleBucketKey key0;
+    key0.mLightingGroup = Symbol("rim");
+    std::unique_ptr<ParticleBucket> bucket(
+        ParticleBucket::Create(key0, &registry, particle_bucket_test::kD3D11Caps, false));
+    LightGroup* group = scene.GetLightGroupInstance(Symbol("rim"), false);
+    ASSERT_NE(group, nullptr);
+    for (const auto& l : lights) {
+        l.mpLight->mLightType = l.mType;
+        l.mpLight->mbTurnedOn = l.mbOn;
+        l.mpLight->mEffectiveColor = l.mColor;
+        group->AddLight(l.mpLight);
+    }
+    point.mWorldTransform.mTrans = Vector3(1, 2, 3);
+    point.mMinDistance = 1.0f;
+    point.mMaxDistance = 3.0f;
+    dim.mWorldTransform.mTrans = Vector3(-4, 0, 0);
+    LightGroupInstance* instance = bucket->GetLightGroupInstance();
+    ASSERT_TRUE(bucket->UpdateLightGroup(instance));
+    EXPECT_EQ(instance->mDynamicLights.GetSize(), 5);
+    const float* block = reinterpret_cast<const float*>(bucket->GetParameterBuffer()->mpCpuCopy +
+                                                        bucket->GetParameterBlockOffset(ParticleBucket::kParamLights));
+    const struct {
+        int32_t mWord;
+        float mValue;
+    } words[] = {
+        {0, 1.0f}, {4, 0.5f}, {5, 0.0f},                           // falloff of the two point lights
+        {8, 1.0f}, {9, -4.0f}, {12, 2.0f}, {16, 3.0f}, {10, 0.0f},  // positions x, y, z
+        {20, 0.2f}, {21, 0.3f}, {22, 0.4f},                        // ambient sum
+        {60, 0.0f}, {62, 1.0f}, {84, 1.0f}, {85, 0.9f}, {86, 0.8f}, // the key light
+        {100, 0.5f}, {101, 0.1f}, {104, 0.25f}, {108, 1.0f}, {102, 0.0f},
+    };
+    for (const auto& w : words)
+        EXPECT_FLOAT_EQ(block[w.mWord], w.mValue) << w.mWord;
+
+    // A group the scene does not hold: false, the block kept.
+    instance->mpLightGroup = nullptr;
+    instance->mGroupName = Symbol("absent");
+    EXPECT_FALSE(bucket->UpdateLightGroup(instance));
+    EXPECT_FLOAT_EQ(block[8], 1.0f);
+    EXPECT_FALSE(bucket->UpdateLightGroup(nullptr));
+    // At full feature level the bucket has no light block.
+    std::unique_ptr<ParticleBucket> full(ParticleBucket::Create(key0, &registry, particle_bucket_test::kD3D11Caps, true));
+    LightGroupInstance loose;
+    EXPECT_FALSE(full->UpdateLightGroup(&loose));
 }
 
 // At full feature level the light-environment record of a bucket stands in its scene's

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "particles/properties/ParticleProperties.h"
 #include "particles/registry/ParticleDepthCopy.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/core/RenderFrame.h"
@@ -37,7 +39,10 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
@@ -134,6 +139,31 @@ bool MakeBandedDepth(K3Texture* texture, LinearHeap& scratch) {
             const uint8_t texel[4] = {depth, 0, 0, 255};
             std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
         }
+    texture->Unlock(&result);
+    return true;
+}
+
+// `texture` as `width` x `height` RGBA8 texels, row by row.
+bool MakeTexels(K3Texture* texture, LinearHeap& scratch, uint32_t width, uint32_t height,
+                std::initializer_list<uint32_t> texels) {
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = width;
+    desc.mHeight = height;
+    if (!texture->Create(desc))
+        return false;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = eSurface_RGBA8;
+    params.mbUploadOnUnlock = 1;
+    params.mpAllocator = &scratch;
+    K3TextureLockResult result;
+    if (!texture->Lock(&result, params))
+        return false;
+    uint32_t i = 0;
+    for (uint32_t texel : texels) {
+        std::memcpy(static_cast<uint8_t*>(result.mpData) + (i / width) * result.mRowPitch + (i % width) * 4, &texel, 4);
+        ++i;
+    }
     texture->Unlock(&result);
     return true;
 }
@@ -615,4 +645,435 @@ TEST_F(ParticleJobFrames, DepthCopyRunsJustBeforeTheBlendedPass) {
               int32_t(eRenderTargetID_DepthBuffer));
     heap.Reset();
     DefaultRenderResources::Shutdown();
+}
+
+// Property animations read from the properties' textures in the vertex shader: across a map
+// the particle's age over its life, down it the particle's property row. Three band cells:
+// row 0 at the start of its life keeps its white; row 0 at its end loses green and blue to
+// the colour map (red); row 1 at its end loses red and green (blue) and is moved right by
+// the position map by a quarter of the clip width (16 pixels). Compared with the reference
+// "particles-property-textures".
+TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
+    auto* properties = new ParticleProperties;
+    auto* colour = new K3Texture();
+    auto* position = new K3Texture();
+    LinearHeap staging(1 << 14);
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(colour, staging, 2, 2, {0u, 0x00FFFF00u, 0u, 0x0000FFFFu}));
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(position, staging, 1, 2, {0u, 0x40u}));
+    ASSERT_TRUE(properties->SetTexture(0, position));
+    ASSERT_TRUE(properties->SetTexture(2, colour));
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mbRenderDepthTest = false;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mhProperties = Handle<ParticleProperties>(HandleObjectCache::Get()->AddGeneratedObject(
+        properties, GetTypeDescription<ParticleProperties>(), Symbol("jobs.particle"), false));
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    using particle_job_frames_test::Particle;
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {Particle(Vector3(-0.5f, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1)),
+         Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1)),
+         Particle(Vector3(0.3f, 0, 0.5f), Vector2(0.1f, 0.15f), Color(1, 1, 1, 1))},
+        1);
+    auto& particles = static_cast<ParticleBucketImpl<0>&>(bucket).GetParticles();
+    for (int32_t i = 0; i < 3; ++i) {
+        particles[i].mAge = i == 0 ? 0.0f : 9.99f;
+        particles[i].mPropertyAnimation = i == 2 ? 1.0f : 0.0f;
+    }
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams passParams;
+    passParams.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(passParams, uses);
+    ASSERT_NE(pass, nullptr);
+    AddCameraBlock(*pass, heap);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureVertexTexture), 0u);
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = pass->mDraws.mpDrawItems;
+    // The two filled slots are bound; the empty ones are left to their black default.
+    EXPECT_TRUE(item->mpParameters->Provides(113) && item->mpParameters->Provides(115));
+    EXPECT_FALSE(item->mpParameters->Provides(114) || item->mpParameters->Provides(116));
+    ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(pass->mDraws, device);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    const struct {
+        uint32_t mX;
+        uint8_t mRed, mGreen, mBlue;
+    } expected[] = {{32, 255, 255, 255}, {64, 255, 0, 0}, {83, 51, 56, 64}, {99, 0, 0, 255}};
+    for (const auto& e : expected) {
+        const uint8_t* pixel = image.Pixel(e.mX, 36);
+        EXPECT_NEAR(int(pixel[0]), e.mRed, 4) << e.mX;
+        EXPECT_NEAR(int(pixel[1]), e.mGreen, 4) << e.mX;
+        EXPECT_NEAR(int(pixel[2]), e.mBlue, 4) << e.mX;
+    }
+    const ImageComparisonResult result = CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES,
+                                                                   "particles-property-textures", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    heap.Reset();
+}
+
+// A lit bucket that forces linear depth, at technique levels 2 and 3: its draws carry the
+// bucket's flag words, its group's light flags, the view's flags and the particle linear
+// depth bit, the pass-13 draw the linear-depth write bit as well (the main draw cannot write
+// it without soft depth); its own light-environment buffer, filled with this frame's choice,
+// is bound as the medium2 block (17) at level 2 and as the forward block (18) at level 3.
+TEST_F(ParticleJobFrames, LitDrawsCarryTheirFlagsAndLightBuffer) {
+    for (const int32_t level : {2, 3}) {
+        ParticleBucketKey key;
+        key.mGeometry = 1;
+        key.mBlendMode = 1;
+        key.mbLightingEnable = true;
+        key.mEnvLightGroup = 2;
+        key.mbForceLinearDepthWrite = true;
+        key.mbLowResolution = false;
+        key.mpUniqueOwner = mpState;
+        key.mhSprite = mhSprite;
+        mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+        ParticleBucket& bucket = *mBuckets.back();
+        ASSERT_EQ(bucket.GetAttributeMask(), ParticleBucket::kMaskLit);
+        particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskLit>(
+            bucket, mpState.Get(),
+            {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+        FrameLightingData lighting(level);
+        LightEnvParams light;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mRadius = 2.0f;
+        light.mPosition = Vector3(1.0f, 0.0f, 0.5f);
+        int lightObject = 0;
+        lighting.AddLocalLight(&lightObject, light, 1u << 2, 10);
+
+        LinearHeap heap(1 << 18);
+        RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+        ASSERT_NE(frame, nullptr);
+        RenderFrameGraph graph(heap, 1, frame);
+        FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                                int32_t(particle_job_frames_test::kHeight), 1.0f);
+        RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+        ASSERT_NE(view, nullptr);
+        for (const int32_t slot : {int32_t(ParticleBucket::kPassBlended), 13}) {
+            RenderPassParams params;
+            params.mSlot = slot;
+            ASSERT_NE(view->AddPass(params, uses), nullptr);
+        }
+        ParticleFrameView frameView;
+        frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+        frameView.mpRenderView = view;
+        frameView.mbLinearDepth = true;
+        frameView.mDrawFlags = 0x4;
+        FrameJobGroup group;
+        group.Init(&heap);
+        ParticleFrameContext context;
+        context.mpHeap = &heap;
+        context.mpViews = &frameView;
+        context.mViewCount = 1;
+        context.mpJobGroup = &group;
+        context.mpRenderFrame = frame;
+        context.mpLighting = &lighting;
+        context.mbDrawOnly = true;
+        bucket.PrepareFrame(context);
+        ASSERT_TRUE(group.Finish(5000));
+        ASSERT_EQ(bucket.GetFrameViewJobs().mViewCount, 1) << level;
+        const ParticleDrawRecord* record = bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord;
+        ASSERT_NE(record->mpDrawItem, nullptr) << level;
+        ASSERT_NE(record->mpDepthDrawItem, nullptr) << level;
+        const uint32_t shared = ParticleBucket::kDrawFlagLit | K3LightEnvGroupInstance::kFlagHasLights | 0x4u;
+        EXPECT_EQ(record->mDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution, shared) << level;
+        EXPECT_EQ(record->mDepthDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution,
+                  shared | ParticleBucket::kDrawFlagLinearDepthWrite)
+            << level;
+
+        const K3LightEnvGroupInstance* lights = bucket.GetLightEnvInstance();
+        ASSERT_NE(lights, nullptr);
+        ASSERT_EQ(lights->mEntryCount, 1u) << level;
+        ASSERT_NE(lights->mpBuffer, nullptr) << level;
+        const int32_t bound = level == 2 ? ParticleBucket::kParamLightEnvMedium2 : ParticleBucket::kParamLightEnvForward;
+        const int32_t other = level == 2 ? ParticleBucket::kParamLightEnvForward : ParticleBucket::kParamLightEnvMedium2;
+        for (const K3RenderInst* item : {record->mpDrawItem, record->mpDepthDrawItem}) {
+            K3EffectParameterGroup* found = item->mpParameters->FindGroup(bound);
+            K3EffectParameterEntry entry;
+            ASSERT_TRUE(found != nullptr && found->FindEntry(bound, &entry)) << level;
+            EXPECT_EQ(entry.mKind, eK3Parameter_Buffer);
+            EXPECT_EQ(entry.mpObject, lights->mpBuffer) << level;
+            EXPECT_FALSE(item->mpParameters->Provides(other)) << level;
+        }
+        EXPECT_EQ(lights->mpBuffer->GetLastUsed(), frame->GetFrameNumber());
+        mBuckets.clear();
+        heap.Reset();
+    }
+}
+
+// Below full feature level (the capability answer forced) the draw binds the bucket's own
+// light block (5) from its parameter buffer: here the constant light of a bucket without a
+// lighting group.
+TEST_F(ParticleJobFrames, BelowFullFeatureLevelDrawsBindTheBucketsLightBlock) {
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, false));
+    ParticleBucket& bucket = *mBuckets.back();
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams params;
+    params.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(params, uses);
+    ASSERT_NE(pass, nullptr);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = pass->mDraws.mpDrawItems;
+    K3EffectParameterGroup* found = item->mpParameters->FindGroup(ParticleBucket::kParamLights);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(found != nullptr && found->FindEntry(ParticleBucket::kParamLights, &entry));
+    EXPECT_EQ(entry.mKind, eK3Parameter_Buffer);
+    EXPECT_EQ(entry.mpObject, bucket.GetParameterBuffer());
+    EXPECT_EQ(entry.mValue * 4, uint64_t(bucket.GetParameterBlockOffset(ParticleBucket::kParamLights)));
+    const float* block = reinterpret_cast<const float*>(bucket.GetParameterBuffer()->mpCpuCopy +
+                                                        bucket.GetParameterBlockOffset(ParticleBucket::kParamLights));
+    EXPECT_EQ(block[20], 1.0f);  // the constant light
+    heap.Reset();
+}
+
+// Low-resolution particles: the view's depth buffer is brought down into the quarter-size
+// depth target by a nested view just before the low-resolution pass (9), which keeps it until
+// it is done; a low-resolution bucket draws in pass 9 with the soft depth program reading that
+// target (52). A view without pass 9 gets no copy.
+TEST_F(ParticleJobFrames, LowResolutionDrawsReadTheQuarterDepthFilledBeforeTheirPass) {
+    DefaultRenderResources::Initialise();  // the copy's full-screen quad
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    for (int32_t slot : {5, 9, 6}) {
+        RenderPassParams params;
+        params.mSlot = slot;
+        ASSERT_NE(view->AddPass(params, uses), nullptr);
+    }
+    RenderView* plain = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    RenderPassParams blended;
+    blended.mSlot = 6;
+    ASSERT_NE(plain->AddPass(blended, uses), nullptr);
+    EXPECT_EQ(AddParticleQuarterDepth(*plain, uses, frame, heap), -1);
+
+    const int32_t quarter = AddParticleQuarterDepth(*view, uses, frame, heap);
+    ASSERT_EQ(quarter, 13);  // the quarter-size depth
+    std::vector<std::string> order;
+    const RenderView* nested = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 1) {
+            nested = static_cast<RenderViewLink*>(item)->mpView;
+            order.push_back(nested->GetName());
+        } else {
+            order.push_back(std::to_string(static_cast<RenderPass*>(item)->mParams.mSlot));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"5", "Particle Quarter Depth", "9", "6"}));
+    ASSERT_EQ(view->GetPass(9)->mReleaseList.mCount, 1);
+    EXPECT_EQ(view->GetPass(9)->mReleaseList.mpHead->mID, quarter);
+    ASSERT_NE(nested, nullptr);
+    ASSERT_NE(nested->mpFirstItem, nullptr);
+    ASSERT_NE(nested->mpFirstItem->mpNext, nullptr);
+    const auto* copy = static_cast<const RenderPass*>(nested->mpFirstItem->mpNext);
+    EXPECT_EQ(copy->mParams.mTargets.mColor[0].mID, quarter);
+    EXPECT_EQ(copy->mParams.mRequireAnySlot, 0x38u);
+    ASSERT_EQ(copy->mDraws.mDrawItemCount, 1);
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*copy->mDraws.mpDrawItems,
+                                                   K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap")),
+              int32_t(eRenderTargetID_DepthBuffer));
+
+    ParticleBucketKey key;
+    key.mGeometry = 1;
+    key.mBlendMode = 1;
+    key.mbLowResolution = true;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    ASSERT_EQ(bucket.GetPass(), ParticleBucket::kPassLowResolution);
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.2f, 0.2f), Color(1, 1, 1, 1))});
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    frameView.mQuarterDepthTarget = quarter;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    ASSERT_EQ(view->GetPass(9)->mDraws.mDrawItemCount, 1);
+    const K3RenderInst* item = view->GetPass(9)->mDraws.mpDrawItems;
+    EXPECT_EQ(particle_job_frames_test::ItemTarget(*item, 52), quarter);
+    ASSERT_NE(bucket.GetMainProgram(), nullptr);
+    EXPECT_NE(bucket.GetMainProgram(), bucket.GetMainProgramWithoutSoftDepth());
+    EXPECT_NE(bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord->mDrawFlags &
+                  ParticleBucket::kDrawFlagParticleLinearDepth,
+              0u);
+    heap.Reset();
+    DefaultRenderResources::Shutdown();
+}
+
+// An untwisted quad bucket whose properties fill the fourth slot draws with the 3D-rotation
+// map: a map of a quarter turn about the view axis turns a tall quad (13 x 14 pixels) wide in
+// its own frame.
+TEST_F(ParticleJobFrames, TheRotationMapTurnsOrientedQuads) {
+    auto* properties = new ParticleProperties;
+    auto* turn = new K3Texture();
+    LinearHeap staging(1 << 14);
+    ASSERT_TRUE(particle_job_frames_test::MakeTexels(turn, staging, 2, 1, {0x00B40000u, 0x00B40000u}));  // z 0.706
+    ASSERT_TRUE(properties->SetTexture(3, turn));
+    ParticleBucketKey key;
+    key.mGeometry = 2;
+    key.mbTwist = false;  // twisted quads carry their corners in their positions
+    key.mBlendMode = 1;
+    key.mbRenderDepthTest = false;
+    key.mEnvLightGroup = -2;
+    key.mpUniqueOwner = mpState;
+    key.mhSprite = mhSprite;
+    key.mhProperties = Handle<ParticleProperties>(HandleObjectCache::Get()->AddGeneratedObject(
+        properties, GetTypeDescription<ParticleProperties>(), Symbol("turn.particle"), false));
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    ParticleBucket& bucket = *mBuckets.back();
+    ASSERT_EQ(bucket.GetAttributeMask(), ParticleBucket::kMaskOriented);
+    particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskOriented>(
+        bucket, mpState.Get(),
+        {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.1f, 0.2f), Color(1, 1, 1, 1))}, 1);
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+    ASSERT_NE(view, nullptr);
+    RenderPassParams passParams;
+    passParams.mSlot = ParticleBucket::kPassBlended;
+    RenderPass* pass = view->AddPass(passParams, uses);
+    ASSERT_NE(pass, nullptr);
+    AddCameraBlock(*pass, heap);
+    ParticleFrameView frameView;
+    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+    frameView.mpRenderView = view;
+    FrameJobGroup group;
+    group.Init(&heap);
+    ParticleFrameContext context;
+    context.mpHeap = &heap;
+    context.mpViews = &frameView;
+    context.mViewCount = 1;
+    context.mpJobGroup = &group;
+    context.mpRenderFrame = frame;
+    context.mbDrawOnly = true;
+    bucket.PrepareFrame(context);
+    ASSERT_TRUE(group.Finish(5000));
+    EXPECT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureRotation3DTexture), 0u);
+    ASSERT_NE(bucket.GetMainProgram(), nullptr);
+    ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
+    EXPECT_TRUE(pass->mDraws.mpDrawItems->mpParameters->Provides(116));
+    ASSERT_EQ(K3EffectCache::WaitForEffect(pass->mDraws.mpDrawItems->mpVariant), 0);
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+    const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+    GpuViewport viewport;
+    viewport.mWidth = float(particle_job_frames_test::kWidth);
+    viewport.mHeight = float(particle_job_frames_test::kHeight);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+    DevicePassContext device(*mpPlatform, 1);
+    ExecutePassItems(pass->mDraws, device);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+    ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+    // Turned, the quad spans 64 +- 12.8 across and 36 +- 3.6 down.
+    EXPECT_GT(int(image.Pixel(72, 36)[0]), 240);
+    EXPECT_GT(int(image.Pixel(56, 36)[0]), 240);
+    EXPECT_NEAR(int(image.Pixel(64, 42)[0]), 51, 4);
+    EXPECT_NEAR(int(image.Pixel(64, 30)[0]), 51, 4);
+    heap.Reset();
+
+    // A layout with smooth animation has no program that reads the map: it draws without it.
+    key.mbSpriteAnimationSmooth = true;
+    mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
+    mBuckets.back()->UpdateEffectPrograms(properties);
+    EXPECT_NE(mBuckets.back()->GetMainProgram(), nullptr);
+    EXPECT_EQ(mBuckets.back()->GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureRotation3DTexture), 0u);
 }
