@@ -27,6 +27,8 @@ stop_services() { [ -z "$services_pid" ] || { kill -TERM "$services_pid" 2>/dev/
 fail() { stop_services; echo "demo-play: $*" >&2; exit 1; }
 trap 'stop_services; rm -rf "$work"' EXIT
 
+# The full-screen size of every run (the user's "Fullscreen Size").
+small_screen="640, 360"
 # Starts the web-service fakes and writes their address into the user's preferences.
 start_services() {
   rm -rf "$work/services"
@@ -45,6 +47,8 @@ start_services() {
   printf 'bool Use New Style Idles = true\n' >>"$work/services/prefs.prop.txt"
   # Idle slots: the background slot's defaults, which the "animation scripts" stage edits.
   printf 'idleslot Idle Defaults: Background Slot = -998\n' >>"$work/services/prefs.prop.txt"
+  # A small back buffer: lavapipe draws every frame on the CPU, and nothing here is compared.
+  printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -294,6 +298,10 @@ mkdir -p "$work/classic"
 "$encipher" "$classic_src/_project.lua" "$work/classic/_project.lua" || fail "no classic project script"
 "$buildgamedata" "$work/Demo/DemoClassic.kvarch" "$work/classic/_project.lua" "$classic_src/dialog_system_info.prop.txt" ||
   fail "the classic archive could not be built"
+mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
+"$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
+  fail "the preferences could not be written"
 timeout 120 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"

@@ -48,6 +48,17 @@ for pass in 1 2 3 4 5 6 7 8; do
   captures+=(--capture-overlay out "$pass" "$work/demo-title-out-$pass.png")
   names+=("out-$pass")
 done
+# Every run draws a 960x540 back buffer (the user's "Fullscreen Size"): lavapipe draws on the
+# CPU, and a quarter of the full-HD pixels keeps the runs short.
+screen='vector2 Fullscreen Size = 960, 540'
+write_prefs() {
+  rm -rf "$XDG_DATA_HOME"
+  mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+  printf '%s\n' "$screen" "$@" >"$work/prefs.prop.txt"
+  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
+    fail "the preferences could not be written"
+}
+write_prefs
 timeout 120 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 grep -E '^(Demo|Playhost):' "$work/out"
@@ -65,12 +76,9 @@ for level in "3 low" "4 medium2"; do
   set -- $level
   quality="$1"
   name="demo-harbour-$2"
-  rm -rf "$work/Demo" "$XDG_DATA_HOME"
+  rm -rf "$work/Demo"
   cp -r "$demo" "$work/Demo"
-  mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-  printf 'int Demo Quality Level = %s\n' "$quality" >"$work/prefs.prop.txt"
-  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
-    fail "the preferences could not be written"
+  write_prefs "int Demo Quality Level = $quality"
   # The level-3 run also captures the particles stage (twelve half-transparent cells of the
   # title's sprite sheet before the lighthouse), the post effects stage, which draws the
   # harbour at level 1, and the captions stage after it: the dialog text caption half revealed and the subtitle

@@ -29,4 +29,5 @@ export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# Two tests more than cores: the demo's runs wait in real time for much of theirs.
+ctest --output-on-failure -j "$((jobs + 2))" --timeout 300

@@ -12,6 +12,7 @@
 #include "animation/skeletal/JointKey.h"
 #include "containers/DCArray.h"
 #include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
 #include "dialog/dlg/Dlg.h"
 #include "meta/containers/DCArrayDescription.h"
@@ -307,8 +308,9 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         }
         const int32_t number32 = static_cast<int32_t>(number);
         std::memcpy(static_cast<char*>(stored) + member->mOffset, &number32, sizeof(number32));
-    } else if (word == "color" || word == "vector3") {
-        // Three or four numbers separated by commas: a Color (alpha 1 unless given) or a Vector3.
+    } else if (word == "color" || word == "vector3" || word == "vector2") {
+        // Numbers separated by commas: a Color (three, or four with alpha; alpha 1 unless
+        // given), a Vector3 (three) or a Vector2 (two: a window size, say).
         float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         int count = 0;
         std::stringstream items(value);
@@ -320,11 +322,17 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
                 return false;
             }
         }
-        if (count < 3 || (word == "vector3" && count != 3)) {
+        if (word == "vector2" && count != 2) {
+            *pError = "vector2: two numbers expected";
+            return false;
+        }
+        if (word != "vector2" && (count < 3 || (word == "vector3" && count != 3))) {
             *pError = word + ": three numbers expected (four for a colour with alpha)";
             return false;
         }
-        if (word == "color")
+        if (word == "vector2")
+            set.SetKeyValue(symbol, Vector2(parts[0], parts[1]));
+        else if (word == "color")
             set.SetKeyValue(symbol, Color(parts[0], parts[1], parts[2], parts[3]));
         else
             set.SetKeyValue(symbol, Vector3(parts[0], parts[1], parts[2]));

@@ -7,6 +7,7 @@
 //     strings Shells = cockle, whelk      texts separated by commas (a DCArray<String>),
 //     color Env - Fog Color = 0.5, 0.6, 0.7     a Color (a fourth number: alpha, else 1),
 //     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3,
+//     vector2 Fullscreen Size = 640, 360  a Vector2,
 //     enum EnvLight - Type = 2            a number for an enum or flags key of a parent set,
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore"),
 //     idleslot Idle Defaults: Background Slot = -998   an idle slot's defaults (IdleSlotDefaults)

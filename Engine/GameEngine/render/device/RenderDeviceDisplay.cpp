@@ -106,6 +106,12 @@ void OnTextureQuality(const void* value, MetaClassDescription* type) {
     if (const int32_t* quality = ValueOf<int32_t>(value, type))
         RenderDevice::SetTextureQuality(*quality);
 }
+// The device is made before the user's preferences are read: a stored full-screen size reaches
+// the back buffer through this callback when they are (applied before the next frame is built).
+void OnFullscreenSize(const void* value, MetaClassDescription* type) {
+    if (const Vector2* size = ValueOf<Vector2>(value, type); size != nullptr && size->x >= 1.0f && size->y >= 1.0f)
+        RenderDevice::SetFullscreenSize(*size);
+}
 
 // Puts the renderer's key callbacks on the preferences (once per set) and fires every
 // preference callback so that the copies take the stored values.
@@ -117,6 +123,7 @@ void RegisterPreferenceCallbacks(PropertySet* prefs) {
         GameEngine::AddPreferenceCallback(*prefs, Symbol("FX Brush Quality"), &OnBrushQuality);
         GameEngine::AddPreferenceCallback(*prefs, Symbol("Background Color"), &OnBackgroundColor);
         GameEngine::AddPreferenceCallback(*prefs, Symbol("Texture Quality"), &OnTextureQuality);
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("Fullscreen Size"), &OnFullscreenSize);
         d.mpCallbackPreferences = prefs;
     }
     GameEngine::FireAllPreferenceCallbacks(*prefs);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "app/prefs/GamePreferences.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_PC.h"
 #include "core/math/colour/Color.h"
@@ -13,6 +15,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
+#include "PropertySetSource.h"
 
 namespace {
 
@@ -242,6 +245,36 @@ TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
     const bool* windowed = prefs.GetKeyValue<bool>(Symbol("Windowed"));
     ASSERT_NE(windowed, nullptr);
     EXPECT_TRUE(*windowed);
+    RenderDevice::Shutdown();
+    GameWindow_PC::SetPreferencesSource(nullptr);
+    gpDisplayPrefs = nullptr;
+    DisplaySettings::Reset();
+}
+
+// The device is made before the user's preferences are read: a full-screen size that arrives
+// with them (here from a game-data source statement, with the callbacks loading fires) resizes the back buffer before the next
+// frame; statements that are not two numbers are refused and change nothing.
+TEST_F(RenderDeviceDisplay, AFullscreenSizeReadLaterReachesTheBackBuffer) {
+    // The renderer puts its callbacks on a preferences set once, known by its address: a set of
+    // its own here, never at the address of an earlier case's set.
+    static PropertySet prefs;
+    gpDisplayPrefs = &prefs;
+    GameWindow_PC::SetPreferencesSource(&DisplayPrefs);
+    DisplaySettings::Reset();
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr));
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1920u);
+    std::string error;
+    for (const char* bad : {"vector2 Fullscreen Size = 640", "vector2 Fullscreen Size = 640, 360, 1",
+                            "vector2 Fullscreen Size = 640, wide"}) {
+        EXPECT_FALSE(ApplyPropertySetStatement(bad, prefs, &error)) << bad;
+        EXPECT_EQ(prefs.GetKeyValue<Vector2>(Symbol("Fullscreen Size")), nullptr) << bad;
+    }
+    ASSERT_TRUE(ApplyPropertySetStatement("vector2 Fullscreen Size = 640, 360", prefs, &error)) << error;
+    GameEngine::FireAllPreferenceCallbacks(prefs);  // as loading the user's preferences does
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    EXPECT_EQ(RenderDevice::ApplyPendingChanges(), 1);
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 640u);
+    EXPECT_EQ(RenderDevice::GetBackBufferHeight(), 360u);
     RenderDevice::Shutdown();
     GameWindow_PC::SetPreferencesSource(nullptr);
     gpDisplayPrefs = nullptr;
