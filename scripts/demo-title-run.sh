@@ -95,7 +95,9 @@ for level in "3 low" "4 medium2"; do
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
-  timeout 120 "$program" --frames 300 --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
+    # Each run ends once its last capture is written (the stages run in real time, so a frame
+  # count would depend on the machine's frame rate); 3000 frames is the limit should one never come.
+  timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   grep -E '^(Demo: (quality|harbour|post|particles|caption|subtitle|movie|rollover|texture)|Playhost: frame|Shadows:)' "$work/out"

@@ -3,9 +3,10 @@
 #include "app/cycle/GameEngine.h"
 #include "core/time/FrameTimer.h"
 
-void FrameLimit::Start(int32_t frames) {
+void FrameLimit::Start(int32_t frames, bool (*pCapturesPending)()) {
     mFirstFrame = FrameTimer::Get().GetFrameCount();
     mFrames = frames;
+    mpCapturesPending = pCapturesPending;
     mbPosted = false;
     if (!mbRegistered)
         MessageLoop::Get().AddIdleHandler(this);
@@ -19,7 +20,10 @@ void FrameLimit::Stop() {
 }
 
 void FrameLimit::OnIdle() {
-    if (mbPosted || FrameTimer::Get().GetFrameCount() - mFirstFrame < mFrames)
+    if (mbPosted)
+        return;
+    const bool limitReached = mFrames > 0 && FrameTimer::Get().GetFrameCount() - mFirstFrame >= mFrames;
+    if (!limitReached && !(mpCapturesPending != nullptr && !mpCapturesPending()))
         return;
     // The quit flag, not the quit message: the loop ends after this pass, before another frame.
     mbPosted = true;

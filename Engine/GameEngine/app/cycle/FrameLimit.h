@@ -1,6 +1,7 @@
 #pragma once
 // An idle handler of the main loop that ends it once the engine has run a given number of
-// frames since Start (the --frames option; tests).
+// frames since Start (the --frames option; tests), or once every frame capture asked for is
+// written (--quit-after-captures).
 #include <cstdint>
 
 #include "app/window/MessageLoop.h"
@@ -8,7 +9,9 @@
 class FrameLimit final : public IdleHandler {
 public:
     // Registers with the message loop; quits after `frames` frames counted from now.
-    void Start(int32_t frames);
+    // `frames` 0: no limit of frames. `pCapturesPending` (the program's frame captures): also
+    // quits once it answers false.
+    void Start(int32_t frames, bool (*pCapturesPending)() = nullptr);
     // Unregisters.
     void Stop();
     void OnIdle() override;
@@ -18,6 +21,7 @@ public:
 private:
     int32_t mFirstFrame = 0;
     int32_t mFrames = 0;
+    bool (*mpCapturesPending)() = nullptr;
     bool mbPosted = false;
     bool mbRegistered = false;
 };

@@ -181,10 +181,11 @@ int main(int argc, char** argv) {
             BackBufferCapture::Request(capture.mFrame, capture.mPath);
     }
     FrameLimit frameLimit;
-    if (options.mFrames > 0)
-        frameLimit.Start(options.mFrames);
+    if (options.mFrames > 0 || options.mbQuitAfterCaptures)
+        frameLimit.Start(options.mFrames > 0 ? options.mFrames : 0,
+                         options.mbQuitAfterCaptures ? &BackBufferCapture::IsPending : nullptr);
     ConsolePrintf("Playhost: game folder '%s'\n", options.mGameFolder.c_str());
-    if (options.mFrames <= 0)
+    if (options.mFrames <= 0 && !options.mbQuitAfterCaptures)
         ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");
     GameEngine::SetExecutablePath(executable.c_str());
     int exitCode = GameEngine::Main(options.mCommandLine.c_str());

@@ -73,6 +73,8 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
                 mError = "--frames needs a whole number of frames from 1 up";
                 return false;
             }
+        } else if (std::strcmp(argument, "--quit-after-captures") == 0) {
+            mbQuitAfterCaptures = true;
         } else if (std::strcmp(argument, "--capture-frame") == 0) {
             FrameCaptureOption capture;
             const char* frame = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -150,6 +152,8 @@ const char* ProgramOptions::GetUsage() {
            "               write the frame of the N-th pass of the loading-screen overlay's fade\n"
            "               in (in) or of its fade back to the game (out) to FILE.png (the same\n"
            "               kind of test hook)\n"
+           "  --quit-after-captures\n"
+           "               quit as soon as every capture asked for is written (a test hook)\n"
            "  -h, --help   print this text and exit\n"
            "\n"
            "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"

@@ -28,6 +28,9 @@ struct ProgramOptions {
     // The frames to capture (--capture-frame, --capture-overlay, --capture-frame-after,
     // repeatable): test hooks.
     std::vector<FrameCaptureOption> mCaptures;
+    // --quit-after-captures: quit once every capture asked for is written (with --frames as the
+    // limit should one never come).
+    bool mbQuitAfterCaptures = false;
     // Every argument after the program's name, joined by single spaces; an argument with a
     // blank or a double quote is quoted.
     std::string mCommandLine;

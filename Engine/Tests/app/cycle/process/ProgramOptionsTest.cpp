@@ -113,6 +113,11 @@ TEST(ProgramOptions, ReadsFrameCaptures) {
     EXPECT_EQ(options.mCaptures[1].mPath.substr(options.mCaptures[1].mPath.size() - 6), "/b.png");
     EXPECT_EQ(options.mGameFolder, "Demo");
     EXPECT_EQ(options.mCommandLine, "--capture-frame 1 /tmp/a.png --capture-frame 40 b.png Demo");
+    EXPECT_FALSE(options.mbQuitAfterCaptures);
+    const ProgramOptions quitting = Parse({"--capture-frame", "5", "c.png", "--quit-after-captures"}, &ok);
+    ASSERT_TRUE(ok) << quitting.mError;
+    EXPECT_TRUE(quitting.mbQuitAfterCaptures);
+    EXPECT_EQ(quitting.mFrames, -1);
     for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
              {"--capture-frame"}, {"--capture-frame", "3"}, {"--capture-frame", "0", "a.png"},
              {"--capture-frame", "x", "a.png"}, {"--capture-frame", "2", ""}}) {
