@@ -27,7 +27,7 @@
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
-#include "render/lighting/shadow/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredLightRender.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
