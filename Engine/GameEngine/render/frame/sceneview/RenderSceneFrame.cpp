@@ -99,6 +99,7 @@ void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& s
     FrameLightingData& record = *context.mpFrameLighting;
     record.mbShadowsOn = RenderFeatures::ShadowsEnabled();
     record.mShadowCacheTarget = shadowCacheTarget;
+    record.mpTargets = frame.mpUses;
     context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
     if (renderFrame != nullptr) BuildLightClustersCPU(record, *renderFrame, *frame.mpFrameHeap);
     if (settings.mbLevelZeroPath)
