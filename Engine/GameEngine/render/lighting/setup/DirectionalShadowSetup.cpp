@@ -17,6 +17,7 @@
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 
 namespace {
 
@@ -66,6 +67,10 @@ void SceneLightingData::SetupDirectionalShadows(FrameLightingData& record, Scene
     frame.mSceneMin = record.mCasterBounds.mMin;
     frame.mSceneMax = record.mCasterBounds.mMax;
     frame.mbSeparateDepth = level == 1 && !RenderDevice::HasCapability(kDepthShadowSamplingCapability);
+    if (scene.mpScene != nullptr) {
+        frame.mMinDistance = scene.mpScene->mRenderSettings.mLightEnvShadowMinDistance;
+        frame.mMaxDistance = scene.mpScene->mRenderSettings.mLightEnvShadowMaxDistance;
+    }
     int32_t views = 0;
     for (const SceneLightingLink* at = mLights[eList_DirectionalKey].mpFirst; at != nullptr; at = at->mpNext) {
         EnvironmentLight* light = GetLight(at);

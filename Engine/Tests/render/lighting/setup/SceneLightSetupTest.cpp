@@ -828,7 +828,7 @@ TEST_F(SceneLightSetup, TheLightArrayIsWrittenAtHighAndMediumKeptUnwrittenAtMedi
 // At technique levels 1 and 2 the first shadowed directional key light draws its two Low
 // cascades into whole slices 0 and 1 of the shadow cache, under a view shown before the
 // scene's; its blocks carry the cascades. The second finds those slices used this frame and
-// casts no shadow. Level 3 draws none here.
+// casts no shadow. Level 3 draws none here. The scene's shadow distance limits the last cascade.
 TEST_F(SceneLightSetup, ShadowedKeyLightsCastCascadesIntoWholeCacheSlicesFirstComeFirstServed) {
     Scene quay;
     AddRecord(quay, "quay", {"module_scene.prop"});
@@ -901,5 +901,17 @@ TEST_F(SceneLightSetup, ShadowedKeyLightsCastCascadesIntoWholeCacheSlicesFirstCo
             EXPECT_EQ(Block(record, 0)[LightEnvBlock::kKeyShadowArrayIndices / 4], 0x80000010u);
         }
     }
+    // The scene's shadow distance of 10 ends the last cascade there.
+    mpScene->mRenderSettings.mLightEnvShadowMaxDistance = 10.0f;
+    mGraph.Reset();
+    BuildView();
+    FrameLightingData record(1);
+    record.mbShadowsOn = true;
+    record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+    record.mpTargets = &mUses;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_NE(record.GetKeyLight(0), nullptr);
+    ASSERT_NE(record.GetKeyLight(0)->mpShadowData, nullptr);
+    EXPECT_FLOAT_EQ(record.GetKeyLight(0)->mpShadowData->mCascadeFar[1], 10.0f);
     cache.Clear();
 }
