@@ -25,6 +25,7 @@ ShadowMapRefresh DecideShadowMapRefresh(const ShadowMapRefreshInput& input) {
     }
     const bool changed = input.mNewDynamic > 0 || (input.mbHasState && input.mCachedDynamic != dynamicKeys);
     if (changed || (animated && AnimatedRefreshDue(input.mCoverage, input.mSkipped))) {
+        out.mbDynamicChosen = true;
         out.mbDrawDynamic = input.mNewDynamic + (input.mbHasState ? input.mCachedDynamic : 0) > 0;
         out.mbRendered = true;
     } else if (animated) {

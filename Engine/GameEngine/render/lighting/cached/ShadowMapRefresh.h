@@ -22,7 +22,8 @@ struct ShadowMapRefreshInput {
 struct ShadowMapRefresh {
     bool mbResetState = false;     // both key lists, both flag unions and the static texture go
     bool mbDrawStatic = false;     // the static map is drawn (it has casters)
-    bool mbDrawDynamic = false;    // the dynamic map is drawn (it has casters)
+    bool mbDynamicChosen = false;  // the dynamic map is redrawn: its keys start afresh
+    bool mbDrawDynamic = false;    // ... and it has casters to draw
     bool mbRendered = false;       // some map of the light counts as rendered this frame
     uint32_t mSkipped = 0;         // the state's new stale-frame count
 };
