@@ -30,6 +30,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/overlay/RenderObject_HLSMovie.h"
 #include "scene/modules/HLSMovieAttachment.h"
@@ -143,6 +144,7 @@ void StopRenderer() {
     RenderOverlays::InstallSaveLoadHooks(false);
     RenderOverlays::Destroy();
     RenderTargetPool::DestroyAll();
+    EnvLightShadowCache::Get().Release();  // the next start-up makes a new texture
     SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists
     DefaultRenderResources::Shutdown();
     K3EffectCache::Shutdown();  // its shaders and programs go before the device

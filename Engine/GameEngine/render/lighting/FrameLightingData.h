@@ -27,9 +27,11 @@
 class CinematicLight;
 class CinematicLightRig;
 class Environment;
+class FrameRenderTargets;
 class LightShadowState;
 class RenderPass;
 class RenderView;
+struct EnvLightShadowData;
 
 class FrameLightingData {
 public:
@@ -142,6 +144,7 @@ public:
         const void* mpLight = nullptr;
         LightEnvParams mParameters;
         Vector3 mDirection{0.0f, 0.0f, 1.0f};  // +z turned by the light, normalised
+        const EnvLightShadowData* mpShadowData = nullptr;  // its cascades this frame, when shadowed
     };
     struct Group {
         const Environment* mpEnvironment = nullptr;
@@ -204,6 +207,7 @@ public:
     Group& GetGroup(int32_t group) { return mGroups[group]; }
     int32_t GetKeyLightCount() const { return mKeyLightCount; }
     const KeyLight& GetKeyLightEntry(int32_t index) const { return mKeyLights[index]; }
+    KeyLight& GetKeyLightEntry(int32_t index) { return mKeyLights[index]; }
     int32_t GetTileCount() const { return mTileCount; }
     const void* GetTile(int32_t index) const { return mTiles[index]; }
     int32_t GetStationaryMapCount() const { return mStationaryMapCount; }
@@ -219,6 +223,7 @@ public:
     // off) and the shadow cache's render target (-1 none).
     bool mbShadowsOn = false;
     int32_t mShadowCacheTarget = -1;
+    FrameRenderTargets* mpTargets = nullptr;  // the frame's render targets, for the shadow views
     // What the shadow cache offers this frame: the dynamic slots still free and the
     // resolution of a slot (none while the frame has no cache).
     int32_t mShadowSlotsFree = 0;

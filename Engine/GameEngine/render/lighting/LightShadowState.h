@@ -29,6 +29,8 @@ public:
     DCArray<uint64_t> mDynamicKeys;  // sorted
     uint32_t mStaticFlags = 0;
     uint32_t mDynamicFlags = 0;
+    static constexpr uint32_t kFlagAnimatedCaster = 0x40000;  // in a flag union
+    uint32_t mSkippedFrames = 0;  // frames the dynamic map was left stale while animated
     K3RenderResource* mpStaticShadowTexture = nullptr;  // owned
 
     // The frame's shadow slot, kept from frame to frame so that the light set-up can tell lit

@@ -74,8 +74,10 @@ float ShadowResolutionForArea(int32_t quality, float area) {
     return std::sqrt(area) * kTexelsPerUnit[quality];
 }
 
-int32_t GetShadowCacheFormat() {
-    switch (RenderFeatures::GetTechniqueLevel()) {
+int32_t GetShadowCacheFormat() { return GetShadowCacheFormat(RenderFeatures::GetTechniqueLevel()); }
+
+int32_t GetShadowCacheFormat(int32_t techniqueLevel) {
+    switch (techniqueLevel) {
         case 0: return RenderFeatures::IsEnabled(eRenderFeature_ShadowsHQ) ? 6 : 14;
         case 2: return 18;
         case 3: return -1;

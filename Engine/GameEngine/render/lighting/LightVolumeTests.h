@@ -23,3 +23,5 @@ float ShadowResolutionForArea(int32_t quality, float area);
 // level: 6 ("shadowshq" on) or 14 at level 0, 18 at level 2, -1 (no cache) at level 3, else 20
 // with device capability 9 and 16 without.
 int32_t GetShadowCacheFormat();
+// The same for technique level `techniqueLevel`.
+int32_t GetShadowCacheFormat(int32_t techniqueLevel);

@@ -17,7 +17,10 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/RenderFramePasses.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/post/PostEffect.h"
@@ -75,15 +78,30 @@ int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGrap
     return visibleCount;
 }
 
-// A lit scene's light set-up with its record's header, then, on the level-zero path, its global compute view.
-void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame) {
+// The environment-light shadow cache, created or kept once a frame with the kind of the
+// frame's technique level (none at level 3), 1024 texels a side, 16 layers and, at level 0,
+// its mips. Answers the cache's render target, -1 without one.
+int32_t PrepareEnvLightShadowCache(const SceneFrameSettings& settings, const SceneViewFrame& frame,
+                                   RenderFrame* renderFrame) {
+    constexpr int32_t kCacheSize = 1024;
+    constexpr int32_t kCacheLayers = 16;
+    return EnvLightShadowCache::Get().CreateOrKeep(*frame.mpUses, renderFrame, GetShadowCacheFormat(settings.mTechniqueLevel), kCacheSize,
+                                                   kCacheLayers, settings.mbLevelZero);
+}
+
+// A lit scene's light set-up with its record's header, then its views' light clusters (level
+// 1 on workers) and, on the level-zero path, its global compute view.
+void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame,
+                        RenderFrame* renderFrame, int32_t shadowCacheTarget) {
     if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
     // The header (the level and light quality came with the record): shadows as the render
-    // features give them at the frame's level; no environment-light shadow cache is built yet.
+    // features give them at the frame's level, and the frame's shadow cache.
     FrameLightingData& record = *context.mpFrameLighting;
     record.mbShadowsOn = RenderFeatures::ShadowsEnabled();
-    record.mShadowCacheTarget = -1;
+    record.mShadowCacheTarget = shadowCacheTarget;
+    record.mpTargets = frame.mpUses;
     context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
+    if (renderFrame != nullptr) BuildLightClustersCPU(record, *renderFrame, *frame.mpFrameHeap);
     if (settings.mbLevelZeroPath)
         context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
 }
@@ -130,7 +148,10 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         const bool nextResolve = p + 1 < visibleCount && contexts[size_t(p) + 1].mbResolveWanted;
         SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
     }
-    for (int32_t p = 0; p < visibleCount; ++p) SetupSceneLighting(contexts[size_t(p)], settings, frame);
+    const int32_t shadowCache = PrepareEnvLightShadowCache(settings, frame, renderFrame);
+    for (int32_t p = 0; p < visibleCount; ++p)
+        SetupSceneLighting(contexts[size_t(p)], settings, frame, renderFrame, shadowCache);
+    EnvLightShadowCache::Get().RecordStatistics();
     // The first scene's shadowed lights add their shadow views to the objects before these
     // narrow their views, so casters draw into them with the rest.
     DeferredLightFrame* lights =

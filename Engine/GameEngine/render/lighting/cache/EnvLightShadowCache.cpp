@@ -223,4 +223,9 @@ void EnvLightShadowCache::Release() {
     if (mpTexture != nullptr)
         K3RenderResource::Destroy(mpTexture);
     mpTexture = nullptr;
+    // Forgotten with the texture, so that the next creation with the same values makes a new
+    // one (a renderer started again would otherwise keep a cache without texture).
+    mKind = -1;
+    mSize = mLayers = 0;
+    mbFlag = false;
 }

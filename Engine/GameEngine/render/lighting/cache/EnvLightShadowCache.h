@@ -79,7 +79,7 @@ public:
     void RecordStatistics();
     const Statistics& GetStatistics(int32_t slot) const { return mStatistics[slot % kStatisticsSlots]; }
     int32_t GetStatisticsSlot() const { return mStatisticsSlot; }
-    // Hands the texture to the deferred release.
+    // Hands the texture to the deferred release and forgets the creation values (at shutdown).
     void Release();
 
     int32_t GetFrame() const { return mFrame; }

@@ -172,6 +172,9 @@ public:
     void AssignLocalLights(FrameLightingData& record, SceneRenderContext& scene, bool bakedLighting);
     // The light array of the visible local lights at High and Medium and its parameter set.
     void SetupLocalLightData(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The cascaded shadows of the shadowed directional key lights for the scene's main camera
+    // (technique levels 1 and 2; DirectionalShadowSetup.cpp).
+    void SetupDirectionalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     void SetupAmbientLights(FrameLightingData& record);
     void SetupEnvironments(FrameLightingData& record);
     bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);

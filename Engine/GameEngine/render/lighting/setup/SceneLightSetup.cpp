@@ -99,6 +99,7 @@ LightEnvGroupInput SetupGroupInput(const FrameLightingData& record, int32_t g, C
         const FrameLightingData::KeyLight& key = record.GetKeyLightEntry(group.mKeyLight);
         input.mKeyLight = key.mParameters;
         input.mKeyLightDirection = key.mDirection;
+        input.mpShadowData = key.mpShadowData;
     } else {
         // No key light: a black, invalid one, so the block's key terms are zero.
         input.mKeyLight.mStateFlags = 0;
@@ -143,6 +144,8 @@ bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext
         SetupShadowCasters(record, scene);
     SetupKeyLights(record, scene);
     SetupLocalLights(record, scene, heap);
+    if (record.mbShadowsOn)
+        SetupDirectionalShadows(record, scene, heap);
     SetupAmbientLights(record);
     SetupEnvironments(record);
     if (SetupLightEnvBlocks(record, scene))

@@ -25,6 +25,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightType.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -329,7 +330,7 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
         bool mbRecord;
     };
     for (const Case& c : {Case{false, 2, false, true}, Case{true, 2, false, false}, Case{false, 0, true, true},
-                          Case{true, 0, true, false}}) {
+                          Case{true, 0, true, false}, Case{false, 3, false, true}}) {
         SCOPED_TRACE(c.mLevel);
         SceneFrameSettings settings = Level(c.mLevel);
         settings.mbLowFeatureLevel = c.mbLowFeatureLevel;
@@ -338,13 +339,29 @@ TEST_F(SceneFrameTest, ALitSceneGetsItsFrameLightingRecord) {
         RenderFrameGraph graph(mHeap, 9, nullptr);
         graph.BuildFrameParameters();
         boat->mpLighting = nullptr;
+        EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+        const int32_t cacheFrame = cache.GetFrame(), statisticsSlot = cache.GetStatisticsSlot();
         ASSERT_EQ(BuildSceneFrame(graph, mUses, mHeap, settings, nullptr, nullptr), 1);
+        // The shadow cache is created or kept once a frame and records its statistics.
+        EXPECT_EQ(cache.GetFrame(), cacheFrame + 1);
+        EXPECT_EQ(cache.GetStatisticsSlot(), (statisticsSlot + 1) % EnvLightShadowCache::kStatisticsSlots);
         ASSERT_EQ(boat->mpLighting != nullptr, c.mbRecord);
         if (c.mbRecord) {
             // The scene's light set-up ran on the record: its views are the camera view's.
             EXPECT_EQ(boat->mpLighting->GetTechniqueLevel(), c.mLevel);
             EXPECT_EQ(boat->mpLighting->mbShadowsOn, RenderFeatures::ShadowsEnabled());
-            EXPECT_EQ(boat->mpLighting->mShadowCacheTarget, -1);
+            // Its texture array is the frame's target at every level but 3, which has none.
+            const int32_t target = boat->mpLighting->mShadowCacheTarget;
+            if (c.mLevel == 3) {
+                EXPECT_EQ(target, -1);
+            } else {
+                ASSERT_GE(target, 0);
+                EXPECT_STREQ(mUses.GetDebugName(target), "EnvLight Shadow Cache");
+                RenderTargetDescription description;
+                ASSERT_TRUE(mUses.Describe(target, &description));
+                EXPECT_EQ(description.mArraySize, 16u);
+                EXPECT_EQ(description.mMipCount, c.mLevel == 0 ? 5u : 1u);
+            }
             EXPECT_EQ(boat->mpLighting->mpSceneView, graph.GetFirstView());
             EXPECT_GT(boat->mpLighting->mViewCount, 0);
         }

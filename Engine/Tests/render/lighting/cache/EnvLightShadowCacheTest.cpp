@@ -2,10 +2,12 @@
 // recently used tiles, whole layers, the frame count and the statistics ring.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/modules/CascadeShadowState.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
 
@@ -144,4 +146,33 @@ TEST_F(EnvLightShadowCacheTest, NoKindNoTextureAndTheStatisticsRing) {
     EXPECT_GT(mCache.GetFrame(), 0);
     mCache.Clear();
     EXPECT_EQ(mCache.GetFrame(), 0);
+}
+
+// Released at shutdown, the cache makes a new texture at the next start-up's first frame, even
+// with the same values (it would otherwise keep none and answer -1 ever after).
+TEST_F(EnvLightShadowCacheTest, AfterReleaseTheNextFrameMakesANewTexture) {
+    ASSERT_GE(NextFrame(), 0);
+    mCache.Release();
+    EXPECT_EQ(mCache.GetTexture(), nullptr);
+    EXPECT_GE(NextFrame(), 0);
+    EXPECT_NE(mCache.GetTexture(), nullptr);
+}
+
+// A key light's cascade state that goes gives its slices back: the cache keeps no entry that
+// was freed (the program's cache, which the state's slots belong to).
+TEST(EnvLightShadowCacheOwners, ACascadeStateThatGoesGivesItsSlicesBack) {
+    LinearHeap heap(16 * 1024);
+    FrameRenderTargets targets(heap, 256, 144, 1.0f);
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    ASSERT_GE(cache.CreateOrKeep(targets, nullptr, eRenderTargetUsage_Depth16, 1024, 16, false), 0);
+    const int32_t before = cache.GetCellsInUse();
+    {
+        auto state = std::make_unique<CascadeShadowState>();
+        ASSERT_TRUE(cache.AllocateLayer(state->mCascades[0], 0));
+        ASSERT_TRUE(cache.AllocateLayer(state->mCascades[1], 1));
+        EXPECT_EQ(cache.GetCellsInUse(), before + 32);
+    }
+    EXPECT_EQ(cache.GetCellsInUse(), before);
+    EXPECT_EQ(cache.GetLayerMask(0), 0u);
+    cache.Release();
 }

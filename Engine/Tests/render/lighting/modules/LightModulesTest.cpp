@@ -200,7 +200,7 @@ TEST_F(LightModules, ShadowStatesFollowTypeAndShadowType) {
     EXPECT_EQ(light->GetLightShadowState(), nullptr);
     CascadeShadowState* cascades = light->GetCascadeShadowState();
     ASSERT_NE(cascades, nullptr);
-    EXPECT_EQ(cascades->mCascades[0].mSliceWord, 0xFF0000u);
+    EXPECT_FALSE(cascades->mCascades[0].HasTile());
     Set("spot", "EnvLight - Shadow Type", ShadowType(EnumK3LightEnvShadowType::eNone));
     EXPECT_EQ(light->FindCascadeShadowState(), nullptr);
 }

@@ -17,6 +17,7 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/SphericalHarmonicLight.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/packing/LightPacking.h"
@@ -822,4 +823,95 @@ TEST_F(SceneLightSetup, TheLightArrayIsWrittenAtHighAndMediumKeptUnwrittenAtMedi
             EXPECT_GE(record.mpLightData[0] & 0xFFFFu, 65534u);
         }
     }
+}
+
+// At technique levels 1 and 2 the first shadowed directional key light draws its two Low
+// cascades into whole slices 0 and 1 of the shadow cache, under a view shown before the
+// scene's; its blocks carry the cascades. The second finds those slices used this frame and
+// casts no shadow. Level 3 draws none here. The scene's shadow distance limits the last cascade.
+TEST_F(SceneLightSetup, ShadowedKeyLightsCastCascadesIntoWholeCacheSlicesFirstComeFirstServed) {
+    Scene quay;
+    AddRecord(quay, "quay", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    Light(quay, "sun", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    Light(quay, "moon", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(1))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    OpenScene(quay, "quay");
+    if (HasFatalFailure())
+        return;
+    BuildView();
+    RenderObject_Mesh crate;
+    crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mbPreparedToDraw = true;
+    crate.mEnvLightShadowMask = kBit(0) | kBit(1);
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-2.0f, -2.0f, -2.0f), Vector3(2.0f, 2.0f, 2.0f)};
+    crate.UpdateScale();
+    SceneRenderObjectEntry entries[1];
+    entries[0].mpObject = &crate;
+    SceneRenderContext context = Context();
+    context.mpEntries = entries;
+    context.mEntryCount = 1;
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    for (const int32_t level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        // Two frames: the sun keeps its slices, the moon never gets one.
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            mGraph.Reset();
+            BuildView();
+            entries[0].mViews = RenderObjectViewList();
+            FrameLightingData record(level);
+            record.mbShadowsOn = true;
+            record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+            record.mpTargets = &mUses;
+            ASSERT_GE(record.mShadowCacheTarget, 0);
+            ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+            ASSERT_EQ(record.GetKeyLightCount(), 2);
+            const FrameLightingData::KeyLight* sun = record.GetKeyLight(0);
+            const FrameLightingData::KeyLight* moon = record.GetKeyLight(1);
+            ASSERT_NE(sun, nullptr);
+            ASSERT_NE(moon, nullptr);
+            EXPECT_EQ(moon->mpShadowData, nullptr);
+            std::vector<std::string> handed;
+            entries[0].mViews.ForEach([&](RenderView* view) { handed.push_back(view->GetName()); });
+            if (level == 3) {
+                EXPECT_EQ(sun->mpShadowData, nullptr);
+                EXPECT_TRUE(handed.empty());
+                continue;
+            }
+            ASSERT_NE(sun->mpShadowData, nullptr);
+            const EnvLightShadowData& shadows = *sun->mpShadowData;
+            ASSERT_EQ(shadows.mCount, 2u);
+            const float s1 = 0.3f * 0.5f * std::pow(80.0f, 0.25f) + 0.7f * (0.5f + 39.5f * 0.25f);
+            EXPECT_NEAR(shadows.mCascadeFar[0], s1 * 1.005f, 1e-3f);
+            EXPECT_FLOAT_EQ(shadows.mCascadeFar[1], 40.0f);
+            EXPECT_FLOAT_EQ(shadows.mCascadeFar[2], -100.0f);
+            for (int32_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(shadows.mRegions[i].mSlice, i);
+                EXPECT_FLOAT_EQ(shadows.mRegions[i].mScale, 1.0f);
+            }
+            // One view a cascade, each of one camera.
+            EXPECT_EQ(handed, (std::vector<std::string>{"EnvLight Shadow View sun 0", "EnvLight Shadow View sun 0"}));
+            const RenderView* first = mGraph.GetFirstView();
+            ASSERT_NE(first, nullptr);
+            EXPECT_STREQ(first->GetName(), "EnvLight Shadows");
+            // The group's block says its key light is shadowed, cascades in slices 0 and 1.
+            ASSERT_NE(record.mpLightEnvBlocks, nullptr);
+            EXPECT_EQ(Block(record, 0)[LightEnvBlock::kKeyShadowArrayIndices / 4], 0x80000010u);
+        }
+    }
+    // The scene's shadow distance of 10 ends the last cascade there.
+    mpScene->mRenderSettings.mLightEnvShadowMaxDistance = 10.0f;
+    mGraph.Reset();
+    BuildView();
+    FrameLightingData record(1);
+    record.mbShadowsOn = true;
+    record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+    record.mpTargets = &mUses;
+    ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_NE(record.GetKeyLight(0), nullptr);
+    ASSERT_NE(record.GetKeyLight(0)->mpShadowData, nullptr);
+    EXPECT_FLOAT_EQ(record.GetKeyLight(0)->mpShadowData->mCascadeFar[1], 10.0f);
+    cache.Clear();
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
@@ -25,9 +26,13 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightType.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cascade/EnvLightCascadeShadows.h"
+#include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
-#include "render/lighting/shadow/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredLightRender.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -576,4 +581,103 @@ TEST_F(ShadowLightFrames, ThreeLightsInTwoGroupsKeepToTheirStencil) {
     }
     AddCopyToBackBuffer(frame);
     ExpectReference(frame, "deferred-lights-stencil");
+}
+
+// A directional key light's cascades at level 1: the wall and three boxes of the scene
+// cascades above, the light along world +z, Medium quality (three cascades). Each cascade's
+// view draws the boxes it sees into its whole slice of a 16-layer 1024 x 1024 Depth16 cache,
+// and the frame with those slice targets runs on the device. No shader samples the cache yet,
+// so the picture is not compared.
+TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    RenderView* view = MakeMainView(frame, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    const Vector3 places[] = {Vector3(10.5f, 0.0f, 3.0f), Vector3(1.2f, -0.6f, 1.9f), Vector3(5.5f, 0.7f, 1.3f),
+                              Vector3(13.0f, -0.8f, 0.6f)};
+    const Vector3 halves[] = {Vector3(13.5f, 2.4f, 0.05f), Vector3(0.3f, 0.3f, 0.3f), Vector3(0.55f, 0.55f, 0.55f),
+                              Vector3(0.95f, 0.95f, 0.95f)};
+    shadowframes::SceneObjects objects;
+    FrameLightingData record(1);
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 4; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        MakeMesh(objects.mCount, halves[i], place, Color(0.8f, 0.8f, 0.8f, 1.0f), i > 0, frame);
+        objects.Add(place, halves[i], i > 0, view);
+        if (i == 0)
+            continue;
+        FrameLightingData::ObjectRecord caster;
+        caster.mKeys[1] = uint64_t(i);
+        caster.mObjectIndex = i;
+        caster.mShadowCastGroups = 1;
+        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+        caster.mBounds.GetCorners(caster.mCorners);
+        record.mCasterBounds.AddPoint(caster.mBounds.mMin);
+        record.mCasterBounds.AddPoint(caster.mBounds.mMax);
+        casters.push_back(caster);
+    }
+    record.mCasterBounds.AddPoint(places[0] - halves[0]);  // the wall receives
+    record.mCasterBounds.AddPoint(places[0] + halves[0]);
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    record.mShadowCacheTarget = cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_Depth16, 1024, 16,
+                                                   false);
+    ASSERT_GE(record.mShadowCacheTarget, 0);
+    SceneRenderObjectEntry entries[4];
+    for (int32_t i = 0; i < 4; ++i)
+        entries[i].mViews = objects.mLists[i];
+    RenderViewParams parentParams;
+    parentParams.mpCamera = &mCamera;
+    parentParams.mViewType = 1;
+    RenderView* parent = frame.mpScene->CreateView(parentParams);
+    ASSERT_NE(parent, nullptr);
+    EnvLightCascadeFrame cascades;
+    cascades.mpRecord = &record;
+    cascades.mpHeap = &frame.mHeap;
+    cascades.mpTargets = &frame.mUses;
+    cascades.mpParent = parent;
+    cascades.mpViewer = &mCamera;
+    cascades.mpObjects = entries;
+    cascades.mObjectCount = 4;
+    cascades.mSceneMin = record.mCasterBounds.mMin;
+    cascades.mSceneMax = record.mCasterBounds.mMax;
+    LightEnvParams light;
+    light.mType = LightEnvParams::eDirectionalKey;
+    light.mGroups = 1;
+    light.mShadowQuality = 1;
+    light.mShadowDepthBias = 5.0f;
+    CascadeShadowState state;
+    EnvLightShadowData shadows;
+    const EnvLightCascadeResult result =
+        RenderEnvLightCascades(cascades, light, Vector3(0.0f, 0.0f, 1.0f), state, shadows, "key");
+    ASSERT_TRUE(result.mbShadowed);
+    EXPECT_EQ(result.mViews, 3);
+    ASSERT_EQ(shadows.mCount, 3u);
+    frame.mGraph.PrependView(parent);
+    for (int32_t i = 0; i < 4; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    RenderMeshes(frame, objects);
+    // Each cascade's view draws depth into its own slice of the cache, and holds casters.
+    int32_t index = 0;
+    for (RenderViewItem* item = parent->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 0)
+            continue;
+        RenderView* cascade = static_cast<RenderViewLink*>(item)->mpView;
+        ASSERT_NE(cascade, nullptr);
+        RenderPass* pass = cascade->GetPass(12);
+        ASSERT_NE(pass, nullptr);
+        EXPECT_TRUE(pass->HasItems()) << "cascade " << index;
+        EXPECT_EQ(shadows.mRegions[index].mSlice, index);
+        ++index;
+    }
+    EXPECT_EQ(index, 3);
+    AddCopyToBackBuffer(frame);
+    const RgbaImage image = Execute(frame);
+    EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+    state.ReleaseRegions(0);
+    cache.Release();
 }

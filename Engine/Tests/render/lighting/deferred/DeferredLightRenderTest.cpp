@@ -13,7 +13,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"
-#include "render/lighting/shadow/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredLightRender.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/lighting/shadow/ShadowTileTestSupport.h"

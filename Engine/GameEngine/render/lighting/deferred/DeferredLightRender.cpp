@@ -1,4 +1,4 @@
-#include "render/lighting/shadow/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredLightRender.h"
 
 #include <algorithm>
 #include <cstring>

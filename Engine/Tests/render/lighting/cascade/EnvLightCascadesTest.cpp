@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "render/lighting/shadow/EnvLightCascades.h"
+#include "render/lighting/cascade/EnvLightCascades.h"
 
 TEST(EnvLightCascades, SplitsFollowTheQualityTable) {
     // Low: two cascades, blend 0.3, split at 0.3 x 0.5 x 80^0.25 + 0.7 x (0.5 + 39.5 x 0.25).

@@ -9,7 +9,7 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/frame/RenderFrameGraph.h"
-#include "render/lighting/shadow/DeferredLightDraws.h"
+#include "render/lighting/deferred/DeferredLightDraws.h"
 #include "render/lighting/shadow/LightTileView.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowTileTestSupport.h"

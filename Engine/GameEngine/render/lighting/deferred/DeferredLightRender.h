@@ -6,7 +6,7 @@
 // where they drew, so that nearer cascades leave those pixels alone.
 #include <cstdint>
 
-#include "render/lighting/shadow/DeferredLightDraws.h"
+#include "render/lighting/deferred/DeferredLightDraws.h"
 
 class Camera;
 class FrameRenderTargets;

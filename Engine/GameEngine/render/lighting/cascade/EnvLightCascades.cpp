@@ -1,4 +1,4 @@
-#include "render/lighting/shadow/EnvLightCascades.h"
+#include "render/lighting/cascade/EnvLightCascades.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/lighting/shadow/DeferredLightDraws.h"
+#include "render/lighting/deferred/DeferredLightDraws.h"
 
 #include <algorithm>
 

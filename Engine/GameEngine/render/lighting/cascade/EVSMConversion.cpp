@@ -1,4 +1,4 @@
-#include "render/lighting/shadow/EVSMConversion.h"
+#include "render/lighting/cascade/EVSMConversion.h"
 
 #include <algorithm>
 #include <cmath>

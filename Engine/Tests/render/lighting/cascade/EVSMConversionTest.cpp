@@ -2,7 +2,7 @@
 // and resolution, and where the sources bind.
 #include <gtest/gtest.h>
 
-#include "render/lighting/shadow/EVSMConversion.h"
+#include "render/lighting/cascade/EVSMConversion.h"
 
 TEST(EVSMConversion, BlurWidthsPickPassesAndEffects) {
     const struct {

@@ -1,0 +1,124 @@
+#include "render/lighting/cached/LightShadowMaps.h"
+
+#include <algorithm>
+#include <new>
+
+#include "render/lighting/LightShadowState.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cached/ShadowMapRefresh.h"
+#include "render/lighting/shadow/ShadowCasterLists.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
+
+namespace {
+
+constexpr uint32_t kCachedMultiFaceFlag = 0x1000;  // several faces at level 2
+
+ShadowMapRefreshInput CachedRefreshInput(const LightShadowMapInput& input) {
+    const ShadowCasterLists& lists = *input.mpLists;
+    ShadowMapRefreshInput refresh;
+    refresh.mNewStatic = lists.mNewStaticCount;
+    refresh.mCachedStatic = lists.mCachedStaticCount;
+    refresh.mNewDynamic = lists.mNewDynamicCount;
+    refresh.mCachedDynamic = lists.mCachedDynamicCount;
+    refresh.mCoverage = input.mCoverage;
+    if (const LightShadowState* state = input.mpState) {
+        refresh.mbHasState = true;
+        refresh.mStaticKeys = uint32_t(state->mStaticKeys.GetSize());
+        refresh.mDynamicKeys = uint32_t(state->mDynamicKeys.GetSize());
+        refresh.mbAnimated = (state->mDynamicFlags & LightShadowState::kFlagAnimatedCaster) != 0;
+        refresh.mSkipped = state->mSkippedFrames;
+    }
+    return refresh;
+}
+
+void SortCachedKeys(DCArray<uint64_t>& keys) { std::sort(keys.begin(), keys.end()); }
+
+// The static map's target: a texture of the light's own when it keeps one, else the frame's.
+int32_t DeclareCachedStaticTarget(const LightShadowMapInput& input) {
+    RenderTargetDescription description;
+    description.mType = 2;
+    description.mWidth = description.mHeight = uint32_t(std::max(input.mResolution, 1));
+    description.mUsage = eRenderTargetUsage_Depth16;
+    int32_t id = -1;
+    if (input.mbKeepStaticTexture && input.mpState != nullptr) {
+        auto* texture = new (std::nothrow) K3Texture();
+        if (texture == nullptr)
+            return -1;
+        input.mpState->mpStaticShadowTexture = texture;
+        id = input.mpTargets->DeclareForTexture(input.mpFrame, texture, description);
+    } else {
+        id = input.mpTargets->Declare(description);
+    }
+    if (id >= 0)
+        input.mpTargets->SetDebugName(id, "Static ShadowMap %s", input.mpName);
+    return id;
+}
+
+int32_t AddCachedViews(const LightShadowMapInput& input, ShadowViewSetup& setup, const ShadowCasterEntry* first,
+                       uint32_t firstCount, const ShadowCasterEntry* second, uint32_t secondCount, bool isStatic) {
+    RenderView* views[kMaxShadowCameras] = {};
+    const int32_t made =
+        CreateShadowViews(views, *input.mpTargets, *input.mpParent, setup, input.mpCameras, input.mCameraCount);
+    if (made <= 0)
+        return 0;
+    AddCastersToShadowViews(*input.mpHeap, input.mpObjects, input.mObjectCount, views, uint32_t(made), input.mpState,
+                            first, firstCount, isStatic);
+    AddCastersToShadowViews(*input.mpHeap, input.mpObjects, input.mObjectCount, views, uint32_t(made), input.mpState,
+                            second, secondCount, isStatic);
+    return made;
+}
+
+}  // namespace
+
+LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
+    LightShadowMapResult result;
+    if (input.mpLists == nullptr || input.mpTargets == nullptr || input.mpParent == nullptr || input.mpHeap == nullptr)
+        return result;
+    const ShadowCasterLists& lists = *input.mpLists;
+    LightShadowState* state = input.mpState;
+    const ShadowMapRefresh refresh = DecideShadowMapRefresh(CachedRefreshInput(input));
+    const uint32_t flags = input.mCameraCount > 1 && input.mTechniqueLevel == 2 ? kCachedMultiFaceFlag : 0;
+    if (refresh.mbResetState && state != nullptr)
+        state->Invalidate(true);
+    if (refresh.mbDrawStatic && (result.mStaticTarget = DeclareCachedStaticTarget(input)) >= 0) {
+        ShadowViewSetup setup;
+        setup.mRenderFlags = flags;
+        setup.mGroupMask = input.mGroupMask;
+        setup.mResolution = input.mResolution;
+        setup.mTarget = result.mStaticTarget;
+        setup.mpLabel = "EnvLight Static Shadow View";
+        setup.mpLightName = input.mpName;
+        result.mStaticViews = AddCachedViews(input, setup, lists.mpNewStatic, lists.mNewStaticCount,
+                                             lists.mpCachedStatic, lists.mCachedStaticCount, true);
+        if (state != nullptr)
+            SortCachedKeys(state->mStaticKeys);
+    }
+    if (refresh.mbDynamicChosen && state != nullptr)
+        state->Invalidate(false);
+    if (refresh.mbDrawDynamic && input.mpRegion != nullptr && input.mCacheTarget >= 0) {
+        ShadowViewSetup setup;
+        setup.mRenderFlags = flags;
+        setup.mGroupMask = input.mGroupMask;
+        setup.mOffset[0] = input.mpRegion->mU;
+        setup.mOffset[1] = input.mpRegion->mV;
+        setup.mScale = input.mpRegion->mEdge;
+        setup.mResolution = input.mResolution;
+        setup.mTarget = input.mCacheTarget;
+        setup.mSlice = input.mpRegion->mLayer;
+        setup.mbSeparateDepth = input.mbSeparateDepth;
+        setup.mpLabel = "EnvLight Dynamic Shadow View";
+        setup.mpLightName = input.mpName;
+        const ShadowCasterEntry* cached = state != nullptr ? lists.mpCachedDynamic : nullptr;
+        const uint32_t cachedCount = state != nullptr ? lists.mCachedDynamicCount : 0;
+        result.mDynamicViews = AddCachedViews(input, setup, lists.mpNewDynamic, lists.mNewDynamicCount, cached,
+                                              cachedCount, false);
+        if (state != nullptr)
+            SortCachedKeys(state->mDynamicKeys);
+    }
+    if (state != nullptr)
+        state->mSkippedFrames = refresh.mSkipped;
+    result.mbRendered = refresh.mbRendered;
+    return result;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A point or spot light's cached shadow maps at technique levels 1 and 2: the refresh rule of
+// ShadowMapRefresh.h applied to the light's collected casters and kept state. The static map
+// (drawn when a static caster comes or goes) goes into a target of its own, a texture the
+// light keeps when it moves or changes; the dynamic map is drawn straight into the light's
+// region of the shadow cache. The state's key lists always name the casters of the maps that
+// stand. Main thread, while the frame is built.
+#include <cstdint>
+
+class Camera;
+class FrameRenderTargets;
+class LightShadowState;
+class LinearHeap;
+class RenderFrame;
+class RenderView;
+struct ShadowCacheEntry;
+struct ShadowCasterLists;
+struct SceneRenderObjectEntry;
+
+struct LightShadowMapInput {
+    LinearHeap* mpHeap = nullptr;
+    RenderFrame* mpFrame = nullptr;  // marks a kept static texture used; may be none
+    FrameRenderTargets* mpTargets = nullptr;
+    RenderView* mpParent = nullptr;
+    SceneRenderObjectEntry* mpObjects = nullptr;
+    int32_t mObjectCount = 0;
+    int32_t mTechniqueLevel = 1;
+    bool mbKeepStaticTexture = false;  // the light is not static
+    float mCoverage = 0.0f;
+    uint32_t mGroupMask = 0;
+    LightShadowState* mpState = nullptr;  // none: only new dynamic casters draw, every frame
+    const ShadowCasterLists* mpLists = nullptr;
+    Camera* const* mpCameras = nullptr;
+    uint32_t mCameraCount = 0;  // 1 for a spot light, 4 for a point light
+    int32_t mResolution = 0;
+    const ShadowCacheEntry* mpRegion = nullptr;  // the dynamic map's place in the cache
+    int32_t mCacheTarget = -1;
+    bool mbSeparateDepth = false;  // colour cache with a transient depth buffer
+    const char* mpName = "";
+};
+
+struct LightShadowMapResult {
+    bool mbRendered = false;
+    int32_t mStaticTarget = -1;  // the static map's target when it was drawn this frame
+    int32_t mStaticViews = 0;
+    int32_t mDynamicViews = 0;
+};
+
+LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);
