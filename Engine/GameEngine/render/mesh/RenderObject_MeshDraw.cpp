@@ -107,6 +107,11 @@ MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
     context.mpLighting = submit.mpFrameLighting;
     context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
     context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
+    context.mpUses = submit.mpUses;
+    if (const Scene* scene = submit.mpSceneView != nullptr ? submit.mpSceneView->mpGameScene : nullptr) {
+        context.mbProceduralLines = scene->IsNPRLinesActive();
+        context.mLineAlphaFalloff = scene->mRenderSettings.mNPRLinesAlphaFalloff;
+    }
     return context;
 }
 
