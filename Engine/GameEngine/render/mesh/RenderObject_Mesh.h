@@ -739,6 +739,9 @@ public:
     static constexpr uint32_t kShadowListMask = 0x1000;   // the second batch list's lists
     // Copies the node's transform while the move countdown runs (twice after a move).
     void UpdateTransform(const Transform& transform);
+    // The object matrix culling and the views' object-space planes take: the world matrix,
+    // after the posed matrix of the "root" joint when the agent's skeleton has one.
+    Matrix4 ObjectMatrix() const;
     // One mask bit per culling view, set when the object's sphere and box meet its frustum.
     void CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) override;
     // The per-frame draw into the accepted views; `drawContext` is a SceneRenderSubmit.

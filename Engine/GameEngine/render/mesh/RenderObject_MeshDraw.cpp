@@ -155,6 +155,20 @@ void RenderObject_Mesh::UpdateTransform(const Transform& transform) {
     --mTransformUpdateCountdown;
 }
 
+Matrix4 RenderObject_Mesh::ObjectMatrix() const {
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    if (skeleton == nullptr || services.mpGetPose == nullptr || services.mpGetSkeletonData == nullptr ||
+        services.mpFindEntryIndex == nullptr)
+        return mWorldMatrix;
+    static const Symbol kRootJoint("root");
+    const int32_t root = services.mpFindEntryIndex(services.mpGetSkeletonData(skeleton), kRootJoint);
+    int32_t count = 0;
+    const Matrix4* pose = root >= 0 ? services.mpGetPose(skeleton, &count) : nullptr;
+    return pose != nullptr && root < count ? pose[root] * mWorldMatrix : mWorldMatrix;
+}
+
 void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre) {
     if (mLightEnvGroups.empty() || context.mpLighting == nullptr)
         return;
@@ -198,6 +212,7 @@ void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* p
         return;
     if (mpAgent != nullptr && mpAgent->GetNode() != nullptr)
         UpdateTransform(mpAgent->GetNode()->GetWorldTransform());
+    const Matrix4 object = ObjectMatrix();
     uint64_t mask = 0;
     int32_t bit = 0;
     bool unculledView = false;
@@ -213,7 +228,7 @@ void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* p
         if (bit >= 63)
             break;
         Vector4 planes[6];
-        ObjectPlanes(mWorldMatrix, *view->mParams.mpCamera, planes);
+        ObjectPlanes(object, *view->mParams.mpCamera, planes);
         if (SphereMeetsPlanes(planes, mBoundingSphere.mCenter, mBoundingSphere.mRadius, mMaxScale) &&
             BoxMeetsPlanes(planes, mBoundingBox, mMaxScale))
             mask |= uint64_t(1) << bit;
@@ -288,6 +303,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     // The views that accept the object, and the camera that drives the level of detail.
     const Vector3 centre = mWorldMatrix.TransformPoint(mBoundingSphere.mCenter);
+    const Matrix4 objectMatrix = ObjectMatrix();
     int32_t accepted = 0;
     int32_t bit = 0;
     float chosenDepth = FLT_MAX;
@@ -322,7 +338,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         record.mbDepthClip = view->mParams.mbDepthClip != 0;
         record.mbCulled = culled;
         if (culled)
-            ObjectPlanes(mWorldMatrix, *camera, record.mPlanes);
+            ObjectPlanes(objectMatrix, *camera, record.mPlanes);
         if (kind == 0)
             mainRecord = accepted;
         ++accepted;
