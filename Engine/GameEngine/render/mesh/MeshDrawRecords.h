@@ -14,6 +14,7 @@ class FrameLightingData;
 class FrameRenderTargets;
 class K3GFXBuffer;
 class K3GFXVertexState;
+struct RenderSceneValues;
 class LinearHeap;
 class RenderFrame;
 class RenderView;
@@ -34,6 +35,10 @@ struct MeshDrawContext {
     FrameRenderTargets* mpUses = nullptr;  // the frame's target uses (the line compute passes)
     bool mbProceduralLines = false;        // the scene draws procedural lines this frame
     float mLineAlphaFalloff = 25.0f;       // the scene's line alpha falloff
+    // The scene's block values and whether its FX colour tints it (the objects that keep out of
+    // the tint write their own scene block from them).
+    const RenderSceneValues* mpSceneValues = nullptr;
+    bool mbSceneFXColor = false;
 };
 
 // The procedural lines of one mesh instance in one view, for one instance draw: the indirect

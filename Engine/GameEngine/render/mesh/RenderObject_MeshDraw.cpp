@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kObjectBlockId = 3;
+constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
 // The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
 // preferences is read by the mesh services; the draw uses it through this value).
@@ -108,7 +109,10 @@ MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
     context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
     context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
     context.mpUses = submit.mpUses;
+    if (submit.mpSceneView != nullptr)
+        context.mpSceneValues = &submit.mpSceneView->mValues;
     if (const Scene* scene = submit.mpSceneView != nullptr ? submit.mpSceneView->mpGameScene : nullptr) {
+        context.mbSceneFXColor = scene->IsFXColorEnabled();
         context.mbProceduralLines = scene->IsNPRLinesActive();
         context.mLineAlphaFalloff = scene->mRenderSettings.mNPRLinesAlphaFalloff;
     }
@@ -410,6 +414,19 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
         blocks[kObjectBlockId] == nullptr)
         return;
+    // A scene tinted by its FX colour leaves the object out of the tint unless its "FX Color
+    // Active" is set: its own scene block, the scene's with the colour-plane row cleared.
+    if (context.mbSceneFXColor && !mbFXColorActive && context.mpSceneValues != nullptr) {
+        void* sceneBlocks[kK3EffectBufferParameterCount] = {};
+        const uint32_t sceneMask[4] = {1u << kMeshSceneBlockId, 0, 0, 0};
+        if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), sceneBlocks, sceneMask) !=
+                nullptr &&
+            sceneBlocks[kMeshSceneBlockId] != nullptr) {
+            RenderSceneValues values = *context.mpSceneValues;
+            std::fill(std::begin(values.mColorFilter), std::end(values.mColorFilter), 0.0f);
+            WriteSceneBuffer(sceneBlocks[kMeshSceneBlockId], values);
+        }
+    }
     Matrix4 scale;
     scale.SetScale(mScale.x, mScale.y, mScale.z);
     mObjectBlockWorld = scale * mWorldMatrix;
