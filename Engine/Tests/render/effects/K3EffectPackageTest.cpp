@@ -484,11 +484,16 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             ASSERT_NE(pass.mpShaders[0], nullptr);
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
             const bool reduction = type >= 116 && type <= 118;
-            EXPECT_EQ(pass.mThreadGroup[0], reduction ? 8u : 64u);
+            // The indirect-argument clear runs a group per batch.
+            EXPECT_EQ(pass.mThreadGroup[0], reduction ? 8u : type == 102 ? 1u : 64u);
             EXPECT_EQ(pass.mThreadGroup[1], reduction ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
             const std::vector<const char*> slotNames =
-                !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
+                type == 101   ? std::vector<const char*>{"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch",
+                                                         "sBufferIndices", "sBuffer0VertexIn", "sBuffer1VertexIn",
+                                                         "sBufferVertexOut", "sBufferIndirectArgs"}
+                : type == 102 ? std::vector<const char*>{"sBufferIndirectArgs"}
+                : !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
                 : type == 118 ? std::vector<const char*>{"Sampler_sPostInput0", "sBufferDepthRange"}
                 : type == 116  ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostInput1", "Sampler_sPostOutput0"}
                               : std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"};
@@ -507,7 +512,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // blocks and the sprite's texture; the mesh effects the
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
-        const bool mesh = type == 0 || type == 8 || type == 12 || type == 13;
+        const bool mesh = type == 0 || type == 8 || type == 12 || type == 13 || type == 6 || type == 7;
         const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35 ||
                              (type >= 31 && type <= 33) || type == 87 || type == 44 || type == 24 || type == 25 ||
                              type == 46 || (type >= 88 && type <= 96) || type == 26 || type == 29 ||
