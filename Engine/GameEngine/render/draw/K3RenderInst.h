@@ -37,6 +37,10 @@ struct K3RenderInst {
     K3EffectCacheVariant* mpVariant = nullptr;
     const K3GFXVertexState* mpVertexState = nullptr;
     uint8_t mPass = 0;
+    // An indirect draw: its counts are read from this buffer at this byte offset (written on
+    // the GPU, as the generated lines are), not from the item's own.
+    const GFXPlatformBuffer* mpArguments = nullptr;
+    uint32_t mArgumentsOffset = 0;
 
     void SetPrimitives(int32_t primitiveType, uint32_t first, uint32_t primitiveCount, uint32_t instanceCount);
     void SetVertexRange(uint32_t baseVertex, uint32_t vertexCount);

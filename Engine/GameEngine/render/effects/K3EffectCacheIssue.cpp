@@ -120,6 +120,10 @@ void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& conte
     draw.mStart = item.mFirst;
     draw.mInstanceCount = item.mInstanceCount > 0 ? item.mInstanceCount : 1;
     draw.mpVertex = layout;
+    if (item.mpArguments != nullptr) {
+        draw.mArguments = item.mpArguments->mBuffer;
+        draw.mArgumentsOffset = item.mArgumentsOffset;
+    }
     platform.Draw(draw);
     if (cache != nullptr)
         cache->FlipSampledTargets(context.GetTargets());

@@ -239,6 +239,9 @@ public:
     RenderTargetIdList mReleaseList;
     K3EffectParameters mViewParams;
     K3EffectParameterGroup* mpLightGroup = nullptr;
+    // The compute pass, run before the view's passes, that clears the indirect arguments and
+    // generates the procedural lines its line passes draw; made by the first mesh with lines.
+    RenderPass* mpLineCompute = nullptr;
 
 private:
     void AppendItem(RenderViewItem* item);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+#include "core/memory/LinearHeap.h"
+#include "render/effects/K3EffectParameterGroup.h"
 
 #include "render/core/RenderFrame.h"
 #include "render/material/MaterialSystemTables.h"
@@ -24,7 +28,55 @@ float ClampSortDepth(float depth) {
 
 uint64_t LayerValue(int32_t value) { return uint64_t(std::clamp(value, -32768, 32767) + 32768); }
 
+K3EffectParameters* FlatHeapCopy(LinearHeap& heap) {
+    void* block = heap.Alloc(int32_t(sizeof(K3EffectParameters)), uint32_t(alignof(K3EffectParameters)));
+    return block != nullptr ? new (block) K3EffectParameters() : nullptr;
+}
+
 }  // namespace
+
+// The set as one group: every id takes the entry of the newest group that lists it. The
+// bind cache stops walking a set at the first group that gives a program nothing it still
+// needs, so a draw whose layers are not all read by every program (lightmaps, lights,
+// material inputs) keeps its bindings in one group. Null when the heap refuses.
+K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set) {
+    const K3EffectParameterGroup* owner[kK3EffectParameterCount] = {};
+    int32_t index[kK3EffectParameterCount] = {};
+    uint32_t mask[4] = {};
+    for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
+        const K3EffectParameterGroup* group = node->mpHead;
+        for (int32_t i = 0; i < group->mEntryCount; ++i) {
+            const int32_t id = group->GetParameterId(i);
+            if (id >= kK3EffectParameterCount || owner[id] != nullptr || group->GetKind(i) == eK3Parameter_None)
+                continue;
+            owner[id] = group;
+            index[id] = i;
+            mask[id >> 5] |= 1u << (id & 31);
+        }
+    }
+    auto* flat = FlatHeapCopy(heap);
+    K3EffectParameterGroup* group = flat != nullptr ? flat->AddGroupFromMask(heap, mask) : nullptr;
+    if (group == nullptr)
+        return nullptr;
+    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
+        if (owner[id] == nullptr)
+            continue;
+        const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
+        switch (entry.mKind) {
+        case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
+        case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
+        case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
+        case eK3Parameter_RenderTarget:
+        case eK3Parameter_RenderTargetFlip:
+            group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
+            break;
+        default: break;
+        }
+    }
+    return flat;
+}
+
 
 float ProjectedSize(float radius, const MeshLODProjection& projection) {
     const float x = radius * projection.mInvDepth;

@@ -11,6 +11,10 @@
 #include "render/effects/K3EffectParameters.h"
 
 class FrameLightingData;
+class FrameRenderTargets;
+class K3GFXBuffer;
+class K3GFXVertexState;
+struct RenderSceneValues;
 class LinearHeap;
 class RenderFrame;
 class RenderView;
@@ -28,6 +32,25 @@ struct MeshDrawContext {
     bool mbLinearDepth = true;      // the "lineardepth" render feature
     uint32_t mGlobalFlags = 0;      // bit 0: no forced linear-depth draws
     uint32_t mShadowFaceWinding = 0;
+    FrameRenderTargets* mpUses = nullptr;  // the frame's target uses (the line compute passes)
+    bool mbProceduralLines = false;        // the scene draws procedural lines this frame
+    float mLineAlphaFalloff = 25.0f;       // the scene's line alpha falloff
+    // The scene's block values and whether its FX colour tints it (the objects that keep out of
+    // the tint write their own scene block from them).
+    const RenderSceneValues* mpSceneValues = nullptr;
+    bool mbSceneFXColor = false;
+};
+
+// The procedural lines of one mesh instance in one view, for one instance draw: the indirect
+// arguments (five words per batch of the first list) and, per batch of that list, the
+// generated line vertices and the parameters of its generation pass.
+struct MeshViewLines {
+    K3GFXBuffer* mpIndirectBuffer = nullptr;  // null: the view gets no lines
+    K3EffectParameters* mpParameters = nullptr;
+    K3GFXVertexState** mpVertexStates = nullptr;
+    int32_t mBatchCount = 0;
+    int32_t mDispatchCounter = 0;  // the next generation dispatch of this view, from 0
+    int32_t mVertexOffset = 0;     // handed to the view's first dispatch, then 0
 };
 
 // What every triangle set of the object shares in one draw.
@@ -53,6 +76,7 @@ struct MeshViewRecord {
     bool mbDepthClip = true;
     bool mbCameraFacing = false;
     bool mbCulled = false;
+    MeshViewLines mLines;                  // reset by every instance draw
 };
 
 // What picks a level of detail: all zero when no camera was chosen.
@@ -105,6 +129,12 @@ uint64_t SortKeyPreZ(bool flag, int32_t value, bool maskWrite, float depth, uint
 // Sort class of an opaque draw by effective blend mode: 1, 5, 6, 7, 8, 9 give 2; 2, 3, 4 and
 // 10 to 14 give 1; others 0.
 int32_t SortClassOfBlendMode(int32_t blendMode);
+
+// The set as one group on `heap`: every id takes the entry of the newest group that lists it.
+// The bind cache stops walking a set at the first group that gives a program nothing it still
+// needs, so a draw or dispatch whose layers are not all read by its program keeps its bindings
+// in one group. Null when the heap refuses.
+K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set);
 
 // The pass-class bits of a blend mode (0x4000 opaque-like, 0x8000 blended) for the set's flag word.
 uint32_t PassClassFlags(int32_t blendMode);

@@ -71,6 +71,7 @@ class K3MeshCPUSkinningData;
 class LightProbeData;
 class RenderFrame;
 class RenderPass;
+class RenderView;
 class Scene;
 struct SceneRenderSubmit;
 
@@ -232,6 +233,16 @@ public:
         Ptr<K3GFXBuffer> mpSkinningInput;
         Ptr<K3GFXBuffer> mpSkinningOutput;
         uint32_t mSkinnedStreamCount = 0;
+
+        // Procedural lines (RenderObject_MeshLines.cpp), per view that draws them in one
+        // instance draw (in view order): the indirect arguments and one line vertex state per
+        // batch of the first list. Written on the GPU only, so they are kept and reused.
+        struct LineViewBuffers {
+            Ptr<K3GFXBuffer> mpIndirect;
+            std::vector<Ptr<K3GFXVertexState>> mVertexStates;
+        };
+        std::vector<LineViewBuffers> mLineBuffers;
+        bool mbLinesThisFrame = false;  // the line buffers were set up by this instance draw
 
         void SetVisible(bool visible) { mbVisible = visible; }
     };
@@ -695,11 +706,42 @@ public:
     Map<Symbol, Handle<K3Texture>> mTextureOverridesByName;
     Map<int, Handle<K3Texture>> mTextureOverridesByType;
 
+    // ---- Procedural lines (RenderObject_MeshLines.cpp) ----
+    static constexpr uint32_t kLineVertexStride = 32;  // end and side, other end and alpha
+    static constexpr uint32_t kLineArgumentWords = 5;  // indirect arguments per batch
+    static constexpr uint32_t kLinePassBit = 0x4000;   // a view's pass word: it draws lines
+    static constexpr int32_t kLineGenerationEffect = 101;
+    static constexpr int32_t kLineClearEffect = 102;
+    // The line kinds `material` generates, as draw flags (crease 0x200000, boundary 0x400000,
+    // jagged 0x800000, smooth 0x1000000): its flags, only while it has the generation pass.
+    static uint32_t LineKindFlags(const K3MaterialInstance& material);
+    // Whether a material of `instance` generates lines.
+    bool InstanceGeneratesLines(const MeshInstance& instance) const;
+    // The line buffers of one instance draw: for each main, fifth or sixth kind of view whose
+    // depth less the object's radius is within the line fade distance, its indirect arguments,
+    // line vertices and the generation parameters of every batch of the first list of `lod`;
+    // then each view that draws lines clears those arguments in its line compute pass. Nothing
+    // without lines in the scene, a material that makes them, compute passes, or a position
+    // and a second input (texture coordinate or colour) the generation can read.
+    void PrepareInstanceLines(const MeshDrawContext& context, MeshInstance& instance, const K3MeshLOD& lod,
+                              const K3GFXVertexState& state, MeshViewRecord* views, int32_t viewCount);
+    // The generation pass of batch `batchIndex` in `record`'s view (its compute pass), with the
+    // line kinds in `variantKey`; answers its block of the view's indirect arguments, or -1.
+    int32_t AddLineGeneration(const MeshDrawContext& context, MeshViewRecord& record, int32_t batchIndex,
+                              const K3MeshBatch& batch, const K3MaterialInstance& material,
+                              const TriangleSetInstance& set, uint32_t variantKey,
+                              const K3EffectParameters& objectParameters);
+    // The view's line compute pass, made on first use in a sub-view run before its passes.
+    static RenderPass* LineComputePass(const MeshDrawContext& context, RenderView& view);
+
     // ---- Per-frame draw (the draw path: RenderObject_MeshDraw.cpp, RenderObject_MeshPasses.cpp) ----
     static constexpr int32_t kMotionBlurHoldFrames = 40;  // frames without blur after a cut
     static constexpr uint32_t kShadowListMask = 0x1000;   // the second batch list's lists
     // Copies the node's transform while the move countdown runs (twice after a move).
     void UpdateTransform(const Transform& transform);
+    // The object matrix culling and the views' object-space planes take: the world matrix,
+    // after the posed matrix of the "root" joint when the agent's skeleton has one.
+    Matrix4 ObjectMatrix() const;
     // One mask bit per culling view, set when the object's sphere and box meet its frustum.
     void CullViews(const RenderObjectViewList& views, uint64_t* pViewMask) override;
     // The per-frame draw into the accepted views; `drawContext` is a SceneRenderSubmit.

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kObjectBlockId = 3;
+constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
 // The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
 // preferences is read by the mesh services; the draw uses it through this value).
@@ -107,6 +108,14 @@ MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
     context.mpLighting = submit.mpFrameLighting;
     context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
     context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
+    context.mpUses = submit.mpUses;
+    if (submit.mpSceneView != nullptr)
+        context.mpSceneValues = &submit.mpSceneView->mValues;
+    if (const Scene* scene = submit.mpSceneView != nullptr ? submit.mpSceneView->mpGameScene : nullptr) {
+        context.mbSceneFXColor = scene->IsFXColorEnabled();
+        context.mbProceduralLines = scene->IsNPRLinesActive();
+        context.mLineAlphaFalloff = scene->mRenderSettings.mNPRLinesAlphaFalloff;
+    }
     return context;
 }
 
@@ -148,6 +157,20 @@ void RenderObject_Mesh::UpdateTransform(const Transform& transform) {
     mWorldTransform = transform;
     SetDirty(1, 0);
     --mTransformUpdateCountdown;
+}
+
+Matrix4 RenderObject_Mesh::ObjectMatrix() const {
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    if (skeleton == nullptr || services.mpGetPose == nullptr || services.mpGetSkeletonData == nullptr ||
+        services.mpFindEntryIndex == nullptr)
+        return mWorldMatrix;
+    static const Symbol kRootJoint("root");
+    const int32_t root = services.mpFindEntryIndex(services.mpGetSkeletonData(skeleton), kRootJoint);
+    int32_t count = 0;
+    const Matrix4* pose = root >= 0 ? services.mpGetPose(skeleton, &count) : nullptr;
+    return pose != nullptr && root < count ? pose[root] * mWorldMatrix : mWorldMatrix;
 }
 
 void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, const Vector3& centre) {
@@ -193,6 +216,7 @@ void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* p
         return;
     if (mpAgent != nullptr && mpAgent->GetNode() != nullptr)
         UpdateTransform(mpAgent->GetNode()->GetWorldTransform());
+    const Matrix4 object = ObjectMatrix();
     uint64_t mask = 0;
     int32_t bit = 0;
     bool unculledView = false;
@@ -208,7 +232,7 @@ void RenderObject_Mesh::CullViews(const RenderObjectViewList& views, uint64_t* p
         if (bit >= 63)
             break;
         Vector4 planes[6];
-        ObjectPlanes(mWorldMatrix, *view->mParams.mpCamera, planes);
+        ObjectPlanes(object, *view->mParams.mpCamera, planes);
         if (SphereMeetsPlanes(planes, mBoundingSphere.mCenter, mBoundingSphere.mRadius, mMaxScale) &&
             BoxMeetsPlanes(planes, mBoundingBox, mMaxScale))
             mask |= uint64_t(1) << bit;
@@ -283,6 +307,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     // The views that accept the object, and the camera that drives the level of detail.
     const Vector3 centre = mWorldMatrix.TransformPoint(mBoundingSphere.mCenter);
+    const Matrix4 objectMatrix = ObjectMatrix();
     int32_t accepted = 0;
     int32_t bit = 0;
     float chosenDepth = FLT_MAX;
@@ -317,7 +342,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         record.mbDepthClip = view->mParams.mbDepthClip != 0;
         record.mbCulled = culled;
         if (culled)
-            ObjectPlanes(mWorldMatrix, *camera, record.mPlanes);
+            ObjectPlanes(objectMatrix, *camera, record.mPlanes);
         if (kind == 0)
             mainRecord = accepted;
         ++accepted;
@@ -398,6 +423,19 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
         blocks[kObjectBlockId] == nullptr)
         return;
+    // A scene tinted by its FX colour leaves the object out of the tint unless its "FX Color
+    // Active" is set: its own scene block, the scene's with the colour-plane row cleared.
+    if (context.mbSceneFXColor && !mbFXColorActive && context.mpSceneValues != nullptr) {
+        void* sceneBlocks[kK3EffectBufferParameterCount] = {};
+        const uint32_t sceneMask[4] = {1u << kMeshSceneBlockId, 0, 0, 0};
+        if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), sceneBlocks, sceneMask) !=
+                nullptr &&
+            sceneBlocks[kMeshSceneBlockId] != nullptr) {
+            RenderSceneValues values = *context.mpSceneValues;
+            std::fill(std::begin(values.mColorFilter), std::end(values.mColorFilter), 0.0f);
+            WriteSceneBuffer(sceneBlocks[kMeshSceneBlockId], values);
+        }
+    }
     Matrix4 scale;
     scale.SetScale(mScale.x, mScale.y, mScale.z);
     mObjectBlockWorld = scale * mWorldMatrix;

@@ -9,6 +9,7 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
+#include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
@@ -34,6 +35,9 @@ enum MeshPassType : int32_t {
     ePass_Outline = 8,
     ePass_Velocity = 9,
     ePass_LinearDepth = 10,
+    ePass_LineGenerate = 11,
+    ePass_LineRasterize = 12,
+    ePass_LineLinearDepth = 13,
 };
 
 // Draw lists of a view.
@@ -46,7 +50,12 @@ constexpr int32_t kListGlow = 10;
 constexpr int32_t kListVelocity = 11;
 constexpr int32_t kListShadow = 12;
 constexpr int32_t kListLinearDepth = 13;
+constexpr int32_t kListLines = 14;
 constexpr int32_t kListMaskThird = 15;
+// Draw flags of the line draws that are program variants: the lines read the scene's linear
+// depth, and test the stencil mask.
+constexpr uint32_t kLineVariantLinearDepth = 0x40000;
+constexpr uint32_t kLineVariantMaskTest = 0x4000000;
 
 constexpr int32_t kBatchBlockId = 4;
 constexpr int32_t kMeshBatchBlockId = 22;
@@ -70,48 +79,6 @@ void SetMaskBit(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 
 
 // An optional index (-1: none) that, when given, lies below `count`.
 bool MeshPassIndexFits(int32_t index, int32_t count) { return index == -1 || (index >= 0 && index < count); }
-
-// The set as one group: every id takes the entry of the newest group that lists it. The
-// bind cache stops walking a set at the first group that gives a program nothing it still
-// needs, so a draw whose layers are not all read by every program (lightmaps, lights,
-// material inputs) keeps its bindings in one group. Null when the heap refuses.
-K3EffectParameters* MeshPassFlatten(LinearHeap& heap, const K3EffectParameters& set) {
-    const K3EffectParameterGroup* owner[kK3EffectParameterCount] = {};
-    int32_t index[kK3EffectParameterCount] = {};
-    uint32_t mask[4] = {};
-    for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
-        const K3EffectParameterGroup* group = node->mpHead;
-        for (int32_t i = 0; i < group->mEntryCount; ++i) {
-            const int32_t id = group->GetParameterId(i);
-            if (id >= kK3EffectParameterCount || owner[id] != nullptr || group->GetKind(i) == eK3Parameter_None)
-                continue;
-            owner[id] = group;
-            index[id] = i;
-            SetMaskBit(mask, id);
-        }
-    }
-    auto* flat = MeshPassHeapCopy(heap, K3EffectParameters());
-    K3EffectParameterGroup* group = flat != nullptr ? flat->AddGroupFromMask(heap, mask) : nullptr;
-    if (group == nullptr)
-        return nullptr;
-    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
-        if (owner[id] == nullptr)
-            continue;
-        const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
-        switch (entry.mKind) {
-        case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
-        case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
-        case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
-        case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
-        case eK3Parameter_RenderTarget:
-        case eK3Parameter_RenderTargetFlip:
-            group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
-            break;
-        default: break;
-        }
-    }
-    return flat;
-}
 
 // The effect a material pass type draws with, or -1.
 int32_t PassEffectType(int32_t passType) {
@@ -282,6 +249,15 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
             if (context.mpFrame != nullptr)
                 state->PrepareForFrame(*context.mpFrame);
 
+    // The procedural lines of this draw: every view's line record starts empty.
+    instance.mbLinesThisFrame = false;
+    for (int32_t v = 0; v < viewCount; ++v)
+        views[v].mLines = MeshViewLines();
+    if (lodInstance.mVertexStateIndex < uint32_t(instance.mVertexStates.GetSize()))
+        if (const K3GFXVertexState* state =
+                instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
+            PrepareInstanceLines(context, instance, meshLOD, *state, views, viewCount);
+
     // A skinned mesh without CPU skinning hands its bone matrices to the draws: one group per
     // palette, which the triangle sets of that palette add.
     int32_t paletteCount = 0;
@@ -382,6 +358,20 @@ K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst&
 
 uint64_t ProgramIdentity(const K3EffectCacheVariant* program) { return uint64_t(reinterpret_cast<uintptr_t>(program)); }
 
+// The indirect draw of batch `i`'s generated lines in a view: its line vertices, the counts from
+// block `line` of the view's indirect arguments, drawn from both sides.
+K3RenderInst MeshPassLineDraw(const K3RenderInst& viewDraw, const MeshViewLines& lines, int32_t i, int32_t line) {
+    K3RenderInst d = viewDraw;
+    d.mpVertexState = lines.mpVertexStates[i];
+    d.SetVertexRange(0, 0);
+    d.SetPrimitives(4, 0, 0, 1);
+    d.mpArguments = lines.mpIndirectBuffer->mpPlatformBuffer;
+    d.mArgumentsOffset = uint32_t(line) * RenderObject_Mesh::kLineArgumentWords * 4u;
+    d.mRenderState.SetValue(eRSF_AlphaTest, 0);
+    d.mRenderState.SetValue(eRSF_CullMode, 0);
+    return d;
+}
+
 }  // namespace
 
 void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32_t passMask, MeshInstance& instance,
@@ -439,6 +429,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     draw.mbLinearDepth = mbForceWriteLinearDepth && draw.mbAlpha && set.mpPrograms[ePass_LinearDepth] != nullptr &&
                          (context.mGlobalFlags & 1u) == 0;
     const bool isStatic = (mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0;
+    const uint32_t lineKinds = LineKindFlags(*material);
 
     // Lighting: the stencil value and the group's parameters.
     const K3EffectParameters* lighting = nullptr;
@@ -552,7 +543,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             }
     if (context.mpFrame != nullptr)
         setGroup->MarkUsed(context.mpFrame);
-    parameters = MeshPassFlatten(heap, *parameters);
+    parameters = meshdraw::FlattenParameters(heap, *parameters);
     if (parameters == nullptr)
         return;
 
@@ -589,12 +580,22 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             if (viewParameters == nullptr)
                 continue;
             viewParameters->Merge(heap, record.mFacingParameters);
-            viewParameters = MeshPassFlatten(heap, *viewParameters);
+            viewParameters = meshdraw::FlattenParameters(heap, *viewParameters);
             if (viewParameters == nullptr)
                 continue;
         }
         const uint32_t key = draw.mVariantKey;
         auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
+
+        // The batch's procedural lines in this view: the generation pass, whose block of the
+        // view's indirect arguments the line draws below read.
+        int32_t line = -1;
+        if (record.mLines.mpIndirectBuffer != nullptr && (P & kLinePassBit) != 0 && instance.mbLinesThisFrame &&
+            set.mpPrograms[ePass_LineGenerate] != nullptr && lineKinds != 0)
+            line = AddLineGeneration(context, record, set.mBatchIndex, batch, *material, set, key | lineKinds,
+                                     object.mParameters);
+        const bool lineDraws = line >= 0 && RenderDevice::HasCapability(7) && record.mLines.mpVertexStates != nullptr &&
+                               record.mLines.mpVertexStates[set.mBatchIndex] != nullptr;
 
         // 1: depth-writing alpha.
         const bool row1 = H && draw.mbAlpha && draw.mbAlphaDepth;
@@ -615,8 +616,19 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             d.mRenderState.SetValue(eRSF_DepthWrite, 1);
             const int32_t slot = !object.mbBrushActive && object.mbLinearDepth ? ePass_PreZ : ePass_GBuffer;
             K3EffectCacheVariant* p = program(slot);
-            MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
-                           meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p)));
+            const bool row2 =
+                MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
+                               meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p))) !=
+                nullptr;
+            // 3: the lines' linear depth.
+            if (row2 && lineDraws) {
+                K3RenderInst l = MeshPassLineDraw(viewDraw, record.mLines, set.mBatchIndex, line);
+                l.mRenderState.SetValue(eRSF_DepthFunc, 3);
+                l.mRenderState.SetValue(eRSF_DepthWrite, 1);
+                l.mRenderState.SetValue(eRSF_DepthTest, 1);
+                MeshPassAppend(view, kListLinearDepth, l, *viewParameters, program(ePass_LineLinearDepth),
+                               meshdraw::SortKeyDepth(depth));
+            }
         }
         // 4 and 5: the mask stencil writes.
         if (!prePass && draw.mbMaskWrite && (P & 3u) != 0) {
@@ -666,7 +678,20 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 const int32_t value = alphaTested && (draw.mbMaskTest || draw.mbMaskWrite) ? mRenderLayer : 0;
                 sortKey = meshdraw::SortKeyOpaque(sortClass, value, distance, ProgramIdentity(p));
             }
-            MeshPassAppend(view, L, d, *viewParameters, p, sortKey);
+            const bool row6 = MeshPassAppend(view, L, d, *viewParameters, p, sortKey) != nullptr;
+            // 7: the lines, drawn over the scene without a depth test (their program hides
+            // what lies behind the scene's linear depth).
+            if (row6 && lineDraws) {
+                K3RenderInst l = MeshPassLineDraw(viewDraw, record.mLines, set.mBatchIndex, line);
+                l.mRenderState.SetValue(eRSF_DepthFunc, 7);
+                l.mRenderState.SetValue(eRSF_DepthTest, 0);
+                l.mRenderState.SetValue(eRSF_DepthWrite, 0);
+                const uint32_t lineKey = key | kLineVariantLinearDepth |
+                                         (draw.mbMaskTest && !draw.mbMaskWrite ? kLineVariantMaskTest : 0u);
+                MeshPassAppend(view, kListLines, l, *viewParameters, MeshPassVariant(context, set, ePass_LineRasterize,
+                                                                                      lineKey, level),
+                               meshdraw::SortKeyDepth(depth));
+            }
         }
         // 8: the shadow map.
         if (((P >> kListShadow) & 1u) != 0 && draw.mbShadow) {

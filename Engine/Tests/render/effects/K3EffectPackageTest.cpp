@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 660);
+    EXPECT_EQ(variants, 667);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -509,7 +509,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         // blocks and the sprite's texture; the mesh effects the
         // camera and object blocks; the post effects that read only their inputs none; the
         // others the simple one.
-        const bool mesh = type == 0 || type == 8 || type == 12 || type == 13;
+        const bool mesh = type == 0 || type == 8 || type == 12 || type == 13 || type == 6 || type == 7;
         const bool ownPost = type == 97 || type == 98 || type == 30 || type == 34 || type == 21 || type == 35 ||
                              (type >= 31 && type <= 33) || type == 87 || type == 44 || type == 24 || type == 25 ||
                              type == 46 || (type >= 88 && type <= 96) || type == 26 || type == 29 ||
@@ -553,7 +553,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 660u);
+    EXPECT_EQ(variants, 667u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

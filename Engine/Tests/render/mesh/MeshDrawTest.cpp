@@ -311,6 +311,42 @@ TEST_F(MeshDraw, TheDefaultBlendModeDrawsOpaque) {
     }
 }
 
+// In a scene tinted by its FX colour, a mesh that keeps out of the tint draws with a scene
+// block of its own: the scene's values with the colour-plane row (scalars 0-3) cleared.
+TEST_F(MeshDraw, AnObjectOutOfTheFXColourDrawsItsOwnSceneBlock) {
+    RenderSceneValues values;
+    const float filter[4] = {1.0f, 0.2f, 0.1f, 0.5f}, fog[4] = {0.3f, 0.4f, 0.5f, 1.0f};
+    std::copy(filter, filter + 4, values.mColorFilter);
+    std::copy(fog, fog + 4, values.mFogColor);
+    const struct {
+        bool mbTinted;    // the scene's FX colour is on
+        bool mbFXActive;  // the object takes part in it
+        bool mbOwnBlock;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const auto& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mbFXColorActive = c.mbFXActive;
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpSceneValues = &values;
+        context.mbSceneFXColor = c.mbTinted;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        ASSERT_EQ(Draws(view, 5).size(), 1u);
+        const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(1);
+        ASSERT_EQ(group != nullptr, c.mbOwnBlock) << c.mbTinted << c.mbFXActive;
+        if (group == nullptr)
+            continue;
+        K3EffectParameterEntry entry;
+        ASSERT_TRUE(group->FindEntry(1, &entry));
+        const auto* block = static_cast<const float*>(entry.mpObject);
+        ASSERT_NE(block, nullptr);  // on the heap: the frame-less test keeps its blocks there
+        EXPECT_EQ(std::vector<float>(block, block + 4), std::vector<float>(4, 0.0f));
+        EXPECT_EQ(std::vector<float>(block + 4, block + 8), std::vector<float>(fog, fog + 4));
+    }
+}
+
 TEST_F(MeshDraw, StencilMaskWritesAndTests) {
     struct Case {
         int32_t write;

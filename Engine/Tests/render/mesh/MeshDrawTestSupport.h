@@ -48,8 +48,9 @@ inline void BoxGeometry(float h, std::vector<BoxVertex>& vertices, std::vector<u
     }
 }
 
-// A vertex state of the box with its CPU copies uploaded (when a device exists).
-inline Ptr<K3GFXVertexState> BoxVertexState(float h) {
+// A vertex state of the box with its CPU copies uploaded (when a device exists); `flags` join
+// both buffers' binding flags (shader-readable for the line generation).
+inline Ptr<K3GFXVertexState> BoxVertexState(float h, uint32_t flags = 0) {
     std::vector<BoxVertex> vertices;
     std::vector<uint16_t> indices;
     BoxGeometry(h, vertices, indices);
@@ -59,12 +60,13 @@ inline Ptr<K3GFXVertexState> BoxVertexState(float h) {
     // The buffers keep their CPU copies, so that the mesh can also be written.
     K3GFXBuffer* buffer = state->AddVertexBuffer(uint32_t(vertices.size()), elements, 3, 0, 0);
     if (buffer != nullptr) {
+        buffer->mFlags |= flags;
         if (uint8_t* data = buffer->GetCPUData())
             std::memcpy(data, vertices.data(), vertices.size() * sizeof(BoxVertex));
         buffer->Upload();
     }
     Ptr<K3GFXBuffer> index(new K3GFXBuffer());
-    index->mFlags = eGFXBuffer_Index;
+    index->mFlags = eGFXBuffer_Index | flags;
     index->mElementFormat = 16;  // R16_UINT
     index->mElementCount = uint32_t(indices.size());
     if (uint8_t* data = index->GetCPUData())
@@ -76,7 +78,8 @@ inline Ptr<K3GFXVertexState> BoxVertexState(float h) {
 
 // A mesh of the box: one LOD, `mainBatches` batches in list 0 (each the whole box) and
 // `shadowBatches` in list 1, all on material 0; cached under `name`.
-inline Handle<D3DMesh> BoxMesh(const char* name, float h, int32_t mainBatches, int32_t shadowBatches) {
+inline Handle<D3DMesh> BoxMesh(const char* name, float h, int32_t mainBatches, int32_t shadowBatches,
+                              uint32_t bufferFlags = 0) {
     auto* mesh = new D3DMesh;
     mesh->mName = name;
     K3MeshData& data = mesh->mMeshData;
@@ -84,7 +87,7 @@ inline Handle<D3DMesh> BoxMesh(const char* name, float h, int32_t mainBatches, i
     data.mBoundingBox.mMin = Vector3(-h, -h, -h);
     data.mBoundingBox.mMax = Vector3(h, h, h);
     data.mBoundingSphere.mRadius = h * 1.7320508f;
-    data.mVertexStates.AddElement(BoxVertexState(h));
+    data.mVertexStates.AddElement(BoxVertexState(h, bufferFlags));
     K3MeshLOD* lod = data.mLODs.AddElement();
     lod->mNumPrimitives = 12;
     lod->mBoundingBox = data.mBoundingBox;

@@ -282,6 +282,35 @@ TEST_F(MeshSkeletonUpdate, EachInstanceAsksForItsLevelsBones) {
     EXPECT_EQ(mCrab.mEnded, 1);
 }
 
+// Culling and the views' planes take the object through the skeleton's "root" joint first,
+// then the world; without a skeleton or a root joint, the world alone.
+TEST_F(MeshSkeletonUpdate, TheRootJointGoesBeforeTheWorldInTheObjectMatrix) {
+    mCrab.mPose[2].SetTranslationScale(5.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
+    Transform placed;
+    placed.mTrans = Vector3(0.0f, 1.0f, 0.0f);
+    const struct {
+        const char* mAgent;
+        bool mbRootJoint;
+        Vector3 mOrigin;  // where the object's origin lands
+        Vector3 mUnitX;   // and its point (1, 0, 0)
+    } cases[] = {{"crab", true, {5, 1, 0}, {7, 1, 0}}, {"crab", false, {0, 1, 0}, {1, 1, 0}},
+                 {"shell", true, {0, 1, 0}, {1, 1, 0}}};
+    for (const auto& c : cases) {
+        mCrab.mJoints.clear();
+        if (c.mbRootJoint)
+            mCrab.mJoints["root"] = 2;
+        RenderObject_Mesh& mesh = *mMeshes[c.mAgent];
+        mesh.NodeInvalidated(nullptr);
+        mesh.UpdateTransform(placed);
+        const Matrix4 object = mesh.ObjectMatrix();
+        const Vector3 origin = object.TransformPoint(Vector3(0, 0, 0)), unitX = object.TransformPoint(Vector3(1, 0, 0));
+        for (int32_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR((&origin.x)[k], (&c.mOrigin.x)[k], 1e-5f) << c.mAgent << " " << c.mbRootJoint;
+            EXPECT_NEAR((&unitX.x)[k], (&c.mUnitX.x)[k], 1e-5f) << c.mAgent << " " << c.mbRootJoint;
+        }
+    }
+}
+
 TEST_F(MeshSkeletonUpdate, BonePalettesMapToJointsByName) {
     mCrab.mJoints = {{"body", 0}, {"claw_l", 2}, {"claw_r", 3}};
     RenderObject_Mesh::MeshInstance& gpu =
