@@ -2,6 +2,12 @@
 
 # Flags for our own code only; third-party sources keep their own.
 set(PLAYHOST_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The type descriptions take member offsets of types that are not standard-layout on purpose
+  # (KV_META_OFFSET_OF); clang does not apply that macro's pragma where it is the argument of
+  # another macro (a test's EXPECT_EQ).
+  list(APPEND PLAYHOST_WARNINGS -Wno-invalid-offsetof)
+endif()
 if(PLAYHOST_WERROR)
   list(APPEND PLAYHOST_WARNINGS -Werror)
 endif()
@@ -12,8 +18,11 @@ set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
 if(PLAYHOST_SANITIZE)
   # float-cast-overflow is not part of "undefined" in GCC: a float converted to an integer it
   # does not fit (Lua's numbers are floats) must be caught too.
+  # Pointer overflow alone may be suppressed by file (scripts/ubsan-suppressions.txt: a library's
+  # own code); with UBSAN_OPTIONS halt_on_error=1, as the test command sets, any other report of
+  # it still ends the run.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined,float-cast-overflow)
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fsanitize-recover=pointer-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # The sanitizers' check data is mostly pointers: a position-independent program carries a
   # run-time relocation for each (70 MB in the larger test programs). Fixed-address programs

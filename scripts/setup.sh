@@ -23,9 +23,9 @@ packages+=(xvfb)  # the X server the window tests present to
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
 packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 packages+=(libfreetype-dev fonts-dejavu-core)  # the build-time font generator and the font it rasterises
-# The test command's clang check, and the fuzz build (scripts/fuzz.sh, with clang's libFuzzer
-# runtime).
-packages+=(clang)
+# The test build's compiler and the fuzz build's (scripts/fuzz.sh), with clang's sanitizer and
+# libFuzzer run-time libraries (not a dependency of the compiler package).
+packages+=(clang libclang-rt-dev)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -9,25 +9,31 @@ bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/test"
 jobs="$(nproc)"
-# Line tables only (-g1): sanitizer reports keep their files and lines, and the build writes and
-# links a fraction of the debug information. -Og: the engine's code is optimised lightly, for a
-# fifth to a third less compile work than -O1 with the sanitizers' checks in it. Unity batches: each batch
-# of files is compiled once.
-# The benchmark programs are only checked to compile (their figures come from a Release build).
-cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" \
+# The test build compiles with clang: from an empty compiler cache it does the same work in
+# about 60 % of GCC's time (GCC's code generation of the sanitizer checks, even at -O0, is
+# most of its compile time). Without optimisation (-O0) and with line tables only (-g1):
+# sanitizer reports keep their files and lines. Unity batches: each batch of files is compiled
+# once. The benchmark programs are only checked to compile (their figures come from a Release
+# build).
+# A test build folder made with another compiler is made again (CMake keeps a folder's compiler).
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[^=]*=.*clang++' "$build/CMakeCache.txt"; then
+  echo "test: $build was configured with another compiler; configuring it again with clang"
+  rm -rf "$build"
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_BENCHMARKS_COMPILE_ONLY=ON \
   -DPLAYHOST_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-# What only clang refuses (the fuzz build's compiler) fails the run too: a check without code
-# generation, a few minutes of CPU time.
-bash "$root/scripts/clang-syntax-check.sh" "$deps"
+# What only GCC refuses (the play command's and the Release build's compiler) fails the run too:
+# a check without code generation, a minute or two of CPU time.
+bash "$root/scripts/gcc-syntax-check.sh" "$deps"
 # The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 export VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_init_order=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt}"
 cd "$build"
 # Two tests more than cores: the demo's runs wait in real time for much of theirs.
 ctest --output-on-failure -j "$((jobs + 2))" --timeout 300

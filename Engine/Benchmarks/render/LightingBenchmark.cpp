@@ -3,6 +3,7 @@
 // of the same arithmetic written out by hand. And the CPU light clustering of 128 lights at
 // 1920 x 1080, beside a brute-force test of every light against every cell.
 #include <benchmark/benchmark.h>
+#include <cpuid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +66,14 @@ __attribute__((target("f16c"))) uint16_t HalfByInstruction(float v) {
     return static_cast<uint16_t>(_cvtss_sh(v, _MM_FROUND_TO_NEAREST_INT));
 }
 
+// CPUID leaf 1, ECX bit 29 (clang's __builtin_cpu_supports does not know "f16c").
+bool HasF16C() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & (1u << 29)) != 0;
+}
+
 void FloatToHalfF16C(benchmark::State& state) {
-    if (!__builtin_cpu_supports("f16c")) {
+    if (!HasF16C()) {
         state.SkipWithError("no F16C on this processor");
         return;
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <climits>
 #include <cstdint>
@@ -107,7 +108,7 @@ TEST(DArray, CopiesOwnTheirBlock) {
     assigned = source;
     ASSERT_EQ(assigned.GetSize(), 3);
     EXPECT_EQ(assigned[2], 3);
-    assigned = assigned;
+    assigned = std::as_const(assigned);
     EXPECT_EQ(assigned.GetSize(), 3);
 
     DArray<int> empty;

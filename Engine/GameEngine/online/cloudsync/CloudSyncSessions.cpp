@@ -200,10 +200,10 @@ bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
 int32_t CloudFailureCode(const String& text) {
     rapidjson::Document document;
     document.Parse(text.c_str(), text.size());
-    if (!document.IsObject())
+    if (!document.IsObject() || !document.HasMember("code"))
         return 0;
-    const auto code = document.FindMember("code");
-    return code != document.MemberEnd() && code->value.IsInt() ? code->value.GetInt() : 0;
+    const rapidjson::Value& code = document["code"];
+    return code.IsInt() ? code.GetInt() : 0;
 }
 
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The

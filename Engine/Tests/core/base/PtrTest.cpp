@@ -140,6 +140,7 @@ TEST(Ptr, ReleaseClearsThePtrBeforeTheHookRuns) {
     EXPECT_EQ(holder.Get(), &other);
     EXPECT_EQ(watched.mCount, 0);
     EXPECT_EQ(other.mCount, 1);
+    holder.Reset();  // while `other`, declared after it, still lives
     gpWatchedHolder = nullptr;
 }
 

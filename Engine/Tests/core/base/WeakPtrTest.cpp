@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <thread>
 #include <vector>
@@ -79,7 +80,7 @@ TEST(WeakPtr, ReassigningTheSameObjectKeepsOneHolder) {
     WeakPtr<Agent> weak(&agent);
     weak = &agent;
     EXPECT_EQ(agent.GetCurrentSlot()->GetHolderCount(), 1);
-    weak = weak;
+    weak = std::as_const(weak);
     EXPECT_EQ(agent.GetCurrentSlot()->GetHolderCount(), 1);
     EXPECT_EQ(weak.Get(), &agent);
 }

@@ -147,7 +147,7 @@ TEST(Callbacks, ACallbackMayRemoveItselfDuringTheWalk) {
     list.AddCallback(a);
     list.AddCallback(b);
     list.AddCallback(new Recorder("c", &log));
-    b->mOnCall = [&list, &log] {
+    b->mOnCall = [&list] {
         std::vector<std::string> probeLog;
         Recorder probe("b", &probeLog);
         list.RemoveCallback(&probe);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <atomic>
 #include <cmath>
@@ -68,7 +69,7 @@ TEST(JobHandle, ReferencesOfASingleJob) {
         EXPECT_EQ(job->GetRefCount(), 0x10001u);
         JobHandleBase copy = first;
         EXPECT_EQ(job->GetRefCount(), 0x10002u);
-        copy = copy;  // self-assignment keeps the reference
+        copy = std::as_const(copy);  // self-assignment keeps the reference
         EXPECT_EQ(job->GetRefCount(), 0x10002u);
         JobHandleBase moved = static_cast<JobHandleBase&&>(copy);
         EXPECT_TRUE(copy.IsEmpty());

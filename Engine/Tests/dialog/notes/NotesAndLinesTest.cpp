@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "dialog/NoteCategory.h"
 #include "dialog/notes/DlgLineCollection.h"
@@ -54,7 +55,7 @@ TEST(NoteCollection, CopiesOwnTheirNotesAndSelfAssignmentChangesNothing) {
     Note::Entry* entry = note->AddEntry();
     entry->mCategory = "todo";
     entry->mText = "tighter shot";
-    notes = notes;
+    notes = std::as_const(notes);
     ASSERT_EQ(notes.GetNoteCount(), 1);
     EXPECT_EQ(notes.GetNote(1).Get(), note);
 

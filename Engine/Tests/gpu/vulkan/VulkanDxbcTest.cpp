@@ -262,7 +262,8 @@ TEST_F(VulkanDxbcDevice, MatchesInputLayoutsBySemantic) {
 // its first input) refuses the layout with one line; it is not taken as a vertex input.
 TEST_F(VulkanDxbcDevice, RefusesAnUndefinedSystemValueInTheInputSignature) {
     std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader();
-    const auto signature = std::search(vs.begin(), vs.end(), "ISGN", "ISGN" + 4);
+    const char* const tag = "ISGN";
+    const auto signature = std::search(vs.begin(), vs.end(), tag, tag + 4);
     ASSERT_NE(signature, vs.end());
     // After the chunk's tag and size: the element count, 8, then each element's name offset,
     // semantic index and system value.

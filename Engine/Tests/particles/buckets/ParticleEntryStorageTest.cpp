@@ -124,7 +124,7 @@ TEST_F(ParticleEntryStorage, CopiesTakeOneReferenceEach) {
         EXPECT_EQ(a.Entries(), 2);
         EXPECT_EQ(copy.mPropertyAnimation, 7);
         EXPECT_EQ(copy.mOrientation, first.mOrientation);
-        copy = copy;  // self-assignment changes no count
+        copy = std::as_const(copy);  // self-assignment changes no count
         EXPECT_EQ(a.Entries(), 2);
         Entry<5> other;
         other.mpEmitterState = b.mState;

@@ -15,6 +15,15 @@ inline float Uniform(RandomGenerator& random, float lo, float hi) {
     return lo + (hi - lo) * (float(random.NextUInt32()) * 2.3283064e-10f);
 }
 
+// Three draws in a fixed order, z, y, x: the order the tables of the tests were made with
+// (function arguments are evaluated in an order each compiler chooses).
+inline Vector3 UniformVector(RandomGenerator& random, float lo, float hi, bool withZ = true) {
+    const float z = withZ ? Uniform(random, lo, hi) : 0.0f;
+    const float y = Uniform(random, lo, hi);
+    const float x = Uniform(random, lo, hi);
+    return Vector3(x, y, z);
+}
+
 // `count` particles of `state` from the generator seeded with `seed`.
 template <int N>
 void FillBatch(ParticleBucketImpl<N>& bucket, ParticleEmitterState* state, int count, uint32_t seed) {
@@ -22,13 +31,13 @@ void FillBatch(ParticleBucketImpl<N>& bucket, ParticleEmitterState* state, int c
     for (int i = 0; i < count; ++i) {
         typename ParticleBucketImpl<N>::ParticleEntry entry;
         entry.mpEmitterState = state;
-        entry.mPosition = Vector3(Uniform(random, -5, 5), Uniform(random, -5, 5), Uniform(random, -5, 5));
-        entry.mVelocity = Vector3(Uniform(random, -3, 3), Uniform(random, -3, 3), Uniform(random, -3, 3));
+        entry.mPosition = UniformVector(random, -5, 5);
+        entry.mVelocity = UniformVector(random, -3, 3);
         entry.mRadius = Uniform(random, 0.05f, 0.5f);
         entry.mBounce = Uniform(random, 0.2f, 1.0f);
         entry.mLifetime = Uniform(random, 0.5f, 3.0f);
         if constexpr (ParticleBucketImpl<N>::ParticleEntry::kOriented)
-            entry.mAngularVelocity = Vector3(Uniform(random, -2, 2), Uniform(random, -2, 2), 0.0f);
+            entry.mAngularVelocity = UniformVector(random, -2, 2, false);
         else
             entry.mRotationSpeed = Uniform(random, -2, 2);
         bucket.GetParticles().AddElement(entry);

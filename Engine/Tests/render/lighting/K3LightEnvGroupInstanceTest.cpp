@@ -60,8 +60,9 @@ TEST(K3LightEnvGroupInstance, ALightChangeInvalidatesByTheLightsType) {
 
 TEST(K3LightEnvGroupInstance, AttachInvalidateAndDetach) {
     Scene scene;
-    SceneLightingData data(&scene);
+    // The records outlive the lighting data, whose end detaches those still attached.
     K3LightEnvGroupInstance records[4];
+    SceneLightingData data(&scene);
     int lights[2] = {};
     records[0].Attach(&data, 2);
     records[1].Attach(&data, 2);

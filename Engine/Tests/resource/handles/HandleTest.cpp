@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -128,7 +129,7 @@ TEST_F(HandleTest, ReferenceAndLockCountsAreExact) {
         NoteHandle assigned;
         assigned = copy;
         EXPECT_EQ(info->GetRefCount(), 4);
-        assigned = assigned;  // self-assignment keeps the count
+        assigned = std::as_const(assigned);  // self-assignment keeps the count
         EXPECT_EQ(info->GetRefCount(), 4);
         assigned.Clear();
         EXPECT_EQ(info->GetRefCount(), 3);
@@ -140,7 +141,7 @@ TEST_F(HandleTest, ReferenceAndLockCountsAreExact) {
         EXPECT_EQ(info->GetLockCount(), 1);
         HandleLock<Note> second(lock);
         EXPECT_EQ(info->GetLockCount(), 2);
-        second = second;
+        second = std::as_const(second);
         EXPECT_EQ(info->GetLockCount(), 2);
         EXPECT_EQ(info->GetRefCount(), 4);
         ASSERT_NE(second.GetObject(), nullptr);

@@ -117,9 +117,8 @@ std::string LoopbackCloudSync::BuildReply(const std::string& location, const std
     };
     std::vector<Answer> answers;
     std::map<std::string, bool> listed;
-    const auto files = request.IsObject() ? request.FindMember("files") : request.MemberEnd();
-    if (request.IsObject() && files != request.MemberEnd() && files->value.IsArray()) {
-        for (const rapidjson::Value& file : files->value.GetArray()) {
+    if (request.IsObject() && request.HasMember("files") && request["files"].IsArray()) {
+        for (const rapidjson::Value& file : request["files"].GetArray()) {
             if (!file.IsObject())
                 continue;
             const std::string name = FakeCloudString(file, "filename");
