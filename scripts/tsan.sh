@@ -8,8 +8,11 @@
 # on two workers, the job completion counter, trigger jobs and the frame job group, and a bucket's simulation job submitting its
 # vertex jobs on the scheduler's workers, and the audience-voting client's connect, receive and
 # send threads against the TCP room server (its sources and tests need nothing else of the
-# engine, so they are built on their own). Not part of every CI run: run it after changing any
-# of them.
+# engine, so they are built on their own), and the GPU and render test runners on lavapipe (the
+# Vulkan device's submissions and fence waits, the shader translator's process, the render
+# thread's hand-over of frames, devices and dynamic draw records). The driver is not built with
+# the sanitizer: scripts/tsan-driver.supp names the reports inside it, and nothing else. Not part
+# of every CI run: run it after changing any of them.
 #
 #   bash scripts/tsan.sh [jobs, default 3]
 set -euo pipefail
@@ -22,8 +25,8 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-  -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles
+  -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles tests_gpu tests_render
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*:JobTriggerTest*'
 "$build/Engine/Tests/tests_resource"
@@ -34,4 +37,11 @@ g++ -std=c++20 -O1 -g -fsanitize=thread -I"$root/Engine/GameEngine" -I"$root/Eng
   "$root/Engine/Tests/online/kelnet/KelNetCoreTest.cpp" "$root/Engine/Tests/support/loopback/LoopbackRoomServer.cpp" \
   -lgtest -lgtest_main $(pkg-config --libs jsoncpp) -pthread -o "$build/kelnet_tsan"
 "$build/kelnet_tsan"
+(
+  export VK_ICD_FILENAMES="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json | head -1)" LP_NUM_THREADS=2
+  export PLAYHOST_SHADER_TRANSLATOR="$build/Engine/GameEngine/playhost_shader_translator"
+  export TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/scripts/tsan-driver.supp"
+  "$build/Engine/Tests/tests_gpu"
+  "$build/Engine/Tests/tests_render"
+)
 echo "tsan: clean"

@@ -32,7 +32,7 @@ void InterfaceAttach(Agent* agent, T* module) {
 
 // ---- Reverb ------------------------------------------------------------------------------------
 
-bool SoundReverbInterface::IsOwnKey(const Symbol& key) { return key == kReverbSnapshotKey || key == kReverbIntensityKey; }
+bool SoundReverbInterface::IsModuleKey(const Symbol& key) { return key == kReverbSnapshotKey || key == kReverbIntensityKey; }
 
 void SoundReverbInterface::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(kReverbSnapshotKey, SoundEventName<1>());
@@ -45,7 +45,7 @@ void SoundReverbInterface::CreateModuleProperties(Ptr<ResourceConcreteLocation>&
     SavePropertySetToLocation(location, String(kModuleFile), &defaults);
 }
 
-void SoundReverbInterface::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+void SoundReverbInterface::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     if (!InterfaceInherits(agent, moduleSet))
         return;
     if (Scene* scene = agent->GetScene())

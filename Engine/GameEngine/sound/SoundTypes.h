@@ -121,10 +121,10 @@ class SoundReverbInterface {
 public:
     static constexpr const char* kModuleFile = "module_sound_reverb_interface.prop";
     // "Sound Reverb - Snapshot" and "Sound Reverb - Intensity".
-    static bool IsOwnKey(const Symbol& key);
+    static bool IsModuleKey(const Symbol& key);
     static void CreateModuleProps(PropertySet& set);
     static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
-    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
 
     SoundReverbInterface() = default;
     // Registers the setters on the agent's keys and takes the agent's values.

@@ -97,12 +97,24 @@ constexpr uint32_t DxbcSwizzled(uint32_t type, uint32_t swizzle, uint32_t indice
     return 2 | 1 << 2 | swizzle << 4 | type << 12 | indices << 20;
 }
 
-constexpr uint32_t kOpMov = 54, kOpMul = 56, kOpRet = 62, kOpUtof = 86, kOpDclConstantBuffer = 89, kOpDclInput = 95,
-                   kOpDclInputPs = 98, kOpDclOutput = 101, kOpDclOutputSiv = 103, kOpDclTemps = 104,
-                   kOpDclGlobalFlags = 106, kOpDclThreadGroup = 155, kOpDclUavTyped = 156, kOpStoreUavTyped = 164;
-constexpr uint32_t kTemp = 0, kInput = 1, kOutput = 2, kImmediate = 4, kConstantBuffer = 8, kUnorderedView = 30,
-                   kThreadId = 32;
-constexpr uint32_t kXyzw = 0xE4, kXyzx = 0x24, kXyxx = 0x04, kXyyy = 0x54;
+// A scalar operand: one component chosen (bits 2-3: 2) by bits 4-5.
+constexpr uint32_t DxbcScalar(uint32_t type, uint32_t component, uint32_t indices = 1) {
+    return 2 | 2 << 2 | component << 4 | type << 12 | indices << 20;
+}
+
+constexpr uint32_t kOpAdd = 0, kOpCut = 9, kOpEmit = 19, kOpIadd = 30, kOpIshl = 41, kOpMov = 54, kOpMul = 56, kOpRet = 62,
+                   kOpUtof = 86, kOpDclConstantBuffer = 89, kOpDclOutputTopology = 92, kOpDclInputPrimitive = 93,
+                   kOpDclMaxOutput = 94, kOpDclInput = 95, kOpDclInputSiv = 97, kOpDclInputPs = 98, kOpDclOutput = 101,
+                   kOpDclOutputSiv = 103, kOpDclTemps = 104, kOpDclGlobalFlags = 106, kOpDclThreadGroup = 155,
+                   kOpDclUavTyped = 156, kOpDclUavRaw = 157, kOpDclUavStructured = 158, kOpDclResourceRaw = 161,
+                   kOpDclResourceStructured = 162, kOpStoreUavTyped = 164, kOpLdRaw = 165, kOpStoreRaw = 166,
+                   kOpLdStructured = 167, kOpStoreStructured = 168;
+constexpr uint32_t kTemp = 0, kInput = 1, kOutput = 2, kImmediate = 4, kResource = 7, kConstantBuffer = 8,
+                   kUnorderedView = 30, kThreadId = 32;
+constexpr uint32_t kXyzw = 0xE4, kXyzx = 0x24, kXyxx = 0x04, kXyyy = 0x54, kXxxx = 0x00;
+constexpr uint32_t kPrimitivePoint = 1, kTopologyTriangleStrip = 5, kNamePosition = 1;
+// A one-component immediate and its value.
+constexpr uint32_t kImmediateScalar = 1 | kImmediate << 12;
 
 }  // namespace
 
@@ -161,4 +173,62 @@ std::vector<uint8_t> DxbcTestWriter::GradientComputeShader() {
     return Container({{{'I', 'S', 'G', 'N'}, Signature({})},
                       {{'O', 'S', 'G', 'N'}, Signature({})},
                       {{'S', 'H', 'E', 'X'}, Program(5, tokens)}});
+}
+
+std::vector<uint8_t> DxbcTestWriter::BufferViewsComputeShader() {
+    const uint32_t threadX = DxbcScalar(kThreadId, 0, 0);
+    const std::vector<uint32_t> tokens = {
+        DxbcOp(kOpDclGlobalFlags, 1, 1),
+        DxbcOp(kOpDclResourceRaw, 3), kResource << 12 | 1 << 20, 0,
+        DxbcOp(kOpDclResourceStructured, 4), kResource << 12 | 1 << 20, 1, 8,
+        DxbcOp(kOpDclUavRaw, 3), kUnorderedView << 12 | 1 << 20, 0,
+        DxbcOp(kOpDclUavStructured, 4), kUnorderedView << 12 | 1 << 20, 1, 8,
+        DxbcOp(kOpDclInput, 2), DxbcMasked(kThreadId, 0x1, 0),
+        DxbcOp(kOpDclTemps, 2), 2,
+        DxbcOp(kOpDclThreadGroup, 4), 16, 1, 1,
+        // r0.x = id * 4, the byte address of word id
+        DxbcOp(kOpIshl, 6), DxbcMasked(kTemp, 0x1), 0, threadX, kImmediateScalar, 2,
+        // r1.x = t0's word id; r1.y = the second word of t1's element id
+        DxbcOp(kOpLdRaw, 7), DxbcMasked(kTemp, 0x1), 1, DxbcScalar(kTemp, 0), 0, DxbcSwizzled(kResource, kXxxx), 0,
+        DxbcOp(kOpLdStructured, 8), DxbcMasked(kTemp, 0x2), 1, threadX, kImmediateScalar, 4,
+        DxbcSwizzled(kResource, kXxxx), 1,
+        DxbcOp(kOpIadd, 7), DxbcMasked(kTemp, 0x1), 1, DxbcScalar(kTemp, 0), 1, DxbcScalar(kTemp, 1), 1,
+        DxbcOp(kOpMov, 4), DxbcMasked(kTemp, 0x2), 1, threadX,
+        // u0's word id = the sum; u1's element id = (sum, id)
+        DxbcOp(kOpStoreRaw, 7), DxbcMasked(kUnorderedView, 0x1), 0, DxbcScalar(kTemp, 0), 0, DxbcScalar(kTemp, 0), 1,
+        DxbcOp(kOpStoreStructured, 8), DxbcMasked(kUnorderedView, 0x3), 1, threadX, kImmediateScalar, 0,
+        DxbcSwizzled(kTemp, kXyxx), 1,
+        DxbcOp(kOpRet, 1),
+    };
+    return Container({{{'I', 'S', 'G', 'N'}, Signature({})},
+                      {{'O', 'S', 'G', 'N'}, Signature({})},
+                      {{'S', 'H', 'E', 'X'}, Program(5, tokens)}});
+}
+
+std::vector<uint8_t> DxbcTestWriter::ExpandPointsGeometryShader() {
+    std::vector<uint32_t> tokens = {
+        DxbcOp(kOpDclGlobalFlags, 1, 1),
+        DxbcOp(kOpDclInputSiv, 5), DxbcMasked(kInput, 0xF, 2), 1, 0, kNamePosition,
+        DxbcOp(kOpDclInput, 4), DxbcMasked(kInput, 0xF, 2), 1, 1,
+        DxbcOp(kOpDclInputPrimitive, 1, kPrimitivePoint),
+        DxbcOp(kOpDclOutputTopology, 1, kTopologyTriangleStrip),
+        DxbcOp(kOpDclOutputSiv, 4), DxbcMasked(kOutput, 0xF), 0, kNamePosition,
+        DxbcOp(kOpDclOutput, 3), DxbcMasked(kOutput, 0xF), 1,
+        DxbcOp(kOpDclMaxOutput, 2), 4,
+    };
+    const float corners[4][2] = {{-0.15f, 0.25f}, {0.15f, 0.25f}, {-0.15f, -0.25f}, {0.15f, -0.25f}};
+    for (const auto& corner : corners) {
+        const std::vector<uint32_t> vertex = {
+            DxbcOp(kOpAdd, 11), DxbcMasked(kOutput, 0xF), 0, DxbcSwizzled(kInput, kXyzw, 2), 0, 0, 2 | kImmediate << 12,
+            DxbcFloatBits(corner[0]), DxbcFloatBits(corner[1]), 0, 0,
+            DxbcOp(kOpMov, 6), DxbcMasked(kOutput, 0xF), 1, DxbcSwizzled(kInput, kXyzw, 2), 0, 1,
+            DxbcOp(kOpEmit, 1),
+        };
+        tokens.insert(tokens.end(), vertex.begin(), vertex.end());
+    }
+    tokens.push_back(DxbcOp(kOpCut, 1));
+    tokens.push_back(DxbcOp(kOpRet, 1));
+    return Container({{{'I', 'S', 'G', 'N'}, Signature({{"SV_Position", 0, 1, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+                      {{'O', 'S', 'G', 'N'}, Signature({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
+                      {{'S', 'H', 'E', 'X'}, Program(2, tokens)}});
 }

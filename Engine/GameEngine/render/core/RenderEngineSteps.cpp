@@ -25,6 +25,7 @@
 #include "render/params/SharedParameterBlocks.h"
 #include "render/device/RenderDevice.h"
 #include "core/time/FrameTimer.h"
+#include "core/console/ConsoleBase.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectCache.h"
@@ -63,6 +64,55 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
     HandleObjectCache::InstallHooks(&hooks);
 }
 
+// Runs a step of the renderer's start-up sequence by name.
+void RunStartupStep(const char* name) {
+    EngineStepTable& steps = RendererStartup::GetSteps();
+    const int32_t index = steps.Find(name);
+    if (index >= 0)
+        steps.Run(index);
+}
+
+// Every GPU object the renderer keeps goes before the lost device does: pooled and post-effect
+// targets, shared and default parameter blocks, default resources, effect programs with their
+// layouts, the frame resource pool, dynamic draw records, and the device objects of every
+// render resource (textures and buffers, font pages and overlay textures among them: what the
+// renderer makes is made again on first use, what was read from a file when it is loaded
+// again). The deferred releases run now, on the old device.
+void ReleaseRendererDeviceObjects() {
+    RenderDevice::WaitForGPU();
+    PostEffects::DestroyTargets();
+    RenderTargetPool::DestroyAll();
+    SharedParameterBlocks::Destroy();
+    DefaultRenderResources::Shutdown();
+    K3EffectCache::ReleaseAllPrograms();
+    FrameResourcePool::Destroy();
+    DynamicDrawDataCache::Flush();
+    RenderResourceLists::ReleaseAllDeviceObjects();
+    GFXResourceLists::ReleaseAllPending();
+}
+
+// The render step's answer to a lost device (removed or reset at present): no object of the
+// old device survives it, a new device and swap chain are made over the same window, and the
+// device's part of the start-up runs again; the rest is made again when first used.
+bool RestartLostDevice(void* nativeWindow) {
+    ConsolePrintf("RenderDevice: the graphics device was lost; making a new one\n");
+    ReleaseRendererDeviceObjects();
+    RenderDevice::Shutdown();
+    K3RenderStartup::ResetGpuCaps();
+    const bool made = RenderDevice::Initialize(nativeWindow);
+    FrameResourcePool::Create();
+    if (!made) {
+        ConsolePrintf("RenderDevice: no new graphics device could be made\n");
+        return false;
+    }
+    RunStartupStep("K3Render::InitializeGpuCaps");
+    RunStartupStep("K3Render::ClearBackBuffer");
+    SharedParameterBlocks::Create();
+    DefaultRenderResources::StartInitialise();
+    PostEffects::CreateTargets();
+    return true;
+}
+
 // The graphics device (the program's factory chooses it, GpuDeviceChoice), its swap chain
 // over the game window and the render thread, which takes the device at once. Without a
 // device the engine cannot run: the platform's fatal error fails the start. Without a render
@@ -83,6 +133,7 @@ void StartRenderer() {
             platform->ShowFatalError(1);
         return;
     }
+    RenderDevice::SetRestartHandler(&RestartLostDevice);
     // The overlay manager, whose pass the render thread runs from its first pass on.
     RenderOverlays::Create();
     RenderOverlays::InstallSaveLoadHooks(true);
@@ -133,6 +184,7 @@ void StopRenderer() {
         return;
     }
     sbRendererStarted = false;
+    RenderDevice::SetRestartHandler(nullptr);
     RenderThread::Flush();
     RenderThread::Stop();
     // The last frame the render thread drew is closed and waited for: resources released

@@ -20,6 +20,7 @@
 #include "render/core/K3RenderResource.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
+#include "gpu/GpuDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/pool/FrameResourcePool.h"
@@ -317,6 +318,11 @@ void MainThreadStep() {
 void EndDrawnFrame() {
     if (GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get())
         context->EndFrame();
+}
+
+bool DeviceIsLost() {
+    GpuDevice* device = RenderDevice::GetDevice();
+    return device != nullptr && device->GetStatus() != GpuResult::eOk;
 }
 
 uint32_t RetireGPUFrames() {
@@ -736,7 +742,14 @@ void RenderThread::Impl::RunLoop() {
             const RenderFrameUpdateResult result = slot->mpFrame->Process(slot->mFailedBytes, false);
             if (result == eRenderUpdate_Done)
                 K3Texture::AdvanceRenderFrameCounter();  // streaming marks compare with it
-            if (result == eRenderUpdate_NoMemory) {
+            if (result == eRenderUpdate_NoMemory && DeviceIsLost()) {
+                // Nothing can be made on a lost device: the frame is dropped, not handed back to
+                // fail again for ever, and the render step makes a new device.
+                if (slot->mpPasses != nullptr)
+                    slot->mpPasses->Discard(g);
+                slot->mpPasses = nullptr;
+                RenderDevice::SetPendingChange(true);
+            } else if (result == eRenderUpdate_NoMemory) {
                 slot->mHandBackCount.fetch_add(1);
                 handedBack = true;
             } else if (result == eRenderUpdate_NotReady) {

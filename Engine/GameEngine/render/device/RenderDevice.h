@@ -96,8 +96,14 @@ public:
     // chain cannot be made.
     static bool Initialize(void* nativeWindow);
     // Re-initialises when a change is pending (after flushing the render thread); 0 when none
-    // is, else 1 on success and -1 on failure.
+    // is, else 1 on success and -1 on failure. A lost device (removed or reset) goes to the
+    // restart handler, when one is installed.
     static int32_t ApplyPendingChanges();
+    // Makes a new device for a lost one: releases every GPU object the renderer keeps, shuts
+    // the old device down and initialises a new one over the window. The renderer installs it
+    // when it starts (null: none; a lost device then stays lost).
+    using RestartHandler = bool (*)(void* nativeWindow);
+    static void SetRestartHandler(RestartHandler handler);
     // The letterbox computation after a back-buffer change: the game view is the largest part
     // of the window with the forced aspect ratio when letterboxing is on and the ratios differ
     // by 0.01 or more, else the whole window. A zero size counts as 1.

@@ -39,6 +39,7 @@ struct DisplayState {
     Viewport mViewport;
     Color mBackground{0.0f, 0.0f, 0.0f, 0.0f};
     void* mpWindow = nullptr;
+    RenderDevice::RestartHandler mpRestart = nullptr;
     bool mbInitialized = false;
     bool mbAntiAliasing = false;
     int32_t mAntiAliasingType = 0;
@@ -170,11 +171,16 @@ bool RenderDevice::Initialize(void* nativeWindow) {
     return d.mbInitialized;
 }
 
+void RenderDevice::SetRestartHandler(RestartHandler handler) { Display().mpRestart = handler; }
+
 int32_t RenderDevice::ApplyPendingChanges() {
     if (!IsPendingChange())
         return 0;
     RenderThread::Flush();
-    const bool ok = Initialize(Display().mpWindow);
+    GpuDevice* device = GetDevice();
+    const bool lost = device != nullptr && device->GetStatus() != GpuResult::eOk;
+    DisplayState& d = Display();
+    const bool ok = lost && d.mpRestart != nullptr ? d.mpRestart(d.mpWindow) : Initialize(d.mpWindow);
     RenderThread::ReleaseDevice();
     return ok ? 1 : -1;
 }

@@ -1,5 +1,6 @@
 #include "render/effects/K3EffectCache.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdio>
 
@@ -26,7 +27,9 @@ float RunningSeconds() {
     return float(double(Timer::ReadCycles() - sStart) * Timer::GetSecondsPerCycle());
 }
 
-K3EffectCache* gpCache = nullptr;
+// Published with release: the render thread's frame listener reads it while the engine's
+// start-up (after the render thread began) makes the cache.
+std::atomic<K3EffectCache*> gpCache{nullptr};
 CriticalSection gCacheLifeLock{4000};
 
 void OrMask(uint32_t* target, const uint32_t* source) {
@@ -48,8 +51,8 @@ void K3EffectCache::Initialize() {
     {
         CriticalSectionGuard guard(k3effectcache::gCacheLifeLock);
         K3EffectTypes::Build();
-        if (!k3effectcache::gpCache) {
-            k3effectcache::gpCache = new K3EffectCache();
+        if (k3effectcache::gpCache.load(std::memory_order_relaxed) == nullptr) {
+            k3effectcache::gpCache.store(new K3EffectCache(), std::memory_order_release);
             K3GFXVertexState::SetInputLayoutRemover(&RemoveInputLayoutsForVertexState);
         }
     }
@@ -92,11 +95,12 @@ bool K3EffectCache::ArePackagesLoaded() {
 
 void K3EffectCache::Shutdown() {
     CriticalSectionGuard guard(k3effectcache::gCacheLifeLock);
-    delete k3effectcache::gpCache;
-    k3effectcache::gpCache = nullptr;
+    // Still found while it goes: creation jobs its destructor waits for store into it.
+    delete k3effectcache::gpCache.load(std::memory_order_relaxed);
+    k3effectcache::gpCache.store(nullptr, std::memory_order_release);
 }
 
-K3EffectCache* K3EffectCache::Get() { return k3effectcache::gpCache; }
+K3EffectCache* K3EffectCache::Get() { return k3effectcache::gpCache.load(std::memory_order_acquire); }
 
 K3EffectCache::~K3EffectCache() {
     // Creation jobs point into the cache: let them end first.

@@ -24,7 +24,7 @@ constexpr int32_t kMusicLoopFlags = ePlaybackLooping | ePlaybackTimeSyncDisabled
 // Keys of the sound modules that are never event parameters of the music.
 bool MusicIsModuleKey(const Symbol& key) {
     return SoundMusicInterface::IsModuleKey(key) || SoundAmbienceInterface::IsModuleKey(key) ||
-           SoundReverbInterface::IsOwnKey(key) || SoundListenerInterface::IsOwnKey(key);
+           SoundReverbInterface::IsModuleKey(key) || SoundListenerInterface::IsOwnKey(key);
 }
 
 // Music without a scene, or whose scene has closed while it may drift (this update sets it

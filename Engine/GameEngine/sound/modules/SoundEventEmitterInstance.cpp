@@ -107,7 +107,7 @@ void SoundEventEmitterInstance::ForwardEventParameters(int32_t channelId) {
     MetaClassDescription* floatType = GetTypeDescription<float>();
     for (const Symbol& key : keys) {
         if (key == kEmitterVolumeKey || key == kEmitterMinKey || key == kEmitterMaxKey ||
-            SoundReverbInterface::IsOwnKey(key) || SoundListenerInterface::IsOwnKey(key))
+            SoundReverbInterface::IsModuleKey(key) || SoundListenerInterface::IsOwnKey(key))
             continue;
         if (props->GetKeyValueType(key) != floatType)
             continue;

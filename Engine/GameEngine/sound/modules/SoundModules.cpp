@@ -52,7 +52,7 @@ void SoundModules_Register() {
     AgentModuleAttach::SetRoutine(SoundSnapshotInstance::kModuleFile, kAttach, &SoundSnapshotInstance::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundEventEmitterInstance::kModuleFile, kAttach, &SoundEventEmitterInstance::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundListenerInterface::kModuleFile, kAttach, &SoundListenerInterface::SetupAgent);
-    AgentModuleAttach::SetRoutine(SoundReverbInterface::kModuleFile, kAttach, &SoundReverbInterface::SetupAgent);
+    AgentModuleAttach::SetRoutine(SoundReverbInterface::kModuleFile, kAttach, &SoundReverbInterface::CreateForAgent);
     AgentModuleAttach::SetRoutine(SoundAmbienceInterface::kModuleFile, kAttach, &SoundAmbienceInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundMusicInterface::kModuleFile, kAttach, &SoundMusicInterface::SetupAgent);
     AgentModuleAttach::SetRoutine(SoundSfxInterface::kModuleFile, kAttach, &SoundSfxInterface::SetupAgent);

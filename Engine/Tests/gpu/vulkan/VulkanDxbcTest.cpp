@@ -1,7 +1,8 @@
 // Direct3D shader bytecode on the Vulkan device: the container check against damaged bytes,
 // the refusals of shaders that cannot be translated (one console line each, the device still
-// working after), semantic matching through the input signature, and a compute shader of
-// Direct3D bytecode whose writes are read back.
+// working after), semantic matching through the input signature, and compute shaders of
+// Direct3D bytecode (over a typed texture, and over raw and structured buffers) whose writes
+// are read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +315,74 @@ TEST_F(VulkanDxbcDevice, RunsComputeBytecodeIntoAnUnorderedView) {
     mpContext->Unmap(staging, 0);
     mpContext->ClearState();
     for (GpuObjectId id : {GpuObjectId(staging), GpuObjectId(view), GpuObjectId(texture), GpuObjectId(shader)})
+        mpDevice->Release(id);
+    EXPECT_TRUE(mLog.mLines.empty()) << mLog.mLines.front();
+}
+
+// Raw and structured views read and written by Direct3D bytecode (translated to texel buffers
+// of 32-bit words): sixteen threads add word i of a raw buffer to the second word of element i
+// of an 8-byte structured buffer, store the sum into a raw buffer and (sum, i) into a
+// structured one; both are read back.
+TEST_F(VulkanDxbcDevice, RunsComputeBytecodeOverRawAndStructuredViews) {
+    const std::vector<uint8_t> cs = DxbcTestWriter::BufferViewsComputeShader();
+    const GpuShader shader = mpDevice->CreateShader(GpuShaderStage::eCompute, cs.data(), cs.size());
+    ASSERT_TRUE(shader) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+    uint32_t words[16], pairs[32];
+    for (uint32_t i = 0; i < 16; ++i) {
+        words[i] = 1000 * i;
+        pairs[2 * i] = 0xDEAD;  // the first word of each element is not read
+        pairs[2 * i + 1] = i * i;
+    }
+    auto buffer = [&](uint32_t bytes, uint32_t bind, uint32_t flags, const void* data) {
+        GpuBufferDesc desc;
+        desc.mByteWidth = bytes;
+        desc.mBindFlags = bind;
+        desc.mFlags = flags;
+        desc.mStructureStride = (flags & eGpuResource_Structured) ? 8 : 0;
+        return mpDevice->CreateBuffer(desc, data);
+    };
+    const GpuBuffer rawIn = buffer(64, eGpuBind_ShaderResource, eGpuResource_Raw, words);
+    const GpuBuffer structuredIn = buffer(128, eGpuBind_ShaderResource, eGpuResource_Structured, pairs);
+    const GpuBuffer rawOut = buffer(64, eGpuBind_UnorderedAccess, eGpuResource_Raw, nullptr);
+    const GpuBuffer structuredOut = buffer(128, eGpuBind_UnorderedAccess, eGpuResource_Structured, nullptr);
+    GpuViewDesc raw, structured;
+    raw.mFormat = GpuFormat::eR32_Typeless;
+    raw.mElementCount = 16;
+    structured.mElementCount = 16;
+    const GpuShaderView reads[2] = {mpDevice->CreateShaderView(rawIn, &raw), mpDevice->CreateShaderView(structuredIn, &structured)};
+    const GpuUnorderedView writes[2] = {mpDevice->CreateUnorderedView(rawOut, &raw),
+                                        mpDevice->CreateUnorderedView(structuredOut, &structured)};
+    ASSERT_TRUE(reads[0] && reads[1] && writes[0] && writes[1]) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+    mpContext->SetShader(GpuShaderStage::eCompute, shader);
+    mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 2, reads);
+    mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 2, writes);
+    mpContext->Dispatch(1, 1, 1);
+    auto readBack = [&](GpuBuffer source, uint32_t bytes) {
+        GpuBufferDesc desc;
+        desc.mByteWidth = bytes;
+        desc.mUsage = GpuUsage::eStaging;
+        desc.mCpuAccess = eGpuCpu_Read;
+        const GpuBuffer staging = mpDevice->CreateBuffer(desc, nullptr);
+        mpContext->CopyResource(staging, source);
+        std::vector<uint32_t> out(bytes / 4);
+        GpuMapped mapped;
+        if (mpContext->Map(staging, 0, GpuMapMode::eRead, &mapped) == GpuResult::eOk) {
+            std::memcpy(out.data(), mapped.mpData, bytes);
+            mpContext->Unmap(staging, 0);
+        }
+        mpDevice->Release(staging);
+        return out;
+    };
+    const std::vector<uint32_t> sums = readBack(rawOut, 64), elements = readBack(structuredOut, 128);
+    for (uint32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(sums[i], 1000 * i + i * i) << i;
+        EXPECT_EQ(elements[2 * i], 1000 * i + i * i) << i;
+        EXPECT_EQ(elements[2 * i + 1], i) << i;
+    }
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(writes[0]), GpuObjectId(writes[1]), GpuObjectId(reads[0]), GpuObjectId(reads[1]),
+                           GpuObjectId(structuredOut), GpuObjectId(rawOut), GpuObjectId(structuredIn), GpuObjectId(rawIn),
+                           GpuObjectId(shader)})
         mpDevice->Release(id);
     EXPECT_TRUE(mLog.mLines.empty()) << mLog.mLines.front();
 }

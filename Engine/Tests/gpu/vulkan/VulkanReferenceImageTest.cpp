@@ -613,43 +613,86 @@ TEST_F(VulkanReferenceImages, GeometryShader) {
     ExpectFrame("vk-geometry-shader");
 }
 
+// The six points of vk-geometry-shader expanded into quads by a geometry shader of Direct3D
+// bytecode, between the test writer's pass-through vertex shader and its pixel shader times
+// white: the image is vk-geometry-shader's.
+TEST_F(VulkanReferenceImages, DirectXBytecodeGeometryShader) {
+    const float background[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    const std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader();
+    const std::vector<uint8_t> gs = DxbcTestWriter::ExpandPointsGeometryShader();
+    const std::vector<uint8_t> ps = DxbcTestWriter::ConstantColourPixelShader();
+    mpContext->SetShader(GpuShaderStage::eVertex, Keep(mpDevice->CreateShader(GpuShaderStage::eVertex, vs.data(), vs.size())));
+    mpContext->SetShader(GpuShaderStage::eGeometry, Keep(mpDevice->CreateShader(GpuShaderStage::eGeometry, gs.data(), gs.size())));
+    mpContext->SetShader(GpuShaderStage::ePixel, Keep(mpDevice->CreateShader(GpuShaderStage::ePixel, ps.data(), ps.size())));
+    const GpuInputElement elements[] = {{"POSITION", 0, GpuFormat::eRGB32_Float, 0, 0},
+                                        {"COLOR", 0, GpuFormat::eRGBA32_Float, 0, 12}};
+    mpContext->SetInputLayout(Keep(mpDevice->CreateInputLayout(elements, 2, vs.data(), vs.size())));
+    GpuBufferDesc constantsDesc;
+    constantsDesc.mByteWidth = 16;
+    constantsDesc.mUsage = GpuUsage::eImmutable;
+    constantsDesc.mBindFlags = eGpuBind_ConstantBuffer;
+    const GpuBuffer constants = Keep(mpDevice->CreateBuffer(constantsDesc, kWhite));
+    mpContext->SetConstantBuffers(GpuShaderStage::ePixel, 0, 1, &constants);
+    mpContext->SetTopology(GpuTopology::ePointList);
+    DrawColored({{{-0.6f, 0.5f, 0.5f}, {1, 0, 0, 1}},
+                 {{0.0f, 0.5f, 0.5f}, {0, 1, 0, 1}},
+                 {{0.6f, 0.5f, 0.5f}, {0, 0, 1, 1}},
+                 {{-0.6f, -0.5f, 0.5f}, {1, 1, 0, 1}},
+                 {{0.0f, -0.5f, 0.5f}, {0, 1, 1, 1}},
+                 {{0.6f, -0.5f, 0.5f}, {1, 0, 1, 1}}});
+    EXPECT_TRUE(mLog.mLines.empty()) << mLog.mLines.front();
+    ExpectFrame("vk-geometry-shader");
+}
+
 // A depth texture (0.25 in the left half, 0.75 in the right) compared through a comparison
 // sampler (less) with a reference depth rising from 0 to 1 across the frame: white where the
-// reference is nearer (the first and third quarters), black elsewhere.
+// reference is nearer (the first and third quarters), black elsewhere. The same frame from
+// each depth format a shadow map is made in: 32-bit float, 24-bit with stencil and 16-bit.
 TEST_F(VulkanReferenceImages, ComparisonSampler) {
-    GpuTextureDesc desc;
-    desc.mWidth = kFrameWidth;
-    desc.mHeight = kFrameHeight;
-    desc.mFormat = GpuFormat::eR32_Typeless;
-    desc.mBindFlags = eGpuBind_DepthStencil | eGpuBind_ShaderResource;
-    const GpuTexture depth = Keep(mpDevice->CreateTexture(desc, nullptr));
-    GpuViewDesc depthDesc, readDesc;
-    depthDesc.mFormat = GpuFormat::eD32_Float;
-    readDesc.mFormat = GpuFormat::eR32_Float;
-    const GpuDepthView depthView = Keep(mpDevice->CreateDepthView(depth, &depthDesc));
-    const GpuShaderView depthRead = Keep(mpDevice->CreateShaderView(depth, &readDesc));
-    mpContext->ClearDepth(depthView, eGpuClear_Depth, 0.75f, 0);
-    // The left half of the depth texture nearer: a quad drawn at depth 0.25 with depth writes.
-    mpContext->SetRenderTargets(0, nullptr, depthView);
-    UseColoredShaders();
-    GpuDepthStencilDesc always;
-    always.mDepthFunc = GpuCompare::eAlways;
-    mpContext->SetDepthStencilState(DepthState(always), 0);
-    DrawColored(Quad(-1.0f, 1.0f, 0.0f, -1.0f, 0.25f, kWhite));
-    mpContext->SetDepthStencilState({}, 0);
+    struct DepthFormats {
+        GpuFormat mTexture, mDepth, mRead;
+    };
+    const DepthFormats formats[] = {{GpuFormat::eR32_Typeless, GpuFormat::eD32_Float, GpuFormat::eR32_Float},
+                                    {GpuFormat::eR24G8_Typeless, GpuFormat::eD24_UNorm_S8_UInt, GpuFormat::eR24_UNorm_X8_Typeless},
+                                    {GpuFormat::eR16_Typeless, GpuFormat::eD16_UNorm, GpuFormat::eR16_UNorm}};
+    for (const DepthFormats& f : formats) {
+        SCOPED_TRACE(GetGpuFormatInfo(f.mDepth).mpName);
+        GpuTextureDesc desc;
+        desc.mWidth = kFrameWidth;
+        desc.mHeight = kFrameHeight;
+        desc.mFormat = f.mTexture;
+        desc.mBindFlags = eGpuBind_DepthStencil | eGpuBind_ShaderResource;
+        const GpuTexture depth = Keep(mpDevice->CreateTexture(desc, nullptr));
+        GpuViewDesc depthDesc, readDesc;
+        depthDesc.mFormat = f.mDepth;
+        readDesc.mFormat = f.mRead;
+        const GpuDepthView depthView = Keep(mpDevice->CreateDepthView(depth, &depthDesc));
+        const GpuShaderView depthRead = Keep(mpDevice->CreateShaderView(depth, &readDesc));
+        mpContext->ClearDepth(depthView, eGpuClear_Depth, 0.75f, 0);
+        // The left half of the depth texture nearer: a quad drawn at depth 0.25 with depth writes.
+        mpContext->SetRenderTargets(0, nullptr, depthView);
+        UseColoredShaders();
+        GpuDepthStencilDesc always;
+        always.mDepthFunc = GpuCompare::eAlways;
+        mpContext->SetDepthStencilState(DepthState(always), 0);
+        DrawColored(Quad(-1.0f, 1.0f, 0.0f, -1.0f, 0.25f, kWhite));
+        mpContext->SetDepthStencilState({}, 0);
 
-    mpContext->SetRenderTargets(1, &mTarget, {});
-    mpContext->SetShader(GpuShaderStage::eVertex, Shader(GpuShaderStage::eVertex, "shadow.vs"));
-    mpContext->SetShader(GpuShaderStage::ePixel, Shader(GpuShaderStage::ePixel, "shadow.ps"));
-    mpContext->SetInputLayout({});
-    GpuSamplerDesc compareDesc;
-    compareDesc.mFilter = GpuFilter::eComparisonPoint;
-    compareDesc.mCompare = GpuCompare::eLess;
-    const GpuSamplerState compare = Keep(mpDevice->CreateSamplerState(compareDesc));
-    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &compare);
-    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &depthRead);
-    mpContext->Draw(3, 0);
-    ExpectFrame("vk-comparison-sampler");
+        mpContext->SetRenderTargets(1, &mTarget, {});
+        mpContext->SetShader(GpuShaderStage::eVertex, Shader(GpuShaderStage::eVertex, "shadow.vs"));
+        mpContext->SetShader(GpuShaderStage::ePixel, Shader(GpuShaderStage::ePixel, "shadow.ps"));
+        mpContext->SetInputLayout({});
+        GpuSamplerDesc compareDesc;
+        compareDesc.mFilter = GpuFilter::eComparisonPoint;
+        compareDesc.mCompare = GpuCompare::eLess;
+        const GpuSamplerState compare = Keep(mpDevice->CreateSamplerState(compareDesc));
+        mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &compare);
+        mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &depthRead);
+        mpContext->Draw(3, 0);
+        ExpectFrame("vk-comparison-sampler");
+        EXPECT_TRUE(mLog.mLines.empty()) << mLog.mLines.front();
+    }
 }
 
 // The triangle of vk-triangle drawn with Direct3D bytecode made by the test writer, translated

@@ -3,6 +3,7 @@
 // render thread.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/cycle/steps/RendererStartup.h"
 #include "core/jobs/JobScheduler.h"
 #include "gpu/HeadlessDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/core/K3RenderStartup.h"
 #include "render/core/RenderEngineSteps.h"
 #include "render/core/RenderThread.h"
@@ -149,4 +151,75 @@ TEST(RendererStartup, APendingDisplayChangeReachesTheDeviceWithTheNextFrame) {
     EXPECT_TRUE(BuildEngineFrame());
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
     GameEngine::Shutdown();
+}
+
+namespace {
+
+std::unique_ptr<GpuDevice> MakeStartupVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+// The device loses itself: the headless one at its next present, the Vulkan one at once (as a
+// failed wait marks it).
+void LoseDevice(GpuDevice* device) {
+    if (auto* headless = dynamic_cast<HeadlessDevice*>(device))
+        headless->FailNextPresent(GpuResult::eDeviceRemoved);
+    else if (auto* vulkan = dynamic_cast<VulkanDevice*>(device))
+        vulkan->SimulateDeviceLost();
+}
+
+}  // namespace
+
+// A lost device is made again by the next render step, on the headless device (removed at
+// present) and on the Vulkan device (marked lost): every object the renderer kept on the old
+// device is released first (its leak report is empty), and the frames after draw on the new
+// device, which refuses nothing (no id of the old device reaches it).
+TEST(RendererStartup, ALostDeviceIsMadeAgainForTheNextFrame) {
+    RegisterRenderer();
+    for (const bool vulkan : {false, true}) {
+        SCOPED_TRACE(vulkan ? "vulkan" : "headless");
+        RenderDevice::SetDeviceFactory(vulkan ? &MakeStartupVulkanDevice : nullptr);
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        GpuDevice* lost = RenderDevice::GetDevice();
+        ASSERT_NE(lost, nullptr);
+        EXPECT_TRUE(BuildEngineFrame());
+        {
+            // The render step after the loss is seen (at once, or once the frame is presented)
+            // makes the new device.
+            ConsoleCapture console;
+            // A device marked lost still runs what it was given: the driver finishes it first.
+            RenderThread::Flush();
+            RenderDevice::WaitForGPU();
+            RenderThread::ReleaseDevice();
+            LoseDevice(lost);
+            for (int i = 0; i < 4 && !console.Contains("making a new one"); ++i) {
+                BuildEngineFrame();
+                RenderThread::Flush();
+                RenderThread::ReleaseDevice();
+            }
+            EXPECT_TRUE(console.Contains("the graphics device was lost; making a new one"));
+            EXPECT_FALSE(console.Contains("GPU: live object"));
+            EXPECT_FALSE(console.Contains("still alive as the Vulkan device goes"));
+        }
+        GpuDevice* made = RenderDevice::GetDevice();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetStatus(), GpuResult::eOk);
+        EXPECT_FALSE(RenderDevice::IsPendingChange());
+        {
+            ConsoleCapture console;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(BuildEngineFrame());
+            RenderThread::Flush();
+            EXPECT_FALSE(console.Contains("refused")) << console.GetLines().front().mText;
+            EXPECT_FALSE(console.Contains("not alive"));
+        }
+        if (auto* headless = dynamic_cast<HeadlessDevice*>(made)) {
+            EXPECT_GE(headless->GetPresentCount(), 3u);
+            EXPECT_EQ(headless->GetRefusedCount(), 0);
+        }
+        RenderThread::ReleaseDevice();
+        GameEngine::Shutdown();
+    }
+    RenderDevice::SetDeviceFactory(nullptr);
 }

@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
+#include "core/threads/EventPool.h"
+#include "core/threads/ThreadRegistry.h"
 #include "render/core/RenderFrame.h"
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatformBuffer.h"
+#include "render/lighting/RenderFramePasses.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -145,6 +156,111 @@ TEST(DynamicDrawData, RecordsOfLaggingFramesAreNotShared) {
     DynamicFrame third(f, 3);
     EXPECT_EQ(third.Acquire(50).mpVertexBuffer, a.mpVertexBuffer);
     EXPECT_NE(third.Acquire(50).mpVertexBuffer, b.mpVertexBuffer);  // still the second frame's
+}
+
+namespace {
+
+// One frame's dynamic draw: its record's vertex buffer and the frame's mark in its vertices.
+struct DynamicDrawMark {
+    K3GFXBuffer* mpBuffer;
+    uint32_t mMark;
+};
+
+// What the render thread saw each time it drew a frame (redraws of a kept frame included).
+struct DynamicDrawSeen {
+    std::mutex mMutex;
+    HeadlessDevice* mpDevice = nullptr;
+    std::vector<uint32_t> mMarks;          // the frame's own mark
+    std::vector<uint32_t> mSeen;           // the first and last bytes of the record's vertices
+    std::vector<K3GFXBuffer*> mBuffers;    // the record drawn from
+    std::vector<uint32_t> mGPUFrames;      // the GPU frame of the draw
+    std::vector<uint32_t> mCompletedGPU;   // the last completed GPU frame at the draw
+};
+DynamicDrawSeen sDynamicSeen;
+
+void DynamicDrawCheck(void* user, uint32_t gpuFrame) {
+    const auto* mark = static_cast<const DynamicDrawMark*>(user);
+    const GFXPlatformBuffer* platform = mark->mpBuffer->mpPlatformBuffer;
+    const std::vector<uint8_t> bytes = sDynamicSeen.mpDevice->ReadSubresource(platform != nullptr ? platform->mBuffer : GpuBuffer{}, 0);
+    std::lock_guard<std::mutex> lock(sDynamicSeen.mMutex);
+    sDynamicSeen.mMarks.push_back(mark->mMark);
+    sDynamicSeen.mSeen.push_back(bytes.empty() ? 0xFFFFFFFFu : bytes[0] | uint32_t(bytes[bytes.size() - 1]) << 8);
+    sDynamicSeen.mBuffers.push_back(mark->mpBuffer);
+    sDynamicSeen.mGPUFrames.push_back(gpuFrame);
+    sDynamicSeen.mCompletedGPU.push_back(RenderThread::GetLastCompletedGPUFrame());
+}
+
+size_t DynamicDrawsSeen() {
+    std::lock_guard<std::mutex> lock(sDynamicSeen.mMutex);
+    return sDynamicSeen.mMarks.size();
+}
+
+}  // namespace
+
+// On the render thread, with the GPU behind (its fences completed by the test only after the
+// fifth frame is drawn, and at the end): a frame's records go back to the free list once the frame is drawn,
+// and the next frames draw from them again before the GPU has finished the frames that drew
+// them last, each seeing its own vertices, since every refill maps the buffer with discard (the
+// device gives new memory; the unfinished frames keep reading the old).
+TEST(DynamicDrawData, TheRenderThreadReusesRecordsWhileFencesLag) {
+    DynamicFixture f;
+    f.device.SetFenceMode(HeadlessFenceMode::eManual);
+    sDynamicSeen.mpDevice = &f.device;
+    ThreadRegistry::Initialize();
+    if (!EventPool::Exists())
+        EventPool::Create();
+    RenderThread::SetMultithreaded(true);
+    ASSERT_TRUE(RenderThread::Start());
+    RenderThread::ReleaseDevice();
+    constexpr uint32_t kFrames = 8;
+    for (uint32_t i = 1; i <= kFrames; ++i) {
+        ASSERT_TRUE(RenderThread::BeginFrame());
+        RenderFrame* frame = RenderThread::GetCurrentFrame();
+        DynamicDrawBuffers out;
+        ASSERT_TRUE(AcquireDynamicDrawData(frame, frame->GetDynamicDrawData(), &out, 6, 100, false));
+        ASSERT_NE(out.mpVertexData, nullptr);
+        std::memset(out.mpVertexData, int(i), size_t(out.mVertexCount) * out.mVertexStride);
+        auto* mark = RenderThread::GetCurrentFrameHeap()->New<DynamicDrawMark>(DynamicDrawMark{out.mpVertexBuffer, i | i << 8});
+        RenderThread::GetCurrentFramePasses()->AddDrawWork(&DynamicDrawCheck, mark);
+        RenderThread::EndFrameSetup();
+        const size_t before = DynamicDrawsSeen();
+        RenderThread::SubmitFrame();
+        // Drawn before the next frame takes its record.
+        for (int wait = 0; wait < 5000 && DynamicDrawsSeen() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The GPU finishes nothing until the fifth frame, whose frame end waits for it (four
+        // frames outstanding), then catches up at once.
+        if (i == 5)
+            f.device.CompleteAllFences();
+    }
+    f.device.CompleteAllFences();
+    RenderThread::Flush();
+    RenderThread::Stop();
+    std::lock_guard<std::mutex> lock(sDynamicSeen.mMutex);
+    ASSERT_GE(sDynamicSeen.mMarks.size(), size_t(kFrames));
+    std::vector<K3GFXBuffer*> records;
+    int32_t reusedUnfinished = 0;
+    for (size_t d = 0; d < sDynamicSeen.mMarks.size(); ++d) {
+        EXPECT_EQ(sDynamicSeen.mSeen[d], sDynamicSeen.mMarks[d]) << "draw " << d;
+        if (std::find(records.begin(), records.end(), sDynamicSeen.mBuffers[d]) == records.end())
+            records.push_back(sDynamicSeen.mBuffers[d]);
+        // The draw before from the same record, of another frame the GPU has not finished.
+        for (size_t e = d; e-- > 0;)
+            if (sDynamicSeen.mBuffers[e] == sDynamicSeen.mBuffers[d]) {
+                reusedUnfinished += sDynamicSeen.mMarks[e] != sDynamicSeen.mMarks[d] &&
+                                    sDynamicSeen.mGPUFrames[e] > sDynamicSeen.mCompletedGPU[d];
+                break;
+            }
+    }
+    EXPECT_GE(reusedUnfinished, 2);
+    // The frame kept for redraws and the one given back as the next is set up hold theirs.
+    EXPECT_LE(records.size(), 3u);
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+    sDynamicSeen.mMarks.clear();
+    sDynamicSeen.mSeen.clear();
+    sDynamicSeen.mBuffers.clear();
+    sDynamicSeen.mGPUFrames.clear();
+    sDynamicSeen.mCompletedGPU.clear();
 }
 
 TEST(DynamicDrawData, IndexedRecordsAndVertexStateOperations) {

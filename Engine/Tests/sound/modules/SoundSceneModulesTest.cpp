@@ -367,8 +367,8 @@ TEST_F(SceneModulesTest, TheReverbAndListenerModulesFollowTheirKeysAndClearTheSc
     Frame();
     EXPECT_EQ(harbour.GetAudioListenerAgent().Get(), nullptr);
     EXPECT_EQ(harbour.GetReverbSnapshotEvent().mEventGuid, Symbol());
-    EXPECT_TRUE(SoundReverbInterface::IsOwnKey(Symbol("Sound Reverb - Snapshot")));
-    EXPECT_FALSE(SoundReverbInterface::IsOwnKey(Symbol("Sound Listener - Player Origin")));
+    EXPECT_TRUE(SoundReverbInterface::IsModuleKey(Symbol("Sound Reverb - Snapshot")));
+    EXPECT_FALSE(SoundReverbInterface::IsModuleKey(Symbol("Sound Listener - Player Origin")));
     EXPECT_TRUE(SoundListenerInterface::IsOwnKey(Symbol("Sound Listener - Player Origin")));
 }
 

@@ -52,8 +52,10 @@ protected:
         mImage = WriteImage(*triangle);
     }
     void TearDown() override {
-        GFXPlatformContext_DX11::Destroy();
+        // The workers first: a job's end can still drop the last hold on a state, whose
+        // buffers then go through the platform context.
         JobScheduler::Shutdown();
+        GFXPlatformContext_DX11::Destroy();
         StoredLayoutTest::TearDown();
     }
     Ptr<K3GFXVertexState> Read() {
