@@ -8,6 +8,49 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSlerpLinearThreshold = 1e-6f;
 constexpr float kEulerPoleTest = 0.499f;
+
+// acos(x) for 0 <= x <= 1 as sqrt(1 - x) times a degree-7 polynomial (Abramowitz and Stegun
+// 4.4.46, within 2e-8 of the angle), in pairs of terms so the chain of dependent operations
+// stays short. Blends of animation keys call the slerp for every joint of every frame, where
+// libm's acos and sin were most of its time.
+float SlerpArcCosine(float x) {
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    const float p01 = 1.5707963050f - 0.2145988016f * x;
+    const float p23 = 0.0889789874f - 0.0501743046f * x;
+    const float p45 = 0.0308918810f - 0.0170881256f * x;
+    const float p67 = 0.0066700901f - 0.0012624911f * x;
+    return std::sqrt(1.0f - x) * ((p01 + p23 * x2) + (p45 + p67 * x2) * x4);
+}
+
+// sin(y) for |y| <= pi / 2 by its Taylor series to y^13 (remainder below 1e-9 there).
+float SlerpSine(float y) {
+    const float z = y * y;
+    const float z2 = z * z;
+    const float z4 = z2 * z2;
+    const float p01 = -1.6666667e-1f + 8.3333333e-3f * z;
+    const float p23 = -1.9841270e-4f + 2.7557319e-6f * z;
+    const float p45 = -2.5052108e-8f + 1.6059044e-10f * z;
+    return y + y * z * ((p01 + p23 * z2) + p45 * z4);
+}
+
+// Up to 1 - cos a = 0.1 (a below about 26 degrees, as between the keys of most animations)
+// the weights come from a series in cos a - 1, without the arc cosine.
+constexpr float kSlerpSeriesLimit = 0.1f;
+
+// sin(t a) / sin(a) for 0 <= t <= 1 from d = cos a - 1 in [-0.1, 0]: the series
+// t (1 + sum over i of c_i d^i), where c_i = c_(i-1) (t^2 - i^2) / (i (2 i + 1)). Each term is
+// below half the last one times |d|, so stopping after the fifth leaves less than 2e-8 t.
+// t = 0 and t = 1 give 0 and 1 exactly.
+float SlerpSeriesWeight(float t, float d) {
+    const float s = t * t;
+    float p = 1.0f + d * (1.0f / 55.0f) * (s - 25.0f);
+    p = 1.0f + d * (1.0f / 36.0f) * (s - 16.0f) * p;
+    p = 1.0f + d * (1.0f / 21.0f) * (s - 9.0f) * p;
+    p = 1.0f + d * (1.0f / 10.0f) * (s - 4.0f) * p;
+    p = 1.0f + d * (1.0f / 3.0f) * (s - 1.0f) * p;
+    return t * p;
+}
 }  // namespace
 
 Quaternion::Quaternion(const Vector3& axis, float angle) {
@@ -48,7 +91,17 @@ void Quaternion::Slerp(Quaternion& out, const Quaternion& from, const Quaternion
     }
     float weightFrom = 1.0f - t;
     float weightTo = t;
-    if (1.0f - cosine > kSlerpLinearThreshold) {
+    if (1.0f - cosine > kSlerpLinearThreshold && 1.0f - cosine <= kSlerpSeriesLimit && t >= 0.0f && t <= 1.0f) {
+        weightFrom = SlerpSeriesWeight(1.0f - t, cosine - 1.0f);
+        weightTo = SlerpSeriesWeight(t, cosine - 1.0f);
+    } else if (1.0f - cosine > kSlerpLinearThreshold && t >= 0.0f && t <= 1.0f) {
+        // Both angles stay within [0, pi / 2] (the shorter arc), where the polynomials hold.
+        // Dividing the same sine by itself keeps t = 0 giving `from` exactly.
+        const float theta = SlerpArcCosine(cosine);
+        const float sinTheta = SlerpSine(theta);
+        weightFrom = SlerpSine((1.0f - t) * theta) / sinTheta;
+        weightTo = SlerpSine(t * theta) / sinTheta;
+    } else if (1.0f - cosine > kSlerpLinearThreshold) {
         const float theta = std::acos(cosine);
         const float sinTheta = std::sin(theta);
         weightFrom = std::sin((1.0f - t) * theta) / sinTheta;

@@ -147,6 +147,46 @@ TEST(Quaternion, SlerpNearlyEqualUsesLinearWeightsAndMayAlias) {
     EXPECT_TRUE(Near(q, Quaternion(kZ, kPi / 4), 1e-6f));
 }
 
+// The slerp's weights come from a series at small angles and from polynomials beyond (no libm
+// call) for 0 <= t <= 1: against the blend in double precision of the same inputs, across
+// angles from just above the linear threshold through the series' limit (between 0.45 and
+// 0.46) to the widest shorter arc, on both sides of the hemisphere.
+TEST(Quaternion, SlerpStaysCloseToTheExactBlendBetweenItsEnds) {
+    const Vector3 axes[] = {kX, Vector3(0.48f, -0.6f, 0.64f), Vector3(-0.36f, 0.48f, 0.8f)};
+    const float halfAngles[] = {1.5e-3f, 0.01f, 0.2f, 0.45f, 0.46f, 0.7f, 1.2f, kPi / 2 - 1e-3f};
+    float largest = 0.0f;
+    for (const Vector3& axis : axes) {
+        for (float halfAngle : halfAngles) {
+            for (float sign : {1.0f, -1.0f}) {
+                const Quaternion from(kZ, 0.4f * float(&axis - axes));
+                const Quaternion turn(axis, 2.0f * halfAngle);
+                Quaternion to = turn * from;
+                to = Quaternion(to.x * sign, to.y * sign, to.z * sign, to.w * sign);
+                double cosine = double(from.x) * to.x + double(from.y) * to.y + double(from.z) * to.z +
+                                double(from.w) * to.w;
+                const double s = cosine < 0.0 ? -1.0 : 1.0;
+                cosine *= s;
+                const double theta = std::acos(cosine);
+                for (float t : {0.0f, 0.1f, 0.5f, 0.73f, 1.0f}) {
+                    const double a = std::sin((1.0 - t) * theta) / std::sin(theta);
+                    const double b = s * std::sin(t * theta) / std::sin(theta);
+                    Quaternion out;
+                    Quaternion::Slerp(out, from, to, t);
+                    const double exact[4] = {a * from.x + b * to.x, a * from.y + b * to.y, a * from.z + b * to.z,
+                                             a * from.w + b * to.w};
+                    const float got[4] = {out.x, out.y, out.z, out.w};
+                    for (int c = 0; c < 4; ++c)
+                        largest = std::fmax(largest, float(std::fabs(got[c] - exact[c])));
+                    if (t == 0.0f) {
+                        EXPECT_EQ(out, from);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_LE(largest, 2.5e-7f);  // about two steps of a float near 1
+}
+
 TEST(Quaternion, EulerAnglesComposeYawRollPitch) {
     Quaternion q;
     q.SetEuler(0.3f, -0.7f, 0.4f);
