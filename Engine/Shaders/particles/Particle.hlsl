@@ -35,11 +35,27 @@
 //                                   twisted quad's corners come made from the processor).
 // The 2 x 2 and 3D turns apply to the corner before the particle's own. Signed values need a
 // float format.
+// With ENV_LIGHTING the particle is shaded per vertex by its light-environment group: the
+// group's ambient terms and key light (BufferLightEnv) and, at the two lowest techniques, the
+// bucket's own list of point and spot lights (BufferLightEnvData_Medium2 at K3_TECH_MEDIUM2,
+// BufferLightEnvForwardData at K3_TECH_LOW). A particle is a small volume seen from any side,
+// so its lights have no facing term: the ambient light is the terms' average over all
+// directions (the constant term), the key light reaches it whole, and a local light by its
+// distance falloff and cone. The emitter's lighting contribution blends the unlit colour
+// (0) into the lit one (1).
 // Built with PARTICLE_FORCE_LINEAR_DEPTH (particles/ParticleForceLinearDepth.hlsl) it writes the
 // particles' linear depth instead.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferParticle b2
+#ifdef ENV_LIGHTING
+#define K3_USE_BufferLightEnv b3
+#if defined(K3_TECH_MEDIUM2)
+#define K3_USE_BufferLightEnvData_Medium2 b4
+#elif defined(K3_TECH_LOW)
+#define K3_USE_BufferLightEnvForwardData b4
+#endif
+#endif
 #include "ParameterBlocks.hlsli"
 
 Texture2D Sampler_sDiffuseMap : register(t0);
@@ -124,6 +140,56 @@ float4 PropertyTexel(Texture2D map, float age, float row) {
 }
 #endif
 
+#ifdef ENV_LIGHTING
+// The share of a local light that reaches `world`: its distance falloff over the radius
+// (`position.w` holds 1 / radius) and, for a spot light, its cone from `coneStart` over
+// 1 / `coneScale` (start -1 and scale 1 with no axis: every direction).
+float LightReach(float4 position, float falloff, float3 axis, float coneStart, float coneScale, float3 world) {
+    const float3 offset = position.xyz - world;
+    const float distance = length(offset);
+    float reach = pow(1.0 - saturate(distance * position.w), max(falloff, 0.7));
+    const float cone = saturate((dot(-offset / max(distance, 1e-5), axis) - coneStart) * coneScale);
+    return reach * cone * cone;
+}
+
+// The bucket's own lights at `world`.
+float3 LocalParticleLight(float3 world) {
+    float3 light = float3(0.0, 0.0, 0.0);
+#if defined(K3_TECH_MEDIUM2)
+    // (position, 1 / radius), (spot axis, cone start), (falloff, 1 / cone width), colour and
+    // (diffuse, specular, wrap scale, wrap bias) rows; no cone width: not a spot light.
+    const uint count = min(sLightEnvCountForObject.y, 8u);
+    for (uint i = 0; i < count; ++i) {
+        const float4 spot = sLightEnvDirectionData[i];
+        const float4 attenuation = sLightEnvAttenuationData[i];
+        const bool isSpot = attenuation.y > 0.0;
+        const float reach = LightReach(sLightEnvPositionData[i], attenuation.x, isSpot ? spot.xyz : float3(0.0, 0.0, 0.0),
+                                       isSpot ? spot.w : -1.0, isSpot ? attenuation.y : 1.0, world);
+        light += sLightEnvColorData[2 * i].rgb * (sLightEnvColorData[2 * i + 1].x * reach);
+    }
+#elif defined(K3_TECH_LOW)
+    // Four lights, component i of each row light i: position x, y, z, 1 / radius, falloff,
+    // diffuse red, green, blue, specular, spot axis, cone start and scale (an empty light has
+    // no colour).
+    [unroll] for (int i = 0; i < 4; ++i) {
+        const float4 position = float4(sLightEnvForwardData[0][i], sLightEnvForwardData[1][i], sLightEnvForwardData[2][i],
+                                       sLightEnvForwardData[3][i]);
+        const float3 axis = float3(sLightEnvForwardData[11][i], sLightEnvForwardData[12][i], sLightEnvForwardData[13][i]);
+        const float reach = LightReach(position, sLightEnvForwardData[4][i], axis, sLightEnvForwardData[14][i],
+                                       sLightEnvForwardData[15][i], world);
+        light += float3(sLightEnvForwardData[5][i], sLightEnvForwardData[6][i], sLightEnvForwardData[7][i]) * reach;
+    }
+#endif
+    return light;
+}
+
+// The light reaching a particle at `world`.
+float3 ParticleLight(float3 world) {
+    return max(sLightEnvAmbientColorSH[0].rgb, float3(0.0, 0.0, 0.0)) + sLightEnvKeyColor * sLightEnvKeyDiffuseIntensity +
+           LocalParticleLight(world);
+}
+#endif
+
 VSOutput VSMain(VSInput input) {
     VSOutput output;
     float4 sizeRotation = input.sizeRotation;
@@ -169,7 +235,9 @@ VSOutput VSMain(VSInput input) {
 #endif
     output.color = color;
 #ifdef ENV_LIGHTING
-    output.color.rgb *= input.lighting;
+    // The corner's own place: its view-space offset turned back by the view's rotation.
+    const float3 corner = world + mul(float3(offset, 0.0), (float3x3)sViewMatrix);
+    output.color.rgb *= lerp(float3(1.0, 1.0, 1.0), ParticleLight(corner), saturate(input.lighting));
 #endif
     // The quad's top edge (corner y = 1) at the top of its cell.
     float2 uv = float2(input.corner.x * 0.5 + 0.5, 0.5 - input.corner.y * 0.5);

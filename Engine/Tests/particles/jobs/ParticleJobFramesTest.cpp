@@ -38,6 +38,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
@@ -228,6 +229,8 @@ protected:
 
     void TearDown() override {
         mBuckets.clear();
+        if (RenderFeatures::Exists())
+            RenderFeatures::Destroy();
         ParticleBucket::SetSpriteReader(nullptr);
         mhSprite = Handle<ParticleSprite>();
         HandleObjectCache::Destroy();
@@ -837,6 +840,125 @@ TEST_F(ParticleJobFrames, LitDrawsCarryTheirFlagsAndLightBuffer) {
             EXPECT_FALSE(item->mpParameters->Provides(other)) << level;
         }
         EXPECT_EQ(lights->mpBuffer->GetLastUsed(), frame->GetFrameNumber());
+        mBuckets.clear();
+        heap.Reset();
+    }
+}
+
+// Lit particles shaded by their group at technique levels 2 and 3, from the medium2 block
+// (17) and the forward block (18) in turn: four white discs in a row, the first of an emitter
+// whose lighting contributes nothing (white), the others lit by the group's ambient light
+// (0.1, 0.1, 0.3) and key light (0.3, 0.3, 0) and by a red point light of radius 0.6 at the
+// last one (the third, between the two, a little of it). Both levels draw the reference "particles-lit".
+TEST_F(ParticleJobFrames, LitParticlesShadeWithTheirGroupsLights) {
+    using particle_job_frames_test::Particle;
+    RenderFeatures::Create();
+    Ptr<ParticleEmitterState> unlit(ParticleEmitterState::Create());
+    unlit->SetFadeNear(1.0f, 0.0f);
+    unlit->SetFadeFar(1000.0f, 1001.0f);
+    unlit->mGlobalAlpha = 1.0f;
+    unlit->mLightingContribution = 0.0f;
+    mpState->mLightingContribution = 1.0f;
+    const int32_t lightEnv = K3EffectParameterTables::FindSlot("BufferLightEnv");
+    std::vector<float> groupBlock(K3EffectParameterTables::GetSlot(lightEnv)->mSize, 0.0f);
+    const float ambient[3] = {0.1f, 0.1f, 0.3f}, key[3] = {0.3f, 0.3f, 0.0f};
+    std::memcpy(groupBlock.data() + engineeffects::MemberOffset("sLightEnvAmbientColorSH"), ambient, sizeof(ambient));
+    std::memcpy(groupBlock.data() + engineeffects::MemberOffset("sLightEnvKeyColor"), key, sizeof(key));
+    groupBlock[engineeffects::MemberOffset("sLightEnvKeyDiffuseIntensity")] = 1.0f;
+    for (const int32_t level : {2, 3}) {
+        RenderFeatures::SetTechniqueLevel(level);
+        ParticleBucketKey bucketKey;
+        bucketKey.mGeometry = 1;
+        bucketKey.mBlendMode = 1;
+        bucketKey.mbRenderDepthTest = false;
+        bucketKey.mbLightingEnable = true;
+        bucketKey.mEnvLightGroup = 2;
+        bucketKey.mpUniqueOwner = mpState;
+        bucketKey.mhSprite = mhSprite;
+        mBuckets.emplace_back(ParticleBucket::Create(bucketKey, nullptr, particle_job_frames_test::kD3D11Caps, true));
+        ParticleBucket& bucket = *mBuckets.back();
+        const Vector2 size(0.1f, 0.15f);
+        particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskLit>(
+            bucket, unlit.Get(), {Particle(Vector3(-0.75f, 0, 0.5f), size, Color(1, 1, 1, 1))});
+        particle_job_frames_test::AddJobParticles<ParticleBucket::kMaskLit>(
+            bucket, mpState.Get(),
+            {Particle(Vector3(-0.25f, 0, 0.5f), size, Color(1, 1, 1, 1)),
+             Particle(Vector3(0.25f, 0, 0.5f), size, Color(1, 1, 1, 1)),
+             Particle(Vector3(0.75f, 0, 0.5f), size, Color(1, 1, 1, 1))});
+
+        LinearHeap heap(1 << 18);
+        FrameLightingData lighting(level);
+        K3EffectParameterGroup* groupParameters =
+            lighting.GetGroup(2).mNonTileParameters.AddSingleParameter(heap, lightEnv);
+        ASSERT_NE(groupParameters, nullptr);
+        groupParameters->SetData(lightEnv, groupBlock.data(), uint32_t(groupBlock.size()));
+        LightEnvParams light;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+        light.mIntensity = light.mIntensityDimmer = light.mIntensityDiffuse = 1.0f;
+        light.mRadius = 0.6f;
+        light.mPosition = Vector3(0.75f, 0.0f, 0.5f);
+        int lightObject = 0;
+        lighting.AddLocalLight(&lightObject, light, 1u << 2, 10);
+
+        RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+        ASSERT_NE(frame, nullptr);
+        RenderFrameGraph graph(heap, 1, frame);
+        FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                                int32_t(particle_job_frames_test::kHeight), 1.0f);
+        RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
+        ASSERT_NE(view, nullptr);
+        RenderPassParams passParams;
+        passParams.mSlot = ParticleBucket::kPassBlended;
+        RenderPass* pass = view->AddPass(passParams, uses);
+        ASSERT_NE(pass, nullptr);
+        AddCameraBlock(*pass, heap);
+        ParticleFrameView frameView;
+        frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+        frameView.mpRenderView = view;
+        FrameJobGroup group;
+        group.Init(&heap);
+        ParticleFrameContext context;
+        context.mpHeap = &heap;
+        context.mpViews = &frameView;
+        context.mViewCount = 1;
+        context.mpJobGroup = &group;
+        context.mpRenderFrame = frame;
+        context.mpLighting = &lighting;
+        context.mbDrawOnly = true;
+        bucket.PrepareFrame(context);
+        ASSERT_TRUE(group.Finish(5000));
+        ASSERT_EQ(pass->mDraws.mDrawItemCount, 1) << level;
+        const K3RenderInst* item = pass->mDraws.mpDrawItems;
+        ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0) << level;
+        ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+
+        const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
+        mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
+        GpuViewport viewport;
+        viewport.mWidth = float(particle_job_frames_test::kWidth);
+        viewport.mHeight = float(particle_job_frames_test::kHeight);
+        mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+        mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
+        DevicePassContext device(*mpPlatform, 1);
+        ExecutePassItems(pass->mDraws, device);
+        ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+        const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
+        ASSERT_EQ(image.mWidth, particle_job_frames_test::kWidth);
+        const struct {
+            uint32_t mX;
+            uint8_t mRed, mGreen, mBlue;
+        } expected[] = {{16, 255, 255, 255}, {48, 102, 102, 77}, {80, 139, 102, 77}, {112, 255, 102, 77}};
+        for (const auto& e : expected) {
+            const uint8_t* pixel = image.Pixel(e.mX, 36);
+            EXPECT_NEAR(int(pixel[0]), e.mRed, 8) << level << " " << e.mX;
+            EXPECT_NEAR(int(pixel[1]), e.mGreen, 4) << level << " " << e.mX;
+            EXPECT_NEAR(int(pixel[2]), e.mBlue, 4) << level << " " << e.mX;
+        }
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "particles-lit", PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << level << " " << result.mMessage;
         mBuckets.clear();
         heap.Reset();
     }
