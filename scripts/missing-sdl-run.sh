@@ -26,8 +26,9 @@ check() {
 echo "not a library" >"$libs/libSDL2-2.0.so.0"
 check "not a library"
 rm "$libs/libSDL2-2.0.so.0"
-zlib="$(ldd "$program" | awk '$1 == "libz.so.1" { print $3 }')"
-[ -f "$zlib" ] || fail "no libz.so.1 to stand in for SDL2"
-ln -s "$zlib" "$libs/libSDL2-2.0.so.0"
+# Any real library the program links will do; libdeflate has none of SDL's functions.
+standin="$(ldd "$program" | awk '$1 == "libdeflate.so.0" { print $3 }')"
+[ -f "$standin" ] || fail "no libdeflate.so.0 to stand in for SDL2"
+ln -s "$standin" "$libs/libSDL2-2.0.so.0"
 check "a library without SDL's functions"
 echo "missing-sdl-run: passed"

@@ -1,9 +1,8 @@
 #pragma once
 // The page codecs of container streams and meta-stream sections, by method number:
-// 0 raw deflate (no header or checksum; written by zlib, inflated whole by libdeflate), 1 the
-// fast codec (Engine/Backends/codec). zlib's working memory comes from the calling thread's
-// scratch block, falling back to the asynchronous heap (then the engine heap); all of it is
-// released before the call returns.
+// 0 raw deflate (no header or checksum; written and inflated whole by libdeflate, readable by
+// any inflater), 1 the fast codec (Engine/Backends/codec). Each thread keeps one deflate
+// compressor and one decompressor, so a page allocates no working memory.
 #include <cstdint>
 
 enum CompressionMethod : uint32_t {
@@ -11,10 +10,9 @@ enum CompressionMethod : uint32_t {
     eCompression_FastCodec = 1,
 };
 
-// Raw deflate at level 1 (window bits -15, memory level 9, default strategy, one finishing
-// call) of `inputSize` bytes. *pInOutSize holds the room in `output` and receives the
-// compressed length. False when the output does not fit (the common case for data that does
-// not shrink) or zlib fails.
+// Raw deflate at the fastest level (32 KiB window, one call) of `inputSize` bytes. *pInOutSize
+// holds the room in `output` and receives the compressed length. False when the output does
+// not fit (the common case for data that does not shrink) or no compressor can be made.
 bool Deflate_Compress(const void* input, uint32_t inputSize, void* output, uint32_t* pInOutSize);
 // Raw inflate of `storedSize` bytes into `output`, which must come to exactly `plainSize`
 // bytes, in one call through libdeflate. False for damaged data or any other size.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +31,67 @@ std::vector<uint8_t> RandomBytes(uint32_t size) {
     return bytes;
 }
 
+// A second deflate implementation: zlib, raw streams, one call each way.
+bool ZlibRawDeflate(const std::vector<uint8_t>& plain, std::vector<uint8_t>* pPacked) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    pPacked->resize(deflateBound(&stream, uLong(plain.size())));
+    stream.next_in = const_cast<Bytef*>(plain.data());
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = pPacked->data();
+    stream.avail_out = uInt(pPacked->size());
+    const bool ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    pPacked->resize(stream.total_out);
+    return deflateEnd(&stream) == Z_OK && ok;
+}
+
+bool ZlibRawInflate(const std::vector<uint8_t>& packed, std::vector<uint8_t>* pPlain) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return false;
+    // One byte of spare room: zlib wants some, and a stream that runs on is caught.
+    std::vector<uint8_t> out(pPlain->size() + 1);
+    stream.next_in = const_cast<Bytef*>(packed.data());
+    stream.avail_in = uInt(packed.size());
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    const bool ok = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == pPlain->size() &&
+                    stream.avail_in == 0;
+    std::copy(out.begin(), out.end() - 1, pPlain->begin());
+    return inflateEnd(&stream) == Z_OK && ok;
+}
+
 }  // namespace
+
+// Pages we write are plain raw deflate that any inflater reads, and pages written by another
+// deflater (such as bundles saved by earlier builds, written by zlib) still load.
+TEST(Compression, RawDeflatePagesCrossAnotherImplementation) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> page;
+    };
+    std::vector<uint8_t> mixed = TextPage(65536);
+    const std::vector<uint8_t> noise = RandomBytes(8192);
+    std::copy(noise.begin(), noise.end(), mixed.begin() + 20000);
+    const Case cases[] = {{"empty", {}}, {"one byte", {0x41}}, {"text", TextPage(65536)}, {"text with noise", mixed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> packed(c.page.size() + 64);
+        uint32_t packedSize = uint32_t(packed.size());
+        ASSERT_TRUE(Deflate_Compress(c.page.data(), uint32_t(c.page.size()), packed.data(), &packedSize));
+        packed.resize(packedSize);
+        std::vector<uint8_t> plain(c.page.size());
+        EXPECT_TRUE(ZlibRawInflate(packed, &plain));
+        EXPECT_EQ(plain, c.page);
+
+        std::vector<uint8_t> foreign;
+        ASSERT_TRUE(ZlibRawDeflate(c.page, &foreign));
+        std::fill(plain.begin(), plain.end(), uint8_t(0));
+        EXPECT_TRUE(Deflate_Decompress(foreign.data(), uint32_t(foreign.size()), plain.data(), uint32_t(plain.size())));
+        EXPECT_EQ(plain, c.page);
+    }
+}
 
 TEST(Compression, RawDeflateRoundTrip) {
     const std::vector<uint8_t> page = TextPage(65536);
