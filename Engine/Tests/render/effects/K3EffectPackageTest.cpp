@@ -479,17 +479,23 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const K3EffectCachePass& pass = variant->mPasses[0];
         if (program->mbCompute) {
             // A compute pass: its one shader, the thread-group size of its module, and the
-            // blocks and buffers in its mask (the skinning's, or a depth reduction's or the
-            // compute check's input and output texture, or the depth-range buffer of the last pass).
+            // blocks and buffers in its mask (the skinning's, the mesh lines', or a depth
+            // reduction's or the compute check's input and output texture, or the depth-range
+            // buffer of the last pass).
             ASSERT_NE(pass.mpShaders[0], nullptr);
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
             const bool reduction = type >= 116 && type <= 118;
             const bool tiles = reduction || type == 99;  // the image's 8 x 8 tiles
-            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : 64u);
+            // The indirect-argument clear runs a group per batch.
+            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 ? 1u : 64u);
             EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
             const std::vector<const char*> slotNames =
-                type == 99  ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                : type == 101 ? std::vector<const char*>{"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch",
+                                                         "sBufferIndices", "sBuffer0VertexIn", "sBuffer1VertexIn",
+                                                         "sBufferVertexOut", "sBufferIndirectArgs"}
+                : type == 102 ? std::vector<const char*>{"sBufferIndirectArgs"}
                 : !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
                 : type == 118 ? std::vector<const char*>{"Sampler_sPostInput0", "sBufferDepthRange"}
                 : type == 116  ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostInput1", "Sampler_sPostOutput0"}
