@@ -32,11 +32,14 @@
 #include "render/frame/sceneview/SceneFrameTestGame.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
+#include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Camera.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/UnitSquareSupport.h"
@@ -60,7 +63,10 @@ public:
     BoxesObject(Scene* scene, LinearHeap& heap, K3EffectCacheVariant* variant, K3GFXVertexState* square)
         : RenderObjectInterface(scene, kCategoryMovie, 0), mHeap(heap), mpVariant(variant), mpSquare(square) {}
 
-    void Render(const RenderObjectViewList& views, uint64_t mask, void*) override {
+    void Render(const RenderObjectViewList& views, uint64_t mask, void* context) override {
+        const auto* submit = static_cast<const SceneRenderSubmit*>(context);
+        if (submit != nullptr && submit->mpFrameLighting != nullptr)
+            mpLightingDepthRange = submit->mpFrameLighting->GetDepthRange();
         int32_t index = 0;
         views.ForEach([&](RenderView* view) {
             if ((mask >> index++) & 1) {
@@ -77,6 +83,7 @@ public:
         });
     }
     bool mbDepth = false;
+    void* mpLightingDepthRange = nullptr;  // what the frame's lighting record kept
 
 private:
     float* Block(int32_t slot) {
@@ -194,6 +201,7 @@ protected:
         const ImageComparisonResult result =
             CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        mpLightingDepthRange = mpObject->mpLightingDepthRange;
     }
 
     LinearHeap mHeap{1 << 20};
@@ -204,6 +212,7 @@ protected:
     void (*mpSceneSettings)(SceneRenderSettings&) = nullptr;  // applied to the harbour once opened
     bool mbDepthBoxes = false;  // the boxes also mark their depth in the G-buffer pass
     Scene* mpHarbour = nullptr;
+    void* mpLightingDepthRange = nullptr;
 };
 
 // The first four floats of `buffer`, copied back from the device.
@@ -472,6 +481,8 @@ TEST_F(SceneViewsFrames, TheFullViewOutlinesTheLinearDepthItMadeAtLevelZero) {
     settings.mbBrush = true;
     settings.mbLinearDepth = true;
     mbDepthBoxes = true;
+    const SceneLightingHooks saved = SceneLightingHooks::Get();
+    SceneLightingData::InstallSceneHooks();  // a lit scene: its frame lighting record keeps the range
     mpSceneSettings = [](SceneRenderSettings& scene) {
         scene.mbFXBrushOutlineEnable = true;
         scene.mbFXBrushOutlineFilterEnable = true;
@@ -484,6 +495,8 @@ TEST_F(SceneViewsFrames, TheFullViewOutlinesTheLinearDepthItMadeAtLevelZero) {
     const std::vector<float> values = ReadBackBuffer(*range);
     EXPECT_NEAR(values[0], 0.25f, 2e-3f);
     EXPECT_NEAR(values[1], 0.75f, 2e-3f);
+    EXPECT_EQ(mpLightingDepthRange, range);
+    SceneLightingHooks::Install(saved);
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();
