@@ -214,6 +214,10 @@ public:
     const Group& GetGroup(int32_t group) const { return mGroups[group]; }
     const LocalLight& GetLocalLight(int32_t index) const { return mLocalLights[index]; }
     LocalLight& GetLocalLight(int32_t index) { return mLocalLights[index]; }
+    // The scene's depth range buffer the level-0 depth reduction wrote this frame (a
+    // GFXPlatformBuffer); null when none ran.
+    void SetDepthRange(void* buffer) { mpDepthRange = buffer; }
+    void* GetDepthRange() const { return mpDepthRange; }
     int32_t GetLocalLightCount() const { return mLocalLightCount; }
     // The key light of `group`, null when it has none.
     const KeyLight* GetKeyLight(int32_t group) const;
@@ -295,4 +299,5 @@ private:
     int32_t mStationaryMapCount = 0;
     TileSlot* mpTileSlots = nullptr;  // [tile][group]
     int32_t mTileSlotCapacity = 0;
+    void* mpDepthRange = nullptr;
 };

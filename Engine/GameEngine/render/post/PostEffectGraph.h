@@ -22,6 +22,7 @@ enum PostEffectPassIndex : int32_t {
     ePostEffectPass_SMAAFinal = 17,
     ePostEffectPass_FXAA = 18,
     ePostEffectPass_Copy = 19,
+    ePostEffectPass_CreateLinearDepth = 20,
     ePostEffectPass_CreateBufferRGBM = 21,
     ePostEffectPass_OcclusionFilter = 22,
     ePostEffectPass_ComputeTest = 49,

@@ -4,6 +4,7 @@
 
 #include "render/features/RenderFeatures.h"
 #include "render/post/PostEffectGraph.h"
+#include "render/post/SceneDepthRange.h"
 
 namespace posteffects {
 
@@ -64,6 +65,7 @@ void CreateTargets() {
 void DestroyTargets() {
     RenderFeatures::SetLevelHandler(nullptr);
     posteffects::Targets().reset();
+    SceneDepthRange::ReleaseAll();
 }
 
 bool TargetsExist() { return posteffects::Targets() != nullptr; }

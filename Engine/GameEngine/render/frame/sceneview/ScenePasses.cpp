@@ -291,6 +291,7 @@ int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* v
             if (settings.mpResolve != nullptr) settings.mpResolve(settings.mpPostUser);
         }
         if (AddNamedScenePass(kinds[i], views, count, context, full, direct) != nullptr) ++added;
+        if (kinds[i] == eScenePass_MainPostShadows) step(eFullViewStep_PostShadows);
         if (kinds[i] == eScenePass_MainLines) step(eFullViewStep_Lines);
         if (kinds[i] == eScenePass_MainAlpha) step(eFullViewStep_Alpha);
     }

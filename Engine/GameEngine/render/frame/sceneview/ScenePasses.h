@@ -73,6 +73,7 @@ enum FullViewStep : int32_t {
     eFullViewStep_Lighting = 0,  // full path: after the G-buffer passes, before the lit ones
     eFullViewStep_Lines = 1,     // after "Main_Lines"
     eFullViewStep_Alpha = 2,     // after "Main_Alpha"
+    eFullViewStep_PostShadows = 3,  // after "Main_PostShadows"
 };
 
 // What decides which passes a full view draws.

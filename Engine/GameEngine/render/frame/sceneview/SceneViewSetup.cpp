@@ -18,6 +18,8 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/post/PostEffect.h"
 #include "render/post/PostEffectGraph.h"
+#include "render/post/SceneDepthRange.h"
+#include "render/target/K3RenderTargetConstantID.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
@@ -134,7 +136,31 @@ struct FullViewPostEffects {
     int32_t mTechniqueLevel = 1;
     BrushOutlinePlan mBrush;
     bool mbEnvironmentShadows = false;  // the environment lights cast shadows this frame
+    bool mbLinearDepth = false;         // the "lineardepth" feature
+    // Levels 1 and 2: some pass after the shadows reads the linear depth (objects with render
+    // flag 0, particles that read it, or shadows that do).
+    bool mbLinearDepthReaders = false;
 };
+
+// The linear depth made from the depth buffer (post effect 20) in a view of its own after
+// the view's passes so far; on the full path its first pass clears the target.
+void RunLinearDepth(FullViewPostEffects& full, bool fullPath) {
+    PostEffectPassParams params;
+    params.mbSubView = 1;
+    params.mbStart = fullPath ? 1 : 0;
+    PostEffect::Run(full.mpView, full.mPost, ePostEffectPass_CreateLinearDepth, params);
+}
+
+// Level 0: the linear depth reduced to the scene's nearest and farthest depth, for the
+// cascades and clustering that read it this frame; the frame's lighting record keeps it.
+void RunDepthReduction(FullViewPostEffects& full) {
+    SceneRenderContext& context = *full.mpContext;
+    GFXPlatformBuffer* range = SceneDepthRange::Get(context.mpScene, full.mPost.mFrameNumber);
+    if (range == nullptr) return;
+    int32_t target = eRenderTargetID_LinearDepth;
+    if (PostEffect::DepthReduction(full.mpView, full.mPost, range, &target) && context.mpFrameLighting != nullptr)
+        context.mpFrameLighting->SetDepthRange(range);
+}
 
 // The resolve of the line target "Main_Lines" drew into: the stencil lines' single-sampled
 // target, else the multisampled one of the scene's MSAA quality.
@@ -156,8 +182,14 @@ void RunFullViewStep(void* user, int32_t step) {
     const bool fullPath = full->mTechniqueLevel == 0 || full->mTechniqueLevel == 3;
     switch (step) {
         case eFullViewStep_Lighting:
-            if (fullPath && full->mbEnvironmentShadows)
+            if (!fullPath) break;
+            if (full->mbLinearDepth) RunLinearDepth(*full, true);
+            if (full->mTechniqueLevel == 0) RunDepthReduction(*full);
+            if (full->mbEnvironmentShadows)
                 PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_OcclusionFilter, {});
+            break;
+        case eFullViewStep_PostShadows:
+            if (!fullPath && full->mbLinearDepthReaders) RunLinearDepth(*full, false);
             break;
         case eFullViewStep_Lines:
             PostEffect::Run(full->mpView, full->mPost, LineResolvePass(full->mpContext->mpScene->mRenderSettings), {});
@@ -241,6 +273,8 @@ SceneFrameSettings ReadSceneFrameSettings() {
     s.mbMotionBlur = RenderFeatures::IsEnabled(eRenderFeature_MotionBlur);
     s.mbLowResAlpha = RenderFeatures::IsEnabled(eRenderFeature_LowResAlpha);
     s.mbLinearDepth = RenderFeatures::IsEnabled(eRenderFeature_LinearDepth);
+    s.mbShadowLinearDepth = RenderFeatures::IsEnabled(eRenderFeature_ShadowLinearDepth);
+    s.mbParticleLinearDepth = RenderFeatures::IsEnabled(eRenderFeature_ParticleLinearDepth);
     s.mbDOF = RenderFeatures::IsEnabled(eRenderFeature_DOF);
     s.mbLightShadowPath = s.mbLowFeatureLevel && RenderFeatures::ShadowsEnabled() && RenderDevice::HasCapability(5) &&
                           (s.mTechniqueLevel == 0 || RenderDevice::HasCapability(2));
@@ -298,6 +332,10 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                              PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
     const EnvironmentShadowSetup environment = EnvironmentSetup();
     post.mbEnvironmentShadows = settings.mbLightShadowPath && environment != nullptr && environment(context, camera);
+    post.mbLinearDepth = settings.mbLinearDepth;
+    const Scene& scene = *context.mpScene;
+    post.mbLinearDepthReaders = scene.HasRenderFlag(0) || (scene.HasRenderFlag(1) && settings.mbParticleLinearDepth) ||
+                                (post.mbEnvironmentShadows && settings.mbShadowLinearDepth);
     if (passes.mpUses != nullptr) {
         full.mpPostEffects = &RunFullViewPostEffects;
         full.mpResolve = &RunFullViewResolve;

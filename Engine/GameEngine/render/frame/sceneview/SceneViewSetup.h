@@ -32,6 +32,8 @@ struct SceneFrameSettings {
     bool mbMotionBlur = false;   // the "motionblur" feature
     bool mbLowResAlpha = false;  // the "lowresalpha" feature
     bool mbLinearDepth = false;  // the "lineardepth" feature
+    bool mbShadowLinearDepth = false;    // the "shadowlineardepth" feature
+    bool mbParticleLinearDepth = false;  // the "particlelineardepth" feature
     bool mbDOF = false;          // the "dof" feature
     bool mbLightShadowPath = false;
     // Some visible scene wants its image resolved; cleared by the scene that resolves it.

@@ -19,8 +19,10 @@
 #include "render/features/RenderFeatures.h"
 #include "render/post/PostEffect.h"
 #include "render/post/PostEffectGraph.h"
+#include "render/post/SceneDepthRange.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
@@ -30,11 +32,14 @@
 #include "render/frame/sceneview/SceneFrameTestGame.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
+#include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Camera.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/UnitSquareSupport.h"
@@ -58,16 +63,27 @@ public:
     BoxesObject(Scene* scene, LinearHeap& heap, K3EffectCacheVariant* variant, K3GFXVertexState* square)
         : RenderObjectInterface(scene, kCategoryMovie, 0), mHeap(heap), mpVariant(variant), mpSquare(square) {}
 
-    void Render(const RenderObjectViewList& views, uint64_t mask, void*) override {
+    void Render(const RenderObjectViewList& views, uint64_t mask, void* context) override {
+        const auto* submit = static_cast<const SceneRenderSubmit*>(context);
+        if (submit != nullptr && submit->mpFrameLighting != nullptr)
+            mpLightingDepthRange = submit->mpFrameLighting->GetDepthRange();
         int32_t index = 0;
         views.ForEach([&](RenderView* view) {
             if ((mask >> index++) & 1) {
                 RenderPass* pass = view->GetPass(6);
                 Box(pass, 0.1f, 0.45f, 0.35f, 0.45f, Color(1.0f, 0.6f, 0.2f));
                 Box(pass, 0.6f, 0.1f, 0.3f, 0.3f, Color(0.3f, 0.9f, 0.4f));
+                // The same boxes' depth (near and far) in the G-buffer pass, when asked.
+                if (mbDepth) {
+                    RenderPass* gbuffer = view->GetPass(0);
+                    Box(gbuffer, 0.1f, 0.45f, 0.35f, 0.45f, Color(0.0f, 0.0f, 0.0f), 0.25f);
+                    Box(gbuffer, 0.6f, 0.1f, 0.3f, 0.3f, Color(0.0f, 0.0f, 0.0f), 0.75f);
+                }
             }
         });
     }
+    bool mbDepth = false;
+    void* mpLightingDepthRange = nullptr;  // what the frame's lighting record kept
 
 private:
     float* Block(int32_t slot) {
@@ -76,14 +92,14 @@ private:
         std::memset(block, 0, words * 4);
         return block;
     }
-    void Box(RenderPass* pass, float x, float y, float w, float h, const Color& color) {
+    void Box(RenderPass* pass, float x, float y, float w, float h, const Color& color, float depth = -1.0f) {
         if (pass == nullptr) return;
         Matrix4 world;
         world[0][0] = w;
         world[1][1] = h;
         world[3][0] = x;
         world[3][1] = y;
-        world[3][2] = -0.5f;
+        world[3][2] = depth >= 0.0f ? -depth : -0.5f;
         float* object = Block(3);
         BufferObject_Fill(object, world, ObjectRecord());
         float* simple = Block(12);
@@ -98,8 +114,8 @@ private:
         item->SetPrimitives(4, 0, 2, 1);
         item->mRenderState = K3RenderStateBlock::GetDefault();
         item->mRenderState.SetValue(eRSF_CullMode, 0);
-        item->mRenderState.SetValue(eRSF_DepthTest, 0);
-        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+        item->mRenderState.SetValue(eRSF_DepthTest, depth >= 0.0f ? 1 : 0);
+        item->mRenderState.SetValue(eRSF_DepthWrite, depth >= 0.0f ? 1 : 0);
     }
 
     LinearHeap& mHeap;
@@ -128,6 +144,7 @@ protected:
     void TearDown() override {
         mpObject.reset();
         if (RenderDevice::GetDevice() != nullptr) RenderDevice::GetContext()->ClearState();
+        SceneDepthRange::ReleaseAll();
         mpSquare = nullptr;
         RenderTargetPool::DestroyAll();
         K3EffectCache::Shutdown();
@@ -154,6 +171,7 @@ protected:
             insets = {Inset{Vector2(0.55f, 0.05f), Vector2(0.4f, 0.4f)}, Inset{Vector2(0.05f, 0.55f), Vector2(0.4f, 0.4f)}};
         Scene* harbour = Open("harbour", insets);
         ASSERT_NE(harbour, nullptr);
+        mpHarbour = harbour;
         harbour->mRenderSettings.mbAfterEffectsEnabled = afterEffects;
         harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
         if (mpSceneSettings != nullptr)
@@ -164,6 +182,7 @@ protected:
         K3EffectCacheVariant* variant = SceneSimple();
         ASSERT_NE(variant, nullptr);
         mpObject = std::make_unique<BoxesObject>(harbour, mHeap, variant, mpSquare.Get());
+        mpObject->mbDepth = mbDepthBoxes;
 
         ASSERT_TRUE(mGraph.BuildFrameParameters());
         ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
@@ -182,6 +201,7 @@ protected:
         const ImageComparisonResult result =
             CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        mpLightingDepthRange = mpObject->mpLightingDepthRange;
     }
 
     LinearHeap mHeap{1 << 20};
@@ -190,7 +210,31 @@ protected:
     Ptr<K3GFXVertexState> mpSquare;
     std::unique_ptr<BoxesObject> mpObject;
     void (*mpSceneSettings)(SceneRenderSettings&) = nullptr;  // applied to the harbour once opened
+    bool mbDepthBoxes = false;  // the boxes also mark their depth in the G-buffer pass
+    Scene* mpHarbour = nullptr;
+    void* mpLightingDepthRange = nullptr;
 };
+
+// The first four floats of `buffer`, copied back from the device.
+std::vector<float> ReadBackBuffer(GFXPlatformBuffer& buffer) {
+    GpuDevice& device = *RenderDevice::GetDevice();
+    GpuBufferDesc staging;
+    staging.mByteWidth = buffer.GetSize();
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mCpuAccess = eGpuCpu_Read;
+    const GpuBuffer copy = device.CreateBuffer(staging, nullptr);
+    std::vector<float> values(4, -1.0f);
+    if (!copy) return values;
+    GpuContext& gpu = *device.GetImmediateContext();
+    gpu.CopyResource(copy, buffer.mBuffer);
+    GpuMapped mapped;
+    if (gpu.Map(copy, 0, GpuMapMode::eRead, &mapped) == GpuResult::eOk) {
+        std::memcpy(values.data(), mapped.mpData, 4 * sizeof(float));
+        gpu.Unmap(copy, 0);
+    }
+    device.Release(copy);
+    return values;
+}
 
 // The harbour's view at technique level 3 with two viewport insets: the camera view clears the
 // back buffer to the scene's blue-grey background and draws an orange box (upper left) and a
@@ -309,10 +353,13 @@ TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelOne) {
         RenderFeatures::Destroy();
 }
 
-// Between the full view's passes: with environment shadows on the full path, the occlusion
-// filter before the lit passes; the lines resolved onto the HDR image after "Main_Lines" (the
-// stencil lines' one sample, else the scene's MSAA quality); and on the full path the RGBM
-// copy of the lit image after "Main_Alpha", which the final composite then reads.
+// Between the full view's passes: on the full path the linear depth made from the depth
+// buffer ("lineardepth"), at level 0 its reduction to the scene's depth range, then, with
+// environment shadows, the occlusion filter before the lit passes; at levels 1 and 2 the
+// linear depth after "Main_PostShadows" when a later pass reads it; the lines resolved onto
+// the HDR image after "Main_Lines" (the stencil lines' one sample, else the scene's MSAA
+// quality); and on the full path the RGBM copy of the lit image after "Main_Alpha", which the
+// final composite then reads.
 TEST_F(SceneViewsFrames, TheFullViewRunsItsPostEffectsBetweenItsPasses) {
     const bool ownFeatures = !RenderFeatures::Exists();
     if (ownFeatures)
@@ -330,37 +377,49 @@ TEST_F(SceneViewsFrames, TheFullViewRunsItsPostEffectsBetweenItsPasses) {
         int32_t mLevel;
         bool mbEnvironmentShadows, mbLines, mbStencil;
         uint32_t mQuality;
+        bool mbLinearDepth;  // the "lineardepth" feature
+        bool mbReader;       // an object with render flag 0 reads the linear depth
         std::vector<std::string> mItems;  // the camera view's post effects, [sub-views] (the lines' "View") and two passes
     };
     const std::string shadows = "Scene \"Main_Shadows\"", alpha = "Scene \"Main_Alpha\"";
     const std::string filter = "Post Effect \"FX_OcclusionFilter\", pass 0";
     const std::string rgbm = "Post Effect \"FX_CreateBufferRGBM\", pass 0";
     const std::string composite = "Post Effect \"FX_PostColor\", pass 0";
+    const std::string linear = "[Post Effect \"FX_CreateLinearDepth\"]", reduction = "[ComputeDepthReduction]";
     const auto resolve = [](const char* samples) {
         return std::string("Post Effect \"FX_MSAAResolveLines_Float4_") + samples + "\", pass 0";
     };
     const Case cases[] = {
-        {3, false, false, false, 4, {shadows, alpha, rgbm, composite}},
-        {3, true, false, false, 4, {filter, shadows, alpha, rgbm, composite}},
-        {0, false, false, false, 4, {shadows, alpha, rgbm, "[Depth-of-Field]"}},  // "dof" is on at level 0
-        {1, true, false, false, 4, {shadows, alpha, composite}},  // no filter away from the full path
-        {3, false, true, true, 4, {shadows, "[View]", resolve("1x"), alpha, rgbm, composite}},
-        {3, false, true, false, 4, {shadows, "[View]", resolve("4x"), alpha, rgbm, composite}},
-        {1, false, true, false, 8, {shadows, "[View]", resolve("8x"), alpha, composite}},
+        {3, false, false, false, 4, false, false, {shadows, alpha, rgbm, composite}},
+        {3, true, false, false, 4, false, false, {filter, shadows, alpha, rgbm, composite}},
+        {3, true, false, false, 4, true, false, {linear, filter, shadows, alpha, rgbm, composite}},
+        // "dof" is on at level 0
+        {0, false, false, false, 4, false, false, {reduction, shadows, alpha, rgbm, "[Depth-of-Field]"}},
+        {0, false, false, false, 4, true, false, {linear, reduction, shadows, alpha, rgbm, "[Depth-of-Field]"}},
+        {1, true, false, false, 4, false, false, {shadows, alpha, composite}},  // no filter away from the full path
+        {1, false, false, false, 4, true, false, {shadows, alpha, composite}},  // nothing reads the linear depth
+        {2, false, false, false, 4, false, true, {shadows, linear, alpha, composite}},
+        {3, false, true, true, 4, false, false, {shadows, "[View]", resolve("1x"), alpha, rgbm, composite}},
+        {3, false, true, false, 4, false, false, {shadows, "[View]", resolve("4x"), alpha, rgbm, composite}},
+        {1, false, true, false, 8, false, true, {shadows, linear, "[View]", resolve("8x"), alpha, composite}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.mLevel << ", environment shadows " << c.mbEnvironmentShadows
-                                        << ", lines " << c.mbLines << ", quality " << c.mQuality);
+                                        << ", lines " << c.mbLines << ", quality " << c.mQuality << ", linear depth "
+                                        << c.mbLinearDepth << ", reader " << c.mbReader);
         RenderFeatures::SetTechniqueLevel(c.mLevel);
         BuildPostEffectGraph(c.mLevel);
         harbour->mRenderSettings.mbGenerateNPRLines = c.mbLines;
         harbour->mRenderSettings.mbNPRStencilLines = c.mbStencil;
         harbour->mRenderSettings.mNPRMSAAQuality = c.mQuality;
+        if (c.mbReader)
+            harbour->AdjustRenderFlagCount(0, true);
         // The environment lights' first step writes the occlusion target the filter reads.
         if (c.mbEnvironmentShadows)
             mUses.AddUse(10);
         SceneFrameSettings settings = Level(c.mLevel, int32_t(kWidth), int32_t(kHeight));
         settings.mbLightShadowPath = c.mbEnvironmentShadows;
+        settings.mbLinearDepth = c.mbLinearDepth;
         environmentCalls = 0;
         ASSERT_TRUE(mGraph.BuildFrameParameters());
         ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
@@ -374,8 +433,12 @@ TEST_F(SceneViewsFrames, TheFullViewRunsItsPostEffectsBetweenItsPasses) {
                 items.push_back(name);
         }
         EXPECT_EQ(items, c.mItems);
+        if (c.mbReader)
+            harbour->AdjustRenderFlagCount(0, false);
         mGraph.Reset();
     }
+    EXPECT_NE(SceneDepthRange::Find(harbour), nullptr);  // the level-0 reductions wrote the harbour's range
+    EXPECT_EQ(SceneDepthRange::GetCount(), 1);
     SetEnvironmentShadowSetup(nullptr);
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
@@ -399,6 +462,41 @@ TEST_F(SceneViewsFrames, TheFullViewInksBrushStrokesAtLevelZeroThroughRGBM) {
         scene.mbFXBrushOutlineFilterEnable = true;
     };
     DrawHarbour(settings, "DebugView", true, "post-full-view-rgbm");
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// The full view at level 0 with "lineardepth": the boxes' depth (the orange one near, the
+// green one far) becomes the linear depth, which is reduced to the scene's depth range and
+// outlined; the brush strokes ink the boxes' edges where the depth steps, over the RGBM image.
+TEST_F(SceneViewsFrames, TheFullViewOutlinesTheLinearDepthItMadeAtLevelZero) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(0);
+    BuildPostEffectGraph(0);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(0, int32_t(kWidth), int32_t(kHeight));
+    settings.mbBrush = true;
+    settings.mbLinearDepth = true;
+    mbDepthBoxes = true;
+    const SceneLightingHooks saved = SceneLightingHooks::Get();
+    SceneLightingData::InstallSceneHooks();  // a lit scene: its frame lighting record keeps the range
+    mpSceneSettings = [](SceneRenderSettings& scene) {
+        scene.mbFXBrushOutlineEnable = true;
+        scene.mbFXBrushOutlineFilterEnable = true;
+    };
+    DrawHarbour(settings, "DebugView", true, "post-full-view-depth");
+    // The range of the drawn surfaces' linear depth: the orange box's 0.25 to the green one's
+    // 0.75 (the cleared far plane is no surface).
+    GFXPlatformBuffer* range = SceneDepthRange::Find(mpHarbour);
+    ASSERT_NE(range, nullptr);
+    const std::vector<float> values = ReadBackBuffer(*range);
+    EXPECT_NEAR(values[0], 0.25f, 2e-3f);
+    EXPECT_NEAR(values[1], 0.75f, 2e-3f);
+    EXPECT_EQ(mpLightingDepthRange, range);
+    SceneLightingHooks::Install(saved);
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();
