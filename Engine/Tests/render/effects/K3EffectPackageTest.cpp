@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 667);
+    EXPECT_EQ(variants, 669);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -523,9 +523,11 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
                              type == 43 || type == 38 || (type >= 66 && type <= 69) || type == 45 || (type >= 47 && type <= 49);
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
-        const bool shadowApply = type >= 75 && type <= 78;
-        // The apply draws read the depth, or with the linear-depth fetch the linear depth.
-        const char* applyDepth = line.find("_LINZ_") != std::string::npos ? "Sampler_sLinearDepthMap" : "Sampler_sDepthBufferMap";
+        const bool shadowApply = (type >= 75 && type <= 78) || type == 85 || type == 86;
+        // The apply draws read the depth, or with the linear-depth fetch (and at the lowest
+        // level's cascades) the linear depth.
+        const char* applyDepth = line.find("_LINZ_") != std::string::npos || type >= 85 ? "Sampler_sLinearDepthMap"
+                                                                                       : "Sampler_sDepthBufferMap";
         const std::vector<const char*> blocks =
             type == 1 || type == 2
                 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle", "Sampler_sDiffuseMap"}
@@ -559,7 +561,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 667u);
+    EXPECT_EQ(variants, 669u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

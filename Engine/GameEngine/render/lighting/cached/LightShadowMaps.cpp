@@ -122,3 +122,34 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
     result.mbRendered = refresh.mbRendered;
     return result;
 }
+
+int32_t RenderShadowMapTarget(const LightShadowMapInput& input, uint32_t& renderFlags) {
+    if (input.mpLists == nullptr || input.mpLists->mNewDynamicCount == 0 || input.mpTargets == nullptr ||
+        input.mpParent == nullptr || input.mpHeap == nullptr)
+        return -1;
+    RenderTargetDescription description;
+    description.mType = 2;
+    description.mWidth = description.mHeight = uint32_t(std::max(input.mResolution, 1));
+    description.mUsage = eRenderTargetUsage_ShadowMap16;
+    const int32_t id = input.mpTargets->Declare(description);
+    if (id < 0)
+        return -1;
+    input.mpTargets->SetDebugName(id, "ShadowMap %s", input.mpName);
+    ShadowViewSetup setup;
+    setup.mViewType = 1;
+    setup.mRenderFlags = renderFlags;
+    setup.mGroupMask = input.mGroupMask;
+    setup.mResolution = input.mResolution;
+    setup.mTarget = id;
+    setup.mpLabel = "EnvLight Shadow View";
+    setup.mpLightName = input.mpName;
+    RenderView* views[kMaxShadowCameras] = {};
+    const int32_t made = CreateShadowViews(views, *input.mpTargets, *input.mpParent, setup, input.mpCameras,
+                                           std::min<uint32_t>(input.mCameraCount, kMaxShadowCameras));
+    renderFlags = setup.mRenderFlags;
+    if (made <= 0)
+        return -1;
+    AddCastersToShadowViews(*input.mpHeap, input.mpObjects, input.mObjectCount, views, uint32_t(made), nullptr,
+                            input.mpLists->mpNewDynamic, input.mpLists->mNewDynamicCount, false);
+    return id;
+}

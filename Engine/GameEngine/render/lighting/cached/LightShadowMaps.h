@@ -47,3 +47,9 @@ struct LightShadowMapResult {
 };
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);
+
+// A map of its own for the lists' new dynamic casters (the deferred lights' and cascades'):
+// a frame target of resolution² ("ShadowMap <name>"), drawn by "EnvLight Shadow View" views
+// under the input's parent, one per camera. Answers the target, or -1 without such a caster.
+// `renderFlags` goes to the views and comes back with what they added.
+int32_t RenderShadowMapTarget(const LightShadowMapInput& input, uint32_t& renderFlags);

@@ -6,11 +6,14 @@
 // in Engine/Tests/render/reference/:
 //   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
+//   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
+//                              light-shadow target itself (white lit, cyan shadowed);
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier).
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -33,6 +36,7 @@
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredShadowCascades.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -228,8 +232,8 @@ protected:
         return view;
     }
 
-    // The frame's image copied onto the back buffer.
-    void AddCopyToBackBuffer(drawtest::DrawFrame& frame) {
+    // The frame's image (or target `sourceTarget`) copied onto the back buffer.
+    void AddCopyToBackBuffer(drawtest::DrawFrame& frame, int32_t sourceTarget = eRenderTargetID_BackBufferHDR) {
         RenderView* view = frame.mGraph.CreateView(frame.mpScene, RenderViewParams());
         view->SetName("Copy");
         RenderPassParams params(-1);
@@ -250,8 +254,8 @@ protected:
         std::memcpy(block + member->mOffset, size, sizeof(size));
         K3EffectParameters set;
         set.AddSingleParameter(frame.mHeap, simple)->SetData(simple, block, words);
-        set.AddSingleParameter(frame.mHeap, source)->SetRenderTarget(source, eRenderTargetID_BackBufferHDR);
-        pass->AddReleaseTarget(frame.mUses, eRenderTargetID_BackBufferHDR);
+        set.AddSingleParameter(frame.mHeap, source)->SetRenderTarget(source, uint32_t(sourceTarget));
+        pass->AddReleaseTarget(frame.mUses, sourceTarget);
         K3RenderInst* item = pass->NewInstWithParameters(set);
         ASSERT_NE(item, nullptr);
         item->mpVariant = K3EffectCache::GetEffect(frame.mpFrame, 1, shadowframes::kCopyEffect, 0, 0, mLevel);
@@ -680,4 +684,123 @@ TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
     EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
     state.ReleaseRegions(0);
     cache.Release();
+}
+
+// At the lowest level a directional key light's shadow is applied by three deferred cascades
+// (far to near) into the red channel of the light-shadow target, read back here: white where
+// lit, cyan where a box hides the wall from the light. The wall and boxes of the cascades
+// above, the light along world +z.
+class DeferredCascadeFrames : public ShadowFrames {
+protected:
+    DeferredCascadeFrames() { mLevel = 3; }
+};
+
+TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    RenderView* view = MakeMainView(frame, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
+    AddLinearDepthPass(frame, view);
+    const Vector3 places[] = {Vector3(10.5f, 0.0f, 3.0f), Vector3(1.2f, -0.6f, 1.9f), Vector3(5.5f, 0.7f, 1.3f),
+                              Vector3(13.0f, -0.8f, 0.6f)};
+    const Vector3 halves[] = {Vector3(13.5f, 2.4f, 0.05f), Vector3(0.3f, 0.3f, 0.3f), Vector3(0.55f, 0.55f, 0.55f),
+                              Vector3(0.95f, 0.95f, 0.95f)};
+    shadowframes::SceneObjects objects;
+    FrameLightingData record(3);
+    record.mShadowOneHotCount = 1;  // every pixel is group 0's: its bit is stencil bit 0
+    record.GetGroup(0).mShadowGroupIndex = 0;
+    record.GetGroup(0).mShadowStencilCode = 1;
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 4; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        MakeMesh(objects.mCount, halves[i], place, Color(0.8f, 0.8f, 0.8f, 1.0f), i > 0, frame);
+        objects.Add(place, halves[i], i > 0, view);
+        record.mCasterBounds.AddPoint(places[i] - halves[i]);
+        record.mCasterBounds.AddPoint(places[i] + halves[i]);
+        if (i == 0)
+            continue;
+        FrameLightingData::ObjectRecord caster;
+        caster.mKeys[1] = uint64_t(i);
+        caster.mObjectIndex = i;
+        caster.mShadowCastGroups = 1;
+        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+        caster.mBounds.GetCorners(caster.mCorners);
+        casters.push_back(caster);
+    }
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    SceneRenderObjectEntry entries[4];
+    for (int32_t i = 0; i < 4; ++i)
+        entries[i].mViews = objects.mLists[i];
+    static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
+    RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
+    ASSERT_NE(assignment, nullptr);
+    DeferredShadowCascadeInput input;
+    input.mpRecord = &record;
+    input.mpHeap = &frame.mHeap;
+    input.mpFrame = frame.mpFrame;
+    input.mpTargets = &frame.mUses;
+    input.mpView = assignment;
+    input.mpViewer = &mCamera;
+    input.mpObjects = entries;
+    input.mObjectCount = 4;
+    input.mSceneMin = record.mCasterBounds.mMin;
+    input.mSceneMax = record.mCasterBounds.mMax;
+    input.mFirstSortKey = 10;
+    LightEnvParams light;
+    light.mType = LightEnvParams::eDirectionalKey;
+    light.mShadowType = 1;
+    light.mGroups = 1;
+    light.mShadowDepthBias = 5.0f;
+    LightEnvParams unshadowed = light;
+    unshadowed.mShadowType = 0;
+    EXPECT_EQ(ApplyDeferredShadowCascades(input, unshadowed, Vector3(0.0f, 0.0f, 1.0f), "key").mCascades, 0);
+    const DeferredShadowCascadeResult result = ApplyDeferredShadowCascades(input, light, Vector3(0.0f, 0.0f, 1.0f), "key");
+    ASSERT_EQ(result.mCascades, 3);
+    // Per pass, far to near: (effect, colour mask, stencil read mask, reference, write mask, pass op).
+    struct Draw {
+        int32_t mEffect;
+        uint32_t mColorMask, mReadMask, mRef, mWriteMask, mPassOp;
+    };
+    const std::vector<std::vector<Draw>> expected = {
+        {{39, 0, 0x1, 0x80, 0x80, 2}, {86, 1, 0xA0, 0x80, 0, 0}, {39, 0, 0xA0, 0x80, 0x80, 1}},
+        {{85, 1, 0xA0, 0x80, 0, 0}, {39, 0, 0xA0, 0x80, 0x80, 1}},
+        {{85, 1, 0xA0, 0x80, 0, 0}}};
+    std::vector<const RenderPass*> passes;
+    for (const RenderViewItem* item = assignment->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 0)
+            passes.push_back(static_cast<const RenderPass*>(item));
+    ASSERT_EQ(passes.size(), 3u);
+    uint64_t key = 10;
+    for (size_t p = 0; p < passes.size(); ++p) {
+        SCOPED_TRACE(passes[p]->GetName());
+        EXPECT_EQ(std::string(passes[p]->GetName()), "Apply Deferred Shadow Cascade key " + std::to_string(2 - p));
+        std::vector<const K3RenderInst*> items;
+        for (const K3RenderInst* item = passes[p]->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
+            items.push_back(item);
+        std::sort(items.begin(), items.end(),
+                  [](const K3RenderInst* a, const K3RenderInst* b) { return a->mSortKey < b->mSortKey; });
+        ASSERT_EQ(items.size(), expected[p].size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const K3RenderStateBlock& s = items[i]->mRenderState;
+            const Draw& d = expected[p][i];
+            EXPECT_EQ(items[i]->mSortKey, key++);
+            EXPECT_EQ(items[i]->mpVariant->mpProgram->mEffectType, d.mEffect);
+            EXPECT_EQ(s.GetValue(eRSF_ColorWriteMask), d.mColorMask);
+            EXPECT_EQ(s.GetValue(eRSF_StencilReadMask), d.mReadMask);
+            EXPECT_EQ(s.GetValue(eRSF_StencilRef), d.mRef);
+            EXPECT_EQ(s.GetValue(eRSF_StencilWriteMask), d.mWriteMask);
+            EXPECT_EQ(s.GetValue(eRSF_StencilPassOp), d.mPassOp);
+            EXPECT_EQ(s.GetValue(eRSF_DepthWrite), 0u);
+        }
+    }
+    EXPECT_EQ(result.mNextSortKey, key);
+    for (int32_t i = 0; i < 4; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    RenderMeshes(frame, objects);
+    AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
+    ExpectReference(frame, "shadows-deferred-low");
 }
