@@ -1766,8 +1766,10 @@ end
 -- amber), holds still around the line "Demo: rollover text shown"; the lighthouse's checks are
 -- then swapped for the title's blue picture around "Demo: texture swapped" (the frame captures
 -- of Playhost.DrawsTheDemo wait for both lines). After that "glow" is switched off and on, the
--- quality level changed and put back, a lighthouse texture hidden and shown, and a light
--- group assigned to the lighthouse's materials; the rest is put back as it was.
+-- quality level changed and put back, the lighthouse's checks hidden (its checked material
+-- not drawn, around "Demo: lighthouse checks hidden") and shown again, and a light group
+-- assigned to the lighthouse's materials; the rest is put back as it was. Moved onto the crab,
+-- the cursor finds it with CursorGetAgent.
 local function RunRendererScripts()
     local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
     local board, tower = AgentFind("harbour_subtitle"), AgentFind("lighthouse")
@@ -1787,6 +1789,23 @@ local function RunRendererScripts()
     assert(math.abs(at.x - 0.75) < 0.01 and math.abs(at.y - 0.25) < 0.01,
         string.format("the cursor is at (%.2f, %.2f), not at (0.75, 0.25)", at.x, at.y))
     Say(string.format("cursor moved to (%.2f, %.2f)", at.x, at.y))
+    -- Moved onto the crab, placed before the camera as in the "cursor" stage, the cursor
+    -- finds it (the window's pointer need not follow); the crab and the camera go back.
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    WaitForNextFrame()
+    CursorSetPos(AgentGetSelectionScreenPos(crab))
+    WaitForNextFrame()
+    local found = CursorGetAgent()
+    assert(found == crab, "the cursor over the crab finds " .. tostring(found and AgentGetName(found)))
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    Say("the cursor moved onto the crab finds the crab")
+    CursorSetPos(Vector(0.75, 0.25, 0))
+    WaitForNextFrame()
 
     local rollover = RolloverGetText(crab)
     AgentSetProperty(crab, "Rollover Text", "A harbour crab")
@@ -1827,6 +1846,9 @@ local function RunRendererScripts()
 
     ShaderHideTexture(tower, "lighthouse_checker", true)
     assert(AgentGetProperty(tower, "lighthouse_checker - Visible") == false, "the texture was not hidden")
+    HoldFrames(3)
+    Say("lighthouse checks hidden")
+    HoldFrames(8)
     ShaderHideTexture(tower, "lighthouse_checker", false)
     assert(AgentGetProperty(tower, "lighthouse_checker - Visible") == true, "the texture was not shown again")
     -- The lighthouse's own set keeps the group of its materials ("Render Lighting Groups").

@@ -100,6 +100,7 @@ void K3MaterialInstance::CopyFrom(const K3MaterialInstance& other) {
     mVariant = other.mVariant;
     mLightModel = other.mLightModel;
     mLightGroupKey = other.mLightGroupKey;
+    mbHiddenByTexture = other.mbHiddenByTexture;
     mRequestedBlendMode = other.mRequestedBlendMode;
     mEffectiveBlendMode = other.mEffectiveBlendMode;
     mOutlineColor = other.mOutlineColor;

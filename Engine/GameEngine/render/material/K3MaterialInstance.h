@@ -161,6 +161,7 @@ public:
     int32_t mReserved = -1;
     int32_t mMainTextureSlot = -1;
     uint32_t mFlags = 0;
+    bool mbHiddenByTexture = false;  // a texture of it is hidden by its "- Visible" key
 
     K3MaterialOwnerHooks mOwnerHooks;
 

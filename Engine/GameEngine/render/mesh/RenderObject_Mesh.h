@@ -618,6 +618,11 @@ public:
     void SetTextureOverrideByName(const Symbol& name, const Handle<K3Texture>& texture);
     void SetTextureOverrideByType(int32_t type, const Handle<K3Texture>& texture);
     void ClearTextureOverrides();
+    // Texture visibility: a material is left out of the draw while the "<texture> - Visible"
+    // key (its texture's name without extension, or the texture's own name) is false in the
+    // agent's properties, parents searched. Read when the materials are set up and refreshed,
+    // and again whenever a script changes such a key.
+    void UpdateHiddenTextures();
     // "Render Texture Overrides": each (texture name, texture resource name) pair sets or adds
     // the name's override (dirty 256 per pair); names absent from the map keep theirs.
     void SetTextureOverridesKey(const Map<String, String>& overrides);

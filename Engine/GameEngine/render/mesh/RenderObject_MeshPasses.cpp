@@ -381,7 +381,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                                           int32_t order) {
     K3MaterialInstance* material = BatchMaterial(instance, batch);
     if (material == nullptr || (material->mFlags & K3MaterialInstance::eVisible) == 0 ||
-        (material->mFlags & K3MaterialInstance::eSetUp) == 0)
+        (material->mFlags & K3MaterialInstance::eSetUp) == 0 || material->mbHiddenByTexture)
         return;
     LinearHeap& heap = *context.mpHeap;
 

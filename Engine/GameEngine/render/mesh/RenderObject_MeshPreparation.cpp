@@ -413,6 +413,7 @@ void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Se
         material->FireMaterialCallbacks();
         material->mFlags |= kPrepMaterialBlockDirty;
     }
+    UpdateHiddenTextures();
     UpdateEnvLightShadowMask();
     // The material sets follow the materials as parents of the scene-properties set.
     DCArray<Handle<PropertySet>> kept;

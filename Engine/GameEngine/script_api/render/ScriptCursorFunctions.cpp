@@ -299,9 +299,19 @@ int luaCursorGet3DDirection(lua_State* L) {
     return PushVector(L, camera != nullptr ? CursorRayDirection(camera) : Vector3(0.0f, 0.0f, 0.0f));
 }
 
+// The agent under a game cursor, picked where the cursor is drawn (as its rollover picks), so
+// that a cursor moved by a script finds what it is over even where the system pointer cannot
+// follow; without a game cursor the window's pointer is read.
+WeakPointerID* CursorAgentUnder(int32_t index) {
+    if (GameCursor::Get(index) == nullptr)
+        return GetAgentAtCursor(index, true);
+    const Vector2 at = GameCursor::GetGameViewPosition(index);
+    return GetAgentAtScreenPos(int32_t(at.x), int32_t(at.y), true);
+}
+
 int luaCursorGetAgent(lua_State* L) {
     const int32_t index = CursorIndexArgument(L, 1, 1);
-    WeakPointerID* found = GetAgentAtCursor(index, true);
+    WeakPointerID* found = CursorAgentUnder(index);
     return ScriptAgentArguments::AnswerAgent(L, static_cast<Agent*>(found));
 }
 

@@ -75,7 +75,8 @@ int luaShaderSetScaleU(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSet
 int luaShaderSetScaleV(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetScaleV", " - Scale V"); }
 int luaShaderSetRotate(lua_State* L) { return WriteTextureFloatKey(L, "ShaderSetRotate", " - Rotate"); }
 
-// ShaderHideTexture(agent, texture, hide): the "- Visible" key holds the opposite of hide.
+// ShaderHideTexture(agent, texture, hide): the "- Visible" key holds the opposite of hide, and
+// the agent's mesh stops (or starts again) drawing the materials that use the texture.
 int luaShaderHideTexture(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     String name;
@@ -83,8 +84,11 @@ int luaShaderHideTexture(lua_State* L) {
     const bool visible = lua_toboolean(L, 3) == 0;
     lua_settop(L, 0);
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
-    if (named && props != nullptr)
-        props->SetKeyValue(Symbol(name + String(" - Visible")), visible);
+    if (!named || props == nullptr)
+        return 0;
+    props->SetKeyValue(Symbol(name + String(" - Visible")), visible);
+    if (RenderObject_Mesh* mesh = ShaderMeshOf(agent))
+        mesh->UpdateHiddenTextures();  // the next draw leaves out the materials that use it
     return 0;
 }
 

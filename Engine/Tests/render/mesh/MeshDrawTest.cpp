@@ -619,6 +619,11 @@ TEST_F(MeshDraw, EveryBatchStaysInThePassList) {
     EXPECT_EQ(Draws(view, 0).size(), 3u);
     Draw({view});  // a second object's draws join the same lists
     EXPECT_EQ(Draws(view, 5).size(), 6u);
+    // A material whose texture is hidden draws none of its batches, in any list.
+    mpMaterial->mbHiddenByTexture = true;
+    Draw({view});
+    EXPECT_EQ(Draws(view, 5).size(), 6u);
+    EXPECT_EQ(Draws(view, 0).size(), 6u);
 }
 
 // Each material's four blocks take 64-word steps of one buffer, material by material, and

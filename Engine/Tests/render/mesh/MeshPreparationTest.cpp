@@ -195,6 +195,48 @@ TEST_F(MeshPreparation, MaterialsThatSetUpKeepTheirBatchesAndRefresh) {
     EXPECT_TRUE(sets[1].mbLeftOut);
 }
 
+// A texture's "- Visible" key (by its name without extension, or by the texture's own name)
+// leaves out the materials that use it: read when they are set up, and again on request;
+// a texture without a key, or another texture's key, hides nothing.
+TEST_F(MeshPreparation, AHiddenTextureLeavesItsMaterialsOutOfTheDraw) {
+    K3MaterialData withTexture;
+    for (K3MaterialCompiledData& variant : withTexture.mCompiledData) {
+        K3MaterialTexture texture;
+        texture.mName = Symbol("Diffuse");
+        texture.mTextureName = Symbol("plank.d3dtx");
+        texture.mTextureNameWithoutExtension = Symbol("plank");
+        variant.mTextures.AddElement(texture);
+    }
+    materialtest::AttachMaterial(materialtest::MakeSet("paint.prop"), withTexture);
+    materialtest::AttachMaterial(materialtest::MakeSet("tar.prop"), K3MaterialData());
+    D3DMesh* hull = PrepMesh("hull.d3dmesh", 1.0f);
+    AddPrepMaterial(hull->mMeshData, "paint.prop");
+    AddPrepMaterial(hull->mMeshData, "tar.prop");
+    Set("crate", "plank - Visible", false);  // set before the mesh is prepared
+    Set("crate", "D3D Mesh", CachedMesh(hull));
+    mpMesh->PrepareToDraw();
+    ASSERT_EQ(mpMesh->mMaterials.size(), 2u);
+    ASSERT_NE(mpMesh->mMaterials[0]->mpMaterialData, nullptr);
+    EXPECT_TRUE(mpMesh->mMaterials[0]->mbHiddenByTexture);
+    EXPECT_FALSE(mpMesh->mMaterials[1]->mbHiddenByTexture);
+
+    struct Case {
+        const char* mKey;
+        bool mbValue;
+        bool mbHidden;
+    };
+    const Case cases[] = {{"plank - Visible", true, false},
+                          {"Diffuse - Visible", false, true},
+                          {"Diffuse - Visible", true, false},
+                          {"rope - Visible", false, false}};
+    for (const Case& c : cases) {
+        Set("crate", c.mKey, c.mbValue);
+        mpMesh->UpdateHiddenTextures();
+        EXPECT_EQ(mpMesh->mMaterials[0]->mbHiddenByTexture, c.mbHidden) << c.mKey << c.mbValue;
+        EXPECT_FALSE(mpMesh->mMaterials[1]->mbHiddenByTexture) << c.mKey;
+    }
+}
+
 // One element of kBatchParameterStride words per batch of both lists: index in its list,
 // start index, primitive count, adjacency start.
 TEST_F(MeshPreparation, BatchParametersAndBounds) {

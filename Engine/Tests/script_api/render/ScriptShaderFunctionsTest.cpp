@@ -13,6 +13,8 @@
 #include "render/effects/K3EffectPackage.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
+#include "render/material/K3MaterialData.h"
+#include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -197,6 +199,49 @@ TEST_F(ScriptShaderFunctions, MaterialLightGroupsPickTheirSetByArgumentCount) {
     const Map<Symbol, Symbol>* groups = SceneSet("statue")->GetKeyValue<Map<Symbol, Symbol>>(key, false);
     ASSERT_NE(groups, nullptr);
     EXPECT_TRUE(groups->empty());
+}
+
+// With materials on the statue's mesh: every material's name maps to the group, entries of
+// other names are kept; hiding a texture one material uses leaves that material out of the
+// draw, the other drawn.
+TEST_F(ScriptShaderFunctions, TheMeshsMaterialsTakeTheGroupAndHideWithTheirTexture) {
+    RenderObject_Mesh* mesh = Statue();
+    mesh->PrepareToDraw();  // nothing to prepare: the materials below stay
+    K3MaterialData wallData;
+    K3MaterialTexture wall;
+    wall.mName = Symbol("Diffuse");
+    wall.mTextureName = Symbol("wall.d3dtx");
+    wall.mTextureNameWithoutExtension = Symbol("wall");
+    wallData.mCompiledData[0].mTextures.AddElement(wall);
+    for (const char* name : {"stone.prop", "moss.prop"}) {
+        mesh->mMaterials.push_back(std::make_unique<K3MaterialInstance>());
+        mesh->mMaterials.back()->mName = Symbol(name);
+        mesh->mMaterials.back()->mVariant = 0;
+    }
+    mesh->mMaterials[0]->mpMaterialData = &wallData;
+
+    const Symbol key("Render Lighting Groups");
+    Map<Symbol, Symbol> before;
+    before[Symbol("gold.prop")] = Symbol("Vault");
+    SceneSet("statue")->SetKeyValue(key, before);
+    RunChunk("ShaderSetLightGroup('statue', 'Harbour')");
+    const Map<Symbol, Symbol>* groups = SceneSet("statue")->GetKeyValue<Map<Symbol, Symbol>>(key, false);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->size(), 3u);
+    for (const char* name : {"stone.prop", "moss.prop"}) {
+        const auto found = groups->find(Symbol(name));
+        ASSERT_NE(found, groups->end()) << name;
+        EXPECT_EQ(found->second, Symbol("Harbour")) << name;
+    }
+    EXPECT_EQ(groups->find(Symbol("gold.prop"))->second, Symbol("Vault"));
+
+    RunChunk("ShaderHideTexture('statue', 'wall.d3dtx', true)");
+    EXPECT_TRUE(mesh->mMaterials[0]->mbHiddenByTexture);
+    EXPECT_FALSE(mesh->mMaterials[1]->mbHiddenByTexture);
+    RunChunk("ShaderHideTexture('statue', 'wall', false)");
+    EXPECT_FALSE(mesh->mMaterials[0]->mbHiddenByTexture);
+    mesh->mMaterials[0]->mpMaterialData = nullptr;
+    mesh->mMaterials.clear();
 }
 
 // Texture replacement goes to the mesh render object: by the old texture's resource name,

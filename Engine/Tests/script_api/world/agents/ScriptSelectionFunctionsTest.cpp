@@ -508,8 +508,7 @@ TEST_F(ScriptSelectionFunctions, TheCursorRayLooksThroughTheActiveCamera) {
     Selectable* box = Selectable::FindForAgent(Find("crate"));
     ASSERT_NE(box, nullptr);
     box->mBoundingBox = BoundingBox{{-1, -1, -1}, {1, 1, 1}};
-    // The cursor starts at the view's centre, so the move reaches only the window's pointer,
-    // which CursorGetAgent reads.
+    // The cursor starts at the view's centre, so the move reaches only the window's pointer.
     RunChunk("CursorSetPos(Vector(0.5, 0.5, 0))");
     window.mAt = NativePoint{640, 360};
     RunCases({
@@ -533,6 +532,15 @@ TEST_F(ScriptSelectionFunctions, TheCursorRayLooksThroughTheActiveCamera) {
     // Off the crate's box the ray misses it.
     RunChunk("CursorSetPos(Vector(0.02, 0.02, 0))");
     EXPECT_EQ(RunChunk("return V(CursorGetPointOnAgent('crate'))"), "0 0 0");
+    EXPECT_EQ(RunChunk("return tostring(CursorGetAgent())"), "nil");
+    // CursorGetAgent picks where the cursor is, not where a system pointer that does not follow
+    // a script's move (as on a window-less display) stays: back over the crate, the pointer left
+    // in the corner, it finds the crate; the pointer over the crate, the cursor away, nothing.
+    RunChunk("CursorSetPos(Vector(0.5, 0.5, 0))");
+    window.mAt = NativePoint{0, 0};
+    EXPECT_EQ(RunChunk("return AgentGetName(CursorGetAgent())"), "crate");
+    RunChunk("CursorSetPos(Vector(0.02, 0.02, 0))");
+    window.mAt = NativePoint{640, 360};
     EXPECT_EQ(RunChunk("return tostring(CursorGetAgent())"), "nil");
     GameCursor::DestroyAll();
     PlatformLayer::Install(nullptr);
