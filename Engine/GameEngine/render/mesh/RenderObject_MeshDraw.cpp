@@ -532,10 +532,13 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 }
 
 // The scene's rig of this name is looked up again each frame (a short list), so a rig that
-// went away is never drawn from; without the scene's lighting records the cached rig stays.
+// went away is never drawn from. Only an object outside any scene keeps the rig it was given.
 void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters) {
-    if (SceneLightingData* lighting = mpScene != nullptr ? mpScene->FindLightingData() : nullptr)
-        mpCinLightRig = mCinLightRigName == Symbol() ? nullptr : lighting->FindLightRig(mCinLightRigName);
+    if (mpScene != nullptr) {
+        SceneLightingData* lighting = mpScene->FindLightingData();
+        mpCinLightRig = lighting == nullptr || mCinLightRigName == Symbol() ? nullptr
+                                                                            : lighting->FindLightRig(mCinLightRigName);
+    }
     auto* rig = static_cast<CinematicLightRig*>(mpCinLightRig);
     if (rig == nullptr || context.mpHeap == nullptr)
         return;
