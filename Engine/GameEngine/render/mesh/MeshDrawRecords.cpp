@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/transforms/Transform.h"
 #include "core/memory/LinearHeap.h"
 #include "render/effects/K3EffectParameterGroup.h"
 
@@ -34,6 +36,20 @@ K3EffectParameters* FlatHeapCopy(LinearHeap& heap) {
 }
 
 }  // namespace
+
+Matrix4 CameraFacingWorld(const Matrix4& cameraWorld, int32_t facingType, const Transform& world, const Vector3& scale) {
+    Matrix4 facing;
+    if (facingType == 1)
+        facing.SetBillboardUpright(cameraWorld);
+    else if (facingType == 2)
+        facing.SetBillboardAxis(cameraWorld, world.mRot);
+    else
+        facing.SetBillboardFacing(cameraWorld);
+    facing.m[3][0] = facing.m[3][1] = facing.m[3][2] = 0.0f;  // the rotation only
+    Matrix4 placed;
+    placed.SetScaleTranslation(scale, world.mTrans);
+    return facing * placed;
+}
 
 // The set as one group: every id takes the entry of the newest group that lists it. The
 // bind cache stops walking a set at the first group that gives a program nothing it still

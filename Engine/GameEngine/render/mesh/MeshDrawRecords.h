@@ -11,6 +11,9 @@
 #include "render/effects/K3EffectParameters.h"
 
 class FrameLightingData;
+class Matrix4;
+struct Transform;
+struct Vector3;
 class FrameRenderTargets;
 class K3GFXBuffer;
 class K3GFXVertexState;
@@ -103,6 +106,11 @@ int32_t ChooseLOD(const float* pixelSizes, int32_t count, float size, int32_t bi
 // choice when nearer than it or when it is a main view; afterwards only main views do.
 // Answers whether `kind`/`depth` replaces the choice held in `pChosenDepth`/`pChosenMain`.
 bool TakeCameraView(int32_t kind, float depth, float* pChosenDepth, bool* pChosenMain);
+
+// The world matrix of a camera-facing object in the view of the camera at `cameraWorld`: the
+// facing rotation of `facingType` (0 facing it fully, 1 upright about +Y, 2 about the axis
+// the object's rotation turns +Y to), then the object's axis scale, then its position.
+Matrix4 CameraFacingWorld(const Matrix4& cameraWorld, int32_t facingType, const Transform& world, const Vector3& scale);
 
 // The camera of the main view, as the motion-blur rule reads it.
 struct MotionBlurCamera {

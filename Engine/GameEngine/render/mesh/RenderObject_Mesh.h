@@ -753,6 +753,9 @@ public:
     void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
     // The draw with the frame's submit record spelled out (what Render calls).
     void RenderWith(const MeshDrawContext& context, const RenderObjectViewList& views, uint64_t viewMask);
+    // With the scene's cinematic light rig named by "Render CinLight Rig": its three lights and
+    // scales as the object's rig block (parameter 7) in `parameters`.
+    void AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters);
     // The programs of every triangle set for technique class `techniqueClass` and pass key.
     void SetUpPasses(int32_t techniqueClass, uint32_t passKey);
     bool SetUpTriangleSetPasses(MeshInstance& instance, TriangleSetInstance& set, const K3MeshData& data,

@@ -14,6 +14,9 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/modules/CinematicLightRig.h"
+#include "render/lighting/modules/SceneLightingData.h"
+#include "render/lighting/packing/CinematicLightPacking.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "render/params/ParameterBlocks.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int32_t kObjectBlockId = 3;
 constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
+constexpr int32_t kMeshRigBlockId = 7;    // "BufferLightCin"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
 // The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
 // preferences is read by the mesh services; the draw uses it through this value).
@@ -436,6 +440,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             WriteSceneBuffer(sceneBlocks[kMeshSceneBlockId], values);
         }
     }
+    AddCinematicRigBlock(context, object.mParameters);
     Matrix4 scale;
     scale.SetScale(mScale.x, mScale.y, mScale.z);
     mObjectBlockWorld = scale * mWorldMatrix;
@@ -462,6 +467,20 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         constants.mStencilRef = mRenderMaskTest.mVal == 2 ? 64 : 0;
     }
     BufferObject_Fill(blocks[kObjectBlockId], mObjectBlockWorld, constants);
+    // A camera-facing object turns to each view's camera: every view with a camera draws it
+    // with an object block of its own.
+    for (int32_t i = 0; i < accepted && mbCameraFacing; ++i) {
+        Camera* camera = records[i].mpView->mParams.mpCamera;
+        void* facingBlocks[kK3EffectBufferParameterCount] = {};
+        if (camera == nullptr || records[i].mFacingParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context),
+                                                                         facingBlocks, objectMask) == nullptr ||
+            facingBlocks[kObjectBlockId] == nullptr)
+            continue;
+        records[i].mbCameraFacing = true;
+        const Matrix4 facing = meshdraw::CameraFacingWorld(camera->GetWorldMatrix(), mCamFacingType.mCameraFacingType,
+                                                           mWorldTransform, mScale);
+        BufferObject_Fill(facingBlocks[kObjectBlockId], facing, constants);
+    }
 
     if ((mRenderDirty & 256u) != 0 || levelChanged)
         RefreshMaterials(context.mpFrame, levelChanged);
@@ -510,4 +529,27 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     mPrevWorldMatrix = mWorldMatrix;
     if (mainCamera != nullptr)
         mpLastCamera = mainCamera;
+}
+
+// The scene's rig of this name is looked up again each frame (a short list), so a rig that
+// went away is never drawn from. Only an object outside any scene keeps the rig it was given.
+void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters) {
+    if (mpScene != nullptr) {
+        SceneLightingData* lighting = mpScene->FindLightingData();
+        mpCinLightRig = lighting == nullptr || mCinLightRigName == Symbol() ? nullptr
+                                                                            : lighting->FindLightRig(mCinLightRigName);
+    }
+    auto* rig = static_cast<CinematicLightRig*>(mpCinLightRig);
+    if (rig == nullptr || context.mpHeap == nullptr)
+        return;
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    const uint32_t rigMask[4] = {1u << kMeshRigBlockId, 0, 0, 0};
+    if (parameters.AddGroup(*context.mpHeap, context.mpFrame, MeshFrameLists(context), blocks, rigMask) == nullptr ||
+        blocks[kMeshRigBlockId] == nullptr)
+        return;
+    // The rig's shadow map and transform come with its shadow pass; until a frame holds one
+    // the block says there is no shadow.
+    CinematicRigLighting lighting;
+    rig->GatherLighting(lighting);
+    FillBufferLightCin(static_cast<float*>(blocks[kMeshRigBlockId]), lighting);
 }

@@ -20,6 +20,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
@@ -344,6 +345,78 @@ TEST_F(MeshDraw, AnObjectOutOfTheFXColourDrawsItsOwnSceneBlock) {
         ASSERT_NE(block, nullptr);  // on the heap: the frame-less test keeps its blocks there
         EXPECT_EQ(std::vector<float>(block, block + 4), std::vector<float>(4, 0.0f));
         EXPECT_EQ(std::vector<float>(block + 4, block + 8), std::vector<float>(fog, fog + 4));
+    }
+}
+
+// A mesh lit by a cinematic light rig draws the rig's block (parameter 7): here a rig without
+// resolved lights, so its three light groups and shadow rows are 0 and only its scale of the
+// environment lights is set. Without a rig the draw has no such block.
+TEST_F(MeshDraw, AMeshWithACinematicRigDrawsTheRigBlock) {
+    CinematicLightRig rig;
+    rig.mIntensityCinematic = 2.0f;
+    rig.mIntensityEnvironment = 0.25f;
+    rig.mShadowMaxDistance = 30.0f;  // no shadow pass holds the rig: no shadow rows
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const bool withRig : {true, false}) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mpCinLightRig = withRig ? &rig : nullptr;
+        RenderView* view = MakeView(0, &mFront, {5});
+        Draw({view});
+        ASSERT_EQ(Draws(view, 5).size(), 1u);
+        const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(7);
+        ASSERT_EQ(group != nullptr, withRig);
+        if (group == nullptr)
+            continue;
+        K3EffectParameterEntry entry;
+        ASSERT_TRUE(group->FindEntry(7, &entry));
+        const auto* block = static_cast<const float*>(entry.mpObject);
+        ASSERT_NE(block, nullptr);
+        std::vector<float> expected(68, 0.0f);
+        expected[66] = 0.25f;
+        EXPECT_EQ(std::vector<float>(block, block + 68), expected);
+        mesh.mpCinLightRig = nullptr;  // the rig goes before the mesh
+    }
+}
+
+// A camera-facing mesh draws with an object block of its own: its axes turned to the view's
+// camera (fully, upright, or about the axis its rotation gives +Y), scaled, at its position.
+TEST_F(MeshDraw, ACameraFacingMeshTurnsToTheViewsCamera) {
+    const Vector3 eye(6, 0, 8), at(0, 0.5f, 0);
+    const Vector3 towardsEye = Vector3(6, -0.5f, 8).Normalized();
+    const struct Case {
+        bool mbFacing;
+        int32_t mType;
+        int32_t mRow;  // the object axis checked: its row of the world matrix
+        Vector3 mAxis; // that axis in world space, before the scale of 2
+    } cases[] = {{true, 0, 2, towardsEye},
+                 {true, 1, 1, Vector3(0, 1, 0)},
+                 {true, 2, 1, Vector3(-1, 0, 0)},  // a quarter turn about z lays +Y on -X
+                 {false, 0, 2, Vector3(0, 0, 1)}};
+    Aim(mFront, eye, at);
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mbCameraFacing = c.mbFacing;
+        mesh.mCamFacingType.mCameraFacingType = c.mType;
+        mesh.mWorldTransform = Transform(Quaternion(Vector3(0, 0, 1), 1.5707964f), at);
+        if (!c.mbFacing)
+            mesh.mWorldTransform = Transform(Quaternion(), at);
+        mesh.mWorldMatrix.SetRotationTranslation(mesh.mWorldTransform.mRot, at);
+        mesh.mScale = Vector3(2, 2, 2);
+        RenderView* view = MakeView(0, &mFront, {5});
+        Draw({view});
+        ASSERT_EQ(Draws(view, 5).size(), 1u);
+        K3EffectParameterEntry entry;
+        const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(3);
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->FindEntry(3, &entry));
+        const auto* block = static_cast<const float*>(entry.mpObject);
+        ASSERT_NE(block, nullptr);
+        // The block holds the matrix's three columns: m[r][col] is block[4 * col + r].
+        auto at2 = [&](int32_t r, int32_t col) { return block[4 * col + r]; };
+        const Vector3 axis(at2(c.mRow, 0), at2(c.mRow, 1), at2(c.mRow, 2));
+        EXPECT_NEAR((axis - c.mAxis * 2.0f).Length(), 0.0f, 1e-4f) << c.mType << " " << c.mbFacing;
+        const Vector3 position(at2(3, 0), at2(3, 1), at2(3, 2));
+        EXPECT_NEAR((position - at).Length(), 0.0f, 1e-5f) << c.mType;
     }
 }
 
