@@ -178,6 +178,27 @@ int32_t ItemTarget(const K3RenderInst& item, int32_t id) {
     return entry.mKind == eK3Parameter_RenderTarget ? int32_t(entry.mValue) : -1;
 }
 
+// The jobs' context for one view that sees the particles 10 deep (inside the emitter's fades),
+// drawing only, with its job group on `heap`. Made in place: the context points at its members.
+struct ParticleJobFrameContext {
+    ParticleFrameView mFrameView;
+    FrameJobGroup mGroup;
+    ParticleFrameContext mContext;
+
+    ParticleJobFrameContext(LinearHeap& heap, RenderView* view, RenderFrame* frame) {
+        mFrameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
+        mFrameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
+        mFrameView.mpRenderView = view;
+        mGroup.Init(&heap);
+        mContext.mpHeap = &heap;
+        mContext.mpViews = &mFrameView;
+        mContext.mViewCount = 1;
+        mContext.mpJobGroup = &mGroup;
+        mContext.mpRenderFrame = frame;
+        mContext.mbDrawOnly = true;
+    }
+};
+
 }  // namespace particle_job_frames_test
 
 class ParticleJobFrames : public ::testing::Test {
@@ -330,19 +351,8 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
     AddCameraBlock(*pass, heap);
 
     // The jobs see the particles 10 deep, inside the emitter's fades.
-    ParticleFrameView frameView;
-    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
-    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
-    frameView.mpRenderView = view;
-    FrameJobGroup group;
-    group.Init(&heap);
-    ParticleFrameContext context;
-    context.mpHeap = &heap;
-    context.mpViews = &frameView;
-    context.mViewCount = 1;
-    context.mpJobGroup = &group;
-    context.mpRenderFrame = frame;
-    context.mbDrawOnly = true;
+    particle_job_frames_test::ParticleJobFrameContext jobs(heap, view, frame);
+    auto& [frameView, group, context] = jobs;
     for (const auto& bucket : mBuckets) {
         bucket->PrepareFrame(context);
         EXPECT_EQ(bucket->GetParticleCount(), bucket.get() == &sprites ? 3 : bucket.get() == &strip ? 4 : 1);
@@ -702,19 +712,8 @@ TEST_F(ParticleJobFrames, PropertyTexturesMoveAndColourParticles) {
     RenderPass* pass = view->AddPass(passParams, uses);
     ASSERT_NE(pass, nullptr);
     AddCameraBlock(*pass, heap);
-    ParticleFrameView frameView;
-    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
-    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
-    frameView.mpRenderView = view;
-    FrameJobGroup group;
-    group.Init(&heap);
-    ParticleFrameContext context;
-    context.mpHeap = &heap;
-    context.mpViews = &frameView;
-    context.mViewCount = 1;
-    context.mpJobGroup = &group;
-    context.mpRenderFrame = frame;
-    context.mbDrawOnly = true;
+    particle_job_frames_test::ParticleJobFrameContext jobs(heap, view, frame);
+    auto& [frameView, group, context] = jobs;
     bucket.PrepareFrame(context);
     ASSERT_TRUE(group.Finish(5000));
     ASSERT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureVertexTexture), 0u);
@@ -991,19 +990,8 @@ TEST_F(ParticleJobFrames, BelowFullFeatureLevelDrawsBindTheBucketsLightBlock) {
     params.mSlot = ParticleBucket::kPassBlended;
     RenderPass* pass = view->AddPass(params, uses);
     ASSERT_NE(pass, nullptr);
-    ParticleFrameView frameView;
-    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
-    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
-    frameView.mpRenderView = view;
-    FrameJobGroup group;
-    group.Init(&heap);
-    ParticleFrameContext context;
-    context.mpHeap = &heap;
-    context.mpViews = &frameView;
-    context.mViewCount = 1;
-    context.mpJobGroup = &group;
-    context.mpRenderFrame = frame;
-    context.mbDrawOnly = true;
+    particle_job_frames_test::ParticleJobFrameContext jobs(heap, view, frame);
+    auto& [frameView, group, context] = jobs;
     bucket.PrepareFrame(context);
     ASSERT_TRUE(group.Finish(5000));
     ASSERT_EQ(pass->mDraws.mDrawItemCount, 1);
@@ -1151,19 +1139,8 @@ TEST_F(ParticleJobFrames, TheRotationMapTurnsOrientedQuads) {
     RenderPass* pass = view->AddPass(passParams, uses);
     ASSERT_NE(pass, nullptr);
     AddCameraBlock(*pass, heap);
-    ParticleFrameView frameView;
-    frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
-    frameView.mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
-    frameView.mpRenderView = view;
-    FrameJobGroup group;
-    group.Init(&heap);
-    ParticleFrameContext context;
-    context.mpHeap = &heap;
-    context.mpViews = &frameView;
-    context.mViewCount = 1;
-    context.mpJobGroup = &group;
-    context.mpRenderFrame = frame;
-    context.mbDrawOnly = true;
+    particle_job_frames_test::ParticleJobFrameContext jobs(heap, view, frame);
+    auto& [frameView, group, context] = jobs;
     bucket.PrepareFrame(context);
     ASSERT_TRUE(group.Finish(5000));
     EXPECT_NE(bucket.GetMainFeatures() & (uint64_t(1) << ParticleBucket::kFeatureRotation3DTexture), 0u);

@@ -25,6 +25,7 @@
 #include "scene/modules/Selectable.h"
 #include "scene/world/Camera.h"
 #include "script/shell/GameWindow_PlayMode.h"
+#include "support/images/CheckerTextureSupport.h"
 #include "support/images/ImageComparison.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -158,29 +159,13 @@ public:
 // A 16 x 16 sprite: `inside` texels white with a black edge, clear around them.
 template <class Inside>
 bool MakeSprite(K3Texture* texture, LinearHeap& scratch, Inside inside) {
-    K3TextureCreateDesc desc;
-    desc.mSurfaceFormat = eSurface_RGBA8;
-    desc.mWidth = 16;
-    desc.mHeight = 16;
-    if (!texture->Create(desc))
-        return false;
-    K3TextureLockParams params;
-    params.mSurfaceFormat = eSurface_RGBA8;
-    params.mbUploadOnUnlock = 1;
-    params.mpAllocator = &scratch;
-    K3TextureLockResult result;
-    if (!texture->Lock(&result, params))
-        return false;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool in = inside(x, y);
-            const bool edge = in && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1));
-            const uint8_t value = edge ? 0 : 255;
-            const uint8_t texel[4] = {value, value, value, uint8_t(in ? 255 : 0)};
-            std::memcpy(static_cast<uint8_t*>(result.mpData) + size_t(y) * result.mRowPitch + size_t(x) * 4, texel, 4);
-        }
-    texture->Unlock(&result);
-    return true;
+    return checkertexture::MakeFilled(texture, scratch, 16, 16, [&inside](int32_t x, int32_t y, uint8_t* texel) {
+        const bool in = inside(x, y);
+        const bool edge = in && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1));
+        const uint8_t value = edge ? 0 : 255;
+        const uint8_t rgba[4] = {value, value, value, uint8_t(in ? 255 : 0)};
+        std::memcpy(texel, rgba, 4);
+    });
 }
 
 // The rollover scene drawn: a camera at the origin looking along +Z and the crab, selectable
