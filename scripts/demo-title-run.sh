@@ -18,7 +18,9 @@
 # rollover colour with the cursor moved away, after "Demo: rollover text shown", as
 # demo-rollover-text, and the lighthouse with its checks swapped for the title's picture, after
 # "Demo: texture swapped", as demo-texture-swap, and the lighthouse without its checked
-# material after "Demo: lighthouse checks hidden", as demo-texture-hidden; the level-2 run the harbour's sun casting the
+# material after "Demo: lighthouse checks hidden", as demo-texture-hidden, and the crab close up
+# at technique level 0, posed by the GPU skinning pass, after "Demo: crab drawn at level 0", as
+# demo-crab-level0; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
@@ -93,7 +95,8 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: movie finished" 3 "$work/demo-movie.png"
                                 --capture-frame-after "Demo: rollover text shown" 3 "$work/demo-rollover-text.png"
                                 --capture-frame-after "Demo: texture swapped" 3 "$work/demo-texture-swap.png"
-                                --capture-frame-after "Demo: lighthouse checks hidden" 3 "$work/demo-texture-hidden.png")
+                                --capture-frame-after "Demo: lighthouse checks hidden" 3 "$work/demo-texture-hidden.png"
+                                --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -102,7 +105,7 @@ for level in "3 low" "4 medium2"; do
   timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour|post|particles|caption|subtitle|movie|rollover|texture|lighthouse)|Playhost: frame|Shadows:)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
@@ -122,4 +125,4 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-post, demo-caption, demo-subtitle, demo-movie,"
-echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden and demo-harbour-shadows match their references"
+echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0 and demo-harbour-shadows match their references"

@@ -1862,6 +1862,49 @@ local function RunRendererScripts()
     WaitForNextFrame()
 end
 
+-- The crab at technique level 0 ("crab at level 0" stage): quality 7 selects the richest
+-- level, where the crab's skeleton poses its vertices in a compute pass before the views (GPU
+-- skinning) rather than in its draws. harbour_cam comes close to the crab, whose claw
+-- crab_pinch.chore holds raised, and the view holds still around the line "Demo: crab drawn at
+-- level 0" (Playhost.DrawsTheDemo captures one); then the chore, the quality level, the camera
+-- and the crab go back as they were.
+local function DrawTheCrabAtLevelZero()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0.8, 0.45, -4.1))
+    AgentSetRot(cam, Vector(15, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 150, 0))
+    local pinch = ChorePlay("crab_pinch")
+    assert(pinch ~= nil, "ChorePlay answered no controller")
+    ControllerPause(pinch)
+    ControllerSetTime(pinch, 1)
+    RenderSetCurQualityLevel(7)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    assert(RenderGetCurQualityLevel() >= 7, "quality level " .. tostring(RenderGetCurQualityLevel()))
+    assert(AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y > 0.3, "the claw is not raised")
+    Say("crab drawn at level 0")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    RenderSetCurQualityLevel(quality)
+    ControllerSetTime(pinch, 0)
+    WaitUntil("the claw back at rest", function()
+        return AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y < 0.25
+    end)
+    ControllerKill(pinch)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -2081,6 +2124,7 @@ function Demo.Boot()
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
+        { "crab at level 0", DrawTheCrabAtLevelZero },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
