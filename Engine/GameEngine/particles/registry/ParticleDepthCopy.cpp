@@ -1,7 +1,5 @@
 #include "particles/registry/ParticleDepthCopy.h"
 
-#include <cstring>
-
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
@@ -10,6 +8,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/features/RenderFeatures.h"
+#include "render/frame/DepthCopyDraw.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
@@ -19,48 +18,10 @@ namespace {
 constexpr int32_t kParticleDepthCopyEffect = 40;  // "FX_Copy"
 constexpr int32_t kParticleDepthCopyQuad = 6;     // the full-screen quad's vertex state
 constexpr int32_t kParticleDepthCopyUsage = 25;   // one float a texel
-constexpr int32_t kParticleDepthCopyStrip = 5;
 constexpr int32_t kParticleBlendedPass = 6;
 constexpr int32_t kParticleLowResolutionPass = 9;
 constexpr int32_t kParticleQuarterDepthTarget = 13;  // "eRenderTargetID_DepthBufferQuarter"
 constexpr uint32_t kParticleOpaquePasses = (1u << 3) | (1u << 4) | (1u << 5);  // the main passes before it
-
-// The full-screen copy of the depth buffer into the copy pass's target.
-bool AddParticleDepthCopyDraw(RenderPass& pass, FrameRenderTargets& targets, LinearHeap& heap, uint32_t width, uint32_t height,
-                              K3EffectCacheVariant* copy, K3GFXVertexState* quad) {
-    const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-    const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
-    const K3EffectParameterSlot* slot = simple >= 0 ? K3EffectParameterTables::GetSlot(simple) : nullptr;
-    const K3EffectParameterMember* size =
-        slot != nullptr ? K3EffectParameterTables::FindMember(simple, "sCopySize") : nullptr;
-    if (size == nullptr || source < 0)
-        return false;
-    auto* block = static_cast<uint32_t*>(heap.Alloc(int32_t(slot->mSize * 4), 16));
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0, slot->mSize * 4);
-    const uint32_t extent[2] = {width, height};
-    std::memcpy(block + size->mOffset, extent, sizeof(extent));
-    K3EffectParameters set;
-    K3EffectParameterGroup* data = set.AddSingleParameter(heap, simple);
-    K3EffectParameterGroup* texture = set.AddSingleParameter(heap, source);
-    if (data == nullptr || texture == nullptr || !data->SetData(simple, block, slot->mSize) ||
-        !texture->SetRenderTarget(source, uint32_t(eRenderTargetID_DepthBuffer)))
-        return false;
-    pass.AddReleaseTarget(targets, eRenderTargetID_DepthBuffer);
-    K3RenderInst* item = pass.NewInstWithParameters(set);
-    if (item == nullptr)
-        return false;
-    item->mpVariant = copy;
-    item->mpVertexState = quad;
-    item->SetVertexRange(0, 4);
-    item->SetPrimitives(kParticleDepthCopyStrip, 0, 2, 1);
-    item->mRenderState = K3RenderStateBlock::GetDefault();
-    item->mRenderState.SetValue(eRSF_CullMode, 0);
-    item->mRenderState.SetValue(eRSF_DepthTest, 0);
-    item->mRenderState.SetValue(eRSF_DepthWrite, 0);
-    return true;
-}
 
 }  // namespace
 
@@ -104,7 +65,7 @@ bool AddParticleDepthCopyView(RenderView& view, RenderPass& before, FrameRenderT
         return false;
     cleared->SetName("Particle Depth Clear");
     pass->SetName(name);
-    if (!AddParticleDepthCopyDraw(*pass, targets, heap, width, height, copyProgram, quad))
+    if (!AddDepthBufferCopyDraw(*pass, targets, heap, width, height, copyProgram, quad))
         return false;
     // The pass that reads the copy keeps its texture until it is done.
     before.AddReleaseTarget(targets, copy);

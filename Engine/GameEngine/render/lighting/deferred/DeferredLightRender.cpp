@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/DepthCopyDraw.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"
@@ -68,41 +69,14 @@ void BindViewSamplers(K3EffectParameters& set, LinearHeap& heap, const FrameRend
 // The copy of the depth buffer the apply draws read: "FX_Copy" of the whole target.
 bool AddDepthCopy(DeferredLightFrame& frame, const DeferredLightDrawInput& input, LinearHeap& heap) {
     RenderPass* pass = frame.mpDepthCopyPass;
-    const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-    const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
-    const K3EffectParameterSlot* slot = simple >= 0 ? K3EffectParameterTables::GetSlot(simple) : nullptr;
-    const K3EffectParameterMember* size = slot != nullptr ? K3EffectParameterTables::FindMember(simple, "sCopySize") : nullptr;
     K3EffectCacheVariant* copy =
         K3EffectCache::GetEffect(input.mpFrame, frame.mFrameNumber, kCopyEffect, 0, 0, input.mTechniqueLevel);
     K3GFXVertexState* quad = DefaultRenderResources::GetDefaultVertexState(kFullScreenQuadState, frame.mFrameNumber);
-    if (pass == nullptr || size == nullptr || source < 0 || copy == nullptr || quad == nullptr)
+    if (pass == nullptr)
         return false;
-    auto* block = static_cast<uint32_t*>(heap.Alloc(int32_t(slot->mSize * 4), 16));
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0, slot->mSize * 4);
     uint32_t extent[2] = {1, 1};
     input.mpTargets->GetSize(eRenderTargetID_DepthBuffer, 0, &extent[0], &extent[1]);
-    std::memcpy(block + size->mOffset, extent, sizeof(extent));
-    K3EffectParameters set;
-    K3EffectParameterGroup* data = set.AddSingleParameter(heap, simple);
-    K3EffectParameterGroup* texture = set.AddSingleParameter(heap, source);
-    if (data == nullptr || texture == nullptr || !data->SetData(simple, block, slot->mSize) ||
-        !texture->SetRenderTarget(source, uint32_t(eRenderTargetID_DepthBuffer)))
-        return false;
-    pass->AddReleaseTarget(*input.mpTargets, eRenderTargetID_DepthBuffer);
-    K3RenderInst* item = pass->NewInstWithParameters(set);
-    if (item == nullptr)
-        return false;
-    item->mpVariant = copy;
-    item->mpVertexState = quad;
-    item->SetVertexRange(0, 4);
-    item->SetPrimitives(kDeferredLightTriangleStrip, 0, 2, 1);
-    item->mRenderState = K3RenderStateBlock::GetDefault();
-    item->mRenderState.SetValue(eRSF_CullMode, 0);
-    item->mRenderState.SetValue(eRSF_DepthTest, 0);
-    item->mRenderState.SetValue(eRSF_DepthWrite, 0);
-    return true;
+    return AddDepthBufferCopyDraw(*pass, *input.mpTargets, heap, extent[0], extent[1], copy, quad);
 }
 
 // Four vertices of a full-screen strip at projected depth `z`; null without room.
