@@ -2,8 +2,8 @@
 # The clang step of the tests (`bash scripts/test.sh clang`): compiles every fuzz target with
 # clang and libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer, as scripts/fuzz.sh
 # builds them) in build/clang-check, then runs each once over its seeds and its regression
-# inputs. It catches what only clang refuses, which the GCC test build never sees. Unity
-# batches without optimisation or debug information keep the compile work down; exit status
+# inputs, each as its own libFuzzer program (the test build runs them through one replay
+# program). Unity batches without optimisation or debug information keep the compile work down; exit status
 # non-zero on any compile error or failing input.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
