@@ -37,6 +37,8 @@
 #include "scene/modules/HLSMovieAttachment.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/frame/sceneview/RenderSceneFrame.h"
+#include "render/frame/sceneview/SceneDeferredLights.h"
+#include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/post/PostEffects.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
@@ -134,6 +136,7 @@ void StartRenderer() {
         return;
     }
     RenderDevice::SetRestartHandler(&RestartLostDevice);
+    SetEnvironmentShadowSetup(&SetupSceneEnvironmentShadows);  // the full view asks the lights
     // The overlay manager, whose pass the render thread runs from its first pass on.
     RenderOverlays::Create();
     RenderOverlays::InstallSaveLoadHooks(true);
@@ -185,6 +188,7 @@ void StopRenderer() {
     }
     sbRendererStarted = false;
     RenderDevice::SetRestartHandler(nullptr);
+    SetEnvironmentShadowSetup(nullptr);
     RenderThread::Flush();
     RenderThread::Stop();
     // The last frame the render thread drew is closed and waited for: resources released

@@ -144,10 +144,12 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
     ForEachEntry(contexts, [&](SceneRenderContext&, SceneRenderObjectEntry& entry) {
         entry.mpObject->Update(&jobs, &scratch, false, false);
     });
+    SetEnvironmentShadowFrame(frame.mpUses);  // a full view's environment-shadow set-up declares here
     for (int32_t p = 0; p < visibleCount; ++p) {
         const bool nextResolve = p + 1 < visibleCount && contexts[size_t(p) + 1].mbResolveWanted;
         SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
     }
+    SetEnvironmentShadowFrame(nullptr);
     const int32_t shadowCache = PrepareEnvLightShadowCache(settings, frame, renderFrame);
     for (int32_t p = 0; p < visibleCount; ++p)
         SetupSceneLighting(contexts[size_t(p)], settings, frame, renderFrame, shadowCache);

@@ -1,5 +1,6 @@
 #include "render/frame/sceneview/SceneDeferredLights.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
@@ -12,6 +13,8 @@
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/deferred/DeferredLightDraws.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
+#include "render/lighting/lights/LightInstance.h"
+#include "render/target/FrameRenderTargets.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -44,9 +47,36 @@ bool MeshShadowObject(SceneRenderObjectEntry& entry, ShadowSceneObject& out) {
 }
 
 int32_t sLastShadowEntryCount = 0;
+FrameRenderTargets* spEnvironmentShadowUses = nullptr;
+
+// The fixed target "eRenderTargetID_Occlusion" the lights draw into in occlusion mode and the
+// occlusion filter reads.
+constexpr int32_t kSceneOcclusionTarget = 10;
 
 // Levels 0 and 3 draw the lights into the occlusion target.
 bool IsOcclusionMode(const SceneFrameSettings& settings) { return settings.mbFullPath; }
+
+bool IsEnvironmentShadowLight(const LightInstance* light) {
+    return light != nullptr && light->IsActiveShadowLight() &&
+           (light->mLightType == LightType::eLightType_DirectionalShadows ||
+            light->mLightType == LightType::eLightType_DirectionalSceneShadows);
+}
+
+// On the full path the occlusion filter reads what the lights write, and it runs between the
+// G-buffer and the lit passes: the lights' passes go into a view of their own just before the
+// filter's pass (the first that draws into the occlusion target), not after the lit passes.
+// Null when the view has no such pass.
+RenderView* OpenOcclusionLightsView(RenderView& main) {
+    for (RenderViewItem* item = main.mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind != 0) continue;
+        if (static_cast<const RenderPass*>(item)->mParams.mTargets.mColor[0].mID != kSceneOcclusionTarget) continue;
+        static constexpr uint8_t kNestedLights[3] = {1, 1, 0};
+        RenderView* view = main.CreateSubViewLikeBefore(kNestedLights, item);
+        if (view != nullptr) view->SetName("Environment Light Shadows");
+        return view;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -100,8 +130,12 @@ DeferredLightFrame* ScheduleSceneShadowEntries(SceneRenderContext& context, cons
     input.mFrameNumber = frame.mpGraph->GetFrameNumber();
     if (!ScheduleLightShadows(input, *lightFrame)) return nullptr;
     const bool occlusion = IsOcclusionMode(settings);
+    RenderView* lightsView = occlusion ? OpenOcclusionLightsView(*context.mpMainView) : nullptr;
+    if (lightsView != nullptr) lightFrame->mpView = lightsView;
     AddDeferredLightPasses(*frame.mpUses, *lightFrame, 0, occlusion);
+    lightFrame->mpView = context.mpMainView;  // the coloured lights use the main view's lit pass
     AddDeferredLightPasses(*frame.mpUses, *lightFrame, 1, occlusion);
+    if (lightsView != nullptr) lightFrame->mpView = lightsView;  // the apply draws' view
     return lightFrame;
 }
 
@@ -120,6 +154,20 @@ DeferredLightFrame* ScheduleSceneLightShadows(SceneRenderContext& context, const
     DeferredLightFrame* scheduled = ScheduleSceneShadowEntries(context, settings, frame);
     RecordShadowEntryCount(scheduled != nullptr ? scheduled->mShadowEntries.mCount + scheduled->mColorEntries.mCount : 0);
     return scheduled;
+}
+
+void SetEnvironmentShadowFrame(FrameRenderTargets* uses) { spEnvironmentShadowUses = uses; }
+
+bool SetupSceneEnvironmentShadows(SceneRenderContext& context, RenderView* camera) {
+    if (camera == nullptr || context.mpScene == nullptr || spEnvironmentShadowUses == nullptr ||
+        !RenderFeatures::ShadowsEnabled())
+        return false;
+    const std::vector<LightInstance*>& lights = context.mpScene->GetLights();
+    if (std::none_of(lights.begin(), lights.end(), IsEnvironmentShadowLight)) return false;
+    // Only the full path (levels 0 and 3) draws the lights into the occlusion target.
+    const int32_t level = RenderFeatures::GetTechniqueLevel();
+    if (level == 0 || level == 3) spEnvironmentShadowUses->AddUse(kSceneOcclusionTarget);
+    return true;
 }
 
 int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSettings& settings,

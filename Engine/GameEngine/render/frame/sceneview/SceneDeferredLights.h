@@ -7,7 +7,9 @@
 // Main thread, while the frame is built.
 #include <cstdint>
 
+class FrameRenderTargets;
 class RenderObjectInterface;
+class RenderView;
 struct BoundingBox;
 struct DeferredLightFrame;
 struct SceneRenderContext;
@@ -31,3 +33,14 @@ int32_t GetLastSceneShadowEntryCount();
 // The apply draws of a frame ScheduleSceneLightShadows made. Answers the number of draws.
 int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSettings& settings,
                                 const SceneViewFrame& frame, DeferredLightFrame& lights);
+
+// The environment lights' shadow set-up the full view asks for its camera view `camera`
+// (installed with SetEnvironmentShadowSetup at render start-up): true when the render features
+// turn shadows on and the scene has a directional shadow light turned on. At levels 0 and 3 it
+// then declares the occlusion target, which those lights write before the full view's
+// occlusion filter reads it.
+// False outside a frame's view set-up (see SetEnvironmentShadowFrame).
+bool SetupSceneEnvironmentShadows(SceneRenderContext& context, RenderView* camera);
+
+// The targets of the frame whose scene views are being set up; null once they are.
+void SetEnvironmentShadowFrame(FrameRenderTargets* uses);

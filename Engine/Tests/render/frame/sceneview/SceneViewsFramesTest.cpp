@@ -4,6 +4,7 @@
 // scene-views-low (128x72) in Engine/Tests/render/reference/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,10 +31,13 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/frame/sceneview/SceneFrameTestGame.h"
+#include "render/frame/sceneview/SceneDeferredLights.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/modules/SceneLightingData.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -143,6 +147,7 @@ protected:
 
     void TearDown() override {
         mpObject.reset();
+        mpCaster.reset();
         if (RenderDevice::GetDevice() != nullptr) RenderDevice::GetContext()->ClearState();
         SceneDepthRange::ReleaseAll();
         mpSquare = nullptr;
@@ -163,7 +168,7 @@ protected:
     }
 
     // The harbour with its insets, drawn with `settings`, and the frame compared with the
-    // reference.
+    // reference (none: not compared).
     void DrawHarbour(SceneFrameSettings settings, const char* lastView, bool afterEffects = false,
                      const char* reference = "scene-views-low") {
         std::vector<Inset> insets;
@@ -176,8 +181,20 @@ protected:
         harbour->mRenderSettings.mLightEnvBackgroundColor = Color(0.15f, 0.22f, 0.32f, 1.0f);
         if (mpSceneSettings != nullptr)
             mpSceneSettings(harbour->mRenderSettings);
+        if (mpLight != nullptr) {
+            harbour->AddLight(mpLight);
+            mpCaster = std::make_unique<RenderObject_Mesh>(harbour);  // a caster, with no geometry
+            mpCaster->mBoundingBox.mMin = Vector3(-1.0f, -1.0f, 4.0f);
+            mpCaster->mBoundingBox.mMax = Vector3(1.0f, 1.0f, 6.0f);
+            mpCaster->mbCastShadows = true;
+        }
         Camera* camera = CameraOf("harbour_cam");
-        camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        if (mpLight == nullptr) {
+            camera->SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        } else {  // the lights' tiles need a view angle
+            camera->SetHFOV(1.0f);
+            camera->SetAspectRatio(float(kWidth) / float(kHeight));
+        }
         camera->SetViewMatrix(Matrix4());
         K3EffectCacheVariant* variant = SceneSimple();
         ASSERT_NE(variant, nullptr);
@@ -190,6 +207,8 @@ protected:
         while (last != nullptr && last->mpNext != nullptr) last = last->mpNext;
         ASSERT_NE(last, nullptr);
         EXPECT_STREQ(last->GetName(), lastView);
+        if (mpCheckFrame != nullptr)
+            mpCheckFrame(mGraph);
         ASSERT_TRUE(mGraph.Prepare(mUses));
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
         EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
@@ -198,6 +217,7 @@ protected:
         ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
         const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
         ASSERT_EQ(image.mWidth, kWidth);
+        if (reference == nullptr) return;
         const ImageComparisonResult result =
             CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
@@ -211,6 +231,9 @@ protected:
     std::unique_ptr<BoxesObject> mpObject;
     void (*mpSceneSettings)(SceneRenderSettings&) = nullptr;  // applied to the harbour once opened
     bool mbDepthBoxes = false;  // the boxes also mark their depth in the G-buffer pass
+    void (*mpCheckFrame)(const RenderFrameGraph&) = nullptr;  // looks at the built frame before it runs
+    LightInstance* mpLight = nullptr;  // added to the harbour once opened (a perspective camera then)
+    std::unique_ptr<RenderObject_Mesh> mpCaster;  // made with the light
     Scene* mpHarbour = nullptr;
     void* mpLightingDepthRange = nullptr;
 };
@@ -498,6 +521,96 @@ TEST_F(SceneViewsFrames, TheFullViewOutlinesTheLinearDepthItMadeAtLevelZero) {
     EXPECT_EQ(mpLightingDepthRange, range);
     SceneLightingHooks::Install(saved);
     DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// The names of `view`'s items: its passes, and "[name]" for its sub-views.
+std::vector<std::string> ItemNames(const RenderView* view) {
+    std::vector<std::string> names;
+    for (const RenderViewItem* item = view != nullptr ? view->mpFirstItem : nullptr; item != nullptr; item = item->mpNext)
+        names.push_back(item->mItemKind == 0
+                            ? std::string(static_cast<const RenderPass*>(item)->GetName())
+                            : "[" + std::string(static_cast<const RenderViewLink*>(item)->mpView->GetName()) + "]");
+    return names;
+}
+
+const RenderView* FindSubView(const RenderView* view, const char* name) {
+    for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 1 && std::string(static_cast<const RenderViewLink*>(item)->mpView->GetName()) == name)
+            return static_cast<const RenderViewLink*>(item)->mpView;
+    return nullptr;
+}
+
+// The lights' own environment-shadow set-up at level 3: a turned-on directional shadow light
+// with the "shadows" feature gives the full view its environment shadows. The light's
+// occlusion passes go into a view of their own just before the occlusion filter, so the filter
+// reads what they wrote this frame, and the frame runs on the device. The filter writes only
+// the occlusion target, which no level-3 program here reads, so the picture is not compared.
+// Without the feature, with only a point shadow light, or outside a frame's view set-up, the
+// set-up says no.
+TEST_F(SceneViewsFrames, TheLightsEnvironmentShadowSetUpRunsTheOcclusionFilter) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    const bool savedShadows = RenderFeatures::IsEnabled(eRenderFeature_Shadows);
+    RenderFeatures::SetTechniqueLevel(3);
+    RenderFeatures::SetEnabled(eRenderFeature_Shadows, true);
+    BuildPostEffectGraph(3);
+    DefaultRenderResources::Initialise();
+    SetEnvironmentShadowSetup(&SetupSceneEnvironmentShadows);
+    LightInstance light;
+    light.mbTurnedOn = true;
+    light.mLightType = LightType::eLightType_DirectionalShadows;
+    mpLight = &light;
+    SceneFrameSettings settings = Level(3, int32_t(kWidth), int32_t(kHeight));
+    settings.mbLightShadowPath = true;
+    mpCheckFrame = [](const RenderFrameGraph& graph) {
+        const RenderView* camera = graph.GetFirstView();
+        const std::vector<std::string> items = ItemNames(camera);
+        const auto at = [&](const std::string& name) {
+            return std::find(items.begin(), items.end(), name) - items.begin();
+        };
+        const auto lights = at("[Environment Light Shadows]");
+        const auto filter = at("Post Effect \"FX_OcclusionFilter\", pass 0");
+        ASSERT_LT(filter, std::ptrdiff_t(items.size())) << testing::PrintToString(items);
+        EXPECT_EQ(lights + 1, filter) << testing::PrintToString(items);
+        EXPECT_LT(at("Scene \"GBuffer\""), lights);
+        EXPECT_LT(filter, at("Scene \"Main_Shadows\""));
+        const std::vector<std::string> own = ItemNames(FindSubView(camera, "Environment Light Shadows"));
+        ASSERT_EQ(own.size(), 4u) << testing::PrintToString(own);
+        EXPECT_EQ(own[0], "Clear occlusion");
+        EXPECT_EQ(own[1], "[Deferred Light Depth]");
+        EXPECT_EQ(own[2].front(), '[');  // the light's shadow map view, drawn before its apply pass
+        EXPECT_EQ(own[3].rfind("Apply Deferred Light ", 0), 0u);
+    };
+    DrawHarbour(settings, "DebugView", true, nullptr);
+    mpCheckFrame = nullptr;
+    SceneRenderContext context;
+    context.mpScene = mpHarbour;
+    struct Case {
+        int32_t mLightType;
+        bool mbShadows, mbInFrame, mbSetUp;
+    };
+    RenderView* someView = reinterpret_cast<RenderView*>(&context);  // only tested for null
+    for (const Case& c : {Case{LightType::eLightType_DirectionalShadows, true, true, true},
+                          Case{LightType::eLightType_DirectionalSceneShadows, true, true, true},
+                          Case{LightType::eLightType_DirectionalShadows, false, true, false},
+                          Case{LightType::eLightType_PointShadows, true, true, false},
+                          Case{LightType::eLightType_DirectionalShadows, true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "light type " << c.mLightType << " shadows " << c.mbShadows);
+        light.mLightType = c.mLightType;
+        RenderFeatures::SetEnabled(eRenderFeature_Shadows, c.mbShadows);
+        SetEnvironmentShadowFrame(c.mbInFrame ? &mUses : nullptr);
+        EXPECT_EQ(SetupSceneEnvironmentShadows(context, someView), c.mbSetUp);
+        EXPECT_FALSE(SetupSceneEnvironmentShadows(context, nullptr));
+        SetEnvironmentShadowFrame(nullptr);
+    }
+    mpHarbour->RemoveLight(&light);
+    mpLight = nullptr;
+    SetEnvironmentShadowSetup(nullptr);
+    DefaultRenderResources::Shutdown();
+    RenderFeatures::SetEnabled(eRenderFeature_Shadows, savedShadows);
     if (ownFeatures)
         RenderFeatures::Destroy();
 }
