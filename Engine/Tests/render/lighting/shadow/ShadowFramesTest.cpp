@@ -12,7 +12,8 @@
 //                              by the stencil marks (a group bit and a group identifier);
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
 //                              cache's slices by the meshes' colour programs;
-//   "lights-clustered"         eight point lights at level 1, found through the light clusters.
+//   "lights-clustered"         eight point lights at level 1, found through the light clusters;
+//   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightType.h"
+#include "render/lighting/LightShadowState.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
@@ -43,6 +46,7 @@
 #include "render/lighting/packing/LightPacking.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
 #include "render/lighting/deferred/DeferredShadowCascades.h"
+#include "render/lighting/shadow/ShadowCasterLists.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -61,6 +65,7 @@ constexpr int32_t kMaterialInput0 = 83;
 constexpr int32_t kLightEnvBlock = 6;
 constexpr int32_t kShadowCacheSampler = 73;  // the light set-up binds the cache there
 constexpr int32_t kMediumLightData = 16;     // BufferLightEnvData_Medium: the frame's lights
+constexpr int32_t kObjectLightData = 17;     // BufferLightEnvData_Medium2: an object's lights
 
 // What a group's lighting holds beside its key light and ambient term.
 struct LightingExtras {
@@ -218,7 +223,9 @@ protected:
         material->mLightEnvGroup = lightGroup;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
-        const uint32_t mask[4] = {0, 0, 1u << (shadowframes::kMaterialInput0 - 64), 0};
+        // At Medium2 the material's group also takes the object's own light list (block 17).
+        const uint32_t mask[4] = {mLevel == 2 ? 1u << shadowframes::kObjectLightData : 0u, 0,
+                                  1u << (shadowframes::kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
         EXPECT_NE(textures, nullptr);
         if (textures != nullptr) {
@@ -939,4 +946,96 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
     AddCopyToBackBuffer(frame);
     ExpectReference(frame, "lights-clustered");
     K3GFXResource::ModifyRefCount(lightData, -1);
+}
+
+// At level 2 a spot light shines down on the slab past the turned box, its shadow drawn into
+// slice 2 of a 16-bit shadow cache, and leads the objects' own light lists as their shadowed
+// light: the meshes draw with ENV_LIGHT_SPOT_SHADOW and cut the box's shadow out of the spot's
+// pool. "shadows-medium2-spot": a warm round pool on the slab under a dim key light, the box's
+// shadow a dark patch inside it at the box's lower left (without the shadow the pool is whole).
+TEST_F(ShadowLightFrames, AMedium2SpotLightShadowsFromItsCacheSlice) {
+    mLevel = 2;
+    constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    RenderView* view = MakeMainView(frame);
+    Transform slabPlace;
+    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+    Transform boxPlace;
+    boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
+    boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+    const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
+    shadowframes::SceneObjects objects;
+    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame).BuildLightEnvGroups();
+    objects.Add(slabPlace, slabScale, false, view);
+    MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame).BuildLightEnvGroups();
+    objects.Add(boxPlace, boxScale, true, view);
+
+    // The spot light's map: one shadow view from the light into the cache's slice 2.
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    const int32_t cacheTarget =
+        cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
+    ASSERT_GE(cacheTarget, 0);
+    LightEnvParams spot;
+    spot.mType = LightEnvParams::eSpot;
+    spot.mMobility = LightEnvParams::eMoveable;
+    spot.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // shining along +z
+    spot.mRadius = 6.0f;
+    spot.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+    spot.mIntensity = 2.0f;
+    spot.mIntensityDimmer = 1.0f;
+    spot.mIntensityDiffuse = 1.0f;
+    spot.mOpacity = 1.0f;
+    spot.mSpotAngleInner = 0.5f;
+    spot.mSpotAngleOuter = 0.8f;
+    Camera lightCamera;
+    lightCamera.SetHFOV(60.0f);
+    lightCamera.SetAspectRatio(1.0f);
+    lightCamera.SetNearClip(0.5f);
+    lightCamera.SetFarClip(8.0f);
+    lightCamera.SetPositionAndTarget(spot.mPosition, spot.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+    RenderViewParams parentParams;
+    parentParams.mpCamera = &mCamera;
+    parentParams.mViewType = 1;
+    RenderView* parent = frame.mpScene->CreateView(parentParams);
+    ASSERT_NE(parent, nullptr);
+    ShadowViewSetup setup;
+    setup.mGroupMask = 1;
+    setup.mResolution = 1024;
+    setup.mTarget = cacheTarget;
+    setup.mSlice = 2;
+    setup.mpLabel = "Spot Shadow View";
+    setup.mpLightName = "spot";
+    RenderView* shadowView = nullptr;
+    Camera* const cameras[1] = {&lightCamera};
+    ASSERT_EQ(CreateShadowViews(&shadowView, frame.mUses, *parent, setup, cameras, 1), 1);
+    frame.mGraph.PrependView(parent);
+    ASSERT_TRUE(AppendShadowViewToChain(frame.mHeap, objects.mLists[1], shadowView));
+
+    LightShadowState shadowState;
+    shadowState.mDynamicLayer = 2;
+    const int32_t entry = mLighting.AddLocalLight(&shadowState, spot, 1u, 100u, 0, -1);
+    ASSERT_GE(entry, 0);
+    FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
+    local.mbShadowed = true;
+    local.mpShadow = &shadowState;
+    ShadowTextureMatrix_FromCameraNoBorder(local.mShadowMatrices[0], lightCamera, 0.002f);
+    shadowframes::LightingExtras extras;
+    extras.mCacheTarget = cacheTarget;
+    extras.mKeyIntensity = 0.2f;
+    FillLighting(frame, 0, 0, extras);
+    RenderMeshes(frame, objects);
+    ASSERT_TRUE(shadowView->GetPass(12)->HasItems());  // the box casts
+    for (int32_t i = 0; i < 2; ++i) {
+        const K3RenderInst* draw = view->GetPass(5)->mDraws.mpDrawItems;
+        for (int32_t k = 0; k < i && draw != nullptr; ++k)
+            draw = draw->mpNext;
+        ASSERT_NE(draw, nullptr);
+        ASSERT_NE(draw->mpVariant, nullptr);
+        EXPECT_EQ(draw->mpVariant->mVariantKey & (kSpotShadowVariant | kPointShadowVariant), kSpotShadowVariant) << i;
+    }
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "shadows-medium2-spot");
+    cache.Release();
 }
