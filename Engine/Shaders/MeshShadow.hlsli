@@ -11,9 +11,11 @@
 //                          (BufferLightEnvData_Medium), limited to the group's valid lights;
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
-//                          sLightEnvShadowMatrixData; ENV_LIGHT_POINT_SHADOW marks it a point
-//                          light, which is drawn unshadowed here (its faces' maps are not
-//                          read yet).
+//                          sLightEnvShadowMatrixData;
+//   ENV_LIGHT_POINT_SHADOW with it: that light is a point light with four tetrahedral faces in
+//                          the slice; the face holding the point (between its three clip
+//                          planes) gives the place through the scene's fixed face matrices
+//                          (BufferScene) and the depth through the light's row of that face.
 // Every read is guarded by the blocks' own values, so a draw without the resource bound
 // never samples it.
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(ENV_KEY_LIGHT) && \
@@ -27,6 +29,9 @@
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2) && defined(ENV_LIGHT_SPOT_SHADOW)
 #define MESH_OBJECT_LIGHT_SHADOW 1
+#ifdef ENV_LIGHT_POINT_SHADOW
+#define K3_USE_BufferScene b8
+#endif
 #endif
 #include "ParameterBlocks.hlsli"
 
@@ -82,13 +87,47 @@ float MeshKeyLightShadow(float3 world) { return 1.0; }
 #ifdef MESH_OBJECT_LIGHT_SHADOW
 // How much of the object's light `i` reaches `world`: only light 0, the shadowed one, is
 // tested, and only when its cache slice is known.
-float MeshObjectLightShadow(uint i, float3 world) {
 #ifdef ENV_LIGHT_POINT_SHADOW
-    return 1.0;
-#else
+// The tetrahedral faces: their three clip planes through the light (a point is in a face's
+// part of the sphere where it lies on the inner side of all three) and their places in the
+// map (width, height, x, y).
+static const float3 kMeshFacePlanes[12] = {
+    float3(0.0, -0.034773, 0.999395),    float3(-0.475109, -0.706679, 0.524286), float3(0.475109, -0.706679, 0.524286),
+    float3(0.0, -0.034773, -0.999395),   float3(0.475109, -0.706679, -0.524286), float3(-0.475109, -0.706679, -0.524286),
+    float3(-0.524286, 0.706679, -0.475109), float3(-0.524286, 0.706679, 0.475109), float3(-0.999395, 0.034773, 0.0),
+    float3(0.524286, 0.706679, -0.475109),  float3(0.999395, 0.034773, 0.0),       float3(0.524286, 0.706679, 0.475109)};
+static const float4 kMeshFaceRects[4] = {float4(1.0, 0.5, 0.0, 0.5), float4(1.0, 0.5, 0.0, 0.0),
+                                         float4(0.5, 1.0, 0.5, 0.0), float4(0.5, 1.0, 0.0, 0.0)};
+
+// The point light's face that sees `world`, and there the shadow test.
+float MeshPointLightShadow(float3 world, uint slice) {
+    const float3 d = world - sLightEnvPositionData[0].xyz;
+    uint face = 4u;
+    [unroll] for (uint f = 0; f < 4; ++f) {
+        if (face == 4u && dot(kMeshFacePlanes[3 * f], d) >= 0.0 && dot(kMeshFacePlanes[3 * f + 1], d) >= 0.0 &&
+            dot(kMeshFacePlanes[3 * f + 2], d) >= 0.0)
+            face = f;
+    }
+    if (face == 4u)
+        return 1.0;
+    const float4 local = float4(d, 1.0);
+    const float w = dot(sTetrahedralMatrices[3 * face + 2], local);
+    if (w <= 0.0)
+        return 1.0;
+    const float2 uv = float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
+    const float4 rect = kMeshFaceRects[face];
+    const float depth = dot(sLightEnvShadowMatrixData[face], float4(world, 1.0)) / w;
+    return MeshShadowCacheTest(rect.zw + saturate(uv) * rect.xy, depth, slice);
+}
+#endif
+
+float MeshObjectLightShadow(uint i, float3 world) {
     const float slice = sLightEnvShadowArrayIndices.x;
     if (i != 0u || slice < 0.0)
         return 1.0;
+#ifdef ENV_LIGHT_POINT_SHADOW
+    return MeshPointLightShadow(world, uint(slice));
+#else
     const float4 p = float4(world, 1.0);
     const float4 shadow = float4(dot(sLightEnvShadowMatrixData[0], p), dot(sLightEnvShadowMatrixData[1], p),
                                  dot(sLightEnvShadowMatrixData[2], p), dot(sLightEnvShadowMatrixData[3], p));

@@ -13,7 +13,8 @@
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
 //                              cache's slices by the meshes' colour programs;
 //   "lights-clustered"         eight point lights at level 1, found through the light clusters;
-//   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice.
+//   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice, and
+//   "shadows-medium2-point"    a point light's from its four faces there.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/params/ParameterBlocks.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetPool.h"
@@ -62,6 +64,7 @@ namespace shadowframes {
 
 constexpr int32_t kWidth = 256, kHeight = 144;
 constexpr int32_t kMaterialInput0 = 83;
+constexpr int32_t kSceneBlock = 1;
 constexpr int32_t kLightEnvBlock = 6;
 constexpr int32_t kShadowCacheSampler = 73;  // the light set-up binds the cache there
 constexpr int32_t kMediumLightData = 16;     // BufferLightEnvData_Medium: the frame's lights
@@ -74,6 +77,7 @@ struct LightingExtras {
     K3EffectParameterBuffer* mpLightData = nullptr;  // the frame's local lights
     uint32_t mLightCount = 0;                        // all valid for the group
     float mKeyIntensity = 1.0f;
+    bool mbSceneBlock = false;  // the scene's block, with the fixed tetrahedral face matrices
 };
 constexpr int32_t kCopyEffect = 40, kLinearDepthEffect = 35;
 constexpr int32_t kMainPassType = 0, kPreZPassType = 1, kShadowPassType = 6;
@@ -196,6 +200,8 @@ protected:
             mask[shadowframes::kShadowCacheSampler / 32] |= 1u << (shadowframes::kShadowCacheSampler % 32);
         if (extras.mpLightData != nullptr)
             mask[0] |= 1u << shadowframes::kMediumLightData;
+        if (extras.mbSceneBlock)
+            mask[0] |= 1u << shadowframes::kSceneBlock;
         void* blocks[kK3EffectBufferParameterCount] = {};
         FrameLightingData::Group& group = mLighting.GetGroup(groupIndex);
         K3EffectParameterGroup* parameters =
@@ -206,6 +212,10 @@ protected:
         if (extras.mpLightData != nullptr)
             parameters->SetBuffer(shadowframes::kMediumLightData, extras.mpLightData, 0);
         ASSERT_NE(blocks[shadowframes::kLightEnvBlock], nullptr);
+        if (extras.mbSceneBlock) {
+            ASSERT_NE(blocks[shadowframes::kSceneBlock], nullptr);
+            BufferScene_FillOverride(blocks[shadowframes::kSceneBlock], SceneParameterRecord(), GetTetrahedralMatrices());
+        }
         FillLightEnvBlock(static_cast<uint8_t*>(blocks[shadowframes::kLightEnvBlock]), input);
         group.mFlagsB = FrameLightingData::kFlagBKeyLight;
         group.mShadowStencilCode = stencilCode;
@@ -948,94 +958,119 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
     K3GFXResource::ModifyRefCount(lightData, -1);
 }
 
-// At level 2 a spot light shines down on the slab past the turned box, its shadow drawn into
+// At level 2 a local light shines down on the slab past the turned box, its shadow drawn into
 // slice 2 of a 16-bit shadow cache, and leads the objects' own light lists as their shadowed
-// light: the meshes draw with ENV_LIGHT_SPOT_SHADOW and cut the box's shadow out of the spot's
-// pool. "shadows-medium2-spot": a warm round pool on the slab under a dim key light, the box's
-// shadow a dark patch inside it at the box's lower left (without the shadow the pool is whole).
-TEST_F(ShadowLightFrames, AMedium2SpotLightShadowsFromItsCacheSlice) {
-    mLevel = 2;
-    constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
-    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    RenderView* view = MakeMainView(frame);
-    Transform slabPlace;
-    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
-    Transform boxPlace;
-    boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
-    boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
-    const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
-    shadowframes::SceneObjects objects;
-    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame).BuildLightEnvGroups();
-    objects.Add(slabPlace, slabScale, false, view);
-    MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame).BuildLightEnvGroups();
-    objects.Add(boxPlace, boxScale, true, view);
+// light: the meshes draw with ENV_LIGHT_SPOT_SHADOW (and ENV_LIGHT_POINT_SHADOW for a point
+// light, whose four tetrahedral faces share the slice) and cut the box's shadow out of the
+// light's pool. The references: a warm pool on the slab under a dim key light, the box's shadow
+// a dark patch inside it at the box's lower left (without the shadow the pool is whole):
+//   "shadows-medium2-spot"   a spot light's round pool;
+//   "shadows-medium2-point"  a point light's, wider, from the face that looks at the slab.
+class Medium2ShadowFrames : public ShadowFrames {
+protected:
+    void DrawLocalLightShadow(bool point, const char* reference) {
+        mLevel = 2;
+        constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        Transform boxPlace;
+        boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
+        boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
+        shadowframes::SceneObjects objects;
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame).BuildLightEnvGroups();
+        objects.Add(slabPlace, slabScale, false, view);
+        MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame).BuildLightEnvGroups();
+        objects.Add(boxPlace, boxScale, true, view);
 
-    // The spot light's map: one shadow view from the light into the cache's slice 2.
-    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
-    const int32_t cacheTarget =
-        cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
-    ASSERT_GE(cacheTarget, 0);
-    LightEnvParams spot;
-    spot.mType = LightEnvParams::eSpot;
-    spot.mMobility = LightEnvParams::eMoveable;
-    spot.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // shining along +z
-    spot.mRadius = 6.0f;
-    spot.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
-    spot.mIntensity = 2.0f;
-    spot.mIntensityDimmer = 1.0f;
-    spot.mIntensityDiffuse = 1.0f;
-    spot.mOpacity = 1.0f;
-    spot.mSpotAngleInner = 0.5f;
-    spot.mSpotAngleOuter = 0.8f;
-    Camera lightCamera;
-    lightCamera.SetHFOV(60.0f);
-    lightCamera.SetAspectRatio(1.0f);
-    lightCamera.SetNearClip(0.5f);
-    lightCamera.SetFarClip(8.0f);
-    lightCamera.SetPositionAndTarget(spot.mPosition, spot.mPosition + Vector3(0.0f, 0.0f, 1.0f));
-    RenderViewParams parentParams;
-    parentParams.mpCamera = &mCamera;
-    parentParams.mViewType = 1;
-    RenderView* parent = frame.mpScene->CreateView(parentParams);
-    ASSERT_NE(parent, nullptr);
-    ShadowViewSetup setup;
-    setup.mGroupMask = 1;
-    setup.mResolution = 1024;
-    setup.mTarget = cacheTarget;
-    setup.mSlice = 2;
-    setup.mpLabel = "Spot Shadow View";
-    setup.mpLightName = "spot";
-    RenderView* shadowView = nullptr;
-    Camera* const cameras[1] = {&lightCamera};
-    ASSERT_EQ(CreateShadowViews(&shadowView, frame.mUses, *parent, setup, cameras, 1), 1);
-    frame.mGraph.PrependView(parent);
-    ASSERT_TRUE(AppendShadowViewToChain(frame.mHeap, objects.mLists[1], shadowView));
+        // The light's map: one shadow view from a spot light (four faces round a point light)
+        // into the cache's slice 2.
+        EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+        const int32_t cacheTarget =
+            cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
+        ASSERT_GE(cacheTarget, 0);
+        LightEnvParams light;
+        light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
+        light.mRadius = point ? 4.2f : 6.0f;
+        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+        light.mIntensity = 2.0f;
+        light.mIntensityDimmer = 1.0f;
+        light.mIntensityDiffuse = 1.0f;
+        light.mOpacity = 1.0f;
+        light.mSpotAngleInner = 0.5f;
+        light.mSpotAngleOuter = 0.8f;
+        Camera cameras[4];
+        const uint32_t cameraCount = point ? 4u : 1u;
+        if (point) {
+            for (int32_t f = 0; f < 4; ++f)
+                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
+        } else {
+            cameras[0].SetHFOV(60.0f);
+            cameras[0].SetAspectRatio(1.0f);
+            cameras[0].SetNearClip(0.5f);
+            cameras[0].SetFarClip(8.0f);
+            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+        }
+        Camera* const cameraList[4] = {&cameras[0], &cameras[1], &cameras[2], &cameras[3]};
+        RenderViewParams parentParams;
+        parentParams.mpCamera = &mCamera;
+        parentParams.mViewType = 1;
+        RenderView* parent = frame.mpScene->CreateView(parentParams);
+        ASSERT_NE(parent, nullptr);
+        ShadowViewSetup setup;
+        setup.mGroupMask = 1;
+        setup.mResolution = 1024;
+        setup.mTarget = cacheTarget;
+        setup.mSlice = 2;
+        setup.mpLabel = "Local Shadow View";
+        setup.mpLightName = point ? "point" : "spot";
+        RenderView* shadowViews[4] = {};
+        ASSERT_EQ(CreateShadowViews(shadowViews, frame.mUses, *parent, setup, cameraList, cameraCount),
+                  int32_t(cameraCount));
+        frame.mGraph.PrependView(parent);
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ASSERT_TRUE(AppendShadowViewToChain(frame.mHeap, objects.mLists[1], shadowViews[f]));
 
-    LightShadowState shadowState;
-    shadowState.mDynamicLayer = 2;
-    const int32_t entry = mLighting.AddLocalLight(&shadowState, spot, 1u, 100u, 0, -1);
-    ASSERT_GE(entry, 0);
-    FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
-    local.mbShadowed = true;
-    local.mpShadow = &shadowState;
-    ShadowTextureMatrix_FromCameraNoBorder(local.mShadowMatrices[0], lightCamera, 0.002f);
-    shadowframes::LightingExtras extras;
-    extras.mCacheTarget = cacheTarget;
-    extras.mKeyIntensity = 0.2f;
-    FillLighting(frame, 0, 0, extras);
-    RenderMeshes(frame, objects);
-    ASSERT_TRUE(shadowView->GetPass(12)->HasItems());  // the box casts
-    for (int32_t i = 0; i < 2; ++i) {
-        const K3RenderInst* draw = view->GetPass(5)->mDraws.mpDrawItems;
-        for (int32_t k = 0; k < i && draw != nullptr; ++k)
-            draw = draw->mpNext;
-        ASSERT_NE(draw, nullptr);
-        ASSERT_NE(draw->mpVariant, nullptr);
-        EXPECT_EQ(draw->mpVariant->mVariantKey & (kSpotShadowVariant | kPointShadowVariant), kSpotShadowVariant) << i;
+        LightShadowState shadowState;
+        shadowState.mDynamicLayer = 2;
+        const int32_t entry = mLighting.AddLocalLight(&shadowState, light, 1u, 100u, 0, -1);
+        ASSERT_GE(entry, 0);
+        FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
+        local.mbShadowed = true;
+        local.mpShadow = &shadowState;
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ShadowTextureMatrix_FromCameraNoBorder(local.mShadowMatrices[f], cameras[f], 0.002f);
+        shadowframes::LightingExtras extras;
+        extras.mCacheTarget = cacheTarget;
+        extras.mKeyIntensity = 0.2f;
+        extras.mbSceneBlock = point;
+        FillLighting(frame, 0, 0, extras);
+        RenderMeshes(frame, objects);
+        bool casts = false;
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            casts = casts || shadowViews[f]->GetPass(12)->HasItems();
+        EXPECT_TRUE(casts);  // the box casts
+        const uint32_t variant = kSpotShadowVariant | (point ? kPointShadowVariant : 0u);
+        int32_t draws = 0;
+        for (const K3RenderInst* draw = view->GetPass(5)->mDraws.mpDrawItems; draw != nullptr; draw = draw->mpNext, ++draws) {
+            ASSERT_NE(draw->mpVariant, nullptr);
+            EXPECT_EQ(draw->mpVariant->mVariantKey & (kSpotShadowVariant | kPointShadowVariant), variant) << draws;
+        }
+        EXPECT_EQ(draws, 2);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+        cache.Release();
     }
-    AddCopyToBackBuffer(frame);
-    ExpectReference(frame, "shadows-medium2-spot");
-    cache.Release();
+};
+
+TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromItsCacheSlice) { DrawLocalLightShadow(false, "shadows-medium2-spot"); }
+
+TEST_F(Medium2ShadowFrames, APointLightsShadowFromItsFourFacesInTheSlice) {
+    DrawLocalLightShadow(true, "shadows-medium2-point");
 }
