@@ -8,14 +8,17 @@
 //   clustered lights       level 1 with ENV_LIGHTING: the point and spot lights of the pixel's
 //                          cluster (Sampler_sLightGrid, one bit a light, the view's depth
 //                          slicing in BufferLightEnvView) from the frame's light array
-//                          (BufferLightEnvData_Medium), limited to the group's valid lights;
+//                          (BufferLightEnvData_Medium), limited to the group's valid lights,
+//                          each shadowed from its place in the cache when it has one (the
+//                          array's viewport entry and matrix columns in halves);
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
 //                          sLightEnvShadowMatrixData;
 //   ENV_LIGHT_POINT_SHADOW with it: that light is a point light with four tetrahedral faces in
 //                          the slice; the face holding the point (between its three clip
 //                          planes) gives the place through the scene's fixed face matrices
-//                          (BufferScene) and the depth through the light's row of that face.
+//                          (BufferScene) and the depth through the light's row of that face
+//                          (so also a clustered point light's).
 // Every read is guarded by the blocks' own values, so a draw without the resource bound
 // never samples it.
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(ENV_KEY_LIGHT) && \
@@ -24,18 +27,22 @@
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM)
 #define MESH_CLUSTERED_LIGHTS 1
+#define MESH_TETRAHEDRAL_SHADOWS 1
 #define K3_USE_BufferLightEnvData_Medium b8
 #define K3_USE_BufferLightEnvView b9
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2) && defined(ENV_LIGHT_SPOT_SHADOW)
 #define MESH_OBJECT_LIGHT_SHADOW 1
 #ifdef ENV_LIGHT_POINT_SHADOW
-#define K3_USE_BufferScene b8
+#define MESH_TETRAHEDRAL_SHADOWS 1
 #endif
+#endif
+#ifdef MESH_TETRAHEDRAL_SHADOWS
+#define K3_USE_BufferScene b10
 #endif
 #include "ParameterBlocks.hlsli"
 
-#if defined(MESH_KEY_LIGHT_CASCADES) || defined(MESH_OBJECT_LIGHT_SHADOW)
+#if defined(MESH_KEY_LIGHT_CASCADES) || defined(MESH_OBJECT_LIGHT_SHADOW) || defined(MESH_CLUSTERED_LIGHTS)
 // The environment-light shadow cache: 16 slices of stored depth.
 Texture2DArray<float> Sampler_sEVSMShadow0 : register(t2);
 
@@ -57,6 +64,43 @@ float MeshShadowCacheTest(float2 uv, float depth, uint slice) {
         lit[i] = depth <= Sampler_sEVSMShadow0.Load(int4(texel, int(min(slice, slices - 1u)), 0)) ? 1.0 : 0.0;
     }
     return lerp(lerp(lit[0], lit[1], f.x), lerp(lit[2], lit[3], f.x), f.y);
+}
+#endif
+
+#ifdef MESH_TETRAHEDRAL_SHADOWS
+// The tetrahedral faces: their three clip planes through the light (a point is in a face's
+// part of the sphere where it lies on the inner side of all three) and their places in the
+// map (width, height, x, y).
+static const float3 kMeshFacePlanes[12] = {
+    float3(0.0, -0.034773, 0.999395),    float3(-0.475109, -0.706679, 0.524286), float3(0.475109, -0.706679, 0.524286),
+    float3(0.0, -0.034773, -0.999395),   float3(0.475109, -0.706679, -0.524286), float3(-0.475109, -0.706679, -0.524286),
+    float3(-0.524286, 0.706679, -0.475109), float3(-0.524286, 0.706679, 0.475109), float3(-0.999395, 0.034773, 0.0),
+    float3(0.524286, 0.706679, -0.475109),  float3(0.999395, 0.034773, 0.0),       float3(0.524286, 0.706679, 0.475109)};
+static const float4 kMeshFaceRects[4] = {float4(1.0, 0.5, 0.0, 0.5), float4(1.0, 0.5, 0.0, 0.0),
+                                         float4(0.5, 1.0, 0.5, 0.0), float4(0.5, 1.0, 0.0, 0.0)};
+
+// A point light's shadow at `world`: the face that sees the point gives its place in the
+// light's map (the scene's fixed face matrices, then the face's rectangle, then the map's
+// place in the cache: scale, scale, offset) and its depth (row f of `depthRows`, the light's
+// own depth row of face f).
+float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, uint slice) {
+    const float3 d = world - lightPosition;
+    uint face = 4u;
+    [unroll] for (uint f = 0; f < 4; ++f) {
+        if (face == 4u && dot(kMeshFacePlanes[3 * f], d) >= 0.0 && dot(kMeshFacePlanes[3 * f + 1], d) >= 0.0 &&
+            dot(kMeshFacePlanes[3 * f + 2], d) >= 0.0)
+            face = f;
+    }
+    if (face == 4u)
+        return 1.0;
+    const float4 local = float4(d, 1.0);
+    const float w = dot(sTetrahedralMatrices[3 * face + 2], local);
+    if (w <= 0.0)
+        return 1.0;
+    const float2 uv = float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
+    const float4 rect = kMeshFaceRects[face];
+    const float depth = dot(depthRows[face], float4(world, 1.0)) / w;
+    return MeshShadowCacheTest((rect.zw + saturate(uv) * rect.xy) * place.xy + place.zw, depth, slice);
 }
 #endif
 
@@ -87,46 +131,15 @@ float MeshKeyLightShadow(float3 world) { return 1.0; }
 #ifdef MESH_OBJECT_LIGHT_SHADOW
 // How much of the object's light `i` reaches `world`: only light 0, the shadowed one, is
 // tested, and only when its cache slice is known.
-#ifdef ENV_LIGHT_POINT_SHADOW
-// The tetrahedral faces: their three clip planes through the light (a point is in a face's
-// part of the sphere where it lies on the inner side of all three) and their places in the
-// map (width, height, x, y).
-static const float3 kMeshFacePlanes[12] = {
-    float3(0.0, -0.034773, 0.999395),    float3(-0.475109, -0.706679, 0.524286), float3(0.475109, -0.706679, 0.524286),
-    float3(0.0, -0.034773, -0.999395),   float3(0.475109, -0.706679, -0.524286), float3(-0.475109, -0.706679, -0.524286),
-    float3(-0.524286, 0.706679, -0.475109), float3(-0.524286, 0.706679, 0.475109), float3(-0.999395, 0.034773, 0.0),
-    float3(0.524286, 0.706679, -0.475109),  float3(0.999395, 0.034773, 0.0),       float3(0.524286, 0.706679, 0.475109)};
-static const float4 kMeshFaceRects[4] = {float4(1.0, 0.5, 0.0, 0.5), float4(1.0, 0.5, 0.0, 0.0),
-                                         float4(0.5, 1.0, 0.5, 0.0), float4(0.5, 1.0, 0.0, 0.0)};
-
-// The point light's face that sees `world`, and there the shadow test.
-float MeshPointLightShadow(float3 world, uint slice) {
-    const float3 d = world - sLightEnvPositionData[0].xyz;
-    uint face = 4u;
-    [unroll] for (uint f = 0; f < 4; ++f) {
-        if (face == 4u && dot(kMeshFacePlanes[3 * f], d) >= 0.0 && dot(kMeshFacePlanes[3 * f + 1], d) >= 0.0 &&
-            dot(kMeshFacePlanes[3 * f + 2], d) >= 0.0)
-            face = f;
-    }
-    if (face == 4u)
-        return 1.0;
-    const float4 local = float4(d, 1.0);
-    const float w = dot(sTetrahedralMatrices[3 * face + 2], local);
-    if (w <= 0.0)
-        return 1.0;
-    const float2 uv = float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
-    const float4 rect = kMeshFaceRects[face];
-    const float depth = dot(sLightEnvShadowMatrixData[face], float4(world, 1.0)) / w;
-    return MeshShadowCacheTest(rect.zw + saturate(uv) * rect.xy, depth, slice);
-}
-#endif
 
 float MeshObjectLightShadow(uint i, float3 world) {
     const float slice = sLightEnvShadowArrayIndices.x;
     if (i != 0u || slice < 0.0)
         return 1.0;
 #ifdef ENV_LIGHT_POINT_SHADOW
-    return MeshPointLightShadow(world, uint(slice));
+    const float4x4 depthRows = float4x4(sLightEnvShadowMatrixData[0], sLightEnvShadowMatrixData[1],
+                                        sLightEnvShadowMatrixData[2], sLightEnvShadowMatrixData[3]);
+    return MeshTetrahedralShadow(world, sLightEnvPositionData[0].xyz, depthRows, float4(1.0, 1.0, 0.0, 0.0), uint(slice));
 #else
     const float4 p = float4(world, 1.0);
     const float4 shadow = float4(dot(sLightEnvShadowMatrixData[0], p), dot(sLightEnvShadowMatrixData[1], p),
@@ -142,6 +155,37 @@ float MeshObjectLightShadow(uint i, float3 world) { return 1.0; }
 
 #ifdef MESH_CLUSTERED_LIGHTS
 Texture3D<uint4> Sampler_sLightGrid : register(t3);
+
+// Four columns of eight halves in two entries: (c0.xy, c0.zw, c1.xy, c1.zw), then c2 and c3.
+float4x4 MeshHalfColumns(uint4 first, uint4 second) {
+    const uint words[8] = {first.x, first.y, first.z, first.w, second.x, second.y, second.z, second.w};
+    float4 c[4];
+    [unroll] for (uint k = 0; k < 4; ++k)
+        c[k] = float4(f16tof32(words[2 * k] & 0xFFFFu), f16tof32(words[2 * k] >> 16), f16tof32(words[2 * k + 1] & 0xFFFFu),
+                      f16tof32(words[2 * k + 1] >> 16));
+    return float4x4(c[0], c[1], c[2], c[3]);
+}
+
+// How much of frame light `j` at `lightPosition` reaches `world` past its shadow: its place in
+// the cache (scale twice, offset x and y as unorm16; the slice in the low byte of the third
+// word, 255 for none) and its matrix columns (a spot light's four, a point light's faces' depth
+// columns) in halves.
+float MeshClusterLightShadow(uint j, float3 lightPosition, bool spot, float3 world) {
+    const uint4 place = sLightEnvShadowViewportData[j];
+    const uint slice = place.z & 0xFFu;
+    if (slice == 0xFFu)
+        return 1.0;
+    const float4 region = float4(float(place.x & 0xFFFFu), float(place.x & 0xFFFFu), float(place.y & 0xFFFFu),
+                                 float(place.y >> 16)) / 65535.0;
+    const float4x4 columns = MeshHalfColumns(sLightEnvShadowMatrixData[2 * j], sLightEnvShadowMatrixData[2 * j + 1]);
+    if (!spot)
+        return MeshTetrahedralShadow(world, lightPosition, columns, region, slice);
+    const float4 p = float4(world, 1.0);
+    const float4 shadow = float4(dot(columns[0], p), dot(columns[1], p), dot(columns[2], p), dot(columns[3], p));
+    if (shadow.w <= 0.0)
+        return 1.0;
+    return MeshShadowCacheTest(shadow.xy / shadow.w * region.xy + region.zw, shadow.z / shadow.w, slice);
+}
 
 // One light of the frame's array at the Medium technique: position (floats, then half of
 // +-1 / radius and half of the falloff; negative for a spot light), colour (bytes of the colour
@@ -165,7 +209,8 @@ float3 MeshClusterLight(uint j, float3 n, float3 world) {
     const float diffuse = f16tof32(colour.z & 0xFFFFu);
     const float2 wrap = f16tof32(uint2(colour.w & 0xFFFFu, colour.w >> 16));
     const float facing = saturate(dot(n, toLight) * wrap.x + wrap.y);
-    return rgb * rgb * (diffuse * facing * reach);  // (c^1.1)^2 is the linear colour
+    const float shadow = reach > 0.0 ? MeshClusterLightShadow(j, asfloat(position.xyz), radiusFalloff.x < 0.0, world) : 1.0;
+    return rgb * rgb * (diffuse * facing * reach * shadow);  // (c^1.1)^2 is the linear colour
 }
 
 // The lights of the cluster `world` lies in: its screen tile of 2^log2 pixels and its depth

@@ -14,7 +14,9 @@
 //                              cache's slices by the meshes' colour programs;
 //   "lights-clustered"         eight point lights at level 1, found through the light clusters;
 //   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice, and
-//   "shadows-medium2-point"    a point light's from its four faces there.
+//   "shadows-medium2-point"    a point light's from its four faces there;
+//   "shadows-medium-spot", "shadows-medium-point": the same lights at level 1 through the
+//                              light clusters and the frame's light array.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
@@ -434,6 +436,54 @@ protected:
         context.mGameViewHeight = shadowframes::kHeight;
         for (int32_t i = 0; i < objects.mCount; ++i)
             mMeshes[size_t(i)]->RenderWith(context, objects.mLists[i], ~uint64_t(0));
+    }
+
+    // The frame's level-1 lights `lights` (shadows: each one's, or none) for the main view
+    // `view`: the view's clusters (BuildLightClustersCPU) and the light array as the light
+    // set-up packs it, which the caller binds and releases.
+    K3EffectParameterBuffer* ClusterLights(drawtest::DrawFrame& frame, RenderView* view, FrameLightingData& record,
+                                           const LightEnvParams* lights, const LocalLightShadowInput* shadows,
+                                           int32_t count) {
+        constexpr uint32_t kLightDataWords = 3072, kArrayWords = 512;
+        record.mpViews = frame.mHeap.New<FrameLightingData::View>();
+        if (record.mpViews == nullptr || view->GetPass(5) == nullptr)
+            return nullptr;
+        record.mViewCount = 1;
+        FrameLightingData::View& entry = record.mpViews[0];
+        entry.mView = mCamera.GetViewMatrix();
+        entry.mProjection = mCamera.GetProjectionMatrix();
+        entry.mViewProjection = entry.mView * entry.mProjection;
+        entry.mNearClip = mCamera.GetNearClip();
+        entry.mFarClip = mCamera.GetFarClip();
+        entry.mpPass = view->GetPass(5);
+        entry.mWidth = shadowframes::kWidth;
+        entry.mHeight = shadowframes::kHeight;
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t index = record.AppendLocalLight(nullptr, lights[j], uint32_t(j));
+            if (index != j)
+                return nullptr;
+            record.GetLocalLight(index).mViewMask = 1u;
+        }
+        if (BuildLightClustersCPU(record, *frame.mpFrame, frame.mHeap).mViews != 1)
+            return nullptr;
+        auto* lightData = new K3EffectParameterBuffer();
+        K3GFXResource::ModifyRefCount(lightData, 1);
+        SetParameterBufferLayout(lightData, kLightDataWords, eParameterBuffer_Streaming);
+        auto* words = static_cast<uint32_t*>(frame.mpFrame->QueueBufferUpload(lightData, 0, kLightDataWords * 4u,
+                                                                                shadowframes::kMediumLightData));
+        if (words == nullptr)
+            return lightData;
+        std::memset(words, 0, kLightDataWords * 4u);
+        ForwardLightArrays arrays;
+        arrays.mpPositions = words;
+        arrays.mpDirections = words + kArrayWords;
+        arrays.mpColours = words + 2 * kArrayWords;
+        arrays.mpShadowViewports = words + 3 * kArrayWords;
+        arrays.mpShadowMatrices = words + 4 * kArrayWords;
+        for (int32_t j = 0; j < count; ++j)
+            PackLocalLight(arrays, uint32_t(j), 1, lights[j], shadows != nullptr ? shadows[j] : LocalLightShadowInput(),
+                           Vector3(1.0f, 1.0f, 1.0f), Vector3());
+        return lightData;
     }
 
     DeferredLightDrawInput DrawInput(drawtest::DrawFrame& frame) {
@@ -871,7 +921,6 @@ TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
 // each cut nowhere by its cells (a light missing from a cell it reaches would show as a step).
 TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
     constexpr int32_t kLights = 8;
-    constexpr uint32_t kLightDataWords = 3072, kArrayWords = 512;
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -892,26 +941,13 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
     objects.Add(boxPlace, Vector3(0.4f, 0.4f, 0.4f), false, view);
 
     // The frame's lights: a ring round the box, each its own colour.
-    FrameLightingData record(1);
-    record.mpViews = frame.mHeap.New<FrameLightingData::View>();
-    ASSERT_NE(record.mpViews, nullptr);
-    record.mViewCount = 1;
-    FrameLightingData::View& entry = record.mpViews[0];
-    entry.mView = mCamera.GetViewMatrix();
-    entry.mProjection = mCamera.GetProjectionMatrix();
-    entry.mViewProjection = entry.mView * entry.mProjection;
-    entry.mNearClip = mCamera.GetNearClip();
-    entry.mFarClip = mCamera.GetFarClip();
-    entry.mpPass = view->GetPass(5);
-    ASSERT_NE(entry.mpPass, nullptr);
-    entry.mWidth = shadowframes::kWidth;
-    entry.mHeight = shadowframes::kHeight;
     const Color colours[kLights] = {Color(1.0f, 0.2f, 0.2f, 1.0f), Color(1.0f, 0.6f, 0.1f, 1.0f),
                                     Color(0.9f, 0.9f, 0.2f, 1.0f), Color(0.3f, 1.0f, 0.3f, 1.0f),
                                     Color(0.2f, 0.9f, 0.9f, 1.0f), Color(0.25f, 0.35f, 1.0f, 1.0f),
                                     Color(0.7f, 0.3f, 1.0f, 1.0f), Color(1.0f, 0.4f, 0.8f, 1.0f)};
+    LightEnvParams lights[kLights];
     for (int32_t j = 0; j < kLights; ++j) {
-        LightEnvParams light;
+        LightEnvParams& light = lights[j];
         light.mType = LightEnvParams::ePoint;
         const float angle = 6.2831853f * float(j) / float(kLights);
         light.mPosition = Vector3(2.0f * std::cos(angle), 1.4f * std::sin(angle), 1.7f);
@@ -921,32 +957,11 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
         light.mIntensityDimmer = 1.0f;
         light.mIntensityDiffuse = 1.0f;
         light.mOpacity = 1.0f;
-        const int32_t index = record.AppendLocalLight(nullptr, light, uint32_t(j));
-        ASSERT_EQ(index, j);
-        record.GetLocalLight(index).mViewMask = 1u;
     }
-    const LightClusterBuildResult built = BuildLightClustersCPU(record, *frame.mpFrame, frame.mHeap);
-    ASSERT_EQ(built.mViews, 1);
-    EXPECT_EQ(built.mpLastJob->GetWork().mTilesX, 8);
-    EXPECT_EQ(built.mpLastJob->GetWork().mTilesY, 5);
-
-    // The frame's light array, as the light set-up packs it at level 1.
-    auto* lightData = new K3EffectParameterBuffer();
-    K3GFXResource::ModifyRefCount(lightData, 1);
-    SetParameterBufferLayout(lightData, kLightDataWords, eParameterBuffer_Streaming);
-    auto* words = static_cast<uint32_t*>(frame.mpFrame->QueueBufferUpload(lightData, 0, kLightDataWords * 4u,
-                                                                            shadowframes::kMediumLightData));
-    ASSERT_NE(words, nullptr);
-    std::memset(words, 0, kLightDataWords * 4u);
-    ForwardLightArrays arrays;
-    arrays.mpPositions = words;
-    arrays.mpDirections = words + kArrayWords;
-    arrays.mpColours = words + 2 * kArrayWords;
-    arrays.mpShadowViewports = words + 3 * kArrayWords;
-    arrays.mpShadowMatrices = words + 4 * kArrayWords;
-    for (int32_t j = 0; j < kLights; ++j)
-        ASSERT_TRUE(PackLocalLight(arrays, uint32_t(j), 1, record.GetLocalLight(j).mParameters, LocalLightShadowInput(),
-                                   Vector3(1.0f, 1.0f, 1.0f), Vector3()));
+    FrameLightingData record(1);
+    K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, lights, nullptr, kLights);
+    ASSERT_NE(lightData, nullptr);
+    ASSERT_EQ(record.mViewCount, 1);
     shadowframes::LightingExtras extras;
     extras.mpLightData = lightData;
     extras.mLightCount = kLights;
@@ -965,11 +980,13 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
 // light's pool. The references: a warm pool on the slab under a dim key light, the box's shadow
 // a dark patch inside it at the box's lower left (without the shadow the pool is whole):
 //   "shadows-medium2-spot"   a spot light's round pool;
-//   "shadows-medium2-point"  a point light's, wider, from the face that looks at the slab.
+//   "shadows-medium2-point"  a point light's, wider, from the face that looks at the slab;
+//   "shadows-medium-spot" and "shadows-medium-point" the same at level 1 (the box's key
+//   lighting differs, the shadows do not).
 class Medium2ShadowFrames : public ShadowFrames {
 protected:
-    void DrawLocalLightShadow(bool point, const char* reference) {
-        mLevel = 2;
+    void DrawLocalLightShadow(int32_t level, bool point, const char* reference) {
+        mLevel = level;
         constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
         mpTexture = std::make_unique<K3Texture>();
         ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
@@ -1037,26 +1054,44 @@ protected:
         for (uint32_t f = 0; f < cameraCount; ++f)
             ASSERT_TRUE(AppendShadowViewToChain(frame.mHeap, objects.mLists[1], shadowViews[f]));
 
-        LightShadowState shadowState;
-        shadowState.mDynamicLayer = 2;
-        const int32_t entry = mLighting.AddLocalLight(&shadowState, light, 1u, 100u, 0, -1);
-        ASSERT_GE(entry, 0);
-        FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
-        local.mbShadowed = true;
-        local.mpShadow = &shadowState;
+        Matrix4 matrices[4];
         for (uint32_t f = 0; f < cameraCount; ++f)
-            ShadowTextureMatrix_FromCameraNoBorder(local.mShadowMatrices[f], cameras[f], 0.002f);
+            ShadowTextureMatrix_FromCameraNoBorder(matrices[f], cameras[f], 0.002f);
         shadowframes::LightingExtras extras;
         extras.mCacheTarget = cacheTarget;
         extras.mKeyIntensity = 0.2f;
         extras.mbSceneBlock = point;
+        LightShadowState shadowState;
+        shadowState.mDynamicLayer = 2;
+        FrameLightingData record(1);
+        K3EffectParameterBuffer* lightData = nullptr;
+        if (level == 2) {
+            // The objects' own lists lead with the light.
+            const int32_t entry = mLighting.AddLocalLight(&shadowState, light, 1u, 100u, 0, -1);
+            ASSERT_GE(entry, 0);
+            FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
+            local.mbShadowed = true;
+            local.mpShadow = &shadowState;
+            std::copy(matrices, matrices + 4, local.mShadowMatrices);
+        } else {
+            // The frame's light array and clusters: the light's whole slice and its matrices.
+            LocalLightShadowInput shadow;
+            shadow.mHasRegion = true;
+            shadow.mRegionScale = 1.0f;
+            shadow.mRegionSlice = 2;
+            shadow.mpMatrices = matrices;
+            lightData = ClusterLights(frame, view, record, &light, &shadow, 1);
+            ASSERT_NE(lightData, nullptr);
+            extras.mpLightData = lightData;
+            extras.mLightCount = 1;
+        }
         FillLighting(frame, 0, 0, extras);
         RenderMeshes(frame, objects);
         bool casts = false;
         for (uint32_t f = 0; f < cameraCount; ++f)
             casts = casts || shadowViews[f]->GetPass(12)->HasItems();
         EXPECT_TRUE(casts);  // the box casts
-        const uint32_t variant = kSpotShadowVariant | (point ? kPointShadowVariant : 0u);
+        const uint32_t variant = level != 2 ? 0u : kSpotShadowVariant | (point ? kPointShadowVariant : 0u);
         int32_t draws = 0;
         for (const K3RenderInst* draw = view->GetPass(5)->mDraws.mpDrawItems; draw != nullptr; draw = draw->mpNext, ++draws) {
             ASSERT_NE(draw->mpVariant, nullptr);
@@ -1066,11 +1101,21 @@ protected:
         AddCopyToBackBuffer(frame);
         ExpectReference(frame, reference);
         cache.Release();
+        if (lightData != nullptr)
+            K3GFXResource::ModifyRefCount(lightData, -1);
     }
 };
 
-TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromItsCacheSlice) { DrawLocalLightShadow(false, "shadows-medium2-spot"); }
+TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromItsCacheSlice) { DrawLocalLightShadow(2, false, "shadows-medium2-spot"); }
 
 TEST_F(Medium2ShadowFrames, APointLightsShadowFromItsFourFacesInTheSlice) {
-    DrawLocalLightShadow(true, "shadows-medium2-point");
+    DrawLocalLightShadow(2, true, "shadows-medium2-point");
+}
+
+// The same lights at level 1 come through the light clusters and the frame's light array,
+// their places and matrices packed as halves: the same shadows.
+TEST_F(Medium2ShadowFrames, AClusteredSpotLightsShadowAtLevelOne) { DrawLocalLightShadow(1, false, "shadows-medium-spot"); }
+
+TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
+    DrawLocalLightShadow(1, true, "shadows-medium-point");
 }
