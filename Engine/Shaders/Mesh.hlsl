@@ -16,7 +16,8 @@
 // pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel with up to eight point and spot
 // lights of the object's list (BufferLightEnvData_Medium2), K3_TECH_LOW per vertex from the
 // object's spherical harmonics, which fold its ambient, key and local lights together
-// (BufferLightEnvForwardVertexData).
+// (BufferLightEnvForwardVertexData). MeshShadow.hlsli adds the key light's cascades at
+// Medium and Medium2, the clustered lights at Medium and the Medium2 shadow variants.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferBatch b2
@@ -31,7 +32,7 @@
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_LOW)
 #define K3_USE_BufferLightEnvForwardVertexData b6
 #endif
-#include "ParameterBlocks.hlsli"
+#include "MeshShadow.hlsli"
 
 #ifdef SCENE_PASS_MAIN
 // The material's first block starts with its diffuse colour (white for a material without one).
@@ -125,7 +126,7 @@ float3 ObjectLights(float3 n, float3 world) {
         const float4 colour = sLightEnvColorData[2 * i];
         const float4 terms = sLightEnvColorData[2 * i + 1];
         const float facing = saturate(dot(n, toLight) * terms.z + terms.w);
-        light += colour.rgb * (terms.x * facing * reach);
+        light += colour.rgb * (terms.x * facing * reach * MeshObjectLightShadow(i, world));
     }
     return light;
 }
@@ -162,7 +163,7 @@ float3 EnvironmentLight(float3 n, float3 world) {
     // The key light wraps around the terminator: (x, y) = (1, w) / (w + 1).
     facing = facing * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y;
 #endif
-    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing));
+    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * MeshKeyLightShadow(world));
 #ifdef K3_TECH_HIGH
     const float3 toEye = normalize(sCameraPosition - world);
     const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
@@ -171,6 +172,9 @@ float3 EnvironmentLight(float3 n, float3 world) {
 #endif
 #ifdef K3_TECH_MEDIUM2
     light += ObjectLights(n, world);
+#endif
+#ifdef MESH_CLUSTERED_LIGHTS
+    light += MeshClusteredLights(n, world);
 #endif
 #endif
 #else

@@ -67,6 +67,16 @@ constexpr uint32_t kMaskStencil = 0x40;
 // Variant features (bit n is feature 37 + n) the lighting of a draw turns on.
 constexpr uint32_t kVariantEnvLighting = 1u << (41 - 37);
 constexpr uint32_t kVariantKeyLight = 1u << (43 - 37);
+constexpr uint32_t kVariantPointShadow = 1u << (44 - 37);
+constexpr uint32_t kVariantSpotShadow = 1u << (45 - 37);
+
+// At Medium2 an object list led by a shadowed light draws with the shadow variants: a spot
+// light's (ENV_LIGHT_SPOT_SHADOW), or a point light's, which adds ENV_LIGHT_POINT_SHADOW.
+uint32_t MeshShadowVariantKey(int32_t techniqueLevel, uint32_t objectFlags) {
+    if (techniqueLevel != 2 || (objectFlags & K3LightEnvGroupInstance::kFlagShadowedFirst) == 0)
+        return 0;
+    return kVariantSpotShadow | ((objectFlags & K3LightEnvGroupInstance::kFlagShadowedPoint) != 0 ? kVariantPointShadow : 0u);
+}
 
 // A copy of `value` on the frame heap, or null.
 template <class T>
@@ -453,6 +463,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         draw.mVariantKey |= kVariantEnvLighting;
         if ((lightingFlags & FrameLightingData::kFlagBKeyLight) != 0)
             draw.mVariantKey |= kVariantKeyLight;
+        draw.mVariantKey |= MeshShadowVariantKey(context.mTechniqueLevel, lightingFlags);
     }
     AddBlendModeVariantFeatures(blend, &draw.mVariantKey);
 

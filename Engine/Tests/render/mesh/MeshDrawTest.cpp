@@ -20,6 +20,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/LightShadowState.h"
 #include "render/lighting/modules/CinematicLightRig.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -679,6 +680,60 @@ TEST_F(MeshDraw, AtTheLowerTechniquesTheObjectsLightListLightsItsDraws) {
         }
     }
     FrameResourcePool::ReturnFrameResources(lists);  // the frame's blocks
+}
+
+// At Medium2 an object list led by a shadowed light picks the shadow variants: a spot light
+// ENV_LIGHT_SPOT_SHADOW, a point light ENV_LIGHT_POINT_SHADOW with it; an unshadowed light, or
+// the same shadowed light at Medium, neither.
+TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
+    constexpr uint32_t kPointShadow = 1u << (44 - 37), kSpotShadow = 1u << (45 - 37);
+    const struct {
+        int32_t mLevel;
+        int32_t mType;
+        bool mbShadowed;
+        uint32_t mVariant;
+    } cases[] = {{2, LightEnvParams::eSpot, true, kSpotShadow},
+                 {2, LightEnvParams::ePoint, true, kPointShadow | kSpotShadow},
+                 {2, LightEnvParams::eSpot, false, 0},
+                 {1, LightEnvParams::eSpot, true, 0}};
+    LinearHeap frameHeap(1 << 16);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(frameHeap, lists, 3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const auto& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mTechniqueLevel = c.mLevel;
+        mpMaterial->mLightEnvGroup = 0;
+        mpMaterial->mParameterMask[0] |= 1u << 17;
+        mesh.BuildMaterialParameterStorage();
+        mesh.BuildLightEnvGroups();
+        FrameLightingData lighting(c.mLevel);
+        LightEnvParams light;
+        light.mType = c.mType;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mPosition = Vector3(0.0f, 0.0f, -2.0f);  // a spot shines along +z onto the box
+        light.mRadius = 10.0f;
+        light.mSpotAngleInner = light.mSpotAngleOuter = 1.5f;
+        LightShadowState shadow;
+        shadow.mDynamicLayer = 3;
+        const int32_t entry = lighting.AddLocalLight(&shadow, light, 1u, 1u, 0, -1);
+        ASSERT_GE(entry, 0);
+        lighting.GetLocalLight(entry).mbShadowed = c.mbShadowed;
+        lighting.GetLocalLight(entry).mpShadow = &shadow;
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpFrame = &frame;
+        context.mTechniqueLevel = c.mLevel;
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        const std::vector<K3RenderInst*> draws = Draws(view, 5);
+        ASSERT_EQ(draws.size(), 1u) << c.mLevel << " " << c.mType;
+        ASSERT_NE(draws[0]->mpVariant, nullptr) << c.mLevel << " " << c.mType;
+        EXPECT_EQ(draws[0]->mpVariant->mVariantKey & (kPointShadow | kSpotShadow), c.mVariant)
+            << c.mLevel << " " << c.mType << " " << c.mbShadowed;
+    }
+    FrameResourcePool::ReturnFrameResources(lists);
 }
 
 // Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of

@@ -9,12 +9,20 @@
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
-//                              by the stencil marks (a group bit and a group identifier).
+//                              by the stencil marks (a group bit and a group identifier);
+//   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
+//                              cache's slices by the meshes' colour programs;
+//   "lights-clustered"         eight point lights at level 1, found through the light clusters;
+//   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice, and
+//   "shadows-medium2-point"    a point light's from its four faces there;
+//   "shadows-medium-spot", "shadows-medium-point": the same lights at level 1 through the
+//                              light clusters and the frame's light array.
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,18 +37,25 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightType.h"
+#include "render/lighting/LightShadowState.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
+#include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
+#include "render/lighting/packing/LightPacking.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
 #include "render/lighting/deferred/DeferredShadowCascades.h"
+#include "render/lighting/shadow/ShadowCasterLists.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
@@ -51,10 +66,27 @@ namespace shadowframes {
 
 constexpr int32_t kWidth = 256, kHeight = 144;
 constexpr int32_t kMaterialInput0 = 83;
+constexpr int32_t kSceneBlock = 1;
 constexpr int32_t kLightEnvBlock = 6;
+constexpr int32_t kShadowCacheSampler = 73;  // the light set-up binds the cache there
+constexpr int32_t kMediumLightData = 16;     // BufferLightEnvData_Medium: the frame's lights
+constexpr int32_t kObjectLightData = 17;     // BufferLightEnvData_Medium2: an object's lights
+
+// What a group's lighting holds beside its key light and ambient term.
+struct LightingExtras {
+    const EnvLightShadowData* mpShadows = nullptr;  // the key light's cascades
+    int32_t mCacheTarget = -1;                      // the shadow cache they are drawn into
+    K3EffectParameterBuffer* mpLightData = nullptr;  // the frame's local lights
+    uint32_t mLightCount = 0;                        // all valid for the group
+    float mKeyIntensity = 1.0f;
+    bool mbSceneBlock = false;  // the scene's block, with the fixed tetrahedral face matrices
+};
 constexpr int32_t kCopyEffect = 40, kLinearDepthEffect = 35;
 constexpr int32_t kMainPassType = 0, kPreZPassType = 1, kShadowPassType = 6;
 constexpr int32_t kMeshCount = 6;
+
+// The way the groups' key light travels.
+Vector3 KeyLightDirection() { return Vector3(0.35f, 0.25f, 0.9f).Normalized(); }
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
@@ -145,28 +177,47 @@ protected:
     }
 
     // A group's lighting: a key light along the shadow lights' way over a cool ambient term;
-    // `stencilCode`: what its meshes write into the stencil in a depth pre-pass.
-    void FillLighting(drawtest::DrawFrame& frame, int32_t groupIndex = 0, int32_t stencilCode = 0) {
+    // `stencilCode`: what its meshes write into the stencil in a depth pre-pass; `extras`: the
+    // key light's cascades and the frame's local lights.
+    void FillLighting(drawtest::DrawFrame& frame, int32_t groupIndex = 0, int32_t stencilCode = 0,
+                      const shadowframes::LightingExtras& extras = {}) {
         LightEnvGroupInput input;
         input.mKeyLight.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible |
                                       LightEnvParams::kStateEnabledGroup;
         input.mKeyLight.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
-        input.mKeyLight.mIntensity = 1.0f;
+        input.mKeyLight.mIntensity = extras.mKeyIntensity;
         input.mKeyLight.mIntensityDimmer = 1.0f;
         input.mKeyLight.mIntensityDiffuse = 1.0f;
         input.mKeyLight.mIntensitySpecular = 0.3f;
         input.mKeyLight.mWrap = 0.3f;
-        input.mKeyLightDirection = Vector3(0.35f, 0.25f, 0.9f);
-        input.mKeyLightDirection.Normalize();
+        input.mKeyLightDirection = shadowframes::KeyLightDirection();
         static const float ambient[9][4] = {{0.25f, 0.27f, 0.32f, 1.0f}};
         input.mpAmbientSH = ambient;
-        const uint32_t mask[4] = {1u << shadowframes::kLightEnvBlock, 0, 0, 0};
+        input.mpShadowData = extras.mpShadows;
+        input.mpCamera = &mCamera;
+        input.mLightCount = extras.mLightCount;
+        input.mValidLightMask[0] = extras.mLightCount >= 32 ? ~0u : (1u << extras.mLightCount) - 1u;
+        uint32_t mask[4] = {1u << shadowframes::kLightEnvBlock, 0, 0, 0};
+        if (extras.mCacheTarget >= 0)
+            mask[shadowframes::kShadowCacheSampler / 32] |= 1u << (shadowframes::kShadowCacheSampler % 32);
+        if (extras.mpLightData != nullptr)
+            mask[0] |= 1u << shadowframes::kMediumLightData;
+        if (extras.mbSceneBlock)
+            mask[0] |= 1u << shadowframes::kSceneBlock;
         void* blocks[kK3EffectBufferParameterCount] = {};
         FrameLightingData::Group& group = mLighting.GetGroup(groupIndex);
-        ASSERT_NE(group.mNonTileParameters.AddGroup(frame.mHeap, frame.mpFrame, frame.mpFrame->GetParameterLists(), blocks,
-                                                    mask),
-                  nullptr);
+        K3EffectParameterGroup* parameters =
+            group.mNonTileParameters.AddGroup(frame.mHeap, frame.mpFrame, frame.mpFrame->GetParameterLists(), blocks, mask);
+        ASSERT_NE(parameters, nullptr);
+        if (extras.mCacheTarget >= 0)
+            parameters->SetRenderTarget(shadowframes::kShadowCacheSampler, uint32_t(extras.mCacheTarget));
+        if (extras.mpLightData != nullptr)
+            parameters->SetBuffer(shadowframes::kMediumLightData, extras.mpLightData, 0);
         ASSERT_NE(blocks[shadowframes::kLightEnvBlock], nullptr);
+        if (extras.mbSceneBlock) {
+            ASSERT_NE(blocks[shadowframes::kSceneBlock], nullptr);
+            BufferScene_FillOverride(blocks[shadowframes::kSceneBlock], SceneParameterRecord(), GetTetrahedralMatrices());
+        }
         FillLightEnvBlock(static_cast<uint8_t*>(blocks[shadowframes::kLightEnvBlock]), input);
         group.mFlagsB = FrameLightingData::kFlagBKeyLight;
         group.mShadowStencilCode = stencilCode;
@@ -184,7 +235,9 @@ protected:
         material->mLightEnvGroup = lightGroup;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
-        const uint32_t mask[4] = {0, 0, 1u << (shadowframes::kMaterialInput0 - 64), 0};
+        // At Medium2 the material's group also takes the object's own light list (block 17).
+        const uint32_t mask[4] = {mLevel == 2 ? 1u << shadowframes::kObjectLightData : 0u, 0,
+                                  1u << (shadowframes::kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
         EXPECT_NE(textures, nullptr);
         if (textures != nullptr) {
@@ -383,6 +436,54 @@ protected:
         context.mGameViewHeight = shadowframes::kHeight;
         for (int32_t i = 0; i < objects.mCount; ++i)
             mMeshes[size_t(i)]->RenderWith(context, objects.mLists[i], ~uint64_t(0));
+    }
+
+    // The frame's level-1 lights `lights` (shadows: each one's, or none) for the main view
+    // `view`: the view's clusters (BuildLightClustersCPU) and the light array as the light
+    // set-up packs it, which the caller binds and releases.
+    K3EffectParameterBuffer* ClusterLights(drawtest::DrawFrame& frame, RenderView* view, FrameLightingData& record,
+                                           const LightEnvParams* lights, const LocalLightShadowInput* shadows,
+                                           int32_t count) {
+        constexpr uint32_t kLightDataWords = 3072, kArrayWords = 512;
+        record.mpViews = frame.mHeap.New<FrameLightingData::View>();
+        if (record.mpViews == nullptr || view->GetPass(5) == nullptr)
+            return nullptr;
+        record.mViewCount = 1;
+        FrameLightingData::View& entry = record.mpViews[0];
+        entry.mView = mCamera.GetViewMatrix();
+        entry.mProjection = mCamera.GetProjectionMatrix();
+        entry.mViewProjection = entry.mView * entry.mProjection;
+        entry.mNearClip = mCamera.GetNearClip();
+        entry.mFarClip = mCamera.GetFarClip();
+        entry.mpPass = view->GetPass(5);
+        entry.mWidth = shadowframes::kWidth;
+        entry.mHeight = shadowframes::kHeight;
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t index = record.AppendLocalLight(nullptr, lights[j], uint32_t(j));
+            if (index != j)
+                return nullptr;
+            record.GetLocalLight(index).mViewMask = 1u;
+        }
+        if (BuildLightClustersCPU(record, *frame.mpFrame, frame.mHeap).mViews != 1)
+            return nullptr;
+        auto* lightData = new K3EffectParameterBuffer();
+        K3GFXResource::ModifyRefCount(lightData, 1);
+        SetParameterBufferLayout(lightData, kLightDataWords, eParameterBuffer_Streaming);
+        auto* words = static_cast<uint32_t*>(frame.mpFrame->QueueBufferUpload(lightData, 0, kLightDataWords * 4u,
+                                                                                shadowframes::kMediumLightData));
+        if (words == nullptr)
+            return lightData;
+        std::memset(words, 0, kLightDataWords * 4u);
+        ForwardLightArrays arrays;
+        arrays.mpPositions = words;
+        arrays.mpDirections = words + kArrayWords;
+        arrays.mpColours = words + 2 * kArrayWords;
+        arrays.mpShadowViewports = words + 3 * kArrayWords;
+        arrays.mpShadowMatrices = words + 4 * kArrayWords;
+        for (int32_t j = 0; j < count; ++j)
+            PackLocalLight(arrays, uint32_t(j), 1, lights[j], shadows != nullptr ? shadows[j] : LocalLightShadowInput(),
+                           Vector3(1.0f, 1.0f, 1.0f), Vector3());
+        return lightData;
     }
 
     DeferredLightDrawInput DrawInput(drawtest::DrawFrame& frame) {
@@ -588,13 +689,16 @@ TEST_F(ShadowLightFrames, ThreeLightsInTwoGroupsKeepToTheirStencil) {
 }
 
 // A directional key light's cascades at level 1: the wall and three boxes of the scene
-// cascades above, the light along world +z, Medium quality (three cascades). Each cascade's
-// view draws the boxes it sees into its whole slice of a 16-layer 1024 x 1024 Depth16 cache,
-// and the frame with those slice targets runs on the device. No shader samples the cache yet,
-// so the picture is not compared.
-TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
+// cascades above, Medium quality (three cascades), the light travelling along the group's key
+// light. Each cascade's view draws the boxes it sees into its whole slice of a 16-layer
+// 1024 x 1024 Depth16 cache, and the meshes' colour programs darken the key light where the
+// cache hides the wall from it: "shadows-cascades-cpu", each box's square shadow on the wall
+// beside and behind it (the nearest box's at the wall's near end, top right), taken from the
+// cascade of the wall's distance there.
+TEST_F(ShadowLightFrames, KeyLightCascadesShadowTheMeshesFromWholeSlicesOfTheShadowCache) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    FillLighting(frame);
     RenderView* view = MakeMainView(frame, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
     mCamera.SetNearClip(0.5f);
     mCamera.SetFarClip(40.0f);
@@ -602,6 +706,8 @@ TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
                               Vector3(13.0f, -0.8f, 0.6f)};
     const Vector3 halves[] = {Vector3(13.5f, 2.4f, 0.05f), Vector3(0.3f, 0.3f, 0.3f), Vector3(0.55f, 0.55f, 0.55f),
                               Vector3(0.95f, 0.95f, 0.95f)};
+    const Color colors[] = {Color(0.85f, 0.85f, 0.8f, 1.0f), Color(1.0f, 0.55f, 0.25f, 1.0f),
+                            Color(0.35f, 0.8f, 0.4f, 1.0f), Color(0.4f, 0.55f, 1.0f, 1.0f)};
     shadowframes::SceneObjects objects;
     FrameLightingData record(1);
     std::vector<FrameLightingData::ObjectRecord> casters;
@@ -609,7 +715,7 @@ TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
     for (int32_t i = 0; i < 4; ++i) {
         Transform place;
         place.mTrans = places[i];
-        MakeMesh(objects.mCount, halves[i], place, Color(0.8f, 0.8f, 0.8f, 1.0f), i > 0, frame);
+        MakeMesh(objects.mCount, halves[i], place, colors[i], i > 0, frame);
         objects.Add(place, halves[i], i > 0, view);
         if (i == 0)
             continue;
@@ -657,11 +763,15 @@ TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
     CascadeShadowState state;
     EnvLightShadowData shadows;
     const EnvLightCascadeResult result =
-        RenderEnvLightCascades(cascades, light, Vector3(0.0f, 0.0f, 1.0f), state, shadows, "key");
+        RenderEnvLightCascades(cascades, light, shadowframes::KeyLightDirection(), state, shadows, "key");
     ASSERT_TRUE(result.mbShadowed);
     EXPECT_EQ(result.mViews, 3);
     ASSERT_EQ(shadows.mCount, 3u);
     frame.mGraph.PrependView(parent);
+    shadowframes::LightingExtras extras;
+    extras.mpShadows = &shadows;
+    extras.mCacheTarget = record.mShadowCacheTarget;
+    FillLighting(frame, 0, 0, extras);
     for (int32_t i = 0; i < 4; ++i)
         objects.mLists[i] = entries[i].mViews;
     RenderMeshes(frame, objects);
@@ -680,8 +790,7 @@ TEST_F(ShadowLightFrames, KeyLightCascadesDrawIntoWholeSlicesOfTheShadowCache) {
     }
     EXPECT_EQ(index, 3);
     AddCopyToBackBuffer(frame);
-    const RgbaImage image = Execute(frame);
-    EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+    ExpectReference(frame, "shadows-cascades-cpu");
     state.ReleaseRegions(0);
     cache.Release();
 }
@@ -803,4 +912,210 @@ TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
     RenderMeshes(frame, objects);
     AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
     ExpectReference(frame, "shadows-deferred-low");
+}
+
+// Eight coloured point lights in a ring before a slab at level 1, a dim key light behind them:
+// the frame's light clusters (BuildLightClustersCPU on the view) say which lights reach each
+// pixel's cell, and the meshes' colour programs add those from the frame's light array.
+// "lights-clustered": eight round pools of light on the slab and on the box in the middle,
+// each cut nowhere by its cells (a light missing from a cell it reaches would show as a step).
+TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
+    constexpr int32_t kLights = 8;
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    RenderView* view = MakeMainView(frame, Vector3(0.6f, -2.2f, -3.2f), Vector3(0.0f, 0.0f, 1.6f));
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    ASSERT_NE(view->mpLightGroup, nullptr);
+
+    Transform slabPlace;
+    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+    Transform boxPlace;
+    boxPlace.mTrans = Vector3(0.0f, 0.0f, 1.75f);
+    boxPlace.mRot = Quaternion(Vector3(0.0f, 0.0f, 1.0f), 0.5f);
+    shadowframes::SceneObjects objects;
+    MakeMesh(0, Vector3(3.0f, 2.2f, 0.05f), slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+    objects.Add(slabPlace, Vector3(3.0f, 2.2f, 0.05f), false, view);
+    MakeMesh(1, Vector3(0.4f, 0.4f, 0.4f), boxPlace, Color(0.9f, 0.9f, 0.9f, 1.0f), false, frame);
+    objects.Add(boxPlace, Vector3(0.4f, 0.4f, 0.4f), false, view);
+
+    // The frame's lights: a ring round the box, each its own colour.
+    const Color colours[kLights] = {Color(1.0f, 0.2f, 0.2f, 1.0f), Color(1.0f, 0.6f, 0.1f, 1.0f),
+                                    Color(0.9f, 0.9f, 0.2f, 1.0f), Color(0.3f, 1.0f, 0.3f, 1.0f),
+                                    Color(0.2f, 0.9f, 0.9f, 1.0f), Color(0.25f, 0.35f, 1.0f, 1.0f),
+                                    Color(0.7f, 0.3f, 1.0f, 1.0f), Color(1.0f, 0.4f, 0.8f, 1.0f)};
+    LightEnvParams lights[kLights];
+    for (int32_t j = 0; j < kLights; ++j) {
+        LightEnvParams& light = lights[j];
+        light.mType = LightEnvParams::ePoint;
+        const float angle = 6.2831853f * float(j) / float(kLights);
+        light.mPosition = Vector3(2.0f * std::cos(angle), 1.4f * std::sin(angle), 1.7f);
+        light.mRadius = 1.3f;
+        light.mColor = colours[j];
+        light.mIntensity = 1.5f;
+        light.mIntensityDimmer = 1.0f;
+        light.mIntensityDiffuse = 1.0f;
+        light.mOpacity = 1.0f;
+    }
+    FrameLightingData record(1);
+    K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, lights, nullptr, kLights);
+    ASSERT_NE(lightData, nullptr);
+    ASSERT_EQ(record.mViewCount, 1);
+    shadowframes::LightingExtras extras;
+    extras.mpLightData = lightData;
+    extras.mLightCount = kLights;
+    extras.mKeyIntensity = 0.25f;
+    FillLighting(frame, 0, 0, extras);
+    RenderMeshes(frame, objects);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "lights-clustered");
+    K3GFXResource::ModifyRefCount(lightData, -1);
+}
+
+// At level 2 a local light shines down on the slab past the turned box, its shadow drawn into
+// slice 2 of a 16-bit shadow cache, and leads the objects' own light lists as their shadowed
+// light: the meshes draw with ENV_LIGHT_SPOT_SHADOW (and ENV_LIGHT_POINT_SHADOW for a point
+// light, whose four tetrahedral faces share the slice) and cut the box's shadow out of the
+// light's pool. The references: a warm pool on the slab under a dim key light, the box's shadow
+// a dark patch inside it at the box's lower left (without the shadow the pool is whole):
+//   "shadows-medium2-spot"   a spot light's round pool;
+//   "shadows-medium2-point"  a point light's, wider, from the face that looks at the slab;
+//   "shadows-medium-spot" and "shadows-medium-point" the same at level 1 (the box's key
+//   lighting differs, the shadows do not).
+class Medium2ShadowFrames : public ShadowFrames {
+protected:
+    void DrawLocalLightShadow(int32_t level, bool point, const char* reference) {
+        mLevel = level;
+        constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        Transform boxPlace;
+        boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
+        boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
+        shadowframes::SceneObjects objects;
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame).BuildLightEnvGroups();
+        objects.Add(slabPlace, slabScale, false, view);
+        MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame).BuildLightEnvGroups();
+        objects.Add(boxPlace, boxScale, true, view);
+
+        // The light's map: one shadow view from a spot light (four faces round a point light)
+        // into the cache's slice 2.
+        EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+        const int32_t cacheTarget =
+            cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
+        ASSERT_GE(cacheTarget, 0);
+        LightEnvParams light;
+        light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
+        light.mRadius = point ? 4.2f : 6.0f;
+        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+        light.mIntensity = 2.0f;
+        light.mIntensityDimmer = 1.0f;
+        light.mIntensityDiffuse = 1.0f;
+        light.mOpacity = 1.0f;
+        light.mSpotAngleInner = 0.5f;
+        light.mSpotAngleOuter = 0.8f;
+        Camera cameras[4];
+        const uint32_t cameraCount = point ? 4u : 1u;
+        if (point) {
+            for (int32_t f = 0; f < 4; ++f)
+                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
+        } else {
+            cameras[0].SetHFOV(60.0f);
+            cameras[0].SetAspectRatio(1.0f);
+            cameras[0].SetNearClip(0.5f);
+            cameras[0].SetFarClip(8.0f);
+            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+        }
+        Camera* const cameraList[4] = {&cameras[0], &cameras[1], &cameras[2], &cameras[3]};
+        RenderViewParams parentParams;
+        parentParams.mpCamera = &mCamera;
+        parentParams.mViewType = 1;
+        RenderView* parent = frame.mpScene->CreateView(parentParams);
+        ASSERT_NE(parent, nullptr);
+        ShadowViewSetup setup;
+        setup.mGroupMask = 1;
+        setup.mResolution = 1024;
+        setup.mTarget = cacheTarget;
+        setup.mSlice = 2;
+        setup.mpLabel = "Local Shadow View";
+        setup.mpLightName = point ? "point" : "spot";
+        RenderView* shadowViews[4] = {};
+        ASSERT_EQ(CreateShadowViews(shadowViews, frame.mUses, *parent, setup, cameraList, cameraCount),
+                  int32_t(cameraCount));
+        frame.mGraph.PrependView(parent);
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ASSERT_TRUE(AppendShadowViewToChain(frame.mHeap, objects.mLists[1], shadowViews[f]));
+
+        Matrix4 matrices[4];
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ShadowTextureMatrix_FromCameraNoBorder(matrices[f], cameras[f], 0.002f);
+        shadowframes::LightingExtras extras;
+        extras.mCacheTarget = cacheTarget;
+        extras.mKeyIntensity = 0.2f;
+        extras.mbSceneBlock = point;
+        LightShadowState shadowState;
+        shadowState.mDynamicLayer = 2;
+        FrameLightingData record(1);
+        K3EffectParameterBuffer* lightData = nullptr;
+        if (level == 2) {
+            // The objects' own lists lead with the light.
+            const int32_t entry = mLighting.AddLocalLight(&shadowState, light, 1u, 100u, 0, -1);
+            ASSERT_GE(entry, 0);
+            FrameLightingData::LocalLight& local = mLighting.GetLocalLight(entry);
+            local.mbShadowed = true;
+            local.mpShadow = &shadowState;
+            std::copy(matrices, matrices + 4, local.mShadowMatrices);
+        } else {
+            // The frame's light array and clusters: the light's whole slice and its matrices.
+            LocalLightShadowInput shadow;
+            shadow.mHasRegion = true;
+            shadow.mRegionScale = 1.0f;
+            shadow.mRegionSlice = 2;
+            shadow.mpMatrices = matrices;
+            lightData = ClusterLights(frame, view, record, &light, &shadow, 1);
+            ASSERT_NE(lightData, nullptr);
+            extras.mpLightData = lightData;
+            extras.mLightCount = 1;
+        }
+        FillLighting(frame, 0, 0, extras);
+        RenderMeshes(frame, objects);
+        bool casts = false;
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            casts = casts || shadowViews[f]->GetPass(12)->HasItems();
+        EXPECT_TRUE(casts);  // the box casts
+        const uint32_t variant = level != 2 ? 0u : kSpotShadowVariant | (point ? kPointShadowVariant : 0u);
+        int32_t draws = 0;
+        for (const K3RenderInst* draw = view->GetPass(5)->mDraws.mpDrawItems; draw != nullptr; draw = draw->mpNext, ++draws) {
+            ASSERT_NE(draw->mpVariant, nullptr);
+            EXPECT_EQ(draw->mpVariant->mVariantKey & (kSpotShadowVariant | kPointShadowVariant), variant) << draws;
+        }
+        EXPECT_EQ(draws, 2);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+        cache.Release();
+        if (lightData != nullptr)
+            K3GFXResource::ModifyRefCount(lightData, -1);
+    }
+};
+
+TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromItsCacheSlice) { DrawLocalLightShadow(2, false, "shadows-medium2-spot"); }
+
+TEST_F(Medium2ShadowFrames, APointLightsShadowFromItsFourFacesInTheSlice) {
+    DrawLocalLightShadow(2, true, "shadows-medium2-point");
+}
+
+// The same lights at level 1 come through the light clusters and the frame's light array,
+// their places and matrices packed as halves: the same shadows.
+TEST_F(Medium2ShadowFrames, AClusteredSpotLightsShadowAtLevelOne) { DrawLocalLightShadow(1, false, "shadows-medium-spot"); }
+
+TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
+    DrawLocalLightShadow(1, true, "shadows-medium-point");
 }
