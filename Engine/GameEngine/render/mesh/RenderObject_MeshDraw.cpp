@@ -28,6 +28,7 @@ namespace {
 constexpr int32_t kObjectBlockId = 3;
 constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
 constexpr int32_t kMeshRigBlockId = 7;    // "BufferLightCin"
+constexpr int32_t kMeshRigShadowMapId = 74;  // "Sampler_sEVSMShadow1"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
 // The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
 // preferences is read by the mesh services; the draw uses it through this value).
@@ -441,6 +442,14 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         }
     }
     AddCinematicRigBlock(context, object.mParameters);
+    // The rig lights the draws through their flags: its own lights when they count, and the
+    // scene's environment lights left out when the rig scales them away.
+    if (const auto* rig = static_cast<const CinematicLightRig*>(mpCinLightRig)) {
+        uint32_t rigFlags = 0;
+        rig->ApplyIntensityFlags(rigFlags, object.mDrawFlagMask);
+        for (int32_t i = 0; i < accepted; ++i)
+            records[i].mDrawFlags |= rigFlags;
+    }
     Matrix4 scale;
     scale.SetScale(mScale.x, mScale.y, mScale.z);
     mObjectBlockWorld = scale * mWorldMatrix;
@@ -542,14 +551,29 @@ void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3E
     auto* rig = static_cast<CinematicLightRig*>(mpCinLightRig);
     if (rig == nullptr || context.mpHeap == nullptr)
         return;
+    // The rig's shadow comes with its shadow pass of this frame: without one the block says
+    // there is no shadow and no map is bound.
+    const FrameLightingData::RigRecord* shadow = nullptr;
+    if (context.mpLighting != nullptr)
+        for (int32_t i = 0; i < context.mpLighting->mRigCount && context.mpLighting->mpRigs != nullptr; ++i)
+            if (context.mpLighting->mpRigs[i].mpRig == rig && context.mpLighting->mpRigs[i].mbShadow)
+                shadow = &context.mpLighting->mpRigs[i];
+    const bool shadowMap = shadow != nullptr && shadow->mShadowTarget != -1;
     void* blocks[kK3EffectBufferParameterCount] = {};
-    const uint32_t rigMask[4] = {1u << kMeshRigBlockId, 0, 0, 0};
-    if (parameters.AddGroup(*context.mpHeap, context.mpFrame, MeshFrameLists(context), blocks, rigMask) == nullptr ||
-        blocks[kMeshRigBlockId] == nullptr)
+    uint32_t rigMask[4] = {1u << kMeshRigBlockId, 0, 0, 0};
+    if (shadowMap)
+        rigMask[kMeshRigShadowMapId >> 5] |= 1u << (kMeshRigShadowMapId & 31);
+    K3EffectParameterGroup* group =
+        parameters.AddGroup(*context.mpHeap, context.mpFrame, MeshFrameLists(context), blocks, rigMask);
+    if (group == nullptr || blocks[kMeshRigBlockId] == nullptr)
         return;
-    // The rig's shadow map and transform come with its shadow pass; until a frame holds one
-    // the block says there is no shadow.
     CinematicRigLighting lighting;
     rig->GatherLighting(lighting);
+    if (shadow != nullptr) {
+        lighting.mbShadow = true;
+        std::copy(std::begin(shadow->mWorldToShadow), std::end(shadow->mWorldToShadow), lighting.mWorldToShadow);
+    }
     FillBufferLightCin(static_cast<float*>(blocks[kMeshRigBlockId]), lighting);
+    if (shadowMap)
+        group->SetRenderTarget(kMeshRigShadowMapId, uint32_t(shadow->mShadowTarget));
 }

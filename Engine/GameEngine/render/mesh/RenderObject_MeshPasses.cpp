@@ -584,7 +584,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             if (viewParameters == nullptr)
                 continue;
         }
-        const uint32_t key = draw.mVariantKey;
+        // The view's flags add the rig's lighting; the object's mask takes away what the rig
+        // scales away.
+        const uint32_t key = (draw.mVariantKey | record.mDrawFlags) & object.mDrawFlagMask;
         auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
 
         // The batch's procedural lines in this view: the generation pass, whose block of the

@@ -349,22 +349,47 @@ TEST_F(MeshDraw, AnObjectOutOfTheFXColourDrawsItsOwnSceneBlock) {
 }
 
 // A mesh lit by a cinematic light rig draws the rig's block (parameter 7): here a rig without
-// resolved lights, so its three light groups and shadow rows are 0 and only its scale of the
-// environment lights is set. Without a rig the draw has no such block.
+// resolved lights, so its three light groups are 0 and its scale of the environment lights is
+// set. The shadow rows and map come from the frame's record of the rig's shadow, and only from
+// a record of this rig that holds a shadow. Without a rig the draw has no such block.
 TEST_F(MeshDraw, AMeshWithACinematicRigDrawsTheRigBlock) {
-    CinematicLightRig rig;
+    CinematicLightRig rig, other;
     rig.mIntensityCinematic = 2.0f;
     rig.mIntensityEnvironment = 0.25f;
-    rig.mShadowMaxDistance = 30.0f;  // no shadow pass holds the rig: no shadow rows
+    rig.mShadowMaxDistance = 30.0f;
+    enum Record { kNone, kThisRig, kThisRigNoShadow, kOtherRig };
+    const struct Case {
+        bool mbRig;
+        Record mRecord;
+        int32_t mTarget;  // the record's shadow map
+        bool mbRows;
+    } cases[] = {{true, kNone, -1, false},     {true, kThisRig, 9, true},  {true, kThisRig, -1, true},
+                 {true, kThisRigNoShadow, 9, false}, {true, kOtherRig, 9, false}, {false, kNone, -1, false}};
     Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
-    for (const bool withRig : {true, false}) {
+    for (const Case& c : cases) {
+        FrameLightingData lighting(0);
+        FrameLightingData::RigRecord record;
+        record.mpRig = c.mRecord == kOtherRig ? &other : &rig;
+        record.mbShadow = c.mRecord != kThisRigNoShadow;
+        for (int32_t r = 0; r < 4; ++r)
+            record.mWorldToShadow[r] = Vector4(float(r), 1.0f, 2.0f, 3.0f + float(r));
+        record.mShadowTarget = c.mTarget;
+        if (c.mRecord != kNone) {
+            lighting.mpRigs = &record;
+            lighting.mRigCount = lighting.mRigCapacity = 1;
+        }
         RenderObject_Mesh& mesh = MakeMesh(1, 0);
-        mesh.mpCinLightRig = withRig ? &rig : nullptr;
+        mesh.mpCinLightRig = c.mbRig ? &rig : nullptr;
         RenderView* view = MakeView(0, &mFront, {5});
-        Draw({view});
-        ASSERT_EQ(Draws(view, 5).size(), 1u);
-        const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(7);
-        ASSERT_EQ(group != nullptr, withRig);
+        MeshDrawContext context = Context();
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.mRecord;
+        const K3EffectParameters& parameters = *Draws(view, 5)[0]->mpParameters;
+        const K3EffectParameterGroup* group = parameters.FindGroup(7);
+        mesh.mpCinLightRig = nullptr;  // the rigs go before the mesh
+        ASSERT_EQ(group != nullptr, c.mbRig);
         if (group == nullptr)
             continue;
         K3EffectParameterEntry entry;
@@ -373,8 +398,60 @@ TEST_F(MeshDraw, AMeshWithACinematicRigDrawsTheRigBlock) {
         ASSERT_NE(block, nullptr);
         std::vector<float> expected(68, 0.0f);
         expected[66] = 0.25f;
-        EXPECT_EQ(std::vector<float>(block, block + 68), expected);
-        mesh.mpCinLightRig = nullptr;  // the rig goes before the mesh
+        if (c.mbRows) {
+            for (int32_t r = 0; r < 4; ++r) {
+                const float row[4] = {float(r), 1.0f, 2.0f, 3.0f + float(r)};
+                std::copy(row, row + 4, expected.begin() + 48 + 4 * r);
+            }
+            expected[65] = 1.0f / 9.0f;  // the shadow fades out over the last 9 of its 30
+            expected[64] = -21.0f / 9.0f;
+        }
+        const std::vector<float> got(block, block + 68);
+        for (size_t i = 0; i < 68; ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-5f) << c.mRecord << " scalar " << i;
+        K3EffectParameterEntry map;
+        const bool bound = group->FindEntry(74, &map);
+        EXPECT_EQ(bound, c.mbRows && c.mTarget != -1) << c.mRecord;
+        if (bound) {
+            EXPECT_EQ(map.mKind, eK3Parameter_RenderTarget);
+            EXPECT_EQ(map.mValue, uint32_t(c.mTarget));
+        }
+    }
+}
+
+// A rig's lights reach the mesh program through the view's draw flags: the cinematic lighting
+// while the rig's own intensity counts, the environment and key light left out while the rig
+// scales the scene's lights to nothing.
+TEST_F(MeshDraw, ARigChoosesTheCinematicLightingOfTheMainProgram) {
+    constexpr uint32_t kEnvLit = 0x10, kCinLit = 0x20, kKeyLit = 0x40;
+    const struct Case {
+        bool mbRig;
+        float mCinematic, mEnvironment;
+        bool mbLit;  // the material's group has a key light
+        uint32_t mKey;
+    } cases[] = {{true, 2.0f, 1.0f, true, kEnvLit | kCinLit | kKeyLit}, {true, 0.0f, 1.0f, true, kEnvLit | kKeyLit},
+                 {true, 2.0f, 0.0f, true, kCinLit},  {true, 2.0f, 1.0f, false, kCinLit},
+                 {true, 0.0f, 0.0f, false, 0u},      {false, 0.0f, 0.0f, true, kEnvLit | kKeyLit}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        CinematicLightRig rig;
+        rig.mIntensityCinematic = c.mCinematic;
+        rig.mIntensityEnvironment = c.mEnvironment;
+        FrameLightingData lighting(2);
+        lighting.GetGroup(0).mFlagsB = FrameLightingData::kFlagBKeyLight;
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mpMaterial->mLightEnvGroup = c.mbLit ? 0 : -2;
+        mesh.mpCinLightRig = c.mbRig ? &rig : nullptr;
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        mesh.mpCinLightRig = nullptr;
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.mCinematic << " " << c.mEnvironment << " " << c.mbLit;
+        const K3EffectCacheVariant* variant = Draws(view, 5)[0]->mpVariant;
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->mVariantKey, c.mKey) << c.mCinematic << " " << c.mEnvironment << " " << c.mbLit;
     }
 }
 
