@@ -756,6 +756,10 @@ public:
     // With the scene's cinematic light rig named by "Render CinLight Rig": its three lights and
     // scales as the object's rig block (parameter 7) in `parameters`.
     void AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters);
+    // Every view's camera-facing transform palettes of `data`: one group of parameter 8 per
+    // palette, the transforms of its facing types turned to the view's camera.
+    void BuildCameraFacingPalettes(const MeshDrawContext& context, const K3MeshData& data, MeshViewRecord* views,
+                                   int32_t viewCount) const;
     // The programs of every triangle set for technique class `techniqueClass` and pass key.
     void SetUpPasses(int32_t techniqueClass, uint32_t passKey);
     bool SetUpTriangleSetPasses(MeshInstance& instance, TriangleSetInstance& set, const K3MeshData& data,

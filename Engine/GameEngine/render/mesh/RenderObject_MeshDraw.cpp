@@ -29,6 +29,7 @@ constexpr int32_t kObjectBlockId = 3;
 constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
 constexpr int32_t kMeshRigBlockId = 7;    // "BufferLightCin"
 constexpr int32_t kMeshRigShadowMapId = 74;  // "Sampler_sEVSMShadow1"
+constexpr int32_t kMeshPaletteBlockId = 8;    // "BufferSkinning"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
 // The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
 // preferences is read by the mesh services; the draw uses it through this value).
@@ -576,4 +577,38 @@ void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3E
     FillBufferLightCin(static_cast<float*>(blocks[kMeshRigBlockId]), lighting);
     if (shadowMap)
         group->SetRenderTarget(kMeshRigShadowMapId, uint32_t(shadow->mShadowTarget));
+}
+
+void RenderObject_Mesh::BuildCameraFacingPalettes(const MeshDrawContext& context, const K3MeshData& data,
+                                                  MeshViewRecord* views, int32_t viewCount) const {
+    const int32_t palettes = data.mLocalTransformPalettes.GetSize();
+    if (palettes == 0 || context.mpFrame == nullptr || context.mpHeap == nullptr)
+        return;
+    LinearHeap& heap = *context.mpHeap;
+    for (int32_t v = 0; v < viewCount; ++v) {
+        Camera* camera = views[v].mpView != nullptr ? views[v].mpView->mParams.mpCamera : nullptr;
+        if (camera == nullptr)
+            continue;
+        auto* groups = static_cast<K3EffectParameterGroup*>(
+            heap.Alloc(int32_t(sizeof(K3EffectParameterGroup)) * palettes, alignof(K3EffectParameterGroup)));
+        if (groups == nullptr)
+            return;
+        for (int32_t p = 0; p < palettes; ++p) {
+            K3EffectParameterGroup* group = new (&groups[p]) K3EffectParameterGroup();
+            const DCArray<K3MeshLocalTransformEntry>& palette = data.mLocalTransformPalettes[p];
+            if (palette.GetSize() == 0 || !group->BuildSingle(heap, kMeshPaletteBlockId))
+                continue;  // an empty group: the palette's draws bind no transforms
+            auto* rows = static_cast<float*>(
+                group->AllocateData(context.mpFrame, kMeshPaletteBlockId, uint32_t(BoneScalarCount(palette.GetSize()))));
+            if (rows == nullptr)
+                continue;
+            for (int32_t t = 0; t < palette.GetSize(); ++t) {
+                const Matrix4 m =
+                    meshdraw::FacingPaletteTransform(camera->GetWorldMatrix(), palette[t], mWorldTransform, mScale);
+                PackMatrix(rows, t, m);
+            }
+        }
+        views[v].mpFacingPalettes = groups;
+        views[v].mFacingPaletteCount = palettes;
+    }
 }

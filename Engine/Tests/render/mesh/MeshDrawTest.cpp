@@ -24,6 +24,7 @@
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
+#include "render/mesh/data/K3MeshRecords.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/ResourceOperations.h"
@@ -495,6 +496,77 @@ TEST_F(MeshDraw, ACameraFacingMeshTurnsToTheViewsCamera) {
         const Vector3 position(at2(3, 0), at2(3, 1), at2(3, 2));
         EXPECT_NEAR((position - at).Length(), 0.0f, 1e-5f) << c.mType;
     }
+}
+
+// A skinned mesh's batch without bones draws with its view's camera-facing palette
+// (parameter 8): each transform of a facing type turned to the camera at its own position,
+// with the object's scale, once the object block follows it; the others as they are.
+TEST_F(MeshDraw, CameraFacingPalettesTurnTheirTransformsToTheViewsCamera) {
+    const Vector3 eye(6, 0, 8), at(0, 0.5f, 0), offset(1, 0, 0);
+    const Vector3 towardsEye = Vector3(6, -0.5f, 8).Normalized();
+    const Quaternion turn(Vector3(0, 0, 1), 1.5707964f);
+    const struct Case {
+        int32_t mType;
+        int32_t mRow;   // the axis checked: its row of the transform times the object block
+        Vector3 mAxis;  // that axis in world space, before the scale of 2
+    } cases[] = {{1, 2, towardsEye}, {2, 1, Vector3(0, 1, 0)}, {3, 1, Vector3(-1, 0, 0)}, {0, 0, Vector3(0, 1, 0)}};
+    Aim(mFront, eye, at);
+    RenderFrame* frame = mHeap.New<RenderFrame>(mHeap, mpServices->mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+    data.mFlags.mFlags |= 0x1;  // skinned; its batch has no bones
+    data.mLocalTransformPalettes.SetSize(1);
+    for (const Case& c : cases) {
+        K3MeshLocalTransformEntry entry;
+        entry.mTransform = Transform(turn, offset);
+        entry.mCameraFacingType = c.mType;
+        data.mLocalTransformPalettes[0].AddElement(entry);
+    }
+    data.mLODs[0].mBatches[0][0].mLocalTransformIndex = 0;
+    mesh.mWorldTransform = Transform(turn, at);
+    mesh.mWorldMatrix.SetRotationTranslation(turn, at);
+    mesh.mScale = Vector3(2, 2, 2);
+    RenderView* view = MakeView(0, &mFront, {5});
+    MeshDrawContext context = Context();
+    context.mpFrame = frame;
+    ViewList list({view});
+    mesh.RenderWith(context, list.mList, ~uint64_t(0));
+    ASSERT_EQ(Draws(view, 5).size(), 1u);
+    const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(8);
+    ASSERT_NE(group, nullptr);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(group->FindEntry(8, &entry));
+    // On this device the block is a pooled buffer (written through the frame, not read back
+    // here): room for the palette's four transforms. Their matrices are the ones below.
+    ASSERT_EQ(entry.mKind, eK3Parameter_Buffer);
+    const auto* buffer = static_cast<const K3EffectParameterBuffer*>(entry.mpObject);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_GE(buffer->mSize, uint32_t(RenderObject_Mesh::BoneScalarCount(int32_t(std::size(cases)))));
+    Matrix4 objectBlock;
+    objectBlock.SetScaleRotationTranslation(Vector3(2, 2, 2), turn, at);
+    for (size_t t = 0; t < std::size(cases); ++t) {
+        const Case& c = cases[t];
+        const Matrix4 transform = meshdraw::FacingPaletteTransform(
+            mFront.GetWorldMatrix(), data.mLocalTransformPalettes[0][int32_t(t)], mesh.mWorldTransform, mesh.mScale);
+        if (c.mType == 0) {  // its own rotation and translation, not turned
+            EXPECT_NEAR((Vector3(transform.m[0][0], transform.m[0][1], transform.m[0][2]) - c.mAxis).Length(), 0.0f, 1e-5f);
+            EXPECT_NEAR((Vector3(transform.m[3][0], transform.m[3][1], transform.m[3][2]) - offset).Length(), 0.0f, 1e-5f);
+            continue;
+        }
+        const Matrix4 world = transform * objectBlock;
+        const Vector3 axis(world.m[c.mRow][0], world.m[c.mRow][1], world.m[c.mRow][2]);
+        EXPECT_NEAR((axis - c.mAxis * 2.0f).Length(), 0.0f, 1e-4f) << c.mType;
+        const Vector3 position(world.m[3][0], world.m[3][1], world.m[3][2]);
+        EXPECT_NEAR((position - objectBlock.TransformPoint(offset)).Length(), 0.0f, 1e-4f) << c.mType;
+    }
+    // A mesh that is not skinned turns no palettes.
+    data.mFlags.mFlags &= ~0x1u;
+    RenderView* second = MakeView(0, &mFront, {5});
+    ViewList again({second});
+    mesh.RenderWith(context, again.mList, ~uint64_t(0));
+    ASSERT_EQ(Draws(second, 5).size(), 1u);
+    EXPECT_EQ(Draws(second, 5)[0]->mpParameters->FindGroup(8), nullptr);
 }
 
 TEST_F(MeshDraw, StencilMaskWritesAndTests) {
