@@ -244,6 +244,8 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
         return;
     MeshLODInstance& lodInstance = instance.mLODs[lod];
     instance.mDrawnLOD = lod;
+    // Skinned on the GPU: the pass poses, and the lines read, this level's vertex state.
+    UseSkinnedState(instance, lodInstance.mVertexStateIndex);
     if (lodInstance.mVertexStateIndex < uint32_t(instance.mVertexStates.GetSize()))
         if (K3GFXVertexState* state = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
             if (context.mpFrame != nullptr)
