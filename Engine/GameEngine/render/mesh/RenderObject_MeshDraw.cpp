@@ -31,9 +31,6 @@ constexpr int32_t kMeshRigBlockId = 7;    // "BufferLightCin"
 constexpr int32_t kMeshRigShadowMapId = 74;  // "Sampler_sEVSMShadow1"
 constexpr int32_t kMeshPaletteBlockId = 8;    // "BufferSkinning"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
-// The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
-// preferences is read by the mesh services; the draw uses it through this value).
-constexpr float kDrawGlobalLODScale = 1.0f;
 
 // `count` value-initialised records on the frame heap (never destroyed one by one).
 template <class T>
@@ -378,7 +375,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         if (projection.mInvDepth > 0.0f) {
             const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
             instance.mBoneRequestLOD =
-                size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * kDrawGlobalLODScale, mLODBias) : -1;
+                size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * GetGlobalLODScale(), mLODBias) : -1;
         } else {
             instance.mBoneRequestLOD = std::clamp(mLODBias, 0, std::max(kept - 1, 0));
         }

@@ -234,7 +234,7 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
         const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
         if (size < 1.0f)
             return;
-        lod = data.SelectLOD(size * mLODScale);
+        lod = data.SelectLOD(size * mLODScale * GetGlobalLODScale());
     }
     lod = std::clamp(lod + mLODBias, 0, lodCount - 1);
     const K3MeshLOD& meshLOD = data.mLODs[lod];

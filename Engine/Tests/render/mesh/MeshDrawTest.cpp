@@ -674,6 +674,29 @@ TEST_F(MeshDraw, BelowOnePixelNothingIsDrawnAndNoBonesAreAsked) {
     EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, 0);
 }
 
+// The shared level-of-detail scale ("MeshSetGlobalLODScale") scales the projected size that
+// picks both the level drawn and the bones asked of the skeleton.
+TEST_F(MeshDraw, TheGlobalLODScalePicksTheLevel) {
+    const struct Case {
+        float mScale;
+        int32_t mLOD;
+    } cases[] = {{1.0f, 0}, {0.01f, 1}, {1000.0f, 0}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+        data.mLODs.AddElement(data.mLODs[0]);
+        data.mLODs[1].mPixelSize = 20.0f;  // drawn below 20 pixels
+        mesh.mMeshInstanceList[0].mLODs.AddElement(mesh.mMeshInstanceList[0].mLODs[0]);
+        RenderObject_Mesh::SetGlobalLODScale(c.mScale);
+        RenderView* view = MakeView(0, &mFront, {5});
+        Draw({view});
+        RenderObject_Mesh::SetGlobalLODScale(1.0f);
+        EXPECT_EQ(mesh.mMeshInstanceList[0].mDrawnLOD, c.mLOD) << c.mScale;
+        EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, c.mLOD) << c.mScale;
+    }
+}
+
 TEST_F(MeshDraw, TheNodeMoveIsCopiedOnTwoDrawsSoThePreviousMatrixCatchesUp) {
     RenderObject_Mesh& mesh = MakeMesh(1, 0);
     Transform moved;
