@@ -53,7 +53,9 @@ float3 CinematicRigLighting(float3 environment, float3 n, float3 world) {
         total += light.colour * (light.diffuse * saturate(facing * light.wrap.x + light.wrap.y));
 #ifdef K3_TECH_HIGH
         const float3 toEye = normalize(sCameraPosition - world);
-        const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
+        // Kept off 0: a light straight behind the surface from the eye gives no half vector.
+        const float3 halfway = toLight + toEye;
+        const float highlight = pow(saturate(dot(n, halfway * rsqrt(max(dot(halfway, halfway), 1e-12)))), 24.0);
         total += light.colour * (light.specular * highlight * step(0.0, facing));
 #endif
     }
