@@ -11,7 +11,9 @@
 //                   (and, at the two lowest techniques, the object's own light list), and
 //                   the light probes' light at the object (BufferLights' SH terms, zero
 //                   without a probe sample);
-//   ENV_KEY_LIGHT   and its key (directional) light.
+//   ENV_KEY_LIGHT   and its key (directional) light;
+//   CIN_LIGHTING    the object's cinematic light rig (MeshCinematicLight.hlsli), over the
+//                   environment light scaled by the rig.
 // Techniques: K3_TECH_HIGH lights per pixel with a specular highlight, K3_TECH_MEDIUM per
 // pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel with up to eight point and spot
 // lights of the object's list (BufferLightEnvData_Medium2), K3_TECH_LOW per vertex from the
@@ -31,6 +33,9 @@
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_LOW)
 #define K3_USE_BufferLightEnvForwardVertexData b6
+#endif
+#if defined(SCENE_PASS_MAIN) && defined(CIN_LIGHTING)
+#define K3_USE_BufferLightCin b11  // b8-b10 are the shadow include's
 #endif
 #include "MeshShadow.hlsli"
 
@@ -145,6 +150,10 @@ float3 ProbeLight(float3 n) {
 }
 #endif
 
+#ifdef CIN_LIGHTING
+#include "MeshCinematicLight.hlsli"
+#endif
+
 // The light reaching a surface of normal `n` at `world` from the group's ambient and key light.
 float3 EnvironmentLight(float3 n, float3 world) {
     float3 light = float3(0.0, 0.0, 0.0);
@@ -179,6 +188,9 @@ float3 EnvironmentLight(float3 n, float3 world) {
 #endif
 #else
     light = float3(1.0, 1.0, 1.0);
+#endif
+#ifdef CIN_LIGHTING
+    light = CinematicRigLighting(light, n, world);
 #endif
     return light;
 }

@@ -85,6 +85,11 @@ public:
         BoundingBox mBounds[4];  // the first: its casters' corners
         int32_t mCount = 0;
         int32_t mFirstCaster = -1;  // object record index
+        // Set by the rig's shadow pass once its map is drawn this frame: the rows that take a
+        // world position into the map, and the map's render target (-1: none).
+        bool mbShadow = false;
+        Vector4 mWorldToShadow[4];
+        int32_t mShadowTarget = -1;
     };
     // The copy of a group's environment the frame keeps, priority first.
     struct EnvironmentSettings {

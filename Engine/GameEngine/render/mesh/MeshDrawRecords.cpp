@@ -11,6 +11,7 @@
 
 #include "render/core/RenderFrame.h"
 #include "render/material/MaterialSystemTables.h"
+#include "render/mesh/data/K3MeshRecords.h"
 
 GFXFrameResourceList* MeshFrameLists(const MeshDrawContext& context) {
     return context.mpFrame != nullptr ? context.mpFrame->GetParameterLists() : nullptr;
@@ -37,18 +38,42 @@ K3EffectParameters* FlatHeapCopy(LinearHeap& heap) {
 
 }  // namespace
 
-Matrix4 CameraFacingWorld(const Matrix4& cameraWorld, int32_t facingType, const Transform& world, const Vector3& scale) {
+Matrix4 CameraFacingRotation(const Matrix4& cameraWorld, int32_t facingType, const Quaternion& rotation) {
     Matrix4 facing;
     if (facingType == 1)
         facing.SetBillboardUpright(cameraWorld);
     else if (facingType == 2)
-        facing.SetBillboardAxis(cameraWorld, world.mRot);
+        facing.SetBillboardAxis(cameraWorld, rotation);
     else
         facing.SetBillboardFacing(cameraWorld);
     facing.m[3][0] = facing.m[3][1] = facing.m[3][2] = 0.0f;  // the rotation only
+    return facing;
+}
+
+Matrix4 CameraFacingWorld(const Matrix4& cameraWorld, int32_t facingType, const Transform& world, const Vector3& scale) {
     Matrix4 placed;
     placed.SetScaleTranslation(scale, world.mTrans);
-    return facing * placed;
+    return CameraFacingRotation(cameraWorld, facingType, world.mRot) * placed;
+}
+
+Matrix4 FacingPaletteTransform(const Matrix4& cameraWorld, const K3MeshLocalTransformEntry& entry,
+                               const Transform& world, const Vector3& scale) {
+    Matrix4 own;
+    own.SetRotationTranslation(entry.mTransform.mRot, entry.mTransform.mTrans);
+    const int32_t type = entry.mCameraFacingType;
+    if (type < 1 || type > 3)
+        return own;
+    // A vertex v of the transform lands at v S F + p S W in the world (F the facing rotation,
+    // p the transform's position); the object block applies S W after this matrix, so the
+    // matrix is S F R^-1 S^-1 at p, R the object's rotation.
+    const Matrix4 facing = CameraFacingRotation(cameraWorld, type - 1, world.mRot);
+    Matrix4 unturn;
+    unturn.SetRotationTranslation(world.mRot.Conjugate(), Vector3(0.0f, 0.0f, 0.0f));
+    Matrix4 scaled, unscaled;
+    scaled.SetScale(scale.x, scale.y, scale.z);
+    const auto inverse = [](float s) { return s != 0.0f ? 1.0f / s : 0.0f; };
+    unscaled.SetScaleTranslation(Vector3(inverse(scale.x), inverse(scale.y), inverse(scale.z)), entry.mTransform.mTrans);
+    return scaled * facing * unturn * unscaled;
 }
 
 // The set as one group: every id takes the entry of the newest group that lists it. The

@@ -13,6 +13,8 @@
 class FrameLightingData;
 class Matrix4;
 struct Transform;
+struct K3MeshLocalTransformEntry;
+struct Quaternion;
 struct Vector3;
 class FrameRenderTargets;
 class K3GFXBuffer;
@@ -80,6 +82,10 @@ struct MeshViewRecord {
     bool mbCameraFacing = false;
     bool mbCulled = false;
     MeshViewLines mLines;                  // reset by every instance draw
+    // The view's camera-facing transform palettes of the instance drawn (parameter 8 each, on
+    // the frame heap); reset by every instance draw.
+    K3EffectParameterGroup* mpFacingPalettes = nullptr;
+    int32_t mFacingPaletteCount = 0;
 };
 
 // What picks a level of detail: all zero when no camera was chosen.
@@ -111,6 +117,15 @@ bool TakeCameraView(int32_t kind, float depth, float* pChosenDepth, bool* pChose
 // facing rotation of `facingType` (0 facing it fully, 1 upright about +Y, 2 about the axis
 // the object's rotation turns +Y to), then the object's axis scale, then its position.
 Matrix4 CameraFacingWorld(const Matrix4& cameraWorld, int32_t facingType, const Transform& world, const Vector3& scale);
+// That facing rotation alone (no translation).
+Matrix4 CameraFacingRotation(const Matrix4& cameraWorld, int32_t facingType, const Quaternion& rotation);
+// One transform of a camera-facing palette in the view of the camera at `cameraWorld`, in the
+// object's space (the draw's object block, scale(`scale`) times `world`, follows it). Types 1 to
+// 3 face the camera fully, upright, or about the axis the object's rotation turns +Y to, at the
+// transform's position, keeping the object's scale; other types keep their own rotation and
+// translation.
+Matrix4 FacingPaletteTransform(const Matrix4& cameraWorld, const K3MeshLocalTransformEntry& entry,
+                               const Transform& world, const Vector3& scale);
 
 // The camera of the main view, as the motion-blur rule reads it.
 struct MotionBlurCamera {

@@ -96,6 +96,11 @@ public:
     // One GPU vertex state of the mesh data, shared with the mesh.
     struct MeshVertexStateInstance {
         Ptr<K3GFXVertexState> mpVertexState;
+        // Its skinning on the GPU, when the instance has one: the pass's source, the output its
+        // own state reads, and the normal-like vectors per vertex.
+        Ptr<K3GFXBuffer> mpSkinningInput;
+        Ptr<K3GFXBuffer> mpSkinningOutput;
+        uint32_t mSkinnedStreamCount = 0;
     };
 
     // The draw of one batch: its index in its list and the effect parameters it needs.
@@ -348,9 +353,19 @@ public:
     // for) whose position and normal are read from the instance's skinning output, which it
     // is given. Null, the instance unchanged, when the streams do not fit or the device refuses.
     static Ptr<K3GFXVertexState> CreateSkinnedVertexState(MeshInstance& instance, K3GFXVertexState& meshState);
-    // At a level that skins on the GPU, a mesh skinned on the GPU (one vertex state) draws its
-    // instance's own skinned state; others keep the mesh's states (a console line when the
-    // streams cannot be skinned: the bone blocks then pose it).
+    // Every vertex state of `instance` skinned on the GPU, each its own state, source and
+    // output, all or none: false (the instance's states and skinning as they were before,
+    // none) when one cannot be. The first state's skinning is the instance's until a draw
+    // picks another (UseSkinnedState).
+    static bool CreateSkinnedVertexStates(MeshInstance& instance);
+    // Makes the skinning of vertex state `index` the instance's: the one the pass poses and the
+    // draws and lines read. Nothing when that state has none.
+    static void UseSkinnedState(MeshInstance& instance, uint32_t index);
+    // The instance's GPU skinning, its own and every vertex state's, let go.
+    static void ClearSkinning(MeshInstance& instance);
+    // At a level that skins on the GPU, a mesh skinned on the GPU draws its instance's own
+    // skinned states, one per vertex state of the mesh; others keep the mesh's states (a
+    // console line when the streams cannot be skinned: the bone blocks then pose it).
     void CreateVertexStates(MeshInstance& instance);
     // Palette `palette`'s bone buffer ("<agent> BoneBuffer": three float4 rows per entry,
     // shader-readable, rewritten in place each frame), made when it has none or too few elements. Null when the
@@ -756,6 +771,10 @@ public:
     // With the scene's cinematic light rig named by "Render CinLight Rig": its three lights and
     // scales as the object's rig block (parameter 7) in `parameters`.
     void AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters);
+    // Every view's camera-facing transform palettes of `data`: one group of parameter 8 per
+    // palette, the transforms of its facing types turned to the view's camera.
+    void BuildCameraFacingPalettes(const MeshDrawContext& context, const K3MeshData& data, MeshViewRecord* views,
+                                   int32_t viewCount) const;
     // The programs of every triangle set for technique class `techniqueClass` and pass key.
     void SetUpPasses(int32_t techniqueClass, uint32_t passKey);
     bool SetUpTriangleSetPasses(MeshInstance& instance, TriangleSetInstance& set, const K3MeshData& data,

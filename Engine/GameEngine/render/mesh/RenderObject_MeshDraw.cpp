@@ -28,10 +28,9 @@ namespace {
 constexpr int32_t kObjectBlockId = 3;
 constexpr int32_t kMeshSceneBlockId = 1;  // "BufferScene"
 constexpr int32_t kMeshRigBlockId = 7;    // "BufferLightCin"
+constexpr int32_t kMeshRigShadowMapId = 74;  // "Sampler_sEVSMShadow1"
+constexpr int32_t kMeshPaletteBlockId = 8;    // "BufferSkinning"
 constexpr uint32_t kMotionBlurPass = 0x800;  // the velocity list
-// The global level-of-detail scale the draw multiplies in ("Global LOD Scale" of the render
-// preferences is read by the mesh services; the draw uses it through this value).
-constexpr float kDrawGlobalLODScale = 1.0f;
 
 // `count` value-initialised records on the frame heap (never destroyed one by one).
 template <class T>
@@ -376,7 +375,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         if (projection.mInvDepth > 0.0f) {
             const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
             instance.mBoneRequestLOD =
-                size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * kDrawGlobalLODScale, mLODBias) : -1;
+                size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * GetGlobalLODScale(), mLODBias) : -1;
         } else {
             instance.mBoneRequestLOD = std::clamp(mLODBias, 0, std::max(kept - 1, 0));
         }
@@ -441,6 +440,14 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         }
     }
     AddCinematicRigBlock(context, object.mParameters);
+    // The rig lights the draws through their flags: its own lights when they count, and the
+    // scene's environment lights left out when the rig scales them away.
+    if (const auto* rig = static_cast<const CinematicLightRig*>(mpCinLightRig)) {
+        uint32_t rigFlags = 0;
+        rig->ApplyIntensityFlags(rigFlags, object.mDrawFlagMask);
+        for (int32_t i = 0; i < accepted; ++i)
+            records[i].mDrawFlags |= rigFlags;
+    }
     Matrix4 scale;
     scale.SetScale(mScale.x, mScale.y, mScale.z);
     mObjectBlockWorld = scale * mWorldMatrix;
@@ -542,14 +549,63 @@ void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3E
     auto* rig = static_cast<CinematicLightRig*>(mpCinLightRig);
     if (rig == nullptr || context.mpHeap == nullptr)
         return;
+    // The rig's shadow comes with its shadow pass of this frame: without one the block says
+    // there is no shadow and no map is bound.
+    const FrameLightingData::RigRecord* shadow = nullptr;
+    if (context.mpLighting != nullptr)
+        for (int32_t i = 0; i < context.mpLighting->mRigCount && context.mpLighting->mpRigs != nullptr; ++i)
+            if (context.mpLighting->mpRigs[i].mpRig == rig && context.mpLighting->mpRigs[i].mbShadow)
+                shadow = &context.mpLighting->mpRigs[i];
+    const bool shadowMap = shadow != nullptr && shadow->mShadowTarget != -1;
     void* blocks[kK3EffectBufferParameterCount] = {};
-    const uint32_t rigMask[4] = {1u << kMeshRigBlockId, 0, 0, 0};
-    if (parameters.AddGroup(*context.mpHeap, context.mpFrame, MeshFrameLists(context), blocks, rigMask) == nullptr ||
-        blocks[kMeshRigBlockId] == nullptr)
+    uint32_t rigMask[4] = {1u << kMeshRigBlockId, 0, 0, 0};
+    if (shadowMap)
+        rigMask[kMeshRigShadowMapId >> 5] |= 1u << (kMeshRigShadowMapId & 31);
+    K3EffectParameterGroup* group =
+        parameters.AddGroup(*context.mpHeap, context.mpFrame, MeshFrameLists(context), blocks, rigMask);
+    if (group == nullptr || blocks[kMeshRigBlockId] == nullptr)
         return;
-    // The rig's shadow map and transform come with its shadow pass; until a frame holds one
-    // the block says there is no shadow.
     CinematicRigLighting lighting;
     rig->GatherLighting(lighting);
+    if (shadow != nullptr) {
+        lighting.mbShadow = true;
+        std::copy(std::begin(shadow->mWorldToShadow), std::end(shadow->mWorldToShadow), lighting.mWorldToShadow);
+    }
     FillBufferLightCin(static_cast<float*>(blocks[kMeshRigBlockId]), lighting);
+    if (shadowMap)
+        group->SetRenderTarget(kMeshRigShadowMapId, uint32_t(shadow->mShadowTarget));
+}
+
+void RenderObject_Mesh::BuildCameraFacingPalettes(const MeshDrawContext& context, const K3MeshData& data,
+                                                  MeshViewRecord* views, int32_t viewCount) const {
+    const int32_t palettes = data.mLocalTransformPalettes.GetSize();
+    if (palettes == 0 || context.mpFrame == nullptr || context.mpHeap == nullptr)
+        return;
+    LinearHeap& heap = *context.mpHeap;
+    for (int32_t v = 0; v < viewCount; ++v) {
+        Camera* camera = views[v].mpView != nullptr ? views[v].mpView->mParams.mpCamera : nullptr;
+        if (camera == nullptr)
+            continue;
+        auto* groups = static_cast<K3EffectParameterGroup*>(
+            heap.Alloc(int32_t(sizeof(K3EffectParameterGroup)) * palettes, alignof(K3EffectParameterGroup)));
+        if (groups == nullptr)
+            return;
+        for (int32_t p = 0; p < palettes; ++p) {
+            K3EffectParameterGroup* group = new (&groups[p]) K3EffectParameterGroup();
+            const DCArray<K3MeshLocalTransformEntry>& palette = data.mLocalTransformPalettes[p];
+            if (palette.GetSize() == 0 || !group->BuildSingle(heap, kMeshPaletteBlockId))
+                continue;  // an empty group: the palette's draws bind no transforms
+            auto* rows = static_cast<float*>(
+                group->AllocateData(context.mpFrame, kMeshPaletteBlockId, uint32_t(BoneScalarCount(palette.GetSize()))));
+            if (rows == nullptr)
+                continue;
+            for (int32_t t = 0; t < palette.GetSize(); ++t) {
+                const Matrix4 m =
+                    meshdraw::FacingPaletteTransform(camera->GetWorldMatrix(), palette[t], mWorldTransform, mScale);
+                PackMatrix(rows, t, m);
+            }
+        }
+        views[v].mpFacingPalettes = groups;
+        views[v].mFacingPaletteCount = palettes;
+    }
 }

@@ -244,7 +244,7 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
         const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
         if (size < 1.0f)
             return;
-        lod = data.SelectLOD(size * mLODScale);
+        lod = data.SelectLOD(size * mLODScale * GetGlobalLODScale());
     }
     lod = std::clamp(lod + mLODBias, 0, lodCount - 1);
     const K3MeshLOD& meshLOD = data.mLODs[lod];
@@ -254,6 +254,8 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
         return;
     MeshLODInstance& lodInstance = instance.mLODs[lod];
     instance.mDrawnLOD = lod;
+    // Skinned on the GPU: the pass poses, and the lines read, this level's vertex state.
+    UseSkinnedState(instance, lodInstance.mVertexStateIndex);
     if (lodInstance.mVertexStateIndex < uint32_t(instance.mVertexStates.GetSize()))
         if (K3GFXVertexState* state = instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
             if (context.mpFrame != nullptr)
@@ -261,8 +263,11 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
 
     // The procedural lines of this draw: every view's line record starts empty.
     instance.mbLinesThisFrame = false;
-    for (int32_t v = 0; v < viewCount; ++v)
+    for (int32_t v = 0; v < viewCount; ++v) {
         views[v].mLines = MeshViewLines();
+        views[v].mpFacingPalettes = nullptr;
+        views[v].mFacingPaletteCount = 0;
+    }
     if (lodInstance.mVertexStateIndex < uint32_t(instance.mVertexStates.GetSize()))
         if (const K3GFXVertexState* state =
                 instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
@@ -274,6 +279,9 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
     K3EffectParameterGroup* paletteGroups = nullptr;
     if (data.mFlags.Test(0x1) && data.mpCPUSkinningData == nullptr)
         paletteGroups = BindInstanceSkinning(context, instance, &paletteCount);
+    // Skinned instances (on the CPU or not) also turn their camera-facing transforms.
+    if (data.mFlags.Test(0x1))
+        BuildCameraFacingPalettes(context, data, views, viewCount);
 
     // The lightmaps of baked lighting, one group of the instance's parameters.
     K3EffectParameters instanceParameters;
@@ -586,16 +594,28 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         K3RenderInst viewDraw = base;
         viewDraw.mRenderState.SetValue(eRSF_DepthClip, record.mbDepthClip ? 1u : 0u);
         K3EffectParameters* viewParameters = parameters;
-        if (record.mFacingParameters.mpHead != nullptr) {
+        // A batch without bones takes the view's camera-facing palette of its local transforms.
+        const int32_t local = batch.mLocalTransformIndex;
+        K3EffectParameterGroup* facingPalette =
+            (set.mProgramKey & 0x2u) == 0 && local >= 0 && local < record.mFacingPaletteCount &&
+                    record.mpFacingPalettes[local].mEntryCount > 0
+                ? &record.mpFacingPalettes[local]
+                : nullptr;
+        if (record.mFacingParameters.mpHead != nullptr || facingPalette != nullptr) {
             viewParameters = MeshPassHeapCopy(heap, *parameters);
             if (viewParameters == nullptr)
                 continue;
-            viewParameters->Merge(heap, record.mFacingParameters);
+            if (record.mFacingParameters.mpHead != nullptr)
+                viewParameters->Merge(heap, record.mFacingParameters);
+            if (facingPalette != nullptr)
+                viewParameters->AddExistingGroup(heap, facingPalette);
             viewParameters = meshdraw::FlattenParameters(heap, *viewParameters);
             if (viewParameters == nullptr)
                 continue;
         }
-        const uint32_t key = draw.mVariantKey;
+        // The view's flags add the rig's lighting; the object's mask takes away what the rig
+        // scales away.
+        const uint32_t key = (draw.mVariantKey | record.mDrawFlags) & object.mDrawFlagMask;
         auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
 
         // The batch's procedural lines in this view: the generation pass, whose block of the

@@ -388,34 +388,72 @@ Ptr<K3GFXVertexState> RenderObject_Mesh::CreateSkinnedVertexState(MeshInstance& 
     return state;
 }
 
+void RenderObject_Mesh::ClearSkinning(MeshInstance& instance) {
+    instance.mpSkinningInput = nullptr;
+    instance.mpSkinningOutput = nullptr;
+    instance.mSkinnedStreamCount = 0;
+    for (MeshVertexStateInstance& entry : instance.mVertexStates) {
+        entry.mpSkinningInput = nullptr;
+        entry.mpSkinningOutput = nullptr;
+        entry.mSkinnedStreamCount = 0;
+    }
+}
+
+void RenderObject_Mesh::UseSkinnedState(MeshInstance& instance, uint32_t index) {
+    if (index >= uint32_t(instance.mVertexStates.GetSize()))
+        return;
+    const MeshVertexStateInstance& entry = instance.mVertexStates[int32_t(index)];
+    if (entry.mpSkinningOutput == nullptr)
+        return;
+    instance.mpSkinningInput = entry.mpSkinningInput;
+    instance.mpSkinningOutput = entry.mpSkinningOutput;
+    instance.mSkinnedStreamCount = entry.mSkinnedStreamCount;
+}
+
+bool RenderObject_Mesh::CreateSkinnedVertexStates(MeshInstance& instance) {
+    const int32_t count = instance.mVertexStates.GetSize();
+    if (count == 0)
+        return false;
+    // Made aside and put in only once all are: a mesh is skinned on the GPU whole or not at all.
+    std::vector<Ptr<K3GFXVertexState>> skinned(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        MeshVertexStateInstance& entry = instance.mVertexStates[i];
+        K3GFXVertexState* meshState = entry.mpVertexState.Get();
+        if (meshState != nullptr)
+            skinned[size_t(i)] = CreateSkinnedVertexState(instance, *meshState);
+        if (skinned[size_t(i)] == nullptr) {
+            ClearSkinning(instance);
+            return false;
+        }
+        entry.mpSkinningInput = instance.mpSkinningInput;
+        entry.mpSkinningOutput = instance.mpSkinningOutput;
+        entry.mSkinnedStreamCount = instance.mSkinnedStreamCount;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        instance.mVertexStates[i].mpVertexState = skinned[size_t(i)];
+    UseSkinnedState(instance, 0);
+    return true;
+}
+
 void RenderObject_Mesh::CreateVertexStates(MeshInstance& instance) {
     const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
     if (mesh == nullptr)
         return;
     const K3MeshData& data = mesh->mMeshData;
     if (instance.mpSkinningOutput != nullptr && !SupportsComputeSkinning(mTechniqueLevel)) {
-        // Left the level that skins on the GPU: back to the mesh's own state and bone blocks.
-        instance.mpSkinningInput = nullptr;
-        instance.mpSkinningOutput = nullptr;
-        instance.mSkinnedStreamCount = 0;
-        if (instance.mVertexStates.GetSize() == 1 && data.mVertexStates.GetSize() == 1)
-            instance.mVertexStates[0].mpVertexState = data.mVertexStates[0];
+        // Left the level that skins on the GPU: back to the mesh's own states and bone blocks.
+        ClearSkinning(instance);
+        if (instance.mVertexStates.GetSize() == data.mVertexStates.GetSize())
+            for (int32_t i = 0; i < data.mVertexStates.GetSize(); ++i)
+                instance.mVertexStates[i].mpVertexState = data.mVertexStates[i];
         return;
     }
     if (instance.mpSkinningOutput != nullptr || !SupportsComputeSkinning(mTechniqueLevel))
         return;
-    // One skinning output per instance: meshes whose levels of detail share one vertex state.
     if (!data.mFlags.Test(K3MeshData::kGPUSkinning) || data.mpCPUSkinningData != nullptr ||
-        instance.mVertexStates.GetSize() != 1 || data.mBonePalettes.GetSize() == 0)
+        instance.mVertexStates.GetSize() == 0 || data.mBonePalettes.GetSize() == 0)
         return;
-    K3GFXVertexState* meshState = instance.mVertexStates[0].mpVertexState.Get();
-    if (meshState == nullptr)
-        return;
-    Ptr<K3GFXVertexState> skinned = CreateSkinnedVertexState(instance, *meshState);
-    if (skinned == nullptr) {
+    if (!CreateSkinnedVertexStates(instance))
         ConsolePrintf("Mesh \"%s\": its vertices cannot be skinned on the GPU; it is skinned by bone blocks\n",
                       mesh->mName.c_str());
-        return;
-    }
-    instance.mVertexStates[0].mpVertexState = skinned;
 }

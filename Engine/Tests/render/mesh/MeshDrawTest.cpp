@@ -25,6 +25,7 @@
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
+#include "render/mesh/data/K3MeshRecords.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/ResourceOperations.h"
@@ -350,22 +351,47 @@ TEST_F(MeshDraw, AnObjectOutOfTheFXColourDrawsItsOwnSceneBlock) {
 }
 
 // A mesh lit by a cinematic light rig draws the rig's block (parameter 7): here a rig without
-// resolved lights, so its three light groups and shadow rows are 0 and only its scale of the
-// environment lights is set. Without a rig the draw has no such block.
+// resolved lights, so its three light groups are 0 and its scale of the environment lights is
+// set. The shadow rows and map come from the frame's record of the rig's shadow, and only from
+// a record of this rig that holds a shadow. Without a rig the draw has no such block.
 TEST_F(MeshDraw, AMeshWithACinematicRigDrawsTheRigBlock) {
-    CinematicLightRig rig;
+    CinematicLightRig rig, other;
     rig.mIntensityCinematic = 2.0f;
     rig.mIntensityEnvironment = 0.25f;
-    rig.mShadowMaxDistance = 30.0f;  // no shadow pass holds the rig: no shadow rows
+    rig.mShadowMaxDistance = 30.0f;
+    enum Record { kNone, kThisRig, kThisRigNoShadow, kOtherRig };
+    const struct Case {
+        bool mbRig;
+        Record mRecord;
+        int32_t mTarget;  // the record's shadow map
+        bool mbRows;
+    } cases[] = {{true, kNone, -1, false},     {true, kThisRig, 9, true},  {true, kThisRig, -1, true},
+                 {true, kThisRigNoShadow, 9, false}, {true, kOtherRig, 9, false}, {false, kNone, -1, false}};
     Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
-    for (const bool withRig : {true, false}) {
+    for (const Case& c : cases) {
+        FrameLightingData lighting(0);
+        FrameLightingData::RigRecord record;
+        record.mpRig = c.mRecord == kOtherRig ? &other : &rig;
+        record.mbShadow = c.mRecord != kThisRigNoShadow;
+        for (int32_t r = 0; r < 4; ++r)
+            record.mWorldToShadow[r] = Vector4(float(r), 1.0f, 2.0f, 3.0f + float(r));
+        record.mShadowTarget = c.mTarget;
+        if (c.mRecord != kNone) {
+            lighting.mpRigs = &record;
+            lighting.mRigCount = lighting.mRigCapacity = 1;
+        }
         RenderObject_Mesh& mesh = MakeMesh(1, 0);
-        mesh.mpCinLightRig = withRig ? &rig : nullptr;
+        mesh.mpCinLightRig = c.mbRig ? &rig : nullptr;
         RenderView* view = MakeView(0, &mFront, {5});
-        Draw({view});
-        ASSERT_EQ(Draws(view, 5).size(), 1u);
-        const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(7);
-        ASSERT_EQ(group != nullptr, withRig);
+        MeshDrawContext context = Context();
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.mRecord;
+        const K3EffectParameters& parameters = *Draws(view, 5)[0]->mpParameters;
+        const K3EffectParameterGroup* group = parameters.FindGroup(7);
+        mesh.mpCinLightRig = nullptr;  // the rigs go before the mesh
+        ASSERT_EQ(group != nullptr, c.mbRig);
         if (group == nullptr)
             continue;
         K3EffectParameterEntry entry;
@@ -374,8 +400,60 @@ TEST_F(MeshDraw, AMeshWithACinematicRigDrawsTheRigBlock) {
         ASSERT_NE(block, nullptr);
         std::vector<float> expected(68, 0.0f);
         expected[66] = 0.25f;
-        EXPECT_EQ(std::vector<float>(block, block + 68), expected);
-        mesh.mpCinLightRig = nullptr;  // the rig goes before the mesh
+        if (c.mbRows) {
+            for (int32_t r = 0; r < 4; ++r) {
+                const float row[4] = {float(r), 1.0f, 2.0f, 3.0f + float(r)};
+                std::copy(row, row + 4, expected.begin() + 48 + 4 * r);
+            }
+            expected[65] = 1.0f / 9.0f;  // the shadow fades out over the last 9 of its 30
+            expected[64] = -21.0f / 9.0f;
+        }
+        const std::vector<float> got(block, block + 68);
+        for (size_t i = 0; i < 68; ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-5f) << c.mRecord << " scalar " << i;
+        K3EffectParameterEntry map;
+        const bool bound = group->FindEntry(74, &map);
+        EXPECT_EQ(bound, c.mbRows && c.mTarget != -1) << c.mRecord;
+        if (bound) {
+            EXPECT_EQ(map.mKind, eK3Parameter_RenderTarget);
+            EXPECT_EQ(map.mValue, uint32_t(c.mTarget));
+        }
+    }
+}
+
+// A rig's lights reach the mesh program through the view's draw flags: the cinematic lighting
+// while the rig's own intensity counts, the environment and key light left out while the rig
+// scales the scene's lights to nothing.
+TEST_F(MeshDraw, ARigChoosesTheCinematicLightingOfTheMainProgram) {
+    constexpr uint32_t kEnvLit = 0x10, kCinLit = 0x20, kKeyLit = 0x40;
+    const struct Case {
+        bool mbRig;
+        float mCinematic, mEnvironment;
+        bool mbLit;  // the material's group has a key light
+        uint32_t mKey;
+    } cases[] = {{true, 2.0f, 1.0f, true, kEnvLit | kCinLit | kKeyLit}, {true, 0.0f, 1.0f, true, kEnvLit | kKeyLit},
+                 {true, 2.0f, 0.0f, true, kCinLit},  {true, 2.0f, 1.0f, false, kCinLit},
+                 {true, 0.0f, 0.0f, false, 0u},      {false, 0.0f, 0.0f, true, kEnvLit | kKeyLit}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        CinematicLightRig rig;
+        rig.mIntensityCinematic = c.mCinematic;
+        rig.mIntensityEnvironment = c.mEnvironment;
+        FrameLightingData lighting(2);
+        lighting.GetGroup(0).mFlagsB = FrameLightingData::kFlagBKeyLight;
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mpMaterial->mLightEnvGroup = c.mbLit ? 0 : -2;
+        mesh.mpCinLightRig = c.mbRig ? &rig : nullptr;
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        mesh.mpCinLightRig = nullptr;
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.mCinematic << " " << c.mEnvironment << " " << c.mbLit;
+        const K3EffectCacheVariant* variant = Draws(view, 5)[0]->mpVariant;
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->mVariantKey, c.mKey) << c.mCinematic << " " << c.mEnvironment << " " << c.mbLit;
     }
 }
 
@@ -419,6 +497,77 @@ TEST_F(MeshDraw, ACameraFacingMeshTurnsToTheViewsCamera) {
         const Vector3 position(at2(3, 0), at2(3, 1), at2(3, 2));
         EXPECT_NEAR((position - at).Length(), 0.0f, 1e-5f) << c.mType;
     }
+}
+
+// A skinned mesh's batch without bones draws with its view's camera-facing palette
+// (parameter 8): each transform of a facing type turned to the camera at its own position,
+// with the object's scale, once the object block follows it; the others as they are.
+TEST_F(MeshDraw, CameraFacingPalettesTurnTheirTransformsToTheViewsCamera) {
+    const Vector3 eye(6, 0, 8), at(0, 0.5f, 0), offset(1, 0, 0);
+    const Vector3 towardsEye = Vector3(6, -0.5f, 8).Normalized();
+    const Quaternion turn(Vector3(0, 0, 1), 1.5707964f);
+    const struct Case {
+        int32_t mType;
+        int32_t mRow;   // the axis checked: its row of the transform times the object block
+        Vector3 mAxis;  // that axis in world space, before the scale of 2
+    } cases[] = {{1, 2, towardsEye}, {2, 1, Vector3(0, 1, 0)}, {3, 1, Vector3(-1, 0, 0)}, {0, 0, Vector3(0, 1, 0)}};
+    Aim(mFront, eye, at);
+    RenderFrame* frame = mHeap.New<RenderFrame>(mHeap, mpServices->mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+    data.mFlags.mFlags |= 0x1;  // skinned; its batch has no bones
+    data.mLocalTransformPalettes.SetSize(1);
+    for (const Case& c : cases) {
+        K3MeshLocalTransformEntry entry;
+        entry.mTransform = Transform(turn, offset);
+        entry.mCameraFacingType = c.mType;
+        data.mLocalTransformPalettes[0].AddElement(entry);
+    }
+    data.mLODs[0].mBatches[0][0].mLocalTransformIndex = 0;
+    mesh.mWorldTransform = Transform(turn, at);
+    mesh.mWorldMatrix.SetRotationTranslation(turn, at);
+    mesh.mScale = Vector3(2, 2, 2);
+    RenderView* view = MakeView(0, &mFront, {5});
+    MeshDrawContext context = Context();
+    context.mpFrame = frame;
+    ViewList list({view});
+    mesh.RenderWith(context, list.mList, ~uint64_t(0));
+    ASSERT_EQ(Draws(view, 5).size(), 1u);
+    const K3EffectParameterGroup* group = Draws(view, 5)[0]->mpParameters->FindGroup(8);
+    ASSERT_NE(group, nullptr);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(group->FindEntry(8, &entry));
+    // On this device the block is a pooled buffer (written through the frame, not read back
+    // here): room for the palette's four transforms. Their matrices are the ones below.
+    ASSERT_EQ(entry.mKind, eK3Parameter_Buffer);
+    const auto* buffer = static_cast<const K3EffectParameterBuffer*>(entry.mpObject);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_GE(buffer->mSize, uint32_t(RenderObject_Mesh::BoneScalarCount(int32_t(std::size(cases)))));
+    Matrix4 objectBlock;
+    objectBlock.SetScaleRotationTranslation(Vector3(2, 2, 2), turn, at);
+    for (size_t t = 0; t < std::size(cases); ++t) {
+        const Case& c = cases[t];
+        const Matrix4 transform = meshdraw::FacingPaletteTransform(
+            mFront.GetWorldMatrix(), data.mLocalTransformPalettes[0][int32_t(t)], mesh.mWorldTransform, mesh.mScale);
+        if (c.mType == 0) {  // its own rotation and translation, not turned
+            EXPECT_NEAR((Vector3(transform.m[0][0], transform.m[0][1], transform.m[0][2]) - c.mAxis).Length(), 0.0f, 1e-5f);
+            EXPECT_NEAR((Vector3(transform.m[3][0], transform.m[3][1], transform.m[3][2]) - offset).Length(), 0.0f, 1e-5f);
+            continue;
+        }
+        const Matrix4 world = transform * objectBlock;
+        const Vector3 axis(world.m[c.mRow][0], world.m[c.mRow][1], world.m[c.mRow][2]);
+        EXPECT_NEAR((axis - c.mAxis * 2.0f).Length(), 0.0f, 1e-4f) << c.mType;
+        const Vector3 position(world.m[3][0], world.m[3][1], world.m[3][2]);
+        EXPECT_NEAR((position - objectBlock.TransformPoint(offset)).Length(), 0.0f, 1e-4f) << c.mType;
+    }
+    // A mesh that is not skinned turns no palettes.
+    data.mFlags.mFlags &= ~0x1u;
+    RenderView* second = MakeView(0, &mFront, {5});
+    ViewList again({second});
+    mesh.RenderWith(context, again.mList, ~uint64_t(0));
+    ASSERT_EQ(Draws(second, 5).size(), 1u);
+    EXPECT_EQ(Draws(second, 5)[0]->mpParameters->FindGroup(8), nullptr);
 }
 
 TEST_F(MeshDraw, StencilMaskWritesAndTests) {
@@ -524,6 +673,29 @@ TEST_F(MeshDraw, BelowOnePixelNothingIsDrawnAndNoBonesAreAsked) {
     Draw({near});
     EXPECT_EQ(Draws(near, 5).size(), 1u);
     EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, 0);
+}
+
+// The shared level-of-detail scale ("MeshSetGlobalLODScale") scales the projected size that
+// picks both the level drawn and the bones asked of the skeleton.
+TEST_F(MeshDraw, TheGlobalLODScalePicksTheLevel) {
+    const struct Case {
+        float mScale;
+        int32_t mLOD;
+    } cases[] = {{1.0f, 0}, {0.01f, 1}, {1000.0f, 0}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+        data.mLODs.AddElement(data.mLODs[0]);
+        data.mLODs[1].mPixelSize = 20.0f;  // drawn below 20 pixels
+        mesh.mMeshInstanceList[0].mLODs.AddElement(mesh.mMeshInstanceList[0].mLODs[0]);
+        RenderObject_Mesh::SetGlobalLODScale(c.mScale);
+        RenderView* view = MakeView(0, &mFront, {5});
+        Draw({view});
+        RenderObject_Mesh::SetGlobalLODScale(1.0f);
+        EXPECT_EQ(mesh.mMeshInstanceList[0].mDrawnLOD, c.mLOD) << c.mScale;
+        EXPECT_EQ(mesh.mMeshInstanceList[0].mBoneRequestLOD, c.mLOD) << c.mScale;
+    }
 }
 
 TEST_F(MeshDraw, TheNodeMoveIsCopiedOnTwoDrawsSoThePreviousMatrixCatchesUp) {

@@ -597,3 +597,62 @@ TEST_F(MeshSkinnedFrame, AMeshStreamSkinsIntoTheInstancesOwnState) {
         EXPECT_EQ(instance.mpSkinningOutput, nullptr) << c.mName;
     }
 }
+
+// A mesh with a vertex state per level of detail gets a skinned state, source and output of
+// its own for each; the state a draw picks becomes the one the pass poses, and posed by the
+// pass the bar of the second state matches "mesh-skinned". One state that cannot be skinned
+// leaves the whole mesh to the bone blocks, its states as they were.
+TEST_F(MeshSkinnedFrame, EachVertexStateOfAMeshSkinsIntoItsOwnState) {
+    K3GFXVertexState* first = MeshStreamOfBar(mBarVertices, mBarCount, mStates);
+    K3GFXVertexState* second = MeshStreamOfBar(mBarVertices, mBarCount, mStates);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    mInstance.mVertexStates.SetSize(2);
+    mInstance.mVertexStates[0].mpVertexState = Ptr<K3GFXVertexState>(first);
+    mInstance.mVertexStates[1].mpVertexState = Ptr<K3GFXVertexState>(second);
+    ASSERT_TRUE(RenderObject_Mesh::CreateSkinnedVertexStates(mInstance));
+    for (int32_t i = 0; i < 2; ++i) {
+        const RenderObject_Mesh::MeshVertexStateInstance& entry = mInstance.mVertexStates[i];
+        ASSERT_NE(entry.mpSkinningOutput, nullptr) << i;
+        EXPECT_EQ(entry.mpSkinningInput->mElementCount, mBarCount) << i;
+        EXPECT_EQ(entry.mSkinnedStreamCount, 1u) << i;
+        EXPECT_NE(entry.mpVertexState.Get(), i == 0 ? first : second) << i;
+        EXPECT_EQ(entry.mpVertexState->FindBufferWithAttribute(0, 0, 0), entry.mpSkinningOutput.Get()) << i;
+    }
+    EXPECT_NE(mInstance.mVertexStates[0].mpSkinningOutput, mInstance.mVertexStates[1].mpSkinningOutput);
+    EXPECT_EQ(mInstance.mpSkinningOutput, mInstance.mVertexStates[0].mpSkinningOutput);
+    RenderObject_Mesh::UseSkinnedState(mInstance, 1);
+    EXPECT_EQ(mInstance.mpSkinningOutput, mInstance.mVertexStates[1].mpSkinningOutput);
+    EXPECT_EQ(mInstance.mpSkinningInput, mInstance.mVertexStates[1].mpSkinningInput);
+    RenderObject_Mesh::UseSkinnedState(mInstance, 2);  // no such state: the choice stays
+    EXPECT_EQ(mInstance.mpSkinningOutput, mInstance.mVertexStates[1].mpSkinningOutput);
+
+    ASSERT_NE(RenderObject_Mesh::DispatchSkinning(mpFrame, mPass, mInstance, mPose.data(), int32_t(mPose.size()), "bar"),
+              nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mPass.mDraws.mpComputeItems->mpVariant), 0);
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f}, orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    Clear();
+    DrawBar(PositionState(UnposedPositions()), grey);
+    DevicePassContext context(*mpPlatform, 1);
+    ExecutePassItems(mPass.mDraws, context);
+    DrawBar(mInstance.mVertexStates[1].mpVertexState.Get(), orange);
+    ExpectFrame("mesh-skinned");
+
+    // A third state without palette slots: none is skinned, and the states stay the mesh's.
+    const K3GFXVertexState::VertexElement noSlots[] = {{3, 0, 0}, {38, 3, 0}};
+    Ptr<K3GFXVertexState> unskinnable(new K3GFXVertexState());
+    K3GFXBuffer* buffer = unskinnable->AddVertexBuffer(4, noSlots, 2, 0, 0);
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer->ReserveCPUData(4), 0, 4 * buffer->GetStride());
+    RenderObject_Mesh::MeshInstance other;
+    other.mVertexStates.SetSize(3);
+    other.mVertexStates[0].mpVertexState = Ptr<K3GFXVertexState>(first);
+    other.mVertexStates[1].mpVertexState = Ptr<K3GFXVertexState>(second);
+    other.mVertexStates[2].mpVertexState = unskinnable;
+    EXPECT_FALSE(RenderObject_Mesh::CreateSkinnedVertexStates(other));
+    EXPECT_EQ(other.mpSkinningOutput, nullptr);
+    const K3GFXVertexState* kept[] = {first, second, unskinnable.Get()};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(other.mVertexStates[i].mpVertexState.Get(), kept[i]) << i;
+        EXPECT_EQ(other.mVertexStates[i].mpSkinningOutput, nullptr) << i;
+    }
+}
