@@ -797,7 +797,7 @@ TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
     EXPECT_EQ(ReadRange(second, 0, 70000), container.Expected(100, 70000));
     if (StreamJobs::GetWorkGroupCount() > 1) {
         EXPECT_TRUE(state.IsPageCached(2));
-        EXPECT_FALSE(state.IsPageCached(11));  // no further than the workers can take at once
+        EXPECT_FALSE(state.IsPageCached(5));  // no further than a next read of the same size reaches
     }
     EXPECT_EQ(ReadRange(container.mpStream, 70100, 2 * 0x10000), container.Expected(70100, 2 * 0x10000));
 }
