@@ -799,20 +799,19 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
 // have the stream's own read-ahead, ContainerReadAhead.h).
 constexpr uint32_t kPrefetchPages = 8;
 
-// Starts the page jobs, on the workers, of the pages that follow payload position `end` and are
-// not cached yet, installing each in the page cache, so that the reader's next request finds
-// them decoded or being decoded. As many pages as a request of `count` bytes touches (the next
-// one is taken to be like this one), at most kPrefetchPages and one fewer than the scheduler
-// runs work jobs at once: the reader decodes too.
-void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint32_t count, int32_t priority, float deadline) {
+// Starts the page jobs, on the workers, of the pages that follow payload position `end` and
+// start before `limit`, and are not cached yet, installing each in the page cache, so that the
+// reader's next request finds them decoded or being decoded. At most kPrefetchPages, and one
+// fewer than the scheduler runs work jobs at once: the reader decodes too.
+void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint64_t limit, int32_t priority, float deadline) {
     const uint64_t pageSize = state.GetPageSize();
     const int32_t jobs = StreamJobs::GetWorkGroupCount() - 1;
     if (jobs <= 0)
         return;
     const uint64_t first = (end + pageSize - 1) / pageSize;
-    const uint64_t touched = (uint64_t(count) + pageSize - 1) / pageSize + 1;
-    const uint64_t ahead = std::min<uint64_t>({kPrefetchPages, uint64_t(jobs), touched});
-    const uint64_t last = std::min<uint64_t>(first + ahead, state.GetPageCount());
+    const uint64_t last = std::min<uint64_t>({first + std::min<uint32_t>(kPrefetchPages, uint32_t(jobs)),
+                                              limit / pageSize + (limit % pageSize != 0 ? 1 : 0),
+                                              state.GetPageCount()});
     for (uint64_t page = first; page < last; ++page) {
         const uint32_t index = static_cast<uint32_t>(page);
         if (state.IsPageCached(index))
@@ -926,8 +925,13 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     // own share, so the workers go straight on to them.
     if (sequential && request.mError == eDataStreamStatus_Ok)
         StartReadAhead(position + count, count, op.mPriority, op.mDeadline);
-    if (readsOn && request.mError == eDataStreamStatus_Ok && !memorySpeed)
-        PrefetchPages(state, position + count, count, op.mPriority, op.mDeadline);
+    if (readsOn && request.mError == eDataStreamStatus_Ok && !memorySpeed) {
+        // A reader that went on into this window from another reads through the container (a
+        // bundle's members, resources in archive order): pages ahead past this window too. One
+        // that goes on inside its own window: no further than the window's end.
+        const uint64_t limit = sequential && mSize != 0 ? mStart + mSize : ~0ull;
+        PrefetchPages(state, position + count, limit, op.mPriority, op.mDeadline);
+    }
     ServeReadAhead(state, &request, op.mpCallingWorker, mpReadAheadQueue.load(std::memory_order_acquire));
     HelpWithClaimedPages(&request, op.mpCallingWorker);
     RunCallerPage(&request, op.mpCallingWorker);

@@ -788,16 +788,22 @@ TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
         EXPECT_EQ(wrong, 0);
     }
 
-    // Pages of 64 KiB: the pages past a read that went on from the last one are cached.
+    // Pages of 64 KiB: the pages past a read that went on from another window's are cached, at
+    // most eight; a read that goes on inside its own window stops at the window's end.
     CachedContainer container(12);
     DataStreamContainerImpl& state = container.State();
     const Ptr<DataStream> first = container.mpStream->GetSubStreamRange(0, 100);
     const Ptr<DataStream> second = container.mpStream->GetSubStreamRange(100, 70000);
     EXPECT_EQ(ReadRange(first, 0, 100), container.Expected(0, 100));
     EXPECT_EQ(ReadRange(second, 0, 70000), container.Expected(100, 70000));
+    CachedContainer inside(6);
+    const Ptr<DataStream> window = inside.mpStream->GetSubStreamRange(0, 2 * 0x10000);
+    EXPECT_EQ(ReadRange(window, 0, 100), inside.Expected(0, 100));
+    EXPECT_EQ(ReadRange(window, 100, 0x10000), inside.Expected(100, 0x10000));
     if (StreamJobs::GetWorkGroupCount() > 1) {
         EXPECT_TRUE(state.IsPageCached(2));
-        EXPECT_FALSE(state.IsPageCached(5));  // no further than a next read of the same size reaches
+        EXPECT_FALSE(state.IsPageCached(10));
+        EXPECT_FALSE(inside.State().IsPageCached(2));  // past the window
     }
     EXPECT_EQ(ReadRange(container.mpStream, 70100, 2 * 0x10000), container.Expected(70100, 2 * 0x10000));
 }
