@@ -764,7 +764,7 @@ TEST(ContainerStream, SequentialReadsStayCorrectWhilePagesAreReadAhead) {
 TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
     // A reader going through consecutive windows of one container (as a bundle's members are
     // read) on a file-like source has the pages past each read decoded into the page cache;
-    // windows of random sizes, read in random pieces with a jump now and then, each give the
+    // windows of random sizes, read in random chunks with a jump now and then, each give the
     // plain payload's bytes.
     std::mt19937 random(4);
     const Bytes payload = TextPayload(90 * 1000 + 77);
@@ -781,8 +781,8 @@ TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
                 start = random() % (payload.size() - size);  // a window elsewhere
             const Ptr<DataStream> window = stream->GetSubStreamRange(start, size);
             const Bytes expected(payload.begin() + start, payload.begin() + start + size);
-            std::vector<Request> pieces = Sequential(0, 1 + random() % 3000, size);
-            wrong += CountWrongReads(window, expected, pieces);
+            std::vector<Request> chunks = Sequential(0, 1 + random() % 3000, size);
+            wrong += CountWrongReads(window, expected, chunks);
             start += size;
         }
         EXPECT_EQ(wrong, 0);
