@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
@@ -361,8 +362,9 @@ void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
     EventLogThreadContext& context = EventLogContext();
     if (EventLogGetRegistry() == nullptr || context.mSuppression > 0)
         return;
-    EventLogSuppressScope suppress(context);
-    EventLoggerEvent* event = EventLoggerEvent::Create(context.mHeap);
+    // Nothing here calls out of the front end, so no suppression is needed for the call.
+    void* block = context.mHeap.Alloc(int32_t(sizeof(EventLoggerEvent)), 8);
+    EventLoggerEvent* event = block != nullptr ? new (block) EventLoggerEvent(&context.mHeap) : nullptr;
     if (event == nullptr)
         return;
     EventLoggerEvent* parent = context.mpInnermost;
@@ -406,9 +408,96 @@ EventDataItem* EventLogStoreOffers(EventLogThreadContext& context, EventLoggerEv
     return stored;
 }
 
+// The item of the group at `group` that an offered item merges into, or null when it is
+// appended: EventLogMergeTarget for a group that is never empty.
+EventDataItem* EventLogBuiltMergeTarget(const EventDataGroup& group, const EventLogOffer& offer) {
+    if (offer.mMode != eDataAppend)
+        return group.mpFirstItem;
+    if (offer.mKind != eDataSymbol)
+        return nullptr;
+    for (EventDataItem* own = group.mpFirstItem; own != nullptr; own = own->mpNext)
+        if (own->mKind == eDataSymbol && own->mValue.mSymbol == offer.mValue)
+            return own;
+    return nullptr;
+}
+
+// The groups of an event that has none yet, built from `count` offers in one pass: every group
+// and item comes from one block of the heap (one of each per offer at most) and a name is found
+// in an array rather than along the group list. The same groups, order and merges as storing
+// the offers one by one; false, with nothing built, when the heap refuses the block.
+bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, size_t count) {
+    struct Slot {
+        EventDataGroup mGroup;
+        EventDataItem mItem;
+    };
+    auto* slots = static_cast<Slot*>(event.GetHeap()->Alloc(int32_t(count * sizeof(Slot)), 8));
+    if (slots == nullptr)
+        return false;
+    size_t groupCount = 0;
+    size_t itemCount = 0;
+    EventDataGroup* head = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const EventLogOffer& offer = offers[i];
+        EventDataGroup* group = nullptr;
+        for (size_t g = 0; g < groupCount; ++g) {
+            if (slots[g].mGroup.mName.GetCRC() == offer.mName) {
+                group = &slots[g].mGroup;
+                break;
+            }
+        }
+        if (group != nullptr) {
+            if (EventDataItem* target = EventLogBuiltMergeTarget(*group, offer)) {
+                EventLogMerge(*target, offer.GetItem(), offer.mMode);
+                continue;
+            }
+        }
+        EventDataItem* item = new (&slots[itemCount++].mItem) EventDataItem();
+        item->mKind = offer.mKind;
+        item->mSeverity = offer.mSeverity;
+        item->mValue.mSymbol = offer.mValue;
+        if (group != nullptr) {
+            item->mpPrev = group->mpLastItem;
+            group->mpLastItem->mpNext = item;
+            group->mpLastItem = item;
+            ++group->mItemCount;
+            continue;
+        }
+        group = new (&slots[groupCount++].mGroup) EventDataGroup();
+        group->mName = Symbol(offer.mName);
+        group->mItemCount = 1;
+        group->mpFirstItem = item;
+        group->mpLastItem = item;
+        // Newest name first.
+        group->mpNext = head;
+        if (head != nullptr)
+            head->mpPrev = group;
+        else
+            event.mpLastGroup = group;
+        head = group;
+    }
+    event.mpFirstGroup = head;
+    event.mGroupCount = int32_t(groupCount);
+    return true;
+}
+
 }  // namespace
 
 namespace {
+
+// An item of severity 20 or more, just offered: the event's offers are stored and the item goes
+// to every log at once. Kept out of line, so the common offer saves no registers.
+[[gnu::noinline]] int32_t EventLogHandOverItem(EventLogRegistry& registry, EventLogThreadContext& context,
+                                               EventLoggerEvent& event) {
+    EventLogSuppressScope suppress(context);
+    EventDataItem* stored = EventLogStoreOffers(context, event);
+    if (stored == nullptr)
+        return 1;
+    int32_t result = 1;
+    CriticalSectionGuard guard(registry.mLock);
+    for (const Ptr<EventLog>& log : registry.mLogs)
+        result = std::max(result, log->OnEventData(event, *stored));
+    return result;
+}
 
 // Offers an item (its kind, value bits and severity) to the calling thread's innermost event.
 int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
@@ -423,15 +512,7 @@ int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t seve
     EventLogRegistry* registry = EventLogGetRegistry();
     if (severity < kEventLogImmediateSeverity || registry == nullptr)
         return 1;
-    EventLogSuppressScope suppress(context);
-    EventDataItem* stored = EventLogStoreOffers(context, *event);
-    if (stored == nullptr)
-        return 1;
-    int32_t result = 1;
-    CriticalSectionGuard guard(registry->mLock);
-    for (const Ptr<EventLog>& log : registry->mLogs)
-        result = std::max(result, log->OnEventData(*event, *stored));
-    return result;
+    return EventLogHandOverItem(*registry, context, *event);
 }
 
 uint64_t EventLogBitsOf(double value) {
@@ -469,6 +550,22 @@ int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& cont
     return result;
 }
 
+// A finished event some log receives: its groups built from the offers, "EventFrame" added,
+// numbered and handed over; the logs' answer.
+[[gnu::noinline]] int32_t EventLogCommit(EventLogRegistry& registry, EventLogThreadContext& context,
+                                         EventLoggerEvent& event) {
+    // "EventFrame" goes in last, as an appended number: after the offers, under its name.
+    constexpr Symbol kEventFrame("EventFrame");
+    const uint64_t frame = uint64_t(int64_t(FrameTimer::Get().GetFrameCount()));
+    context.mOffers.push_back({kEventFrame.GetCRC(), frame, eDataInt, 0, eDataAppend});
+    const size_t start = context.mOfferStarts.back();
+    if (event.mpFirstGroup != nullptr ||
+        !EventLogBuildGroups(event, context.mOffers.data() + start, context.mOffers.size() - start))
+        EventLogStoreOffers(context, event);
+    EventLogAssignIdentifiers(registry, context, event);
+    return EventLogHandOver(registry, context, event);
+}
+
 }  // namespace
 
 int32_t EventLog_EndEvent() {
@@ -489,17 +586,8 @@ int32_t EventLog_EndEvent() {
     --context.mOpenCount;
 
     int32_t result = 1;
-    if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0) {
-        EventLogStoreOffers(context, *event);
-        EventLogAssignIdentifiers(*registry, context, *event);
-        static const Symbol kEventFrame("EventFrame");
-        const EventDataItem frame(int64_t(FrameTimer::Get().GetFrameCount()), 0);
-        if (EventDataGroup* group = event->FindGroup(kEventFrame))
-            group->AppendCopy(context.mHeap, frame);
-        else
-            event->AddGroupAtHeadWithItem(kEventFrame, frame);
-        result = EventLogHandOver(*registry, context, *event);
-    }
+    if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0)
+        result = EventLogCommit(*registry, context, *event);
     // What no log receives is dropped unstored.
     context.mOffers.resize(context.mOfferStarts.back());
     context.mOfferStarts.pop_back();

@@ -1,7 +1,10 @@
 #include "resource/container/DataStreamContainerCache.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
 #include "resource/container/DataStream_Container.h"
 
@@ -30,7 +33,25 @@ bool DataStreamContainerCache::Create() {
 }
 
 void DataStreamContainerCache::Destroy() {
-    delete gpCache.exchange(nullptr);
+    DataStreamContainerCache* cache = gpCache.exchange(nullptr);
+    if (!cache)
+        return;
+    cache->ReleaseEntries();
+    // A page job still finishing on a worker gives its block back through Free on this object.
+    for (int32_t waited = 0; cache->GetOutstandingBlockCount() > 0; ++waited) {
+        if (waited == kDestroyWaitMilliseconds) {
+            ConsolePrintf("The container page cache is left allocated: %d of its blocks were not given back\n",
+                          cache->GetOutstandingBlockCount());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    delete cache;
+}
+
+int32_t DataStreamContainerCache::GetOutstandingBlockCount() const {
+    CriticalSectionGuard guard(mBlockLock);
+    return kBlockCount - mFreeCount + mHeapBlocks.load(std::memory_order_relaxed);
 }
 
 DataStreamContainerCache* DataStreamContainerCache::Get() {
@@ -54,7 +75,15 @@ bool DataStreamContainerCache::Init() {
 }
 
 DataStreamContainerCache::~DataStreamContainerCache() {
-    for (ContainerCacheEntry* entry : mpEntries) {
+    ReleaseEntries();
+    mpFirstFree = mpLastFree = nullptr;
+    mFreeCount = 0;
+    mNextUntouched = kBlockCount;
+    EngineHeap::Free(mpBlock);
+}
+
+void DataStreamContainerCache::ReleaseEntries() {
+    for (ContainerCacheEntry*& entry : mpEntries) {
         if (!entry)
             continue;
         Ptr<DataStreamContainerImpl> owner;
@@ -69,11 +98,8 @@ DataStreamContainerCache::~DataStreamContainerCache() {
         // The page job gives its block back through Free while the block still exists.
         entry->mJob.Reset();
         delete entry;
+        entry = nullptr;
     }
-    mpFirstFree = mpLastFree = nullptr;
-    mFreeCount = 0;
-    mNextUntouched = kBlockCount;
-    EngineHeap::Free(mpBlock);
 }
 
 void* DataStreamContainerCache::Alloc(int32_t size, uint32_t alignment) {

@@ -42,11 +42,14 @@ public:
     static constexpr uint32_t kPageSize = 0x10000;
     static constexpr int32_t kEntryCount = 50;
     static constexpr int32_t kBlockCount = kEntryCount + 2;
+    static constexpr int32_t kDestroyWaitMilliseconds = 2000;
 
     // Makes the global cache once (later calls do nothing); false when memory is exhausted.
     static bool Create();
     // Destroys the global cache: every entry leaves its container's page table and releases
-    // its page job. Jobs that still hold cache blocks must have been released.
+    // its page job. Page jobs nobody waits for (pages decoded ahead of a reader) may still be
+    // finishing on workers: the cache waits up to kDestroyWaitMilliseconds for their blocks to
+    // come back, and is left allocated, with a console message, when some never do.
     static void Destroy();
     // The global cache, null outside Create..Destroy.
     static DataStreamContainerCache* Get();
@@ -76,8 +79,14 @@ public:
     // Entries in list order, least recent first (for tests and diagnostics).
     ContainerCacheEntry* GetLeastRecent() const { return mpLeastRecent; }
 
+    // Blocks handed out and not yet given back (cache blocks and heap blocks).
+    int32_t GetOutstandingBlockCount() const;
+
 private:
     DataStreamContainerCache() = default;
+    // Every entry leaves its container's page table and lets its page job go; the entries are
+    // deleted.
+    void ReleaseEntries();
     ~DataStreamContainerCache() override;
     bool Init();
     void Unlink(ContainerCacheEntry* entry);

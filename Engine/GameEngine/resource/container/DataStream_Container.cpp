@@ -552,6 +552,9 @@ struct PageRequest {
     uint32_t mCopied = 0;
     int32_t mError = eDataStreamStatus_Ok;
     bool mbCallerDecodes = false;
+    // Whole pages found in the page cache are copied from there (a synchronous reader of a
+    // source slower than memory, whose pages may have been decoded ahead).
+    bool mbUsesCachedWholePages = false;
     CallerPage mCallerPage;
     ClaimedPages* mpClaimedPages = nullptr;  // whole pages the caller helps decode (one reference)
     uint32_t mClaimedBytes = 0;
@@ -759,8 +762,23 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
     uint64_t remaining = count;
     while (remaining > 0 && page < state.GetPageCount() && pRequest->mError == eDataStreamStatus_Ok) {
         if (inPage == 0 && remaining >= pageSize) {
-            const uint32_t whole =
+            uint32_t whole =
                 static_cast<uint32_t>(std::min<uint64_t>(remaining / pageSize, state.GetPageCount() - page));
+            if (pRequest->mbUsesCachedWholePages) {
+                // A page decoded ahead into the cache (PrefetchPages) is copied from there; the
+                // whole pages before it are decoded straight into the destination.
+                uint32_t uncached = 0;
+                while (uncached < whole && !state.IsPageCached(page + uncached))
+                    ++uncached;
+                if (uncached == 0) {
+                    ReadPartialPage(state, page, 0, pageSize, destination, priority, deadline, pRequest);
+                    remaining -= pageSize;
+                    destination += pageSize;
+                    ++page;
+                    continue;
+                }
+                whole = uncached;
+            }
             ReadWholePages(state, page, whole, destination, priority, deadline, pRequest);
             remaining -= uint64_t(whole) * pageSize;
             destination += uint64_t(whole) * pageSize;
@@ -773,6 +791,43 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
         destination += length;
         ++page;
         inPage = 0;
+    }
+}
+
+// Up to this many pages past a request are decoded ahead into the page cache for a reader that
+// goes on where its last read stopped, from a source slower than memory (memory-speed sources
+// have the stream's own read-ahead, ContainerReadAhead.h).
+constexpr uint32_t kPrefetchPages = 8;
+
+// Starts the page jobs, on the workers, of the pages that follow payload position `end` and
+// start before `limit`, and are not cached yet, installing each in the page cache, so that the
+// reader's next request finds them decoded or being decoded. At most kPrefetchPages, and one
+// fewer than the scheduler runs work jobs at once: the reader decodes too.
+void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint64_t limit, int32_t priority, float deadline) {
+    const uint64_t pageSize = state.GetPageSize();
+    const int32_t jobs = StreamJobs::GetWorkGroupCount() - 1;
+    if (jobs <= 0)
+        return;
+    const uint64_t first = (end + pageSize - 1) / pageSize;
+    const uint64_t last = std::min<uint64_t>({first + std::min<uint32_t>(kPrefetchPages, uint32_t(jobs)),
+                                              limit / pageSize + (limit % pageSize != 0 ? 1 : 0),
+                                              state.GetPageCount()});
+    for (uint64_t page = first; page < last; ++page) {
+        const uint32_t index = static_cast<uint32_t>(page);
+        if (state.IsPageCached(index))
+            continue;
+        // One job per page that reads its stored bytes itself, as the reader's own page job does:
+        // no hand-over through the read lane, so the pages decode side by side.
+        ContainerPagesJob* job = state.MakeCallerPagesJob(index, 1, nullptr, priority, deadline);
+        if (!job)
+            return;
+        JobHandleBase handle(job);
+        if (!(state.InstallCachedPage(handle, index) == handle)) {
+            handle.Reset();
+            StreamJobs::Discard(job);  // another reader cached the page meanwhile
+            continue;
+        }
+        StreamJobs::Submit(job);
     }
 }
 
@@ -862,11 +917,21 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     const uint32_t pageSize = state.GetPageSize();
     request.mpReadAhead = TakeReadAhead(static_cast<uint32_t>((position + pageSize - 1) / pageSize));
     const bool sequential = mSequentialEnd.exchange(position + count, std::memory_order_relaxed) == position;
+    const bool readsOn = state.mLastReadEnd.exchange(position + count, std::memory_order_relaxed) == position;
+    const bool memorySpeed = static_cast<bool>(state.GetMemorySpeedSource());
+    request.mbUsesCachedWholePages = !memorySpeed;
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
     // The next request's pages are queued behind this one's, before this thread starts on its
     // own share, so the workers go straight on to them.
     if (sequential && request.mError == eDataStreamStatus_Ok)
         StartReadAhead(position + count, count, op.mPriority, op.mDeadline);
+    if (readsOn && request.mError == eDataStreamStatus_Ok && !memorySpeed) {
+        // A reader that went on into this window from another reads through the container (a
+        // bundle's members, resources in archive order): pages ahead past this window too. One
+        // that goes on inside its own window: no further than the window's end.
+        const uint64_t limit = sequential && mSize != 0 ? mStart + mSize : ~0ull;
+        PrefetchPages(state, position + count, limit, op.mPriority, op.mDeadline);
+    }
     ServeReadAhead(state, &request, op.mpCallingWorker, mpReadAheadQueue.load(std::memory_order_acquire));
     HelpWithClaimedPages(&request, op.mpCallingWorker);
     RunCallerPage(&request, op.mpCallingWorker);

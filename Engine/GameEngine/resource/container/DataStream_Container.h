@@ -177,6 +177,10 @@ private:
     bool mbEnciphered = false;
     Ptr<BlowfishCipher> mpCipher;
     std::atomic<int32_t> mOpenStreams{0};
+    // Where the last synchronous read of any of the container's streams ended (payload
+    // position): a reader going through consecutive windows, such as a bundle's members, reads
+    // on where the previous window's read stopped.
+    std::atomic<uint64_t> mLastReadEnd{~0ull};
     int32_t mCacheMode = kNoCacheMode;
     DCArray<ContainerCacheEntry*> mPageTable;
     static constexpr int kKeptReadAheadBuffers = 3;

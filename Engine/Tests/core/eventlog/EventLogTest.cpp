@@ -11,6 +11,7 @@
 
 #include "core/eventlog/EventLog.h"
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct SeenEvent {
     int32_t mParentID = 0;
     int32_t mMaxSeverity = 0;
     std::vector<SeenItem> mItems;
+    bool mbLinksHold = false;  // both directions, the last pointers and the counts agree
 
     const EventDataItem* Find(const char* name, size_t index = 0) const {
         for (const SeenItem& item : mItems)
@@ -39,11 +41,31 @@ struct SeenEvent {
     }
 };
 
+bool LinksHold(const EventLoggerEvent& event) {
+    int32_t groups = 0;
+    const EventDataGroup* previous = nullptr;
+    for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext) {
+        int32_t items = 0;
+        const EventDataItem* before = nullptr;
+        for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext, ++items) {
+            if (item->mpPrev != before)
+                return false;
+            before = item;
+        }
+        if (group->mpPrev != previous || group->mpLastItem != before || group->mItemCount != items)
+            return false;
+        previous = group;
+        ++groups;
+    }
+    return event.mpLastGroup == previous && event.mGroupCount == groups;
+}
+
 SeenEvent SeeEvent(const EventLoggerEvent& event) {
     SeenEvent seen;
     seen.mEventID = event.mEventID;
     seen.mParentID = event.mpParent != nullptr ? event.mpParent->mEventID : 0;
     seen.mMaxSeverity = event.mMaxSeverity;
+    seen.mbLinksHold = LinksHold(event);
     for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
         for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext)
             seen.mItems.push_back({group->mName, *item});
@@ -484,7 +506,9 @@ bool SameItem(const EventDataItem& a, const EventDataItem& b) {
 // and at once for severe items) is what the plain merge over the offered items gives.
 TEST_F(EventLogTest, StoredEventsMatchAPlainMergeOfTheOfferedItems) {
     std::mt19937 random(111);
-    const Symbol names[] = {"Scene", "Agent", "Time", "Score", "Chore"};
+    // "EventFrame" among them: the front end's own item joins a group the event already has.
+    const Symbol names[] = {"Scene", "Agent", "Time", "Score", "Chore", "EventFrame"};
+    const EventDataItem frame(int64_t(FrameTimer::Get().GetFrameCount()), 0);
     std::vector<PlainEvent> open;
     std::vector<PlainEvent> expected;
     size_t severeSeen = 0;
@@ -498,8 +522,16 @@ TEST_F(EventLogTest, StoredEventsMatchAPlainMergeOfTheOfferedItems) {
             if (open.back().mMaxSeverity > 0)
                 expected.push_back(open.back());
             open.pop_back();
+        } else if (action == 2 && !open.empty()) {
+            // A run of items under few names, so that merges inside one group are common.
+            for (int i = 0; i < 6; ++i) {
+                const auto mode = EventDataMode(random() % 4);
+                const EventDataItem item(names[random() % 2], int32_t(random() % 2) * 10);
+                EventLog_AddData(names[i % 2], item, mode);
+                open.back().Offer(names[i % 2], item, mode);
+            }
         } else {
-            const Symbol name = names[random() % 5];
+            const Symbol name = names[random() % 6];
             const int32_t severity = random() % 40 == 0 ? 20 : int32_t(random() % 2) * 10;
             const auto mode = EventDataMode(random() % 4);
             EventDataItem item;
@@ -523,16 +555,16 @@ TEST_F(EventLogTest, StoredEventsMatchAPlainMergeOfTheOfferedItems) {
             expected.push_back(open.back());
         open.pop_back();
     }
+    for (PlainEvent& event : expected)
+        event.Offer(Symbol("EventFrame"), frame, eDataAppend);
     ASSERT_EQ(mpLog->mEnded.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         std::vector<SeenItem> plain;
         for (const PlainGroup& group : expected[i].mGroups)
             for (const EventDataItem& item : group.mItems)
                 plain.push_back({group.mName, item});
-        std::vector<SeenItem> seen;
-        for (const SeenItem& item : mpLog->mEnded[i].mItems)
-            if (item.mName != Symbol("EventFrame"))
-                seen.push_back(item);
+        const std::vector<SeenItem>& seen = mpLog->mEnded[i].mItems;
+        EXPECT_TRUE(mpLog->mEnded[i].mbLinksHold) << "event " << i;
         ASSERT_EQ(seen.size(), plain.size()) << "event " << i;
         for (size_t j = 0; j < plain.size(); ++j) {
             EXPECT_EQ(seen[j].mName, plain[j].mName) << "event " << i << " item " << j;

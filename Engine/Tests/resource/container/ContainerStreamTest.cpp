@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/container/DataStream_Container.h"
+#include "resource/streams/base/IOJobs.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace container_stream_test {
@@ -757,6 +759,53 @@ TEST(ContainerStream, SequentialReadsStayCorrectWhilePagesAreReadAhead) {
                                   Sequential(0, 2000, 20000)),
                   0);
     });
+}
+
+TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
+    // A reader going through consecutive windows of one container (as a bundle's members are
+    // read) on a file-like source has the pages past each read decoded into the page cache;
+    // windows of random sizes, read in random chunks with a jump now and then, each give the
+    // plain payload's bytes.
+    std::mt19937 random(4);
+    const Bytes payload = TextPayload(90 * 1000 + 77);
+    for (const PagedForm& form : kPagedForms) {
+        SCOPED_TRACE(form.name);
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        Ptr<DataStream> stream = OpenOn(bytes, false);
+        ASSERT_TRUE(stream);
+        int wrong = 0;
+        uint64_t start = 0;
+        while (start < payload.size()) {
+            const uint64_t size = std::min<uint64_t>(1 + random() % 7000, payload.size() - start);
+            if (random() % 10 == 0)
+                start = random() % (payload.size() - size);  // a window elsewhere
+            const Ptr<DataStream> window = stream->GetSubStreamRange(start, size);
+            const Bytes expected(payload.begin() + start, payload.begin() + start + size);
+            std::vector<Request> chunks = Sequential(0, 1 + random() % 3000, size);
+            wrong += CountWrongReads(window, expected, chunks);
+            start += size;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // Pages of 64 KiB: the pages past a read that went on from another window's are cached, at
+    // most eight; a read that goes on inside its own window stops at the window's end.
+    CachedContainer container(12);
+    DataStreamContainerImpl& state = container.State();
+    const Ptr<DataStream> first = container.mpStream->GetSubStreamRange(0, 100);
+    const Ptr<DataStream> second = container.mpStream->GetSubStreamRange(100, 70000);
+    EXPECT_EQ(ReadRange(first, 0, 100), container.Expected(0, 100));
+    EXPECT_EQ(ReadRange(second, 0, 70000), container.Expected(100, 70000));
+    CachedContainer inside(6);
+    const Ptr<DataStream> window = inside.mpStream->GetSubStreamRange(0, 2 * 0x10000);
+    EXPECT_EQ(ReadRange(window, 0, 100), inside.Expected(0, 100));
+    EXPECT_EQ(ReadRange(window, 100, 0x10000), inside.Expected(100, 0x10000));
+    if (StreamJobs::GetWorkGroupCount() > 1) {
+        EXPECT_TRUE(state.IsPageCached(2));
+        EXPECT_FALSE(state.IsPageCached(10));
+        EXPECT_FALSE(inside.State().IsPageCached(2));  // past the window
+    }
+    EXPECT_EQ(ReadRange(container.mpStream, 70100, 2 * 0x10000), container.Expected(70100, 2 * 0x10000));
 }
 
 TEST(ContainerStream, DamagedPageReadAheadFailsOnlyTheRequestThatTakesIt) {

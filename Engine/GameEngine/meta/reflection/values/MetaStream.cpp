@@ -440,10 +440,16 @@ uint32_t MetaStream::ReadData(void* pBuffer, uint32_t size) {
     uint32_t copied = 0;
     while (copied < wanted) {
         if (section->mCachePos == section->mCacheFill) {
+            // A large read goes to the storage as one request, straight into the caller's buffer:
+            // through the cache it would be a request per cache-full (for a container, a page
+            // lookup each, and no pages decoded side by side).
+            const bool direct = wanted - copied >= kCacheSize;
+            uint8_t* target = direct ? out + copied : section->mCache;
             const uint32_t request =
-                static_cast<uint32_t>(std::min<uint64_t>(kCacheSize, section->mSize - section->mPos));
+                direct ? wanted - copied
+                       : static_cast<uint32_t>(std::min<uint64_t>(kCacheSize, section->mSize - section->mPos));
             uint32_t done = 0;
-            if (!section->mpStream->Read(section->mBaseOffset + section->mPos, section->mCache, request, mReadSettings,
+            if (!section->mpStream->Read(section->mBaseOffset + section->mPos, target, request, mReadSettings,
                                          &done)) {
                 EmptyCache(*section, logical + copied);
                 FailRead("a read request failed");
@@ -457,7 +463,11 @@ uint32_t MetaStream::ReadData(void* pBuffer, uint32_t size) {
             }
             section->mPos += done;
             section->mCachePos = 0;
-            section->mCacheFill = done;
+            section->mCacheFill = direct ? 0 : done;
+            if (direct) {
+                copied += done;
+                continue;
+            }
         }
         const uint32_t chunk = std::min(section->mCacheFill - section->mCachePos, wanted - copied);
         std::memcpy(out + copied, section->mCache + section->mCachePos, chunk);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/MemoryStorage.h"
@@ -351,6 +354,51 @@ TEST_F(MetaStreamTest, PositionsStopAtTheEndWhenReadingAndGrowWhenWriting) {
     reader.Advance(-4);
     EXPECT_TRUE(reader.SerializeInt(&value));
     EXPECT_EQ(value, 0x01020304);
+}
+
+TEST_F(MetaStreamTest, RandomReadsOfEverySizeGiveTheWrittenBytes) {
+    // Reads below the read cache's size go through it; larger ones go to the storage straight
+    // into the caller's buffer. Either way, mixed at random with jumps, each read gives the
+    // bytes written at its position and leaves the position after them.
+    std::mt19937 random(512);
+    Bytes data(20000);
+    for (uint8_t& byte : data)
+        byte = uint8_t(random());
+    MetaStream writer;
+    OpenWrite(writer);
+    writer.WriteData(data.data(), uint32_t(data.size()));
+    writer.Close();
+
+    auto* storage = new MemoryStorage(mpTarget->mBytes);
+    Ptr<MetaStreamStorage> held(storage);
+    MetaStream reader;
+    ASSERT_TRUE(reader.OpenOnStorage(held, eMetaStream_Read, MetaStreamOpenParams{}));
+    const uint32_t sizes[] = {1, 7, 511, 512, 513, 1000, 4096, 9000};
+    uint64_t pos = 0;
+    for (int step = 0; step < 400; ++step) {
+        if (random() % 8 == 0) {
+            pos = random() % data.size();
+            reader.SetPos(pos);
+        }
+        const uint32_t size = sizes[random() % 8];
+        const uint64_t expected = std::min<uint64_t>(size, data.size() - pos);
+        Bytes got(size, 0xEE);
+        ASSERT_EQ(reader.ReadData(got.data(), size), expected) << "step " << step;
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + expected, data.begin() + pos)) << "step " << step;
+        pos += expected;
+        ASSERT_EQ(reader.GetPos(), pos) << "step " << step;
+        if (pos == data.size())
+            pos = 0, reader.SetPos(0);
+    }
+    EXPECT_FALSE(reader.HasReadError());
+
+    // From an empty cache, a large read is one request of the storage.
+    reader.SetPos(100);
+    const int before = storage->mReadCount;
+    Bytes big(15000);
+    EXPECT_EQ(reader.ReadData(big.data(), uint32_t(big.size())), big.size());
+    EXPECT_EQ(storage->mReadCount, before + 1);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), data.begin() + 100));
 }
 
 TEST_F(MetaStreamTest, FailedReadRequestsFailTheLoad) {
