@@ -14,11 +14,17 @@
 // sBuffer1VertexIn (sMeshSrcVertexUVStride bytes); no coordinate, no line.
 // Line vertex (sMeshDstVertexStride, 32 bytes): the end it stands at in object space and its
 // side of the line (-1 or 1, 0 folded), the other end and its alpha.
-#define K3_USE_BufferCamera b0
-#define K3_USE_BufferObject b1
+// The blocks whose values decide branches (the batch's range, the mesh's counts and offsets)
+// take the first three constant registers; the object and camera blocks, which only feed
+// arithmetic on vertex data, come after them. Lavapipe (Mesa 22.3) may fold a constant that
+// decides a branch into a variant of the program, and its table of such constants only holds
+// those of a stage's first three constant buffers: one from the fourth writes over the table's
+// counts, and the dispatch then reads a constant buffer at index -1 and faults.
+#define K3_USE_BufferMeshBatch b0
+#define K3_USE_BufferMeshDynamicBatch b1
 #define K3_USE_BufferMesh b2
-#define K3_USE_BufferMeshBatch b3
-#define K3_USE_BufferMeshDynamicBatch b4
+#define K3_USE_BufferObject b3
+#define K3_USE_BufferCamera b4
 #include "ParameterBlocks.hlsli"
 
 ByteAddressBuffer sBufferIndices : register(t0);

@@ -104,6 +104,13 @@ K3GFXVertexState* EnsureLineVertices(RenderObject_Mesh::MeshInstance::LineViewBu
     return made.Get();
 }
 
+bool LinesFirstPassDrawsToBackBuffer(const RenderView& view) {
+    for (const RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind != 1)
+            return static_cast<const RenderPass*>(item)->mParams.mBackBuffer != 0;
+    return false;
+}
+
 }  // namespace
 
 uint32_t RenderObject_Mesh::LineKindFlags(const K3MaterialInstance& material) {
@@ -134,6 +141,12 @@ RenderPass* RenderObject_Mesh::LineComputePass(const MeshDrawContext& context, R
     RenderPassParams params;
     params.mKind = 1;  // compute
     params.mWidth = params.mHeight = 1;
+    // A compute pass draws nothing, but the graph binds its targets like any pass. Before a view
+    // drawing straight to the back buffer it keeps the back buffer bound: an empty binding
+    // would make the view's first pass bind the back buffer again, and clear it, wiping the
+    // views drawn before this one.
+    params.mBackBuffer = LinesFirstPassDrawsToBackBuffer(view) ? 1 : 0;
+    params.mClearOnChange = 0;
     view.mpLineCompute = sub->AddPass(params, *context.mpUses);
     return view.mpLineCompute;
 }

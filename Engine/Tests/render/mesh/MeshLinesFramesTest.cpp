@@ -3,10 +3,11 @@
 // lines, drawn at technique level 0 into two views side by side. Each view gets its own indirect
 // arguments and a compute pass of its own, run before its passes, that clears the arguments of
 // every view drawing the box's lines and then generates this view's; its line list draws them
-// indirectly from those arguments. The frame is not executed: lavapipe (Mesa 22.3) stops with a
-// fault inside the driver when it runs the generation program under the address sanitizer.
+// indirectly from those arguments. The frame runs and is compared with "mesh-lines".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -19,15 +20,17 @@
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectParameterGroup.h"
+#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/images/CheckerTextureSupport.h"
+#include "support/images/ImageComparison.h"
 
 namespace meshlinesframes {
 
-constexpr int32_t kWidth = 256, kHeight = 128;  // two square views
+constexpr int32_t kWidth = 256, kHeight = 144;  // two views side by side
 constexpr int32_t kMaterialInput0 = 83;
 constexpr int32_t kLinearDepthMap = 53;
 constexpr int32_t kMainList = 5, kLineList = 14;
@@ -54,6 +57,29 @@ const void* ResourceOf(const K3ComputeInst& item, int32_t id) {
 std::vector<int32_t> WordsOf(const K3ComputeInst& item, int32_t id, int32_t count) {
     const auto* words = static_cast<const int32_t*>(ResourceOf(item, id));
     return words != nullptr ? std::vector<int32_t>(words, words + count) : std::vector<int32_t>();
+}
+
+// The first `count` words of a GPU-written buffer, through a staging copy.
+std::vector<uint32_t> ReadBackLines(const GFXPlatformBuffer* buffer, uint32_t count) {
+    GpuDevice& device = *RenderDevice::GetDevice();
+    GpuBufferDesc desc;
+    desc.mByteWidth = buffer->GetSize();
+    desc.mUsage = GpuUsage::eStaging;
+    desc.mCpuAccess = eGpuCpu_Read;
+    const GpuBuffer copy = device.CreateBuffer(desc, nullptr);
+    std::vector<uint32_t> words;
+    if (!copy)
+        return words;
+    GpuContext& context = *device.GetImmediateContext();
+    context.CopyResource(copy, buffer->mBuffer);
+    GpuMapped mapped;
+    if (context.Map(copy, 0, GpuMapMode::eRead, &mapped) == GpuResult::eOk) {
+        words.resize(std::min(count, desc.mByteWidth / 4));
+        std::memcpy(words.data(), mapped.mpData, words.size() * 4);
+        context.Unmap(copy, 0);
+    }
+    device.Release(copy);
+    return words;
 }
 
 class MeshLinesFrames : public ::testing::Test {
@@ -145,7 +171,7 @@ TEST_F(MeshLinesFrames, EachViewClearsGeneratesAndDrawsItsOwnLines) {
     meshdrawtest::Aim(mCameras[0], Vector3(2.6f, 2.0f, 3.4f), Vector3(0.0f, 0.0f, 0.0f));
     meshdrawtest::Aim(mCameras[1], Vector3(-2.2f, 3.6f, 2.4f), Vector3(0.0f, 0.0f, 0.0f));
     for (Camera& camera : mCameras)
-        camera.SetAspectRatio(1.0f);
+        camera.SetAspectRatio(float(kWidth / 2) / float(kHeight));
     RenderView* views[2] = {AddView(frame, mCameras[0], 0), AddView(frame, mCameras[1], 1)};
     RenderObject_Mesh& mesh = MakeMesh(frame);
     MeshDrawContext context;
@@ -196,6 +222,24 @@ TEST_F(MeshLinesFrames, EachViewClearsGeneratesAndDrawsItsOwnLines) {
             ASSERT_EQ(K3EffectCache::WaitForEffect(item->mpVariant), 0);
     }
     EXPECT_NE(arguments[0], arguments[1]);
+    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
+    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
+    {
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
+    }
+    frame.mGraph.Reset();
+    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+    // On the GPU: the second view's generation counted all 216 vertices of the box's batch
+    // into its arguments; its clear, run after the first view drew, emptied the first view's.
+    EXPECT_EQ(ReadBackLines(arguments[1], 5), std::vector<uint32_t>({216, 1, 0, 0, 0}));
+    EXPECT_EQ(ReadBackLines(arguments[0], 5), std::vector<uint32_t>({0, 1, 0, 0, 0}));
+    {
+        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lines", PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
 
     // Seen from beyond the scene's line fade distance the box gets no lines.
     drawtest::DrawFrame far(*mpServices, kWidth, kHeight, true, nullptr, 2);
