@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +84,98 @@ std::vector<uint32_t> ReadBackLines(const GFXPlatformBuffer* buffer, uint32_t co
     return words;
 }
 
+// Triangles for smooth lines, each over the same three corners, with a normal per corner
+// stored in vertex element format `normalFormat` (3 three floats, 25 SN16x4, 38 UN8x4) beside
+// the position, and the texture coordinate (0.5, 0.5), which makes no sharp line.
+constexpr int32_t kNormalFloat3 = 3, kNormalSN16x4 = 25, kNormalUN8x4 = 38;
+const Vector3 kSmoothCorners[3] = {Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(0, 1, 0)};
+
+void PutNormal(uint8_t* out, const Vector3& n, int32_t format) {
+    const float v[3] = {n.x, n.y, n.z};
+    if (format == kNormalFloat3) {
+        std::memcpy(out, v, 12);
+    } else if (format == kNormalSN16x4) {
+        const int16_t packed[4] = {int16_t(std::lround(v[0] * 32767.0f)), int16_t(std::lround(v[1] * 32767.0f)),
+                                   int16_t(std::lround(v[2] * 32767.0f)), 0};
+        std::memcpy(out, packed, 8);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            out[i] = uint8_t(std::lround((v[i] + 1.0f) * 0.5f * 255.0f));
+        out[3] = 0;
+    }
+}
+
+Handle<D3DMesh> SmoothLinesMesh(const char* name, const std::vector<std::array<Vector3, 3>>& normals, int32_t format) {
+    const uint32_t normalBytes = format == kNormalFloat3 ? 12 : format == kNormalSN16x4 ? 8 : 4;
+    const uint32_t stride = 12 + normalBytes + 8;
+    const uint32_t count = uint32_t(normals.size()) * 3;
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    const K3GFXVertexState::VertexElement elements[] = {
+        {meshdrawtest::kFloat3, meshdrawtest::kAttributePosition, 0}, {format, meshdrawtest::kAttributeNormal, 0},
+        {meshdrawtest::kFloat2, meshdrawtest::kAttributeTexCoord, 0}};
+    const uint32_t flags = eGFXBuffer_ShaderResource | eGFXBuffer_Raw;
+    K3GFXBuffer* buffer = state->AddVertexBuffer(count, elements, 3, 0, 0);
+    uint8_t* data = buffer != nullptr ? buffer->GetCPUData() : nullptr;
+    std::vector<uint16_t> indices;
+    for (uint32_t v = 0; data != nullptr && v < count; ++v) {
+        const Vector3& p = kSmoothCorners[v % 3];
+        const float position[3] = {p.x, p.y, p.z}, uv[2] = {0.5f, 0.5f};
+        std::memcpy(data + v * stride, position, 12);
+        PutNormal(data + v * stride + 12, normals[v / 3][v % 3], format);
+        std::memcpy(data + v * stride + 12 + normalBytes, uv, 8);
+        indices.push_back(uint16_t(v));
+    }
+    if (buffer != nullptr) {
+        buffer->mFlags |= flags;
+        buffer->Upload();
+    }
+    Ptr<K3GFXBuffer> index(new K3GFXBuffer());
+    index->mFlags = eGFXBuffer_Index | flags;
+    index->mElementFormat = 16;  // R16_UINT
+    index->mElementCount = uint32_t(indices.size());
+    if (uint8_t* out = index->GetCPUData())
+        std::memcpy(out, indices.data(), indices.size() * sizeof(uint16_t));
+    index->Upload();
+    state->mpIndexBuffer = index;
+
+    auto* mesh = new D3DMesh;
+    mesh->mName = name;
+    K3MeshData& meshData = mesh->mMeshData;
+    meshData.mPropertyKeyBase = Symbol(name);
+    meshData.mBoundingBox.mMin = Vector3(-1, -1, -0.1f);
+    meshData.mBoundingBox.mMax = Vector3(1, 1, 0.1f);
+    meshData.mBoundingSphere.mRadius = 1.5f;
+    meshData.mVertexStates.AddElement(state);
+    K3MeshLOD* lod = meshData.mLODs.AddElement();
+    lod->mNumPrimitives = uint32_t(normals.size());
+    lod->mBoundingBox = meshData.mBoundingBox;
+    lod->mBoundingSphere = meshData.mBoundingSphere;
+    K3MeshBatch* batch = lod->mBatches[0].AddElement();
+    batch->mMaterialIndex = 0;
+    batch->mMaxVertIndex = count - 1;
+    batch->mNumPrimitives = uint32_t(normals.size());
+    batch->mBoundingSphere = meshData.mBoundingSphere;
+    batch->mBoundingBox = meshData.mBoundingBox;
+    return Handle<D3DMesh>(
+        HandleObjectCache::Get()->AddGeneratedObject(mesh, GetTypeDescription<D3DMesh>(), Symbol(name), false));
+}
+
+// Where the facing of the eye, interpolated from corner i to corner j, is zero; false when it
+// does not change sign along the edge.
+bool ContourCrossing(int32_t i, int32_t j, const std::array<Vector3, 3>& normals, const Vector3& eye, Vector3* pOut) {
+    auto facing = [&](int32_t k) {
+        const Vector3 n = normals[size_t(k)], d = eye - kSmoothCorners[k];
+        return (n.x * d.x + n.y * d.y + n.z * d.z) / (std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) *
+                                                       std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    };
+    const float fi = facing(i), fj = facing(j);
+    if ((fi < 0.0f) == (fj < 0.0f))
+        return false;
+    const float t = fi / (fi - fj);
+    *pOut = kSmoothCorners[i] + (kSmoothCorners[j] - kSmoothCorners[i]) * t;
+    return true;
+}
+
 class MeshLinesFrames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,18 +220,17 @@ protected:
         return view;
     }
 
-    // The box with shader-readable streams; its material draws the checker and makes creases.
-    RenderObject_Mesh& MakeMesh(drawtest::DrawFrame& frame) {
+    // A mesh with shader-readable streams; its material draws the checker and makes the lines
+    // of `lineFlags`.
+    RenderObject_Mesh& MakeMesh(drawtest::DrawFrame& frame, const Handle<D3DMesh>& box, uint32_t lineFlags) {
         mpMesh = std::make_unique<RenderObject_Mesh>();
-        const Handle<D3DMesh> box =
-            meshdrawtest::BoxMesh("lines-box.d3dmesh", 1.0f, 1, 0, eGFXBuffer_ShaderResource | eGFXBuffer_Raw);
         for (int32_t type : {11, 12, 13}) {
             K3MaterialPassData* pass = mpMaterialData->mCompiledData[0].mPasses.AddElement();
             pass->mPassType = type;
             pass->mBlendMode = 0;
         }
         K3MaterialInstance* material = meshdrawtest::GiveMaterial(*mpMesh, box, mpMaterialData.get());
-        material->mFlags |= K3MaterialInstance::eGenerateCreases;
+        material->mFlags |= lineFlags;
         material->mPasses.Set(K3MaterialInstance::kLineGenerationPassType);
         const uint32_t mask[4] = {0, 0, 1u << (kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
@@ -153,6 +246,18 @@ protected:
         mpMesh->mbZWrite = false;
         mpMesh->mTechniqueLevel = 0;
         return *mpMesh;
+    }
+
+    MeshDrawContext LinesContext(drawtest::DrawFrame& frame, uint32_t frameNumber) {
+        MeshDrawContext context;
+        context.mpFrame = frame.mpFrame;
+        context.mpHeap = &frame.mHeap;
+        context.mFrameNumber = frameNumber;
+        context.mTechniqueLevel = 0;
+        context.mGameViewHeight = kHeight;
+        context.mpUses = &frame.mUses;
+        context.mbProceduralLines = true;
+        return context;
     }
 
     std::unique_ptr<drawtest::DrawServices> mpServices;
@@ -173,15 +278,10 @@ TEST_F(MeshLinesFrames, EachViewClearsGeneratesAndDrawsItsOwnLines) {
     for (Camera& camera : mCameras)
         camera.SetAspectRatio(float(kWidth / 2) / float(kHeight));
     RenderView* views[2] = {AddView(frame, mCameras[0], 0), AddView(frame, mCameras[1], 1)};
-    RenderObject_Mesh& mesh = MakeMesh(frame);
-    MeshDrawContext context;
-    context.mpFrame = frame.mpFrame;
-    context.mpHeap = &frame.mHeap;
-    context.mFrameNumber = 1;
-    context.mTechniqueLevel = 0;
-    context.mGameViewHeight = kHeight;
-    context.mpUses = &frame.mUses;
-    context.mbProceduralLines = true;
+    RenderObject_Mesh& mesh =
+        MakeMesh(frame, meshdrawtest::BoxMesh("lines-box.d3dmesh", 1.0f, 1, 0, eGFXBuffer_ShaderResource | eGFXBuffer_Raw),
+                 K3MaterialInstance::eGenerateCreases);
+    MeshDrawContext context = LinesContext(frame, 1);
     meshdrawtest::ViewList list({views[0], views[1]});
     mesh.RenderWith(context, list.mList, ~uint64_t(0));
     ASSERT_EQ(mesh.mMeshInstanceList[0].mDrawnLOD, 0);
@@ -257,6 +357,102 @@ TEST_F(MeshLinesFrames, EachViewClearsGeneratesAndDrawsItsOwnLines) {
     EXPECT_NE(distant->GetPass(kMainList)->mDraws.mpDrawItems, nullptr);  // the box itself draws
 
     mpMesh.reset();  // its material's group lives on the frame's heap
+}
+
+// Smooth lines on the GPU: the contour where the corners' normals turn from the eye, per
+// triangle twelve line vertices (the segment's quad, then a joint past each end), for the normal
+// in each vertex format the generation reads. Triangles the contour does not cross fold theirs.
+TEST_F(MeshLinesFrames, SmoothLinesFollowTheContourOfTheNormals) {
+    const Vector3 eye(0.0f, 0.0f, 20.0f), toward(0, 0, 1), away(0, 0, -1);
+    struct Case {
+        const char* mName;
+        std::array<Vector3, 3> mNormals;
+    };
+    const Case cases[] = {
+        {"every corner faces the eye", {toward, toward, toward}},
+        {"one corner turns away", {toward, toward, away}},
+        {"two corners turn away", {toward, away, away}},
+        {"a tilted corner moves the crossing", {toward, Vector3(0.94f, 0.0f, 0.34f), away}},
+        // The last of 15 indices is the low half of a word the index buffer's raw view must hold.
+        {"every corner turns away", {away, away, away}},
+    };
+    std::vector<std::array<Vector3, 3>> normals;
+    for (const Case& c : cases)
+        normals.push_back(c.mNormals);
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    // With crease lines too, a triangle's smooth line vertices follow its eighteen sharp ones
+    // (folded here: no edge lies on the border of the texture-coordinate square).
+    const struct {
+        int32_t mFormat;
+        uint32_t mLineFlags, mPerTriangle, mFirst;
+    } runs[] = {{kNormalFloat3, K3MaterialInstance::eGenerateSmooth, 12, 0},
+                {kNormalSN16x4, K3MaterialInstance::eGenerateSmooth, 12, 0},
+                {kNormalUN8x4, K3MaterialInstance::eGenerateSmooth, 12, 0},
+                {kNormalFloat3, K3MaterialInstance::eGenerateSmooth | K3MaterialInstance::eGenerateCreases, 36, 18}};
+    uint32_t frameNumber = 1;
+    for (const auto& run : runs) {
+        const int32_t format = run.mFormat;
+        SCOPED_TRACE(testing::Message() << "format " << format << ", " << run.mPerTriangle << " a triangle");
+        const float tolerance = format == kNormalUN8x4 ? 0.03f : 2e-3f;
+        drawtest::DrawFrame frame(*mpServices, kWidth, kHeight, true, nullptr, frameNumber);
+        meshdrawtest::Aim(mCameras[0], eye, Vector3(0.0f, 0.0f, 0.0f));
+        RenderView* view = AddView(frame, mCameras[0], 0);
+        const std::string name = "lines-smooth-" + std::to_string(frameNumber) + ".d3dmesh";
+        RenderObject_Mesh& mesh = MakeMesh(frame, SmoothLinesMesh(name.c_str(), normals, format), run.mLineFlags);
+        MeshDrawContext context = LinesContext(frame, frameNumber++);
+        meshdrawtest::ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        ASSERT_TRUE(mesh.mMeshInstanceList[0].mbLinesThisFrame);
+        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
+        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
+        {
+            RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+            EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
+        }
+        frame.mGraph.Reset();
+        const RenderObject_Mesh::MeshInstance::LineViewBuffers& buffers = mesh.mMeshInstanceList[0].mLineBuffers[0];
+        const uint32_t vertices = run.mPerTriangle * uint32_t(std::size(cases));
+        EXPECT_EQ(ReadBackLines(buffers.mpIndirect->mpPlatformBuffer, 1), std::vector<uint32_t>({vertices}));
+        const std::vector<uint32_t> words =
+            ReadBackLines(buffers.mVertexStates[0]->mpVertexBuffers[0]->mpPlatformBuffer, 8 * vertices);
+        ASSERT_EQ(words.size(), 8u * vertices);
+        for (size_t t = 0; t < std::size(cases); ++t) {
+            SCOPED_TRACE(cases[t].mName);
+            // The crossings in the order of the edges (0-1, 1-2, 2-0).
+            std::vector<Vector3> ends;
+            for (int32_t e = 0; e < 3; ++e)
+                if (Vector3 p; ContourCrossing(e, (e + 1) % 3, cases[t].mNormals, eye, &p))
+                    ends.push_back(p);
+            const bool drawn = ends.size() == 2;
+            EXPECT_EQ(drawn, t >= 1 && t <= 3);
+            // Slot: the end it stands at (0 or 1), the side and whether its other end is the far one.
+            const struct {
+                int32_t mSlot, mEnd;
+                float mSide;
+            } slots[] = {{0, 0, -1.0f}, {1, 0, 1.0f}, {2, 1, -1.0f}, {5, 1, 1.0f}, {6, 0, 2.0f}, {7, 0, 1.0f},
+                         {9, 1, 2.0f}, {11, 1, -1.0f}};
+            for (const auto& slot : slots) {
+                const size_t index = t * run.mPerTriangle + run.mFirst + size_t(slot.mSlot);
+                const float* v = reinterpret_cast<const float*>(&words[index * 8]);
+                if (!drawn) {
+                    EXPECT_EQ(v[3], 0.0f) << slot.mSlot;  // folded: no side, no alpha
+                    EXPECT_EQ(v[7], 0.0f) << slot.mSlot;
+                    continue;
+                }
+                const Vector3& at = ends[size_t(slot.mEnd)];
+                const Vector3& other = ends[size_t(1 - slot.mEnd)];
+                EXPECT_NEAR(v[0], at.x, tolerance) << slot.mSlot;
+                EXPECT_NEAR(v[1], at.y, tolerance) << slot.mSlot;
+                EXPECT_NEAR(v[2], at.z, tolerance) << slot.mSlot;
+                EXPECT_EQ(v[3], slot.mSide) << slot.mSlot;
+                EXPECT_NEAR(v[4], other.x, tolerance) << slot.mSlot;
+                EXPECT_NEAR(v[5], other.y, tolerance) << slot.mSlot;
+                EXPECT_EQ(v[7], 1.0f) << slot.mSlot;
+            }
+        }
+        mpMesh.reset();  // its material's group lives on the frame's heap
+    }
 }
 
 }  // namespace meshlinesframes
