@@ -105,10 +105,13 @@ void PutNormal(uint8_t* out, const Vector3& n, int32_t format) {
     }
 }
 
-Handle<D3DMesh> SmoothLinesMesh(const char* name, const std::vector<std::array<Vector3, 3>>& normals, int32_t format) {
+// A mesh of one batch over `vertices` (position, normal, texture coordinate) and `indices`,
+// its normals stored in `normalFormat`, every stream shader-readable.
+Handle<D3DMesh> LinesMesh(const char* name, const std::vector<meshdrawtest::BoxVertex>& vertices,
+                          const std::vector<uint16_t>& indices, int32_t format, float radius) {
     const uint32_t normalBytes = format == kNormalFloat3 ? 12 : format == kNormalSN16x4 ? 8 : 4;
     const uint32_t stride = 12 + normalBytes + 8;
-    const uint32_t count = uint32_t(normals.size()) * 3;
+    const uint32_t count = uint32_t(vertices.size());
     Ptr<K3GFXVertexState> state(new K3GFXVertexState());
     const K3GFXVertexState::VertexElement elements[] = {
         {meshdrawtest::kFloat3, meshdrawtest::kAttributePosition, 0}, {format, meshdrawtest::kAttributeNormal, 0},
@@ -116,14 +119,11 @@ Handle<D3DMesh> SmoothLinesMesh(const char* name, const std::vector<std::array<V
     const uint32_t flags = eGFXBuffer_ShaderResource | eGFXBuffer_Raw;
     K3GFXBuffer* buffer = state->AddVertexBuffer(count, elements, 3, 0, 0);
     uint8_t* data = buffer != nullptr ? buffer->GetCPUData() : nullptr;
-    std::vector<uint16_t> indices;
     for (uint32_t v = 0; data != nullptr && v < count; ++v) {
-        const Vector3& p = kSmoothCorners[v % 3];
-        const float position[3] = {p.x, p.y, p.z}, uv[2] = {0.5f, 0.5f};
-        std::memcpy(data + v * stride, position, 12);
-        PutNormal(data + v * stride + 12, normals[v / 3][v % 3], format);
-        std::memcpy(data + v * stride + 12 + normalBytes, uv, 8);
-        indices.push_back(uint16_t(v));
+        const meshdrawtest::BoxVertex& in = vertices[v];
+        std::memcpy(data + v * stride, in.mPosition, 12);
+        PutNormal(data + v * stride + 12, Vector3(in.mNormal[0], in.mNormal[1], in.mNormal[2]), format);
+        std::memcpy(data + v * stride + 12 + normalBytes, in.mUV, 8);
     }
     if (buffer != nullptr) {
         buffer->mFlags |= flags;
@@ -142,22 +142,60 @@ Handle<D3DMesh> SmoothLinesMesh(const char* name, const std::vector<std::array<V
     mesh->mName = name;
     K3MeshData& meshData = mesh->mMeshData;
     meshData.mPropertyKeyBase = Symbol(name);
-    meshData.mBoundingBox.mMin = Vector3(-1, -1, -0.1f);
-    meshData.mBoundingBox.mMax = Vector3(1, 1, 0.1f);
-    meshData.mBoundingSphere.mRadius = 1.5f;
+    meshData.mBoundingBox.mMin = Vector3(-radius, -radius, -radius);
+    meshData.mBoundingBox.mMax = Vector3(radius, radius, radius);
+    meshData.mBoundingSphere.mRadius = radius;
     meshData.mVertexStates.AddElement(state);
     K3MeshLOD* lod = meshData.mLODs.AddElement();
-    lod->mNumPrimitives = uint32_t(normals.size());
+    lod->mNumPrimitives = uint32_t(indices.size() / 3);
     lod->mBoundingBox = meshData.mBoundingBox;
     lod->mBoundingSphere = meshData.mBoundingSphere;
     K3MeshBatch* batch = lod->mBatches[0].AddElement();
     batch->mMaterialIndex = 0;
     batch->mMaxVertIndex = count - 1;
-    batch->mNumPrimitives = uint32_t(normals.size());
+    batch->mNumPrimitives = lod->mNumPrimitives;
     batch->mBoundingSphere = meshData.mBoundingSphere;
     batch->mBoundingBox = meshData.mBoundingBox;
     return Handle<D3DMesh>(
         HandleObjectCache::Get()->AddGeneratedObject(mesh, GetTypeDescription<D3DMesh>(), Symbol(name), false));
+}
+
+// Triangles over the same three corners, each with its own normals (texture coordinate
+// (0.5, 0.5): no sharp line).
+Handle<D3DMesh> SmoothLinesMesh(const char* name, const std::vector<std::array<Vector3, 3>>& normals, int32_t format) {
+    std::vector<meshdrawtest::BoxVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const auto& triangle : normals)
+        for (int32_t k = 0; k < 3; ++k) {
+            const Vector3& p = kSmoothCorners[k];
+            const Vector3& n = triangle[size_t(k)];
+            indices.push_back(uint16_t(vertices.size()));
+            vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {0.5f, 0.5f}});
+        }
+    return LinesMesh(name, vertices, indices, format, 1.5f);
+}
+
+// A sphere of `rings` bands of `segments` quads, its normals pointing out, the texture
+// coordinate running around it and from pole to pole.
+Handle<D3DMesh> SphereLinesMesh(const char* name, int32_t rings, int32_t segments) {
+    std::vector<meshdrawtest::BoxVertex> vertices;
+    std::vector<uint16_t> indices;
+    const float pi = 3.14159265f;
+    for (int32_t r = 0; r <= rings; ++r)
+        for (int32_t s = 0; s <= segments; ++s) {
+            const float u = float(s) / float(segments), v = float(r) / float(rings);
+            const float theta = v * pi, phi = u * 2.0f * pi;
+            const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi));
+            vertices.push_back({{n.x, n.y, n.z}, {n.x, n.y, n.z}, {u, v}});
+        }
+    for (int32_t r = 0; r < rings; ++r)
+        for (int32_t s = 0; s < segments; ++s) {
+            const uint16_t a = uint16_t(r * (segments + 1) + s), b = uint16_t(a + segments + 1);
+            // Counter-clockwise seen from outside.
+            for (uint16_t i : {a, b, uint16_t(a + 1), uint16_t(a + 1), b, uint16_t(b + 1)})
+                indices.push_back(i);
+        }
+    return LinesMesh(name, vertices, indices, kNormalFloat3, 1.0f);
 }
 
 // Where the facing of the eye, interpolated from corner i to corner j, is zero; false when it
@@ -198,13 +236,13 @@ protected:
         RenderDevice::SetDeviceFactory(nullptr);
     }
 
-    // A view of the left or right half with the main list and the line list on the back buffer;
+    // A view of the left or right half (or the whole, `width` 1) with the main list and the line list on the back buffer;
     // the lines read a far linear depth everywhere, so that none is hidden.
-    RenderView* AddView(drawtest::DrawFrame& frame, Camera& camera, int32_t half) {
+    RenderView* AddView(drawtest::DrawFrame& frame, Camera& camera, int32_t half, float width = 0.5f) {
         RenderViewParams params;
         params.mpCamera = &camera;
-        params.mWidthFraction = 0.5f;
-        params.mXFraction = 0.5f * float(half);
+        params.mWidthFraction = width;
+        params.mXFraction = width * float(half);
         RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
         for (int32_t slot : {kMainList, kLineList}) {
             RenderPassParams pass(-1);
@@ -453,6 +491,42 @@ TEST_F(MeshLinesFrames, SmoothLinesFollowTheContourOfTheNormals) {
         }
         mpMesh.reset();  // its material's group lives on the frame's heap
     }
+}
+
+// Smooth lines drawn: a sphere's contour, its segments joined, around the checkered sphere, on
+// a paper-coloured background (the contour of the normals lies just outside the faces that
+// face the eye, on the coarse sphere's turned-away ones, which are culled).
+TEST_F(MeshLinesFrames, ASphereDrawsItsContourAsSmoothLines) {
+    Color background;
+    RenderDevice::GetBackgroundColor(&background);
+    RenderDevice::SetBackgroundColor(Color(0.8f, 0.76f, 0.66f, 1.0f));
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, kWidth, kHeight, true);
+    meshdrawtest::Aim(mCameras[0], Vector3(0.9f, 1.4f, 2.6f), Vector3(0.0f, 0.0f, 0.0f));
+    mCameras[0].SetAspectRatio(float(kWidth) / float(kHeight));
+    RenderView* view = AddView(frame, mCameras[0], 0, 1.0f);
+    RenderObject_Mesh& mesh =
+        MakeMesh(frame, SphereLinesMesh("lines-sphere.d3dmesh", 12, 24), K3MaterialInstance::eGenerateSmooth);
+    MeshDrawContext context = LinesContext(frame, 1);
+    meshdrawtest::ViewList list({view});
+    mesh.RenderWith(context, list.mList, ~uint64_t(0));
+    ASSERT_TRUE(mesh.mMeshInstanceList[0].mbLinesThisFrame);
+    ASSERT_NE(view->GetPass(kLineList)->mDraws.mpDrawItems, nullptr);
+    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
+    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
+    {
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
+    }
+    frame.mGraph.Reset();
+    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+    const ImageComparisonResult result =
+        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lines-smooth", PLAYHOST_IMAGE_OUTPUT);
+    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    RenderDevice::SetBackgroundColor(background);
+    mpMesh.reset();  // its material's group lives on the frame's heap
 }
 
 }  // namespace meshlinesframes
