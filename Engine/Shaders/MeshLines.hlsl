@@ -19,7 +19,7 @@ static const float kHiddenDepthFraction = 0.02;
 static const float3 kLineInk = float3(0.06, 0.05, 0.05);
 
 struct VSInput {
-    float4 at : POSITION;      // xyz the end, w the side (-1 or 1)
+    float4 at : POSITION;      // xyz the end, w the side (-1 or 1; 2 past the end; 0 folded)
     float4 other : TEXCOORD0;  // xyz the other end, w the alpha
 };
 
@@ -45,9 +45,11 @@ VSOutput VSMain(VSInput input) {
     const float2 b = there.xy / max(there.w, 1e-6) * pixels;
     const float2 along = b - a;
     const float2 direction = dot(along, along) > 1e-12 ? normalize(along) : float2(1.0, 0.0);
-    const float2 across = float2(-direction.y, direction.x) * input.at.w;
+    // Side 2: the point past the end, away from the other end (the joint of smooth lines).
+    const bool beyond = input.at.w > 1.5;
+    const float2 push = beyond ? -direction : float2(-direction.y, direction.x) * input.at.w;
     output.position = here;
-    output.position.xy += across * (2.0 * kLineHalfWidthPixels / pixels) * here.w;
+    output.position.xy += push * (2.0 * kLineHalfWidthPixels / pixels) * here.w;
     output.alpha = input.other.w;
     output.depth = here.w / max(sCameraFar, 1e-6);
     return output;

@@ -505,6 +505,7 @@ cbuffer BufferMeshDynamicBatch : register(K3_USE_BufferMeshDynamicBatch)
     uint sMeshLineGenerationBatchIndex : packoffset(c0.x);
     uint sMeshBatchVertexOffset : packoffset(c0.y);
     uint sMeshBatchVertexCapacity : packoffset(c0.z);
+    uint sMeshLineNormalFormat : packoffset(c0.w);
 };
 #endif
 

@@ -64,7 +64,9 @@ GFXPlatformBuffer* CreatePlatformBuffer(const GFXPlatformBufferDesc& desc) {
     const bool uniform = (desc.mFlags & eGFXBuffer_Uniform) != 0;
     const bool views = (desc.mFlags & (eGFXBuffer_ShaderResource | eGFXBuffer_UnorderedAccess)) != 0;
     const uint32_t elementSize = raw ? 4 : std::max(1u, desc.mStride);
-    const uint32_t elementCount = desc.mSize / elementSize;
+    // A raw view covers every word the buffer touches: an odd count of 16-bit indices ends in
+    // half a word, which the buffer's rounded size holds and its readers load whole.
+    const uint32_t elementCount = raw ? (desc.mSize + 3) / 4 : desc.mSize / elementSize;
 
     GpuBufferDesc gpu;
     bool keepCopy = false;

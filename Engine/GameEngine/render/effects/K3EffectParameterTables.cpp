@@ -501,6 +501,8 @@ const MemberRow kMemberRows[K3EffectParameterTables::kMemberCount] = {
     {"sMeshLineGenerationBatchIndex", 23, 12, 2, 0, 0},
     {"sMeshBatchVertexOffset", 23, 12, 2, 0, 1},
     {"sMeshBatchVertexCapacity", 23, 12, 2, 0, 2},
+    // Our own: the normal's vertex element format, for smooth lines (0: none).
+    {"sMeshLineNormalFormat", 23, 12, 2, 0, 3},
     {"sMaterialSelectedColor_Tool", 24, 6, 1, 0, 0},
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The 117 shader parameter slots every value a draw hands to a shader goes through (ids 0-28
 // uniform buffers, 29-39 structured or raw buffers, 40-116 textures), the 16 parameter types,
-// and the 360 members of the uniform buffers with their offsets, which the shaders and the
+// and the 361 members of the uniform buffers with their offsets, which the shaders and the
 // code filling the buffers share. Filled once at renderer start-up; read-only afterwards.
 #include <cstdint>
 
@@ -40,7 +40,7 @@ public:
     static constexpr int32_t kTypeCount = 16;
     static constexpr int32_t kSlotCount = 117;
     static constexpr int32_t kUniformBufferCount = 29;
-    static constexpr int32_t kMemberCount = 360;
+    static constexpr int32_t kMemberCount = 361;
 
     // Fills the three tables (once; later calls do nothing).
     static void Initialize();

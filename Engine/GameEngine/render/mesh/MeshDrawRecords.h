@@ -56,6 +56,7 @@ struct MeshViewLines {
     int32_t mBatchCount = 0;
     int32_t mDispatchCounter = 0;  // the next generation dispatch of this view, from 0
     int32_t mVertexOffset = 0;     // handed to the view's first dispatch, then 0
+    int32_t mNormalFormat = 0;     // the first normal's element format for smooth lines, 0: none
 };
 
 // What every triangle set of the object shares in one draw.

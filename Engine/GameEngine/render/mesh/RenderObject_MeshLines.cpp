@@ -32,6 +32,7 @@ constexpr uint32_t kLinesMeshBlockWords = 20;
 constexpr uint32_t kLinesShaderResource = 0x8;
 constexpr int32_t kLinesGpuWritten = 4;
 constexpr int32_t kLinesFloat4 = 4;
+constexpr int32_t kLinesNormalFloat3 = 3, kLinesNormalSN16x4 = 25, kLinesNormalUN8x4 = 38;
 constexpr int32_t kLinesPosition = 0, kLinesNormal = 1, kLinesTangent = 2, kLinesColor = 5,
                   kLinesTexCoord = 6;
 // A pass runs its dispatches by sort key: every clear before any generation counts into it.
@@ -59,6 +60,18 @@ T* LineHeapArray(LinearHeap& heap, int32_t count) {
 int32_t LinesSourceOffset(K3GFXVertexState& state, int32_t attribute, uint32_t index) {
     const GFXPlatformAttributeParams* slot = state.FindAttributeWithUsage(kLinesShaderResource, attribute, index);
     return slot != nullptr ? int32_t(slot->mBufferOffset) : -1;
+}
+
+// The vertex element format of the first normal when smooth lines can read it: beside the
+// positions in the position input (an instance skinned on the GPU reads positions of another
+// layout), in a format the generation decodes; 0 otherwise (no smooth lines).
+int32_t LinesNormalFormat(K3GFXVertexState& state, const K3GFXBuffer* position, bool skinnedOnGpu) {
+    const GFXPlatformAttributeParams* slot = state.FindAttributeWithUsage(kLinesShaderResource, kLinesNormal, 0);
+    if (skinnedOnGpu || slot == nullptr || state.mpVertexBuffers[slot->mBufferIndex].Get() != position)
+        return 0;
+    const bool decoded = slot->mFormat == kLinesNormalFloat3 || slot->mFormat == kLinesNormalSN16x4 ||
+                         slot->mFormat == kLinesNormalUN8x4;
+    return decoded ? slot->mFormat : 0;
 }
 
 // A buffer the generation writes and the line passes read as their arguments or vertices.
@@ -104,6 +117,13 @@ K3GFXVertexState* EnsureLineVertices(RenderObject_Mesh::MeshInstance::LineViewBu
     return made.Get();
 }
 
+bool LinesFirstPassDrawsToBackBuffer(const RenderView& view) {
+    for (const RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind != 1)
+            return static_cast<const RenderPass*>(item)->mParams.mBackBuffer != 0;
+    return false;
+}
+
 }  // namespace
 
 uint32_t RenderObject_Mesh::LineKindFlags(const K3MaterialInstance& material) {
@@ -134,6 +154,12 @@ RenderPass* RenderObject_Mesh::LineComputePass(const MeshDrawContext& context, R
     RenderPassParams params;
     params.mKind = 1;  // compute
     params.mWidth = params.mHeight = 1;
+    // A compute pass draws nothing, but the graph binds its targets like any pass. Before a view
+    // drawing straight to the back buffer it keeps the back buffer bound: an empty binding
+    // would make the view's first pass bind the back buffer again, and clear it, wiping the
+    // views drawn before this one.
+    params.mBackBuffer = LinesFirstPassDrawsToBackBuffer(view) ? 1 : 0;
+    params.mClearOnChange = 0;
     view.mpLineCompute = sub->AddPass(params, *context.mpUses);
     return view.mpLineCompute;
 }
@@ -167,6 +193,7 @@ void RenderObject_Mesh::PrepareInstanceLines(const MeshDrawContext& context, Mes
                                 LinesSourceOffset(readable, kLinesNormal, 1), LinesSourceOffset(readable, kLinesTexCoord, 0),
                                 LinesSourceOffset(readable, kLinesTexCoord, 1), LinesSourceOffset(readable, kLinesColor, 0),
                                 LinesSourceOffset(readable, kLinesColor, 1)};
+    const int32_t normalFormat = LinesNormalFormat(readable, position, instance.mpSkinningOutput != nullptr);
     const DCArray<K3MeshBatch>& batches = lod.mBatches[0];
     const int32_t n = batches.GetSize();
     const uint32_t frameNumber = frame->GetFrameNumber();
@@ -224,6 +251,7 @@ void RenderObject_Mesh::PrepareInstanceLines(const MeshDrawContext& context, Mes
         record.mLines.mBatchCount = n;
         record.mLines.mDispatchCounter = 0;
         record.mLines.mVertexOffset = 0;
+        record.mLines.mNormalFormat = normalFormat;
         instance.mbLinesThisFrame = true;
 
         // Every view that draws lines clears these arguments before its generation passes.
@@ -279,7 +307,8 @@ int32_t RenderObject_Mesh::AddLineGeneration(const MeshDrawContext& context, Mes
     if (group == nullptr)
         return -1;
     const uint32_t values[8] = {uint32_t(batchIndex), batch.mStartIndex, batch.mNumPrimitives, 0,
-                                uint32_t(index), uint32_t(lines.mVertexOffset), capacity, 0};
+                                uint32_t(index), uint32_t(lines.mVertexOffset), capacity,
+                                uint32_t(lines.mNormalFormat)};
     std::copy(values, values + 8, blocks);
     group->SetData(kLinesBatchBlockId, blocks, 4);
     group->SetData(kLinesDynamicBatchBlockId, blocks + 4, 4);

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 730);
+    EXPECT_EQ(variants, 734);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -490,11 +490,17 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 ? 1u : 64u);
             EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
+            // Smooth lines alone read no texture coordinate (sBuffer1VertexIn).
+            const bool sharpLines = line.find("VAR_CREASE_LINES") != std::string::npos ||
+                                    line.find("VAR_BOUNDARY_LINES") != std::string::npos ||
+                                    line.find("VAR_JAGGED_LINES") != std::string::npos;
+            std::vector<const char*> lineSlots = {"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch", "sBufferIndices",
+                                                  "sBuffer0VertexIn", "sBufferVertexOut", "sBufferIndirectArgs"};
+            if (sharpLines)
+                lineSlots.push_back("sBuffer1VertexIn");
             const std::vector<const char*> slotNames =
                 type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
-                : type == 101 ? std::vector<const char*>{"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch",
-                                                         "sBufferIndices", "sBuffer0VertexIn", "sBuffer1VertexIn",
-                                                         "sBufferVertexOut", "sBufferIndirectArgs"}
+                : type == 101 ? lineSlots
                 : type == 102 ? std::vector<const char*>{"sBufferIndirectArgs"}
                 : !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
                 : type == 118 ? std::vector<const char*>{"Sampler_sPostInput0", "sBufferDepthRange"}
@@ -561,7 +567,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 730u);
+    EXPECT_EQ(variants, 734u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);
