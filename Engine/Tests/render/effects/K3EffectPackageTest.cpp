@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 669);
+    EXPECT_EQ(variants, 697);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -480,18 +480,19 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         if (program->mbCompute) {
             // A compute pass: its one shader, the thread-group size of its module, and the
             // blocks and buffers in its mask (the skinning's, the mesh lines', or a depth
-            // reduction's or the compute check's input and output texture, or the depth-range
-            // buffer of the last pass).
+            // reduction's, an EVSM conversion's or the compute check's input and output texture,
+            // or the depth-range buffer of the last pass).
             ASSERT_NE(pass.mpShaders[0], nullptr);
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
             const bool reduction = type >= 116 && type <= 118;
-            const bool tiles = reduction || type == 99;  // the image's 8 x 8 tiles
+            const bool evsm = type >= 107 && type <= 115;  // a shadow map's texels
+            const bool tiles = reduction || evsm || type == 99;  // the image's 8 x 8 tiles
             // The indirect-argument clear runs a group per batch.
             EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 ? 1u : 64u);
             EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
             const std::vector<const char*> slotNames =
-                type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                type == 99 || evsm ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
                 : type == 101 ? std::vector<const char*>{"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch",
                                                          "sBufferIndices", "sBuffer0VertexIn", "sBuffer1VertexIn",
                                                          "sBufferVertexOut", "sBufferIndirectArgs"}
@@ -561,7 +562,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 669u);
+    EXPECT_EQ(variants, 697u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);
