@@ -128,18 +128,18 @@ int32_t AddEVSMBlurPass(const EVSMConversionInput& input, const EVSMConversionPl
     params.mKind = kEVSMPassKind;
     params.mClearOnChange = 0;
     params.mWidth = params.mHeight = input.mResolution;
+    K3EffectParameterGroup* output = params.mParams.AddSingleParameter(*input.mpHeap, kEVSMOutputParameter);
+    if (output == nullptr || !output->SetRenderTarget(kEVSMOutputParameter, uint32_t(intermediate), true))
+        return -1;
     RenderPass* pass = input.mpView->AddPass(params, *input.mpTargets);
     if (pass == nullptr)
         return -1;
     pass->SetName("EVSM Pass 0");
     K3EffectParameters set;
-    K3EffectParameterGroup* output = nullptr;
     if (!StartEVSMParameters(set, input) || !BindEVSMSources(set, input, plan, *pass) ||
-        (output = set.AddSingleParameter(*input.mpHeap, kEVSMOutputParameter)) == nullptr ||
-        !output->SetRenderTarget(kEVSMOutputParameter, uint32_t(intermediate), true) ||
         AddEVSMDispatch(*pass, set, effect, input, index) == nullptr)
         return -1;
-    pass->AddReleaseTarget(*input.mpTargets, intermediate);
+    // The intermediate is released after the pass that reads it.
     if (input.mpIndirect != nullptr)
         index += kEVSMSecondPassArguments;
     return intermediate;

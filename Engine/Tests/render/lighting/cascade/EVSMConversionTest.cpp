@@ -95,7 +95,7 @@ std::vector<DispatchSeen> PassesOf(const RenderView& view) {
         d.mpVariant = dispatch->mpVariant;
         d.mFirstSource = TargetOf(dispatch->mpParameters, 105, eK3Parameter_RenderTarget);
         d.mSecondSource = TargetOf(dispatch->mpParameters, 106, eK3Parameter_RenderTarget);
-        d.mOutput = TargetOf(dispatch->mpParameters, 101, eK3Parameter_RenderTargetFlip);
+        d.mOutput = TargetOf(&pass->mParams.mParams, 101, eK3Parameter_RenderTargetFlip);
         d.mThreads[0] = dispatch->mThreadCount[0];
         d.mThreads[1] = dispatch->mThreadCount[1];
         d.mpArguments = dispatch->mpArguments;
@@ -205,7 +205,7 @@ TEST_F(EVSMConversionPasses, PassesEffectsAndBindingsByBlurWidth) {
             // The maps are read by the first pass; a blur's second reads the intermediate.
             EXPECT_EQ(d.mFirstSource, i == 1 ? result.mIntermediate : source) << c.mBlur << " pass " << i;
             EXPECT_EQ(d.mSecondSource, -1);
-            EXPECT_EQ(d.mOutput, last ? -1 : result.mIntermediate);
+            EXPECT_EQ(d.mOutput, last ? cache : result.mIntermediate);
             EXPECT_EQ(d.mThreads[0], uint32_t(c.mResolution));
             EXPECT_EQ(d.mThreads[1], uint32_t(c.mResolution));
             EXPECT_EQ(d.mpArguments, c.mIndirect ? arguments : nullptr);
