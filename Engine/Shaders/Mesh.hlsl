@@ -38,6 +38,7 @@
 #define K3_USE_BufferLightCin b11  // b8-b10 are the shadow include's
 #endif
 #include "MeshShadow.hlsli"
+#include "ShadowEVSM.hlsli"
 
 #ifdef SCENE_PASS_MAIN
 // The material's first block starts with its diffuse colour (white for a material without one).
@@ -64,6 +65,9 @@ struct VSInput {
     float4 blendWeights : BLENDWEIGHT;
     uint4 blendIndices : BLENDINDICES;  // R8G8B8A8_UINT in the vertices
 #endif
+#ifdef K3_EVSM_CASCADE_PASS
+    uint instance : SV_InstanceID;
+#endif
 };
 
 struct VSOutput {
@@ -73,6 +77,9 @@ struct VSOutput {
     float2 uv : TEXCOORD0;
     float2 lightmapUV : TEXCOORD1;
     float3 vertexLight : COLOR0;
+#ifdef K3_EVSM_CASCADE_PASS
+    float2 cascadeClip : SV_ClipDistance0;
+#endif
 };
 
 #if defined(SKINNING_ON) || defined(SKINNING_SINGLE)
@@ -172,11 +179,11 @@ float3 EnvironmentLight(float3 n, float3 world) {
     // The key light wraps around the terminator: (x, y) = (1, w) / (w + 1).
     facing = facing * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y;
 #endif
-    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * MeshKeyLightShadow(world));
+    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * MeshKeyLightShadow(world) * KeyLightShadowFactor(world));
 #ifdef K3_TECH_HIGH
     const float3 toEye = normalize(sCameraPosition - world);
     const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
-    light += sLightEnvKeyColor * (sLightEnvKeySpecularIntensity * highlight * step(0.0, facing));
+    light += sLightEnvKeyColor * (sLightEnvKeySpecularIntensity * highlight * step(0.0, facing) * keyShadow);
 #endif
 #endif
 #ifdef K3_TECH_MEDIUM2
@@ -210,6 +217,9 @@ VSOutput VSMain(VSInput input) {
     const float3 normal = float3(dot(sWorldMatrix[0].xyz, localNormal), dot(sWorldMatrix[1].xyz, localNormal),
                                  dot(sWorldMatrix[2].xyz, localNormal));
     output.position = mul(sViewProjectionMatrix, float4(world, 1.0));
+#ifdef K3_EVSM_CASCADE_PASS
+    output.position = CascadeAtlasPosition(world, input.instance, output.cascadeClip);
+#endif
     output.normal = normal;
     output.world = world;
     output.uv = input.uv;

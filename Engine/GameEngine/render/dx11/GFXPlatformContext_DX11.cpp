@@ -493,8 +493,9 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     if (texture != nullptr && texture->HasResource()) {
         // The renderer works in linear colour: textures are read through their sRGB views.
         view = texture->GetShaderResourceView(mpDevice, range != nullptr ? *range : texture->GetLoadedViewKey(), true);
-        if (written && range == nullptr && (texture->GetBindFlags() & eGpuBind_UnorderedAccess))
-            unordered = texture->GetUnorderedAccessView(mpDevice, K3TextureViewKey{});
+        // A written range is one mip of one array slice (an EVSM region's slice of the cache).
+        if (written && (texture->GetBindFlags() & eGpuBind_UnorderedAccess))
+            unordered = texture->GetUnorderedAccessView(mpDevice, range != nullptr ? *range : K3TextureViewKey{});
         if (texture->GetGpuFrame() < gpuFrame)
             K3RenderResource::SetGpuFrame(texture, gpuFrame);
     }

@@ -233,6 +233,13 @@ bool K3EffectParameterGroup::SetRenderTargetView(int32_t id, uint32_t targetId, 
     return true;
 }
 
+bool K3EffectParameterGroup::SetWrittenRenderTargetView(int32_t id, uint32_t targetId, uint32_t view) {
+    if (!SetRenderTarget(id, targetId, true))
+        return false;
+    GetPayload(Find(id))[3] = view;
+    return true;
+}
+
 void* K3EffectParameterGroup::AllocateData(RenderFrame* frame, int32_t id, uint32_t words) {
     if (Find(id) < 0)
         return nullptr;

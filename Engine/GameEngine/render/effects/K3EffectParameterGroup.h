@@ -118,6 +118,9 @@ struct K3EffectParameterGroup {
     bool SetRenderTarget(int32_t id, uint32_t targetId, bool written = false, uint64_t samplerWord = 0);
     // A read of part of a target: `view` is a K3EffectTargetView word.
     bool SetRenderTargetView(int32_t id, uint32_t targetId, uint32_t view, uint64_t samplerWord = 0);
+    // A write of part of a target (kind 6): one mip of one array slice, as a compute pass
+    // writes one slice of a texture array.
+    bool SetWrittenRenderTargetView(int32_t id, uint32_t targetId, uint32_t view);
     // Constant data for `id` (`words`, or the slot's size for 0): on the frame's heap as kind 2
     // when the renderer takes CPU blocks (capability 2, or no frame), else a range of a frame
     // parameter buffer as kind 1. Null without an entry or when the allocation fails.

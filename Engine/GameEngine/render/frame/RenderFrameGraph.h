@@ -66,6 +66,9 @@ struct RenderViewParams {
     uint8_t mbCullObjects = 1;
     uint8_t mbDepthClip = 1;
     uint32_t mEnvLightGroupMask = 0;
+    // The instances each object draw of the view makes (a directional light's cascades drawn
+    // at once into their atlas, view type 4).
+    uint16_t mInstanceCount = 1;
 };
 
 struct RenderPassParams {

@@ -25,7 +25,10 @@ void PlatformParameterBinder::BindTexture(int32_t id, K3Texture* texture, uint32
     mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber);
 }
 
-void PlatformParameterBinder::BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+namespace renderdevicecontext {
+
+// The mips and slices of `texture` a ranged view word names.
+K3TextureViewKey ViewKeyOf(const K3Texture* texture, uint32_t view) {
     K3TextureViewKey key;
     key.mFirstMip = uint8_t(K3EffectTargetView::FirstMip(view));
     key.mMipCount = uint8_t(K3EffectTargetView::MipCount(view));
@@ -35,7 +38,20 @@ void PlatformParameterBinder::BindTextureView(int32_t id, K3Texture* texture, ui
         key.mFirstSlice = uint16_t(all ? 0u : slice);
         key.mSliceCount = uint16_t(all ? std::max<uint32_t>(1u, texture->mArraySize) : 1u);
     }
+    return key;
+}
+
+}  // namespace renderdevicecontext
+
+void PlatformParameterBinder::BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+    const K3TextureViewKey key = renderdevicecontext::ViewKeyOf(texture, view);
     mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber, &key);
+}
+
+void PlatformParameterBinder::BindWrittenTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord,
+                                                     uint32_t view) {
+    const K3TextureViewKey key = renderdevicecontext::ViewKeyOf(texture, view);
+    mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber, &key, true);
 }
 
 void PlatformParameterBinder::BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {

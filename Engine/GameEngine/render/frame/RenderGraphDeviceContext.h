@@ -21,6 +21,7 @@ public:
     void BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) override;
     void BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) override;
     void BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) override;
+    void BindWrittenTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) override;
     void BindUnordered(int32_t id, const void* resource) override;
 
 private:

@@ -56,6 +56,10 @@ constexpr int32_t kListMaskThird = 15;
 // depth, and test the stencil mask.
 constexpr uint32_t kLineVariantLinearDepth = 0x40000;
 constexpr uint32_t kLineVariantMaskTest = 0x4000000;
+// The shadow map of a directional light's cascades at level 0 (view kind 4): drawn instanced,
+// one instance a cascade ("MESH_SHADOW_CASCADE", feature 48).
+constexpr int32_t kCascadeShadowViewKind = 4;
+constexpr uint32_t kCascadeShadowVariant = 1u << (48 - 37);
 
 constexpr int32_t kBatchBlockId = 4;
 constexpr int32_t kMeshBatchBlockId = 22;
@@ -738,7 +742,14 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 d.mRenderState.SetValue(eRSF_SlopeDepthBias, 1);
                 d.mRenderState.SetValue(eRSF_ConstantDepthBias, 1);
             }
-            MeshPassAppend(view, kListShadow, d, *viewParameters, program(ePass_ShadowMap), meshdraw::SortKeyDepth(depth));
+            // A directional light's cascades at level 0: one instance a cascade into its atlas.
+            const bool cascades = record.mKind == kCascadeShadowViewKind;
+            if (cascades)
+                d.mInstanceCount = view.mParams.mInstanceCount;
+            MeshPassAppend(view, kListShadow, d, *viewParameters,
+                           cascades ? MeshPassVariant(context, set, ePass_ShadowMap, key | kCascadeShadowVariant, level)
+                                    : program(ePass_ShadowMap),
+                           meshdraw::SortKeyDepth(depth));
         }
         // 9: forced linear depth.
         if (((P >> kListLinearDepth) & 1u) != 0 && draw.mbLinearDepth) {

@@ -103,7 +103,9 @@ bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t sa
         return false;
     if (texture != nullptr)
         texture->RaiseLastUsed(mFrameNumber);
-    if (written)
+    if (written && K3EffectTargetView::IsRanged(view))
+        mDevice.BindWrittenTextureView(id, texture, samplerWord, view);
+    else if (written)
         mDevice.BindWrittenTexture(id, texture, samplerWord);
     else if (K3EffectTargetView::IsRanged(view))
         mDevice.BindTextureView(id, texture, samplerWord, view);
@@ -168,7 +170,8 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                     targets != nullptr ? targets->GetWriteTexture(int32_t(entry.mValue), mFrameNumber) : nullptr;
                 if ((had = texture != nullptr && id >= kTextureBase)) {
                     mFlips[mFlipCount++] = int32_t(entry.mValue);
-                    BindTexture(id, texture, sampler(), 0u, true);
+                    BindTexture(id, texture, sampler(), K3EffectTargetView::IsRanged(entry.mView) ? entry.mView : 0u,
+                                true);
                 }
                 break;
             }

@@ -33,6 +33,12 @@ public:
     virtual void BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
         BindTexture(id, texture, samplerWord);
     }
+    // The same for part of the target (a ranged K3EffectTargetView word: one array slice of
+    // it); devices that show only whole textures write all of it.
+    virtual void BindWrittenTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) {
+        (void)view;
+        BindWrittenTexture(id, texture, samplerWord);
+    }
     virtual void BindUnordered(int32_t id, const void* resource) = 0;
 };
 

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 734);
+    EXPECT_EQ(variants, 766);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -480,14 +480,16 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         if (program->mbCompute) {
             // A compute pass: its one shader, the thread-group size of its module, and the
             // blocks and buffers in its mask (the skinning's, the mesh lines', or a depth
-            // reduction's or the compute check's input and output texture, or the depth-range
-            // buffer of the last pass).
+            // reduction's, an EVSM conversion's or the compute check's input and output texture,
+            // or the depth-range buffer of the last pass).
             ASSERT_NE(pass.mpShaders[0], nullptr);
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
             const bool reduction = type >= 116 && type <= 118;
-            const bool tiles = reduction || type == 99;  // the image's 8 x 8 tiles
+            const bool evsm = type >= 107 && type <= 115;  // a shadow map's texels
+            const bool cascades = type == 105 || type == 106;  // a thread a cascade
+            const bool tiles = reduction || evsm || type == 99;  // the image's 8 x 8 tiles
             // The indirect-argument clear runs a group per batch.
-            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 ? 1u : 64u);
+            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 || cascades ? 1u : 64u);
             EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
             EXPECT_EQ(pass.mThreadGroup[2], 1u);
             // Smooth lines alone read no texture coordinate (sBuffer1VertexIn).
@@ -499,7 +501,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             if (sharpLines)
                 lineSlots.push_back("sBuffer1VertexIn");
             const std::vector<const char*> slotNames =
-                type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                type == 99 || evsm ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                : cascades  ? std::vector<const char*>{"BufferShadow", "sBufferIndirectArgs", "sBufferShadowCascades"}
                 : type == 101 ? lineSlots
                 : type == 102 ? std::vector<const char*>{"sBufferIndirectArgs"}
                 : !reduction  ? std::vector<const char*>{"BufferMesh", "sSkinningBuffer", "sBuffer0VertexIn", "sBufferVertexOut"}
@@ -537,6 +540,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const std::vector<const char*> blocks =
             type == 1 || type == 2
                 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle", "Sampler_sDiffuseMap"}
+            : mesh && line.find("_CSM_") != std::string::npos
+                ? std::vector<const char*>{"BufferObject", "sBufferShadowCascades"}  // the cascades' own boxes
             : mesh        ? std::vector<const char*>{"BufferCamera", "BufferObject"}
             : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", applyDepth}
             : type == 35  ? std::vector<const char*>{"BufferCamera"}
@@ -567,7 +572,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 734u);
+    EXPECT_EQ(variants, 766u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -86,6 +86,7 @@ public:
     int32_t GetCellsInUse() const { return mCellsInUse; }
     int32_t GetTileCount(int32_t level) const { return level >= 0 && level < 3 ? mTileCounts[level] : 0; }
     uint16_t GetLayerMask(int32_t layer) const { return layer >= 0 && layer < kMaxLayers ? mLayerMasks[layer] : 0; }
+    int32_t GetKind() const { return mKind; }  // the texture's render-target usage, -1 none
     int32_t GetSize() const { return mSize; }
     int32_t GetLayerCount() const { return mLayers; }
     K3Texture* GetTexture() const { return mpTexture; }

@@ -3,8 +3,19 @@
 // level 0): the blur level from the light's blur width, one compute pass without blur or a
 // horizontal then a vertical pass through an intermediate target, the effect of each pass,
 // the feature key (two sources, low or medium resolution) and the parameters the sources bind
-// to. The passes and their dispatches are laid out from this plan.
+// to; and the compute passes laid out from that plan into a view (ConvertShadowMapsToEVSM).
+// Main thread, while the frame is built.
 #include <cstdint>
+
+class FrameRenderTargets;
+class K3Texture;
+class LinearHeap;
+class RenderFrame;
+class RenderPass;
+class RenderView;
+struct GFXPlatformBuffer;
+struct K3EffectParameters;
+struct RenderPassParams;
 
 enum EVSMConversionEffect : int32_t {
     eEVSMEffect_Blur0 = 107,             // one pass, no blur
@@ -34,3 +45,46 @@ struct EVSMConversionPlan {
 // inputs when both sources are present, low resolution up to 244 texels, else medium up to 504.
 EVSMConversionPlan PlanEVSMConversion(bool hasFirstSource, bool hasSecondSource, int32_t resolution, float blurWidth,
                                       uint64_t features);
+
+// One depth map the conversion reads: a render target of the frame (kind 5) or a texture
+// (kind 4); kind 0 is no source.
+struct EVSMShadowSource {
+    static constexpr int32_t kNone = 0, kTexture = 4, kRenderTarget = 5;
+    int32_t mKind = kNone;
+    int32_t mTarget = -1;
+    K3Texture* mpTexture = nullptr;
+
+    bool IsPresent() const { return (mKind == kTexture && mpTexture != nullptr) || (mKind == kRenderTarget && mTarget >= 0); }
+};
+
+struct EVSMConversionInput {
+    LinearHeap* mpHeap = nullptr;
+    RenderFrame* mpFrame = nullptr;
+    FrameRenderTargets* mpTargets = nullptr;
+    RenderView* mpView = nullptr;  // receives the passes
+    EVSMShadowSource mSources[2];  // the static and the dynamic map
+    // Where the texels go: its viewport and size, and its parameter group with the output
+    // binding (parameter 101); slot, kind and clear-on-change are set here.
+    const RenderPassParams* mpOutput = nullptr;
+    const K3EffectParameters* mpShadowParameters = nullptr;  // the light's "BufferShadow" groups
+    // With an arguments buffer each dispatch reads its group counts at 4 x the element index
+    // (the second pass 3 elements on); without one it covers resolution x resolution texels.
+    const GFXPlatformBuffer* mpIndirect = nullptr;
+    uint32_t mIndirectIndex = 0;
+    int32_t mResolution = 0;
+    float mBlurWidth = 0.0f;
+    uint64_t mFeatures = 0;
+    int32_t mShadowUsage = 0;  // the intermediate's usage: the frame's shadow-cache kind
+    int32_t mTechniqueLevel = 0;
+};
+
+struct EVSMConversionResult {
+    int32_t mPasses = 0;        // passes added: "EVSM Pass 0" (with a blur), "EVSM Pass 1"
+    int32_t mIntermediate = -1;  // the blur's intermediate target
+    uint32_t mNextIndirectIndex = 0;
+    EVSMConversionPlan mPlan;
+};
+
+// The conversion's passes in `input.mpView`. Nothing (no pass) without a source, a view, an
+// output pass or a positive resolution, or when an effect variant is missing.
+EVSMConversionResult ConvertShadowMapsToEVSM(const EVSMConversionInput& input);

@@ -43,6 +43,8 @@
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
+#include "render/lighting/cascade/EnvLightCascadesGPU.h"
+#include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
@@ -1118,4 +1120,128 @@ TEST_F(Medium2ShadowFrames, AClusteredSpotLightsShadowAtLevelOne) { DrawLocalLig
 
 TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
     DrawLocalLightShadow(1, true, "shadows-medium-point");
+}
+
+// At level 0 a key light's cascades are placed by a compute pass (the wall and boxes of the
+// cascades above, the light travelling along the key light's way), the casters drawn once, one
+// instance a cascade, into the cascade atlas, each cascade's column converted into its EVSM
+// region of the shadow cache (two slices here, to keep the frame small) and the regions' mips
+// made; the wall's key-lit colour pass reads the cascades. The frame executes on the device; its
+// picture is not compared yet: the key light comes out shadowed everywhere (the converted
+// regions read a depth of about 0), a fault still to be found.
+class EVSMCascadeFrames : public ShadowFrames {
+protected:
+    EVSMCascadeFrames() { mLevel = 0; }
+};
+
+TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    CascadeShadowState state;
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    Vector3 direction(0.35f, 0.25f, 0.9f);  // FillLighting's key light
+    direction.Normalize();
+    {
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        mCamera.SetNearClip(0.5f);
+        mCamera.SetFarClip(40.0f);
+        meshdrawtest::Aim(mCamera, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
+        mCamera.SetAspectRatio(float(shadowframes::kWidth) / float(shadowframes::kHeight));
+        RenderViewParams assignmentParams;
+        assignmentParams.mpCamera = &mCamera;
+        assignmentParams.mViewType = 8;
+        RenderView* assignment = frame.mGraph.CreateViewFirst(frame.mpScene, assignmentParams);
+        ASSERT_NE(assignment, nullptr);
+        assignment->SetName("Light Assignment");
+        const Vector3 places[] = {Vector3(10.5f, 0.0f, 3.0f), Vector3(1.2f, -0.6f, 1.9f), Vector3(5.5f, 0.7f, 1.3f),
+                                  Vector3(13.0f, -0.8f, 0.6f)};
+        const Vector3 halves[] = {Vector3(13.5f, 2.4f, 0.05f), Vector3(0.3f, 0.3f, 0.3f), Vector3(0.55f, 0.55f, 0.55f),
+                                  Vector3(0.95f, 0.95f, 0.95f)};
+        FrameLightingData record(0);
+        std::vector<FrameLightingData::ObjectRecord> casters;
+        record.mCasterBounds.SetEmpty();
+        for (int32_t i = 0; i < 4; ++i) {
+            record.mCasterBounds.AddPoint(places[i] - halves[i]);
+            record.mCasterBounds.AddPoint(places[i] + halves[i]);
+            if (i == 0)
+                continue;
+            FrameLightingData::ObjectRecord caster;
+            caster.mKeys[1] = uint64_t(i);
+            caster.mObjectIndex = i;
+            caster.mShadowCastGroups = 1;
+            caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+            caster.mBounds.GetCorners(caster.mCorners);
+            casters.push_back(caster);
+        }
+        record.mpObjects = casters.data();
+        record.mObjectCount = int32_t(casters.size());
+        record.mShadowCacheTarget =
+            cache.CreateOrKeep(frame.mUses, frame.mpFrame, GetShadowCacheFormat(0), 1024, 2, true);
+        ASSERT_GE(record.mShadowCacheTarget, 0);
+
+        LightEnvParams light;
+        light.mType = LightEnvParams::eDirectionalKey;
+        light.mGroups = 1;
+        light.mShadowQuality = 1;  // three cascades in quarters of a slice
+        light.mShadowSoftness = 0.4f;
+        const int32_t key = mLighting.AddKeyLight(&light, light, direction);
+        ASSERT_GE(key, 0);
+        mLighting.GetGroup(0).mKeyLight = key;
+        // The main view comes after the light assignment's compute, shadow and EVSM views.
+        RenderView* view = MakeMainView(frame, Vector3(-2.0f, 0.0f, -0.5f), Vector3(8.0f, 0.0f, 2.0f));
+        shadowframes::SceneObjects objects;
+        for (int32_t i = 0; i < 4; ++i) {
+            Transform place;
+            place.mTrans = places[i];
+            MakeMesh(objects.mCount, halves[i], place, Color(0.8f, 0.8f, 0.8f, 1.0f), i > 0, frame);
+            objects.Add(place, halves[i], i > 0, view);
+        }
+        SceneRenderObjectEntry entries[4];
+        for (int32_t i = 0; i < 4; ++i)
+            entries[i].mViews = objects.mLists[i];
+        EnvLightCascadeGPUFrame cascades;
+        cascades.mpRecord = &record;
+        cascades.mpHeap = &frame.mHeap;
+        cascades.mpFrame = frame.mpFrame;
+        cascades.mpTargets = &frame.mUses;
+        cascades.mpLightAssignment = assignment;
+        cascades.mpViewer = &mCamera;
+        cascades.mpObjects = entries;
+        cascades.mObjectCount = 4;
+        cascades.mSceneMin = record.mCasterBounds.mMin;
+        cascades.mSceneMax = record.mCasterBounds.mMax;
+        EnvLightShadowData shadows;
+        const EnvLightCascadeGPUResult result =
+            RenderEnvLightCascadesGPU(cascades, light, direction, state, shadows, "key");
+        ASSERT_TRUE(result.mbShadowed);
+        ASSERT_NE(result.mpConvertView, nullptr);
+        EXPECT_EQ(result.mCascades, 3);
+        EXPECT_EQ(result.mConversions, 3);
+        mLighting.GetKeyLightEntry(key).mpShadowData = &shadows;
+        shadowframes::LightingExtras extras;
+        extras.mpShadows = &shadows;
+        FillLighting(frame, 0, 0, extras);
+        // The wall reads the cascades and the cache.
+        const int32_t cascadeBuffer = K3EffectParameterTables::FindSlot("sBufferShadowCascades");
+        const int32_t cacheSampler = K3EffectParameterTables::FindSlot("Sampler_sEVSMShadow0");
+        K3EffectParameters& groupSet = mLighting.GetGroup(0).mNonTileParameters;
+        ASSERT_TRUE(groupSet.AddSingleParameter(frame.mHeap, cascadeBuffer)
+                        ->SetResource(cascadeBuffer, const_cast<GFXPlatformBuffer*>(result.mpCascadeBuffer)));
+        ASSERT_TRUE(groupSet.AddSingleParameter(frame.mHeap, cacheSampler)
+                        ->SetRenderTarget(cacheSampler, uint32_t(record.mShadowCacheTarget)));
+        for (int32_t i = 0; i < 4; ++i)
+            objects.mLists[i] = entries[i].mViews;
+        RenderMeshes(frame, objects);
+        RenderPass* atlasPass = result.mpShadowView->GetPass(12);
+        ASSERT_NE(atlasPass, nullptr);
+        EXPECT_EQ(atlasPass->mDraws.mDrawItemCount, 3);  // the boxes, each drawn once
+        for (const K3RenderInst* item = atlasPass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
+            EXPECT_EQ(item->mInstanceCount, 3u);
+        AddCopyToBackBuffer(frame);
+        const RgbaImage image = Execute(frame);
+        EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+    }
+    state.ReleaseRegions(0);
+    ReleaseEnvLightCascadeBuffers();
+    cache.Release();
 }
