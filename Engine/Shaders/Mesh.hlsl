@@ -179,7 +179,8 @@ float3 EnvironmentLight(float3 n, float3 world) {
     // The key light wraps around the terminator: (x, y) = (1, w) / (w + 1).
     facing = facing * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y;
 #endif
-    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * MeshKeyLightShadow(world) * KeyLightShadowFactor(world));
+    const float keyShadow = MeshKeyLightShadow(world) * KeyLightShadowFactor(world);
+    light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * keyShadow);
 #ifdef K3_TECH_HIGH
     const float3 toEye = normalize(sCameraPosition - world);
     const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
