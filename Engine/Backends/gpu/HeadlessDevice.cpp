@@ -559,7 +559,7 @@ public:
             mDevice.Refuse("Dispatch: %u x %u x %u groups, at most %u in each", x, y, z, kGpuMaxDispatchGroups);
             return;
         }
-        if (!CheckCompute())
+        if (!CheckCompute() || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(GpuDrawKind::eDispatch);
         record.mGroups[0] = x;
@@ -571,7 +571,7 @@ public:
     void DispatchIndirect(GpuBuffer arguments, uint32_t offset) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eDispatch);
-        if (!CheckArguments(arguments, offset, 12) || !CheckCompute())
+        if (!CheckArguments(arguments, offset, 12) || !CheckCompute() || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(GpuDrawKind::eDispatchIndirect);
         record.mArguments = arguments;
@@ -968,7 +968,7 @@ private:
                    GpuBuffer arguments, uint32_t offset) {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eDraw);
-        if (!CheckDraw(kind, count, start, arguments, offset))
+        if (!CheckDraw(kind, count, start, arguments, offset) || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(kind);
         record.mCount = count;

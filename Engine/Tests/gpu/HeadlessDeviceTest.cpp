@@ -449,6 +449,51 @@ TEST(HeadlessDevice, RecordsPresentedFramesWithTheirBindings) {
     swapChain->Release();
 }
 
+// The program's device skips the per-draw snapshots: the same calls are checked, refused and
+// counted alike, and only the recorded draws differ.
+TEST(HeadlessDevice, WithoutDrawRecordsCallsAreCheckedAndCountedAlike) {
+    HeadlessDeviceOptions options;
+    options.mbRecordDraws = false;
+    HeadlessDevice plain;
+    HeadlessDevice skipping(options);
+    GpuFrameRecord frames[2];
+    HeadlessDevice* devices[2] = {&plain, &skipping};
+    for (int d = 0; d < 2; ++d) {
+        HeadlessDevice& device = *devices[d];
+        GpuContext& context = *device.GetImmediateContext();
+        GpuSwapChain* chain = device.CreateSwapChain({nullptr, 4, 4, GpuFormat::eRGBA8_UNorm, 2});
+        const GpuShader vs = device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+        const GpuShader cs = device.CreateShader(GpuShaderStage::eCompute, kBytecode, sizeof(kBytecode));
+        const GpuBuffer vertices = device.CreateBuffer(Buffer(48, eGpuBind_VertexBuffer), nullptr);
+        const GpuBuffer arguments = device.CreateBuffer(Buffer(64, 0, GpuUsage::eDefault, 0, eGpuResource_IndirectArgs), nullptr);
+        context.Draw(3, 0);  // refused: no vertex shader
+        context.SetShader(GpuShaderStage::eVertex, vs);
+        context.SetTopology(GpuTopology::eTriangleList);
+        const uint32_t stride = 12, offset = 0;
+        context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+        for (uint32_t i = 0; i < 5; ++i)
+            context.Draw(3, i);
+        context.DrawInstancedIndirect(arguments, 0);
+        context.DrawInstancedIndirect(arguments, 60);  // refused: beyond the buffer
+        context.Dispatch(1, 1, 1);                      // refused: no compute shader
+        context.SetShader(GpuShaderStage::eCompute, cs);
+        context.Dispatch(2, 1, 1);
+        context.DispatchIndirect(arguments, 0);
+        EXPECT_EQ(chain->Present(0), GpuResult::eOk);
+        frames[d] = device.GetLastFrame();
+        EXPECT_EQ(device.GetRefusedCount(), 3) << d;
+        context.ClearState();
+        for (GpuObjectId id : {GpuObjectId(vs), GpuObjectId(cs), GpuObjectId(vertices), GpuObjectId(arguments)})
+            device.Release(id);
+        chain->Release();
+    }
+    EXPECT_EQ(plain.GetMessages(), skipping.GetMessages());
+    EXPECT_EQ(frames[0].mCalls, frames[1].mCalls);
+    EXPECT_EQ(frames[0].mCalls[size_t(GpuCall::eDraw)], 8u);
+    EXPECT_EQ(frames[0].mDraws.size(), 8u);  // five draws, one indirect, two dispatches
+    EXPECT_TRUE(frames[1].mDraws.empty());
+}
+
 TEST(HeadlessDevice, EqualStateDescriptionsShareOneObject) {
     HeadlessDevice device;
     GpuRasterizerDesc desc;

@@ -51,6 +51,7 @@ std::unique_ptr<GpuDevice> GpuDeviceChoice::MakeDevice(Request request, std::str
     } else {
         *pLine = "GPU: drawing on the headless device (PLAYHOST_GPU=headless)";
     }
-    const HeadlessDeviceOptions options;  // named: GCC 12 misreads a default temporary here
+    HeadlessDeviceOptions options;
+    options.mbRecordDraws = false;  // nothing in the program reads the draws back
     return CreateHeadlessGpuDevice(options);
 }
