@@ -8,7 +8,8 @@
 # (real time for the rows timed by the clock, CPU time of the timing thread otherwise), with
 # the machine's load before and after the run. The summary also goes to "summary.txt".
 #
-#   bash scripts/bench.sh [program...]      (names without "bench_", e.g. Language EventLog)
+#   bash scripts/bench.sh [program...]      (names without "bench_", e.g. Language EventLog;
+#                                            only those are built then)
 #
 # Environment:
 #   PLAYHOST_BENCH_CPUS         runs each program under taskset on these CPUs (e.g. 0-7)
@@ -27,7 +28,11 @@ repetitions="${PLAYHOST_BENCH_REPETITIONS:-3}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLAYHOST_SANITIZE=OFF \
   -DPLAYHOST_TESTS=OFF -DPLAYHOST_DEPS_DIR="$deps" >/dev/null
-cmake --build "$build" -j "${PLAYHOST_BENCH_JOBS:-3}"
+# Named programs are built alone (with what they run, the program for bench_Startup); without
+# names, everything.
+targets=()
+for name in "$@"; do targets+=(--target "bench_${name#bench_}"); done
+cmake --build "$build" -j "${PLAYHOST_BENCH_JOBS:-3}" "${targets[@]}"
 
 # The GPU programs draw on lavapipe, as the tests do.
 icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -1 || true)"

@@ -477,6 +477,8 @@ public:
             }
         for (uint32_t i = 0; i < count; ++i)
             Stage(stage).mShaderViews[firstSlot + i] = views[i];
+        if (count > 0)
+            mShaderViewEnd[size_t(stage)] = std::max(mShaderViewEnd[size_t(stage)], firstSlot + count);
     }
 
     void SetSamplers(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuSamplerState* samplers) override {
@@ -559,7 +561,7 @@ public:
             mDevice.Refuse("Dispatch: %u x %u x %u groups, at most %u in each", x, y, z, kGpuMaxDispatchGroups);
             return;
         }
-        if (!CheckCompute())
+        if (!CheckCompute() || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(GpuDrawKind::eDispatch);
         record.mGroups[0] = x;
@@ -571,7 +573,7 @@ public:
     void DispatchIndirect(GpuBuffer arguments, uint32_t offset) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eDispatch);
-        if (!CheckArguments(arguments, offset, 12) || !CheckCompute())
+        if (!CheckArguments(arguments, offset, 12) || !CheckCompute() || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(GpuDrawKind::eDispatchIndirect);
         record.mArguments = arguments;
@@ -853,6 +855,7 @@ private:
         mTopology = GpuTopology::eUndefined;
         for (GpuStageSlots& s : mStages)
             s = GpuStageSlots{};
+        mShaderViewEnd.fill(0);
         mBlend = {};
         mDepthStencil = {};
         mStencilRef = 0;
@@ -888,23 +891,28 @@ private:
     }
 
     // Whether a resource bound for reading is also bound as a target or for writing.
+    // Only slots below the highest one ever bound since the last ClearState can hold a view.
     bool CheckHazards(bool compute) {
-        std::vector<const Object*> written;
+        const Object* written[kGpuMaxTargets + 1 + kGpuMaxUnorderedViews];
+        size_t writtenCount = 0;
         if (!compute) {
             for (GpuTargetView t : mTargets)
                 if (t)
-                    written.push_back(mDevice.Find(t));
+                    written[writtenCount++] = mDevice.Find(t);
             if (mDepth)
-                written.push_back(mDevice.Find(mDepth));
+                written[writtenCount++] = mDevice.Find(mDepth);
         }
         const GpuStageSlots& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
         for (GpuUnorderedView u : uavStage.mUnorderedViews)
             if (u)
-                written.push_back(mDevice.Find(u));
+                written[writtenCount++] = mDevice.Find(u);
+        if (writtenCount == 0)
+            return true;
+        const Object* const* writtenEnd = written + writtenCount;
         for (size_t stage = 0; stage < mStages.size(); ++stage) {
             if ((stage == size_t(GpuShaderStage::eCompute)) != compute)
                 continue;
-            for (uint32_t slot = 0; slot < uint32_t(kGpuMaxShaderViews); ++slot) {
+            for (uint32_t slot = 0; slot < mShaderViewEnd[stage]; ++slot) {
                 GpuShaderView v = mStages[stage].mShaderViews[slot];
                 if (!v)
                     continue;
@@ -913,7 +921,7 @@ private:
                 const auto shares = [read](const Object* w) {
                     return w->mResource == read->mResource && GpuViewsShareSubresources(w->mView, read->mView);
                 };
-                if (std::any_of(written.begin(), written.end(), shares))
+                if (std::any_of(static_cast<const Object* const*>(written), writtenEnd, shares))
                     return mDevice.Refuse("draw: %s view %u reads a resource bound as a target", kStageNames[stage], slot);
             }
         }
@@ -968,7 +976,7 @@ private:
                    GpuBuffer arguments, uint32_t offset) {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eDraw);
-        if (!CheckDraw(kind, count, start, arguments, offset))
+        if (!CheckDraw(kind, count, start, arguments, offset) || !mDevice.mOptions.mbRecordDraws)
             return;
         GpuDrawRecord record = Snapshot(kind);
         record.mCount = count;
@@ -1051,6 +1059,7 @@ private:
     uint32_t mIndexOffset = 0;
     GpuTopology mTopology = GpuTopology::eUndefined;
     std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
+    std::array<uint32_t, size_t(GpuShaderStage::eCount)> mShaderViewEnd{};  // past the highest slot bound
     GpuBlendState mBlend;
     GpuDepthStencilState mDepthStencil;
     uint32_t mStencilRef = 0;

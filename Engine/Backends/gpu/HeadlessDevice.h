@@ -26,6 +26,10 @@ struct HeadlessDeviceOptions {
     GpuAdapterInfo mAdapter{"Playhost Headless Adapter", 0, 0, 0, true};
     GpuCapabilities mCapabilities{GpuFeatureLevel::eLevel_11_1};
     uint32_t mKeptFrames = 16;   // presented frames kept for reading back, newest last
+    // Draws and dispatches kept in the frame record with what was bound for each, for tests
+    // to read back. The program and the benchmarks leave them out: every call is still
+    // checked, counted and applied to the CPU copies, only the per-draw snapshot is skipped.
+    bool mbRecordDraws = true;
     // The display modes the output offers (a swap chain without a window has an output too).
     std::vector<GpuDisplayMode> mDisplayModes{{1280, 720, 60, 1}, {1920, 1080, 60, 1}, {1920, 1080, 30, 1}};
 };

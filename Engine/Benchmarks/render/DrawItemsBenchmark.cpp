@@ -1,6 +1,7 @@
 // A pass of 10,000 draw items: building them on a linear heap with back-to-front keys, sorting
 // and issuing them through the platform context on the headless device (render state,
-// draw), in ns per item; beside std::sort of the same 64-bit keys alone.
+// draw), in ns per item; beside std::sort of the same 64-bit keys alone. The program's device
+// skips the per-draw snapshots tests read; "Recorded" keeps them, as the tests' device does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,11 +24,12 @@ constexpr int32_t kItems = 10000;
 
 float DepthOf(int32_t i) { return float((i * 7919) % 20000) * 0.01f; }
 
-void BM_BuildSortIssueDrawItems(benchmark::State& state) {
+void RunDrawItems(benchmark::State& state, bool recordDraws) {
     KVAllocator::Setup();
     ThreadScratch::Create(1 << 20);
     HeadlessDeviceOptions options;
     options.mKeptFrames = 1;
+    options.mbRecordDraws = recordDraws;
     HeadlessDevice device(options);
     GpuSwapChainDesc chainDesc;
     chainDesc.mWidth = chainDesc.mHeight = 64;
@@ -62,7 +64,12 @@ void BM_BuildSortIssueDrawItems(benchmark::State& state) {
     chain->Release();
     ThreadScratch::Destroy();
 }
+
+void BM_BuildSortIssueDrawItems(benchmark::State& state) { RunDrawItems(state, false); }
 BENCHMARK(BM_BuildSortIssueDrawItems)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildSortIssueDrawItemsRecorded(benchmark::State& state) { RunDrawItems(state, true); }
+BENCHMARK(BM_BuildSortIssueDrawItemsRecorded)->Unit(benchmark::kMicrosecond);
 
 void BM_StdSortOfTheKeys(benchmark::State& state) {
     std::vector<uint64_t> keys(kItems);

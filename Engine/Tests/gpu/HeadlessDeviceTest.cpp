@@ -381,6 +381,64 @@ TEST(HeadlessDevice, DrawsAreCheckedAgainstWhatIsBound) {
     EXPECT_EQ(frame.mCalls[size_t(GpuCall::eRefused)], uint32_t(f.device.GetRefusedCount()));
 }
 
+// The hazard check looks only at slots below the highest one bound: over random bindings of
+// two textures as targets and as views (any slot of any drawing stage, with ClearState between),
+// a draw is refused exactly when a plain scan of every slot finds a view of a bound target.
+TEST(HeadlessDevice, HazardsMatchAPlainScanOfEverySlot) {
+    DrawFixture f;
+    GpuContext& context = f.context;
+    const uint32_t bind = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    GpuTexture textures[2] = {f.target, f.device.CreateTexture(Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, bind), nullptr)};
+    GpuTargetView targets[2] = {f.targetView, f.device.CreateTargetView(textures[1], nullptr)};
+    GpuShaderView views[2] = {f.targetRead, f.device.CreateShaderView(textures[1], nullptr)};
+    const GpuShaderStage stages[] = {GpuShaderStage::eVertex, GpuShaderStage::ePixel, GpuShaderStage::eGeometry};
+    int bound[3][kGpuMaxShaderViews];  // -1, or the texture a slot shows
+    int target = 0;
+    const auto reset = [&] {
+        context.ClearState();
+        f.BindBasics();  // target 0
+        target = 0;
+        for (auto& stage : bound)
+            for (int& slot : stage)
+                slot = -1;
+    };
+    reset();
+    uint32_t random = 12345;
+    const auto next = [&random](uint32_t n) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % n;
+    };
+    const int32_t refusedBefore = f.device.GetRefusedCount();
+    int32_t refused = refusedBefore;
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t action = next(10);
+        if (action == 0) {
+            reset();
+        } else if (action == 1) {
+            target = int(next(3)) - 1;
+            context.SetRenderTargets(target < 0 ? 0 : 1, target < 0 ? nullptr : &targets[target], {});
+        } else if (action < 7) {
+            const uint32_t stage = next(3), slot = next(2) == 0 ? next(4) : next(uint32_t(kGpuMaxShaderViews));
+            const int texture = int(next(3)) - 1;
+            const GpuShaderView view = texture < 0 ? GpuShaderView{} : views[texture];
+            context.SetShaderViews(stages[stage], slot, 1, &view);
+            bound[stage][slot] = texture;
+        } else {
+            bool hazard = false;
+            for (const auto& stage : bound)
+                for (int slot : stage)
+                    hazard = hazard || (target >= 0 && slot == target);
+            context.Draw(3, 0);
+            refused += hazard ? 1 : 0;
+            ASSERT_EQ(f.device.GetRefusedCount(), refused) << "step " << step;
+        }
+    }
+    EXPECT_GT(refused - refusedBefore, 10);  // the walk meets hazards often enough to count
+    context.ClearState();
+    for (GpuObjectId id : {GpuObjectId(views[1]), GpuObjectId(targets[1]), GpuObjectId(textures[1])})
+        f.device.Release(id);
+}
+
 TEST(HeadlessDevice, RecordsPresentedFramesWithTheirBindings) {
     DrawFixture f;
     GpuContext& context = f.context;
@@ -447,6 +505,51 @@ TEST(HeadlessDevice, RecordsPresentedFramesWithTheirBindings) {
     EXPECT_TRUE(frames[1].mDraws.empty());
     EXPECT_EQ(frames[1].mCalls[size_t(GpuCall::eDraw)], 0u);
     swapChain->Release();
+}
+
+// The program's device skips the per-draw snapshots: the same calls are checked, refused and
+// counted alike, and only the recorded draws differ.
+TEST(HeadlessDevice, WithoutDrawRecordsCallsAreCheckedAndCountedAlike) {
+    HeadlessDeviceOptions options;
+    options.mbRecordDraws = false;
+    HeadlessDevice plain;
+    HeadlessDevice skipping(options);
+    GpuFrameRecord frames[2];
+    HeadlessDevice* devices[2] = {&plain, &skipping};
+    for (int d = 0; d < 2; ++d) {
+        HeadlessDevice& device = *devices[d];
+        GpuContext& context = *device.GetImmediateContext();
+        GpuSwapChain* chain = device.CreateSwapChain({nullptr, 4, 4, GpuFormat::eRGBA8_UNorm, 2});
+        const GpuShader vs = device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+        const GpuShader cs = device.CreateShader(GpuShaderStage::eCompute, kBytecode, sizeof(kBytecode));
+        const GpuBuffer vertices = device.CreateBuffer(Buffer(48, eGpuBind_VertexBuffer), nullptr);
+        const GpuBuffer arguments = device.CreateBuffer(Buffer(64, 0, GpuUsage::eDefault, 0, eGpuResource_IndirectArgs), nullptr);
+        context.Draw(3, 0);  // refused: no vertex shader
+        context.SetShader(GpuShaderStage::eVertex, vs);
+        context.SetTopology(GpuTopology::eTriangleList);
+        const uint32_t stride = 12, offset = 0;
+        context.SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+        for (uint32_t i = 0; i < 5; ++i)
+            context.Draw(3, i);
+        context.DrawInstancedIndirect(arguments, 0);
+        context.DrawInstancedIndirect(arguments, 60);  // refused: beyond the buffer
+        context.Dispatch(1, 1, 1);                      // refused: no compute shader
+        context.SetShader(GpuShaderStage::eCompute, cs);
+        context.Dispatch(2, 1, 1);
+        context.DispatchIndirect(arguments, 0);
+        EXPECT_EQ(chain->Present(0), GpuResult::eOk);
+        frames[d] = device.GetLastFrame();
+        EXPECT_EQ(device.GetRefusedCount(), 3) << d;
+        context.ClearState();
+        for (GpuObjectId id : {GpuObjectId(vs), GpuObjectId(cs), GpuObjectId(vertices), GpuObjectId(arguments)})
+            device.Release(id);
+        chain->Release();
+    }
+    EXPECT_EQ(plain.GetMessages(), skipping.GetMessages());
+    EXPECT_EQ(frames[0].mCalls, frames[1].mCalls);
+    EXPECT_EQ(frames[0].mCalls[size_t(GpuCall::eDraw)], 8u);
+    EXPECT_EQ(frames[0].mDraws.size(), 8u);  // five draws, one indirect, two dispatches
+    EXPECT_TRUE(frames[1].mDraws.empty());
 }
 
 TEST(HeadlessDevice, EqualStateDescriptionsShareOneObject) {

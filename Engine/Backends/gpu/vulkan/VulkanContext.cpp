@@ -658,11 +658,12 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
     info.layout = layout->mLayout;
     Pipeline pipeline;
     pipeline.mpLayout = layout;
-    if (VkResult r = mVk.vkCreateGraphicsPipelines(mDevice.mDevice, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline.mPipeline);
+    if (VkResult r = mVk.vkCreateGraphicsPipelines(mDevice.mDevice, mDevice.mPipelineCache, 1, &info, nullptr, &pipeline.mPipeline);
         r != VK_SUCCESS) {
         mDevice.Refuse("draw: the driver refused the pipeline (VkResult " + std::to_string(int(r)) + ")");
         return nullptr;
     }
+    mDevice.mbPipelinesMade = true;
     return &mPipelines.emplace(key, pipeline).first->second;
 }
 

@@ -34,11 +34,12 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreateComputePipeline(const 
     info.layout = layout->mLayout;
     Pipeline pipeline;
     pipeline.mpLayout = layout;
-    if (VkResult r = mVk.vkCreateComputePipelines(mDevice.mDevice, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline.mPipeline);
+    if (VkResult r = mVk.vkCreateComputePipelines(mDevice.mDevice, mDevice.mPipelineCache, 1, &info, nullptr, &pipeline.mPipeline);
         r != VK_SUCCESS) {
         mDevice.Refuse("Dispatch: the driver refused the compute pipeline (VkResult " + std::to_string(int(r)) + ")");
         return nullptr;
     }
+    mDevice.mbPipelinesMade = true;
     return &mComputePipelines.emplace(shader.mId.mValue, pipeline).first->second;
 }
 

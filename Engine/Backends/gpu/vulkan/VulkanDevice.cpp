@@ -10,6 +10,7 @@
 #include "gpu/vulkan/VulkanContext.h"
 #include "gpu/vulkan/VulkanDxbcTranslator.h"
 #include "gpu/vulkan/VulkanFormats.h"
+#include "gpu/vulkan/VulkanPipelineCacheFile.h"
 #include "gpu/vulkan/VulkanSurfaceSwapChain.h"
 #include "gpu/vulkan/VulkanSwapChain.h"
 #include "window/VulkanWindowHost.h"
@@ -126,6 +127,7 @@ bool VulkanDevice::Initialize(std::string* pWhy) {
         }
         mFrames.push_back(std::move(frame));
     }
+    OpenPipelineCache();
     mpContext = std::make_unique<VulkanContext>(*this);
     BeginFrameCommands();
     MakeDummies();
@@ -277,6 +279,43 @@ void VulkanDevice::ChooseFormats() {
     }
 }
 
+// A cache file that does not fit this driver is left out (the driver would refuse it or worse)
+// and replaced when the device goes; a cache the driver refuses leaves an empty one.
+void VulkanDevice::OpenPipelineCache() {
+    std::vector<uint8_t> data;
+    if (!mOptions.mPipelineCachePath.empty()) {
+        VkPhysicalDeviceProperties properties;
+        mVk.vkGetPhysicalDeviceProperties(mPhysical, &properties);
+        data = VulkanPipelineCacheFile::Load(mOptions.mPipelineCachePath, properties, &mPipelineCacheNote);
+    }
+    VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO, nullptr, 0, data.size(), data.data()};
+    if (mVk.vkCreatePipelineCache(mDevice, &info, nullptr, &mPipelineCache) == VK_SUCCESS) {
+        mLoadedPipelineCacheBytes = data.size();
+        return;
+    }
+    if (!data.empty())
+        mPipelineCacheNote = "refused by the driver";
+    info.initialDataSize = 0;
+    info.pInitialData = nullptr;
+    if (mVk.vkCreatePipelineCache(mDevice, &info, nullptr, &mPipelineCache) != VK_SUCCESS)
+        mPipelineCache = VK_NULL_HANDLE;  // pipelines are then made without one
+}
+
+void VulkanDevice::SavePipelineCache() {
+    if (mOptions.mPipelineCachePath.empty() || mPipelineCache == VK_NULL_HANDLE || !mbPipelinesMade)
+        return;
+    size_t size = 0;
+    if (mVk.vkGetPipelineCacheData(mDevice, mPipelineCache, &size, nullptr) != VK_SUCCESS || size == 0 ||
+        size > VulkanPipelineCacheFile::kMaxBytes)
+        return;
+    std::vector<uint8_t> data(size);
+    if (mVk.vkGetPipelineCacheData(mDevice, mPipelineCache, &size, data.data()) != VK_SUCCESS)
+        return;
+    data.resize(size);
+    if (!VulkanPipelineCacheFile::Save(mOptions.mPipelineCachePath, data))
+        Message("GPU: cannot write the pipeline cache file " + mOptions.mPipelineCachePath);
+}
+
 VulkanFormat VulkanDevice::FormatOf(GpuFormat format) const {
     return size_t(format) < mFormats.size() ? mFormats[size_t(format)] : VulkanFormat{VK_FORMAT_UNDEFINED, {}, 0};
 }
@@ -306,6 +345,7 @@ VulkanDevice::~VulkanDevice() {
             delete entry.second->mpSwapChain;
         }
         mObjects.clear();
+        std::fill(std::begin(mFound), std::end(mFound), FoundObject{});
         for (auto& deferred : mDeferred)
             deferred.second();
         mDeferred.clear();
@@ -342,6 +382,8 @@ VulkanDevice::~VulkanDevice() {
         mVk.vkFreeMemory(mDevice, mDummyStorageBufferMemory, nullptr);
         mVk.vkDestroySampler(mDevice, mDummySampler, nullptr);
         mVk.vkDestroySemaphore(mDevice, mSubmitted, nullptr);
+        SavePipelineCache();
+        mVk.vkDestroyPipelineCache(mDevice, mPipelineCache, nullptr);
         mVk.vkDestroyDevice(mDevice, nullptr);
     }
     if (mInstance != VK_NULL_HANDLE)
@@ -382,8 +424,16 @@ GpuObjectId VulkanDevice::Register(std::unique_ptr<Object> object) {
 }
 
 VulkanDevice::Object* VulkanDevice::Find(GpuObjectId id) const {
+    if (!id)
+        return nullptr;
+    FoundObject& slot = mFound[id.mValue % kFoundObjects];
+    if (slot.mId == id.mValue)
+        return slot.mpObject;
     auto found = mObjects.find(id.mValue);
-    return found == mObjects.end() ? nullptr : found->second.get();
+    if (found == mObjects.end())
+        return nullptr;
+    slot = {id.mValue, found->second.get()};
+    return slot.mpObject;
 }
 
 VulkanDevice::Object* VulkanDevice::FindKind(GpuObjectId id, GpuObjectKind kind) const {
@@ -408,6 +458,8 @@ void VulkanDevice::ReleaseLocked(GpuObjectId id) {
         return;
     std::shared_ptr<Object> gone(std::move(found->second));
     mObjects.erase(found);
+    if (FoundObject& slot = mFound[id.mValue % kFoundObjects]; slot.mId == id.mValue)
+        slot = {};
     mpContext->Forget(id);
     if (gone->mResource)
         ReleaseLocked(gone->mResource);  // the view's reference on its resource

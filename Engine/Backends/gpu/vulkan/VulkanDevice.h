@@ -35,6 +35,9 @@ struct VulkanDeviceOptions {
     uint32_t mUploadBlockBytes = 4u << 20;
     // The window host whose windows swap chains present to; null: offscreen swap chains only.
     class VulkanWindowHost* mpWindowHost = nullptr;
+    // The driver's pipeline cache file (VulkanPipelineCacheFile): read as the device starts,
+    // written as it goes when pipelines were made. Empty: the cache lives in memory only.
+    std::string mPipelineCachePath;
 };
 
 class VulkanContext;
@@ -89,6 +92,10 @@ public:
     int32_t GetPendingDestructionCount() const;
     // Pipelines in the cache.
     int32_t GetPipelineCount() const;
+    // The bytes of the pipeline cache file the driver started from (0: none), and why a file
+    // there was not used (empty when it was, or when there was none).
+    size_t GetLoadedPipelineCacheBytes() const { return mLoadedPipelineCacheBytes; }
+    const std::string& GetPipelineCacheNote() const { return mPipelineCacheNote; }
     // Counts of refused calls.
     int32_t GetRefusedCount() const;
     // Marks the device lost, as a failed wait would (tests).
@@ -146,6 +153,8 @@ private:
     bool WaitForSubmission(uint64_t serial);
     void MarkLost(const char* what, VkResult result);
     void BeginFrameCommands();
+    void OpenPipelineCache();
+    void SavePipelineCache();
 
     VulkanDeviceOptions mOptions;
     VulkanFunctions mVk;
@@ -165,12 +174,24 @@ private:
 
     mutable std::recursive_mutex mMutex;
     std::unordered_map<uint64_t, std::unique_ptr<Object>> mObjects;
+    // A draw looks up the same few objects many times: a direct-mapped cache by serial answers
+    // before the map. Serials are never reused, and an object's entry goes with it.
+    struct FoundObject {
+        uint64_t mId = 0;
+        Object* mpObject = nullptr;
+    };
+    static constexpr size_t kFoundObjects = 64;
+    mutable FoundObject mFound[kFoundObjects];
     uint64_t mNextSerial = 1;
     std::unique_ptr<VulkanContext> mpContext;
     GpuMessageCallback mpCallback = nullptr;
     void* mpCallbackUser = nullptr;
     int32_t mRefusedCount = 0;
     GpuResult mStatus = GpuResult::eOk;
+    VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
+    size_t mLoadedPipelineCacheBytes = 0;
+    std::string mPipelineCacheNote;
+    bool mbPipelinesMade = false;  // since the cache was read: only then is it written back
 
     // Submissions: the timeline semaphore counts them; the frame slots cycle.
     VkSemaphore mSubmitted = VK_NULL_HANDLE;

@@ -4,9 +4,24 @@
 #include <cstring>
 
 #include "core/console/ConsoleBase.h"
+#include "folders/UserFolders.h"
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "window/VulkanWindowHost.h"
+
+namespace {
+
+// The driver's pipelines are kept in the user's cache folder, under the maker's folder; none
+// when that folder cannot be made.
+std::string PipelineCachePath() {
+    std::string folder;
+    if (!GetUserCacheHome(&folder))
+        return {};
+    folder += std::string(kMakerFolderName) + "/";
+    return CreatePrivateFolder(folder) ? folder + "vulkan-pipelines.bin" : std::string();
+}
+
+}  // namespace
 
 bool GpuDeviceChoice::ReadRequest(const char* value, Request* pOut) {
     *pOut = Request::eAutomatic;
@@ -36,9 +51,14 @@ std::unique_ptr<GpuDevice> GpuDeviceChoice::MakeDevice(Request request, std::str
     if (request != Request::eHeadless) {
         VulkanDeviceOptions options;
         options.mpWindowHost = VulkanWindowHost::Get();
+        options.mPipelineCachePath = PipelineCachePath();
         std::string why;
         std::unique_ptr<GpuDevice> device = CreateVulkanGpuDevice(&why, options);
         if (device != nullptr) {
+            const std::string& note = static_cast<VulkanDevice*>(device.get())->GetPipelineCacheNote();
+            if (!note.empty())
+                ConsolePrintf("GPU: the pipeline cache %s is %s; starting without it\n", options.mPipelineCachePath.c_str(),
+                              note.c_str());
             *pLine = "GPU: drawing on the Vulkan device (" + device->GetAdapterInfo().mDescription + ")" +
                      (options.mpWindowHost != nullptr ? ", presenting to the window" : ", offscreen");
             return device;
@@ -51,6 +71,7 @@ std::unique_ptr<GpuDevice> GpuDeviceChoice::MakeDevice(Request request, std::str
     } else {
         *pLine = "GPU: drawing on the headless device (PLAYHOST_GPU=headless)";
     }
-    const HeadlessDeviceOptions options;  // named: GCC 12 misreads a default temporary here
+    HeadlessDeviceOptions options;
+    options.mbRecordDraws = false;  // nothing in the program reads the draws back
     return CreateHeadlessGpuDevice(options);
 }

@@ -1,16 +1,22 @@
-// What only the Vulkan device has: the adapter it reports, its pipeline cache, shaders refused
-// as they are made, objects that wait for the GPU before they go, timelines that only move
-// forward, and a lost device.
+// What only the Vulkan device has: the adapter it reports, its pipeline caches (in memory and
+// on disk), object look-ups, shaders refused as they are made, objects that wait for the GPU
+// before they go, timelines that only move forward, and a lost device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
+#include "gpu/vulkan/VulkanPipelineCacheFile.h"
 
 // The fixture lives outside an anonymous namespace: the tests derive from it.
 class VulkanDeviceTest : public ::testing::Test {
@@ -115,6 +121,119 @@ TEST_F(VulkanDeviceTest, PipelinesAreCachedByStateAndTopologyClass) {
     mpContext->Flush();
     Release(s);
     EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+}
+
+// The disk pipeline cache's header check, on bytes written by hand: version one, then the
+// vendor, device and cache identifier the device reports, all little-endian.
+TEST(VulkanPipelineCacheFile, UsesOnlyAVersionOneHeaderOfTheSameDevice) {
+    VkPhysicalDeviceProperties properties{};
+    properties.vendorID = 0x10005;
+    properties.deviceID = 0x20304;
+    for (uint8_t i = 0; i < VK_UUID_SIZE; ++i)
+        properties.pipelineCacheUUID[i] = uint8_t(0xA0 + i);
+    auto header = [&](std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> data = {32, 0, 0, 0, 1, 0, 0, 0, 0x05, 0, 1, 0, 0x04, 0x03, 2, 0};
+        data.insert(data.end(), properties.pipelineCacheUUID, properties.pipelineCacheUUID + VK_UUID_SIZE);
+        for (size_t i = 0; i < bytes.size(); i += 2)
+            data[bytes[i]] = bytes[i + 1];
+        return data;
+    };
+    struct Case {
+        const char* mWhat;
+        std::vector<uint8_t> mData;
+        bool mbFits;
+    } cases[] = {
+        {"the device's own header", header({}), true},
+        {"a header of 40 bytes in 48", [&] { auto d = header({0, 40}); d.resize(48, 7); return d; }(), true},
+        {"a header longer than the file", header({0, 33}), false},
+        {"a header shorter than version one's", header({0, 31}), false},
+        {"another header version", header({4, 2}), false},
+        {"another vendor", header({8, 0x06}), false},
+        {"another device", header({14, 3}), false},
+        {"another cache identifier", header({31, 0}), false},
+        {"cut short", [&] { auto d = header({}); d.resize(31); return d; }(), false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VulkanPipelineCacheFile::FitsDevice(c.mData.data(), c.mData.size(), properties), c.mbFits) << c.mWhat;
+}
+
+// A device given a cache file writes its pipelines there as it goes, and the next device on
+// the same driver starts from them; a file of another driver is left unused and replaced.
+TEST_F(VulkanDeviceTest, PipelinesOutliveTheDeviceInItsCacheFile) {
+    char folder[] = "/tmp/playhost-pipeline-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pipelines.bin";
+    {
+        std::FILE* foreign = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(foreign, nullptr);
+        const uint8_t bytes[40] = {32, 0, 0, 0, 1, 0, 0, 0, 0xEE};
+        std::fwrite(bytes, 1, sizeof(bytes), foreign);
+        std::fclose(foreign);
+    }
+    VulkanDeviceOptions options;
+    options.mPipelineCachePath = path;
+    for (int run = 0; run < 2; ++run) {
+        std::string why;
+        std::unique_ptr<GpuDevice> made = CreateVulkanGpuDevice(&why, options);
+        ASSERT_NE(made, nullptr) << why;
+        mpDevice.reset(static_cast<VulkanDevice*>(made.release()));
+        mpDevice->SetMessageCallback(GpuMessageLog::Receive, &mLog);
+        mpContext = mpDevice->GetImmediateContext();
+        if (run == 0) {
+            EXPECT_EQ(mpDevice->GetLoadedPipelineCacheBytes(), 0u);
+            EXPECT_EQ(mpDevice->GetPipelineCacheNote(), "of another driver or device");
+        } else {
+            EXPECT_GE(mpDevice->GetLoadedPipelineCacheBytes(), VulkanPipelineCacheFile::kHeaderBytes);
+            EXPECT_EQ(mpDevice->GetPipelineCacheNote(), "");
+        }
+        const DrawSetup s = PrepareDraws();
+        mpContext->Draw(3, 0);
+        mpContext->Flush();
+        Release(s);
+        EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+        mpDevice.reset();
+        std::FILE* written = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(written, nullptr) << "run " << run;
+        uint8_t head[8] = {};
+        EXPECT_EQ(std::fread(head, 1, sizeof(head), written), sizeof(head));
+        std::fclose(written);
+        EXPECT_EQ(head[4], 1) << "run " << run;  // header version one
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// Objects are found through a small cache before the map: over random makes and releases
+// (more objects than the cache holds), a binding is refused exactly when its buffer is gone.
+TEST_F(VulkanDeviceTest, LookUpsFollowMakesAndReleases) {
+    std::mt19937 random(7);
+    std::vector<GpuBuffer> live, gone;
+    GpuBufferDesc desc;
+    desc.mByteWidth = 16;
+    desc.mBindFlags = eGpuBind_ConstantBuffer;
+    int32_t refused = 0;
+    for (int step = 0; step < 600; ++step) {
+        const uint32_t choice = random() % 4;
+        if (choice == 0 || live.empty()) {
+            live.push_back(mpDevice->CreateBuffer(desc, nullptr));
+        } else if (choice == 1) {
+            const size_t i = random() % live.size();
+            mpDevice->Release(live[i]);
+            gone.push_back(live[i]);
+            live.erase(live.begin() + std::ptrdiff_t(i));
+        } else {
+            const bool pickGone = choice == 3 && !gone.empty();
+            const GpuBuffer buffer = pickGone ? gone[random() % gone.size()] : live[random() % live.size()];
+            mpContext->SetConstantBuffers(GpuShaderStage::eVertex, 0, 1, &buffer);
+            refused += pickGone ? 1 : 0;
+            ASSERT_EQ(mpDevice->GetRefusedCount(), refused) << "step " << step;
+        }
+    }
+    const GpuBuffer none{};
+    mpContext->SetConstantBuffers(GpuShaderStage::eVertex, 0, 1, &none);
+    for (GpuBuffer buffer : live)
+        mpDevice->Release(buffer);
 }
 
 TEST_F(VulkanDeviceTest, RefusesShadersAsTheyAreMade) {
