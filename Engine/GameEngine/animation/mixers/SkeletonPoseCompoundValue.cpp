@@ -123,8 +123,14 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
                                                bool additive, float& sum) {
     const float sign = mbMirrored ? -1.0f : 1.0f;
     const int32_t slots = out.mBoneSlotCount;
-    for (int32_t i = 0; i < entries.GetSize(); ++i) {
+    const int32_t count = entries.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
         const Entry& entry = entries[i];
+        if (i + 3 < count) {
+            const char* ahead = reinterpret_cast<const char*>(entries[i + 3].mpValue);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         if (entry.mBoneIndex < 0 || entry.mBoneIndex >= slots)
             continue;
         const float slotWeight = JointWeight(weights, entry.mBoneIndex);
@@ -133,7 +139,8 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
         ComputedValue<Transform> sample;
         const float weight = slotWeight * entry.mContribution;
         entry.mpValue->ComputeValue(&sample, controller, time, &weight);
-        CompoundMirror(additive ? sample.mAdditiveValue : sample.mValue, sign);
+        if (mbMirrored)  // a product with 1 changes no value: only mirrored poses need it
+            CompoundMirror(additive ? sample.mAdditiveValue : sample.mValue, sign);
         const float contribution = std::max(sample.mContribution, sample.mRotationContribution);
         out.SetBone(entry.mBoneIndex, sample.mValue);
         if (additive && out.mAdditiveValue.mpData != nullptr)
