@@ -22,6 +22,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
+#include "core/math/transforms/TransformLanes.h"
 
 SklNodeData::SklNodeData() {
     mNode.ModifyRefCount(1);  // the record's own reference: outside releases never delete the node
@@ -107,7 +108,8 @@ void SklNodeData::Mix(const Transform& value, const Transform* additive, float t
         }
     }
     out.mRot = q;
-    out.mTrans = mTranslationCorrection * SklInstMultiply(t, mTranslationScale);
+    // In lanes, the same bits as the scalar product: every mixed joint of every frame.
+    out.mTrans = RotateVectorLanes(mTranslationCorrection, SklInstMultiply(t, mTranslationScale));
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {

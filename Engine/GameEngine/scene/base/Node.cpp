@@ -3,52 +3,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// parent * local, exactly as Transform's product computes it: each lane does the scalar
-// code's operations in the scalar code's order (the build contracts no multiply-adds), so
-// the result is the same to the bit, in a third of the instructions. Every joint of every
-// posed skeleton is placed through it each frame.
-Transform NodeCompose(const Transform& parent, const Transform& local) {
-#if defined(__SSE2__)
-    const __m128 sign3 = _mm_castsi128_ps(_mm_set_epi32(int32_t(0x80000000u), 0, 0, 0));
-    const __m128 a = _mm_loadu_ps(&parent.mRot.x);
-    const __m128 b = _mm_loadu_ps(&local.mRot.x);
-    // (w bx + x bw + y bz - z by, ..., w bw - x bx - y by - z bz), lane by lane.
-    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)), b);
-    const __m128 t2 = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 2, 1, 0)), sign3),
-                                 _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 3, 3, 3)));
-    const __m128 t3 = _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 2, 1)), sign3),
-                                 _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 0, 2)));
-    const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 0, 2, 1)));
-    const __m128 rot = _mm_sub_ps(_mm_add_ps(_mm_add_ps(t1, t2), t3), t4);
-    // The rotated translation: t = 2 (axis x v), v + t w + axis x t.
-    const __m128 v = _mm_setr_ps(local.mTrans.x, local.mTrans.y, local.mTrans.z, 0.0f);
-    const __m128 axisYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 axisZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
-    const __m128 cross = _mm_sub_ps(_mm_mul_ps(axisYZX, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2))),
-                                    _mm_mul_ps(axisZXY, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1))));
-    const __m128 t = _mm_mul_ps(cross, _mm_set1_ps(2.0f));
-    const __m128 turn = _mm_sub_ps(_mm_mul_ps(axisYZX, _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 0, 2))),
-                                   _mm_mul_ps(axisZXY, _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 0, 2, 1))));
-    const __m128 rotated = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)))), turn);
-    const __m128 trans = _mm_add_ps(_mm_setr_ps(parent.mTrans.x, parent.mTrans.y, parent.mTrans.z, 0.0f), rotated);
-    alignas(16) float r[4];
-    alignas(16) float p[4];
-    _mm_store_ps(r, rot);
-    _mm_store_ps(p, trans);
-    return Transform(Quaternion(r[0], r[1], r[2], r[3]), Vector3(p[0], p[1], p[2]));
-#else
-    return parent * local;
-#endif
-}
-
-}  // namespace
+#include "core/math/transforms/TransformLanes.h"
 
 // ---- NodeListener ----
 
@@ -104,7 +59,7 @@ void Node::CalcGlobalTransform() {
     if (mpParent != nullptr) {
         if (!mpParent->IsGlobalValid())
             mpParent->CalcGlobalTransform();
-        mGlobalTransform = NodeCompose(mpParent->mGlobalTransform, mLocalTransform);
+        mGlobalTransform = ComposeTransformLanes(mpParent->mGlobalTransform, mLocalTransform);
     } else {
         mGlobalTransform = mLocalTransform;
     }
@@ -152,7 +107,8 @@ void Node::SetPosedLocalTransform(const Transform& transform) {
     // for those writes on every joint.
     Transform local = mLockCount == 0 ? transform : mLocalTransform;
     mLocalTransform = local;
-    mGlobalTransform = mpParent != nullptr ? NodeCompose(mpParent->GetWorldTransform(), local) : local;
+    // In lanes, the same bits as the product: every joint of every posed skeleton comes here.
+    mGlobalTransform = mpParent != nullptr ? ComposeTransformLanes(mpParent->GetWorldTransform(), local) : local;
     mFlags |= kGlobalValid;
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
         NodeListener* next = listener->mpNext;  // the listener may unlink itself
