@@ -126,11 +126,6 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
     const int32_t count = entries.GetSize();
     for (int32_t i = 0; i < count; ++i) {
         const Entry& entry = entries[i];
-        if (i + 3 < count) {
-            const char* ahead = reinterpret_cast<const char*>(entries[i + 3].mpValue);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
         if (entry.mBoneIndex < 0 || entry.mBoneIndex >= slots)
             continue;
         const float slotWeight = JointWeight(weights, entry.mBoneIndex);
