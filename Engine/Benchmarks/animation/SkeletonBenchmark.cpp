@@ -60,6 +60,7 @@ struct BenchAgent {
             mControllers.push_back(controller);
             auto* pose = new BenchPose(0.1f * float(i + 1), 1.0f);
             pose->mFlags = eOwnedByHolder;
+            pose->SetType(eValueKind_SkeletonPose);  // the instance takes whole poses of this kind only
             Ptr<AnimationValueInterfaceBase> value(pose);
             mInstance.ApplyValue(controller.Get(), value, HandleBase());
         }
@@ -76,13 +77,25 @@ struct BenchAgent {
     std::vector<Ptr<PlaybackController>> mControllers;
 };
 
+// Whether a frame poses the joints: the last joint moves off its rest place.
+bool PosesTheJoints(BenchAgent& agent) {
+    EngineFrameCounters::AdvanceFrame();
+    agent.mInstance.UpdateIfNeeded(false, false);
+    const Node& last = agent.mInstance.mNodes[kBenchJoints - 1].mNode;
+    return agent.mInstance.GetSkinningMatrices() != nullptr && last.GetLocalTransform().mRot.y != 0.0f;
+}
+
 void RunPoseFrames(benchmark::State& state, PoseMixKernel kernel) {
     BenchAgent agent;
     AnimationMixer<SkeletonPose>::SetKernel(kernel);
+    if (!PosesTheJoints(agent)) {
+        state.SkipWithError("the frame poses no joint");
+        return;
+    }
     for (auto _ : state) {
         EngineFrameCounters::AdvanceFrame();
         agent.mInstance.UpdateIfNeeded(false, false);
-        benchmark::DoNotOptimize(agent.mInstance.mpSkinningMatrices);
+        benchmark::DoNotOptimize(agent.mInstance.GetSkinningMatrices());  // as a drawn mesh asks
     }
     AnimationMixer<SkeletonPose>::SetKernel(PoseMixKernel::eSse2);
     state.SetItemsProcessed(state.iterations() * kBenchJoints);

@@ -9,10 +9,6 @@
 
 namespace {
 
-float* Lane(float* pose, int32_t joint, int row) {
-    return pose + (joint / 4) * SkeletonPose::kGroupFloats + 4 * row + (joint % 4);
-}
-
 // One group of four identity transforms: six rows of zeros, then the row of rotation w.
 constexpr float kIdentityGroup[SkeletonPose::kGroupFloats] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
@@ -30,20 +26,6 @@ void Fill(float* values, int32_t count, float value) {
 }
 
 }  // namespace
-
-void SkeletonPose::SetBoneTransform(float* pose, int32_t joint, const Transform& transform) {
-    const float components[7] = {transform.mTrans.x, transform.mTrans.y, transform.mTrans.z, transform.mRot.x,
-                                 transform.mRot.y,   transform.mRot.z,   transform.mRot.w};
-    for (int row = 0; row < 7; ++row)
-        *Lane(pose, joint, row) = components[row];
-}
-
-Transform SkeletonPose::GetBoneTransform(const float* pose, int32_t joint) {
-    float c[7];
-    for (int row = 0; row < 7; ++row)
-        c[row] = *Lane(const_cast<float*>(pose), joint, row);
-    return Transform(Quaternion(c[3], c[4], c[5], c[6]), Vector3(c[0], c[1], c[2]));
-}
 
 int32_t ComputePoseCoverage(const float* values, int32_t count) {
     float sum = 0.0f;

@@ -26,9 +26,22 @@ struct SkeletonPose {
     static constexpr int32_t kGroupFloats = 28;
     // The slot count of a skeleton of `jointCount` joints.
     static int32_t SlotCount(int32_t jointCount) { return (jointCount + 3) & ~3; }
-    // Stores / reads joint `joint` (its group's seven rows, its lane in each).
-    static void SetBoneTransform(float* pose, int32_t joint, const Transform& transform);
-    static Transform GetBoneTransform(const float* pose, int32_t joint);
+    // Stores / reads joint `joint` (its group's seven rows, its lane in each). Inline: every
+    // joint of every pose goes through both.
+    static void SetBoneTransform(float* pose, int32_t joint, const Transform& transform) {
+        float* lane = pose + (joint / 4) * kGroupFloats + (joint % 4);
+        lane[0] = transform.mTrans.x;
+        lane[4] = transform.mTrans.y;
+        lane[8] = transform.mTrans.z;
+        lane[12] = transform.mRot.x;
+        lane[16] = transform.mRot.y;
+        lane[20] = transform.mRot.z;
+        lane[24] = transform.mRot.w;
+    }
+    static Transform GetBoneTransform(const float* pose, int32_t joint) {
+        const float* lane = pose + (joint / 4) * kGroupFloats + (joint % 4);
+        return Transform(Quaternion(lane[12], lane[16], lane[20], lane[24]), Vector3(lane[0], lane[4], lane[8]));
+    }
 };
 
 // Contribution coverage of a pose record.

@@ -1,6 +1,5 @@
 #include "animation/chores/AnimationManager.h"
 
-#include <vector>
 
 #include "animation/Animation.h"
 #include "animation/mixers/AnimationMixer.h"
@@ -16,6 +15,7 @@
 #include "resource/propertyset/PropertyKeyFunction.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/propertyset/PropertyValue.h"
+#include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/world/Mover.h"
@@ -51,13 +51,6 @@ const Symbol& AnimManagerLocationKey() {
 
 using AnimManagerStopCallback = MethodOptimizedImpl<AnimationManager, void (*)(PlaybackController*)>;
 
-std::vector<AnimationManager*> AnimManagerSnapshot() {
-    std::vector<AnimationManager*> managers;
-    managers.reserve(static_cast<size_t>(gAnimManagerList.mCount));
-    for (AnimationManager* m = gAnimManagerList.mpFirst; m != nullptr; m = m->GetNext())
-        managers.push_back(m);
-    return managers;
-}
 
 // Whether `manager` still exists (a callback run during a walk may have destroyed it).
 bool AnimManagerIsLive(const AnimationManager* manager) {
@@ -233,7 +226,10 @@ void AnimationManager::BindPropertyValue(PlaybackController* controller, Ptr<Ani
 void AnimationManager::UpdateAll(uint32_t flags) {
     // A snapshot: key callbacks may destroy agents, and with them managers, during the walk.
     const uint64_t deaths = gAnimManagerDeaths;
-    for (AnimationManager* manager : AnimManagerSnapshot()) {
+    ScratchList<AnimationManager*> managers(gAnimManagerList.mCount);
+    for (AnimationManager* m = gAnimManagerList.mpFirst; m != nullptr; m = m->GetNext())
+        managers.Add(m);
+    for (AnimationManager* manager : managers) {
         if (deaths != gAnimManagerDeaths && !AnimManagerIsLive(manager))
             continue;
         Agent* agent = manager->mpAgent.Get();
@@ -264,10 +260,9 @@ void AnimationManager::Update(uint32_t flags) {
 
 void AnimationManager::UpdatePropertyValues(PropertySet& target, PropertySet& base, RecordSet& records) {
     // Keys first: a key callback may stop a controller and so remove records.
-    std::vector<Symbol> keys;
-    keys.reserve(records.size());
+    ScratchList<Symbol> keys(int32_t(records.size()));
     for (const auto& [key, record] : records)
-        keys.push_back(key);
+        keys.Add(key);
     for (const Symbol& key : keys) {
         auto found = records.find(key);
         if (found == records.end())

@@ -19,6 +19,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 
@@ -332,14 +333,18 @@ void ChoreInst::OnControllerStopped(PlaybackController* controller) {
 }
 
 void ChoreInst::UpdateAll() {
-    const std::vector<ChoreInst*> instances = gChoreInstLive;
+    ScratchList<ChoreInst*> instances(int32_t(gChoreInstLive.size()));
+    for (ChoreInst* instance : gChoreInstLive)
+        instances.Add(instance);
     for (ChoreInst* instance : instances) {
         if (std::find(gChoreInstLive.begin(), gChoreInstLive.end(), instance) == gChoreInstLive.end())
             continue;  // stopped (or destroyed) during this walk
         PlaybackController* controller = instance->mpController.Get();
         if (controller == nullptr || !controller->IsActive())
             continue;
-        const std::vector<ChoreAgentInst*> agents = instance->mAgentInsts;
+        ScratchList<ChoreAgentInst*> agents(int32_t(instance->mAgentInsts.size()));
+        for (ChoreAgentInst* agent : instance->mAgentInsts)
+            agents.Add(agent);
         for (ChoreAgentInst* agent : agents)
             agent->Update();
     }

@@ -123,7 +123,8 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
                                                bool additive, float& sum) {
     const float sign = mbMirrored ? -1.0f : 1.0f;
     const int32_t slots = out.mBoneSlotCount;
-    for (int32_t i = 0; i < entries.GetSize(); ++i) {
+    const int32_t count = entries.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
         const Entry& entry = entries[i];
         if (entry.mBoneIndex < 0 || entry.mBoneIndex >= slots)
             continue;
@@ -133,7 +134,8 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
         ComputedValue<Transform> sample;
         const float weight = slotWeight * entry.mContribution;
         entry.mpValue->ComputeValue(&sample, controller, time, &weight);
-        CompoundMirror(additive ? sample.mAdditiveValue : sample.mValue, sign);
+        if (mbMirrored)  // a product with 1 changes no value: only mirrored poses need it
+            CompoundMirror(additive ? sample.mAdditiveValue : sample.mValue, sign);
         const float contribution = std::max(sample.mContribution, sample.mRotationContribution);
         out.SetBone(entry.mBoneIndex, sample.mValue);
         if (additive && out.mAdditiveValue.mpData != nullptr)

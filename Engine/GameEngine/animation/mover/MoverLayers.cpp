@@ -1,7 +1,6 @@
 #include "animation/mover/MoverLayers.h"
 
 #include <cmath>
-#include <vector>
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
@@ -12,6 +11,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/time/FrameTimer.h"
+#include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Mover.h"
 #include "scene/base/Node.h"
@@ -217,9 +217,12 @@ void Mover::Update(float seconds) {
 
 void Mover::UpdateAll(float seconds) {
     // A snapshot: an update may destroy agents and their movers.
-    std::vector<Mover*> movers;
+    int32_t count = 0;
     for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
-        movers.push_back(m);
+        ++count;
+    ScratchList<Mover*> movers(count);
+    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
+        movers.Add(m);
     const uint64_t deaths = GetDestroyedCount();
     for (Mover* mover : movers) {
         bool live = deaths == GetDestroyedCount();

@@ -22,6 +22,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
+#include "core/math/transforms/TransformLanes.h"
 
 SklNodeData::SklNodeData() {
     mNode.ModifyRefCount(1);  // the record's own reference: outside releases never delete the node
@@ -70,11 +71,11 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
                                     float rotationWeight) {
     // A locked node keeps its transform (SetLocalTransform leaves it alone).
     Transform local;
-    Mix(value, additive, translationWeight, rotationWeight, local);
+    Mix(value, &additive, translationWeight, rotationWeight, local);
     mNode.SetLocalTransform(local);
 }
 
-void SklNodeData::Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+void SklNodeData::Mix(const Transform& value, const Transform* additive, float translationWeight, float rotationWeight,
                       Transform& out) {
     Vector3 t = mAnimPos + (value.mTrans - mAnimPos) * translationWeight;
     Quaternion q = value.mRot;
@@ -97,15 +98,18 @@ void SklNodeData::Mix(const Transform& value, const Transform& additive, float t
         mAnimPos = t;
     }
     // Most mixes carry no additive part: the identity would only add zeros and multiply by one.
-    const bool additiveMoves = additive.mTrans.x != 0.0f || additive.mTrans.y != 0.0f || additive.mTrans.z != 0.0f;
-    const bool additiveTurns = additive.mRot.x != 0.0f || additive.mRot.y != 0.0f || additive.mRot.z != 0.0f ||
-                               additive.mRot.w != 1.0f;
-    if (additiveMoves || additiveTurns) {
-        t = t + q * additive.mTrans;
-        q = q * additive.mRot;
+    if (additive != nullptr) {
+        const bool additiveMoves = additive->mTrans.x != 0.0f || additive->mTrans.y != 0.0f || additive->mTrans.z != 0.0f;
+        const bool additiveTurns = additive->mRot.x != 0.0f || additive->mRot.y != 0.0f || additive->mRot.z != 0.0f ||
+                                   additive->mRot.w != 1.0f;
+        if (additiveMoves || additiveTurns) {
+            t = t + q * additive->mTrans;
+            q = q * additive->mRot;
+        }
     }
     out.mRot = q;
-    out.mTrans = mTranslationCorrection * SklInstMultiply(t, mTranslationScale);
+    // In lanes, the same bits as the scalar product: every mixed joint of every frame.
+    out.mTrans = RotateVectorLanes(mTranslationCorrection, SklInstMultiply(t, mTranslationScale));
 }
 
 SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
@@ -532,7 +536,6 @@ void SkeletonInstance::ApplyPose() {
     // element-wise writes, they would wait for those writes on every joint.
     thread_local std::vector<Transform> locals;
     locals.resize(size_t(joints));
-    static const Transform kNoAdditive;
     for (int32_t k = 0; k < joints; ++k) {
         const int32_t i = mPoseSlots[size_t(k)];
         if (i < 0) {
@@ -540,8 +543,12 @@ void SkeletonInstance::ApplyPose() {
             continue;
         }
         const float w = buffer.mpBoneContributions[i];
-        const Transform& extra = additive ? SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i) : kNoAdditive;
-        mNodes[k].Mix(buffer.GetBone(i), extra, w, w, locals[size_t(k)]);
+        if (additive) {
+            const Transform extra = SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i);
+            mNodes[k].Mix(buffer.GetBone(i), &extra, w, w, locals[size_t(k)]);
+        } else {
+            mNodes[k].Mix(buffer.GetBone(i), nullptr, w, w, locals[size_t(k)]);
+        }
     }
     // Parents come before their joints: each joint's world transform is made once from its
     // parent's, instead of every write invalidating the joints below it. Joints outside the

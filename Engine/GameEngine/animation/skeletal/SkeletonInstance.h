@@ -49,16 +49,18 @@ struct SklNodeData {
     // Removes the node's object data; the node is destroyed with the record.
     ~SklNodeData();
 
+    // What a pose pass reads and writes of a joint (Mix, then the node) comes first, so that
+    // it spans as few cache lines as it can; the rest data, read by skinning alone, last.
     Quaternion mAnimRot;
     Vector3 mAnimPos;
-    Transform mRestXform;    // written through SetRestTransform, which keeps its inverse
-    Transform mRestInverse;  // mRestXform.Inverse(), for the skinning matrices of every frame
-    Vector3 mTranslationScale{1.0f, 1.0f, 1.0f};
-    Quaternion mTranslationCorrection;
     int32_t mFlags = kBlendFromAnimRot;
-    void* mpIKJoint = nullptr;  // bound by the inverse-kinematics skeleton; not owned
+    Quaternion mTranslationCorrection;
+    Vector3 mTranslationScale{1.0f, 1.0f, 1.0f};
     Node mNode;
     SklNodeData* mpParent = nullptr;
+    void* mpIKJoint = nullptr;  // bound by the inverse-kinematics skeleton; not owned
+    Transform mRestXform;    // written through SetRestTransform, which keeps its inverse
+    Transform mRestInverse;  // mRestXform.Inverse(), for the skinning matrices of every frame
 
     // Binds the record to homogeneous or non-homogeneous pose data (the latter with its own
     // translation scale). A record keeps its first binding: binding it to the other kind fails.
@@ -75,8 +77,8 @@ struct SklNodeData {
     void ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
                            float rotationWeight);
     // ApplyWithAdditive's blend without touching the node: `out` is the local transform it
-    // would set.
-    void Mix(const Transform& value, const Transform& additive, float translationWeight, float rotationWeight,
+    // would set. A null `additive` is a pose without an additive part (the identity's).
+    void Mix(const Transform& value, const Transform* additive, float translationWeight, float rotationWeight,
              Transform& out);
 };
 

@@ -1,14 +1,13 @@
 // Property sets: per-key callbacks and the delivery of changes to them, at once for sets
 // flagged eImmediateCallbacks, otherwise in the delivery pass the frame driver runs between
 // its update steps.
-#include <list>
 
-#include "containers/StdAllocator.h"
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/streams/support/ScratchList.h"
 #include "core/text/SymbolTable.h"
 
 namespace {
@@ -153,8 +152,11 @@ void PropertySet::MarkKeyChanged(uint32_t change, PropertySet* source, KeyInfo* 
     if (mPropertyFlags.Test(eRuntime))
         mChangeState |= eChangeModified;
     if (!mChildList.empty()) {
-        // Children may leave while they hear of the change: walk a copy.
-        std::list<PropertySet*, StdAllocator<PropertySet*>> children(mChildList.begin(), mChildList.end());
+        // Children may leave while they hear of the change: walk a copy (scratch, not heap:
+        // this runs for every animated key every frame).
+        ScratchList<PropertySet*> children(int32_t(mChildList.size()));
+        for (PropertySet* child : mChildList)
+            children.Add(child);
         for (PropertySet* child : children)
             child->MarkKeyChanged(change, source, key);
     }
@@ -211,7 +213,9 @@ int PropertySet::FlushCallbacks(bool recurseChildren) {
     const bool keepModified = mPropertyFlags.Test(eRuntime) && (mChangeState & eChangeModified) != 0;
     mChangeState = keepModified ? uint32_t(eChangeModified) : 0u;
     if (recurseChildren && !mChildList.empty()) {
-        std::list<PropertySet*, StdAllocator<PropertySet*>> children(mChildList.begin(), mChildList.end());
+        ScratchList<PropertySet*> children(int32_t(mChildList.size()));
+        for (PropertySet* child : mChildList)
+            children.Add(child);
         for (PropertySet* child : children) {
             child->mChangeState |= delivered & ~uint32_t(eChangeModified);
             child->FlushCallbacks(true);

@@ -3,6 +3,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
+#include "core/math/transforms/TransformLanes.h"
 
 // ---- NodeListener ----
 
@@ -58,7 +59,7 @@ void Node::CalcGlobalTransform() {
     if (mpParent != nullptr) {
         if (!mpParent->IsGlobalValid())
             mpParent->CalcGlobalTransform();
-        mGlobalTransform = mpParent->mGlobalTransform * mLocalTransform;
+        mGlobalTransform = ComposeTransformLanes(mpParent->mGlobalTransform, mLocalTransform);
     } else {
         mGlobalTransform = mLocalTransform;
     }
@@ -106,7 +107,8 @@ void Node::SetPosedLocalTransform(const Transform& transform) {
     // for those writes on every joint.
     Transform local = mLockCount == 0 ? transform : mLocalTransform;
     mLocalTransform = local;
-    mGlobalTransform = mpParent != nullptr ? mpParent->GetWorldTransform() * local : local;
+    // In lanes, the same bits as the product: every joint of every posed skeleton comes here.
+    mGlobalTransform = mpParent != nullptr ? ComposeTransformLanes(mpParent->GetWorldTransform(), local) : local;
     mFlags |= kGlobalValid;
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
         NodeListener* next = listener->mpNext;  // the listener may unlink itself

@@ -134,18 +134,21 @@ private:
     Transform ToLocal(const Transform& world);
     bool Locked(bool force) const { return !force && mLockCount != 0; }
 
-    Symbol mName;
-    Agent* mpAgent = nullptr;
+    // What an invalidation walk reads of each node (flags, lock count, links, listeners)
+    // comes first, in one run of 40 bytes, and the transforms a pose pass writes follow it:
+    // walks over many nodes are bound by the cache lines they touch.
+    uint16_t mFlags = 0;
+    uint16_t mLockCount = 0;
+    int32_t mRefCount = 0;
     Node* mpParent = nullptr;
     Node* mpFirstChild = nullptr;
-    Node* mpPrevSibling = nullptr;
     Node* mpNextSibling = nullptr;
     NodeListener* mpListeners = nullptr;
     Transform mLocalTransform;
     Transform mGlobalTransform;
-    int32_t mRefCount = 0;
-    uint16_t mFlags = 0;
-    uint16_t mLockCount = 0;
+    Node* mpPrevSibling = nullptr;
+    Agent* mpAgent = nullptr;
+    Symbol mName;
 };
 
 KV_META_CLASS_NAME(Node)

@@ -99,6 +99,13 @@ TEST(SkeletonPoseStorage, BonesInterleaveByFour) {
     EXPECT_EQ(pose[40], 1.0f);  // its rotation x
     EXPECT_EQ(pose[52], 4.0f);  // its rotation w
     EXPECT_EQ(SkeletonPose::GetBoneTransform(pose.data(), 4), t);
+    const Transform u(Quaternion(8, 9, 10, 11), Vector3(12, 13, 14));
+    SkeletonPose::SetBoneTransform(pose.data(), 6, u);
+    EXPECT_EQ(pose[30], 12.0f);  // bone 6: the third lane
+    EXPECT_EQ(pose[38], 14.0f);  // its translation z
+    EXPECT_EQ(pose[54], 11.0f);  // its rotation w
+    EXPECT_EQ(SkeletonPose::GetBoneTransform(pose.data(), 6), u);
+    EXPECT_EQ(SkeletonPose::GetBoneTransform(pose.data(), 4), t);
     ComputedValue<SkeletonPose> none;
     none.Init(nullptr);
     EXPECT_EQ(none.mBoneSlotCount, 0);

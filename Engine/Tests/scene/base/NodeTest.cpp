@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "meta/containers/ContainerDescriptions.h"
@@ -146,6 +147,36 @@ TEST_F(NodeTest, PosedNodesArePlacedParentsFirstWithoutInvalidatingPosedChildren
     ExpectNear(mB->GetLocalTransform().mTrans, Vector3(0, 2, 0));
     ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
     lock.Detach();
+}
+
+// World transforms are the parent's times the local one to the bit, whether a read works them
+// out or a pose pass places the node: the table mixes unit and unnormalised rotations, large,
+// tiny and negative-zero parts, and both signs of w.
+TEST_F(NodeTest, WorldTransformsAreTheProductOfParentAndLocalToTheBit) {
+    const Transform table[] = {
+        Transform(Yaw90(), Vector3(10, 0, 0)),
+        Transform(Quaternion(0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f), Vector3(-3.5f, 1e-7f, 2048.25f)),
+        Transform(Quaternion(-0.5f, 0.5f, -0.5f, -0.5f), Vector3(-0.0f, 7.0f, -1e6f)),
+        Transform(Quaternion(1.3f, -0.2f, 0.05f, 0.9f), Vector3(0.1f, 0.2f, 0.3f)),
+        Transform(Quaternion(0.0f, -0.0f, 0.0f, -1.0f), Vector3(3e-38f, -5.5f, 1.0f / 3.0f)),
+    };
+    const auto same = [](const Transform& a, const Transform& b) {
+        return std::memcmp(&a.mRot, &b.mRot, sizeof a.mRot) == 0 && std::memcmp(&a.mTrans, &b.mTrans, sizeof a.mTrans) == 0;
+    };
+    mB->SetFlags(Node::kPosedJoint);
+    // root (first) -> a (second) -> b (first): a is worked out on reading, b both ways.
+    for (const Transform& first : table) {
+        for (const Transform& second : table) {
+            mRoot->SetLocalTransform(first);
+            mA->SetLocalTransform(second);
+            mB->SetLocalTransform(first);
+            EXPECT_TRUE(same(mA->GetWorldTransform(), first * second));
+            const Transform expected = mA->GetWorldTransform() * first;
+            EXPECT_TRUE(same(mB->GetWorldTransform(), expected));
+            mB->SetPosedLocalTransform(first);
+            EXPECT_TRUE(same(mB->GetWorldTransform(), expected));
+        }
+    }
 }
 
 TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {

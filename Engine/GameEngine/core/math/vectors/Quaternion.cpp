@@ -4,6 +4,12 @@
 
 #include "core/math/vectors/Polar.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(sizeof(Quaternion) == 4 * sizeof(float), "the slerp reads a quaternion as four lanes");
+
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSlerpLinearThreshold = 1e-6f;
@@ -42,6 +48,30 @@ constexpr float kSlerpSeriesLimit = 0.1f;
 // t (1 + sum over i of c_i d^i), where c_i = c_(i-1) (t^2 - i^2) / (i (2 i + 1)). Each term is
 // below half the last one times |d|, so stopping after the fifth leaves less than 2e-8 t.
 // t = 0 and t = 1 give 0 and 1 exactly.
+#if defined(__SSE2__)
+// Both weights, of 1 - t and of t, in two lanes: p = 1 + (d / 55) (s - 25), then
+// p = 1 + ((d / k) (s - j^2)) p for (k, j) = (36, 4), (21, 3), (10, 2), (3, 1), and t p; each
+// lane does the scalar form's operations in its order (the build contracts no multiply-adds),
+// so both forms give the same bits.
+void SlerpSeriesWeights(float t, float d, float& weightFrom, float& weightTo) {
+    const __m128 u = _mm_setr_ps(1.0f - t, t, 0.0f, 0.0f);
+    const __m128 s = _mm_mul_ps(u, u);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const auto term = [&](float inverse, float square, __m128 p) {
+        const __m128 step = _mm_mul_ps(_mm_set1_ps(d * inverse), _mm_sub_ps(s, _mm_set1_ps(square)));
+        return _mm_add_ps(one, _mm_mul_ps(step, p));
+    };
+    __m128 p = _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(d * (1.0f / 55.0f)), _mm_sub_ps(s, _mm_set1_ps(25.0f))));
+    p = term(1.0f / 36.0f, 16.0f, p);
+    p = term(1.0f / 21.0f, 9.0f, p);
+    p = term(1.0f / 10.0f, 4.0f, p);
+    p = term(1.0f / 3.0f, 1.0f, p);
+    alignas(16) float w[4];
+    _mm_store_ps(w, _mm_mul_ps(u, p));
+    weightFrom = w[0];
+    weightTo = w[1];
+}
+#else
 float SlerpSeriesWeight(float t, float d) {
     const float s = t * t;
     float p = 1.0f + d * (1.0f / 55.0f) * (s - 25.0f);
@@ -51,6 +81,12 @@ float SlerpSeriesWeight(float t, float d) {
     p = 1.0f + d * (1.0f / 3.0f) * (s - 1.0f) * p;
     return t * p;
 }
+
+void SlerpSeriesWeights(float t, float d, float& weightFrom, float& weightTo) {
+    weightFrom = SlerpSeriesWeight(1.0f - t, d);
+    weightTo = SlerpSeriesWeight(t, d);
+}
+#endif
 }  // namespace
 
 Quaternion::Quaternion(const Vector3& axis, float angle) {
@@ -92,8 +128,7 @@ void Quaternion::Slerp(Quaternion& out, const Quaternion& from, const Quaternion
     float weightFrom = 1.0f - t;
     float weightTo = t;
     if (1.0f - cosine > kSlerpLinearThreshold && 1.0f - cosine <= kSlerpSeriesLimit && t >= 0.0f && t <= 1.0f) {
-        weightFrom = SlerpSeriesWeight(1.0f - t, cosine - 1.0f);
-        weightTo = SlerpSeriesWeight(t, cosine - 1.0f);
+        SlerpSeriesWeights(t, cosine - 1.0f, weightFrom, weightTo);
     } else if (1.0f - cosine > kSlerpLinearThreshold && t >= 0.0f && t <= 1.0f) {
         // Both angles stay within [0, pi / 2] (the shorter arc), where the polynomials hold.
         // Dividing the same sine by itself keeps t = 0 giving `from` exactly.
@@ -107,9 +142,17 @@ void Quaternion::Slerp(Quaternion& out, const Quaternion& from, const Quaternion
         weightFrom = std::sin((1.0f - t) * theta) / sinTheta;
         weightTo = std::sin(t * theta) / sinTheta;
     }
+#if defined(__SSE2__)
+    // The same products and sums as below, four lanes at once (`out` may be `from` or `to`:
+    // both are read first).
+    const __m128 blend = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(weightFrom), _mm_loadu_ps(&from.x)),
+                                    _mm_mul_ps(_mm_set1_ps(weightTo), _mm_loadu_ps(&target.x)));
+    _mm_storeu_ps(&out.x, blend);
+#else
     const Quaternion a = from;
     out = Quaternion(weightFrom * a.x + weightTo * target.x, weightFrom * a.y + weightTo * target.y,
                      weightFrom * a.z + weightTo * target.z, weightFrom * a.w + weightTo * target.w);
+#endif
 }
 
 void QuatSlerp(const Quaternion& from, const Quaternion& to, float t, Quaternion& out) {

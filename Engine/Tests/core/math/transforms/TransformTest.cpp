@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/math/MathExpect.h"
 #include "core/math/transforms/Matrix4.h"
 #include "core/math/transforms/Transform.h"
+#include "core/math/transforms/TransformLanes.h"
 
 namespace transform_test {
 
@@ -81,3 +84,26 @@ TEST(Transform, InverseAndQuotient) {
 }
 
 }  // namespace transform_test
+
+// The lane forms that joint placing and mixing use give the scalar operators' bits: unit and
+// unnormalised rotations, both signs of w, negative zeros, large and tiny translations.
+TEST(Transform, LaneFormsGiveTheOperatorsBits) {
+    const Transform table[] = {
+        Transform(),
+        Transform(Quaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f), Vector3(10, 0, 0)),
+        Transform(Quaternion(0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f), Vector3(-3.5f, 1e-7f, 2048.25f)),
+        Transform(Quaternion(-0.5f, 0.5f, -0.5f, -0.5f), Vector3(-0.0f, 7.0f, -1e6f)),
+        Transform(Quaternion(1.3f, -0.2f, 0.05f, 0.9f), Vector3(0.1f, 0.2f, 0.3f)),
+        Transform(Quaternion(0.0f, -0.0f, 0.0f, -1.0f), Vector3(3e-38f, -5.5f, 1.0f / 3.0f)),
+    };
+    const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Transform& a : table) {
+        for (const Transform& b : table) {
+            const Transform lanes = ComposeTransformLanes(a, b);
+            const Transform scalar = a * b;
+            EXPECT_TRUE(sameBits(lanes.mRot, scalar.mRot));
+            EXPECT_TRUE(sameBits(lanes.mTrans, scalar.mTrans));
+            EXPECT_TRUE(sameBits(RotateVectorLanes(a.mRot, b.mTrans), a.mRot * b.mTrans));
+        }
+    }
+}

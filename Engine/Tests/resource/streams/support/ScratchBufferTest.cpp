@@ -8,6 +8,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "resource/streams/support/ScratchBuffer.h"
+#include "resource/streams/support/ScratchList.h"
 
 namespace {
 
@@ -123,4 +124,32 @@ TEST_F(ScratchBufferTest, RefusesBadRequests) {
     EXPECT_EQ(buffer.GetData(), nullptr);
     EXPECT_EQ(ThreadScratch::GetMark(), 0);
     EXPECT_EQ(buffer.Allocate(8, 0), mpBase);  // alignment 0 counts as 1
+}
+
+// A walk's list: short ones in the list itself, longer ones in scratch (given back with the
+// list) or, without room there, on the heap; never more than the room asked for.
+TEST_F(ScratchBufferTest, ListsKeepShortCopiesInsideAndLongOnesInScratch) {
+    struct Case {
+        int32_t mCapacity;
+        int32_t mScratchUsed;  // bytes the list takes from the block while it lives
+    };
+    const Case cases[] = {{0, 0}, {3, 0}, {ScratchList<int32_t>::kInlineItems, 0}, {100, 400}, {2000, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mCapacity);
+        {
+            ScratchList<int32_t> list(c.mCapacity);
+            EXPECT_EQ(ThreadScratch::GetMark(), c.mScratchUsed);  // 2000 items do not fit: heap
+            EXPECT_EQ(list.GetCapacity(), c.mCapacity);
+            for (int32_t i = 0; i < c.mCapacity; ++i)
+                EXPECT_TRUE(list.Add(i * 3));
+            EXPECT_FALSE(list.Add(-1));
+            ASSERT_EQ(list.GetCount(), c.mCapacity);
+            int32_t expected = 0;
+            for (int32_t item : list) {
+                EXPECT_EQ(item, expected);
+                expected += 3;
+            }
+        }
+        EXPECT_EQ(ThreadScratch::GetMark(), 0);
+    }
 }
