@@ -183,7 +183,9 @@ float3 EnvironmentLight(float3 n, float3 world) {
     light += sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * saturate(facing) * keyShadow);
 #ifdef K3_TECH_HIGH
     const float3 toEye = normalize(sCameraPosition - world);
-    const float highlight = pow(saturate(dot(n, normalize(toLight + toEye))), 24.0);
+    // Kept off 0: a key light straight behind the surface from the eye gives no half vector.
+    const float3 halfway = toLight + toEye;
+    const float highlight = pow(saturate(dot(n, halfway * rsqrt(max(dot(halfway, halfway), 1e-12)))), 24.0);
     light += sLightEnvKeyColor * (sLightEnvKeySpecularIntensity * highlight * step(0.0, facing) * keyShadow);
 #endif
 #endif

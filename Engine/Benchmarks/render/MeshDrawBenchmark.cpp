@@ -3,16 +3,34 @@
 // draws (pre-pass and main) to the views' lists. Beside it the peer: the same number of draw
 // items appended straight to the same lists after a plain sphere test, the floor any mesh draw
 // path pays for the lists and parameter copies.
+// And the harbour scene's frame on the Vulkan device (lavapipe, VK_ICD_FILENAMES): the quay,
+// the lighthouse's tower and roof and the crab's body and claws (their shapes built here, the
+// crab unposed), each a mesh lit by the key light and ambient at technique level 1, drawn
+// through the mesh draw, the frame graph and the device and presented, in ms a frame; beside
+// the same six indexed draws recorded by a minimal hand-written Vulkan loop with the same
+// "Mesh" program's SPIR-V and the same blocks, into a target of the same size (not presented).
+// Times are real time (lavapipe draws on threads of its own).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "VulkanBenchDevice.h"
+
 #include "gpu/HeadlessDevice.h"
+#include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/frame/RenderGraphDeviceContext.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/packing/LightEnvBlock.h"
 #include "render/mesh/MeshDrawTestSupport.h"
+#include "render/mesh/data/D3DMesh.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
 
 namespace {
@@ -139,7 +157,376 @@ void BM_PlainDrawListsFrame1000Over3Views(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMeshes);
 }
 
+// ---- The harbour frame on lavapipe ----------------------------------------------------------
+
+constexpr int32_t kHarbourSize = 720;  // square, as the camera
+constexpr int32_t kLightEnvBlockId = 6;
+
+std::unique_ptr<GpuDevice> MakeHarbourVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+struct HarbourShape {
+    std::vector<meshdrawtest::BoxVertex> mVertices;
+    std::vector<uint16_t> mIndices;
+};
+
+// A box from `low` to `high`.
+HarbourShape HarbourBox(const Vector3& low, const Vector3& high) {
+    HarbourShape shape;
+    meshdrawtest::BoxGeometry(1.0f, shape.mVertices, shape.mIndices);
+    const Vector3 half = (high - low) * 0.5f, centre = (high + low) * 0.5f;
+    for (meshdrawtest::BoxVertex& v : shape.mVertices) {
+        v.mPosition[0] = centre.x + v.mPosition[0] * half.x;
+        v.mPosition[1] = centre.y + v.mPosition[1] * half.y;
+        v.mPosition[2] = centre.z + v.mPosition[2] * half.z;
+    }
+    return shape;
+}
+
+// The side of a cylinder (`top` == `bottom`) or cone about +Y from `y0` to `y1`, 32 segments.
+HarbourShape HarbourRound(float bottom, float top, float y0, float y1) {
+    constexpr int32_t kSegments = 32;
+    HarbourShape shape;
+    const float slope = (bottom - top) / (y1 - y0);
+    for (int32_t i = 0; i <= kSegments; ++i) {
+        const float a = 6.2831853f * float(i) / float(kSegments), c = std::cos(a), s = std::sin(a);
+        const Vector3 normal = Vector3(c, slope, s).Normalized();
+        for (int32_t end = 0; end < 2; ++end) {
+            const float r = end == 0 ? bottom : top;
+            shape.mVertices.push_back({{c * r, end == 0 ? y0 : y1, s * r},
+                                       {normal.x, normal.y, normal.z},
+                                       {float(i) / float(kSegments), float(end)}});
+        }
+    }
+    for (int32_t i = 0; i < kSegments; ++i) {
+        const uint16_t b = uint16_t(2 * i);
+        for (uint16_t k : {0, 2, 1, 1, 2, 3})
+            shape.mIndices.push_back(uint16_t(b + k));
+    }
+    return shape;
+}
+
+std::vector<HarbourShape> HarbourShapes() {
+    return {HarbourBox(Vector3(-4.0f, -0.8f, -2.5f), Vector3(4.0f, 0.0f, 2.5f)),   // quay
+            HarbourRound(0.6f, 0.45f, 0.0f, 3.2f),                                 // tower
+            HarbourRound(0.7f, 0.0f, 3.2f, 4.0f),                                  // roof
+            HarbourBox(Vector3(1.6f, 0.0f, 0.8f), Vector3(2.4f, 0.3f, 1.4f)),     // crab
+            HarbourBox(Vector3(1.3f, 0.05f, 1.4f), Vector3(1.6f, 0.35f, 1.6f)),   // claws
+            HarbourBox(Vector3(2.4f, 0.05f, 1.4f), Vector3(2.7f, 0.55f, 1.6f))};
+}
+
+// A one-batch mesh of `shape` on material 0, cached under `name`.
+Handle<D3DMesh> HarbourMesh(const std::string& name, const HarbourShape& shape) {
+    auto* mesh = new D3DMesh;
+    mesh->mName = name.c_str();
+    K3MeshData& data = mesh->mMeshData;
+    data.mPropertyKeyBase = Symbol(name.c_str());
+    data.mBoundingSphere.mRadius = 10.0f;
+    data.mBoundingBox.mMin = Vector3(-6.0f, -6.0f, -6.0f);
+    data.mBoundingBox.mMax = Vector3(6.0f, 6.0f, 6.0f);
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    const K3GFXVertexState::VertexElement elements[] = {{meshdrawtest::kFloat3, meshdrawtest::kAttributePosition, 0},
+                                                        {meshdrawtest::kFloat3, meshdrawtest::kAttributeNormal, 0},
+                                                        {meshdrawtest::kFloat2, meshdrawtest::kAttributeTexCoord, 0}};
+    if (K3GFXBuffer* buffer = state->AddVertexBuffer(uint32_t(shape.mVertices.size()), elements, 3, 0, 0)) {
+        if (uint8_t* bytes = buffer->GetCPUData())
+            std::memcpy(bytes, shape.mVertices.data(), shape.mVertices.size() * sizeof(meshdrawtest::BoxVertex));
+        buffer->Upload();
+    }
+    Ptr<K3GFXBuffer> index(new K3GFXBuffer());
+    index->mFlags = eGFXBuffer_Index;
+    index->mElementFormat = 16;  // R16_UINT
+    index->mElementCount = uint32_t(shape.mIndices.size());
+    if (uint8_t* bytes = index->GetCPUData())
+        std::memcpy(bytes, shape.mIndices.data(), shape.mIndices.size() * sizeof(uint16_t));
+    index->Upload();
+    state->mpIndexBuffer = index;
+    data.mVertexStates.AddElement(state);
+    K3MeshLOD* lod = data.mLODs.AddElement();
+    lod->mNumPrimitives = uint32_t(shape.mIndices.size() / 3);
+    lod->mBoundingBox = data.mBoundingBox;
+    lod->mBoundingSphere = data.mBoundingSphere;
+    K3MeshBatch* batch = lod->mBatches[0].AddElement();
+    batch->mMaterialIndex = 0;
+    batch->mMaxVertIndex = uint32_t(shape.mVertices.size() - 1);
+    batch->mNumPrimitives = lod->mNumPrimitives;
+    batch->mBoundingSphere = data.mBoundingSphere;
+    batch->mBoundingBox = data.mBoundingBox;
+    return Handle<D3DMesh>(
+        HandleObjectCache::Get()->AddGeneratedObject(mesh, GetTypeDescription<D3DMesh>(), Symbol(name.c_str()), false));
+}
+
+// The key light from the upper left front over a cool ambient term, for both loops.
+LightEnvGroupInput HarbourLight() {
+    static const float ambient[9][4] = {{0.18f, 0.2f, 0.26f, 1.0f}};
+    const Vector3 travel = Vector3(0.45f, -0.75f, -0.5f).Normalized();
+    LightEnvGroupInput input;
+    input.mKeyLight.mStateFlags =
+        LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible | LightEnvParams::kStateEnabledGroup;
+    input.mKeyLight.mType = LightEnvParams::eDirectionalKey;
+    input.mKeyLight.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
+    input.mKeyLight.mIntensity = input.mKeyLight.mIntensityDimmer = input.mKeyLight.mIntensityDiffuse = 1.0f;
+    input.mKeyLight.mWrap = 0.5f;
+    input.mKeyLight.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), travel);
+    input.mKeyLightDirection = travel;
+    input.mpAmbientSH = ambient;
+    return input;
+}
+
+void AimAtHarbour(Camera& camera) { meshdrawtest::Aim(camera, Vector3(6.0f, 3.5f, 7.5f), Vector3(0.0f, 1.2f, 0.0f)); }
+
+// The Vulkan device, the draw services and the harbour's six meshes.
+struct HarbourWorld {
+    bool mbReady = false;
+    std::unique_ptr<drawtest::DrawServices> mpServices;
+    std::unique_ptr<K3MaterialData> mpData;
+    std::vector<std::unique_ptr<RenderObject_Mesh>> mMeshes;
+    Camera mCamera;
+
+    HarbourWorld() {
+        RenderDevice::SetDeviceFactory(&MakeHarbourVulkanDevice);
+        if (!RenderDevice::CreateDevice() || !RenderDevice::CreateSwapChain(nullptr, kHarbourSize, kHarbourSize))
+            return;
+        mpServices = std::make_unique<drawtest::DrawServices>();
+        if (!mpServices->mbPackageLoaded)
+            return;
+        Meta_RegisterResourceOperations();
+        mpData = meshdrawtest::PassMaterialData();
+        const std::vector<HarbourShape> shapes = HarbourShapes();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            auto mesh = std::make_unique<RenderObject_Mesh>();
+            K3MaterialInstance* material = meshdrawtest::GiveMaterial(
+                *mesh, HarbourMesh("harbour" + std::to_string(i) + ".d3dmesh", shapes[i]), mpData.get());
+            material->mLightEnvGroup = 0;
+            material->mFlags |= K3MaterialInstance::eDoubleSided;  // no culling, as the peer
+            mesh->mbZTest = mesh->mbZWrite = false;  // the back buffer's pass has no depth target
+            mesh->mTechniqueLevel = 1;
+            mMeshes.push_back(std::move(mesh));
+        }
+        AimAtHarbour(mCamera);
+        mbReady = true;
+    }
+    ~HarbourWorld() {
+        if (RenderDevice::GetDevice() != nullptr)
+            RenderDevice::GetContext()->ClearState();
+        mMeshes.clear();
+        if (HandleObjectCache::Get() != nullptr)
+            HandleObjectCache::Get()->UnloadAllOfType(GetTypeDescription<D3DMesh>());
+        mpServices.reset();
+        RenderTargetPool::DestroyAll();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+    }
+
+    // One frame: group 0's light, the view's pass to the back buffer, every mesh's draws.
+    void Draw(drawtest::DrawFrame& frame, uint32_t frameNumber) {
+        FrameLightingData lighting(1);
+        const LightEnvGroupInput input = HarbourLight();
+        const uint32_t mask[4] = {1u << kLightEnvBlockId, 0, 0, 0};
+        void* blocks[kK3EffectBufferParameterCount] = {};
+        FrameLightingData::Group& group = lighting.GetGroup(0);
+        if (group.mNonTileParameters.AddGroup(frame.mHeap, frame.mpFrame, frame.mpFrame->GetParameterLists(), blocks,
+                                              mask) == nullptr)
+            return;
+        FillLightEnvBlock(static_cast<uint8_t*>(blocks[kLightEnvBlockId]), input);
+        group.mAmbientSH[0] = Vector4(0.18f, 0.2f, 0.26f, 1.0f);
+        lighting.SetKeyLight(0, &input, input.mKeyLight);
+        group.mFlagsB = FrameLightingData::kFlagBKeyLight;
+        RenderViewParams params;
+        params.mpCamera = &mCamera;
+        RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+        RenderPassParams pass(-1);
+        pass.mSlot = 5;
+        pass.mBackBuffer = 1;
+        pass.mWidth = pass.mHeight = kHarbourSize;
+        pass.mClearColorFlag = 1;
+        if (view->AddPass(pass, frame.mUses) == nullptr)
+            return;
+        MeshDrawContext context;
+        context.mpFrame = frame.mpFrame;
+        context.mpHeap = &frame.mHeap;
+        context.mFrameNumber = frameNumber;
+        context.mpLighting = &lighting;
+        context.mTechniqueLevel = 1;
+        context.mGameViewHeight = kHarbourSize;
+        meshdrawtest::ViewList list({view});
+        for (auto& mesh : mMeshes)
+            mesh->RenderWith(context, list.mList, ~uint64_t(0));
+        frame.mGraph.Prepare(frame.mUses);
+        frame.mpFrame->Process(nullptr, true);
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), frameNumber);
+        frame.mGraph.Execute(device, nullptr, frameNumber);
+    }
+};
+
+void BM_HarbourFrameThroughMeshDraws(benchmark::State& state) {
+    HarbourWorld world;  // made per run: the engine's services end before the process does
+    if (!world.mbReady) {
+        state.SkipWithError("no Vulkan device (set VK_ICD_FILENAMES to lavapipe)");
+        return;
+    }
+    uint32_t frameNumber = 1;
+    const auto drawFrame = [&world, &frameNumber] {
+        drawtest::DrawFrame frame(*world.mpServices, kHarbourSize, kHarbourSize, true, nullptr, frameNumber);
+        world.Draw(frame, frameNumber);
+        RenderDevice::GetSwapChain()->Present(0);
+        ++frameNumber;
+    };
+    drawFrame();  // the first frame makes the pipelines and has lavapipe compile their shaders
+    for (auto _ : state)
+        drawFrame();
+    state.counters["draws"] = double(world.mMeshes.size());
+}
+
+// The same six draws recorded straight into Vulkan: the level-1 lit "Mesh" program (its
+// registers b0-b11, t0-t1 and s0-s1 pushed per draw by the device's binding shifts), the
+// engine's own camera, object and light blocks written once, a vertex and an index buffer a
+// mesh.
+class HarbourVulkanLoop {
+public:
+    bool Create(std::string* pWhy) {
+        if (!mGpu.Create(pWhy))
+            return false;
+        mTargetView = mGpu.MakeImage(kHarbourSize, kHarbourSize, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &mTarget);
+        mTextureView = mGpu.MakeImage(128, 128, VK_IMAGE_USAGE_SAMPLED_BIT, &mTexture);
+        if (mTargetView == VK_NULL_HANDLE || mTextureView == VK_NULL_HANDLE)
+            return *pWhy = "cannot make the images", false;
+        if (!MakeData())
+            return *pWhy = "cannot make the buffers", false;
+        const std::string spirv = std::string(PLAYHOST_ENGINE_SPIRV) + "/Mesh_ENVLIT_KEYLIT_QMD.";
+        const VkShaderModule vertex = mGpu.LoadShaderModule(spirv + "vs.spv");
+        const VkShaderModule pixel = mGpu.LoadShaderModule(spirv + "ps.spv");
+        mSampler = mGpu.MakeSampler();
+        if (vertex == VK_NULL_HANDLE || pixel == VK_NULL_HANDLE || mSampler == VK_NULL_HANDLE)
+            return *pWhy = "cannot load the Mesh shaders", false;
+        const VkShaderStageFlags both = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+        VkDescriptorSetLayoutBinding bindings[kBindings];
+        for (uint32_t b = 0; b < kBindings; ++b)
+            bindings[b] = {BindingOf(b), TypeOf(b), 1, b < kBlocks ? both : VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT), nullptr};
+        mLayout = mGpu.MakePushLayout(bindings, kBindings);
+        const VkVertexInputAttributeDescription attributes[3] = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+                                                                 {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12},
+                                                                 {2, 0, VK_FORMAT_R32G32_SFLOAT, 24}};
+        mPipeline = mLayout == VK_NULL_HANDLE
+                        ? VK_NULL_HANDLE
+                        : mGpu.MakePipeline(vertex, pixel, sizeof(meshdrawtest::BoxVertex), attributes, 3, mLayout, false);
+        if (mPipeline == VK_NULL_HANDLE)
+            return *pWhy = "cannot make the pipeline", false;
+        mGpu.BeginCommands();
+        mGpu.Transition(mTexture, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                        VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        mGpu.SubmitAndWait();
+        return true;
+    }
+
+    void RecordAndRun() {
+        const VulkanFunctions& vk = mGpu.mVk;
+        VkCommandBuffer commands = mGpu.mCommands;
+        mGpu.BeginCommands();
+        mGpu.Transition(mTarget, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        mGpu.BeginRendering(mTargetView, kHarbourSize, kHarbourSize, true);
+        vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mPipeline);
+        for (const Draw& draw : mDraws) {
+            VkDescriptorBufferInfo buffers[kBlocks];
+            for (uint32_t b = 0; b < kBlocks; ++b)
+                buffers[b] = {mBlocks, kBlockBytes * VkDeviceSize(b == 3 ? kLightSlot : b == 0 ? 0 : b == 1 ? 1 : 2),
+                              kBlockBytes};
+            const VkDescriptorImageInfo texture{VK_NULL_HANDLE, mTextureView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+            const VkDescriptorImageInfo sampler{mSampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+            VkWriteDescriptorSet writes[kBindings];
+            for (uint32_t w = 0; w < kBindings; ++w) {
+                writes[w] = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+                writes[w].descriptorCount = 1;
+                writes[w].dstBinding = BindingOf(w);
+                writes[w].descriptorType = TypeOf(w);
+                if (w < kBlocks)
+                    writes[w].pBufferInfo = &buffers[w];
+                else
+                    writes[w].pImageInfo = TypeOf(w) == VK_DESCRIPTOR_TYPE_SAMPLER ? &sampler : &texture;
+            }
+            vk.vkCmdPushDescriptorSetKHR(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mLayout, 0, kBindings, writes);
+            const VkDeviceSize offset = 0, stride = sizeof(meshdrawtest::BoxVertex);
+            vk.vkCmdBindVertexBuffers2(commands, 0, 1, &draw.mVertices, &offset, nullptr, &stride);
+            vk.vkCmdBindIndexBuffer(commands, draw.mIndices, 0, VK_INDEX_TYPE_UINT16);
+            vk.vkCmdDrawIndexed(commands, draw.mIndexCount, 1, 0, 0, 0);
+        }
+        vk.vkCmdEndRendering(commands);
+        mGpu.SubmitAndWait();
+    }
+
+    size_t DrawCount() const { return mDraws.size(); }
+
+private:
+    static constexpr uint32_t kBlocks = 12, kBindings = kBlocks + 4;  // b0-b11, t0, t1, s0, s1
+    static constexpr VkDeviceSize kBlockBytes = 1024;  // covers the camera block, 256-aligned
+    static constexpr uint32_t kLightSlot = 3;          // camera, object, zeros, light environment
+
+    static uint32_t BindingOf(uint32_t b) { return b < kBlocks ? b : b < kBlocks + 2 ? 16 + (b - kBlocks) : 144 + (b - kBlocks - 2); }
+    static VkDescriptorType TypeOf(uint32_t b) {
+        return b < kBlocks ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                           : b < kBlocks + 2 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER;
+    }
+
+    struct Draw {
+        VkBuffer mVertices = VK_NULL_HANDLE, mIndices = VK_NULL_HANDLE;
+        uint32_t mIndexCount = 0;
+    };
+
+    bool MakeData() {
+        for (const HarbourShape& shape : HarbourShapes()) {
+            Draw draw;
+            draw.mVertices = mGpu.MakeBuffer(shape.mVertices.size() * sizeof(meshdrawtest::BoxVertex),
+                                             VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, shape.mVertices.data());
+            draw.mIndices = mGpu.MakeBuffer(shape.mIndices.size() * sizeof(uint16_t), VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+                                            shape.mIndices.data());
+            draw.mIndexCount = uint32_t(shape.mIndices.size());
+            if (draw.mVertices == VK_NULL_HANDLE || draw.mIndices == VK_NULL_HANDLE)
+                return false;
+            mDraws.push_back(draw);
+        }
+        std::vector<uint8_t> blocks(size_t(kBlockBytes) * 4, 0);
+        Camera camera;
+        AimAtHarbour(camera);
+        CameraViewRecord record;
+        FillCameraViewRecord(&record, camera, false);
+        record.mViewport[2] = record.mViewport[3] = float(kHarbourSize);
+        record.mTargetWidth = record.mTargetHeight = kHarbourSize;
+        BufferCamera_Fill(blocks.data(), record, kHarbourSize, kHarbourSize);
+        BufferObject_Fill(blocks.data() + kBlockBytes, Matrix4(), ObjectRecord());
+        FillLightEnvBlock(blocks.data() + kBlockBytes * kLightSlot, HarbourLight());
+        mBlocks = mGpu.MakeBuffer(blocks.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, blocks.data());
+        return mBlocks != VK_NULL_HANDLE;
+    }
+
+    VulkanBenchDevice mGpu;
+    VkImage mTarget = VK_NULL_HANDLE, mTexture = VK_NULL_HANDLE;
+    VkImageView mTargetView = VK_NULL_HANDLE, mTextureView = VK_NULL_HANDLE;
+    VkBuffer mBlocks = VK_NULL_HANDLE;
+    std::vector<Draw> mDraws;
+    VkSampler mSampler = VK_NULL_HANDLE;
+    VkPipelineLayout mLayout = VK_NULL_HANDLE;
+    VkPipeline mPipeline = VK_NULL_HANDLE;
+};
+
+void BM_HarbourFrameThroughMinimalVulkanLoop(benchmark::State& state) {
+    HarbourVulkanLoop loop;
+    std::string why;
+    if (!loop.Create(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    loop.RecordAndRun();  // as the engine's first frame: lavapipe compiles the shaders here
+    for (auto _ : state)
+        loop.RecordAndRun();
+    state.counters["draws"] = double(loop.DrawCount());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MeshFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDrawListsFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HarbourFrameThroughMeshDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HarbourFrameThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseRealTime();

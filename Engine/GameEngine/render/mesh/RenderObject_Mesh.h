@@ -133,6 +133,9 @@ public:
         K3RenderStateBlock mRenderState;
         // Program features (reduced for the technique) the programs were looked up with.
         uint64_t mProgramKey = 0;
+        // The set draws its rigid vertices with the view's camera-facing palette: its programs
+        // are the single-bone skinned ones, reading that palette's transforms as their bones.
+        bool mbFacingPalette = false;
         K3EffectCacheProgram* mpPrograms[kProgramSlotCount] = {};
         uint8_t mDrawDirty = kDirtyBatchBlock | kDirtyTextures | kDirtyRenderState;
         // The batch failed its index checks: told once on the console, never drawn.

@@ -94,6 +94,17 @@ void SetMaskBit(uint32_t (&mask)[4], int32_t id) { mask[id >> 5] |= 1u << (id & 
 // An optional index (-1: none) that, when given, lies below `count`.
 bool MeshPassIndexFits(int32_t index, int32_t count) { return index == -1 || (index >= 0 && index < count); }
 
+// `features` with the single-bone skinning features when `batch` is a rigid batch of a skinned
+// mesh that has a local-transform palette and the technique has those programs.
+uint32_t FacingPaletteFeatures(const K3MeshData& data, const K3MeshBatch& batch, uint32_t features,
+                               int32_t techniqueClass) {
+    constexpr uint32_t kSkinnedSingle = 0x6u;
+    if ((data.mFlags.mFlags & 0x1u) == 0 || (features & 0x2u) != 0 || batch.mLocalTransformIndex < 0)
+        return features;
+    const uint64_t resolved = K3EffectTypes::ResolveProgramFeatures(0, features | kSkinnedSingle, techniqueClass);
+    return (resolved & kSkinnedSingle) == kSkinnedSingle ? features | kSkinnedSingle : features;
+}
+
 // The effect a material pass type draws with, or -1.
 int32_t PassEffectType(int32_t passType) {
     const K3MaterialPassRow* row = MaterialSystemTables::GetPass(passType);
@@ -170,6 +181,12 @@ bool RenderObject_Mesh::SetUpTriangleSetPasses(MeshInstance& instance, TriangleS
     K3MeshData::GetBatchFeatureBits(features, data, batch);
     if (passKey != 0 && data.mVertexStreams.IsSet(6) && instance.mbHasLightmaps)
         features |= 0x10u;
+    // A rigid batch of a skinned mesh with local transforms draws through the single-bone
+    // skinned programs, its vertices' first bone index picking the facing palette's transform
+    // (where the level has those programs; elsewhere it keeps its own).
+    const uint32_t facing = FacingPaletteFeatures(data, batch, features, techniqueClass);
+    set.mbFacingPalette = facing != features;
+    features = facing;
     set.mProgramKey = K3EffectTypes::ResolveProgramFeatures(0, features, techniqueClass);
     const int32_t blendClass = MaterialSystemTables::GetBlendModeClass(material->mEffectiveBlendMode);
     bool found = true;
@@ -330,7 +347,8 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
             if (instanceParameters.mpHead != nullptr)
                 withInstance.mParameters.Merge(*context.mpHeap, instanceParameters);
             const int32_t palette = batches[j].mBonePaletteIndex;
-            if (paletteGroups != nullptr && (set.mProgramKey & 0x2u) != 0 && palette >= 0 && palette < paletteCount)
+            if (paletteGroups != nullptr && (set.mProgramKey & 0x2u) != 0 && !set.mbFacingPalette && palette >= 0 &&
+                palette < paletteCount)
                 withInstance.mParameters.AddExistingGroup(*context.mpHeap, &paletteGroups[palette]);
             RenderTriangleSet(context, passMask, instance, lodInstance, data, batches[j], set, withInstance, views,
                               viewCount, j + 2);
@@ -601,7 +619,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         // A batch without bones takes the view's camera-facing palette of its local transforms.
         const int32_t local = batch.mLocalTransformIndex;
         K3EffectParameterGroup* facingPalette =
-            (set.mProgramKey & 0x2u) == 0 && local >= 0 && local < record.mFacingPaletteCount &&
+            ((set.mProgramKey & 0x2u) == 0 || set.mbFacingPalette) && local >= 0 && local < record.mFacingPaletteCount &&
                     record.mpFacingPalettes[local].mEntryCount > 0
                 ? &record.mpFacingPalettes[local]
                 : nullptr;

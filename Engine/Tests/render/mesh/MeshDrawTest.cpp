@@ -570,6 +570,48 @@ TEST_F(MeshDraw, CameraFacingPalettesTurnTheirTransformsToTheViewsCamera) {
     EXPECT_EQ(Draws(second, 5)[0]->mpParameters->FindGroup(8), nullptr);
 }
 
+// The programs read the facing palette: a rigid batch of a skinned mesh with local transforms
+// draws through the single-bone skinned program (0x6) at the levels that have it, reading its
+// view's facing palette as its bones; a batch with bones keeps its bone palette, and a level
+// without single-bone programs keeps the batch's own features.
+TEST_F(MeshDraw, FacingPaletteBatchesDrawThroughTheSingleBonePrograms) {
+    const struct Case {
+        int32_t mLevel;
+        uint32_t mUsage;  // the batch's usage: 0x1 deformed by bones
+        bool mbFacing;
+        uint64_t mSkinningKey;  // the set's key, skinning bits
+    } cases[] = {{1, 0x0, true, 0x6}, {2, 0x0, true, 0x6}, {3, 0x0, true, 0x6},
+                 {0, 0x0, false, 0x0}, {2, 0x1, false, 0x2}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderFrame* frame = mHeap.New<RenderFrame>(mHeap, mpServices->mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    for (const Case& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mTechniqueLevel = c.mLevel;
+        K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+        data.mFlags.mFlags |= 0x1;
+        data.mLocalTransformPalettes.SetSize(1);
+        data.mLocalTransformPalettes[0].AddElement(K3MeshLocalTransformEntry());
+        K3MeshBatch& batch = data.mLODs[0].mBatches[0][0];
+        batch.mLocalTransformIndex = 0;
+        batch.mBatchUsage.mFlags = c.mUsage;
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpFrame = frame;
+        context.mTechniqueLevel = c.mLevel;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        const RenderObject_Mesh::TriangleSetInstance& set = mesh.mMeshInstanceList[0].mLODs[0].mTriangleSets[0][0];
+        EXPECT_EQ(set.mbFacingPalette, c.mbFacing) << c.mLevel << " " << c.mUsage;
+        EXPECT_EQ(set.mProgramKey & 0xEu, c.mSkinningKey) << c.mLevel << " " << c.mUsage;
+        ASSERT_EQ(Draws(view, 5).size(), 1u) << c.mLevel;
+        // The facing palette is the draw's parameter-8 group; a batch with bones has none here
+        // (no bone palettes in this mesh) and a level without the programs still binds it.
+        const bool bound = Draws(view, 5)[0]->mpParameters->FindGroup(8) != nullptr;
+        EXPECT_EQ(bound, c.mUsage == 0) << c.mLevel << " " << c.mUsage;
+    }
+}
+
 TEST_F(MeshDraw, StencilMaskWritesAndTests) {
     struct Case {
         int32_t write;

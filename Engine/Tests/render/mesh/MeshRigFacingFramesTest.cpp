@@ -6,10 +6,13 @@
 // the box lit by its light-environment group and the rig, the group's light at half strength,
 // at level 1; bottom left and right, the box turned 40 degrees about +Y and facing the camera
 // fully (one face square on) and upright (its front and top), at level 1 under the group's
-// light. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
+// light. And "mesh-facing-palette" (256x256): the same box facing fully, drawn once through a
+// skinned mesh's camera-facing palette and once as a camera-facing mesh.
+// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,7 @@
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/mesh/vertex/VertexElementPacking.h"
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
@@ -42,6 +46,44 @@ constexpr int32_t kLightEnvBlock = 6;
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
     return CreateVulkanGpuDevice(&why);
+}
+
+// The box's vertices as a skinned mesh stores them: position, normal and uv (F32), weights
+// (UN8x4) and palette slots (U8x4), every vertex on slot 0 with weight 1.
+Ptr<K3GFXVertexState> RigidSkinnedBoxState() {
+    std::vector<meshdrawtest::BoxVertex> vertices;
+    std::vector<uint16_t> indices;
+    meshdrawtest::BoxGeometry(1.0f, vertices, indices);
+    const K3GFXVertexState::VertexElement elements[] = {{3, 0, 0}, {3, 1, 0}, {2, 6, 0}, {38, 3, 0}, {32, 4, 0}};
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    int32_t slots[5] = {};
+    K3GFXBuffer* buffer = state->AddVertexBuffer(uint32_t(vertices.size()), elements, 5, 0, 0, slots);
+    if (buffer == nullptr)
+        return nullptr;
+    uint8_t* bytes = buffer->GetCPUData();
+    if (bytes == nullptr)
+        return nullptr;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const meshdrawtest::BoxVertex& in = vertices[v];
+        const float values[5][4] = {{in.mPosition[0], in.mPosition[1], in.mPosition[2], 1},
+                                    {in.mNormal[0], in.mNormal[1], in.mNormal[2], 0},
+                                    {in.mUV[0], in.mUV[1], 0, 0},
+                                    {1, 0, 0, 0},
+                                    {0, 0, 0, 0}};
+        for (int e = 0; e < 5; ++e)
+            PackVertexElement(bytes + v * buffer->GetStride() + state->mAttributes[slots[e]].mBufferOffset, values[e],
+                              elements[e].mFormat);
+    }
+    buffer->Upload();
+    Ptr<K3GFXBuffer> index(new K3GFXBuffer());
+    index->mFlags = eGFXBuffer_Index;
+    index->mElementFormat = 16;  // R16_UINT
+    index->mElementCount = uint32_t(indices.size());
+    if (uint8_t* data = index->GetCPUData())
+        std::memcpy(data, indices.data(), indices.size() * sizeof(uint16_t));
+    index->Upload();
+    state->mpIndexBuffer = index;
+    return state;
 }
 
 class MeshRigFacingFrames : public LightModuleGame {
@@ -239,6 +281,82 @@ TEST_F(MeshRigFacingFrames, RigLitAndCameraFacingMeshes) {
         if (mesh != nullptr)
             mesh->mpCinLightRig = nullptr;
         mesh.reset();
+    }
+}
+
+}  // namespace meshrigfacing
+
+namespace meshrigfacing {
+
+// A skinned mesh's rigid batch whose local transform faces the camera draws, through the
+// single-bone skinned program reading the view's facing palette, as the same box made a
+// camera-facing mesh draws through its object block: both frames match "mesh-facing-palette"
+// (the box turned 40 degrees about +Y, one face square on to the camera, lit at level 1).
+TEST_F(MeshRigFacingFrames, AFacingPaletteTurnsARigidBatchAsTheFacingObjectBlockDoes) {
+    const Vector3 eye(1.2f, 2.4f, 4.0f);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const bool palette = pass == 1;
+        const int32_t slot = 2 + pass;  // a lighting record and a mesh of its own per frame
+        drawtest::DrawFrame frame(*mpServices, kSize, kSize, true);
+        FillLighting(frame, slot, 1);
+        Camera& camera = mCameras[slot];
+        meshdrawtest::Aim(camera, eye, Vector3(0.0f, 0.0f, 0.0f));
+        RenderViewParams params;
+        params.mpCamera = &camera;
+        RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+        RenderPassParams passParams(-1);
+        passParams.mSlot = 5;
+        passParams.mBackBuffer = 1;
+        passParams.mWidth = passParams.mHeight = kSize;
+        ASSERT_NE(view->AddPass(passParams, frame.mUses), nullptr);
+        if (mpTexture == nullptr) {
+            mpTexture = std::make_unique<K3Texture>();
+            ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        }
+        RenderObject_Mesh& mesh = MakeMesh(slot, 1, true, frame);
+        mesh.mWorldTransform = Transform(Quaternion(Vector3(0.0f, 1.0f, 0.0f), 0.6981317f), Vector3());
+        mesh.mWorldMatrix.SetRotationTranslation(mesh.mWorldTransform.mRot, Vector3());
+        if (palette) {
+            K3MeshData& data = mesh.mMeshInstanceList[0].mhD3DMesh.GetObject()->mMeshData;
+            data.mVertexStates[0] = RigidSkinnedBoxState();
+            ASSERT_NE(data.mVertexStates[0], nullptr);
+            for (auto& state : mesh.mMeshInstanceList[0].mVertexStates)
+                state.mpVertexState = data.mVertexStates[0];  // the instance's states were the box's
+            data.mFlags.mFlags |= 0x1;  // skinned; the box's batch has no bones
+            data.mLocalTransformPalettes.SetSize(1);
+            K3MeshLocalTransformEntry entry;
+            entry.mCameraFacingType = 1;  // facing fully, at the object's origin
+            data.mLocalTransformPalettes[0].AddElement(entry);
+            data.mLODs[0].mBatches[0][0].mLocalTransformIndex = 0;
+        } else {
+            mesh.mbCameraFacing = true;
+            mesh.mCamFacingType.mCameraFacingType = 0;
+        }
+        MeshDrawContext context;
+        context.mpFrame = frame.mpFrame;
+        context.mpHeap = &frame.mHeap;
+        context.mFrameNumber = 1;
+        context.mpLighting = mLighting[size_t(slot)].get();
+        context.mTechniqueLevel = 1;
+        context.mGameViewHeight = kSize;
+        meshdrawtest::ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        ASSERT_NE(view->GetPass(5)->mDraws.mpDrawItems, nullptr) << pass;
+        if (palette) {
+            const RenderObject_Mesh::TriangleSetInstance& set = mesh.mMeshInstanceList[0].mLODs[0].mTriangleSets[0][0];
+            EXPECT_TRUE(set.mbFacingPalette);
+            EXPECT_EQ(set.mProgramKey & 0x6u, 0x6u);
+        }
+        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
+        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
+        frame.mGraph.Reset();
+        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-facing-palette", PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << (palette ? "palette: " : "object block: ") << result.mMessage;
     }
 }
 
