@@ -32,6 +32,7 @@
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/overlay/RenderObject_HLSMovie.h"
 #include "scene/modules/HLSMovieAttachment.h"
@@ -201,6 +202,7 @@ void StopRenderer() {
     RenderOverlays::Destroy();
     RenderTargetPool::DestroyAll();
     EnvLightShadowCache::Get().Release();  // the next start-up makes a new texture
+    ReleaseLightClusterDepthBuffers();
     SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists
     DefaultRenderResources::Shutdown();
     K3EffectCache::Shutdown();  // its shaders and programs go before the device
