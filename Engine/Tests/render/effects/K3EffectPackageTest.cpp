@@ -486,12 +486,18 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Compute));
             const bool reduction = type >= 116 && type <= 118;
             const bool tiles = reduction || type == 99;  // the image's 8 x 8 tiles
-            // The indirect-argument clear runs a group per batch.
-            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 ? 1u : 64u);
-            EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
-            EXPECT_EQ(pass.mThreadGroup[2], 1u);
+            // The indirect-argument clear runs a group per batch; the light clusters' slicing one
+            // thread, their fill groups of 4 x 4 x 4 cells.
+            const uint32_t cells = type == 104 ? 4u : 0u;
+            EXPECT_EQ(pass.mThreadGroup[0], cells ? cells : tiles ? 8u : type == 102 || type == 103 ? 1u : 64u);
+            EXPECT_EQ(pass.mThreadGroup[1], cells ? cells : tiles ? 8u : 1u);
+            EXPECT_EQ(pass.mThreadGroup[2], cells ? cells : 1u);
             const std::vector<const char*> slotNames =
-                type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                type == 103   ? std::vector<const char*>{"BufferCamera", "sBufferDepthRange", "sLightEnvDepthParameters"}
+                : type == 104 ? std::vector<const char*>{"BufferCamera", "BufferLightEnv", "BufferLightEnvData_High",
+                                                         "BufferLightEnvView", "sLightEnvDepthParameters",
+                                                         "Sampler_sPostOutput0"}
+                : type == 99    ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
                 : type == 101 ? std::vector<const char*>{"BufferMesh", "BufferMeshBatch", "BufferMeshDynamicBatch",
                                                          "sBufferIndices", "sBuffer0VertexIn", "sBuffer1VertexIn",
                                                          "sBufferVertexOut", "sBufferIndirectArgs"}
