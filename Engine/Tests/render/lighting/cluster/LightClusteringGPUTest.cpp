@@ -249,7 +249,13 @@ void LightClusteringGPU::Run(const lightclusteringgputest::ClusterCase& c) {
         }
     }
     EXPECT_EQ(dispatches, range != nullptr ? 2 : 1);  // the slicing from the range first
-    // The view's light group: clusters on, the volume and the slicing buffer.
+    // The volume: 8 x 5 tiles at 256 x 144, 40 x 23 at 1280 x 720, 32 slices; the view's light
+    // group holds it.
+    RenderTargetDescription volume;
+    ASSERT_TRUE(frame.mUses.Describe(built.mVolumeTarget, &volume));
+    EXPECT_EQ(volume.mWidth, c.mWidth == 1280 ? 40u : 8u);
+    EXPECT_EQ(volume.mHeight, c.mWidth == 1280 ? 23u : 5u);
+    EXPECT_EQ(volume.mDepth, 32u);
     K3EffectParameterEntry found;
     ASSERT_TRUE(view->mpLightGroup->FindEntry(71, &found));
     // The volume's texture as the fill's pass leaves it (the pool keeps it past the frame).
