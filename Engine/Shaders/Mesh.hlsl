@@ -19,7 +19,7 @@
 // lights of the object's list (BufferLightEnvData_Medium2), K3_TECH_LOW per vertex from the
 // object's spherical harmonics, which fold its ambient, key and local lights together
 // (BufferLightEnvForwardVertexData). MeshShadow.hlsli adds the key light's cascades at
-// Medium and Medium2, the clustered lights at Medium and the Medium2 shadow variants.
+// Medium and Medium2, the clustered lights at High and Medium and the Medium2 shadow variants.
 #define K3_USE_BufferCamera b0
 #define K3_USE_BufferObject b1
 #define K3_USE_BufferBatch b2

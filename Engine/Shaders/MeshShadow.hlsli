@@ -11,6 +11,11 @@
 //                          (BufferLightEnvData_Medium), limited to the group's valid lights,
 //                          each shadowed from its place in the cache when it has one (the
 //                          array's viewport entry and matrix columns in halves);
+//   clustered lights at    level 0 with ENV_LIGHTING: the same lookup in the volume the GPU
+//   level 0                filled, its depth slicing the first two floats of
+//                          sLightEnvDepthParameters, the lights from BufferLightEnvData_High
+//                          (positions in 16-bit steps over the light bounds of BufferLightEnv);
+//                          their shadows are not read here;
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
 //                          sLightEnvShadowMatrixData;
@@ -31,6 +36,12 @@
 #define K3_USE_BufferLightEnvData_Medium b8
 #define K3_USE_BufferLightEnvView b9
 #endif
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_HIGH)
+#define MESH_CLUSTERED_LIGHTS 1
+#define MESH_CLUSTERS_FROM_GPU 1
+#define K3_USE_BufferLightEnvData_High b8
+#define K3_USE_BufferLightEnvView b9
+#endif
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_MEDIUM2) && defined(ENV_LIGHT_SPOT_SHADOW)
 #define MESH_OBJECT_LIGHT_SHADOW 1
 #ifdef ENV_LIGHT_POINT_SHADOW
@@ -42,7 +53,8 @@
 #endif
 #include "ParameterBlocks.hlsli"
 
-#if defined(MESH_KEY_LIGHT_CASCADES) || defined(MESH_OBJECT_LIGHT_SHADOW) || defined(MESH_CLUSTERED_LIGHTS)
+#if defined(MESH_KEY_LIGHT_CASCADES) || defined(MESH_OBJECT_LIGHT_SHADOW) || \
+    (defined(MESH_CLUSTERED_LIGHTS) && !defined(MESH_CLUSTERS_FROM_GPU))
 // The environment-light shadow cache: 16 slices of stored depth.
 Texture2DArray<float> Sampler_sEVSMShadow0 : register(t2);
 
@@ -155,6 +167,9 @@ float MeshObjectLightShadow(uint i, float3 world) { return 1.0; }
 
 #ifdef MESH_CLUSTERED_LIGHTS
 Texture3D<uint4> Sampler_sLightGrid : register(t3);
+#ifdef MESH_CLUSTERS_FROM_GPU
+ByteAddressBuffer sLightEnvDepthParameters : register(t4);
+#endif
 
 // Four columns of eight halves in two entries: (c0.xy, c0.zw, c1.xy, c1.zw), then c2 and c3.
 float4x4 MeshHalfColumns(uint4 first, uint4 second) {
@@ -171,6 +186,9 @@ float4x4 MeshHalfColumns(uint4 first, uint4 second) {
 // word, 255 for none) and its matrix columns (a spot light's four, a point light's faces' depth
 // columns) in halves.
 float MeshClusterLightShadow(uint j, float3 lightPosition, bool spot, float3 world) {
+#ifdef MESH_CLUSTERS_FROM_GPU
+    return 1.0;
+#else
     const uint4 place = sLightEnvShadowViewportData[j];
     const uint slice = place.z & 0xFFu;
     if (slice == 0xFFu)
@@ -185,16 +203,24 @@ float MeshClusterLightShadow(uint j, float3 lightPosition, bool spot, float3 wor
     if (shadow.w <= 0.0)
         return 1.0;
     return MeshShadowCacheTest(shadow.xy / shadow.w * region.xy + region.zw, shadow.z / shadow.w, slice);
+#endif
 }
 
 // One light of the frame's array at the Medium technique: position (floats, then half of
 // +-1 / radius and half of the falloff; negative for a spot light), colour (bytes of the colour
 // to the power 1.1, then the diffuse and specular halves, then the wrap halves) and a spot
-// light's axis with half of its cone start and scale.
+// light's axis with half of its cone start and scale. At the High technique the position is in
+// 16-bit steps over the light bounds.
 float3 MeshClusterLight(uint j, float3 n, float3 world) {
     const uint4 position = sLightEnvPositionData[j];
     const float2 radiusFalloff = f16tof32(uint2(position.w & 0xFFFFu, position.w >> 16));
-    const float3 offset = asfloat(position.xyz) - world;
+#ifdef MESH_CLUSTERS_FROM_GPU
+    const float3 lightPosition = float3(position.x & 0xFFFFu, position.x >> 16, position.y & 0xFFFFu) * sLightEnvPositionScale +
+                                 sLightEnvPositionBias;
+#else
+    const float3 lightPosition = asfloat(position.xyz);
+#endif
+    const float3 offset = lightPosition - world;
     const float distance = length(offset);
     const float3 toLight = offset / max(distance, 1e-5);
     float reach = pow(1.0 - saturate(distance * abs(radiusFalloff.x)), max(radiusFalloff.y, 0.7));
@@ -209,7 +235,7 @@ float3 MeshClusterLight(uint j, float3 n, float3 world) {
     const float diffuse = f16tof32(colour.z & 0xFFFFu);
     const float2 wrap = f16tof32(uint2(colour.w & 0xFFFFu, colour.w >> 16));
     const float facing = saturate(dot(n, toLight) * wrap.x + wrap.y);
-    const float shadow = reach > 0.0 ? MeshClusterLightShadow(j, asfloat(position.xyz), radiusFalloff.x < 0.0, world) : 1.0;
+    const float shadow = reach > 0.0 ? MeshClusterLightShadow(j, lightPosition, radiusFalloff.x < 0.0, world) : 1.0;
     return rgb * rgb * (diffuse * facing * reach * shadow);  // (c^1.1)^2 is the linear colour
 }
 
@@ -231,7 +257,12 @@ float3 MeshClusteredLights(float3 n, float3 world) {
     const uint tileSize = 1u << min(sLightEnvGridLog2TileSize, 8u);
     const int2 tile = clamp(int2(pixel) / int(tileSize), int2(0, 0), int2(max(tilesX, 1u) - 1u, max(tilesY, 1u) - 1u));
     const float distance = max(-dot(p, sTransposeViewZ), 1e-6);
-    const float sliceAt = log2(distance / max(sCameraFar, 1e-6)) * sLightGridZScale + sLightGridZBias;
+#ifdef MESH_CLUSTERS_FROM_GPU
+    const float2 slicing = asfloat(sLightEnvDepthParameters.Load2(0));
+#else
+    const float2 slicing = float2(sLightGridZScale, sLightGridZBias);
+#endif
+    const float sliceAt = log2(distance / max(sCameraFar, 1e-6)) * slicing.x + slicing.y;
     const int slice = int(clamp(sliceAt, 0.0, float(max(slices, 1u) - 1u)));
     const uint4 cell = Sampler_sLightGrid.Load(int4(tile, slice, 0)) & sLightEnvValidLightMask;
     [unroll] for (uint word = 0; word < 4; ++word) {

@@ -33,6 +33,7 @@
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
+#include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/overlay/RenderObject_HLSMovie.h"
 #include "scene/modules/HLSMovieAttachment.h"
@@ -203,6 +204,7 @@ void StopRenderer() {
     RenderTargetPool::DestroyAll();
     EnvLightShadowCache::Get().Release();  // the next start-up makes a new texture
     ReleaseEnvLightCascadeBuffers();
+    ReleaseLightClusterDepthBuffers();
     SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists
     DefaultRenderResources::Shutdown();
     K3EffectCache::Shutdown();  // its shaders and programs go before the device

@@ -278,7 +278,12 @@ RenderView* RenderView::CreateSubView(const uint8_t flags[3], const RenderViewPa
 RenderView* RenderView::CreateSubViewLike(const uint8_t flags[3]) { return CreateSubView(flags, mParams); }
 
 RenderView* RenderView::CreateSubViewLikeBefore(const uint8_t flags[3], RenderViewItem* before) {
-    RenderView* view = CreateSubViewLike(flags);
+    return CreateSubViewBefore(flags, mParams, before);
+}
+
+RenderView* RenderView::CreateSubViewBefore(const uint8_t flags[3], const RenderViewParams& params,
+                                            RenderViewItem* before) {
+    RenderView* view = CreateSubView(flags, params);
     RenderViewItem* link = mpLastItem;
     if (view == nullptr || before == nullptr || link == nullptr || link == before || link->mItemKind != 1 ||
         link->mpPrev == nullptr)

@@ -208,6 +208,8 @@ public:
     // A nested view like this one, executed just before `before` (an item of this view; at
     // the end when null), so that it can prepare what that pass reads.
     RenderView* CreateSubViewLikeBefore(const uint8_t flags[3], RenderViewItem* before);
+    // The same with its own parameters.
+    RenderView* CreateSubViewBefore(const uint8_t flags[3], const RenderViewParams& params, RenderViewItem* before);
     // The six main passes (slots 3-8) after the light-assignment view.
     void AddMainPasses(FrameRenderTargets& uses, const RenderTargetSetup& setup, int32_t gameWidth, int32_t gameHeight);
     RenderView* GetLightAssignmentView(FrameRenderTargets& uses, int32_t width, int32_t height);

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 766);
+    EXPECT_EQ(variants, 768);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -488,10 +488,12 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             const bool evsm = type >= 107 && type <= 115;  // a shadow map's texels
             const bool cascades = type == 105 || type == 106;  // a thread a cascade
             const bool tiles = reduction || evsm || type == 99;  // the image's 8 x 8 tiles
-            // The indirect-argument clear runs a group per batch.
-            EXPECT_EQ(pass.mThreadGroup[0], tiles ? 8u : type == 102 || cascades ? 1u : 64u);
-            EXPECT_EQ(pass.mThreadGroup[1], tiles ? 8u : 1u);
-            EXPECT_EQ(pass.mThreadGroup[2], 1u);
+            // The indirect-argument clear runs a group per batch; the light clusters' slicing one
+            // thread, their fill groups of 4 x 4 x 4 cells.
+            const uint32_t cells = type == 104 ? 4u : 0u;
+            EXPECT_EQ(pass.mThreadGroup[0], cells ? cells : tiles ? 8u : type == 102 || type == 103 || cascades ? 1u : 64u);
+            EXPECT_EQ(pass.mThreadGroup[1], cells ? cells : tiles ? 8u : 1u);
+            EXPECT_EQ(pass.mThreadGroup[2], cells ? cells : 1u);
             // Smooth lines alone read no texture coordinate (sBuffer1VertexIn).
             const bool sharpLines = line.find("VAR_CREASE_LINES") != std::string::npos ||
                                     line.find("VAR_BOUNDARY_LINES") != std::string::npos ||
@@ -501,7 +503,11 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             if (sharpLines)
                 lineSlots.push_back("sBuffer1VertexIn");
             const std::vector<const char*> slotNames =
-                type == 99 || evsm ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
+                type == 103   ? std::vector<const char*>{"BufferCamera", "sBufferDepthRange", "sLightEnvDepthParameters"}
+                : type == 104 ? std::vector<const char*>{"BufferCamera", "BufferLightEnv", "BufferLightEnvData_High",
+                                                         "BufferLightEnvView", "sLightEnvDepthParameters",
+                                                         "Sampler_sPostOutput0"}
+                : type == 99 || evsm ? std::vector<const char*>{"Sampler_sPostInput0", "Sampler_sPostOutput0"}
                 : cascades  ? std::vector<const char*>{"BufferShadow", "sBufferIndirectArgs", "sBufferShadowCascades"}
                 : type == 101 ? lineSlots
                 : type == 102 ? std::vector<const char*>{"sBufferIndirectArgs"}
@@ -572,7 +578,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 766u);
+    EXPECT_EQ(variants, 768u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -20,6 +20,7 @@
 #include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -90,7 +91,7 @@ int32_t PrepareEnvLightShadowCache(const SceneFrameSettings& settings, const Sce
 }
 
 // A lit scene's light set-up with its record's header, then its views' light clusters (level
-// 1 on workers) and, on the level-zero path, its global compute view.
+// 1 on workers, level 0 on the GPU) and, on the level-zero path, its global compute view.
 void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& settings, const SceneViewFrame& frame,
                         RenderFrame* renderFrame, int32_t shadowCacheTarget) {
     if (context.mpLightingData == nullptr || context.mpFrameLighting == nullptr) return;
@@ -102,6 +103,8 @@ void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& s
     record.mpTargets = frame.mpUses;
     context.mpLightingData->SetupFrame(record, context, *frame.mpFrameHeap);
     if (renderFrame != nullptr) BuildLightClustersCPU(record, *renderFrame, *frame.mpFrameHeap);
+    if (renderFrame != nullptr && record.GetTechniqueLevel() == 0)
+        BuildLightClustersGPU(record, *renderFrame, *frame.mpUses, record.GetGroup(0).mMainParameters, nullptr);
     if (settings.mbLevelZeroPath)
         context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
 }

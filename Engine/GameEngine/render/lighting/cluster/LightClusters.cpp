@@ -50,6 +50,15 @@ ClusterDepthParams ClusterDepthParams::ForFarClip(float farClip) {
     return params;
 }
 
+ClusterDepthParams ClusterDepthParams::ForSliceEnd(float farClip, float end) {
+    const float farthest = std::max(farClip, kLightClusterNearStart * 1.0001f);
+    const float last = std::clamp(end, kLightClusterNearStart * 1.0001f, farthest);
+    ClusterDepthParams params;
+    params.mScale = float(kLightClusterSlices) / std::log2(last / kLightClusterNearStart);
+    params.mBias = std::log2(farthest / kLightClusterNearStart) * params.mScale;
+    return params;
+}
+
 int32_t ClusterDepthParams::SliceOf(float distance, float farClip) const {
     if (!(distance > 0.0f) || !(farClip > 0.0f))
         return 0;

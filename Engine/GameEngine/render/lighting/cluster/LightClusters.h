@@ -24,6 +24,9 @@ struct ClusterDepthParams {
     float mBias = 0.0f;
 
     static ClusterDepthParams ForFarClip(float farClip);
+    // The slices from 5 units to `end` (the view's farthest surface; kept between just past 5
+    // and the far clip) in the same form: what the level-0 build makes from the depth range.
+    static ClusterDepthParams ForSliceEnd(float farClip, float end);
     int32_t SliceOf(float distance, float farClip) const;
     // Where slice k starts, as a fraction of the far clip: 0 for slice 0, 1 past slice 31.
     float SliceStart(int32_t slice) const;

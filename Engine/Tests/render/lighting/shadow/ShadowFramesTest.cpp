@@ -13,6 +13,7 @@
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
 //                              cache's slices by the meshes' colour programs;
 //   "lights-clustered"         eight point lights at level 1, found through the light clusters;
+//   "lights-clustered-gpu"     the same at level 0, through the clusters the GPU fills;
 //   "shadows-medium2-spot"     a level-2 spot light's shadow read from its cache slice, and
 //   "shadows-medium2-point"    a point light's from its four faces there;
 //   "shadows-medium-spot", "shadows-medium-point": the same lights at level 1 through the
@@ -33,7 +34,9 @@
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
+#include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightType.h"
@@ -42,6 +45,7 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
+#include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
 #include "render/lighting/LightVolumeTests.h"
@@ -71,6 +75,7 @@ constexpr int32_t kMaterialInput0 = 83;
 constexpr int32_t kSceneBlock = 1;
 constexpr int32_t kLightEnvBlock = 6;
 constexpr int32_t kShadowCacheSampler = 73;  // the light set-up binds the cache there
+constexpr int32_t kHighLightData = 15;       // BufferLightEnvData_High: the frame's lights at level 0
 constexpr int32_t kMediumLightData = 16;     // BufferLightEnvData_Medium: the frame's lights
 constexpr int32_t kObjectLightData = 17;     // BufferLightEnvData_Medium2: an object's lights
 
@@ -80,6 +85,8 @@ struct LightingExtras {
     int32_t mCacheTarget = -1;                      // the shadow cache they are drawn into
     K3EffectParameterBuffer* mpLightData = nullptr;  // the frame's local lights
     uint32_t mLightCount = 0;                        // all valid for the group
+    int32_t mLightDataParameter = kMediumLightData;  // the array's block at the level
+    Vector3 mPositionScale, mPositionBias;           // level 0: the array's position steps
     float mKeyIntensity = 1.0f;
     bool mbSceneBlock = false;  // the scene's block, with the fixed tetrahedral face matrices
 };
@@ -198,12 +205,14 @@ protected:
         input.mpShadowData = extras.mpShadows;
         input.mpCamera = &mCamera;
         input.mLightCount = extras.mLightCount;
+        input.mPositionScale = extras.mPositionScale;
+        input.mPositionBias = extras.mPositionBias;
         input.mValidLightMask[0] = extras.mLightCount >= 32 ? ~0u : (1u << extras.mLightCount) - 1u;
         uint32_t mask[4] = {1u << shadowframes::kLightEnvBlock, 0, 0, 0};
         if (extras.mCacheTarget >= 0)
             mask[shadowframes::kShadowCacheSampler / 32] |= 1u << (shadowframes::kShadowCacheSampler % 32);
         if (extras.mpLightData != nullptr)
-            mask[0] |= 1u << shadowframes::kMediumLightData;
+            mask[0] |= 1u << extras.mLightDataParameter;
         if (extras.mbSceneBlock)
             mask[0] |= 1u << shadowframes::kSceneBlock;
         void* blocks[kK3EffectBufferParameterCount] = {};
@@ -214,7 +223,7 @@ protected:
         if (extras.mCacheTarget >= 0)
             parameters->SetRenderTarget(shadowframes::kShadowCacheSampler, uint32_t(extras.mCacheTarget));
         if (extras.mpLightData != nullptr)
-            parameters->SetBuffer(shadowframes::kMediumLightData, extras.mpLightData, 0);
+            parameters->SetBuffer(extras.mLightDataParameter, extras.mpLightData, 0);
         ASSERT_NE(blocks[shadowframes::kLightEnvBlock], nullptr);
         if (extras.mbSceneBlock) {
             ASSERT_NE(blocks[shadowframes::kSceneBlock], nullptr);
@@ -442,10 +451,12 @@ protected:
 
     // The frame's level-1 lights `lights` (shadows: each one's, or none) for the main view
     // `view`: the view's clusters (BuildLightClustersCPU) and the light array as the light
-    // set-up packs it, which the caller binds and releases.
+    // set-up packs it, which the caller binds and releases. At level 0 the array alone (its
+    // positions in steps over the lights' bounds, kept in mPositionScale and mPositionBias):
+    // the GPU build comes once the group's lighting is filled.
     K3EffectParameterBuffer* ClusterLights(drawtest::DrawFrame& frame, RenderView* view, FrameLightingData& record,
                                            const LightEnvParams* lights, const LocalLightShadowInput* shadows,
-                                           int32_t count) {
+                                           int32_t count, int32_t level = 1) {
         constexpr uint32_t kLightDataWords = 3072, kArrayWords = 512;
         record.mpViews = frame.mHeap.New<FrameLightingData::View>();
         if (record.mpViews == nullptr || view->GetPass(5) == nullptr)
@@ -466,13 +477,25 @@ protected:
                 return nullptr;
             record.GetLocalLight(index).mViewMask = 1u;
         }
-        if (BuildLightClustersCPU(record, *frame.mpFrame, frame.mHeap).mViews != 1)
+        if (level == 1 && BuildLightClustersCPU(record, *frame.mpFrame, frame.mHeap).mViews != 1)
             return nullptr;
+        mPositionScale = Vector3(1.0f, 1.0f, 1.0f);
+        mPositionBias = Vector3();
+        if (level == 0) {
+            Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+            for (int32_t j = 0; j < count; ++j) {
+                const Vector3& p = lights[j].mPosition;
+                low = Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+                high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            }
+            mPositionBias = low;
+            mPositionScale = (high - low + Vector3(0.01f, 0.01f, 0.01f)) * (1.0f / 65535.0f);
+        }
         auto* lightData = new K3EffectParameterBuffer();
         K3GFXResource::ModifyRefCount(lightData, 1);
         SetParameterBufferLayout(lightData, kLightDataWords, eParameterBuffer_Streaming);
-        auto* words = static_cast<uint32_t*>(frame.mpFrame->QueueBufferUpload(lightData, 0, kLightDataWords * 4u,
-                                                                                shadowframes::kMediumLightData));
+        auto* words = static_cast<uint32_t*>(frame.mpFrame->QueueBufferUpload(
+            lightData, 0, kLightDataWords * 4u, level == 0 ? shadowframes::kHighLightData : shadowframes::kMediumLightData));
         if (words == nullptr)
             return lightData;
         std::memset(words, 0, kLightDataWords * 4u);
@@ -483,8 +506,8 @@ protected:
         arrays.mpShadowViewports = words + 3 * kArrayWords;
         arrays.mpShadowMatrices = words + 4 * kArrayWords;
         for (int32_t j = 0; j < count; ++j)
-            PackLocalLight(arrays, uint32_t(j), 1, lights[j], shadows != nullptr ? shadows[j] : LocalLightShadowInput(),
-                           Vector3(1.0f, 1.0f, 1.0f), Vector3());
+            PackLocalLight(arrays, uint32_t(j), level, lights[j], shadows != nullptr ? shadows[j] : LocalLightShadowInput(),
+                           mPositionScale, mPositionBias);
         return lightData;
     }
 
@@ -507,6 +530,8 @@ protected:
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
     }
 
+    void DrawEightPointLights(int32_t level, const char* reference);
+
     RgbaImage Execute(drawtest::DrawFrame& frame) {
         EXPECT_TRUE(frame.mGraph.Prepare(frame.mUses));
         EXPECT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
@@ -524,6 +549,7 @@ protected:
     LinearHeap mScratch{64 * 1024};
     FrameLightingData mLighting{2};
     Camera mCamera;
+    Vector3 mPositionScale, mPositionBias;  // the last level-0 light array's position steps
     int32_t mLevel = 1;
     uint32_t mMainClearStencil = 1;  // every pixel in light group 0
 };
@@ -921,8 +947,11 @@ TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
 // pixel's cell, and the meshes' colour programs add those from the frame's light array.
 // "lights-clustered": eight round pools of light on the slab and on the box in the middle,
 // each cut nowhere by its cells (a light missing from a cell it reaches would show as a step).
-TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
+// "lights-clustered-gpu": the same lights at level 0, from the volume the GPU fills (the key
+// light's highlight on the box and its plain wrap differ from level 1).
+void ShadowFrames::DrawEightPointLights(int32_t level, const char* reference) {
     constexpr int32_t kLights = 8;
+    mLevel = level;
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -960,20 +989,40 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) {
         light.mIntensityDiffuse = 1.0f;
         light.mOpacity = 1.0f;
     }
-    FrameLightingData record(1);
-    K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, lights, nullptr, kLights);
+    FrameLightingData record(level);
+    K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, lights, nullptr, kLights, level);
     ASSERT_NE(lightData, nullptr);
     ASSERT_EQ(record.mViewCount, 1);
     shadowframes::LightingExtras extras;
     extras.mpLightData = lightData;
     extras.mLightCount = kLights;
     extras.mKeyIntensity = 0.25f;
+    if (level == 0) {
+        extras.mLightDataParameter = shadowframes::kHighLightData;
+        extras.mPositionScale = mPositionScale;
+        extras.mPositionBias = mPositionBias;
+    }
     FillLighting(frame, 0, 0, extras);
+    if (level == 0) {
+        const LightClusterGPUResult built = BuildLightClustersGPU(
+            record, *frame.mpFrame, frame.mUses, mLighting.GetGroup(0).mNonTileParameters, nullptr);
+        ASSERT_EQ(built.mViews, 1);
+        for (RenderViewItem* item = built.mpComputeView->mpFirstItem; item != nullptr; item = item->mpNext)
+            for (K3ComputeInst* d = item->mItemKind == 0 ? static_cast<RenderPass*>(item)->mDraws.mpComputeItems : nullptr;
+                 d != nullptr; d = d->mpNext)
+                ASSERT_EQ(K3EffectCache::WaitForEffect(d->mpVariant), 0);
+    }
     RenderMeshes(frame, objects);
     AddCopyToBackBuffer(frame);
-    ExpectReference(frame, "lights-clustered");
+    ExpectReference(frame, reference);
     K3GFXResource::ModifyRefCount(lightData, -1);
+    if (level == 0)
+        ReleaseLightClusterDepthBuffers();
 }
+
+TEST_F(ShadowLightFrames, EightPointLightsFromTheClusterVolume) { DrawEightPointLights(1, "lights-clustered"); }
+
+TEST_F(ShadowLightFrames, EightPointLightsFromTheVolumeTheGPUFills) { DrawEightPointLights(0, "lights-clustered-gpu"); }
 
 // At level 2 a local light shines down on the slab past the turned box, its shadow drawn into
 // slice 2 of a 16-bit shadow cache, and leads the objects' own light lists as their shadowed
