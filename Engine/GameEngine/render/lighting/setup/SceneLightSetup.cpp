@@ -143,9 +143,12 @@ bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext
     if (record.mbShadowsOn)
         SetupShadowCasters(record, scene);
     SetupKeyLights(record, scene);
-    SetupLocalLights(record, scene, heap);
+    // The directional cascades take their cache slices before the local lights' tiles.
     if (record.mbShadowsOn)
         SetupDirectionalShadows(record, scene, heap);
+    SetupLocalLights(record, scene, heap);
+    if (record.mbShadowsOn)
+        SetupLocalShadows(record, scene, heap);
     SetupAmbientLights(record);
     SetupEnvironments(record);
     if (SetupLightEnvBlocks(record, scene))
