@@ -149,6 +149,7 @@ public:
         LightEnvParams mParameters;
         Vector3 mDirection{0.0f, 0.0f, 1.0f};  // +z turned by the light, normalised
         const EnvLightShadowData* mpShadowData = nullptr;  // its cascades this frame, when shadowed
+        const char* mpName = "";  // the light agent's name, for labels
     };
     struct Group {
         const Environment* mpEnvironment = nullptr;
@@ -274,6 +275,9 @@ public:
     // views once something is drawn in it); null until a shadow set-up opens it.
     RenderView* mpShadowView = nullptr;
     bool mbShadowViewShown = false;
+    // Level 3: the light-shadow target once the deferred shadows drew into it this frame, -1
+    // before (the lit meshes then read white: no shadow).
+    int32_t mLightShadowTarget = -1;
     // The frame's mapped light array (High and Medium technique only; null otherwise).
     uint32_t* mpLightData = nullptr;
     // The frame's mapped light-environment blocks (null when the frame maps none), their

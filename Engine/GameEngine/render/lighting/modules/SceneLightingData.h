@@ -179,6 +179,9 @@ public:
     // The shadow maps of the local lights with a cache slot, slice by slice (levels 1 and 2;
     // LocalShadowSetup.cpp).
     void SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The deferred shadows of the shadowed directional and local lights on a view with a
+    // G-buffer (level 3; DeferredShadowSetup.cpp).
+    void SetupDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     // The frame's "EnvLight Shadows" view with the scene's main camera, opened on the first
     // call (null without a main view or camera); ShowShadowView puts it first in the frame,
     // once.

@@ -10,6 +10,8 @@
 //                              light-shadow target itself (white lit, cyan shadowed);
 //   "shadows-local-deferred"   a point and a spot light's deferred shadows at the lowest level:
 //                              the light-shadow target (white lit, cyan and magenta shadowed);
+//   "shadows-deferred-join"    the light set-up's deferred shadows of a frame at the lowest
+//                              level: a key light's cascades and a point light's shadow;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier).
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
@@ -35,6 +37,7 @@
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
 #include "render/lighting/modules/CascadeShadowState.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
@@ -189,7 +192,9 @@ protected:
         material->mLightEnvGroup = lightGroup;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
-        const uint32_t mask[4] = {0, 0, 1u << (shadowframes::kMaterialInput0 - 64), 0};
+        // At the lowest level the material's group also holds the object's light-list blocks.
+        const uint32_t mask[4] = {mLevel == 3 ? (1u << 17) | (1u << 18) | (1u << 19) : 0u, 0,
+                                  1u << (shadowframes::kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
         EXPECT_NE(textures, nullptr);
         if (textures != nullptr) {
@@ -1021,4 +1026,138 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
     EXPECT_EQ(apply.mRenderState.GetValue(eRSF_ColorWriteMask), 2u);
     EXPECT_EQ(passes[1][2]->mRenderState.GetValue(eRSF_StencilWriteMask), 0x80u);
     frame.mGraph.Reset();
+}
+
+// The lowest level's frame join: on a view whose passes run "GBuffer" (depth and the group
+// stencil of its static meshes) before "Main_Shadows", the light set-up's deferred shadows go
+// into a "Deferred Shadows" view between them (a shadowed key light's cascades into red, a
+// point light in layer 1 into green), and the groups' sets bind the light-shadow target for the
+// lit pass. The target as the lit pass reads it: "shadows-deferred-join" (white lit, cyan where
+// the boxes hide the wall from the key light, magenta round the box the lamp shines past).
+// Without a "Main_Shadows" pass nothing is drawn or bound.
+TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPassAndBindsThem) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    meshdrawtest::Aim(mCamera, Vector3(-1.0f, 1.0f, -9.0f), Vector3(0.0f, 0.0f, 6.0f));
+    mCamera.SetAspectRatio(float(shadowframes::kWidth) / float(shadowframes::kHeight));
+    RenderViewParams params;
+    params.mpCamera = &mCamera;
+    RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+    view->SetName("Scene");
+    RenderPassParams gbuffer(eRenderTargetID_BackBufferHDR);
+    gbuffer.mSlot = 0;
+    gbuffer.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+    gbuffer.mOwnClearValues = 1;
+    gbuffer.mClearColorFlag = gbuffer.mClearDepthFlag = gbuffer.mClearStencilFlag = 1;
+    gbuffer.mClearColor[2] = 0.2f;
+    RenderPass* first = view->AddPass(gbuffer, frame.mUses);
+    ASSERT_NE(first, nullptr);
+    first->SetName("GBuffer");
+    AddLinearDepthPass(frame, view);
+    RenderPassParams lit = gbuffer;
+    lit.mSlot = 5;
+    lit.mClearColorFlag = lit.mClearDepthFlag = lit.mClearStencilFlag = 0;
+    RenderPass* main = view->AddPass(lit, frame.mUses);
+    ASSERT_NE(main, nullptr);
+    main->SetName("Main_Shadows");
+
+    const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f), Vector3(2.0f, 1.0f, 2.5f)};
+    const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f), Vector3(0.5f, 0.5f, 0.5f)};
+    shadowframes::SceneObjects objects;
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 3; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        RenderObject_Mesh& mesh = MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
+        // Static: the pre-pass writes the group's code alone (moving objects add bit 5).
+        mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        objects.Add(place, halves[i], i > 0, view);
+        record.mCasterBounds.AddPoint(places[i] - halves[i]);
+        record.mCasterBounds.AddPoint(places[i] + halves[i]);
+        if (i == 0)
+            continue;
+        FrameLightingData::ObjectRecord caster;
+        caster.mKeys[1] = uint64_t(i);
+        caster.mObjectIndex = i;
+        caster.mShadowCastGroups = 1;
+        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+        caster.mBounds.GetCorners(caster.mCorners);
+        casters.push_back(caster);
+    }
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    // The group's key light shines down the wall's way from the upper left, shadowed.
+    LightEnvParams key;
+    key.mType = LightEnvParams::eDirectionalKey;
+    key.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible | LightEnvParams::kStateEnabledGroup;
+    key.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
+    key.mIntensity = key.mIntensityDimmer = key.mIntensityDiffuse = 1.0f;
+    key.mShadowType = 1;
+    key.mShadowDepthBias = 5.0f;
+    key.mGroups = 1;
+    key.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.3f, -0.3f, 0.9f).Normalized());
+    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
+    record.GetKeyLightEntry(0).mpName = "sun";
+    record.GetGroup(0).mAmbientSH[0] = Vector4(0.25f, 0.27f, 0.32f, 1.0f);
+    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f), 1,
+                     "lamp");
+    record.mbShadowsOn = true;
+    record.mpTargets = &frame.mUses;
+    SceneRenderObjectEntry entries[3];
+    for (int32_t i = 0; i < 3; ++i)
+        entries[i].mViews = objects.mLists[i];
+    SceneRenderContext context;
+    context.mpCamera = &mCamera;
+    context.mpMainView = view;
+    context.mpEntries = entries;
+    context.mEntryCount = 3;
+    SceneLightingData lighting(nullptr);
+    lighting.SetupDeferredShadows(record, context, frame.mHeap);
+    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    std::vector<std::string> items;
+    for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        items.push_back(item->mItemKind == 0 ? static_cast<const RenderPass*>(item)->GetName()
+                                             : static_cast<const RenderViewLink*>(item)->mpView->GetName());
+    ASSERT_EQ(items.size(), 4u) << testing::PrintToString(items);
+    EXPECT_EQ(items[2], "Deferred Shadows");
+    EXPECT_EQ(items[3], "Main_Shadows");
+    ASSERT_TRUE(lighting.SetupLightEnvBlocks(record, context));
+    lighting.SetupGroupParameters(record, context, frame.mHeap);
+    const K3EffectParameterGroup* bound = record.GetGroup(0).mNonTileParameters.FindGroup(59);
+    ASSERT_NE(bound, nullptr);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(bound->FindEntry(59, &entry));
+    EXPECT_EQ(entry.mValue, uint64_t(kEnvLightShadowsTarget));
+
+    for (int32_t i = 0; i < 3; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    MeshDrawContext draw;
+    draw.mpFrame = frame.mpFrame;
+    draw.mpHeap = &frame.mHeap;
+    draw.mFrameNumber = 1;
+    draw.mpLighting = &record;
+    draw.mTechniqueLevel = 3;
+    draw.mGameViewHeight = shadowframes::kHeight;
+    for (int32_t i = 0; i < objects.mCount; ++i)
+        mMeshes[size_t(i)]->RenderWith(draw, objects.mLists[i], ~uint64_t(0));
+    AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
+    ExpectReference(frame, "shadows-deferred-join");
+
+    // A view without the lit pass: no deferred shadows, nothing bound.
+    drawtest::DrawFrame plain(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FrameLightingData none(3);
+    none.SetKeyLight(0, &key, key);
+    none.mpTargets = &plain.mUses;
+    SceneRenderContext plainContext;
+    plainContext.mpCamera = &mCamera;
+    plainContext.mpMainView = MakeMainView(plain);
+    lighting.SetupDeferredShadows(none, plainContext, plain.mHeap);
+    EXPECT_EQ(none.mLightShadowTarget, -1);
+    plain.mGraph.Reset();
 }
