@@ -2,7 +2,7 @@
 // pass (its depth, group stencil and linear depth written), the shadowed directional key
 // lights' cascades and the deferred local lights write their shadow factors into the
 // light-shadow target in a "Deferred Shadows" view just before the first lit pass
-// ("Main_Shadows"); the groups' parameter sets then bind that target for the lit meshes.
+// ("Main_Shadows"); the groups' parameter sets then bind that target for the lit mesh programs.
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <cstring>

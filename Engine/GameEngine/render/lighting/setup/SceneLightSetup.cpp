@@ -109,8 +109,7 @@ LightEnvGroupInput SetupGroupInput(const FrameLightingData& record, int32_t g, C
 }
 
 // What a group's main set binds besides its block: the shadow resource and, at level 3, the
-// light-shadow target the lit meshes read once the deferred shadows drew into it (without it
-// they read the parameter's white default: lit).
+// light-shadow target once the deferred shadows drew into it, for the lit mesh programs.
 struct SetupShadowBindings {
     int32_t mShadowTarget = -1;
     int32_t mLightShadowTarget = -1;
