@@ -1032,7 +1032,7 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
 // stencil of its static meshes) before "Main_Shadows", the light set-up's deferred shadows go
 // into a "Deferred Shadows" view between them (a shadowed key light's cascades into red, a
 // point light in layer 1 into green), and the groups' sets bind the light-shadow target for the
-// lit pass. The target as the lit pass reads it: "shadows-deferred-join" (white lit, cyan where
+// lit pass. The target the lit pass is handed: "shadows-deferred-join" (white lit, cyan where
 // the boxes hide the wall from the key light, magenta round the box the lamp shines past).
 // Without a "Main_Shadows" pass nothing is drawn or bound.
 TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPassAndBindsThem) {
