@@ -161,9 +161,3 @@ int32_t FrameLightingData::GetStationaryLightEntry(int32_t number) const {
     return number >= 0 && number < mStationaryMapCount ? mStationaryMap[number] : -1;
 }
 
-bool FrameLightingData::RequestShadowSlot(const LightShadowState* shadow, int32_t faces, bool dynamicAllowed) {
-    if (shadow == nullptr || !dynamicAllowed || faces <= 0 || mShadowSlotsFree < faces)
-        return false;
-    mShadowSlotsFree -= faces;
-    return true;
-}

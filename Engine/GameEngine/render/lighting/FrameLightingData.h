@@ -24,6 +24,7 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/lighting/LightEnvParams.h"
 
+class Camera;
 class CinematicLight;
 class CinematicLightRig;
 class Environment;
@@ -44,7 +45,7 @@ public:
     static constexpr int32_t kMaxStationaryLights = 64;
     static constexpr int32_t kMaxViews = 32;  // one bit each in a light's view mask
     static constexpr int32_t kStationaryLayerCount = 4;
-    static constexpr int32_t kResolutionClassCount = 16;
+    static constexpr int32_t kCacheSliceCount = 16;  // the shadow cache's layers
     // Group flag word A.
     static constexpr uint32_t kFlagAContributes = 0x1;  // a light with NPR banding or opacity
     // Group flag word B, which draws OR into their flags.
@@ -129,9 +130,12 @@ public:
         int32_t mNextInGroup[kLocalGroupCount] = {-1, -1, -1, -1, -1, -1};
         LightShadowState* mpShadow = nullptr;        // the light's shadow record when shadows are on
         const void* mpStaticShadowTexture = nullptr; // technique Low: the baked shadow it draws with
-        int32_t mNextInClass = -1;                   // the list of its shadow resolution class
+        int32_t mNextInSlice = -1;                   // the list of its shadow cache slice
         int32_t mNextRequest = -1;                   // the shadow-request list of technique Low
         Matrix4 mShadowMatrices[4];                  // identities until the shadow passes set them
+        Camera* mpShadowCameras = nullptr;           // one (spot) or four (point), on the frame heap
+        uint32_t mShadowCameraCount = 0;
+        const char* mpName = "";                     // the light agent's name, for labels
     };
     // A point or spot light as the set-up collects it: seen by some view (at the front of
     // the collection, in list order) or not (at the back, from the end inwards).
@@ -150,6 +154,7 @@ public:
         LightEnvParams mParameters;
         Vector3 mDirection{0.0f, 0.0f, 1.0f};  // +z turned by the light, normalised
         const EnvLightShadowData* mpShadowData = nullptr;  // its cascades this frame, when shadowed
+        const char* mpName = "";  // the light agent's name, for labels
     };
     struct Group {
         const Environment* mpEnvironment = nullptr;
@@ -233,16 +238,6 @@ public:
     bool mbShadowsOn = false;
     int32_t mShadowCacheTarget = -1;
     FrameRenderTargets* mpTargets = nullptr;  // the frame's render targets, for the shadow views
-    // What the shadow cache offers this frame: the dynamic slots still free and the
-    // resolution of a slot (none while the frame has no cache).
-    int32_t mShadowSlotsFree = 0;
-    uint16_t mShadowSlotResolution = 0;
-
-    // A dynamic shadow slot for a light with `faces` faces (4 for a point light): granted
-    // while the cache has that many slots free, with a shadow record and dynamic shadows
-    // allowed; a grant takes the slots.
-    bool RequestShadowSlot(const LightShadowState* shadow, int32_t faces, bool dynamicAllowed);
-
     // Filled by the set-up.
     RenderView* mpSceneView = nullptr;
     View* mpViews = nullptr;
@@ -267,12 +262,11 @@ public:
     // The collection the local lights were chosen from (capacity entries on the frame heap).
     Candidate* mpCandidates = nullptr;
     int32_t mCandidateCapacity = 0;
-    // Shadow bookkeeping of the local lights: per resolution class a list (lowest key first)
-    // and its length, the lights with a dynamic shadow, and at technique Low the lights that
-    // draw a shadow through a stationary layer.
-    int32_t mResolutionClassHeads[kResolutionClassCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                            -1, -1, -1, -1, -1, -1, -1, -1};
-    uint32_t mResolutionClassCounts[kResolutionClassCount] = {};
+    // Shadow bookkeeping of the local lights: per slice of the shadow cache the lights whose
+    // dynamic map lies in it (lowest key first) and their count, the lights with a dynamic
+    // shadow, and at technique Low the lights that draw a shadow through a stationary layer.
+    int32_t mSliceHeads[kCacheSliceCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t mSliceCounts[kCacheSliceCount] = {};
     int32_t mShadowedLightCount = 0;
     int32_t mShadowRequestHead = -1;
     int32_t mShadowRequestCount = 0;
@@ -282,6 +276,13 @@ public:
     int32_t mShadowOneHotCount = 5;
     uint32_t mDirectionalShadowGroups = 0;
     K3EffectParameters mLightDataParameters;
+    // The view the frame's shadow maps are drawn under ("EnvLight Shadows", before the scene's
+    // views once something is drawn in it); null until a shadow set-up opens it.
+    RenderView* mpShadowView = nullptr;
+    bool mbShadowViewShown = false;
+    // Level 3: the light-shadow target once the deferred shadows drew into it this frame, -1
+    // before (the groups' sets then bind none).
+    int32_t mLightShadowTarget = -1;
     // The frame's mapped light array (High and Medium technique only; null otherwise).
     uint32_t* mpLightData = nullptr;
     // The frame's mapped light-environment blocks (null when the frame maps none), their

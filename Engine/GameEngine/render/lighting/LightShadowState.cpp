@@ -15,6 +15,7 @@ bool SortedContains(const DCArray<uint64_t>& keys, uint64_t key) {
 
 LightShadowState::~LightShadowState() {
     Invalidate(true);
+    EnvLightShadowCache::Get().FreeTile(mRegion);
 }
 
 bool LightShadowState::ContainsStaticKey(uint64_t key) const {

@@ -448,7 +448,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 768);
+    EXPECT_EQ(variants, 774);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -539,6 +539,16 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         const bool inputsOnly =
             type == 19 || type == 20 || type == 22 || type == 27 || type == 70 || type == 39 || ownPost;
         const bool shadowApply = (type >= 75 && type <= 78) || type == 85 || type == 86;
+        // The local lights' volumes: the object block places them, a spot's cone comes from the
+        // simple block; the apply forms read the shadow block and the linear depth too.
+        const bool localVolume = type >= 79 && type <= 84;
+        std::vector<const char*> volume{"BufferCamera", "BufferObject"};
+        if (type % 2 == 0)
+            volume.push_back("BufferSimple");
+        if (type <= 82) {
+            volume.push_back("BufferShadow");
+            volume.push_back("Sampler_sLinearDepthMap");
+        }
         // The apply draws read the depth, or with the linear-depth fetch (and at the lowest
         // level's cascades) the linear depth.
         const char* applyDepth = line.find("_LINZ_") != std::string::npos || type >= 85 ? "Sampler_sLinearDepthMap"
@@ -550,6 +560,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
                 ? std::vector<const char*>{"BufferObject", "sBufferShadowCascades"}  // the cascades' own boxes
             : mesh        ? std::vector<const char*>{"BufferCamera", "BufferObject"}
             : shadowApply ? std::vector<const char*>{"BufferCamera", "BufferShadow", applyDepth}
+            : localVolume ? volume
             : type == 35  ? std::vector<const char*>{"BufferCamera"}
             : inputsOnly  ? std::vector<const char*>{}
                           : std::vector<const char*>{"BufferSimple"};
@@ -578,7 +589,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 768u);
+    EXPECT_EQ(variants, 774u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

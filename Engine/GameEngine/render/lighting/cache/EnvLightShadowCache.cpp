@@ -186,6 +186,19 @@ void EnvLightShadowCache::FreeTile(ShadowCacheEntry& entry) {
     entry.mU = entry.mV = entry.mEdge = 0.0f;
 }
 
+int32_t EnvLightShadowCache::FreeUnusedInLayer(int32_t layer) {
+    int32_t freed = 0;
+    for (ShadowCacheEntry* e = mpFirst; e != nullptr;) {
+        ShadowCacheEntry* next = e->mpNext;
+        if (e->mLayer == layer && e->mLastUsedFrame != mFrame) {
+            FreeTile(*e);
+            ++freed;
+        }
+        e = next;
+    }
+    return freed;
+}
+
 void EnvLightShadowCache::Link(ShadowCacheEntry& entry) {
     entry.mpPrev = mpLast;
     entry.mpNext = nullptr;

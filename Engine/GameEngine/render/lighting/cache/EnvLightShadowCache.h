@@ -72,6 +72,9 @@ public:
     // was used this frame (false).
     bool AllocateLayer(ShadowCacheEntry& entry, int32_t layer);
     void FreeTile(ShadowCacheEntry& entry);
+    // Frees the tiles of `layer` not used this frame (a layer about to be drawn afresh, whose
+    // other tiles lose what they held). Answers how many went.
+    int32_t FreeUnusedInLayer(int32_t layer);
     // Evicts every entry and starts the frame count again.
     void Clear();
     void AdvanceFrame() { ++mFrame; }

@@ -108,6 +108,7 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
         setup.mTarget = input.mCacheTarget;
         setup.mSlice = input.mpRegion->mLayer;
         setup.mbSeparateDepth = input.mbSeparateDepth;
+        setup.mbKeepContents = input.mbKeepContents;
         setup.mpLabel = "EnvLight Dynamic Shadow View";
         setup.mpLightName = input.mpName;
         const ShadowCasterEntry* cached = state != nullptr ? lists.mpCachedDynamic : nullptr;
@@ -121,6 +122,13 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
         state->mSkippedFrames = refresh.mSkipped;
     result.mbRendered = refresh.mbRendered;
     return result;
+}
+
+bool LightShadowMapRedraws(const LightShadowMapInput& input) {
+    if (input.mpLists == nullptr)
+        return false;
+    const ShadowMapRefresh refresh = DecideShadowMapRefresh(CachedRefreshInput(input));
+    return refresh.mbDynamicChosen || refresh.mbResetState;
 }
 
 int32_t RenderShadowMapTarget(const LightShadowMapInput& input, uint32_t& renderFlags) {

@@ -36,6 +36,7 @@ struct LightShadowMapInput {
     const ShadowCacheEntry* mpRegion = nullptr;  // the dynamic map's place in the cache
     int32_t mCacheTarget = -1;
     bool mbSeparateDepth = false;  // colour cache with a transient depth buffer
+    bool mbKeepContents = false;   // the region's slice was cleared by an earlier map this frame
     const char* mpName = "";
 };
 
@@ -47,6 +48,8 @@ struct LightShadowMapResult {
 };
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);
+// Whether RenderLightShadowMap would redraw the maps of `input` (its refresh decision).
+bool LightShadowMapRedraws(const LightShadowMapInput& input);
 
 // A map of its own for the lists' new dynamic casters (the deferred lights' and cascades'):
 // a frame target of resolution² ("ShadowMap <name>"), drawn by "EnvLight Shadow View" views

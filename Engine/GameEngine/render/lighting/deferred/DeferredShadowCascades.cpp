@@ -193,7 +193,7 @@ DeferredShadowCascadeResult ApplyDeferredShadowCascades(const DeferredShadowCasc
         K3EffectCacheVariant* effect = K3EffectCache::GetEffect(
             input.mpFrame, frameNumber, n == kDeferredShadowCascadeCount - 1 ? kCascadeApplyFadeEffect : kCascadeApplyEffect,
             0, 0, level);
-        RenderPass* pass = AddCascadePass(input, name, n, map, !marked);
+        RenderPass* pass = AddCascadePass(input, name, n, map, !marked && input.mbClearTarget);
         if (pass == nullptr || effect == nullptr || nullEffect == nullptr)
             continue;
         if (!marked) {

@@ -32,6 +32,7 @@ struct DeferredShadowCascadeInput {
     float mMinDistance = 0.0f;     // the scene's shadow distances; 0 leaves the camera's
     float mMaxDistance = 0.0f;
     uint64_t mFirstSortKey = 0;
+    bool mbClearTarget = true;  // the first pass drawn clears the light-shadow target to lit
 };
 
 // The fixed target the lights' shadow factors go into ("eRenderTargetID_EnvLightShadows").

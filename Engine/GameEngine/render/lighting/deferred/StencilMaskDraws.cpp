@@ -31,6 +31,19 @@ K3RenderInst StencilMark(const K3RenderInst& templ, uint64_t key, uint32_t func,
     return mark;
 }
 
+// Adds `mark`, keeping the template's own parameters (a light volume's placement) when it
+// has them; false when the pass is out of room.
+bool AddMark(RenderPass& pass, const K3RenderInst& mark) {
+    K3RenderInst* added = pass.AddInst(mark);
+    if (added == nullptr)
+        return false;
+    if (mark.mpParameters != nullptr) {
+        added->mpParameters = mark.mpParameters;
+        added->mpPassParameters = mark.mpPassParameters;
+    }
+    return true;
+}
+
 void ClearOthers(K3RenderInst& mark) {
     mark.mRenderState.SetValue(eRSF_StencilFailOp, kMaskOpZero);
     mark.mRenderState.SetValue(eRSF_StencilDepthFailOp, kMaskOpZero);
@@ -57,7 +70,7 @@ uint64_t AddStencilMaskDraws(const FrameLightingData& record, RenderPass& pass, 
     if (bits != 0) {
         K3RenderInst mark = StencilMark(templ, key, kMaskFuncNotEqual, bits, kDeferredLightScratchBit);
         ClearOthers(mark);
-        if (pass.AddInst(mark) != nullptr)
+        if (AddMark(pass, mark))
             ++key;
     }
     const uint32_t identifierMask = GetGroupIdentifierReadMask(b);
@@ -67,7 +80,7 @@ uint64_t AddStencilMaskDraws(const FrameLightingData& record, RenderPass& pass, 
             StencilMark(templ, key, kMaskFuncEqual, identifierMask, identifier | kDeferredLightScratchBit);
         if (key == templ.mSortKey)
             ClearOthers(mark);  // the light's first mark
-        if (pass.AddInst(mark) != nullptr)
+        if (AddMark(pass, mark))
             ++key;
     }
     return key;

@@ -3,7 +3,8 @@
 // group with a stencil bit of its own is tested by that bit, one without by its identifier in
 // bits b to 4 (b: the frame's one-hot bit count). Each mark is a copy of the light's template
 // draw that sets bit 7 on the covered pixels of the light's groups; the first mark also clears
-// it on the others. The marks take consecutive sort keys from the template's.
+// it on the others. The marks take consecutive sort keys from the template's, and its
+// parameters when it has its own (a light volume's), else the pass's.
 #include <cstdint>
 
 class FrameLightingData;

@@ -34,6 +34,7 @@ class K3EffectParameterBuffer;
 class K3Texture;
 class LightProbe;
 class LinearHeap;
+class RenderView;
 class Scene;
 struct SceneRenderContext;
 
@@ -175,6 +176,17 @@ public:
     // The cascaded shadows of the shadowed directional key lights for the scene's main camera
     // (technique levels 1 and 2; DirectionalShadowSetup.cpp).
     void SetupDirectionalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The shadow maps of the local lights with a cache slot, slice by slice (levels 1 and 2;
+    // LocalShadowSetup.cpp).
+    void SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The deferred shadows of the shadowed directional and local lights on a view with a
+    // G-buffer (level 3; DeferredShadowSetup.cpp).
+    void SetupDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // The frame's "EnvLight Shadows" view with the scene's main camera, opened on the first
+    // call (null without a main view or camera); ShowShadowView puts it first in the frame,
+    // once.
+    static RenderView* OpenShadowView(FrameLightingData& record, SceneRenderContext& scene);
+    static void ShowShadowView(FrameLightingData& record);
     void SetupAmbientLights(FrameLightingData& record);
     void SetupEnvironments(FrameLightingData& record);
     bool SetupLightEnvBlocks(FrameLightingData& record, SceneRenderContext& scene);

@@ -1,7 +1,8 @@
 // The light set-up's directional shadows: at technique levels 1 and 2 each shadowed
 // directional key light of the frame gets its cascades for the scene's main camera, drawn
-// into whole slices of the shadow cache under one "EnvLight Shadows" view that runs before the
-// scene's views. The key light's entry keeps the cascades' record for the light-environment
+// into whole slices of the shadow cache under the frame's "EnvLight Shadows" view, which runs
+// before the scene's views once a shadow map is drawn in it (the local lights' maps go there
+// too). The key light's entry keeps the cascades' record for the light-environment
 // blocks. Levels 0 (GPU-placed cascades) and 3 (deferred cascades) are not drawn here.
 #include "render/lighting/modules/SceneLightingData.h"
 
@@ -34,21 +35,6 @@ int32_t FindKeyLightEntry(const FrameLightingData& record, const EnvironmentLigh
     return -1;
 }
 
-// The frame's environment-light shadow view: a view of the scene with the main camera, shown
-// before the scene's views once a cascade view hangs under it.
-RenderView* OpenEnvLightShadowView(SceneRenderContext& scene) {
-    RenderScene* sceneView = scene.mpMainView != nullptr ? scene.mpMainView->mpScene : nullptr;
-    if (sceneView == nullptr || scene.mpCamera == nullptr)
-        return nullptr;
-    RenderViewParams params;
-    params.mpCamera = scene.mpCamera;
-    params.mViewType = 1;
-    RenderView* view = sceneView->CreateView(params);
-    if (view != nullptr)
-        view->SetName("EnvLight Shadows");
-    return view;
-}
-
 }  // namespace
 
 void SceneLightingData::SetupDirectionalShadows(FrameLightingData& record, SceneRenderContext& scene,
@@ -78,7 +64,7 @@ void SceneLightingData::SetupDirectionalShadows(FrameLightingData& record, Scene
         CascadeShadowState* state = entry >= 0 ? light->GetCascadeShadowState() : nullptr;
         if (state == nullptr || record.mObjectCount == 0)
             continue;
-        if (frame.mpParent == nullptr && (frame.mpParent = OpenEnvLightShadowView(scene)) == nullptr)
+        if (frame.mpParent == nullptr && (frame.mpParent = OpenShadowView(record, scene)) == nullptr)
             return;
         auto* shadows = heap.New<EnvLightShadowData>();
         if (shadows == nullptr)
@@ -90,6 +76,29 @@ void SceneLightingData::SetupDirectionalShadows(FrameLightingData& record, Scene
             key.mpShadowData = shadows;
         views += result.mViews;
     }
-    if (views > 0 && frame.mpParent->mpScene->mpGraph != nullptr)
-        frame.mpParent->mpScene->mpGraph->PrependView(frame.mpParent);
+    if (views > 0)
+        ShowShadowView(record);
+}
+
+RenderView* SceneLightingData::OpenShadowView(FrameLightingData& record, SceneRenderContext& scene) {
+    if (record.mpShadowView != nullptr)
+        return record.mpShadowView;
+    RenderScene* sceneView = scene.mpMainView != nullptr ? scene.mpMainView->mpScene : nullptr;
+    if (sceneView == nullptr || scene.mpCamera == nullptr)
+        return nullptr;
+    RenderViewParams params;
+    params.mpCamera = scene.mpCamera;
+    params.mViewType = 1;
+    record.mpShadowView = sceneView->CreateView(params);
+    if (record.mpShadowView != nullptr)
+        record.mpShadowView->SetName("EnvLight Shadows");
+    return record.mpShadowView;
+}
+
+void SceneLightingData::ShowShadowView(FrameLightingData& record) {
+    RenderView* view = record.mpShadowView;
+    if (view == nullptr || record.mbShadowViewShown || view->mpScene == nullptr || view->mpScene->mpGraph == nullptr)
+        return;
+    view->mpScene->mpGraph->PrependView(view);
+    record.mbShadowViewShown = true;
 }

@@ -1,8 +1,9 @@
 // The frame's point and spot lights (SceneLightingData::SetupLocalLights): which the views
 // see, the 128 that matter most, and what each kept light takes part in: its light groups,
-// tiles, stationary shadow layer, shadow slot, the light bounds and the groups' shadow
-// stencil codes; then the light array the High and Medium techniques draw with. The shadow
-// passes come with the shadow cache.
+// tiles, stationary shadow layer, shadow slot (at levels 1 and 2 a tile of the shadow cache
+// sized by the light's shadow, listed by its cache slice), the light bounds and the groups'
+// shadow stencil codes; the shadow cameras of the lights that draw a shadow; then the light
+// array the High and Medium techniques draw with.
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <algorithm>
@@ -16,11 +17,15 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
+#include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
+#include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/modules/EnvironmentLight.h"
 #include "render/lighting/packing/LightPacking.h"
+#include "render/lighting/shadow/ShadowCameras.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -33,6 +38,7 @@ constexpr int32_t kSelectionAtlasSampler = 74;        // Sampler_sEVSMShadow1
 // The light array: five arrays of 128 four-word entries (two each for the shadow matrices).
 constexpr uint32_t kSelectionLightDataWords = 3072;
 constexpr uint32_t kSelectionArrayWords = 512;
+constexpr float kSelectionDepthBiasScale = 0.01f;
 
 void SelectionSetBit(uint32_t (&mask)[4], int32_t bit) { mask[bit >> 5] |= 1u << (bit & 31); }
 
@@ -86,6 +92,25 @@ float SelectionShadowArea(const LightEnvParams& light) {
     return 0.0f;
 }
 
+// Levels 1 and 2: a tile of the shadow cache for a shadowed light, of the level its shadow's
+// size asks for (its own kept while it stays that level). `pMoved` tells when the tile is new
+// or not the one the light drew into before; the resolution is the tile's edge. False
+// without a tile.
+bool SelectionPlaceShadow(LightShadowState& shadow, const LightEnvParams& light, int32_t quality, bool* pMoved) {
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    const ShadowCacheEntry before = shadow.mRegion;
+    const float wanted = ShadowResolutionForArea(quality, SelectionShadowArea(light));
+    const int32_t edge = cache.AllocateTile(shadow.mRegion, cache.GetLevelForEdge(int32_t(wanted)));
+    if (edge <= 0)
+        return false;
+    const ShadowCacheEntry& after = shadow.mRegion;
+    *pMoved = !before.HasTile() || before.mLayer != after.mLayer || before.mU != after.mU || before.mV != after.mV ||
+              before.mEdge != after.mEdge || shadow.mResolution != uint16_t(edge);
+    shadow.mResolution = uint16_t(edge);
+    shadow.mFilter = 0.0f;
+    return true;
+}
+
 // Technique Low: a light without a baked layer takes the first of the four stationary layers
 // whose groups it does not share and where no light already listed could light the same
 // point; false when none fits.
@@ -108,6 +133,26 @@ bool SelectionAssignLayer(FrameLightingData& record, int32_t k) {
         return true;
     }
     return false;
+}
+
+// The shadow cameras and texture matrices of the lights that draw a shadow this frame: those
+// with a cache slot (levels 1 and 2) and the deferred lights' requests (level 3).
+void SelectionShadowCameras(FrameLightingData& record, LinearHeap& heap) {
+    const int32_t level = record.GetTechniqueLevel();
+    for (int32_t k = 0; k < record.GetLocalLightCount(); ++k) {
+        FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
+        const bool wanted = level == 3 ? entry.mStationaryLayer >= 0 && entry.mpShadow != nullptr &&
+                                             (entry.mpShadow->mSlotFlags & LightShadowState::kFlagHasSlot) != 0
+                                       : entry.mbShadowed;
+        if (!wanted)
+            continue;
+        const LightEnvParams& light = entry.mParameters;
+        entry.mpShadowCameras = CreateLocalLightShadowCameras(heap, entry.mShadowMatrices, light,
+                                                              light.mShadowDepthBias * kSelectionDepthBiasScale, level);
+        entry.mShadowCameraCount = entry.mpShadowCameras == nullptr ? 0u : light.mType == LightEnvParams::ePoint ? 4u : 1u;
+        if (entry.mpShadowCameras == nullptr)
+            entry.mbShadowed = false;
+    }
 }
 
 }  // namespace
@@ -153,6 +198,7 @@ void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderC
         record.AppendLocalLight(c.mpLight, *c.mpParameters, c.mSortKey);
     }
     AssignLocalLights(record, scene, baked);
+    SelectionShadowCameras(record, heap);
     SetupLocalLightData(record, scene, heap);
 }
 
@@ -194,8 +240,15 @@ void SceneLightingData::SetupLocalLightData(FrameLightingData& record, SceneRend
             const FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
             LocalLightShadowInput shadow;
             // Shadow matrices only for a light with a slot this frame.
-            if (entry.mbShadowed)
+            if (entry.mbShadowed) {
+                const ShadowCacheEntry& region = entry.mpShadow->mRegion;
                 shadow.mpMatrices = entry.mShadowMatrices;
+                shadow.mHasRegion = true;
+                shadow.mRegionScale = region.mEdge;
+                shadow.mRegionOffsetX = region.mU;
+                shadow.mRegionOffsetY = region.mV;
+                shadow.mRegionSlice = region.mLayer;
+            }
             shadow.mShadowLayer = entry.mStationaryLayer >= 0 ? uint32_t(entry.mStationaryLayer) : 0xFFu;
             shadow.mStaticShadowMapIndex = entry.mStaticShadowMapIndex;
             PackLocalLight(arrays, uint32_t(k), level, entry.mParameters, shadow, positionScale, record.mLightBoundsMin);
@@ -289,7 +342,9 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
         entry.mCoverage = c.mCoverage;
         entry.mStaticShadowMapIndex = c.mStaticShadowMapIndex;
         entry.mpShadow = c.mpShadow;
-        const K3LightEnvInternalData& internal = static_cast<const EnvironmentLight*>(c.mpLight)->GetInternalData();
+        const auto* owner = static_cast<const EnvironmentLight*>(c.mpLight);
+        entry.mpName = owner->GetAgent() != nullptr ? owner->GetAgent()->GetName().c_str() : owner->GetAgentName().AsCString();
+        const K3LightEnvInternalData& internal = owner->GetInternalData();
         const uint32_t layer = internal.mEntryForQuality[quality].mShadowLayer;
         if (entry.mParameters.mMobility == LightEnvParams::eStationary && layer < uint32_t(kSelectionLayerCount)) {
             entry.mNextInLayer = record.mStationaryLayers[layer].mHead;
@@ -314,12 +369,24 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
         // shadow passes.
 
         LightShadowState* shadow = entry.mpShadow;
-        const bool usableBefore = shadow != nullptr && shadow->HasUsableSlot();
+        const bool usableBefore = shadow != nullptr && (shadow->mSlotFlags & LightShadowState::kFlagShadowed) != 0;
         if (shadow != nullptr) {
             const bool dynamicAllowed =
                 !(params.mMobility == LightEnvParams::eStationary && bakedLighting && level != 0);
-            const int32_t faces = params.mType == LightEnvParams::ePoint ? 4 : 1;
-            const bool granted = record.RequestShadowSlot(shadow, faces, dynamicAllowed);
+            bool granted = false;
+            if (level == 1 || level == 2) {
+                bool moved = false;
+                granted = dynamicAllowed && record.mShadowCacheTarget >= 0 &&
+                          SelectionPlaceShadow(*shadow, params, quality, &moved);
+                if (granted && moved) {
+                    // A new or moved tile holds nothing of this light yet.
+                    NotifyLightChanged(light);
+                    shadow->Invalidate(true);
+                }
+            } else if (level == 3) {
+                // The deferred lights draw a map of their own each frame.
+                granted = dynamicAllowed;
+            }
             if (granted)
                 shadow->mSlotFlags |= LightShadowState::kFlagHasSlot;
             else
@@ -334,33 +401,22 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
                     ++record.mShadowRequestCount;
                 }
             } else if (granted) {
-                const float area = SelectionShadowArea(params);
-                // The cache's slot size, in one resolution class, until the cache hands out
-                // its levels by shadow size.
-                const int32_t resolution = record.mShadowSlotResolution;
-                float filter = 0.0f;
-                if (level == 0 && area > 0.0f)
-                    filter = ShadowTexelDensity(params.mShadowSoftness, area, float(resolution));
-                if (shadow->mResolutionClass == LightShadowState::kNoResolutionClass ||
-                    shadow->mResolution != resolution || shadow->mFilter != filter) {
-                    NotifyLightChanged(light);
-                    shadow->Invalidate(true);
-                    shadow->mFilter = filter;
-                    shadow->mResolution = uint16_t(resolution);
-                    shadow->mResolutionClass = 0;
-                }
-                if (resolution != 0) {
-                    const int32_t cls = shadow->mResolutionClass;
-                    entry.mNextInClass = record.mResolutionClassHeads[cls];
-                    record.mResolutionClassHeads[cls] = k;
-                    ++record.mResolutionClassCounts[cls];
-                    ++record.mShadowedLightCount;
-                }
+                const int32_t slice = shadow->mRegion.mLayer;
+                shadow->mDynamicLayer = uint8_t(slice);
+                entry.mNextInSlice = record.mSliceHeads[slice];
+                record.mSliceHeads[slice] = k;
+                ++record.mSliceCounts[slice];
+                ++record.mShadowedLightCount;
+            } else {
+                shadow->mDynamicLayer = LightShadowState::kNoResolutionClass;
             }
         }
         entry.mbShadowed = shadow != nullptr && shadow->HasUsableSlot();
         if (entry.mbShadowed != usableBefore)
             NotifyLightChanged(light);
+        if (shadow != nullptr)
+            shadow->mSlotFlags = entry.mbShadowed ? shadow->mSlotFlags | LightShadowState::kFlagShadowed
+                                                  : shadow->mSlotFlags & ~LightShadowState::kFlagShadowed;
 
         const uint32_t groups = params.mGroups & kSelectionLocalGroupBits;
         for (int32_t g = 0; g < kSelectionLocalGroups; ++g) {
@@ -413,5 +469,6 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
     }
     record.mShadowedGroupMask = shadowed;
     record.mShadowOneHotCount = oneHot;
-    // The local shadow passes come with the shadow cache.
+    // The local shadow maps are drawn by SetupLocalShadows (levels 1 and 2) and the deferred
+    // lights (level 3).
 }

@@ -34,6 +34,7 @@ constexpr uint32_t kSetupGroupBits = (1u << kSetupGroupCount) - 1u;  // bits 0 t
 constexpr int32_t kSetupLightEnvParameter = 6;        // BufferLightEnv
 constexpr int32_t kSetupShadowCascadesParameter = 39; // sBufferShadowCascades
 constexpr int32_t kSetupShadowSamplerParameter = 74;  // Sampler_sEVSMShadow1
+constexpr int32_t kSetupLightShadowsParameter = 59;   // Sampler_sEnvLightShadowMap
 
 const char* SetupSceneName(const SceneRenderContext& scene) {
     return scene.mpScene != nullptr ? scene.mpScene->GetName().c_str() : scene.mSceneName.AsCString();
@@ -107,21 +108,34 @@ LightEnvGroupInput SetupGroupInput(const FrameLightingData& record, int32_t g, C
     return input;
 }
 
+// What a group's main set binds besides its block: the shadow resource and, at level 3, the
+// light-shadow target once the deferred shadows drew into it, for the lit mesh programs.
+struct SetupShadowBindings {
+    int32_t mShadowTarget = -1;
+    int32_t mLightShadowTarget = -1;
+};
+
 // Copy of `base` with one group for the light-environment block at `offset` scalars of
 // `buffer` (and, for a main set, the shadow resources); false when the heap refuses.
 bool SetupBlockSet(K3EffectParameters& out, const K3EffectParameters& base, LinearHeap& heap,
-                   K3EffectParameterBuffer* buffer, uint32_t offset, int32_t shadowTarget, bool main) {
+                   K3EffectParameterBuffer* buffer, uint32_t offset, const SetupShadowBindings* main) {
     out = base;
     uint32_t mask[4] = {};
     SetupSetBit(mask, kSetupLightEnvParameter);
-    if (main && shadowTarget != -1)
+    const bool shadow = main != nullptr && main->mShadowTarget != -1;
+    const bool lightShadows = main != nullptr && main->mLightShadowTarget != -1;
+    if (shadow)
         SetupSetBit(mask, kSetupShadowSamplerParameter);
+    if (lightShadows)
+        SetupSetBit(mask, kSetupLightShadowsParameter);
     K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
     if (group == nullptr || !out.AddGroupWithMask(heap, group, mask))
         return false;
     group->SetBuffer(kSetupLightEnvParameter, buffer, offset);
-    if (main && shadowTarget != -1)
-        group->SetRenderTarget(kSetupShadowSamplerParameter, uint32_t(shadowTarget));
+    if (shadow)
+        group->SetRenderTarget(kSetupShadowSamplerParameter, uint32_t(main->mShadowTarget));
+    if (lightShadows)
+        group->SetRenderTarget(kSetupLightShadowsParameter, uint32_t(main->mLightShadowTarget));
     return true;
 }
 
@@ -143,9 +157,14 @@ bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext
     if (record.mbShadowsOn)
         SetupShadowCasters(record, scene);
     SetupKeyLights(record, scene);
-    SetupLocalLights(record, scene, heap);
+    // The directional cascades take their cache slices before the local lights' tiles.
     if (record.mbShadowsOn)
         SetupDirectionalShadows(record, scene, heap);
+    SetupLocalLights(record, scene, heap);
+    if (record.mbShadowsOn) {
+        SetupLocalShadows(record, scene, heap);
+        SetupDeferredShadows(record, scene, heap);
+    }
     SetupAmbientLights(record);
     SetupEnvironments(record);
     if (SetupLightEnvBlocks(record, scene))
@@ -305,6 +324,8 @@ void SceneLightingData::SetupKeyLights(FrameLightingData& record, SceneRenderCon
                     continue;
                 if (entry < 0) {
                     entry = record.AddKeyLight(light, params, SetupLightDirection(params.mRotation));
+                    if (entry >= 0)
+                        record.GetKeyLightEntry(entry).mpName = SetupLightName(*light);
                     if (entry < 0) {
                         ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
                                                     "Scene '%s': directional key light '%s' left out; a frame holds "
@@ -402,25 +423,28 @@ void SceneLightingData::SetupGroupParameters(FrameLightingData& record, SceneRen
     const uint32_t size = record.mLightEnvBlockScalars;
     const uint32_t none[4] = {0, 0, 0, 0};
     const int32_t level = record.GetTechniqueLevel();
+    SetupShadowBindings shadows;
+    shadows.mLightShadowTarget = level == 3 ? record.mLightShadowTarget : -1;
     uint32_t offset = 0;
     for (int32_t g = 0; g < kSetupGroupCount; ++g) {
         FrameLightingData::Group& group = record.GetGroup(g);
         float ambient[kSHCoefficientCount][4];
         LightEnvGroupInput input = SetupGroupInput(record, g, scene.mpCamera, ambient);
 
-        SetupBlockSet(group.mMainParameters, record.mLightDataParameters, heap, mpLightEnvBlocks, offset,
-                      group.mShadowTarget, true);
+        SetupShadowBindings bindings = shadows;
+        bindings.mShadowTarget = group.mShadowTarget;
+        SetupBlockSet(group.mMainParameters, record.mLightDataParameters, heap, mpLightEnvBlocks, offset, &bindings);
         SetupPackBlock(record, offset, input, none);
         offset += size;
 
-        SetupBlockSet(group.mNonTileParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, -1, false);
+        SetupBlockSet(group.mNonTileParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, nullptr);
         SetupPackBlock(record, offset, input, group.mLightMask);
         offset += size;
 
         for (int32_t t = 0; t < record.GetTileCount(); ++t) {
             FrameLightingData::TileSlot* slot = record.GetTileSlot(t, g);
             if (slot != nullptr) {
-                SetupBlockSet(slot->mParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, -1, false);
+                SetupBlockSet(slot->mParameters, group.mMainParameters, heap, mpLightEnvBlocks, offset, nullptr);
                 SetupPackBlock(record, offset, input, slot->mLightMask);
             }
             offset += size;

@@ -198,13 +198,14 @@ int32_t CreateShadowViews(RenderView** pOutViews, FrameRenderTargets& targets, R
         RenderPassParams pass;
         pass.mSlot = kShadowMapSlot;
         pass.mKind = 1;
-        pass.mClearOnChange = 1;
-        pass.mClearDepthFlag = i == 0 ? 1 : 0;
+        const bool first = i == 0 && !setup.mbKeepContents;
+        pass.mClearOnChange = setup.mbKeepContents ? 0 : 1;
+        pass.mClearDepthFlag = first ? 1 : 0;
         if (setup.mbSeparateDepth) {
             pass.mTargets.Init(setup.mTarget, 0, setup.mSlice);
             pass.mTargets.SetDepth(depth);
             pass.mOwnClearValues = 1;
-            pass.mClearColorFlag = i == 0 ? 1 : 0;
+            pass.mClearColorFlag = first ? 1 : 0;
             std::fill(pass.mClearColor, pass.mClearColor + 4, 1.0f);
         } else {
             pass.mTargets.Init(-1);

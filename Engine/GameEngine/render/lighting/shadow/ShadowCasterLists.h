@@ -77,6 +77,7 @@ struct ShadowViewSetup {
     int32_t mTarget = -1;  // the shadow map's render target
     int32_t mSlice = 0;
     bool mbSeparateDepth = false;  // the target is colour: a transient 16-bit depth buffer beside it
+    bool mbKeepContents = false;   // no clears: the target's slice already holds other maps drawn this frame
     const char* mpLabel = "ShadowMap";
     const char* mpLightName = "";
 };

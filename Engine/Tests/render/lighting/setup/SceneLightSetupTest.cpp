@@ -114,6 +114,19 @@ protected:
         return entry.mValue;
     }
 
+    // The names of the views below `view`, depth first.
+    static void CollectViewNames(const RenderView* view, std::vector<std::string>& out) {
+        for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+            if (item->mItemKind == 0)
+                continue;
+            const RenderView* nested = static_cast<const RenderViewLink*>(item)->mpView;
+            if (nested == nullptr)
+                continue;
+            out.emplace_back(nested->GetName());
+            CollectViewNames(nested, out);
+        }
+    }
+
     Scene* mpScene = nullptr;
     SceneLightingData* mpData = nullptr;
     Camera mCamera;
@@ -669,7 +682,7 @@ TEST_F(SceneLightSetup, ShadowedGroupsGetOneHotStencilCodesUntilASixthNeedsShare
     }
 }
 
-TEST_F(SceneLightSetup, ShadowSlotsFollowTheCacheAndLitObjectsHearOnlyWhenASlotComesOrGoes) {
+TEST_F(SceneLightSetup, ShadowSlotsAreCacheTilesSizedByTheLightAndLitObjectsHearOnlyWhenOneComesOrGoes) {
     Scene dock;
     AddRecord(dock, "dock", {"module_scene.prop"});
     const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
@@ -684,40 +697,157 @@ TEST_F(SceneLightSetup, ShadowSlotsFollowTheCacheAndLitObjectsHearOnlyWhenASlotC
     BuildView();
     K3LightEnvGroupInstance lit;
     lit.Attach(mpData, 0);
-    const auto holdBeacon = [&] {
-        lit.mEntries[0] = K3LightEnvGroupInstance::LightEntry{LightOf("beacon"), -1};
-        lit.mEntryCount = 1;
-        lit.mDirtyFlags = 0;
-    };
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    ShadowCacheEntry others[EnvLightShadowCache::kMaxLayers];
+    // Radius 5 at Medium: the point light wants 32 x sqrt(4 pi 25) = 567 texels (a whole
+    // layer), the spot light of 45 degrees 32 x sqrt(pi (5 tan 22.5)^2) = 117 (one cell).
     struct Frame {
-        int32_t mSlotsFree;
+        bool mbCacheTaken;  // other owners take every layer first
         bool mbBeaconShadowed, mbCraneShadowed;
         bool mbTold;  // the object holding the beacon is told
     } const frames[] = {
-        {4, true, false, true},    // the point light's four faces take every slot
-        {4, true, false, false},   // the same slot again: nothing to tell
-        {5, true, true, false},    // the spot light gets one too; the object holds only the beacon
-        {0, false, false, true},   // the cache is full
+        {false, true, true, true},
+        {false, true, true, false},  // the same tiles again: nothing to tell
+        {true, false, false, true},  // the cache is full this frame
+        {false, true, true, true},   // tiles again, new ones: the maps start afresh
     };
     int32_t n = 0;
     for (const Frame& f : frames) {
-        holdBeacon();
+        lit.mEntries[0] = K3LightEnvGroupInstance::LightEntry{LightOf("beacon"), -1};
+        lit.mEntryCount = 1;
+        lit.mDirtyFlags = 0;
         SceneRenderContext context = Context();
         FrameLightingData record(1);
         record.mbShadowsOn = true;
-        record.mShadowSlotsFree = f.mSlotsFree;
-        record.mShadowSlotResolution = 512;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+        ASSERT_GE(record.mShadowCacheTarget, 0);
+        for (int32_t l = 0; l < EnvLightShadowCache::kMaxLayers; ++l)
+            if (f.mbCacheTaken)
+                EXPECT_TRUE(cache.AllocateLayer(others[l], l));
+            else
+                cache.FreeTile(others[l]);
         ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
         ASSERT_EQ(record.GetLocalLightCount(), 2);
-        EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("beacon"));
-        EXPECT_EQ(record.GetLocalLight(0).mbShadowed, f.mbBeaconShadowed) << n;
-        EXPECT_EQ(record.GetLocalLight(1).mbShadowed, f.mbCraneShadowed) << n;
+        const FrameLightingData::LocalLight& beacon = record.GetLocalLight(0);
+        const FrameLightingData::LocalLight& crane = record.GetLocalLight(1);
+        EXPECT_EQ(beacon.mpLight, LightOf("beacon"));
+        EXPECT_EQ(beacon.mbShadowed, f.mbBeaconShadowed) << n;
+        EXPECT_EQ(crane.mbShadowed, f.mbCraneShadowed) << n;
         EXPECT_EQ(record.mShadowedLightCount, int32_t(f.mbBeaconShadowed) + int32_t(f.mbCraneShadowed)) << n;
-        EXPECT_EQ(record.mResolutionClassCounts[0], uint32_t(record.mShadowedLightCount)) << n;
         EXPECT_EQ((lit.mDirtyFlags & K3LightEnvGroupInstance::kDirtyLights) != 0, f.mbTold) << n;
+        if (f.mbBeaconShadowed) {
+            // The beacon's whole layer 0, the crane's first cell of layer 1; a slice list each.
+            const ShadowCacheEntry& a = beacon.mpShadow->mRegion;
+            const ShadowCacheEntry& b = crane.mpShadow->mRegion;
+            EXPECT_EQ(a.mLayer, 0) << n;
+            EXPECT_EQ(a.mLevel, 0) << n;
+            EXPECT_EQ(beacon.mpShadow->mResolution, 1024) << n;
+            EXPECT_EQ(b.mLayer, 1) << n;
+            EXPECT_EQ(b.mLevel, 2) << n;
+            EXPECT_EQ(crane.mpShadow->mResolution, 244) << n;
+            EXPECT_EQ(record.mSliceHeads[0], 0) << n;
+            EXPECT_EQ(record.mSliceHeads[1], 1) << n;
+            EXPECT_EQ(record.mSliceCounts[0] + record.mSliceCounts[1], 2u) << n;
+            EXPECT_EQ(beacon.mShadowCameraCount, 4u) << n;
+            EXPECT_EQ(crane.mShadowCameraCount, 1u) << n;
+        } else {
+            EXPECT_EQ(beacon.mShadowCameraCount, 0u) << n;
+        }
         ++n;
     }
     lit.Detach(mpData);
+    cache.Clear();
+}
+
+TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersChange) {
+    Scene yard;
+    AddRecord(yard, "yard", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    const struct {
+        const char* mpName;
+        int32_t mType, mPriority;
+        Vector3 mPosition;
+    } lights[] = {
+        {"beacon", LightEnvParams::ePoint, 5, {-2.0f, 3.0f, -1.0f}},  // layer 0, whole
+        {"crane", LightEnvParams::eSpot, 3, {0.0f, 0.0f, -4.0f}},     // layer 1, first cell
+        {"gantry", LightEnvParams::eSpot, 1, {3.5f, 0.0f, -4.0f}},    // layer 1, second cell
+    };
+    for (const auto& l : lights) {
+        PropertySet& keys = Light(yard, l.mpName, l.mType, LightEnvParams::eMoveable, kBit(0));
+        keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+        keys.SetKeyValue(Symbol("EnvLight - Priority"), l.mPriority);
+    }
+    OpenScene(yard, "yard");
+    if (HasFatalFailure())
+        return;
+    for (const auto& l : lights)
+        Place(l.mpName, l.mPosition);
+    // The crate sits in the beacon's reach and the crane's cone (both look down +z), the buoy
+    // only in the gantry's.
+    RenderObject_Mesh crate, buoy;
+    for (RenderObject_Mesh* mesh : {&crate, &buoy}) {
+        mesh->mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+        mesh->mbCastShadows = true;
+        mesh->mbPreparedToDraw = true;
+        mesh->mEnvLightShadowMask = kBit(0);
+    }
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)};
+    buoy.mAnimatedBoundingBox = BoundingBox{Vector3(3.0f, -0.5f, -0.5f), Vector3(4.0f, 0.5f, 0.5f)};
+    crate.UpdateScale();
+    buoy.UpdateScale();
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    using Names = std::vector<std::string>;
+    const Names beacon = {"Master EnvLight Dynamic Shadow View beacon", "EnvLight Dynamic Shadow View beacon 0",
+                          "EnvLight Dynamic Shadow View beacon 1", "EnvLight Dynamic Shadow View beacon 2",
+                          "EnvLight Dynamic Shadow View beacon 3"};
+    const auto join = [](Names a, const Names& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Names clear0 = {"EnvLight Shadow Slice Clear 0"}, clear1 = {"EnvLight Shadow Slice Clear 1"};
+    const Names crane = {"EnvLight Dynamic Shadow View crane 0"}, gantry = {"EnvLight Dynamic Shadow View gantry 0"};
+    struct Frame {
+        bool mbCrate, mbBuoy;
+        Names mViews;  // under "EnvLight Shadows", in order (a slice's lights lowest key first)
+    } const frames[] = {
+        {true, false, join(join(join(clear0, beacon), clear1), crane)},  // first frame: the gantry sees nothing
+        {true, false, {}},                                               // nothing changed
+        {true, true, join(join(clear1, gantry), crane)},                 // the buoy comes: its slice again
+        {false, true, join(join(clear0, clear1), gantry)},               // the crate goes: two empty maps
+        {false, true, {}},
+    };
+    int32_t n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(n++);
+        mGraph.Reset();
+        BuildView();
+        SceneRenderObjectEntry entries[2];
+        int32_t count = 0;
+        if (f.mbCrate)
+            entries[count++].mpObject = &crate;
+        if (f.mbBuoy)
+            entries[count++].mpObject = &buoy;
+        SceneRenderContext context = Context();
+        context.mpEntries = entries;
+        context.mEntryCount = count;
+        FrameLightingData record(1);
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+        record.mpTargets = &mUses;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        ASSERT_EQ(record.GetLocalLightCount(), 3);
+        for (int32_t k = 0; k < 3; ++k)
+            ASSERT_TRUE(record.GetLocalLight(k).mbShadowed) << k;
+        Names made;
+        if (record.mpShadowView != nullptr)
+            CollectViewNames(record.mpShadowView, made);
+        EXPECT_EQ(made, f.mViews);
+        // The shadow view goes first in the frame only when it draws.
+        const RenderView* first = mGraph.GetFirstView();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(std::string(first->GetName()) == "EnvLight Shadows", !f.mViews.empty());
+    }
+    cache.Clear();
 }
 
 TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
@@ -746,7 +876,6 @@ TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerN
     SceneRenderContext context = Context();
     FrameLightingData record(3);
     record.mbShadowsOn = true;
-    record.mShadowSlotsFree = 12;
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
     ASSERT_EQ(record.GetLocalLightCount(), 3);
     for (int32_t k = 0; k < 3; ++k) {

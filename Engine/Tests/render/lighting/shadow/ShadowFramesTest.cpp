@@ -8,6 +8,10 @@
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
+//   "shadows-local-deferred"   a point and a spot light's deferred shadows at the lowest level:
+//                              the light-shadow target (white lit, cyan and magenta shadowed);
+//   "shadows-deferred-join"    the light set-up's deferred shadows of a frame at the lowest
+//                              level: a key light's cascades and a point light's shadow;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier);
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
@@ -50,12 +54,16 @@
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
 #include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/modules/CascadeShadowState.h"
+#include "render/lighting/modules/SceneLightingData.h"
 #include "render/lighting/lights/LightInstance.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/packing/LightPacking.h"
 #include "render/lighting/deferred/DeferredLightRender.h"
+#include "render/lighting/deferred/DeferredLocalLights.h"
 #include "render/lighting/deferred/DeferredShadowCascades.h"
 #include "render/lighting/shadow/ShadowCasterLists.h"
+#include "render/lighting/shadow/ShadowCameras.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -246,8 +254,12 @@ protected:
         material->mLightEnvGroup = lightGroup;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
-        // At Medium2 the material's group also takes the object's own light list (block 17).
-        const uint32_t mask[4] = {mLevel == 2 ? 1u << shadowframes::kObjectLightData : 0u, 0,
+        // The material's group also takes the object's own light list: block 17 at Medium2, the
+        // light-list blocks at the lowest level.
+        const uint32_t mask[4] = {mLevel == 2   ? 1u << shadowframes::kObjectLightData
+                                  : mLevel == 3 ? (1u << 17) | (1u << 18) | (1u << 19)
+                                                : 0u,
+                                  0,
                                   1u << (shadowframes::kMaterialInput0 - 64), 0};
         K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
         EXPECT_NE(textures, nullptr);
@@ -1293,4 +1305,351 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
     state.ReleaseRegions(0);
     ReleaseEnvLightCascadeBuffers();
     cache.Release();
+}
+
+// At the lowest level a point and a spot light apply their shadows over their volumes into
+// their layers' channels of the light-shadow target (layer 0 red, layer 1 green), read back
+// here: white where lit, cyan and magenta where a box hides the wall from the point light and
+// the spot light. The camera looks down +z at a wall; both lights shine at it.
+class DeferredLocalLightFrames : public ShadowFrames {
+protected:
+    DeferredLocalLightFrames() { mLevel = 3; }
+
+    // A local light entry of `record` in the deferred-light list, with its shadow cameras.
+    int32_t AddDeferredLight(FrameLightingData& record, LinearHeap& heap, const LightEnvParams& light, int32_t layer,
+                             const char* name) {
+        const int32_t k = record.AppendLocalLight(nullptr, light, 0);
+        EXPECT_GE(k, 0);
+        FrameLightingData::LocalLight& entry = record.GetLocalLight(k);
+        entry.mStationaryLayer = layer;
+        entry.mpName = name;
+        entry.mpShadowCameras = CreateLocalLightShadowCameras(heap, entry.mShadowMatrices, light, 0.002f, 3);
+        entry.mShadowCameraCount = light.mType == LightEnvParams::ePoint ? 4u : 1u;
+        entry.mNextRequest = record.mShadowRequestHead;
+        record.mShadowRequestHead = k;
+        ++record.mShadowRequestCount;
+        return k;
+    }
+    static LightEnvParams LocalLight(int32_t type, const Vector3& position, float radius) {
+        LightEnvParams light;
+        light.mType = type;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mPosition = position;
+        light.mRadius = radius;
+        light.mSpotAngleOuter = 1.0471976f;  // 60 degrees
+        light.mShadowNearClip = 0.2f;
+        light.mGroups = 1;
+        return light;
+    }
+    // The draws of `pass` in sort order.
+    static std::vector<const K3RenderInst*> SortedDraws(const RenderPass& pass) {
+        std::vector<const K3RenderInst*> items;
+        for (const K3RenderInst* item = pass.mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
+            items.push_back(item);
+        std::sort(items.begin(), items.end(),
+                  [](const K3RenderInst* a, const K3RenderInst* b) { return a->mSortKey < b->mSortKey; });
+        return items;
+    }
+    static void StencilGroupZero(FrameLightingData& record) {
+        record.mShadowOneHotCount = 1;  // every pixel is group 0's: its bit is stencil bit 0
+        record.GetGroup(0).mShadowGroupIndex = 0;
+        record.GetGroup(0).mShadowStencilCode = 1;
+    }
+};
+
+TEST_F(DeferredLocalLightFrames, PointAndSpotLightsWriteTheirLayersChannelsOverTheirVolumes) {
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    RenderView* view = MakeMainView(frame, Vector3(0.0f, 0.0f, -9.0f), Vector3(0.0f, 0.0f, 6.0f));
+    AddLinearDepthPass(frame, view);
+    const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f), Vector3(2.2f, -0.3f, 3.2f)};
+    const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f), Vector3(0.35f, 0.35f, 0.35f)};
+    shadowframes::SceneObjects objects;
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    for (int32_t i = 0; i < 3; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        MakeMesh(objects.mCount, halves[i], place, Color(0.8f, 0.8f, 0.8f, 1.0f), i > 0, frame);
+        objects.Add(place, halves[i], i > 0, view);
+        if (i == 0)
+            continue;
+        FrameLightingData::ObjectRecord caster;
+        caster.mKeys[1] = uint64_t(i);
+        caster.mObjectIndex = i;
+        caster.mShadowCastGroups = 1;
+        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+        caster.mBounds.GetCorners(caster.mCorners);
+        casters.push_back(caster);
+    }
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    SceneRenderObjectEntry entries[3];
+    for (int32_t i = 0; i < 3; ++i)
+        entries[i].mViews = objects.mLists[i];
+    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f), 0,
+                     "lamp");
+    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::eSpot, Vector3(1.8f, -0.2f, 0.8f), 6.0f), 1,
+                     "torch");
+    static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
+    RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
+    ASSERT_NE(assignment, nullptr);
+    DeferredShadowCascadeInput input;
+    input.mpRecord = &record;
+    input.mpHeap = &frame.mHeap;
+    input.mpFrame = frame.mpFrame;
+    input.mpTargets = &frame.mUses;
+    input.mpView = assignment;
+    input.mpViewer = &mCamera;
+    input.mpObjects = entries;
+    input.mObjectCount = 3;
+    input.mFirstSortKey = 20;
+    const DeferredLocalLightResult result = ApplyDeferredLights(input, true);
+    EXPECT_EQ(result.mLights, 2);
+    EXPECT_EQ(result.mApplyDraws, 2);
+    // Per light (the list runs from the last added): the mark, the apply draw, bit 7 cleared.
+    struct Draw {
+        int32_t mEffect;
+        uint32_t mColorMask, mCull, mDepthFunc, mReadMask, mRef, mWriteMask, mPassOp;
+    };
+    const std::vector<std::vector<Draw>> expected = {
+        {{84, 0, 1, 6, 0x1, 0x80, 0x80, 2}, {80, 2, 2, 3, 0xA0, 0x80, 0, 0}, {84, 0, 0, 3, 0x80, 0x80, 0x80, 1}},
+        {{83, 0, 1, 6, 0x1, 0x80, 0x80, 2}, {79, 1, 2, 3, 0xA0, 0x80, 0, 0}, {83, 0, 0, 3, 0x80, 0x80, 0x80, 1}}};
+    const char* names[] = {"Apply Deferred Light torch", "Apply Deferred Light lamp"};
+    size_t p = 0;
+    uint64_t key = 20;
+    for (const RenderViewItem* item = assignment->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind != 0)
+            continue;
+        const auto* pass = static_cast<const RenderPass*>(item);
+        ASSERT_LT(p, expected.size());
+        EXPECT_STREQ(pass->GetName(), names[p]);
+        const std::vector<const K3RenderInst*> items = SortedDraws(*pass);
+        ASSERT_EQ(items.size(), expected[p].size()) << names[p];
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(std::string(names[p]) + " draw " + std::to_string(i));
+            const K3RenderStateBlock& s = items[i]->mRenderState;
+            const Draw& d = expected[p][i];
+            EXPECT_EQ(items[i]->mSortKey, key++);
+            EXPECT_EQ(items[i]->mpVariant->mpProgram->mEffectType, d.mEffect);
+            EXPECT_EQ(s.GetValue(eRSF_ColorWriteMask), d.mColorMask);
+            EXPECT_EQ(s.GetValue(eRSF_CullMode), d.mCull);
+            EXPECT_EQ(s.GetValue(eRSF_DepthFunc), d.mDepthFunc);
+            EXPECT_EQ(s.GetValue(eRSF_DepthTest), 1u);
+            EXPECT_EQ(s.GetValue(eRSF_StencilReadMask), d.mReadMask);
+            EXPECT_EQ(s.GetValue(eRSF_StencilRef), d.mRef);
+            EXPECT_EQ(s.GetValue(eRSF_StencilWriteMask), d.mWriteMask);
+            EXPECT_EQ(s.GetValue(eRSF_StencilPassOp), d.mPassOp);
+            EXPECT_EQ(s.GetValue(eRSF_DepthWrite), 0u);
+        }
+        ++p;
+    }
+    EXPECT_EQ(p, expected.size());
+    EXPECT_EQ(result.mNextSortKey, key);
+    for (int32_t i = 0; i < 3; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    RenderMeshes(frame, objects);
+    AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
+    ExpectReference(frame, "shadows-local-deferred");
+}
+
+// The camera inside a point light's volume: its shadow is shaded over the volume's far faces
+// without a depth test. A spot light whose casters are all out of its cone but that keeps a
+// static shadow texture still applies that texture (on the static-shadow pixels, bit 5) and
+// clears bit 7 after.
+TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    RenderView* view = MakeMainView(frame, Vector3(0.0f, 0.0f, -4.0f), Vector3(0.0f, 0.0f, 6.0f));
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    FrameLightingData::ObjectRecord caster;  // in the lamp's reach, behind the torch
+    caster.mKeys[1] = 1;
+    caster.mObjectIndex = 0;
+    caster.mShadowCastGroups = 1;
+    caster.mBounds = BoundingBox{Vector3(0.3f, -0.2f, -2.8f), Vector3(0.7f, 0.2f, -2.4f)};
+    caster.mBounds.GetCorners(caster.mCorners);
+    record.mpObjects = &caster;
+    record.mObjectCount = 1;
+    K3Texture* baked = new K3Texture();
+    const Handle<K3Texture> handle(HandleObjectCache::Get()->AddGeneratedObject(
+        baked, GetTypeDescription<K3Texture>(), Symbol("deferred_local_static.d3dtx"), false));
+    const int32_t spot =
+        AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::eSpot, Vector3(3.0f, 0.0f, 2.0f), 4.0f), 1, "torch");
+    record.GetLocalLight(spot).mpStaticShadowTexture = &handle;
+    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::ePoint, Vector3(0.0f, 0.0f, -3.5f), 2.0f), 0, "lamp");
+    EXPECT_TRUE(IsCameraInsideLightVolume(mCamera, record.GetLocalLight(1).mParameters));
+    EXPECT_FALSE(IsCameraInsideLightVolume(mCamera, record.GetLocalLight(0).mParameters));
+    static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
+    RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
+    ASSERT_NE(assignment, nullptr);
+    DeferredShadowCascadeInput input;
+    input.mpRecord = &record;
+    input.mpHeap = &frame.mHeap;
+    input.mpFrame = frame.mpFrame;
+    input.mpTargets = &frame.mUses;
+    input.mpView = assignment;
+    input.mpViewer = &mCamera;
+    const DeferredLocalLightResult result = ApplyDeferredLights(input, false);
+    EXPECT_EQ(result.mLights, 2);
+    EXPECT_EQ(result.mApplyDraws, 2);  // the lamp's map, the torch's static texture
+    std::vector<std::vector<const K3RenderInst*>> passes;
+    for (const RenderViewItem* item = assignment->mpFirstItem; item != nullptr; item = item->mpNext)
+        if (item->mItemKind == 0)
+            passes.push_back(SortedDraws(*static_cast<const RenderPass*>(item)));
+    ASSERT_EQ(passes.size(), 2u);
+    // The lamp: mark, then the shading over the far faces without depth test, then the clear.
+    ASSERT_EQ(passes[0].size(), 3u);
+    EXPECT_EQ(passes[0][0]->mpVariant->mpProgram->mEffectType, 83);
+    EXPECT_EQ(passes[0][1]->mpVariant->mpProgram->mEffectType, 79);
+    EXPECT_EQ(passes[0][1]->mRenderState.GetValue(eRSF_DepthTest), 0u);
+    EXPECT_EQ(passes[0][1]->mRenderState.GetValue(eRSF_CullMode), 1u);
+    EXPECT_EQ(passes[0][2]->mRenderState.GetValue(eRSF_StencilPassOp), 1u);
+    // The torch, nothing in its cone: mark, static apply (bits 7 and 5), clear.
+    ASSERT_EQ(passes[1].size(), 3u);
+    const K3RenderInst& apply = *passes[1][1];
+    EXPECT_EQ(apply.mpVariant->mpProgram->mEffectType, 82);
+    EXPECT_EQ(apply.mRenderState.GetValue(eRSF_StencilRef), 0xA0u);
+    EXPECT_EQ(apply.mRenderState.GetValue(eRSF_StencilReadMask), 0xA0u);
+    EXPECT_EQ(apply.mRenderState.GetValue(eRSF_ColorWriteMask), 2u);
+    EXPECT_EQ(passes[1][2]->mRenderState.GetValue(eRSF_StencilWriteMask), 0x80u);
+    frame.mGraph.Reset();
+}
+
+// The lowest level's frame join: on a view whose passes run "GBuffer" (depth and the group
+// stencil of its static meshes) before "Main_Shadows", the light set-up's deferred shadows go
+// into a "Deferred Shadows" view between them (a shadowed key light's cascades into red, a
+// point light in layer 1 into green), and the groups' sets bind the light-shadow target for the
+// lit pass. The target the lit pass is handed: "shadows-deferred-join" (white lit, cyan where
+// the boxes hide the wall from the key light, magenta round the box the lamp shines past).
+// Without a "Main_Shadows" pass nothing is drawn or bound.
+TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPassAndBindsThem) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    meshdrawtest::Aim(mCamera, Vector3(-1.0f, 1.0f, -9.0f), Vector3(0.0f, 0.0f, 6.0f));
+    mCamera.SetAspectRatio(float(shadowframes::kWidth) / float(shadowframes::kHeight));
+    RenderViewParams params;
+    params.mpCamera = &mCamera;
+    RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+    view->SetName("Scene");
+    RenderPassParams gbuffer(eRenderTargetID_BackBufferHDR);
+    gbuffer.mSlot = 0;
+    gbuffer.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+    gbuffer.mOwnClearValues = 1;
+    gbuffer.mClearColorFlag = gbuffer.mClearDepthFlag = gbuffer.mClearStencilFlag = 1;
+    gbuffer.mClearColor[2] = 0.2f;
+    RenderPass* first = view->AddPass(gbuffer, frame.mUses);
+    ASSERT_NE(first, nullptr);
+    first->SetName("GBuffer");
+    AddLinearDepthPass(frame, view);
+    RenderPassParams lit = gbuffer;
+    lit.mSlot = 5;
+    lit.mClearColorFlag = lit.mClearDepthFlag = lit.mClearStencilFlag = 0;
+    RenderPass* main = view->AddPass(lit, frame.mUses);
+    ASSERT_NE(main, nullptr);
+    main->SetName("Main_Shadows");
+
+    const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f), Vector3(2.0f, 1.0f, 2.5f)};
+    const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f), Vector3(0.5f, 0.5f, 0.5f)};
+    shadowframes::SceneObjects objects;
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 3; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        RenderObject_Mesh& mesh = MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
+        // Static: the pre-pass writes the group's code alone (moving objects add bit 5).
+        mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        objects.Add(place, halves[i], i > 0, view);
+        record.mCasterBounds.AddPoint(places[i] - halves[i]);
+        record.mCasterBounds.AddPoint(places[i] + halves[i]);
+        if (i == 0)
+            continue;
+        FrameLightingData::ObjectRecord caster;
+        caster.mKeys[1] = uint64_t(i);
+        caster.mObjectIndex = i;
+        caster.mShadowCastGroups = 1;
+        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
+        caster.mBounds.GetCorners(caster.mCorners);
+        casters.push_back(caster);
+    }
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    // The group's key light shines down the wall's way from the upper left, shadowed.
+    LightEnvParams key;
+    key.mType = LightEnvParams::eDirectionalKey;
+    key.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible | LightEnvParams::kStateEnabledGroup;
+    key.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
+    key.mIntensity = key.mIntensityDimmer = key.mIntensityDiffuse = 1.0f;
+    key.mShadowType = 1;
+    key.mShadowDepthBias = 5.0f;
+    key.mGroups = 1;
+    key.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.3f, -0.3f, 0.9f).Normalized());
+    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
+    record.GetKeyLightEntry(0).mpName = "sun";
+    record.GetGroup(0).mAmbientSH[0] = Vector4(0.25f, 0.27f, 0.32f, 1.0f);
+    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f), 1,
+                     "lamp");
+    record.mbShadowsOn = true;
+    record.mpTargets = &frame.mUses;
+    SceneRenderObjectEntry entries[3];
+    for (int32_t i = 0; i < 3; ++i)
+        entries[i].mViews = objects.mLists[i];
+    SceneRenderContext context;
+    context.mpCamera = &mCamera;
+    context.mpMainView = view;
+    context.mpEntries = entries;
+    context.mEntryCount = 3;
+    SceneLightingData lighting(nullptr);
+    lighting.SetupDeferredShadows(record, context, frame.mHeap);
+    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    std::vector<std::string> items;
+    for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+        items.push_back(item->mItemKind == 0 ? static_cast<const RenderPass*>(item)->GetName()
+                                             : static_cast<const RenderViewLink*>(item)->mpView->GetName());
+    ASSERT_EQ(items.size(), 4u) << testing::PrintToString(items);
+    EXPECT_EQ(items[2], "Deferred Shadows");
+    EXPECT_EQ(items[3], "Main_Shadows");
+    ASSERT_TRUE(lighting.SetupLightEnvBlocks(record, context));
+    lighting.SetupGroupParameters(record, context, frame.mHeap);
+    const K3EffectParameterGroup* bound = record.GetGroup(0).mNonTileParameters.FindGroup(59);
+    ASSERT_NE(bound, nullptr);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(bound->FindEntry(59, &entry));
+    EXPECT_EQ(entry.mValue, uint64_t(kEnvLightShadowsTarget));
+
+    for (int32_t i = 0; i < 3; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    MeshDrawContext draw;
+    draw.mpFrame = frame.mpFrame;
+    draw.mpHeap = &frame.mHeap;
+    draw.mFrameNumber = 1;
+    draw.mpLighting = &record;
+    draw.mTechniqueLevel = 3;
+    draw.mGameViewHeight = shadowframes::kHeight;
+    for (int32_t i = 0; i < objects.mCount; ++i)
+        mMeshes[size_t(i)]->RenderWith(draw, objects.mLists[i], ~uint64_t(0));
+    AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
+    ExpectReference(frame, "shadows-deferred-join");
+
+    // A view without the lit pass: no deferred shadows, nothing bound.
+    drawtest::DrawFrame plain(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FrameLightingData none(3);
+    none.SetKeyLight(0, &key, key);
+    none.mpTargets = &plain.mUses;
+    SceneRenderContext plainContext;
+    plainContext.mpCamera = &mCamera;
+    plainContext.mpMainView = MakeMainView(plain);
+    lighting.SetupDeferredShadows(none, plainContext, plain.mHeap);
+    EXPECT_EQ(none.mLightShadowTarget, -1);
+    plain.mGraph.Reset();
 }

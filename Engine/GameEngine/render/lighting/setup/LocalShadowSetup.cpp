@@ -1,0 +1,37 @@
+// The light set-up's local shadows: at technique levels 1 and 2 the point and spot lights that
+// hold a tile of the shadow cache this frame draw their cached maps, slice by slice, under the
+// frame's "EnvLight Shadows" view.
+#include "render/lighting/modules/SceneLightingData.h"
+
+#include "render/device/RenderDevice.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/SceneRenderContext.h"
+#include "render/lighting/FrameLightingData.h"
+#include "render/lighting/cached/LocalLightShadowMaps.h"
+
+namespace {
+
+constexpr int32_t kLocalShadowDepthSamplingCapability = 9;
+
+}  // namespace
+
+void SceneLightingData::SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    const int32_t level = record.GetTechniqueLevel();
+    if ((level != 1 && level != 2) || record.mShadowCacheTarget < 0 || record.mpTargets == nullptr ||
+        record.mShadowedLightCount == 0)
+        return;
+    LocalShadowMapFrame frame;
+    frame.mpRecord = &record;
+    frame.mpHeap = &heap;
+    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
+        frame.mpFrame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    frame.mpTargets = record.mpTargets;
+    frame.mpParent = OpenShadowView(record, scene);
+    frame.mpObjects = scene.mpEntries;
+    frame.mObjectCount = scene.mEntryCount;
+    frame.mbSeparateDepth = level == 1 && !RenderDevice::HasCapability(kLocalShadowDepthSamplingCapability);
+    if (frame.mpParent == nullptr)
+        return;
+    if (RenderLocalLightShadowMaps(frame).mViews > 0)
+        ShowShadowView(record);
+}
