@@ -8,6 +8,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
 #include "resource/container/DataStream_Container.h"
+#include "resource/streams/base/IOJobs.h"
 
 namespace {
 std::atomic<DataStreamContainerCache*> gpCache{nullptr};
