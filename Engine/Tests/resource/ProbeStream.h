@@ -2,6 +2,7 @@
 // A test stream over a byte vector that records how it is used: how many primitive transfers
 // ran, on which thread, with which sizes; it can be told to fail or to accept fewer bytes.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,11 @@ public:
         op.mDone = 0;
         if (mbFailReads)
             return false;
+        if (op.mOffset >= mHoldFrom.load()) {
+            ++mHeldReads;
+            while (mbHoldReads.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::lock_guard<std::mutex> lock(mMutex);
         if (op.mOffset < mBytes.size()) {
             op.mDone = uint32_t(std::min<uint64_t>(op.GetCount(), mBytes.size() - op.mOffset));
@@ -66,6 +72,10 @@ public:
     std::atomic<bool> mbFailWrites{false};
     std::atomic<int64_t> mWriteLimit{-1};  // accept at most this many bytes per write
     std::atomic<bool> mbRanOnCaller{false};
+    // Reads from mHoldFrom on wait while mbHoldReads is set: a transfer that does not end.
+    std::atomic<uint64_t> mHoldFrom{~0ull};
+    std::atomic<bool> mbHoldReads{false};
+    std::atomic<int> mHeldReads{0};  // reads that came to the hold
     std::thread::id mCaller = std::this_thread::get_id();
 
     // A new probe held by `holder`. Tests have the memory: a failed allocation ends the run.

@@ -3,20 +3,29 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
 #include "resource/container/DataStream_Container.h"
+#include "resource/streams/base/IOJobs.h"
 
 namespace {
 std::atomic<DataStreamContainerCache*> gpCache{nullptr};
 constexpr uint64_t kBlockAlignment = 32;
+// Held from a worker's look-up of the cache to its allocation, and by Destroy while it takes
+// the cache away: after that no block is taken from it that the wait does not count.
+constinit CriticalSection gCacheLifetimeLock;
+// Caches whose blocks were still held by page jobs when Destroy gave up waiting.
+constinit CriticalSection gAbandonedLock;
+std::vector<DataStreamContainerCache*> gAbandoned;
 }  // namespace
 
 ContainerCacheEntry::ContainerCacheEntry() = default;
 ContainerCacheEntry::~ContainerCacheEntry() = default;
 
 bool DataStreamContainerCache::Create() {
+    ReclaimAbandoned();
     if (gpCache.load(std::memory_order_acquire))
         return true;
     DataStreamContainerCache* cache = new DataStreamContainerCache();
@@ -32,21 +41,48 @@ bool DataStreamContainerCache::Create() {
     return true;
 }
 
-void DataStreamContainerCache::Destroy() {
-    DataStreamContainerCache* cache = gpCache.exchange(nullptr);
+void DataStreamContainerCache::Destroy(int32_t waitMilliseconds) {
+    ReclaimAbandoned();
+    DataStreamContainerCache* cache = nullptr;
+    {
+        CriticalSectionGuard guard(gCacheLifetimeLock);
+        cache = gpCache.exchange(nullptr);
+    }
     if (!cache)
         return;
     cache->ReleaseEntries();
     // A page job still finishing on a worker gives its block back through Free on this object.
     for (int32_t waited = 0; cache->GetOutstandingBlockCount() > 0; ++waited) {
-        if (waited == kDestroyWaitMilliseconds) {
+        if (waited >= waitMilliseconds) {
             ConsolePrintf("The container page cache is left allocated: %d of its blocks were not given back\n",
                           cache->GetOutstandingBlockCount());
+            CriticalSectionGuard guard(gAbandonedLock);
+            gAbandoned.push_back(cache);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     delete cache;
+}
+
+int32_t DataStreamContainerCache::ReclaimAbandoned() {
+    CriticalSectionGuard guard(gAbandonedLock);
+    std::erase_if(gAbandoned, [](DataStreamContainerCache* cache) {
+        if (cache->GetOutstandingBlockCount() > 0)
+            return false;
+        delete cache;
+        return true;
+    });
+    return int32_t(gAbandoned.size());
+}
+
+void* DataStreamContainerCache::AllocPageBlock(uint32_t size, uint32_t alignment, KVAllocator** pOutAllocator) {
+    CriticalSectionGuard guard(gCacheLifetimeLock);
+    KVAllocator* allocator = gpCache.load(std::memory_order_acquire);
+    if (!allocator)
+        allocator = GetStreamBufferAllocator();
+    *pOutAllocator = allocator;
+    return allocator->Alloc(static_cast<int32_t>(size), alignment);
 }
 
 int32_t DataStreamContainerCache::GetOutstandingBlockCount() const {

@@ -48,11 +48,20 @@ public:
     static bool Create();
     // Destroys the global cache: every entry leaves its container's page table and releases
     // its page job. Page jobs nobody waits for (pages decoded ahead of a reader) may still be
-    // finishing on workers: the cache waits up to kDestroyWaitMilliseconds for their blocks to
-    // come back, and is left allocated, with a console message, when some never do.
-    static void Destroy();
+    // finishing on workers: the cache waits up to `waitMilliseconds` for their blocks to come
+    // back. When some never do it is left allocated (with a console message) for those jobs to
+    // give their blocks back to, and deleted by a later Create or Destroy once they have.
+    static void Destroy(int32_t waitMilliseconds = kDestroyWaitMilliseconds);
     // The global cache, null outside Create..Destroy.
     static DataStreamContainerCache* Get();
+    // Caches left allocated by Destroy whose blocks have not all come back; those whose blocks
+    // have are deleted first.
+    static int32_t ReclaimAbandoned();
+
+    // A page block for a job running on a worker, taken so that Destroy cannot delete the cache
+    // between looking it up and the allocation: the cache it came from through *pOutAllocator
+    // (the stream buffers' allocator when there is no cache), null when memory is exhausted.
+    static void* AllocPageBlock(uint32_t size, uint32_t alignment, KVAllocator** pOutAllocator);
 
     // A block of exactly the page size comes from the free blocks; any other size, or a
     // request when none is free, from the engine heap (counted in GetHeapBlockCount).

@@ -145,9 +145,13 @@ public:
                 return Finish(eDataStreamStatus_Failed);
         }
         if (!mOp.mpBuffer) {
-            mOp.mpBuffer = AllocateOwned(DataStreamContainerCache::Get(), mpState->GetPageSize());
+            // The block goes back to the cache it came from, also after the cache's Destroy.
+            KVAllocator* allocator = nullptr;
+            mOp.mpBuffer = DataStreamContainerCache::AllocPageBlock(mpState->GetPageSize(), 16, &allocator);
             if (!mOp.mpBuffer)
                 return Finish(eDataStreamStatus_NoMemory);
+            mpOwnedAllocator = allocator;
+            mpOwnedBuffer = mOp.mpBuffer;
         }
         ContainerPageDecoder decoder(*mpState, mpSource.Get(), mOp.mPriority, mOp.mDeadline, worker);
         const int32_t status =

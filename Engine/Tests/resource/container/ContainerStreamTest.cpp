@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -867,6 +868,73 @@ TEST(ContainerStream, ConcurrentSequentialReaders) {
             thread.join();
         EXPECT_EQ(wrong, 0);
     }
+}
+
+namespace {
+
+// Waits up to two seconds for `done`; whether it came true.
+template <typename Condition>
+bool WaitFor(const Condition& done) {
+    for (int waited = 0; waited < 2000 && !done(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+// Reads on from a first window into a second; the second read is served from the cached first
+// page and needs no read of the source, so it returns as soon as the pages from 1 on are on
+// their way to be decoded ahead.
+void ReadOnIntoASecondWindow(CachedContainer& container) {
+    EXPECT_EQ(ReadRange(container.mpStream->GetSubStreamRange(0, 100), 0, 100), container.Expected(0, 100));
+    EXPECT_EQ(ReadRange(container.mpStream->GetSubStreamRange(100, 100), 0, 100), container.Expected(100, 100));
+}
+
+}  // namespace
+
+TEST(ContainerStream, ShutdownGivesUpOnAPageJobThatNeverEndsAndLeavesItsBlockValid) {
+    // A page decoded ahead whose stored bytes never arrive holds a block of the cache: Destroy
+    // stops waiting at its limit and leaves the cache allocated, the job gives its block back
+    // there when the read ends at last, and a later Create deletes the cache.
+    if (StreamJobs::GetWorkGroupCount() < 2)
+        GTEST_SKIP() << "no worker decodes ahead";
+    CachedContainer container(4);
+    DataStreamContainerImpl& state = container.State();
+    // The second read is served from the cached first page and needs no read of its own: the
+    // source's one read lane is free for the held read of page 1, decoded ahead.
+    EXPECT_EQ(ReadRange(container.mpStream->GetSubStreamRange(0, 100), 0, 100), container.Expected(0, 100));
+    container.mpProbe->mbHoldReads = true;
+    container.mpProbe->mHoldFrom = state.GetBaseOffset() + state.GetStoredOffset(1);
+    EXPECT_EQ(ReadRange(container.mpStream->GetSubStreamRange(100, 100), 0, 100), container.Expected(100, 100));
+    const bool held = WaitFor([&] { return container.mpProbe->mHeldReads.load() > 0; });
+    if (!held)
+        container.mpProbe->mbHoldReads = false;
+    ASSERT_TRUE(held);
+
+    ConsoleCapture console;
+    const auto start = std::chrono::steady_clock::now();
+    DataStreamContainerCache::Destroy(50);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(console.Contains("left allocated"));
+    EXPECT_EQ(DataStreamContainerCache::Get(), nullptr);
+    EXPECT_EQ(DataStreamContainerCache::ReclaimAbandoned(), 1);
+
+    container.mpProbe->mbHoldReads = false;
+    EXPECT_TRUE(WaitFor([] { return DataStreamContainerCache::ReclaimAbandoned() == 0; }));
+    ASSERT_TRUE(DataStreamContainerCache::Create());
+    EXPECT_EQ(ReadRange(container.mpStream, 3 * 0x10000, 100), container.Expected(3 * 0x10000, 100));
+}
+
+TEST(ContainerStream, CacheDestroyedWhilePagesAreDecodedAhead) {
+    // The cache goes while page jobs decoded ahead are starting on the workers (a job that has
+    // looked the cache up must not allocate from it after it is deleted), then comes back.
+    CachedContainer container(4);
+    for (int round = 0; round < 60; ++round) {
+        ReadOnIntoASecondWindow(container);
+        // From before the jobs start to after they have their blocks.
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 5));
+        DataStreamContainerCache::Destroy();
+        ASSERT_TRUE(DataStreamContainerCache::Create());
+    }
+    EXPECT_EQ(DataStreamContainerCache::ReclaimAbandoned(), 0);
 }
 
 }  // namespace container_stream_test
