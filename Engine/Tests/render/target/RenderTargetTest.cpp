@@ -300,7 +300,8 @@ TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
 
 // A target described with several slices is a texture array of them, from the pool and for a
 // persistent texture alike (the shadow cache writes and reads its regions slice by slice); the
-// pool never hands an array to a request for a plain texture, nor a plain one to an array's.
+// pool never hands an array to a request for a plain texture, nor a plain one to an array's;
+// an array read whole is seen through all its slices.
 TEST_F(RenderTargetTest, TargetsOfSeveralSlicesAreTextureArrays) {
     const struct {
         uint32_t mSlices;
@@ -329,5 +330,6 @@ TEST_F(RenderTargetTest, TargetsOfSeveralSlicesAreTextureArrays) {
     RenderTargetTable::GetDefaultPool().mpEnsure(&persistent, description, nullptr);
     EXPECT_EQ(persistent.mArraySize, 3u);
     EXPECT_EQ(persistent.mTextureLayout, eTextureLayout_2DArray);
+    EXPECT_EQ(persistent.GetLoadedViewKey().mSliceCount, 3u);  // read whole: every slice
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
