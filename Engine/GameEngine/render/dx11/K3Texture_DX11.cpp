@@ -70,6 +70,9 @@ K3Texture_DX11::~K3Texture_DX11() {
 
 K3TextureViewKey K3Texture_DX11::GetLoadedViewKey() const {
     K3TextureViewKey key;
+    // A texture read whole sees every slice of an array (every cube of a cube array).
+    if (mTextureLayout == eTextureLayout_2DArray || mTextureLayout == eTextureLayout_CubeArray)
+        key.mSliceCount = uint16_t(std::max<uint32_t>(mArraySize, 1u));
     const uint32_t loadedMips = mNumSurfacesLoaded / std::max(1u, GetFaceCount());
     if (loadedMips > 0 && loadedMips < mNumMipLevelsAllocated) {
         key.mFirstMip = uint8_t(mNumMipLevelsAllocated - loadedMips);

@@ -1,5 +1,6 @@
 #include "render/target/RenderTargetPool.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/console/ConsoleBase.h"
@@ -94,7 +95,10 @@ bool RenderTargetPool::CreateTexture(K3Texture* texture, const RenderTargetDesc&
         return true;
     const RenderTargetKindFormat kind = GetKindFormat(desc.mKind);
     K3TextureCreateDesc create;
-    create.mLayout = desc.mDepth > 1 ? eTextureLayout_3D : eTextureLayout_2D;
+    create.mLayout = desc.mDepth > 1       ? eTextureLayout_3D
+                     : desc.mArraySize > 1 ? eTextureLayout_2DArray
+                                           : eTextureLayout_2D;
+    create.mArraySize = uint16_t(desc.mDepth > 1 ? 1 : std::max(desc.mArraySize, 1u));
     create.mSurfaceFormat = kind.mFormat;
     create.mGamma = eSurfaceGamma_Linear;
     create.mMultisample = MultisampleOf(desc.mSampleCount);
@@ -116,6 +120,7 @@ K3Texture* RenderTargetPool::Acquire(const RenderTargetDesc& desc, const char* n
             const K3Texture* texture = t->mpTexture;
             if (t->mKind == desc.mKind && t->mValueA == desc.mValueA && t->mValueB == desc.mValueB &&
                 texture->mWidth == desc.mWidth && texture->mHeight == desc.mHeight && texture->mDepth == desc.mDepth &&
+                texture->mArraySize == std::max(desc.mArraySize, 1u) &&
                 texture->mNumMipLevels == desc.mMipCount && t->mSampleCount == desc.mSampleCount && t->mTrailing == 0) {
                 target = t;
                 pool.mFree.Remove(t);

@@ -11,6 +11,7 @@ class K3Texture;
 struct RenderTargetDesc {
     int32_t mLeading = 1;
     uint32_t mWidth = 0, mHeight = 0, mDepth = 1, mMipCount = 1, mSampleCount = 1;
+    uint32_t mArraySize = 1;  // more than one: a texture array of that many slices
     int32_t mKind = 0;
     int32_t mValueA = 0, mValueB = 0;  // must match for reuse
     float mClear = 1.0f;

@@ -17,6 +17,7 @@ RenderTargetDesc PoolDescription(const RenderTargetDescription& desc) {
     pooled.mWidth = desc.mWidth;
     pooled.mHeight = desc.mHeight;
     pooled.mDepth = desc.mDepth;
+    pooled.mArraySize = desc.mArraySize;
     pooled.mMipCount = desc.mMipCount;
     pooled.mSampleCount = 1u << uint32_t(desc.mMSAAType < 0 ? 0 : desc.mMSAAType > 4 ? 4 : desc.mMSAAType);
     pooled.mKind = desc.mUsage;

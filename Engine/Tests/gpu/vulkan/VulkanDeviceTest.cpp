@@ -524,3 +524,69 @@ TEST_F(VulkanDeviceTest, PixelShadersWriteUnorderedViewsBesideTargets) {
         mpDevice->Release(id);
     EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
 }
+
+// A depth map cleared to the far plane is read by one dispatch through its shader view into
+// 16-bit moments, which the next dispatch reads into the RGBA32F copy read back here: what a
+// depth pass wrote and what one compute pass wrote reach the pass that reads them.
+TEST_F(VulkanDeviceTest, DispatchesReadWhatTheDepthClearAndTheDispatchBeforeWrote) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 4;
+    desc.mFormat = GpuFormat::eR16_Typeless;
+    desc.mBindFlags = eGpuBind_DepthStencil | eGpuBind_ShaderResource;
+    const GpuTexture depth = mpDevice->CreateTexture(desc, nullptr);
+    GpuViewDesc depthView, readView;
+    depthView.mFormat = GpuFormat::eD16_UNorm;
+    readView.mFormat = GpuFormat::eR16_UNorm;
+    const GpuDepthView depthTarget = mpDevice->CreateDepthView(depth, &depthView);
+    const GpuShaderView depthRead = mpDevice->CreateShaderView(depth, &readView);
+    desc.mFormat = GpuFormat::eRGBA16_UNorm;
+    desc.mBindFlags = eGpuBind_ShaderResource | eGpuBind_UnorderedAccess;
+    const GpuTexture moments = mpDevice->CreateTexture(desc, nullptr);
+    desc.mFormat = GpuFormat::eRGBA32_Float;
+    desc.mBindFlags = eGpuBind_UnorderedAccess;
+    const GpuTexture copy = mpDevice->CreateTexture(desc, nullptr);
+    const GpuUnorderedView momentsWrite = mpDevice->CreateUnorderedView(moments, nullptr);
+    const GpuShaderView momentsRead = mpDevice->CreateShaderView(moments, nullptr);
+    const GpuUnorderedView copyWrite = mpDevice->CreateUnorderedView(copy, nullptr);
+    const GpuShader shader = Shader(GpuShaderStage::eCompute, "texelcopy.cs");
+    ASSERT_TRUE(depth && depthTarget && depthRead && moments && copy && momentsWrite && momentsRead && copyWrite && shader);
+    mpContext->SetRenderTargets(0, nullptr, depthTarget);
+    mpContext->ClearDepth(depthTarget, eGpuClear_Depth, 1.0f, 0);
+    mpContext->SetRenderTargets(0, nullptr, {});
+    mpContext->SetShader(GpuShaderStage::eCompute, shader);
+    const struct {
+        GpuShaderView mRead;
+        GpuUnorderedView mWrite;
+    } passes[] = {{depthRead, momentsWrite}, {momentsRead, copyWrite}};
+    for (const auto& pass : passes) {
+        const GpuUnorderedView none{};
+        mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &none);
+        mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 1, &pass.mRead);
+        mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &pass.mWrite);
+        mpContext->Dispatch(1, 1, 1);
+        const GpuShaderView empty{};
+        mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 1, &empty);
+    }
+    GpuTextureDesc stagingDesc = desc;
+    stagingDesc.mUsage = GpuUsage::eStaging;
+    stagingDesc.mBindFlags = 0;
+    stagingDesc.mCpuAccess = eGpuCpu_Read;
+    const GpuTexture staging = mpDevice->CreateTexture(stagingDesc, nullptr);
+    mpContext->CopyResource(staging, copy);
+    GpuMapped mapped;
+    ASSERT_EQ(mpContext->Map(staging, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            float texel[4];
+            std::memcpy(texel, static_cast<const uint8_t*>(mapped.mpData) + y * mapped.mRowPitch + x * 16, 16);
+            EXPECT_EQ(texel[0], 1.0f) << x << "," << y;  // the far plane
+        }
+    mpContext->Unmap(staging, 0);
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(staging), GpuObjectId(shader), GpuObjectId(copyWrite), GpuObjectId(momentsRead),
+                           GpuObjectId(momentsWrite), GpuObjectId(copy), GpuObjectId(moments), GpuObjectId(depthRead),
+                           GpuObjectId(depthTarget), GpuObjectId(depth)})
+        mpDevice->Release(id);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+    EXPECT_TRUE(mLog.mLines.empty()) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+}

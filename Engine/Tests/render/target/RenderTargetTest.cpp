@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "core/memory/LinearHeap.h"
@@ -14,6 +16,7 @@
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/K3RenderTargetSet.h"
 #include "render/target/RenderTargetPool.h"
+#include "render/target/RenderTargetTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
@@ -293,4 +296,40 @@ TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
     EXPECT_EQ(w, 150u);  // the sized target at mip 1; the counted one is 64 wide
     EXPECT_EQ(h, 100u);
     EXPECT_EQ(targets.GetDeclaredCount(), 2);
+}
+
+// A target described with several slices is a texture array of them, from the pool and for a
+// persistent texture alike (the shadow cache writes and reads its regions slice by slice); the
+// pool never hands an array to a request for a plain texture, nor a plain one to an array's;
+// an array read whole is seen through all its slices.
+TEST_F(RenderTargetTest, TargetsOfSeveralSlicesAreTextureArrays) {
+    const struct {
+        uint32_t mSlices;
+        int32_t mLayout;
+    } cases[] = {{1, eTextureLayout_2D}, {4, eTextureLayout_2DArray}, {2, eTextureLayout_2DArray}};
+    std::vector<K3Texture*> taken;
+    for (const auto& c : cases) {
+        RenderTargetDesc desc;
+        desc.mWidth = desc.mHeight = 32;
+        desc.mKind = 14;
+        desc.mArraySize = c.mSlices;
+        K3Texture* texture = RenderTargetPool::Acquire(desc, "Slices");
+        ASSERT_NE(texture, nullptr) << c.mSlices;
+        EXPECT_EQ(texture->mArraySize, c.mSlices);
+        EXPECT_EQ(texture->mTextureLayout, c.mLayout) << c.mSlices;
+        for (K3Texture* other : taken)
+            EXPECT_NE(other, texture) << c.mSlices;
+        taken.push_back(texture);
+        EXPECT_TRUE(RenderTargetPool::Release(texture));
+    }
+    K3Texture persistent;
+    RenderTargetDescription description;
+    description.mWidth = description.mHeight = 32;
+    description.mArraySize = 3;
+    description.mUsage = 14;
+    RenderTargetTable::GetDefaultPool().mpEnsure(&persistent, description, nullptr);
+    EXPECT_EQ(persistent.mArraySize, 3u);
+    EXPECT_EQ(persistent.mTextureLayout, eTextureLayout_2DArray);
+    EXPECT_EQ(persistent.GetLoadedViewKey().mSliceCount, 3u);  // read whole: every slice
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
