@@ -124,25 +124,9 @@ int32_t RenderLocalMap(const DeferredShadowCascadeInput& input, FrameLightingDat
 }
 
 RenderPass* AddLocalPass(const DeferredShadowCascadeInput& input, const char* name, int32_t map, bool clear) {
-    RenderPassParams params;
-    params.mSlot = 17;
-    params.mKind = 2;
-    params.mTargets.Init(kEnvLightShadowsTarget);
-    params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
-    params.mClearOnChange = 0;
-    if (clear) {
-        params.mOwnClearValues = 1;
-        params.mClearColorFlag = 1;
-        for (float& c : params.mClearColor)
-            c = 1.0f;
-    }
-    RenderPass* pass = input.mpView->AddPass(params, *input.mpTargets);
-    if (pass == nullptr)
-        return nullptr;
-    pass->SetName("Apply Deferred Light %s", name);
-    pass->AddReleaseTarget(*input.mpTargets, eRenderTargetID_LinearDepth);
-    if (map >= 0)
-        pass->AddReleaseTarget(*input.mpTargets, map);
+    RenderPass* pass = AddLightShadowTargetPass(input, map, clear);
+    if (pass != nullptr)
+        pass->SetName("Apply Deferred Light %s", name);
     return pass;
 }
 

@@ -118,13 +118,22 @@ bool BindCascadeShadow(K3EffectParameters& set, const DeferredShadowCascadeInput
 // The cascade's pass into the light-shadow target; the light's first pass clears it to lit.
 RenderPass* AddCascadePass(const DeferredShadowCascadeInput& input, const char* name, int32_t n, int32_t map,
                            bool first) {
+    RenderPass* pass = AddLightShadowTargetPass(input, map, first);
+    if (pass != nullptr)
+        pass->SetName("Apply Deferred Shadow Cascade %s %d", name, n);
+    return pass;
+}
+
+}  // namespace
+
+RenderPass* AddLightShadowTargetPass(const DeferredShadowCascadeInput& input, int32_t map, bool clearToLit) {
     RenderPassParams params;
     params.mSlot = 17;
     params.mKind = 2;
     params.mTargets.Init(kEnvLightShadowsTarget);
     params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
     params.mClearOnChange = 0;
-    if (first) {
+    if (clearToLit) {
         params.mOwnClearValues = 1;
         params.mClearColorFlag = 1;
         for (float& c : params.mClearColor)
@@ -133,13 +142,11 @@ RenderPass* AddCascadePass(const DeferredShadowCascadeInput& input, const char* 
     RenderPass* pass = input.mpView->AddPass(params, *input.mpTargets);
     if (pass == nullptr)
         return nullptr;
-    pass->SetName("Apply Deferred Shadow Cascade %s %d", name, n);
     pass->AddReleaseTarget(*input.mpTargets, eRenderTargetID_LinearDepth);
-    pass->AddReleaseTarget(*input.mpTargets, map);
+    if (map >= 0)
+        pass->AddReleaseTarget(*input.mpTargets, map);
     return pass;
 }
-
-}  // namespace
 
 bool GetDeferredShadowCascadeRanges(float nearClip, float farClip, float (&pNear)[kDeferredShadowCascadeCount],
                                     float (&pFar)[kDeferredShadowCascadeCount]) {

@@ -15,6 +15,7 @@ class FrameLightingData;
 class FrameRenderTargets;
 class LinearHeap;
 class RenderFrame;
+class RenderPass;
 class RenderView;
 struct LightEnvParams;
 struct SceneRenderObjectEntry;
@@ -51,6 +52,11 @@ struct DeferredShadowCascadeResult {
 // a range that is not positive and increasing.
 bool GetDeferredShadowCascadeRanges(float nearClip, float farClip, float (&pNear)[kDeferredShadowCascadeCount],
                                     float (&pFar)[kDeferredShadowCascadeCount]);
+
+// A pass of `input`'s view drawing into the light-shadow target over the scene's depth, which
+// releases the linear depth (and `map`, when not -1) after it; `clearToLit` clears the target
+// to 1 first. Null when the view refuses it.
+RenderPass* AddLightShadowTargetPass(const DeferredShadowCascadeInput& input, int32_t map, bool clearToLit);
 
 // Adds the passes "Apply Deferred Shadow Cascade <name> <n>" for a shadowed directional
 // light (nothing for one without shadow): per cascade with casters its map, its apply draw
