@@ -159,6 +159,17 @@ struct SceneObjects {
     }
 };
 
+// A caster record of object `index` under key `key`, casting into group 0, over `bounds`.
+FrameLightingData::ObjectRecord CasterRecord(uint64_t key, int32_t index, const BoundingBox& bounds) {
+    FrameLightingData::ObjectRecord caster;
+    caster.mKeys[1] = key;
+    caster.mObjectIndex = index;
+    caster.mShadowCastGroups = 1;
+    caster.mBounds = bounds;
+    caster.mBounds.GetCorners(caster.mCorners);
+    return caster;
+}
+
 }  // namespace shadowframes
 
 class ShadowFrames : public ::testing::TestWithParam<int32_t> {
@@ -759,12 +770,8 @@ TEST_F(ShadowLightFrames, KeyLightCascadesShadowTheMeshesFromWholeSlicesOfTheSha
         objects.Add(place, halves[i], i > 0, view);
         if (i == 0)
             continue;
-        FrameLightingData::ObjectRecord caster;
-        caster.mKeys[1] = uint64_t(i);
-        caster.mObjectIndex = i;
-        caster.mShadowCastGroups = 1;
-        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
-        caster.mBounds.GetCorners(caster.mCorners);
+        const FrameLightingData::ObjectRecord caster =
+            shadowframes::CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]});
         record.mCasterBounds.AddPoint(caster.mBounds.mMin);
         record.mCasterBounds.AddPoint(caster.mBounds.mMax);
         casters.push_back(caster);
@@ -871,12 +878,8 @@ TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
         record.mCasterBounds.AddPoint(places[i] + halves[i]);
         if (i == 0)
             continue;
-        FrameLightingData::ObjectRecord caster;
-        caster.mKeys[1] = uint64_t(i);
-        caster.mObjectIndex = i;
-        caster.mShadowCastGroups = 1;
-        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
-        caster.mBounds.GetCorners(caster.mCorners);
+        const FrameLightingData::ObjectRecord caster =
+            shadowframes::CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]});
         casters.push_back(caster);
     }
     record.mpObjects = casters.data();
@@ -1226,12 +1229,8 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
             record.mCasterBounds.AddPoint(places[i] + halves[i]);
             if (i == 0)
                 continue;
-            FrameLightingData::ObjectRecord caster;
-            caster.mKeys[1] = uint64_t(i);
-            caster.mObjectIndex = i;
-            caster.mShadowCastGroups = 1;
-            caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
-            caster.mBounds.GetCorners(caster.mCorners);
+            const FrameLightingData::ObjectRecord caster =
+                shadowframes::CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]});
             casters.push_back(caster);
         }
         record.mpObjects = casters.data();
@@ -1377,12 +1376,8 @@ TEST_F(DeferredLocalLightFrames, PointAndSpotLightsWriteTheirLayersChannelsOverT
         objects.Add(place, halves[i], i > 0, view);
         if (i == 0)
             continue;
-        FrameLightingData::ObjectRecord caster;
-        caster.mKeys[1] = uint64_t(i);
-        caster.mObjectIndex = i;
-        caster.mShadowCastGroups = 1;
-        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
-        caster.mBounds.GetCorners(caster.mCorners);
+        const FrameLightingData::ObjectRecord caster =
+            shadowframes::CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]});
         casters.push_back(caster);
     }
     record.mpObjects = casters.data();
@@ -1467,12 +1462,8 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
     RenderView* view = MakeMainView(frame, Vector3(0.0f, 0.0f, -4.0f), Vector3(0.0f, 0.0f, 6.0f));
     FrameLightingData record(3);
     StencilGroupZero(record);
-    FrameLightingData::ObjectRecord caster;  // in the lamp's reach, behind the torch
-    caster.mKeys[1] = 1;
-    caster.mObjectIndex = 0;
-    caster.mShadowCastGroups = 1;
-    caster.mBounds = BoundingBox{Vector3(0.3f, -0.2f, -2.8f), Vector3(0.7f, 0.2f, -2.4f)};
-    caster.mBounds.GetCorners(caster.mCorners);
+    // In the lamp's reach, behind the torch.
+    FrameLightingData::ObjectRecord caster = shadowframes::CasterRecord(1, 0, BoundingBox{Vector3(0.3f, -0.2f, -2.8f), Vector3(0.7f, 0.2f, -2.4f)});
     record.mpObjects = &caster;
     record.mObjectCount = 1;
     K3Texture* baked = new K3Texture();
@@ -1574,12 +1565,8 @@ TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPass
         record.mCasterBounds.AddPoint(places[i] + halves[i]);
         if (i == 0)
             continue;
-        FrameLightingData::ObjectRecord caster;
-        caster.mKeys[1] = uint64_t(i);
-        caster.mObjectIndex = i;
-        caster.mShadowCastGroups = 1;
-        caster.mBounds = BoundingBox{places[i] - halves[i], places[i] + halves[i]};
-        caster.mBounds.GetCorners(caster.mCorners);
+        const FrameLightingData::ObjectRecord caster =
+            shadowframes::CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]});
         casters.push_back(caster);
     }
     record.mpObjects = casters.data();
