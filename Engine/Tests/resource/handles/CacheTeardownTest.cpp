@@ -214,6 +214,7 @@ TEST_F(CacheTeardownTest, CrossingWalksReleaseEachOthersRecords) {
 
     std::atomic<int32_t> arrived{0};
     std::promise<void> finished[2];
+    std::future<void> walked[2] = {finished[0].get_future(), finished[1].get_future()};
     std::thread walkers[2];
     for (int i = 0; i < 2; ++i) {
         walkers[i] = std::thread([&, i] {
@@ -224,8 +225,8 @@ TEST_F(CacheTeardownTest, CrossingWalksReleaseEachOthersRecords) {
         });
     }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (std::promise<void>& done : finished) {
-        if (done.get_future().wait_until(limit) != std::future_status::ready) {
+    for (std::future<void>& done : walked) {
+        if (done.wait_until(limit) != std::future_status::ready) {
             // The walks wait on each other's buckets and can never be joined: end here.
             std::fprintf(stderr, "CrossingWalksReleaseEachOthersRecords: the walks deadlocked\n");
             std::_Exit(1);
