@@ -172,15 +172,6 @@ bool HandleObjectInfoTable::IsLinkedIn(Bucket& bucket, HandleObjectInfo* info) {
     return info->mTableLink.is_linked() && &BucketOf(info->mObjectName) == &bucket;
 }
 
-void HandleObjectInfoTable::ReleasePendingLocked(Bucket& bucket) {
-    while (!bucket.mPendingReleases.empty()) {
-        std::vector<HandleObjectInfo*> pending;
-        pending.swap(bucket.mPendingReleases);
-        for (HandleObjectInfo* info : pending)
-            info->ModifyRefCount(-1);
-    }
-}
-
 HandleBase HandleObjectInfoTable::GetHandle(const ResourceAddress& address, MetaClassDescription* type) {
     HandleBase handle;
     if (address.GetResource().IsEmpty())
@@ -307,6 +298,11 @@ void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol&
         EraseLocked(from, info);
         info->mTableLink = HandleObjectInfo::TableHook();
         info->mObjectName = newName;
+        // A walk over the old bucket may still step from the record: it stays alive for it.
+        if (from.mWalkDepth > 0) {
+            info->ModifyRefCount(1);
+            from.mPendingReleases.push_back(info);
+        }
         if (&from == &to) {
             LinkLocked(from, info);
             return;
@@ -336,12 +332,30 @@ bool HandleObjectInfoTable::DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t hol
     return true;
 }
 
-bool HandleObjectInfoTable::VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
-                                        uint64_t* pLastName) {
-    ++bucket.mWalkDepth;
-    const bool finished = WalkBucket(bucket, first, visitor, userData, pLastName);
-    if (--bucket.mWalkDepth == 0)
-        ReleasePendingLocked(bucket);
+// The bucket lock is held only between visits: a visit may let records of other buckets go
+// (taking their locks), and two walks holding their buckets across visits could each wait for
+// the other's. While any walk runs over the bucket, records unlinked from it keep the table's
+// reference, so the walk's records stay alive between its visits; the last walk out lets them
+// go, outside the lock, since a last release may free objects that release other records.
+bool HandleObjectInfoTable::VisitBucket(Bucket& bucket, const uint64_t* pResumeAfter, Visitor visitor,
+                                        void* userData, uint64_t* pLastName) {
+    std::vector<HandleObjectInfo*> released;
+    bool finished = false;
+    {
+        CriticalSectionGuard guard(bucket.mLock);
+        auto first = bucket.mRecords.begin();
+        if (pResumeAfter != nullptr) {
+            first = bucket.mRecords.upper_bound(*pResumeAfter);
+            if (first == bucket.mRecords.end())
+                first = bucket.mRecords.begin();
+        }
+        ++bucket.mWalkDepth;
+        finished = WalkBucket(bucket, first, visitor, userData, pLastName);
+        if (--bucket.mWalkDepth == 0)
+            released.swap(bucket.mPendingReleases);
+    }
+    for (HandleObjectInfo* info : released)
+        info->ModifyRefCount(-1);
     return finished;
 }
 
@@ -358,16 +372,23 @@ HandleObjectInfoTable::RecordSet::iterator HandleObjectInfoTable::ResumeAfter(Bu
     return bucket.mRecords.upper_bound(visitedName);
 }
 
+// Called with the bucket lock held once; it is let go for each visit. A record another thread
+// took a reference to while it was visited stays linked even when the visitor asked to remove
+// it: the visitor decided on holders that are no longer the only ones.
 bool HandleObjectInfoTable::WalkBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
                                        uint64_t* pLastName) {
     for (auto it = first; it != bucket.mRecords.end();) {
         HandleObjectInfo* info = &*it;
         HandleObjectInfo* follower = std::next(it) != bucket.mRecords.end() ? &*std::next(it) : nullptr;
         *pLastName = info->mObjectName.GetCRC();
+        const int32_t holdersBefore = info->GetRefCount();
+        bucket.mLock.Leave();
         const int32_t result = visitor(info, userData);
+        bucket.mLock.Enter();
         const bool linked = IsLinkedIn(bucket, info);
         it = ResumeAfter(bucket, info, follower, *pLastName);
-        if (linked && (result == eVisit_Remove || result == eVisit_RemoveAndStop))
+        if (linked && (result == eVisit_Remove || result == eVisit_RemoveAndStop) &&
+            info->GetRefCount() <= holdersBefore)
             UnlinkLocked(bucket, info);
         if (result == eVisit_Stop || result == eVisit_RemoveAndStop)
             return false;
@@ -377,9 +398,8 @@ bool HandleObjectInfoTable::WalkBucket(Bucket& bucket, RecordSet::iterator first
 
 void HandleObjectInfoTable::ForEach(Visitor visitor, void* userData) {
     for (Bucket& bucket : mBuckets) {
-        CriticalSectionGuard guard(bucket.mLock);
         uint64_t lastName = 0;
-        if (!VisitBucket(bucket, bucket.mRecords.begin(), visitor, userData, &lastName))
+        if (!VisitBucket(bucket, nullptr, visitor, userData, &lastName))
             return;
     }
 }
@@ -388,12 +408,8 @@ bool HandleObjectInfoTable::ForEachResumable(Cursor* pCursor, Visitor visitor, v
     int32_t index = pCursor->mBucket < 0 ? 0 : pCursor->mBucket;
     uint64_t lastName = pCursor->mLastName;
     for (; index < kBucketCount; ++index) {
-        Bucket& bucket = mBuckets[index];
-        CriticalSectionGuard guard(bucket.mLock);
-        auto first = bucket.mRecords.upper_bound(lastName);
-        if (first == bucket.mRecords.end())
-            first = bucket.mRecords.begin();
-        if (!VisitBucket(bucket, first, visitor, userData, &lastName)) {
+        const uint64_t resumeAfter = lastName;
+        if (!VisitBucket(mBuckets[index], &resumeAfter, visitor, userData, &lastName)) {
             pCursor->mBucket = index;
             pCursor->mLastName = lastName;
             return false;

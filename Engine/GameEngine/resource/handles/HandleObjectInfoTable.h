@@ -9,11 +9,12 @@
 // the first one found by the resource search, any other the first whose location's address is
 // the address's own concrete location.
 //
-// Any thread may call the table. One bucket lock is held at a time; visitors run under it and
-// must not block. The locks are recursive, so a release inside a walk may enter the bucket again.
-// A visit may let other records of its bucket go (an owner releasing its embedded resources'
-// records): records unlinked while a walk runs over their bucket keep the table's reference
-// until the outermost walk of that bucket ends, so the walk never steps onto a freed record.
+// Any thread may call the table. One bucket lock is held at a time, and a walk holds it only
+// between visits: visitors run without any bucket lock, so a visit may let records of any bucket
+// go (an owner releasing its embedded resources' records) or walk again. Records unlinked while
+// walks run over their bucket keep the table's reference until the last of those walks ends, so
+// no walk steps onto a freed record. A record another thread took a reference to while it was
+// visited stays linked even when its visitor asked to remove it.
 #include <cstdint>
 #include <vector>
 
@@ -119,7 +120,7 @@ private:
         // The first record of each name in the set's order: a lookup hashes to its run
         // instead of descending the tree (kept by LinkLocked and EraseLocked).
         HandleNameIndex mFirstOfName;
-        int32_t mWalkDepth = 0;  // walks running over the bucket (a visitor may walk again)
+        int32_t mWalkDepth = 0;  // walks running over the bucket (on any thread; a visitor may walk again)
         std::vector<HandleObjectInfo*> mPendingReleases;  // unlinked during them, still referenced
     };
 
@@ -144,16 +145,15 @@ private:
     void UnlinkLocked(Bucket& bucket, HandleObjectInfo* info);
     // Whether `info` (alive) is linked in `bucket` now.
     bool IsLinkedIn(Bucket& bucket, HandleObjectInfo* info);
-    // Runs the visitor over one bucket from `first` on; false when it was told to stop (and
+    // Runs the visitor over one bucket, from its start or (with `pResumeAfter`) after that name,
+    // wrapping to the start past the last name; false when it was told to stop (and
     // `pLastName` holds the stopping record's name).
-    bool VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
+    bool VisitBucket(Bucket& bucket, const uint64_t* pResumeAfter, Visitor visitor, void* userData,
                      uint64_t* pLastName);
     // Where a walk goes on after visiting `visited` (`follower` came after it before the visit).
     RecordSet::iterator ResumeAfter(Bucket& bucket, HandleObjectInfo* visited, HandleObjectInfo* follower,
                                     uint64_t visitedName);
     bool WalkBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData, uint64_t* pLastName);
-    // The table's references of the records unlinked during the bucket's walks.
-    static void ReleasePendingLocked(Bucket& bucket);
 
     Bucket mBuckets[kBucketCount];
 };

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text/Symbol.h"
@@ -100,6 +106,37 @@ int32_t UnloadOwnerOnVisit(HandleObjectInfo* info, void* userData) {
     return HandleObjectInfoTable::eVisit_Continue;
 }
 
+// Two walks that meet: each unloads its own owner, whose embedded set's record lives in the
+// bucket the other walk is in. Each visit waits (briefly) until the other walk is inside its own
+// visit, so a walk that held its bucket across the visit would wait for the other for ever.
+struct CrossingWalk {
+    HandleObjectInfo* mpOwner = nullptr;
+    std::atomic<int32_t>* mpArrived = nullptr;
+};
+
+int32_t UnloadWhenBothVisiting(HandleObjectInfo* info, void* userData) {
+    auto* walk = static_cast<CrossingWalk*>(userData);
+    if (info != walk->mpOwner)
+        return HandleObjectInfoTable::eVisit_Continue;
+    walk->mpArrived->fetch_add(1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (walk->mpArrived->load() < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    info->SetNonPurgable(false);
+    info->Unload();
+    return HandleObjectInfoTable::eVisit_Stop;
+}
+
+// A key of `owner` whose embedded set's record falls into `bucket`.
+Symbol KeyWithEmbeddedRecordIn(HandleObjectInfo* owner, int32_t bucket) {
+    for (int i = 0; i < 256; ++i) {
+        const Symbol key(("key" + std::to_string(i)).c_str());
+        if (HandleObjectInfoTable::BucketIndexOf(Symbol(PropertySet::MakeEmbeddedName(owner, key))) == bucket)
+            return key;
+    }
+    return Symbol();
+}
+
 }  // namespace
 
 // Owners of chains one to three sets deep, with several chains per owner: tearing the cache down
@@ -149,4 +186,56 @@ TEST_F(CacheTeardownTest, WalkGoesOnPastRecordsReleasedDuringAVisit) {
     HandleObjectCache::Get()->UnloadAll();
     EXPECT_FALSE(again.GetHandleObjectInfo()->IsLoaded());
     EXPECT_EQ(HandleObjectInfoTable::Get()->Count(), 1);
+}
+
+// Two threads walking at once, each from its own bucket, each visit letting a record of the
+// other's bucket go: both walks finish and the released records leave the table.
+TEST_F(CacheTeardownTest, CrossingWalksReleaseEachOthersRecords) {
+    HandleBase first = CacheSetOfChains("crossing0.prop", 0, 1);
+    HandleBase second;
+    for (int i = 1; i < 64 && !second.GetHandleObjectInfo(); ++i) {
+        const std::string name = "crossing" + std::to_string(i) + ".prop";
+        if (HandleObjectInfoTable::BucketIndexOf(Symbol(name.c_str())) !=
+            HandleObjectInfoTable::BucketIndexOf(first.GetHandleObjectInfo()->GetObjectName()))
+            second = CacheSetOfChains(name.c_str(), 0, 1);
+    }
+    ASSERT_NE(second.GetHandleObjectInfo(), nullptr);
+    HandleBase* owners[2] = {&first, &second};
+    int32_t buckets[2];
+    for (int i = 0; i < 2; ++i)
+        buckets[i] = HandleObjectInfoTable::BucketIndexOf(owners[i]->GetHandleObjectInfo()->GetObjectName());
+    for (int i = 0; i < 2; ++i) {
+        HandleObjectInfo* owner = owners[i]->GetHandleObjectInfo();
+        const Symbol key = KeyWithEmbeddedRecordIn(owner, buckets[1 - i]);
+        ASSERT_FALSE(key.IsEmpty());
+        static_cast<PropertySet*>(owner->mpObject)->SetKeyValue(key, MakeChain(1));
+    }
+    ASSERT_EQ(HandleObjectInfoTable::Get()->Count(), 4);
+
+    std::atomic<int32_t> arrived{0};
+    std::promise<void> finished[2];
+    std::future<void> walked[2] = {finished[0].get_future(), finished[1].get_future()};
+    std::thread walkers[2];
+    for (int i = 0; i < 2; ++i) {
+        walkers[i] = std::thread([&, i] {
+            CrossingWalk walk{owners[i]->GetHandleObjectInfo(), &arrived};
+            HandleObjectInfoTable::Cursor cursor{buckets[i], 0};
+            HandleObjectInfoTable::Get()->ForEachResumable(&cursor, &UnloadWhenBothVisiting, &walk);
+            finished[i].set_value();
+        });
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (std::future<void>& done : walked) {
+        if (done.wait_until(limit) != std::future_status::ready) {
+            // The walks wait on each other's buckets and can never be joined: end here.
+            std::fprintf(stderr, "CrossingWalksReleaseEachOthersRecords: the walks deadlocked\n");
+            std::_Exit(1);
+        }
+    }
+    for (std::thread& walker : walkers)
+        walker.join();
+    EXPECT_EQ(arrived.load(), 2);
+    EXPECT_FALSE(first.GetHandleObjectInfo()->IsLoaded());
+    EXPECT_FALSE(second.GetHandleObjectInfo()->IsLoaded());
+    EXPECT_EQ(HandleObjectInfoTable::Get()->Count(), 2);
 }
