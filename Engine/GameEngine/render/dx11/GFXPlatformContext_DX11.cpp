@@ -242,11 +242,13 @@ void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView
         const uint8_t slot = slots.mSlot[stage];
         if (slot == 255 || slot >= kStageBlock)
             continue;
+        // A compute program's written parameter names an unordered slot: the shader view of the
+        // same number belongs to another parameter (the texture the dispatch reads), so it is
+        // left as that parameter bound it.
         GpuShaderView& cached = mShaderViews[stage * kStageBlock + slot];
-        const GpuShaderView shown = computeWritesOnly && stage == 3 ? GpuShaderView{} : view;
-        if (cached != shown) {
-            context->SetShaderViews(GpuShaderStage(stage), slot, 1, &shown);
-            cached = shown;
+        if (!(computeWritesOnly && stage == 3) && cached != view) {
+            context->SetShaderViews(GpuShaderStage(stage), slot, 1, &view);
+            cached = view;
             mHighestView[stage] = std::max<int32_t>(mHighestView[stage], slot);
         }
         // Only a compute program takes the parameter's unordered view beside its shader view: in

@@ -218,6 +218,7 @@ int32_t ConvertCascade(const EnvLightCascadeGPUFrame& frame, const K3EffectParam
     std::memcpy(&record.mCopyOffset[0], &column, sizeof(column));
     BufferSimple_Fill(simple, record);
     RenderPassParams output;
+    output.mOwnViewport = 1;  // the region, not the view's whole target: the shader writes at its corner
     output.mWidthFraction = output.mHeightFraction = region.mEdge;
     output.mXFraction = region.mU;
     output.mYFraction = region.mV;

@@ -130,7 +130,16 @@ TEST_F(EnvLightCascadesGPU, PlacementAtlasShadowViewAndConversionsByQuality) {
         for (const RenderViewItem* item = result.mpConvertView->mpFirstItem; item != nullptr; item = item->mpNext) {
             if (item->mItemKind != 0)
                 continue;
-            const std::string name = static_cast<const RenderPass*>(item)->GetName();
+            const RenderPass& pass = *static_cast<const RenderPass*>(item);
+            const std::string name = pass.GetName();
+            if (name == "EVSM Pass 1" && conversions < c.mCascades) {
+                // The shader writes at the pass viewport's corner: the cascade's own region.
+                const ShadowCacheEntry& region = state.mCascades[conversions];
+                SCOPED_TRACE(conversions);
+                EXPECT_EQ(pass.mViewport.mOriginX, int32_t(region.mU * 1024.0f));
+                EXPECT_EQ(pass.mViewport.mOriginY, int32_t(region.mV * 1024.0f));
+                EXPECT_EQ(pass.mViewport.mWidth, c.mEdge);
+            }
             conversions += name == "EVSM Pass 1" ? 1 : 0;
             mips += name.rfind("Generate Array", 0) == 0 ? 1 : 0;
         }

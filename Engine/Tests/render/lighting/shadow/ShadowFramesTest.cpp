@@ -1298,8 +1298,31 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         for (const K3RenderInst* item = atlasPass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
             EXPECT_EQ(item->mInstanceCount, 3u);
         AddCopyToBackBuffer(frame);
+        // Not compared with a reference yet: cascades 1 and 2 still leave their regions unwritten.
         const RgbaImage image = Execute(frame);
         EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+        // Cascade 0's region corner sees no caster: the moments of the cleared far plane, whose
+        // first is exp(0) = 1 (a conversion reading no atlas gives depth 0 there, 0 here).
+        GpuDevice& device = *RenderDevice::GetDevice();
+        const GpuTexture texture = cache.GetTexture()->GetResource();
+        GpuTextureDesc desc;
+        ASSERT_TRUE(device.GetTextureDesc(texture, &desc));
+        desc.mUsage = GpuUsage::eStaging;
+        desc.mBindFlags = eGpuBind_None;
+        desc.mCpuAccess = eGpuCpu_Read;
+        desc.mFlags = eGpuResource_None;
+        const GpuTexture copy = device.CreateTexture(desc, nullptr);
+        ASSERT_TRUE(bool(copy));
+        GpuContext& context = *device.GetImmediateContext();
+        context.CopyResource(copy, texture);
+        GpuMapped mapped;
+        ASSERT_EQ(context.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+        uint16_t corner[4] = {};
+        std::memcpy(corner, mapped.mpData, sizeof(corner));
+        context.Unmap(copy, 0);
+        device.Release(copy);
+        EXPECT_EQ(corner[0], 65535u);
+        EXPECT_EQ(corner[1], 65535u);
     }
     state.ReleaseRegions(0);
     ReleaseEnvLightCascadeBuffers();
