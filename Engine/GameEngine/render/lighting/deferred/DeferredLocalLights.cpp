@@ -105,22 +105,10 @@ int32_t RenderLocalMap(const DeferredShadowCascadeInput& input, FrameLightingDat
     if (!CollectShadowCasters(*input.mpRecord, *input.mpHeap, lists, entry.mParameters.mMobility, entry.mParameters,
                               entry.mTileIndex, nullptr, cameras, entry.mShadowCameraCount, true))
         return -1;
-    LightShadowMapInput map;
-    map.mpHeap = input.mpHeap;
-    map.mpFrame = input.mpFrame;
-    map.mpTargets = input.mpTargets;
-    map.mpParent = input.mpView;
-    map.mpObjects = input.mpObjects;
-    map.mObjectCount = input.mObjectCount;
-    map.mTechniqueLevel = input.mpRecord->GetTechniqueLevel();
-    map.mGroupMask = entry.mParameters.mGroups;
-    map.mpLists = &lists;
-    map.mpCameras = cameras;
-    map.mCameraCount = entry.mShadowCameraCount;
-    map.mResolution = kLocalMapResolution;
-    map.mpName = entry.mpName;
     uint32_t flags = IsPoint(entry.mParameters) ? kLocalPointFaceFlags : 0u;
-    return RenderShadowMapTarget(map, flags);
+    return RenderShadowMapTarget(DeferredShadowMapInput(input, entry.mParameters.mGroups, lists, cameras,
+                                                        entry.mShadowCameraCount, kLocalMapResolution, entry.mpName),
+                                 flags);
 }
 
 RenderPass* AddLocalPass(const DeferredShadowCascadeInput& input, const char* name, int32_t map, bool clear) {

@@ -74,22 +74,9 @@ int32_t RenderCascadeMap(const DeferredShadowCascadeInput& input, const LightEnv
     if (!CollectShadowCasters(*input.mpRecord, *input.mpHeap, lists, eShadowCasters_Moveable, light, 0, nullptr,
                               cameras, 1, includeStatic))
         return -1;
-    LightShadowMapInput map;
-    map.mpHeap = input.mpHeap;
-    map.mpFrame = input.mpFrame;
-    map.mpTargets = input.mpTargets;
-    map.mpParent = input.mpView;
-    map.mpObjects = input.mpObjects;
-    map.mObjectCount = input.mObjectCount;
-    map.mTechniqueLevel = input.mpRecord->GetTechniqueLevel();
-    map.mGroupMask = light.mGroups;
-    map.mpLists = &lists;
-    map.mpCameras = cameras;
-    map.mCameraCount = 1;
-    map.mResolution = kDeferredShadowCascadeResolution;
-    map.mpName = name;
     uint32_t flags = 0;
-    return RenderShadowMapTarget(map, flags);
+    return RenderShadowMapTarget(
+        DeferredShadowMapInput(input, light.mGroups, lists, cameras, 1, kDeferredShadowCascadeResolution, name), flags);
 }
 
 // The apply draw's shadow block and map.
@@ -125,6 +112,26 @@ RenderPass* AddCascadePass(const DeferredShadowCascadeInput& input, const char* 
 }
 
 }  // namespace
+
+LightShadowMapInput DeferredShadowMapInput(const DeferredShadowCascadeInput& input, uint32_t groups,
+                                           const ShadowCasterLists& lists, Camera* const* cameras,
+                                           uint32_t cameraCount, int32_t resolution, const char* name) {
+    LightShadowMapInput map;
+    map.mpHeap = input.mpHeap;
+    map.mpFrame = input.mpFrame;
+    map.mpTargets = input.mpTargets;
+    map.mpParent = input.mpView;
+    map.mpObjects = input.mpObjects;
+    map.mObjectCount = input.mObjectCount;
+    map.mTechniqueLevel = input.mpRecord->GetTechniqueLevel();
+    map.mGroupMask = groups;
+    map.mpLists = &lists;
+    map.mpCameras = cameras;
+    map.mCameraCount = cameraCount;
+    map.mResolution = resolution;
+    map.mpName = name;
+    return map;
+}
 
 RenderPass* AddLightShadowTargetPass(const DeferredShadowCascadeInput& input, int32_t map, bool clearToLit) {
     RenderPassParams params;

@@ -17,6 +17,8 @@ class LinearHeap;
 class RenderFrame;
 class RenderPass;
 class RenderView;
+struct LightShadowMapInput;
+struct ShadowCasterLists;
 struct LightEnvParams;
 struct SceneRenderObjectEntry;
 
@@ -52,6 +54,12 @@ struct DeferredShadowCascadeResult {
 // a range that is not positive and increasing.
 bool GetDeferredShadowCascadeRanges(float nearClip, float farClip, float (&pNear)[kDeferredShadowCascadeCount],
                                     float (&pFar)[kDeferredShadowCascadeCount]);
+
+// The map input of a deferred light's own shadow map: `input`'s frame, view and objects, the
+// caster `lists` seen by `cameras`, drawn for `groups` at `resolution`.
+LightShadowMapInput DeferredShadowMapInput(const DeferredShadowCascadeInput& input, uint32_t groups,
+                                           const ShadowCasterLists& lists, Camera* const* cameras,
+                                           uint32_t cameraCount, int32_t resolution, const char* name);
 
 // A pass of `input`'s view drawing into the light-shadow target over the scene's depth, which
 // releases the linear depth (and `map`, when not -1) after it; `clearToLit` clears the target
