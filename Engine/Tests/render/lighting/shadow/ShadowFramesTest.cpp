@@ -290,6 +290,19 @@ protected:
     // The main pass: the frame's image and depth, cleared, every pixel in light group 0. With
     // `preZ` a depth pre-pass comes first (it clears instead, the stencil to 0: the meshes
     // write their groups' stencil codes).
+    // The deferred shadow passes' input: `frame`'s heap and targets and `record`, drawing into
+    // `view`, seen by the fixture's camera.
+    DeferredShadowCascadeInput DeferredInput(drawtest::DrawFrame& frame, FrameLightingData& record, RenderView* view) {
+        DeferredShadowCascadeInput input;
+        input.mpRecord = &record;
+        input.mpHeap = &frame.mHeap;
+        input.mpFrame = frame.mpFrame;
+        input.mpTargets = &frame.mUses;
+        input.mpView = view;
+        input.mpViewer = &mCamera;
+        return input;
+    }
+
     RenderView* MakeMainView(drawtest::DrawFrame& frame, const Vector3& eye = Vector3(3.2f, -2.4f, -2.6f),
                              const Vector3& target = Vector3(0.0f, 0.0f, 1.2f), bool preZ = false) {
         meshdrawtest::Aim(mCamera, eye, target);
@@ -890,13 +903,7 @@ TEST_F(DeferredCascadeFrames, ThreeCascadesWriteTheShadowFactorFarToNear) {
     static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
     RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
     ASSERT_NE(assignment, nullptr);
-    DeferredShadowCascadeInput input;
-    input.mpRecord = &record;
-    input.mpHeap = &frame.mHeap;
-    input.mpFrame = frame.mpFrame;
-    input.mpTargets = &frame.mUses;
-    input.mpView = assignment;
-    input.mpViewer = &mCamera;
+    DeferredShadowCascadeInput input = DeferredInput(frame, record, assignment);
     input.mpObjects = entries;
     input.mObjectCount = 4;
     input.mSceneMin = record.mCasterBounds.mMin;
@@ -1415,13 +1422,7 @@ TEST_F(DeferredLocalLightFrames, PointAndSpotLightsWriteTheirLayersChannelsOverT
     static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
     RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
     ASSERT_NE(assignment, nullptr);
-    DeferredShadowCascadeInput input;
-    input.mpRecord = &record;
-    input.mpHeap = &frame.mHeap;
-    input.mpFrame = frame.mpFrame;
-    input.mpTargets = &frame.mUses;
-    input.mpView = assignment;
-    input.mpViewer = &mCamera;
+    DeferredShadowCascadeInput input = DeferredInput(frame, record, assignment);
     input.mpObjects = entries;
     input.mObjectCount = 3;
     input.mFirstSortKey = 20;
@@ -1501,13 +1502,7 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
     static constexpr uint8_t kKeepTargets[3] = {1, 1, 0};
     RenderView* assignment = view->CreateSubViewLike(kKeepTargets);
     ASSERT_NE(assignment, nullptr);
-    DeferredShadowCascadeInput input;
-    input.mpRecord = &record;
-    input.mpHeap = &frame.mHeap;
-    input.mpFrame = frame.mpFrame;
-    input.mpTargets = &frame.mUses;
-    input.mpView = assignment;
-    input.mpViewer = &mCamera;
+    DeferredShadowCascadeInput input = DeferredInput(frame, record, assignment);
     const DeferredLocalLightResult result = ApplyDeferredLights(input, false);
     EXPECT_EQ(result.mLights, 2);
     EXPECT_EQ(result.mApplyDraws, 2);  // the lamp's map, the torch's static texture
