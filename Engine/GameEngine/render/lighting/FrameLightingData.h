@@ -91,6 +91,7 @@ public:
         bool mbShadow = false;
         Vector4 mWorldToShadow[4];
         int32_t mShadowTarget = -1;
+        float mNearestDistance = 3.4028235e38f;  // of its objects over the frame's views
     };
     // The copy of a group's environment the frame keeps, priority first.
     struct EnvironmentSettings {
@@ -249,6 +250,7 @@ public:
     RigRecord* mpRigs = nullptr;  // capacity: the scene's registered rigs
     int32_t mRigCapacity = 0;
     int32_t mRigCount = 0;
+    int32_t mRigShadowCount = 0;  // rigs whose map was drawn this frame
     struct StationaryLayer {
         int32_t mHead = -1;
         uint32_t mGroupMask = 0;

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <new>
 
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderFrame.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameters.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cascade/EVSMConversion.h"
 #include "render/lighting/cached/ShadowMapRefresh.h"
 #include "render/lighting/shadow/ShadowCasterLists.h"
+#include "render/lighting/shadow/ShadowParameterBlock.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
@@ -14,6 +21,8 @@
 namespace {
 
 constexpr uint32_t kCachedMultiFaceFlag = 0x1000;  // several faces at level 2
+constexpr int32_t kCachedShadowBlock = 10;         // "BufferShadow"
+constexpr int32_t kCachedEVSMViewType = 3;         // the shadow views of level 0
 
 ShadowMapRefreshInput CachedRefreshInput(const LightShadowMapInput& input) {
     const ShadowCasterLists& lists = *input.mpLists;
@@ -70,6 +79,63 @@ int32_t AddCachedViews(const LightShadowMapInput& input, ShadowViewSetup& setup,
     return made;
 }
 
+// Level 0: the dynamic map's own transient depth target.
+int32_t DeclareCachedDynamicTarget(const LightShadowMapInput& input) {
+    RenderTargetDescription description;
+    description.mType = 2;
+    description.mWidth = description.mHeight = uint32_t(std::max(input.mResolution, 1));
+    description.mUsage = eRenderTargetUsage_Depth16;
+    const int32_t id = input.mpTargets->Declare(description);
+    if (id >= 0)
+        input.mpTargets->SetDebugName(id, "Dynamic ShadowMap %s", input.mpName);
+    return id;
+}
+
+// Level 0: the light's maps of this frame (the static one, else the kept static texture, and
+// the dynamic one) turned into EVSM texels by a "Convert EVSM" view under the parent.
+int32_t ConvertCachedMapsToEVSM(const LightShadowMapInput& input, int32_t staticTarget, int32_t dynamicTarget) {
+    LinearHeap& heap = *input.mpHeap;
+    K3EffectParameters shadow;
+    const uint32_t mask[4] = {1u << kCachedShadowBlock, 0, 0, 0};
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    RenderFrame* frame = input.mpFrame;
+    if (shadow.AddGroup(heap, frame, frame != nullptr ? frame->GetParameterLists() : nullptr, blocks, mask) == nullptr ||
+        blocks[kCachedShadowBlock] == nullptr)
+        return 0;
+    LightShadowParams params;
+    params.mpCamera = input.mpViewer;
+    params.mShadowMapResolution = input.mResolution;
+    params.mFilterRadius = input.mBlurWidth;
+    FillShadowBuffer(static_cast<uint32_t*>(blocks[kCachedShadowBlock]), params);
+    EVSMConversionInput convert;
+    if (staticTarget >= 0)
+        convert.mSources[0] = EVSMShadowSource{EVSMShadowSource::kRenderTarget, staticTarget, nullptr};
+    else if (input.mpState != nullptr && input.mpState->mpStaticShadowTexture != nullptr)
+        convert.mSources[0] = EVSMShadowSource{EVSMShadowSource::kTexture, -1,
+                                               static_cast<K3Texture*>(input.mpState->mpStaticShadowTexture)};
+    if (dynamicTarget >= 0)
+        convert.mSources[1] = EVSMShadowSource{EVSMShadowSource::kRenderTarget, dynamicTarget, nullptr};
+    RenderViewParams viewParams;
+    viewParams.mpCamera = input.mCameraCount > 0 ? input.mpCameras[0] : nullptr;
+    const uint8_t flags[3] = {1, 1, 0};
+    RenderView* view = input.mpParent->CreateSubView(flags, viewParams);
+    if (view == nullptr)
+        return 0;
+    view->SetName("Convert EVSM %s", input.mpName);
+    convert.mpHeap = &heap;
+    convert.mpFrame = frame;
+    convert.mpTargets = input.mpTargets;
+    convert.mpView = view;
+    convert.mpOutput = input.mpEVSMOutput;
+    convert.mpShadowParameters = &shadow;
+    convert.mResolution = input.mResolution;
+    convert.mBlurWidth = input.mBlurWidth;
+    convert.mFeatures = input.mbEVSMToArray ? kEVSMFeatureTextureArray : 0;
+    convert.mShadowUsage = input.mShadowUsage;
+    convert.mTechniqueLevel = 0;
+    return ConvertShadowMapsToEVSM(convert).mPasses;
+}
+
 }  // namespace
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
@@ -80,10 +146,12 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
     LightShadowState* state = input.mpState;
     const ShadowMapRefresh refresh = DecideShadowMapRefresh(CachedRefreshInput(input));
     const uint32_t flags = input.mCameraCount > 1 && input.mTechniqueLevel == 2 ? kCachedMultiFaceFlag : 0;
+    const bool evsm = input.mTechniqueLevel == 0;
     if (refresh.mbResetState && state != nullptr)
         state->Invalidate(true);
     if (refresh.mbDrawStatic && (result.mStaticTarget = DeclareCachedStaticTarget(input)) >= 0) {
         ShadowViewSetup setup;
+        setup.mViewType = evsm ? kCachedEVSMViewType : 1;
         setup.mRenderFlags = flags;
         setup.mGroupMask = input.mGroupMask;
         setup.mResolution = input.mResolution;
@@ -97,7 +165,22 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
     }
     if (refresh.mbDynamicChosen && state != nullptr)
         state->Invalidate(false);
-    if (refresh.mbDrawDynamic && input.mpRegion != nullptr && input.mCacheTarget >= 0) {
+    if (refresh.mbDrawDynamic && evsm && (result.mDynamicTarget = DeclareCachedDynamicTarget(input)) >= 0) {
+        ShadowViewSetup setup;
+        setup.mViewType = kCachedEVSMViewType;
+        setup.mRenderFlags = flags;
+        setup.mGroupMask = input.mGroupMask;
+        setup.mResolution = input.mResolution;
+        setup.mTarget = result.mDynamicTarget;
+        setup.mpLabel = "EnvLight Dynamic Shadow View";
+        setup.mpLightName = input.mpName;
+        const ShadowCasterEntry* cached = state != nullptr ? lists.mpCachedDynamic : nullptr;
+        const uint32_t cachedCount = state != nullptr ? lists.mCachedDynamicCount : 0;
+        result.mDynamicViews = AddCachedViews(input, setup, lists.mpNewDynamic, lists.mNewDynamicCount, cached,
+                                              cachedCount, false);
+        if (state != nullptr)
+            SortCachedKeys(state->mDynamicKeys);
+    } else if (refresh.mbDrawDynamic && !evsm && input.mpRegion != nullptr && input.mCacheTarget >= 0) {
         ShadowViewSetup setup;
         setup.mRenderFlags = flags;
         setup.mGroupMask = input.mGroupMask;
@@ -118,6 +201,8 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
         if (state != nullptr)
             SortCachedKeys(state->mDynamicKeys);
     }
+    if (evsm && refresh.mbRendered && input.mpEVSMOutput != nullptr)
+        result.mEVSMPasses = ConvertCachedMapsToEVSM(input, result.mStaticTarget, result.mDynamicTarget);
     if (state != nullptr)
         state->mSkippedFrames = refresh.mSkipped;
     result.mbRendered = refresh.mbRendered;

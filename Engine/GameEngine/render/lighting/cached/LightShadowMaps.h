@@ -1,10 +1,12 @@
 #pragma once
-// A point or spot light's cached shadow maps at technique levels 1 and 2: the refresh rule of
-// ShadowMapRefresh.h applied to the light's collected casters and kept state. The static map
-// (drawn when a static caster comes or goes) goes into a target of its own, a texture the
-// light keeps when it moves or changes; the dynamic map is drawn straight into the light's
-// region of the shadow cache. The state's key lists always name the casters of the maps that
-// stand. Main thread, while the frame is built.
+// A light's cached shadow maps: the refresh rule of ShadowMapRefresh.h applied to the light's
+// collected casters and kept state. The static map (drawn when a static caster comes or goes)
+// goes into a target of its own, a texture the light keeps when it moves or changes; at
+// technique levels 1 and 2 the dynamic map is drawn straight into the light's region of the
+// shadow cache. At level 0 the dynamic map gets a transient 16-bit depth target too, and the
+// maps drawn (or the kept static texture) are turned into EVSM texels through the caller's
+// output pass. The state's key lists always name the casters of the maps that stand. Main
+// thread, while the frame is built.
 #include <cstdint>
 
 class Camera;
@@ -13,6 +15,7 @@ class LightShadowState;
 class LinearHeap;
 class RenderFrame;
 class RenderView;
+struct RenderPassParams;
 struct ShadowCacheEntry;
 struct ShadowCasterLists;
 struct SceneRenderObjectEntry;
@@ -38,6 +41,14 @@ struct LightShadowMapInput {
     bool mbSeparateDepth = false;  // colour cache with a transient depth buffer
     bool mbKeepContents = false;   // the region's slice was cleared by an earlier map this frame
     const char* mpName = "";
+    // Technique level 0: where the EVSM texels go (none: no conversion), the blur in texels,
+    // whether the output is a slice of a texture array, the usage of the blur's intermediate
+    // and the viewing camera the light's "BufferShadow" block is written for.
+    const RenderPassParams* mpEVSMOutput = nullptr;
+    float mBlurWidth = 0.0f;
+    bool mbEVSMToArray = false;
+    int32_t mShadowUsage = 0;
+    Camera* mpViewer = nullptr;
 };
 
 struct LightShadowMapResult {
@@ -45,6 +56,8 @@ struct LightShadowMapResult {
     int32_t mStaticTarget = -1;  // the static map's target when it was drawn this frame
     int32_t mStaticViews = 0;
     int32_t mDynamicViews = 0;
+    int32_t mDynamicTarget = -1;  // level 0: the dynamic map's transient target
+    int32_t mEVSMPasses = 0;      // level 0: the conversion's passes
 };
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);

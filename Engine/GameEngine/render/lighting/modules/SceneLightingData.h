@@ -179,6 +179,11 @@ public:
     // The shadow maps of the local lights with a cache slot, slice by slice (levels 1 and 2;
     // LocalShadowSetup.cpp).
     void SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    // Each rig of the frame's rig table, in table order, draws its shadow map (technique level
+    // 0; RigShadowSetup.cpp).
+    void SetupCinematicRigShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupCinematicRigShadow(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap,
+                                 int32_t rigIndex);
     // The deferred shadows of the shadowed directional and local lights on a view with a
     // G-buffer (level 3; DeferredShadowSetup.cpp).
     void SetupDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);

@@ -154,8 +154,10 @@ void SetupPackBlock(const FrameLightingData& record, uint32_t offset, LightEnvGr
 bool SceneLightingData::SetupFrame(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
     SetupViews(record, scene, heap);
     SetupTables(record, scene, heap);
-    if (record.mbShadowsOn)
+    if (record.mbShadowsOn) {
         SetupShadowCasters(record, scene);
+        SetupCinematicRigShadows(record, scene, heap);
+    }
     SetupKeyLights(record, scene);
     // The directional cascades take their cache slices before the local lights' tiles.
     if (record.mbShadowsOn)
@@ -234,6 +236,7 @@ void SceneLightingData::SetupTables(FrameLightingData& record, SceneRenderContex
                                              : nullptr;
     const int32_t rigs = mLights[eList_CinematicLightRig].mCount;
     record.mRigCount = 0;
+    record.mRigShadowCount = 0;
     record.mRigCapacity = 0;
     record.mpRigs = rigs > 0 ? static_cast<FrameLightingData::RigRecord*>(
                                    heap.Alloc(int32_t(sizeof(FrameLightingData::RigRecord)) * rigs, 16))
