@@ -42,6 +42,28 @@ protected:
         Frame();
     }
 
+    void RenameThenDestroy(bool rigFirst) {
+        Set("rig", "CinRig - Light Agent Key", Symbol("sun"));
+        CinematicLight* sun = ModuleOf<CinematicLight>("sun");
+        CinematicLight* bounce = ModuleOf<CinematicLight>("bounce");
+        ASSERT_EQ(mpRig->GetLight(0), sun);
+        mpScene->RenameAgent(Symbol("sun"), String("moon"));
+        mpScene->RenameAgent(Symbol("bounce"), String("sun"));
+        EXPECT_EQ(mpRig->GetLight(0), bounce);
+        EXPECT_TRUE(sun->GetRigs().empty());
+        EXPECT_EQ(CountOf("sun", mpRig), 1);  // the agent now named "sun" carries bounce
+        if (rigFirst) {
+            Destroy("rig");
+            EXPECT_TRUE(bounce->GetRigs().empty());
+            Destroy("moon");  // its detach calls no rig
+        } else {
+            Destroy("moon");
+            EXPECT_EQ(mpRig->GetCachedLight(0), bounce);
+            Destroy("rig");
+            EXPECT_TRUE(bounce->GetRigs().empty());
+        }
+    }
+
     Scene* mpScene = nullptr;
     SceneLightingData* mpData = nullptr;
     CinematicLightRig* mpRig = nullptr;
@@ -184,6 +206,12 @@ TEST_F(CinematicLights, ARigThatGoesLeavesNoEntryOnItsLights) {
     EXPECT_EQ(mpData->FindLightRig(Symbol("rig")), nullptr);
     Destroy("sun");  // its detach calls no rig
 }
+
+// A slot whose light's agent was renamed, and whose name another light's agent then took,
+// resolves to the new light and lets the old one go first: the old light keeps no entry, so
+// neither order of destroying the rig and the old light reaches freed memory (ASan).
+TEST_F(CinematicLights, ARenamedLightIsLetGoBeforeItsSlotResolvesAgainRigDestroyedFirst) { RenameThenDestroy(true); }
+TEST_F(CinematicLights, ARenamedLightIsLetGoBeforeItsSlotResolvesAgainLightDestroyedFirst) { RenameThenDestroy(false); }
 
 TEST_F(CinematicLights, ADrawGathersTheResolvedLightsIntoTheRigBlock) {
     Set("rig", "CinRig - Light Agent Key", Symbol("sun"));

@@ -457,6 +457,7 @@ TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirR
 
     FrameLightingData top(0);
     top.mbShadowsOn = true;
+    top.mpTargets = &mUses;
     ASSERT_TRUE(mpData->SetupFrame(top, context, mHeap));
     ASSERT_EQ(top.mObjectCount, 2);
     EXPECT_EQ(top.mpObjects[0].mShadowCastGroups, 0u);
@@ -471,6 +472,18 @@ TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirR
     EXPECT_FLOAT_EQ(rig.mBounds[0].mMin.x, -3.0f);
     EXPECT_FLOAT_EQ(rig.mBounds[0].mMax.x, 1.0f);
     EXPECT_GT(rig.mBounds[1].mMin.x, rig.mBounds[1].mMax.x);  // still empty
+    // The rig's shadow set-up ran once: its objects' sphere (centre (-1, 0.5, 0.5), radius
+    // sqrt(18) / 2) seen 9.5 away, and its shadow view under the frame's shadow view. This
+    // frame has no effect package, so the conversion has no program and the rig no map.
+    EXPECT_NEAR(rig.mNearestDistance, 9.5f - std::sqrt(18.0f) * 0.5f, 1e-4f);
+    ASSERT_NE(top.mpShadowView, nullptr);
+    std::vector<std::string> names;
+    CollectViewNames(top.mpShadowView, names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind("EnvLight Dynamic Shadow View", 0), 0u);
+    EXPECT_EQ(names[1].rfind("Convert EVSM", 0), 0u);
+    EXPECT_FALSE(rig.mbShadow);
+    EXPECT_EQ(top.mRigShadowCount, 0);
 
     FrameLightingData lower(1);  // rigs take part at level 0 only
     lower.mbShadowsOn = true;

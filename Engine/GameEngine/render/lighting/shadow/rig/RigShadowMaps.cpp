@@ -108,6 +108,7 @@ RigShadowResult RenderRigShadowMaps(const RigShadowFrame& frame, int32_t rigInde
     const Vector3 centre = (rig.mBounds[0].mMin + rig.mBounds[0].mMax) * 0.5f;
     const float radius = (rig.mBounds[0].mMax - rig.mBounds[0].mMin).Length() * 0.5f;
     result.mNearestDistance = RigNearestViewDistance(*record, centre, radius);
+    rig.mNearestDistance = result.mNearestDistance;
     // A rig without a shadow distance casts nothing (its fade would divide by it).
     if (!(rig.mpRig->mShadowMaxDistance > 0.0f) || !(result.mNearestDistance < rig.mpRig->mShadowMaxDistance)) {
         result.mOutcome = RigShadowOutcome::eTooFar;
@@ -173,7 +174,6 @@ RigShadowResult RenderRigShadowMaps(const RigShadowFrame& frame, int32_t rigInde
     result.mOutcome = RigShadowOutcome::eDrawn;
     rig.mbShadow = true;
     rig.mShadowTarget = result.mTarget;
-    rig.mNearestDistance = result.mNearestDistance;
     RigWorldToShadowRows(*camera, rig.mWorldToShadow);
     ++record->mRigShadowCount;
     return result;
