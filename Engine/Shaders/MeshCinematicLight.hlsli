@@ -16,6 +16,20 @@
 Texture2D Sampler_sEVSMShadow1 : register(t8);
 SamplerState Sampler_sEVSMShadow1Sampler : register(s8);
 
+// EVSMVisibility for a map of 16-bit unsigned texels: near the light the positive warp and
+// the squares fall below one step of the texels and read as 0, which would leave every such
+// receiver in shadow; the variances are kept at two steps at least (the negative warp, large
+// there, still finds the occluders near the light).
+float CinematicRigEVSMVisibility(float4 moments, float depth) {
+    const float4 receiver = EVSMMomentsFromDepth(depth);
+    const float storageStep = 2.0 / 65535.0;
+    const float positiveStep = max(0.0005 * kEVSMPositiveExponent * receiver.x, storageStep);
+    const float negativeStep = max(0.0005 * kEVSMNegativeExponent * receiver.z, storageStep);
+    const float positive = EVSMChebyshevUpper(moments.x, moments.y, receiver.x, positiveStep * positiveStep, 0.2);
+    const float negative = EVSMChebyshevUpper(-moments.z, moments.w, -receiver.z, negativeStep * negativeStep, 0.2);
+    return min(positive, negative);
+}
+
 // How much of the rig's shadow light reaches `world`: 1 without a map this frame, outside the
 // map and beyond the rig's shadow distance.
 float CinematicRigShadow(float3 world) {
@@ -27,7 +41,7 @@ float CinematicRigShadow(float3 world) {
     if (any(map.xy < 0.0) || any(map.xy > 1.0) || map.z >= 1.0)
         return 1.0;
     const float4 moments = Sampler_sEVSMShadow1.SampleLevel(Sampler_sEVSMShadow1Sampler, map.xy, 0.0);
-    const float visibility = EVSMVisibility(moments, map.z, 0.2);
+    const float visibility = CinematicRigEVSMVisibility(moments, map.z);
     const float distance = -mul(sViewMatrix, p).z;
     const float fade = saturate(distance * sLightCinShadowInvDeltaDistance + sLightCinShadowMinDistance);
     return lerp(visibility, 1.0, fade);

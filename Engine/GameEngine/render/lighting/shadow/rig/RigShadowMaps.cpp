@@ -24,6 +24,7 @@ constexpr uint64_t kRigCasterCameraBits = uint64_t(0xF) << kShadowCasterMaskShif
 constexpr uint64_t kRigCasterKeyMask = (uint64_t(1) << kShadowCasterMaskShift) - 1;
 constexpr int32_t kRigShadowSlot = 17;
 constexpr int32_t kRigShadowPassKind = 2;
+constexpr float kRigShadowDepthBias = 0.002f;  // of the map's depth range
 
 // The light-space box of the rig's objects: every corner of every object in the camera's view.
 struct RigLightBox {
@@ -72,10 +73,11 @@ bool DeclareRigShadowTarget(const RigShadowFrame& frame, RenderPassParams& outpu
     return bound != nullptr && bound->SetRenderTarget(kEVSMOutputParameter, uint32_t(target), true);
 }
 
-// The rows that take a world position to the map's (u, v, depth, 1).
+// The rows that take a world position to the map's (u, v, depth, 1); the depth is drawn a
+// little nearer the light, so that a lit surface does not shade itself between texels.
 void RigWorldToShadowRows(Camera& camera, Vector4 (&rows)[4]) {
     Matrix4 texture;
-    ShadowTextureMatrix_FromCamera(texture, camera, 0.0f, 0, 0);
+    ShadowTextureMatrix_FromCamera(texture, camera, kRigShadowDepthBias, 0, 0);
     for (int32_t r = 0; r < 4; ++r)
         rows[r] = Vector4(texture[0][r], texture[1][r], texture[2][r], texture[3][r]);
 }
@@ -171,6 +173,10 @@ RigShadowResult RenderRigShadowMaps(const RigShadowFrame& frame, int32_t rigInde
     result.mEVSMPasses = drawn.mEVSMPasses;
     if (drawn.mDynamicViews <= 0 || drawn.mEVSMPasses <= 0)
         return result;
+    // The conversion lets its output go after its pass; the meshes of the scene's view read
+    // it later, so the map is kept until that view is done.
+    if (record->mpSceneView != nullptr)
+        record->mpSceneView->AddReleaseTarget(*frame.mpTargets, result.mTarget);
     result.mOutcome = RigShadowOutcome::eDrawn;
     rig.mbShadow = true;
     rig.mShadowTarget = result.mTarget;

@@ -231,7 +231,8 @@ TEST_F(RigShadowMaps, WhichRigsGetAMapAndWithWhatBlur) {
             ASSERT_NE(entry.mViews.mpNewest, nullptr);
             EXPECT_EQ(entry.mViews.mpNewest->mpViews[entry.mViews.mNewestCount - 1], shadowViews[0]);
         }
-        // The entry: the map, and rows that take the box's corners into it, the centre halfway.
+        // The entry: the map, and rows that take the box's corners into it, the centre halfway
+        // (its depth drawn 0.002 nearer the light).
         EXPECT_TRUE(mRig.mbShadow);
         EXPECT_EQ(mRig.mShadowTarget, result.mTarget);
         EXPECT_EQ(mRig.mNearestDistance, result.mNearestDistance);
@@ -245,11 +246,11 @@ TEST_F(RigShadowMaps, WhichRigsGetAMapAndWithWhatBlur) {
         const Vector4 middle = map(Vector3(0.0f, 0.25f, 0.25f));
         EXPECT_NEAR(middle.x, 0.5f, 1e-4f);
         EXPECT_NEAR(middle.y, 0.5f, 1e-4f);
-        EXPECT_NEAR(middle.z, 0.5f, 1e-4f);
+        EXPECT_NEAR(middle.z, 0.498f, 1e-4f);
         EXPECT_NEAR(middle.w, 1.0f, 1e-6f);
         const Vector4 nearest = map(Vector3(-1.0f, 1.0f, 1.0f));  // the upper left corner nearest the light
         EXPECT_NEAR(nearest.x, 0.0f, 1e-4f);
         EXPECT_NEAR(nearest.y, 0.0f, 1e-4f);
-        EXPECT_NEAR(nearest.z, 0.0f, 1e-4f);
+        EXPECT_NEAR(nearest.z, -0.002f, 1e-4f);
     }
 }
