@@ -13,6 +13,7 @@
 
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
+#include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"

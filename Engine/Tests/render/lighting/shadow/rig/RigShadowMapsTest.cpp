@@ -198,8 +198,9 @@ TEST_F(RigShadowMaps, WhichRigsGetAMapAndWithWhatBlur) {
             EXPECT_FALSE(mRig.mbShadow);
             EXPECT_EQ(mRig.mShadowTarget, -1);
             EXPECT_EQ(mRecord.mRigShadowCount, 0);
-            if (c.mbLookAway)
+            if (c.mbLookAway) {
                 EXPECT_EQ(result.mNearestDistance, FLT_MAX);
+            }
             continue;
         }
         EXPECT_NEAR(result.mNearestDistance, c.mDistance - radius, 1e-3f);
