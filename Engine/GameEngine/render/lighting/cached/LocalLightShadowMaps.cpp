@@ -107,8 +107,13 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
             CollectSliceLight(frame, light);
             redraw = redraw || LightShadowMapRedraws(SliceLightInput(frame, light));
         }
-        if (!redraw)
+        if (!redraw) {
+            // Nothing is drawn, but each light still counts the frames its animated casters
+            // went stale: that count brings their maps due at the coverage's rate.
+            for (uint32_t i = 0; i < n; ++i)
+                RenderLightShadowMap(SliceLightInput(frame, lights[i]));
             continue;
+        }
         // The whole slice starts afresh: every light forgets its dynamic map and draws again.
         EnvLightShadowCache::Get().FreeUnusedInLayer(s);
         if (!AddSliceClear(frame, s))
