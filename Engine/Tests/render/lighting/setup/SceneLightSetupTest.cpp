@@ -402,7 +402,10 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     ASSERT_EQ(on.mObjectCount, 1);
     const FrameLightingData::ObjectRecord& record = on.mpObjects[0];
     EXPECT_EQ(record.mObjectIndex, 1);
-    EXPECT_EQ(record.mKeys[0], uint64_t(crate.mRenderObjectID));
+    // The keys: each change counter above bit 28, the object's number below.
+    const uint64_t id = crate.mRenderObjectID;
+    EXPECT_EQ(record.mKeys[0], uint64_t(uint32_t(crate.mRenderChangeCount)) << 28 | id);
+    EXPECT_EQ(record.mKeys[1], uint64_t(uint32_t(crate.mRenderParamChangeCount)) << 28 | id);
     EXPECT_EQ(record.mFlags, crate.mRenderCategory);
     EXPECT_EQ(record.mTileIndex, 0);
     EXPECT_EQ(record.mNextCaster, -1);
@@ -410,6 +413,25 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     EXPECT_FLOAT_EQ(record.mBounds.mMin.x, -2.0f);
     EXPECT_FLOAT_EQ(on.mCasterBounds.mMax.y, 4.0f);
     EXPECT_FLOAT_EQ(on.mCasterBounds.mMin.z, -2.0f);
+    // Moved with a parent, the crate's dynamic key changes (its maps must be drawn again);
+    // moved itself, both keys do.
+    const uint64_t before[2] = {record.mKeys[0], record.mKeys[1]};
+    Node parent;
+    crate.NodeInvalidated(&parent);
+    FrameLightingData carried(0);
+    carried.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(carried, context, mHeap));
+    ASSERT_EQ(carried.mObjectCount, 1);
+    EXPECT_EQ(carried.mpObjects[0].mKeys[0], before[0]);
+    EXPECT_NE(carried.mpObjects[0].mKeys[1], before[1]);
+    crate.NodeInvalidated(nullptr);
+    FrameLightingData moved(0);
+    moved.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(moved, context, mHeap));
+    ASSERT_EQ(moved.mObjectCount, 1);
+    EXPECT_NE(moved.mpObjects[0].mKeys[0], before[0]);
+    EXPECT_NE(moved.mpObjects[0].mKeys[1], carried.mpObjects[0].mKeys[1]);
+    EXPECT_EQ(moved.mpObjects[0].mKeys[0] & 0xFFFFFFFu, id);
     // No caster: the empty box is repaired to 0..0 on every axis.
     entries[1].mpObject = &buoy;
     FrameLightingData none(0);
@@ -809,9 +831,11 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
     struct Frame {
         bool mbCrate, mbBuoy;
         Names mViews;  // under "EnvLight Shadows", in order (a slice's lights lowest key first)
+        bool mbCrateMoves = false;
     } const frames[] = {
         {true, false, join(join(join(clear0, beacon), clear1), crane)},  // first frame: the gantry sees nothing
         {true, false, {}},                                               // nothing changed
+        {true, false, join(join(join(clear0, beacon), clear1), crane), true},  // the crate moves: its maps again
         {true, true, join(join(clear1, gantry), crane)},                 // the buoy comes: its slice again
         {false, true, join(join(clear0, clear1), gantry)},               // the crate goes: two empty maps
         {false, true, {}},
@@ -821,6 +845,8 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
         SCOPED_TRACE(n++);
         mGraph.Reset();
         BuildView();
+        if (f.mbCrateMoves)
+            crate.NodeInvalidated(nullptr);
         SceneRenderObjectEntry entries[2];
         int32_t count = 0;
         if (f.mbCrate)
