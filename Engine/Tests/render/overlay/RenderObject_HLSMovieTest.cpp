@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory/KVAllocator.h"
+#include "core/memory/LinearHeap.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "meta/reflection/values/CoreValueTypes.h"
