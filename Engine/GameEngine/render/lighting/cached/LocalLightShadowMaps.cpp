@@ -105,7 +105,9 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
             SliceLight& light = *new (&lights[n++]) SliceLight();
             light.mEntry = k;
             CollectSliceLight(frame, light);
-            redraw = redraw || LightShadowMapRedraws(SliceLightInput(frame, light));
+            const LightShadowState* state = record->GetLocalLight(k).mpShadow;
+            redraw = redraw || (state->mSlotFlags & LightShadowState::kFlagFreshTile) != 0 ||
+                     LightShadowMapRedraws(SliceLightInput(frame, light));
         }
         if (!redraw) {
             // Nothing is drawn, but each light still counts the frames its animated casters
@@ -123,6 +125,7 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
         for (uint32_t i = 0; i < n; ++i) {
             LightShadowState* state = record->GetLocalLight(lights[i].mEntry).mpShadow;
             state->Invalidate(false);
+            state->mSlotFlags &= ~LightShadowState::kFlagFreshTile;
             CollectSliceLight(frame, lights[i]);
             const LightShadowMapResult drawn = RenderLightShadowMap(SliceLightInput(frame, lights[i]));
             result.mViews += drawn.mStaticViews + drawn.mDynamicViews;

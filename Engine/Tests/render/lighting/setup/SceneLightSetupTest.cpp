@@ -877,6 +877,73 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
     cache.Clear();
 }
 
+// A tile another light drew into still holds that light's map: a light given it clears the
+// slice first, though it has no caster of its own. Here the crane's shadow is switched off
+// and the hoist's on; the hoist takes the crane's cell, where the crate's shadow was drawn.
+TEST_F(SceneLightSetup, ALightGivenATileAnotherLightDrewIntoClearsItsSliceFirst) {
+    Scene quay;
+    AddRecord(quay, "quay", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    Light(quay, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    Light(quay, "hoist", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(quay, "quay");
+    if (HasFatalFailure())
+        return;
+    Place("crane", {0.0f, 0.0f, -4.0f});
+    Place("hoist", {3.5f, 0.0f, -4.0f});  // its cone holds no caster
+    RenderObject_Mesh crate;
+    crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mbPreparedToDraw = true;
+    crate.mEnvLightShadowMask = kBit(0);
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)};
+    crate.UpdateScale();
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    cache.Clear();
+    using Names = std::vector<std::string>;
+    ShadowCacheEntry craneTile;
+    const struct {
+        bool mbSwitch;  // before the frame: the crane's shadow off, the hoist's on
+        Names mViews;
+    } frames[] = {
+        {false, {"EnvLight Shadow Slice Clear 0", "EnvLight Dynamic Shadow View crane 0"}},
+        {true, {"EnvLight Shadow Slice Clear 0"}},  // the crane's old map goes
+        {false, {}},
+    };
+    int32_t n = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(n++);
+        if (f.mbSwitch) {
+            craneTile = LightOf("crane")->FindLightShadowState()->mRegion;
+            Set("crane", "EnvLight - Shadow Type", ShadowType(EnumK3LightEnvShadowType::eNone));
+            Set("hoist", "EnvLight - Shadow Type", dynamic);
+        }
+        mGraph.Reset();
+        BuildView();
+        SceneRenderObjectEntry entries[1];
+        entries[0].mpObject = &crate;
+        SceneRenderContext context = Context();
+        context.mpEntries = entries;
+        context.mEntryCount = 1;
+        FrameLightingData record(1);
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+        record.mpTargets = &mUses;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        Names made;
+        if (record.mpShadowView != nullptr)
+            CollectViewNames(record.mpShadowView, made);
+        EXPECT_EQ(made, f.mViews);
+    }
+    const LightShadowState* hoist = LightOf("hoist")->FindLightShadowState();
+    ASSERT_NE(hoist, nullptr);
+    EXPECT_EQ(hoist->mRegion.mLayer, craneTile.mLayer);
+    EXPECT_EQ(hoist->mRegion.mU, craneTile.mU);
+    EXPECT_EQ(hoist->mRegion.mV, craneTile.mV);
+    cache.Clear();
+}
+
 TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
     Scene bay;
     AddRecord(bay, "bay", {"module_scene.prop"});
