@@ -42,6 +42,9 @@ public:
     static constexpr uint8_t kNoResolutionClass = 255;
     static constexpr uint32_t kFlagHasSlot = 0x1;
     static constexpr uint32_t kFlagShadowed = 0x2;  // lit objects were last told it casts a shadow
+    // The tile is new to the light and may still hold another light's map: its slice is
+    // cleared before the light's map is read.
+    static constexpr uint32_t kFlagFreshTile = 0x4;
     ShadowCacheEntry mRegion;
     uint8_t mDynamicLayer = kNoResolutionClass;  // the cache layer of its slot, 255 none
     uint16_t mResolution = 0;

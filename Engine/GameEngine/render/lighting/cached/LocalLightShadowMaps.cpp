@@ -105,10 +105,17 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
             SliceLight& light = *new (&lights[n++]) SliceLight();
             light.mEntry = k;
             CollectSliceLight(frame, light);
-            redraw = redraw || LightShadowMapRedraws(SliceLightInput(frame, light));
+            const LightShadowState* state = record->GetLocalLight(k).mpShadow;
+            redraw = redraw || (state->mSlotFlags & LightShadowState::kFlagFreshTile) != 0 ||
+                     LightShadowMapRedraws(SliceLightInput(frame, light));
         }
-        if (!redraw)
+        if (!redraw) {
+            // Nothing is drawn, but each light still counts the frames its animated casters
+            // went stale: that count brings their maps due at the coverage's rate.
+            for (uint32_t i = 0; i < n; ++i)
+                RenderLightShadowMap(SliceLightInput(frame, lights[i]));
             continue;
+        }
         // The whole slice starts afresh: every light forgets its dynamic map and draws again.
         EnvLightShadowCache::Get().FreeUnusedInLayer(s);
         if (!AddSliceClear(frame, s))
@@ -118,6 +125,7 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
         for (uint32_t i = 0; i < n; ++i) {
             LightShadowState* state = record->GetLocalLight(lights[i].mEntry).mpShadow;
             state->Invalidate(false);
+            state->mSlotFlags &= ~LightShadowState::kFlagFreshTile;
             CollectSliceLight(frame, lights[i]);
             const LightShadowMapResult drawn = RenderLightShadowMap(SliceLightInput(frame, lights[i]));
             result.mViews += drawn.mStaticViews + drawn.mDynamicViews;

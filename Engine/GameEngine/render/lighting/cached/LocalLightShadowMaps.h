@@ -4,7 +4,10 @@
 // cached map (RenderLightShadowMap) into its tile. A clear reaches a whole slice, so when one
 // map of a slice is drawn again the slice is cleared once and every light in it draws again;
 // tiles of the slice whose lights are not in this frame lose their place (their maps are
-// gone). A slice where nothing changed draws nothing. Main thread, while the frame is built.
+// gone); a light new to its tile clears the slice too, as the tile may hold another light's
+// map. A slice where nothing changed draws nothing, though its lights count the frames
+// their animated casters wait, so that those maps come due at their coverage's rate. Main
+// thread, while the frame is built.
 #include <cstdint>
 
 class FrameLightingData;

@@ -379,9 +379,11 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
                 granted = dynamicAllowed && record.mShadowCacheTarget >= 0 &&
                           SelectionPlaceShadow(*shadow, params, quality, &moved);
                 if (granted && moved) {
-                    // A new or moved tile holds nothing of this light yet.
+                    // A new or moved tile holds nothing of this light yet, though it may hold
+                    // what another light drew there.
                     NotifyLightChanged(light);
                     shadow->Invalidate(true);
+                    shadow->mSlotFlags |= LightShadowState::kFlagFreshTile;
                 }
             } else if (level == 3) {
                 // The deferred lights draw a map of their own each frame.

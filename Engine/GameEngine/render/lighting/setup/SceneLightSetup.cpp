@@ -53,6 +53,12 @@ Vector3 SetupLightDirection(const Quaternion& rotation) {
 
 void SetupSetBit(uint32_t (&mask)[4], int32_t bit) { mask[bit >> 5] |= 1u << (bit & 31); }
 
+// A caster's shadow key: the change counter above bit 28, the object's number below, so that
+// the key changes whenever the object does and a light's cached map holding it is drawn again.
+uint64_t SetupCasterKey(int32_t changeCount, uint32_t objectID) {
+    return uint64_t(uint32_t(changeCount)) << 28 | objectID;
+}
+
 // Calls `visit` with every pass of `view` and of the views nested in it, in order.
 template <class Visit>
 void SetupForEachPass(RenderView* view, Visit&& visit) {
@@ -284,7 +290,9 @@ void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRende
             continue;
         FrameLightingData::ObjectRecord& entry =
             *new (&record.mpObjects[record.mObjectCount++]) FrameLightingData::ObjectRecord();
-        entry.mKeys[0] = entry.mKeys[1] = object->mRenderObjectID;  // the order values are 0
+        // Static maps follow the object's own changes, dynamic ones also its parents' moves.
+        entry.mKeys[0] = SetupCasterKey(object->mRenderChangeCount, object->mRenderObjectID);
+        entry.mKeys[1] = SetupCasterKey(object->mRenderParamChangeCount, object->mRenderObjectID);
         entry.mObjectIndex = i;
         entry.mFlags = object->mRenderCategory & object->mRenderCategoryMask;
         Vector3 centre;

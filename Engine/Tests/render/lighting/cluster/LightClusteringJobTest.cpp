@@ -14,6 +14,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderFrame.h"
+#include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectParameterGroup.h"

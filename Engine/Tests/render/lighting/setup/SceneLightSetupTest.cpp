@@ -16,6 +16,7 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/LightShadowState.h"
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
@@ -402,7 +403,10 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     ASSERT_EQ(on.mObjectCount, 1);
     const FrameLightingData::ObjectRecord& record = on.mpObjects[0];
     EXPECT_EQ(record.mObjectIndex, 1);
-    EXPECT_EQ(record.mKeys[0], uint64_t(crate.mRenderObjectID));
+    // The keys: each change counter above bit 28, the object's number below.
+    const uint64_t id = crate.mRenderObjectID;
+    EXPECT_EQ(record.mKeys[0], uint64_t(uint32_t(crate.mRenderChangeCount)) << 28 | id);
+    EXPECT_EQ(record.mKeys[1], uint64_t(uint32_t(crate.mRenderParamChangeCount)) << 28 | id);
     EXPECT_EQ(record.mFlags, crate.mRenderCategory);
     EXPECT_EQ(record.mTileIndex, 0);
     EXPECT_EQ(record.mNextCaster, -1);
@@ -410,6 +414,25 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     EXPECT_FLOAT_EQ(record.mBounds.mMin.x, -2.0f);
     EXPECT_FLOAT_EQ(on.mCasterBounds.mMax.y, 4.0f);
     EXPECT_FLOAT_EQ(on.mCasterBounds.mMin.z, -2.0f);
+    // Moved with a parent, the crate's dynamic key changes (its maps must be drawn again);
+    // moved itself, both keys do.
+    const uint64_t before[2] = {record.mKeys[0], record.mKeys[1]};
+    Node parent;
+    crate.NodeInvalidated(&parent);
+    FrameLightingData carried(0);
+    carried.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(carried, context, mHeap));
+    ASSERT_EQ(carried.mObjectCount, 1);
+    EXPECT_EQ(carried.mpObjects[0].mKeys[0], before[0]);
+    EXPECT_NE(carried.mpObjects[0].mKeys[1], before[1]);
+    crate.NodeInvalidated(nullptr);
+    FrameLightingData moved(0);
+    moved.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(moved, context, mHeap));
+    ASSERT_EQ(moved.mObjectCount, 1);
+    EXPECT_NE(moved.mpObjects[0].mKeys[0], before[0]);
+    EXPECT_NE(moved.mpObjects[0].mKeys[1], carried.mpObjects[0].mKeys[1]);
+    EXPECT_EQ(moved.mpObjects[0].mKeys[0] & 0xFFFFFFFu, id);
     // No caster: the empty box is repaired to 0..0 on every axis.
     entries[1].mpObject = &buoy;
     FrameLightingData none(0);
@@ -822,9 +845,11 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
     struct Frame {
         bool mbCrate, mbBuoy;
         Names mViews;  // under "EnvLight Shadows", in order (a slice's lights lowest key first)
+        bool mbCrateMoves = false;
     } const frames[] = {
         {true, false, join(join(join(clear0, beacon), clear1), crane)},  // first frame: the gantry sees nothing
         {true, false, {}},                                               // nothing changed
+        {true, false, join(join(join(clear0, beacon), clear1), crane), true},  // the crate moves: its maps again
         {true, true, join(join(clear1, gantry), crane)},                 // the buoy comes: its slice again
         {false, true, join(join(clear0, clear1), gantry)},               // the crate goes: two empty maps
         {false, true, {}},
@@ -834,6 +859,8 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
         SCOPED_TRACE(n++);
         mGraph.Reset();
         BuildView();
+        if (f.mbCrateMoves)
+            crate.NodeInvalidated(nullptr);
         SceneRenderObjectEntry entries[2];
         int32_t count = 0;
         if (f.mbCrate)
@@ -860,6 +887,73 @@ TEST_F(SceneLightSetup, LocalLightsRedrawTheirCacheSlicesOnlyWhenTheirCastersCha
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(std::string(first->GetName()) == "EnvLight Shadows", !f.mViews.empty());
     }
+    cache.Clear();
+}
+
+// A tile another light drew into still holds that light's map: a light given it clears the
+// slice first, though it has no caster of its own. Here the crane's shadow is switched off
+// and the hoist's on; the hoist takes the crane's cell, where the crate's shadow was drawn.
+TEST_F(SceneLightSetup, ALightGivenATileAnotherLightDrewIntoClearsItsSliceFirst) {
+    Scene quay;
+    AddRecord(quay, "quay", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    Light(quay, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    Light(quay, "hoist", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    OpenScene(quay, "quay");
+    if (HasFatalFailure())
+        return;
+    Place("crane", {0.0f, 0.0f, -4.0f});
+    Place("hoist", {3.5f, 0.0f, -4.0f});  // its cone holds no caster
+    RenderObject_Mesh crate;
+    crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mbPreparedToDraw = true;
+    crate.mEnvLightShadowMask = kBit(0);
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)};
+    crate.UpdateScale();
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    cache.Clear();
+    using Names = std::vector<std::string>;
+    ShadowCacheEntry craneTile;
+    const struct {
+        bool mbSwitch;  // before the frame: the crane's shadow off, the hoist's on
+        Names mViews;
+    } frames[] = {
+        {false, {"EnvLight Shadow Slice Clear 0", "EnvLight Dynamic Shadow View crane 0"}},
+        {true, {"EnvLight Shadow Slice Clear 0"}},  // the crane's old map goes
+        {false, {}},
+    };
+    int32_t n = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(n++);
+        if (f.mbSwitch) {
+            craneTile = LightOf("crane")->FindLightShadowState()->mRegion;
+            Set("crane", "EnvLight - Shadow Type", ShadowType(EnumK3LightEnvShadowType::eNone));
+            Set("hoist", "EnvLight - Shadow Type", dynamic);
+        }
+        mGraph.Reset();
+        BuildView();
+        SceneRenderObjectEntry entries[1];
+        entries[0].mpObject = &crate;
+        SceneRenderContext context = Context();
+        context.mpEntries = entries;
+        context.mEntryCount = 1;
+        FrameLightingData record(1);
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, false);
+        record.mpTargets = &mUses;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        Names made;
+        if (record.mpShadowView != nullptr)
+            CollectViewNames(record.mpShadowView, made);
+        EXPECT_EQ(made, f.mViews);
+    }
+    const LightShadowState* hoist = LightOf("hoist")->FindLightShadowState();
+    ASSERT_NE(hoist, nullptr);
+    EXPECT_EQ(hoist->mRegion.mLayer, craneTile.mLayer);
+    EXPECT_EQ(hoist->mRegion.mU, craneTile.mU);
+    EXPECT_EQ(hoist->mRegion.mV, craneTile.mV);
     cache.Clear();
 }
 
