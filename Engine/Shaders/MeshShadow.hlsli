@@ -18,12 +18,13 @@
 //                          their shadows are not read here;
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
-//                          sLightEnvShadowMatrixData;
+//                          sLightEnvShadowMatrixData (which carry the light's tile);
 //   ENV_LIGHT_POINT_SHADOW with it: that light is a point light with four tetrahedral faces in
-//                          the slice; the face holding the point (between its three clip
-//                          planes) gives the place through the scene's fixed face matrices
-//                          (BufferScene) and the depth through the light's row of that face
-//                          (so also a clustered point light's).
+//                          its tile of the slice (named by sLightEnvShadowArrayIndices.w); the
+//                          face holding the point (between its three clip planes) gives the
+//                          place through the scene's fixed face matrices (BufferScene) and the
+//                          depth through the light's row of that face (so also a clustered
+//                          point light's).
 // Every read is guarded by the blocks' own values, so a draw without the resource bound
 // never samples it.
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(ENV_KEY_LIGHT) && \
@@ -142,7 +143,26 @@ float MeshKeyLightShadow(float3 world) { return 1.0; }
 
 #ifdef MESH_OBJECT_LIGHT_SHADOW
 // How much of the object's light `i` reaches `world`: only light 0, the shadowed one, is
-// tested, and only when its cache slice is known.
+// tested, and only when its cache slice is known. A spot light's rows already land in its
+// tile of the slice.
+
+#ifdef ENV_LIGHT_POINT_SHADOW
+// A point light's tile of its slice from the block's fourth index word, level + 4 x the tile's
+// first cell of the 4 x 4 grid (0: the whole slice): (scale, scale, corner x, corner y) as
+// fractions of the cache, whose tiles of a level lie 16 texels apart.
+float4 MeshObjectLightTile(uint code) {
+    uint width, height, slices;
+    Sampler_sEVSMShadow0.GetDimensions(width, height, slices);
+    const uint level = min(code & 3u, 2u);
+    const uint cell = (code >> 2) & 15u;
+    const uint side = 1u << level;    // tiles a side
+    const uint cells = 4u >> level;   // cells a tile's side
+    const uint size = max(width, 1u);
+    const uint edge = (size - (side - 1u) * 16u) / side;
+    const float2 corner = float2((cell & 3u) / cells, (cell >> 2) / cells) * float(edge + 16u);
+    return float4(float(edge), float(edge), corner) / float(size);
+}
+#endif
 
 float MeshObjectLightShadow(uint i, float3 world) {
     const float slice = sLightEnvShadowArrayIndices.x;
@@ -151,7 +171,8 @@ float MeshObjectLightShadow(uint i, float3 world) {
 #ifdef ENV_LIGHT_POINT_SHADOW
     const float4x4 depthRows = float4x4(sLightEnvShadowMatrixData[0], sLightEnvShadowMatrixData[1],
                                         sLightEnvShadowMatrixData[2], sLightEnvShadowMatrixData[3]);
-    return MeshTetrahedralShadow(world, sLightEnvPositionData[0].xyz, depthRows, float4(1.0, 1.0, 0.0, 0.0), uint(slice));
+    const float4 tile = MeshObjectLightTile(uint(max(sLightEnvShadowArrayIndices.w, 0.0)));
+    return MeshTetrahedralShadow(world, sLightEnvPositionData[0].xyz, depthRows, tile, uint(slice));
 #else
     const float4 p = float4(world, 1.0);
     const float4 shadow = float4(dot(sLightEnvShadowMatrixData[0], p), dot(sLightEnvShadowMatrixData[1], p),

@@ -1058,7 +1058,10 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheVolumeTheGPUFills) { DrawEightP
 //   lighting differs, the shadows do not).
 class Medium2ShadowFrames : public ShadowFrames {
 protected:
-    void DrawLocalLightShadow(int32_t level, bool point, const char* reference) {
+    // `tileLevel` above 0: the light's map takes a tile of that level after `tilesBefore` tiles
+    // of the same level already taken, so off the slice's corner.
+    void DrawLocalLightShadow(int32_t level, bool point, const char* reference, int32_t tileLevel = 0,
+                              int32_t tilesBefore = 0) {
         mLevel = level;
         constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
         mpTexture = std::make_unique<K3Texture>();
@@ -1078,11 +1081,20 @@ protected:
         objects.Add(boxPlace, boxScale, true, view);
 
         // The light's map: one shadow view from a spot light (four faces round a point light)
-        // into the cache's slice 2.
+        // into the cache's slice 2, or into its tile.
         EnvLightShadowCache& cache = EnvLightShadowCache::Get();
         const int32_t cacheTarget =
             cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
         ASSERT_GE(cacheTarget, 0);
+        LightShadowState shadowState;
+        shadowState.mDynamicLayer = 2;
+        std::vector<ShadowCacheEntry> others(size_t(std::max(tilesBefore, 0)));
+        for (ShadowCacheEntry& other : others)
+            ASSERT_GT(cache.AllocateTile(other, tileLevel), 0);
+        if (tileLevel > 0) {
+            ASSERT_GT(cache.AllocateTile(shadowState.mRegion, tileLevel), 0);
+            shadowState.mDynamicLayer = shadowState.mRegion.mLayer;
+        }
         LightEnvParams light;
         light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
         light.mMobility = LightEnvParams::eMoveable;
@@ -1118,6 +1130,13 @@ protected:
         setup.mResolution = 1024;
         setup.mTarget = cacheTarget;
         setup.mSlice = 2;
+        if (tileLevel > 0) {
+            setup.mResolution = cache.GetTileEdge(tileLevel);
+            setup.mSlice = shadowState.mRegion.mLayer;
+            setup.mOffset[0] = shadowState.mRegion.mU;
+            setup.mOffset[1] = shadowState.mRegion.mV;
+            setup.mScale = shadowState.mRegion.mEdge;
+        }
         setup.mpLabel = "Local Shadow View";
         setup.mpLightName = point ? "point" : "spot";
         RenderView* shadowViews[4] = {};
@@ -1134,8 +1153,6 @@ protected:
         extras.mCacheTarget = cacheTarget;
         extras.mKeyIntensity = 0.2f;
         extras.mbSceneBlock = point;
-        LightShadowState shadowState;
-        shadowState.mDynamicLayer = 2;
         FrameLightingData record(1);
         K3EffectParameterBuffer* lightData = nullptr;
         if (level == 2) {
@@ -1173,6 +1190,9 @@ protected:
         EXPECT_EQ(draws, 2);
         AddCopyToBackBuffer(frame);
         ExpectReference(frame, reference);
+        for (ShadowCacheEntry& other : others)
+            cache.FreeTile(other);
+        cache.FreeTile(shadowState.mRegion);
         cache.Release();
         if (lightData != nullptr)
             K3GFXResource::ModifyRefCount(lightData, -1);
@@ -1183,6 +1203,17 @@ TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromItsCacheSlice) { DrawLocalLight
 
 TEST_F(Medium2ShadowFrames, APointLightsShadowFromItsFourFacesInTheSlice) {
     DrawLocalLightShadow(2, true, "shadows-medium2-point");
+}
+
+// A light given a smaller tile of the cache than a whole slice: a spot light's map in the
+// quarter at row 1, column 1, a point light's four faces in the cell at row 2, column 3. The
+// same shadows, at the tiles' resolution.
+TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromAQuarterOfTheSlice) {
+    DrawLocalLightShadow(2, false, "shadows-medium2-tile", 1, 3);
+}
+
+TEST_F(Medium2ShadowFrames, APointLightsShadowFromOneCellOfTheSlice) {
+    DrawLocalLightShadow(2, true, "shadows-medium2-tile-point", 2, 11);
 }
 
 // The same lights at level 1 come through the light clusters and the frame's light array,
