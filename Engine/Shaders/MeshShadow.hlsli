@@ -15,7 +15,8 @@
 //   level 0                filled, its depth slicing the first two floats of
 //                          sLightEnvDepthParameters, the lights from BufferLightEnvData_High
 //                          (positions in 16-bit steps over the light bounds of BufferLightEnv);
-//                          their shadows are not read here;
+//                          a spot light's shadow from its converted tile of the cache
+//                          (MeshLocalShadowEVSM.hlsli);
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
 //                          sLightEnvShadowMatrixData (which carry the light's tile);
@@ -40,6 +41,7 @@
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_HIGH)
 #define MESH_CLUSTERED_LIGHTS 1
 #define MESH_CLUSTERS_FROM_GPU 1
+#define MESH_TETRAHEDRAL_SHADOWS 1
 #define K3_USE_BufferLightEnvData_High b8
 #define K3_USE_BufferLightEnvView b9
 #endif
@@ -92,11 +94,14 @@ static const float3 kMeshFacePlanes[12] = {
 static const float4 kMeshFaceRects[4] = {float4(1.0, 0.5, 0.0, 0.5), float4(1.0, 0.5, 0.0, 0.0),
                                          float4(0.5, 1.0, 0.5, 0.0), float4(0.5, 1.0, 0.0, 0.0)};
 
-// A point light's shadow at `world`: the face that sees the point gives its place in the
+// Where a point light's map holds `world`: the face that sees the point gives its place in the
 // light's map (the scene's fixed face matrices, then the face's rectangle, then the map's
-// place in the cache: scale, scale, offset) and its depth (row f of `depthRows`, the light's
-// own depth row of face f).
-float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, uint slice) {
+// place in the cache: scale, scale, offset; `uv`) and its depth (row f of `depthRows`, the
+// light's own depth row of face f). False when no face holds it.
+bool MeshTetrahedralPlace(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, out float2 uv,
+                          out float depth) {
+    uv = float2(0.0, 0.0);
+    depth = 0.0;
     const float3 d = world - lightPosition;
     uint face = 4u;
     [unroll] for (uint f = 0; f < 4; ++f) {
@@ -105,16 +110,29 @@ float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRo
             face = f;
     }
     if (face == 4u)
-        return 1.0;
+        return false;
     const float4 local = float4(d, 1.0);
     const float w = dot(sTetrahedralMatrices[3 * face + 2], local);
     if (w <= 0.0)
-        return 1.0;
-    const float2 uv = float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
+        return false;
+    const float2 inFace =
+        float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
     const float4 rect = kMeshFaceRects[face];
-    const float depth = dot(depthRows[face], float4(world, 1.0)) / w;
-    return MeshShadowCacheTest((rect.zw + saturate(uv) * rect.xy) * place.xy + place.zw, depth, slice);
+    depth = dot(depthRows[face], float4(world, 1.0)) / w;
+    uv = (rect.zw + saturate(inFace) * rect.xy) * place.xy + place.zw;
+    return true;
 }
+
+#ifndef MESH_CLUSTERS_FROM_GPU
+// A point light's shadow at `world` from its depth map in the cache.
+float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, uint slice) {
+    float2 uv;
+    float depth;
+    if (!MeshTetrahedralPlace(world, lightPosition, depthRows, place, uv, depth))
+        return 1.0;
+    return MeshShadowCacheTest(uv, depth, slice);
+}
+#endif
 #endif
 
 #ifdef MESH_KEY_LIGHT_CASCADES
@@ -206,9 +224,13 @@ float4x4 MeshHalfColumns(uint4 first, uint4 second) {
 // the cache (scale twice, offset x and y as unorm16; the slice in the low byte of the third
 // word, 255 for none) and its matrix columns (a spot light's four, a point light's faces' depth
 // columns) in halves.
+#ifdef MESH_CLUSTERS_FROM_GPU
+#include "MeshLocalShadowEVSM.hlsli"
+#endif
+
 float MeshClusterLightShadow(uint j, float3 lightPosition, bool spot, float3 world) {
 #ifdef MESH_CLUSTERS_FROM_GPU
-    return 1.0;
+    return MeshLocalShadowEVSM(j, lightPosition, spot, world);
 #else
     const uint4 place = sLightEnvShadowViewportData[j];
     const uint slice = place.z & 0xFFu;

@@ -1,9 +1,11 @@
 #pragma once
-// A point or spot light's cached shadow maps at technique levels 1 and 2: the refresh rule of
-// ShadowMapRefresh.h applied to the light's collected casters and kept state. The static map
-// (drawn when a static caster comes or goes) goes into a target of its own, a texture the
-// light keeps when it moves or changes; the dynamic map is drawn straight into the light's
-// region of the shadow cache. The state's key lists always name the casters of the maps that
+// A point or spot light's cached shadow maps: the refresh rule of ShadowMapRefresh.h applied
+// to the light's collected casters and kept state. The static map (drawn when a static caster
+// comes or goes) goes into a target of its own, a texture the light keeps when it moves or
+// changes. At technique levels 1 and 2 the dynamic map is drawn straight into the light's
+// region of the shadow cache; at level 0 it is a frame target too, and whenever a map was
+// drawn both are converted into exponential variance texels in the light's region (the
+// caller's output pass). The state's key lists always name the casters of the maps that
 // stand. Main thread, while the frame is built.
 #include <cstdint>
 
@@ -14,6 +16,7 @@ class LinearHeap;
 class RenderFrame;
 class RenderView;
 struct ShadowCacheEntry;
+struct RenderPassParams;
 struct ShadowCasterLists;
 struct SceneRenderObjectEntry;
 
@@ -37,6 +40,10 @@ struct LightShadowMapInput {
     int32_t mCacheTarget = -1;
     bool mbSeparateDepth = false;  // colour cache with a transient depth buffer
     bool mbKeepContents = false;   // the region's slice was cleared by an earlier map this frame
+    // Level 0: where the converted texels go (the region's viewport in the cache, parameter
+    // 101 the cache at the region's slice) and the light's blur width; no output, no conversion.
+    const RenderPassParams* mpEVSMOutput = nullptr;
+    float mBlurWidth = 0.0f;
     const char* mpName = "";
 };
 
@@ -45,6 +52,9 @@ struct LightShadowMapResult {
     int32_t mStaticTarget = -1;  // the static map's target when it was drawn this frame
     int32_t mStaticViews = 0;
     int32_t mDynamicViews = 0;
+    int32_t mDynamicTarget = -1;       // level 0: the dynamic map's frame target when drawn
+    RenderView* mpConvertView = nullptr;  // level 0: "Convert EVSM <name>" when converted
+    int32_t mConversionPasses = 0;
 };
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);

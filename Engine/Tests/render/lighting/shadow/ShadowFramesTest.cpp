@@ -52,6 +52,7 @@
 #include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
+#include "render/lighting/cached/LocalLightShadowMaps.h"
 #include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/modules/SceneLightingData.h"
@@ -1222,6 +1223,191 @@ TEST_F(Medium2ShadowFrames, AClusteredSpotLightsShadowAtLevelOne) { DrawLocalLig
 
 TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
     DrawLocalLightShadow(1, true, "shadows-medium-point");
+}
+
+// At level 0 a spot light (the Medium2 scene's, shining down on the slab past the turned box)
+// holds the quarter of cache slice 0 at row 0, column 1. The light set-up's local shadows draw
+// its dynamic map into a frame target of its own ("EnvLight Dynamic Shadow View spot 0"),
+// convert it into its tile ("Convert EVSM spot": the output pass's viewport the tile) and make
+// the slice's tile mips ("EnvLight Shadow Mips 0"); the level-0 colour pass finds the light in
+// its cluster and reads its tile's moments. References: the warm pool on the slab with the
+// box's shadow a dark patch at its lower left, as at level 2:
+//   "shadows-local-evsm"        the spot light;
+//   "shadows-local-evsm-point"  a point light, its four faces in the tile.
+class EVSMLocalLightFrames : public ShadowFrames {
+protected:
+    EVSMLocalLightFrames() { mLevel = 0; }
+    void DrawConvertedLight(bool point, const char* reference);
+};
+
+TEST_F(EVSMLocalLightFrames, ASpotLightsMapConvertedIntoItsTileShadowsTheSlab) {
+    DrawConvertedLight(false, "shadows-local-evsm");
+}
+
+TEST_F(EVSMLocalLightFrames, APointLightsFacesConvertedIntoItsTileShadowTheSlab) {
+    DrawConvertedLight(true, "shadows-local-evsm-point");
+}
+
+void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference) {
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    LightShadowState state;
+    ShadowCacheEntry before;  // the slice's first quarter, someone else's
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    {
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        RenderViewParams shadowParams;
+        shadowParams.mpCamera = &mCamera;
+        shadowParams.mViewType = 1;
+        RenderView* shadows = frame.mGraph.CreateViewFirst(frame.mpScene, shadowParams);
+        ASSERT_NE(shadows, nullptr);
+        shadows->SetName("EnvLight Shadows");
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        Transform boxPlace;
+        boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
+        boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
+        shadowframes::SceneObjects objects;
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+        objects.Add(slabPlace, slabScale, false, view);
+        MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame);
+        objects.Add(boxPlace, boxScale, true, view);
+
+        FrameLightingData record(0);
+        record.mShadowCacheTarget = cache.CreateOrKeep(frame.mUses, frame.mpFrame, GetShadowCacheFormat(0), 1024, 2, true);
+        ASSERT_GE(record.mShadowCacheTarget, 0);
+        ASSERT_GT(cache.AllocateTile(before, 1), 0);
+        ASSERT_EQ(cache.AllocateTile(state.mRegion, 1), 504);
+        ASSERT_EQ(state.mRegion.mLayer, 0);
+        ASSERT_FLOAT_EQ(state.mRegion.mU, 520.0f / 1024.0f);
+        state.mResolution = 504;
+        state.mDynamicLayer = 0;
+        state.mSlotFlags = LightShadowState::kFlagHasSlot | LightShadowState::kFlagShadowed;
+
+        LightEnvParams light;
+        light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
+        light.mMobility = LightEnvParams::eMoveable;
+        light.mGroups = 1;
+        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
+        light.mRadius = point ? 4.2f : 6.0f;
+        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+        light.mIntensity = 2.0f;
+        light.mIntensityDimmer = 1.0f;
+        light.mIntensityDiffuse = 1.0f;
+        light.mOpacity = 1.0f;
+        light.mSpotAngleInner = 0.5f;
+        light.mSpotAngleOuter = 0.8f;
+        Camera cameras[4];
+        const uint32_t cameraCount = point ? 4u : 1u;
+        if (point) {
+            for (int32_t f = 0; f < 4; ++f)
+                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
+        } else {
+            cameras[0].SetHFOV(60.0f);
+            cameras[0].SetAspectRatio(1.0f);
+            cameras[0].SetNearClip(0.5f);
+            cameras[0].SetFarClip(8.0f);
+            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+        }
+        Matrix4 matrices[4];
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ShadowTextureMatrix_FromCameraNoBorder(matrices[f], cameras[f], 0.0f);
+
+        // The frame's light array and clusters: the light's tile and its matrix.
+        LocalLightShadowInput packed;
+        packed.mHasRegion = true;
+        packed.mRegionScale = state.mRegion.mEdge;
+        packed.mRegionOffsetX = state.mRegion.mU;
+        packed.mRegionOffsetY = state.mRegion.mV;
+        packed.mRegionSlice = state.mRegion.mLayer;
+        packed.mpMatrices = matrices;
+        K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, &light, &packed, 1, 0);
+        ASSERT_NE(lightData, nullptr);
+        FrameLightingData::LocalLight& entry = record.GetLocalLight(0);
+        entry.mpShadow = &state;
+        entry.mbShadowed = true;
+        entry.mpShadowCameras = cameras;
+        entry.mShadowCameraCount = cameraCount;
+        entry.mCoverage = 0.5f;
+        entry.mpName = point ? "point" : "spot";
+        record.mSliceHeads[0] = 0;
+        record.mSliceCounts[0] = 1;
+        FrameLightingData::ObjectRecord caster = shadowframes::CasterRecord(
+            1u, 1, BoundingBox{boxPlace.mTrans - Vector3(0.61f, 0.61f, 0.61f), boxPlace.mTrans + Vector3(0.61f, 0.61f, 0.61f)});
+        record.mpObjects = &caster;
+        record.mObjectCount = 1;
+        SceneRenderObjectEntry entries[2];
+        for (int32_t i = 0; i < 2; ++i)
+            entries[i].mViews = objects.mLists[i];
+
+        LocalShadowMapFrame maps;
+        maps.mpRecord = &record;
+        maps.mpHeap = &frame.mHeap;
+        maps.mpFrame = frame.mpFrame;
+        maps.mpTargets = &frame.mUses;
+        maps.mpParent = shadows;
+        maps.mpObjects = entries;
+        maps.mObjectCount = 2;
+        const LocalShadowMapResult drawn = RenderLocalLightShadowMaps(maps);
+        EXPECT_EQ(drawn.mLightsDrawn, 1);
+        EXPECT_EQ(drawn.mSlicesDrawn, 1);
+        // The views in order, and the conversion's output pass: the light's tile.
+        std::vector<std::string> names;
+        const RenderView* convert = nullptr;
+        for (const RenderViewItem* item = shadows->mpFirstItem; item != nullptr; item = item->mpNext) {
+            if (item->mItemKind == 0)
+                continue;
+            const RenderView* nested = static_cast<const RenderViewLink*>(item)->mpView;
+            names.emplace_back(nested->GetName());
+            if (names.back().rfind("Convert EVSM ", 0) == 0)
+                convert = nested;
+        }
+        const std::vector<std::string> expected =
+            point ? std::vector<std::string>{"Master EnvLight Dynamic Shadow View point", "Convert EVSM point",
+                                             "EnvLight Shadow Mips 0"}
+                  : std::vector<std::string>{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
+                                             "EnvLight Shadow Mips 0"};
+        EXPECT_EQ(names, expected);
+        ASSERT_NE(convert, nullptr);
+        int32_t outputs = 0;
+        for (const RenderViewItem* item = convert->mpFirstItem; item != nullptr; item = item->mpNext) {
+            const RenderPass& pass = *static_cast<const RenderPass*>(item);
+            if (item->mItemKind != 0 || std::string(pass.GetName()) != "EVSM Pass 1")
+                continue;
+            ++outputs;
+            EXPECT_EQ(pass.mViewport.mOriginX, 520);
+            EXPECT_EQ(pass.mViewport.mOriginY, 0);
+            EXPECT_EQ(pass.mViewport.mWidth, 504);
+            EXPECT_EQ(pass.mDraws.mComputeItemCount, 1);
+        }
+        EXPECT_EQ(outputs, 1);
+        for (int32_t i = 0; i < 2; ++i)
+            objects.mLists[i] = entries[i].mViews;
+
+        shadowframes::LightingExtras extras;
+        extras.mpLightData = lightData;
+        extras.mLightCount = 1;
+        extras.mKeyIntensity = 0.2f;
+        extras.mCacheTarget = record.mShadowCacheTarget;
+        extras.mLightDataParameter = shadowframes::kHighLightData;
+        extras.mPositionScale = mPositionScale;
+        extras.mPositionBias = mPositionBias;
+        extras.mbSceneBlock = point;
+        FillLighting(frame, 0, 0, extras);
+        const LightClusterGPUResult built =
+            BuildLightClustersGPU(record, *frame.mpFrame, frame.mUses, mLighting.GetGroup(0).mNonTileParameters, nullptr);
+        ASSERT_EQ(built.mViews, 1);
+        RenderMeshes(frame, objects);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+        K3GFXResource::ModifyRefCount(lightData, -1);
+        ReleaseLightClusterDepthBuffers();
+    }
+    cache.FreeTile(before);
+    cache.FreeTile(state.mRegion);
+    cache.Release();
 }
 
 // At level 0 a key light's cascades are placed by a compute pass (the wall and boxes of the
