@@ -1234,10 +1234,13 @@ TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
 // box's shadow a dark patch at its lower left, as at level 2:
 //   "shadows-local-evsm"        the spot light;
 //   "shadows-local-evsm-point"  a point light, its four faces in the tile.
+// With `second`, another spot light like it converts first into the slice's first quarter
+// (not in the clusters): the two conversions of one frame keep to their own tiles, so the
+// picture is the same.
 class EVSMLocalLightFrames : public ShadowFrames {
 protected:
     EVSMLocalLightFrames() { mLevel = 0; }
-    void DrawConvertedLight(bool point, const char* reference);
+    void DrawConvertedLight(bool point, const char* reference, bool second = false);
 };
 
 TEST_F(EVSMLocalLightFrames, ASpotLightsMapConvertedIntoItsTileShadowsTheSlab) {
@@ -1248,10 +1251,15 @@ TEST_F(EVSMLocalLightFrames, APointLightsFacesConvertedIntoItsTileShadowTheSlab)
     DrawConvertedLight(true, "shadows-local-evsm-point");
 }
 
-void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference) {
+TEST_F(EVSMLocalLightFrames, TwoLightsConvertedInOneFrameKeepToTheirTiles) {
+    DrawConvertedLight(false, "shadows-local-evsm", true);
+}
+
+void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second) {
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     LightShadowState state;
-    ShadowCacheEntry before;  // the slice's first quarter, someone else's
+    LightShadowState other;  // the slice's first quarter, someone else's
+    ShadowCacheEntry& before = other.mRegion;
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     {
@@ -1334,6 +1342,24 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference)
         entry.mpName = point ? "point" : "spot";
         record.mSliceHeads[0] = 0;
         record.mSliceCounts[0] = 1;
+        if (second) {
+            LightEnvParams twin = light;
+            twin.mType = LightEnvParams::eSpot;
+            const int32_t k = record.AppendLocalLight(nullptr, twin, 1u);
+            ASSERT_EQ(k, 1);
+            FrameLightingData::LocalLight& first = record.GetLocalLight(k);
+            other.mResolution = 504;
+            other.mDynamicLayer = 0;
+            first.mpShadow = &other;
+            first.mbShadowed = true;
+            first.mpShadowCameras = &cameras[0];
+            first.mShadowCameraCount = 1;
+            first.mCoverage = 0.5f;
+            first.mpName = "twin";
+            first.mNextInSlice = 0;
+            record.mSliceHeads[0] = k;
+            record.mSliceCounts[0] = 2;
+        }
         FrameLightingData::ObjectRecord caster = shadowframes::CasterRecord(
             1u, 1, BoundingBox{boxPlace.mTrans - Vector3(0.61f, 0.61f, 0.61f), boxPlace.mTrans + Vector3(0.61f, 0.61f, 0.61f)});
         record.mpObjects = &caster;
@@ -1351,7 +1377,7 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference)
         maps.mpObjects = entries;
         maps.mObjectCount = 2;
         const LocalShadowMapResult drawn = RenderLocalLightShadowMaps(maps);
-        EXPECT_EQ(drawn.mLightsDrawn, 1);
+        EXPECT_EQ(drawn.mLightsDrawn, second ? 2 : 1);
         EXPECT_EQ(drawn.mSlicesDrawn, 1);
         // The views in order, and the conversion's output pass: the light's tile.
         std::vector<std::string> names;
@@ -1369,7 +1395,8 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference)
                                              "EnvLight Shadow Mips 0"}
                   : std::vector<std::string>{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
                                              "EnvLight Shadow Mips 0"};
-        EXPECT_EQ(names, expected);
+        if (!second)
+            EXPECT_EQ(names, expected);
         ASSERT_NE(convert, nullptr);
         int32_t outputs = 0;
         for (const RenderViewItem* item = convert->mpFirstItem; item != nullptr; item = item->mpNext) {
