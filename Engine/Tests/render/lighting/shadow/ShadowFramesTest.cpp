@@ -1395,8 +1395,9 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
                                              "EnvLight Shadow Mips 0"}
                   : std::vector<std::string>{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
                                              "EnvLight Shadow Mips 0"};
-        if (!second)
+        if (!second) {
             EXPECT_EQ(names, expected);
+        }
         ASSERT_NE(convert, nullptr);
         int32_t outputs = 0;
         for (const RenderViewItem* item = convert->mpFirstItem; item != nullptr; item = item->mpNext) {
