@@ -260,7 +260,10 @@ protected:
                                 bool casts, drawtest::DrawFrame& frame, int32_t lightGroup = 0) {
         auto& mesh = mMeshes[size_t(index)];
         mesh = std::make_unique<RenderObject_Mesh>();
-        const std::string name = "shadow-frames-box" + std::to_string(index) + ".d3dmesh";
+        // A mesh made again in a later frame of one test takes a name of its own.
+        const std::string name = "shadow-frames-box" + std::to_string(index) +
+                                 (mMeshGeneration > 0 ? "-" + std::to_string(mMeshGeneration) : std::string()) +
+                                 ".d3dmesh";
         K3MaterialInstance* material =
             meshdrawtest::GiveMaterial(*mesh, meshdrawtest::BoxMesh(name.c_str(), 1.0f, 1, 1), mpMaterialData.get());
         material->mLightEnvGroup = lightGroup;
@@ -588,6 +591,7 @@ protected:
     Camera mCamera;
     Vector3 mPositionScale, mPositionBias;  // the last level-0 light array's position steps
     int32_t mLevel = 1;
+    int32_t mMeshGeneration = 0;
     uint32_t mMainClearStencil = 1;  // every pixel in light group 0
 };
 
@@ -1236,11 +1240,15 @@ TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
 //   "shadows-local-evsm-point"  a point light, its four faces in the tile.
 // With `second`, another spot light like it converts first into the slice's first quarter
 // (not in the clusters): the two conversions of one frame keep to their own tiles, so the
+// picture is the same. With `stationary` the box is a static caster of a stationary light,
+// over three frames: its static map is drawn into the texture the light keeps and converted;
+// the next frame draws nothing and the tile keeps its texels; the third redraws the dynamic
+// part without a dynamic caster, so the kept texture alone is converted again. Each frame's
 // picture is the same.
 class EVSMLocalLightFrames : public ShadowFrames {
 protected:
     EVSMLocalLightFrames() { mLevel = 0; }
-    void DrawConvertedLight(bool point, const char* reference, bool second = false);
+    void DrawConvertedLight(bool point, const char* reference, bool second = false, bool stationary = false);
 };
 
 TEST_F(EVSMLocalLightFrames, ASpotLightsMapConvertedIntoItsTileShadowsTheSlab) {
@@ -1255,14 +1263,21 @@ TEST_F(EVSMLocalLightFrames, TwoLightsConvertedInOneFrameKeepToTheirTiles) {
     DrawConvertedLight(false, "shadows-local-evsm", true);
 }
 
-void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second) {
+TEST_F(EVSMLocalLightFrames, AStationaryLightsKeptStaticMapStaysAndConvertsAgain) {
+    DrawConvertedLight(false, "shadows-local-evsm", false, true);
+}
+
+void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second, bool stationary) {
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     LightShadowState state;
     LightShadowState other;  // the slice's first quarter, someone else's
     ShadowCacheEntry& before = other.mRegion;
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
-    {
+    for (int32_t f = 0; f < (stationary ? 3 : 1); ++f) {
+        SCOPED_TRACE(f);
+        mLighting = FrameLightingData(2);
+        mMeshGeneration = f;
         drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
         RenderViewParams shadowParams;
         shadowParams.mpCamera = &mCamera;
@@ -1296,7 +1311,7 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
 
         LightEnvParams light;
         light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
-        light.mMobility = LightEnvParams::eMoveable;
+        light.mMobility = stationary ? LightEnvParams::eStationary : LightEnvParams::eMoveable;
         light.mGroups = 1;
         light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
         light.mRadius = point ? 4.2f : 6.0f;
@@ -1362,6 +1377,8 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
         }
         FrameLightingData::ObjectRecord caster = shadowframes::CasterRecord(
             1u, 1, BoundingBox{boxPlace.mTrans - Vector3(0.61f, 0.61f, 0.61f), boxPlace.mTrans + Vector3(0.61f, 0.61f, 0.61f)});
+        if (stationary)
+            caster.mFlags |= kShadowCasterStaticFlag;
         record.mpObjects = &caster;
         record.mObjectCount = 1;
         SceneRenderObjectEntry entries[2];
@@ -1376,9 +1393,14 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
         maps.mpParent = shadows;
         maps.mpObjects = entries;
         maps.mObjectCount = 2;
+        if (f == 2) {
+            // A dynamic redraw with no dynamic caster: the kept static texture alone converts.
+            state.mDynamicFlags |= LightShadowState::kFlagAnimatedCaster;
+            entry.mCoverage = 0.7f;
+        }
         const LocalShadowMapResult drawn = RenderLocalLightShadowMaps(maps);
-        EXPECT_EQ(drawn.mLightsDrawn, second ? 2 : 1);
-        EXPECT_EQ(drawn.mSlicesDrawn, 1);
+        EXPECT_EQ(drawn.mLightsDrawn, second ? 2 : f == 0 ? 1 : 0);
+        EXPECT_EQ(drawn.mSlicesDrawn, f == 1 ? 0 : 1);
         // The views in order, and the conversion's output pass: the light's tile.
         std::vector<std::string> names;
         const RenderView* convert = nullptr;
@@ -1390,17 +1412,22 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
             if (names.back().rfind("Convert EVSM ", 0) == 0)
                 convert = nested;
         }
-        const std::vector<std::string> expected =
-            point ? std::vector<std::string>{"Master EnvLight Dynamic Shadow View point", "Convert EVSM point",
+        using Names = std::vector<std::string>;
+        const Names expected = point ? Names{"Master EnvLight Dynamic Shadow View point", "Convert EVSM point",
                                              "EnvLight Shadow Mips 0"}
-                  : std::vector<std::string>{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
-                                             "EnvLight Shadow Mips 0"};
+                               : !stationary ? Names{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
+                                                     "EnvLight Shadow Mips 0"}
+                               : f == 0 ? Names{"EnvLight Static Shadow View spot 0", "Convert EVSM spot",
+                                                "EnvLight Shadow Mips 0"}
+                               : f == 1 ? Names{}
+                                        : Names{"Convert EVSM spot", "EnvLight Shadow Mips 0"};
         if (!second) {
             EXPECT_EQ(names, expected);
         }
-        ASSERT_NE(convert, nullptr);
+        ASSERT_EQ(convert != nullptr, f != 1);
         int32_t outputs = 0;
-        for (const RenderViewItem* item = convert->mpFirstItem; item != nullptr; item = item->mpNext) {
+        for (const RenderViewItem* item = convert != nullptr ? convert->mpFirstItem : nullptr; item != nullptr;
+             item = item->mpNext) {
             const RenderPass& pass = *static_cast<const RenderPass*>(item);
             if (item->mItemKind != 0 || std::string(pass.GetName()) != "EVSM Pass 1")
                 continue;
@@ -1410,7 +1437,7 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
             EXPECT_EQ(pass.mViewport.mWidth, 504);
             EXPECT_EQ(pass.mDraws.mComputeItemCount, 1);
         }
-        EXPECT_EQ(outputs, 1);
+        EXPECT_EQ(outputs, f == 1 ? 0 : 1);
         for (int32_t i = 0; i < 2; ++i)
             objects.mLists[i] = entries[i].mViews;
 
