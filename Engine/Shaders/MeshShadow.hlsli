@@ -15,15 +15,17 @@
 //   level 0                filled, its depth slicing the first two floats of
 //                          sLightEnvDepthParameters, the lights from BufferLightEnvData_High
 //                          (positions in 16-bit steps over the light bounds of BufferLightEnv);
-//                          their shadows are not read here;
+//                          a spot light's shadow from its converted tile of the cache
+//                          (MeshLocalShadowEVSM.hlsli);
 //   ENV_LIGHT_SPOT_SHADOW  level 2: the object's first light is its shadowed one, its map in
 //                          the cache slice sLightEnvShadowArrayIndices.x through the rows of
-//                          sLightEnvShadowMatrixData;
+//                          sLightEnvShadowMatrixData (which carry the light's tile);
 //   ENV_LIGHT_POINT_SHADOW with it: that light is a point light with four tetrahedral faces in
-//                          the slice; the face holding the point (between its three clip
-//                          planes) gives the place through the scene's fixed face matrices
-//                          (BufferScene) and the depth through the light's row of that face
-//                          (so also a clustered point light's).
+//                          its tile of the slice (named by sLightEnvShadowArrayIndices.w); the
+//                          face holding the point (between its three clip planes) gives the
+//                          place through the scene's fixed face matrices (BufferScene) and the
+//                          depth through the light's row of that face (so also a clustered
+//                          point light's).
 // Every read is guarded by the blocks' own values, so a draw without the resource bound
 // never samples it.
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(ENV_KEY_LIGHT) && \
@@ -39,6 +41,7 @@
 #if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_HIGH)
 #define MESH_CLUSTERED_LIGHTS 1
 #define MESH_CLUSTERS_FROM_GPU 1
+#define MESH_TETRAHEDRAL_SHADOWS 1
 #define K3_USE_BufferLightEnvData_High b8
 #define K3_USE_BufferLightEnvView b9
 #endif
@@ -91,11 +94,14 @@ static const float3 kMeshFacePlanes[12] = {
 static const float4 kMeshFaceRects[4] = {float4(1.0, 0.5, 0.0, 0.5), float4(1.0, 0.5, 0.0, 0.0),
                                          float4(0.5, 1.0, 0.5, 0.0), float4(0.5, 1.0, 0.0, 0.0)};
 
-// A point light's shadow at `world`: the face that sees the point gives its place in the
+// Where a point light's map holds `world`: the face that sees the point gives its place in the
 // light's map (the scene's fixed face matrices, then the face's rectangle, then the map's
-// place in the cache: scale, scale, offset) and its depth (row f of `depthRows`, the light's
-// own depth row of face f).
-float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, uint slice) {
+// place in the cache: scale, scale, offset; `uv`) and its depth (row f of `depthRows`, the
+// light's own depth row of face f). False when no face holds it.
+bool MeshTetrahedralPlace(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, out float2 uv,
+                          out float depth) {
+    uv = float2(0.0, 0.0);
+    depth = 0.0;
     const float3 d = world - lightPosition;
     uint face = 4u;
     [unroll] for (uint f = 0; f < 4; ++f) {
@@ -104,16 +110,29 @@ float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRo
             face = f;
     }
     if (face == 4u)
-        return 1.0;
+        return false;
     const float4 local = float4(d, 1.0);
     const float w = dot(sTetrahedralMatrices[3 * face + 2], local);
     if (w <= 0.0)
-        return 1.0;
-    const float2 uv = float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
+        return false;
+    const float2 inFace =
+        float2(dot(sTetrahedralMatrices[3 * face], local), dot(sTetrahedralMatrices[3 * face + 1], local)) / w;
     const float4 rect = kMeshFaceRects[face];
-    const float depth = dot(depthRows[face], float4(world, 1.0)) / w;
-    return MeshShadowCacheTest((rect.zw + saturate(uv) * rect.xy) * place.xy + place.zw, depth, slice);
+    depth = dot(depthRows[face], float4(world, 1.0)) / w;
+    uv = (rect.zw + saturate(inFace) * rect.xy) * place.xy + place.zw;
+    return true;
 }
+
+#ifndef MESH_CLUSTERS_FROM_GPU
+// A point light's shadow at `world` from its depth map in the cache.
+float MeshTetrahedralShadow(float3 world, float3 lightPosition, float4x4 depthRows, float4 place, uint slice) {
+    float2 uv;
+    float depth;
+    if (!MeshTetrahedralPlace(world, lightPosition, depthRows, place, uv, depth))
+        return 1.0;
+    return MeshShadowCacheTest(uv, depth, slice);
+}
+#endif
 #endif
 
 #ifdef MESH_KEY_LIGHT_CASCADES
@@ -142,7 +161,26 @@ float MeshKeyLightShadow(float3 world) { return 1.0; }
 
 #ifdef MESH_OBJECT_LIGHT_SHADOW
 // How much of the object's light `i` reaches `world`: only light 0, the shadowed one, is
-// tested, and only when its cache slice is known.
+// tested, and only when its cache slice is known. A spot light's rows already land in its
+// tile of the slice.
+
+#ifdef ENV_LIGHT_POINT_SHADOW
+// A point light's tile of its slice from the block's fourth index word, level + 4 x the tile's
+// first cell of the 4 x 4 grid (0: the whole slice): (scale, scale, corner x, corner y) as
+// fractions of the cache, whose tiles of a level lie 16 texels apart.
+float4 MeshObjectLightTile(uint code) {
+    uint width, height, slices;
+    Sampler_sEVSMShadow0.GetDimensions(width, height, slices);
+    const uint level = min(code & 3u, 2u);
+    const uint cell = (code >> 2) & 15u;
+    const uint side = 1u << level;    // tiles a side
+    const uint cells = 4u >> level;   // cells a tile's side
+    const uint size = max(width, 1u);
+    const uint edge = (size - (side - 1u) * 16u) / side;
+    const float2 corner = float2((cell & 3u) / cells, (cell >> 2) / cells) * float(edge + 16u);
+    return float4(float(edge), float(edge), corner) / float(size);
+}
+#endif
 
 float MeshObjectLightShadow(uint i, float3 world) {
     const float slice = sLightEnvShadowArrayIndices.x;
@@ -151,7 +189,8 @@ float MeshObjectLightShadow(uint i, float3 world) {
 #ifdef ENV_LIGHT_POINT_SHADOW
     const float4x4 depthRows = float4x4(sLightEnvShadowMatrixData[0], sLightEnvShadowMatrixData[1],
                                         sLightEnvShadowMatrixData[2], sLightEnvShadowMatrixData[3]);
-    return MeshTetrahedralShadow(world, sLightEnvPositionData[0].xyz, depthRows, float4(1.0, 1.0, 0.0, 0.0), uint(slice));
+    const float4 tile = MeshObjectLightTile(uint(max(sLightEnvShadowArrayIndices.w, 0.0)));
+    return MeshTetrahedralShadow(world, sLightEnvPositionData[0].xyz, depthRows, tile, uint(slice));
 #else
     const float4 p = float4(world, 1.0);
     const float4 shadow = float4(dot(sLightEnvShadowMatrixData[0], p), dot(sLightEnvShadowMatrixData[1], p),
@@ -185,9 +224,13 @@ float4x4 MeshHalfColumns(uint4 first, uint4 second) {
 // the cache (scale twice, offset x and y as unorm16; the slice in the low byte of the third
 // word, 255 for none) and its matrix columns (a spot light's four, a point light's faces' depth
 // columns) in halves.
+#ifdef MESH_CLUSTERS_FROM_GPU
+#include "MeshLocalShadowEVSM.hlsli"
+#endif
+
 float MeshClusterLightShadow(uint j, float3 lightPosition, bool spot, float3 world) {
 #ifdef MESH_CLUSTERS_FROM_GPU
-    return 1.0;
+    return MeshLocalShadowEVSM(j, lightPosition, spot, world);
 #else
     const uint4 place = sLightEnvShadowViewportData[j];
     const uint slice = place.z & 0xFFu;

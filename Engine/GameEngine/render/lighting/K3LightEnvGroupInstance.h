@@ -108,6 +108,8 @@ public:
                       const LightEnvParams* keyLight);
     // Medium2: up to eight lights, a leading shadowed one (with `shadowFirst`) with its
     // shadow indices and matrices, and the counts (first non-point light after it, lights).
+    // The leading light's tile of its cache slice is folded into a spot light's rows, and for
+    // a point light named in the fourth index word (level + 4 x its first cell; 0 a slice).
     uint32_t* FillMedium2(const FrameLightingData& lighting, RenderFrame* frame, const Candidate* candidates,
                           uint32_t count, bool shadowFirst);
 

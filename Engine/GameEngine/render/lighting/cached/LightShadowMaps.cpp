@@ -65,6 +65,81 @@ int32_t DeclareCachedStaticTarget(const LightShadowMapInput& input) {
     return id;
 }
 
+// Level 0: the dynamic map's frame target, like the static one's.
+int32_t DeclareCachedDynamicTarget(const LightShadowMapInput& input) {
+    RenderTargetDescription description;
+    description.mType = 2;
+    description.mWidth = description.mHeight = uint32_t(std::max(input.mResolution, 1));
+    description.mUsage = eRenderTargetUsage_Depth16;
+    const int32_t id = input.mpTargets->Declare(description);
+    if (id >= 0)
+        input.mpTargets->SetDebugName(id, "Dynamic ShadowMap %s", input.mpName);
+    return id;
+}
+
+// The static map the conversion reads: the one drawn this frame, else the light's kept texture.
+EVSMShadowSource CachedStaticSource(const LightShadowMapInput& input, const LightShadowMapResult& result) {
+    if (result.mStaticTarget >= 0 && result.mStaticViews > 0)
+        return EVSMShadowSource{EVSMShadowSource::kRenderTarget, result.mStaticTarget, nullptr};
+    K3Texture* kept = input.mpState != nullptr ? static_cast<K3Texture*>(input.mpState->mpStaticShadowTexture) : nullptr;
+    if (kept == nullptr)
+        return EVSMShadowSource();
+    if (input.mpFrame != nullptr)
+        kept->MarkUsed(*input.mpFrame);
+    return EVSMShadowSource{EVSMShadowSource::kTexture, -1, kept};
+}
+
+// Level 0: the light's maps turned into exponential variance texels in its region, from a
+// "Convert EVSM <name>" view of the first camera under the parent; its "BufferShadow" block
+// gives the map's resolution and the blur width.
+void ConvertCachedMaps(const LightShadowMapInput& input, LightShadowMapResult& result) {
+    const EVSMShadowSource sources[2] = {
+        CachedStaticSource(input, result),
+        EVSMShadowSource{result.mDynamicTarget >= 0 ? EVSMShadowSource::kRenderTarget : EVSMShadowSource::kNone,
+                         result.mDynamicTarget, nullptr}};
+    if (!sources[0].IsPresent() && !sources[1].IsPresent())
+        return;
+    K3EffectParameters shadow;
+    const uint32_t mask[4] = {1u << kCachedShadowBlock, 0, 0, 0};
+    void* blocks[kK3EffectBufferParameterCount] = {};
+    RenderFrame* frame = input.mpFrame;
+    if (shadow.AddGroup(*input.mpHeap, frame, frame != nullptr ? frame->GetParameterLists() : nullptr, blocks, mask) ==
+            nullptr ||
+        blocks[kCachedShadowBlock] == nullptr)
+        return;
+    LightShadowParams params;
+    params.mpCamera = input.mpViewer != nullptr ? input.mpViewer : input.mpParent->mParams.mpCamera;
+    params.mShadowMapResolution = input.mResolution;
+    params.mFilterRadius = input.mBlurWidth;
+    FillShadowBuffer(static_cast<uint32_t*>(blocks[kCachedShadowBlock]), params);
+    RenderViewParams viewParams;
+    viewParams.mpCamera = input.mCameraCount > 0 ? input.mpCameras[0] : nullptr;
+    const uint8_t flags[3] = {1, 1, 0};  // push, pop at end
+    RenderView* view = input.mpParent->CreateSubView(flags, viewParams);
+    if (view == nullptr)
+        return;
+    view->SetName("Convert EVSM %s", input.mpName);
+    EVSMConversionInput conversion;
+    conversion.mpHeap = input.mpHeap;
+    conversion.mpFrame = frame;
+    conversion.mpTargets = input.mpTargets;
+    conversion.mpView = view;
+    conversion.mSources[0] = sources[0];
+    conversion.mSources[1] = sources[1];
+    conversion.mpOutput = input.mpEVSMOutput;
+    conversion.mpShadowParameters = &shadow;
+    conversion.mResolution = input.mResolution;
+    // Into a slice of the cache, unblurred, as the cascades convert for now: on the Vulkan
+    // device the blur's intermediate reaches its second pass empty there, and a soft light must
+    // not lose its whole shadow to that. A map of its own (a rig's) blurs.
+    conversion.mBlurWidth = input.mbEVSMToArray ? 0.0f : input.mBlurWidth;
+    conversion.mFeatures = input.mbEVSMToArray ? kEVSMFeatureTextureArray : 0;
+    conversion.mShadowUsage = input.mShadowUsage;
+    conversion.mTechniqueLevel = 0;
+    result.mpConvertView = view;
+    result.mConversionPasses = ConvertShadowMapsToEVSM(conversion).mPasses;
+}
+
 int32_t AddCachedViews(const LightShadowMapInput& input, ShadowViewSetup& setup, const ShadowCasterEntry* first,
                        uint32_t firstCount, const ShadowCasterEntry* second, uint32_t secondCount, bool isStatic) {
     RenderView* views[kMaxShadowCameras] = {};
@@ -79,63 +154,6 @@ int32_t AddCachedViews(const LightShadowMapInput& input, ShadowViewSetup& setup,
     return made;
 }
 
-// Level 0: the dynamic map's own transient depth target.
-int32_t DeclareCachedDynamicTarget(const LightShadowMapInput& input) {
-    RenderTargetDescription description;
-    description.mType = 2;
-    description.mWidth = description.mHeight = uint32_t(std::max(input.mResolution, 1));
-    description.mUsage = eRenderTargetUsage_Depth16;
-    const int32_t id = input.mpTargets->Declare(description);
-    if (id >= 0)
-        input.mpTargets->SetDebugName(id, "Dynamic ShadowMap %s", input.mpName);
-    return id;
-}
-
-// Level 0: the light's maps of this frame (the static one, else the kept static texture, and
-// the dynamic one) turned into EVSM texels by a "Convert EVSM" view under the parent.
-int32_t ConvertCachedMapsToEVSM(const LightShadowMapInput& input, int32_t staticTarget, int32_t dynamicTarget) {
-    LinearHeap& heap = *input.mpHeap;
-    K3EffectParameters shadow;
-    const uint32_t mask[4] = {1u << kCachedShadowBlock, 0, 0, 0};
-    void* blocks[kK3EffectBufferParameterCount] = {};
-    RenderFrame* frame = input.mpFrame;
-    if (shadow.AddGroup(heap, frame, frame != nullptr ? frame->GetParameterLists() : nullptr, blocks, mask) == nullptr ||
-        blocks[kCachedShadowBlock] == nullptr)
-        return 0;
-    LightShadowParams params;
-    params.mpCamera = input.mpViewer;
-    params.mShadowMapResolution = input.mResolution;
-    params.mFilterRadius = input.mBlurWidth;
-    FillShadowBuffer(static_cast<uint32_t*>(blocks[kCachedShadowBlock]), params);
-    EVSMConversionInput convert;
-    if (staticTarget >= 0)
-        convert.mSources[0] = EVSMShadowSource{EVSMShadowSource::kRenderTarget, staticTarget, nullptr};
-    else if (input.mpState != nullptr && input.mpState->mpStaticShadowTexture != nullptr)
-        convert.mSources[0] = EVSMShadowSource{EVSMShadowSource::kTexture, -1,
-                                               static_cast<K3Texture*>(input.mpState->mpStaticShadowTexture)};
-    if (dynamicTarget >= 0)
-        convert.mSources[1] = EVSMShadowSource{EVSMShadowSource::kRenderTarget, dynamicTarget, nullptr};
-    RenderViewParams viewParams;
-    viewParams.mpCamera = input.mCameraCount > 0 ? input.mpCameras[0] : nullptr;
-    const uint8_t flags[3] = {1, 1, 0};
-    RenderView* view = input.mpParent->CreateSubView(flags, viewParams);
-    if (view == nullptr)
-        return 0;
-    view->SetName("Convert EVSM %s", input.mpName);
-    convert.mpHeap = &heap;
-    convert.mpFrame = frame;
-    convert.mpTargets = input.mpTargets;
-    convert.mpView = view;
-    convert.mpOutput = input.mpEVSMOutput;
-    convert.mpShadowParameters = &shadow;
-    convert.mResolution = input.mResolution;
-    convert.mBlurWidth = input.mBlurWidth;
-    convert.mFeatures = input.mbEVSMToArray ? kEVSMFeatureTextureArray : 0;
-    convert.mShadowUsage = input.mShadowUsage;
-    convert.mTechniqueLevel = 0;
-    return ConvertShadowMapsToEVSM(convert).mPasses;
-}
-
 }  // namespace
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
@@ -147,11 +165,12 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
     const ShadowMapRefresh refresh = DecideShadowMapRefresh(CachedRefreshInput(input));
     const uint32_t flags = input.mCameraCount > 1 && input.mTechniqueLevel == 2 ? kCachedMultiFaceFlag : 0;
     const bool evsm = input.mTechniqueLevel == 0;
+    const int32_t viewType = evsm ? kCachedEVSMViewType : 1;
     if (refresh.mbResetState && state != nullptr)
         state->Invalidate(true);
     if (refresh.mbDrawStatic && (result.mStaticTarget = DeclareCachedStaticTarget(input)) >= 0) {
         ShadowViewSetup setup;
-        setup.mViewType = evsm ? kCachedEVSMViewType : 1;
+        setup.mViewType = viewType;
         setup.mRenderFlags = flags;
         setup.mGroupMask = input.mGroupMask;
         setup.mResolution = input.mResolution;
@@ -165,19 +184,26 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
     }
     if (refresh.mbDynamicChosen && state != nullptr)
         state->Invalidate(false);
-    if (refresh.mbDrawDynamic && evsm && (result.mDynamicTarget = DeclareCachedDynamicTarget(input)) >= 0) {
+    // At level 0 a light left with no caster at all still draws an empty dynamic map, so that
+    // its region converts to lit instead of keeping the shadow of casters that went.
+    const bool emptyEVSM = evsm && refresh.mbDynamicChosen && input.mpEVSMOutput != nullptr &&
+                           !CachedStaticSource(input, result).IsPresent();
+    if (evsm && (refresh.mbDrawDynamic || emptyEVSM)) {
         ShadowViewSetup setup;
-        setup.mViewType = kCachedEVSMViewType;
+        setup.mViewType = viewType;
         setup.mRenderFlags = flags;
         setup.mGroupMask = input.mGroupMask;
         setup.mResolution = input.mResolution;
-        setup.mTarget = result.mDynamicTarget;
+        setup.mTarget = DeclareCachedDynamicTarget(input);
         setup.mpLabel = "EnvLight Dynamic Shadow View";
         setup.mpLightName = input.mpName;
         const ShadowCasterEntry* cached = state != nullptr ? lists.mpCachedDynamic : nullptr;
         const uint32_t cachedCount = state != nullptr ? lists.mCachedDynamicCount : 0;
-        result.mDynamicViews = AddCachedViews(input, setup, lists.mpNewDynamic, lists.mNewDynamicCount, cached,
-                                              cachedCount, false);
+        if (setup.mTarget >= 0) {
+            result.mDynamicTarget = setup.mTarget;
+            result.mDynamicViews = AddCachedViews(input, setup, lists.mpNewDynamic, lists.mNewDynamicCount, cached,
+                                                  cachedCount, false);
+        }
         if (state != nullptr)
             SortCachedKeys(state->mDynamicKeys);
     } else if (refresh.mbDrawDynamic && !evsm && input.mpRegion != nullptr && input.mCacheTarget >= 0) {
@@ -202,7 +228,7 @@ LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input) {
             SortCachedKeys(state->mDynamicKeys);
     }
     if (evsm && refresh.mbRendered && input.mpEVSMOutput != nullptr)
-        result.mEVSMPasses = ConvertCachedMapsToEVSM(input, result.mStaticTarget, result.mDynamicTarget);
+        ConvertCachedMaps(input, result);
     if (state != nullptr)
         state->mSkippedFrames = refresh.mSkipped;
     result.mbRendered = refresh.mbRendered;

@@ -56,8 +56,9 @@ struct LightShadowMapResult {
     int32_t mStaticTarget = -1;  // the static map's target when it was drawn this frame
     int32_t mStaticViews = 0;
     int32_t mDynamicViews = 0;
-    int32_t mDynamicTarget = -1;  // level 0: the dynamic map's transient target
-    int32_t mEVSMPasses = 0;      // level 0: the conversion's passes
+    int32_t mDynamicTarget = -1;       // level 0: the dynamic map's frame target when drawn
+    RenderView* mpConvertView = nullptr;  // level 0: "Convert EVSM <name>" when converted
+    int32_t mConversionPasses = 0;
 };
 
 LightShadowMapResult RenderLightShadowMap(const LightShadowMapInput& input);

@@ -1,13 +1,16 @@
 #include "render/lighting/cached/LocalLightShadowMaps.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/memory/LinearHeap.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cached/LightShadowMaps.h"
+#include "render/lighting/cascade/EVSMConversion.h"
 #include "render/lighting/cached/ShadowMapRefresh.h"
 #include "render/lighting/shadow/ShadowCasterLists.h"
 #include "scene/world/Camera.h"
@@ -84,6 +87,75 @@ bool AddSliceClear(const LocalShadowMapFrame& frame, int32_t slice) {
     return view->AddPass(pass, *frame.mpTargets) != nullptr;
 }
 
+// Level 0: where a light's converted texels go: its region of the cache (the pass's own
+// viewport in a target the cache's size), parameter 101 the cache at the region's slice.
+bool LocalEVSMOutput(const LocalShadowMapFrame& frame, const ShadowCacheEntry& region, RenderPassParams& pass) {
+    RenderPassParams* output = &pass;
+    output->mOwnViewport = 1;
+    output->mWidthFraction = output->mHeightFraction = region.mEdge;
+    output->mXFraction = region.mU;
+    output->mYFraction = region.mV;
+    output->mSlot = 17;
+    output->mKind = 2;
+    output->mWidth = output->mHeight = EnvLightShadowCache::Get().GetSize();
+    K3EffectParameterGroup* bound = output->mParams.AddSingleParameter(*frame.mpHeap, kEVSMOutputParameter);
+    if (bound == nullptr ||
+        !bound->SetWrittenRenderTargetView(kEVSMOutputParameter, uint32_t(frame.mpRecord->mShadowCacheTarget),
+                                           K3EffectTargetView::Make(0, 1, region.mLayer)))
+        return false;
+    return true;
+}
+
+// Level 0, one slice: each light whose maps change draws them into frame targets of its own
+// and converts them into its region; the slice's converted regions then get their mips. The
+// other regions of the slice keep their texels, so nothing is cleared.
+void RenderSliceEVSM(const LocalShadowMapFrame& frame, int32_t s, SliceLight* lights, uint32_t n,
+                     LocalShadowMapResult& result) {
+    FrameLightingData* record = frame.mpRecord;
+    auto* rectangles = static_cast<float*>(frame.mpHeap->Alloc(int32_t(sizeof(float) * 4 * n), 16));
+    if (rectangles == nullptr)
+        return;
+    int32_t converted = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        LightShadowState* state = record->GetLocalLight(lights[i].mEntry).mpShadow;
+        const ShadowCacheEntry& region = state->mRegion;
+        RenderPassParams output;
+        if (!LocalEVSMOutput(frame, region, output))
+            continue;
+        // A tile new to the light may hold another light's texels: its maps convert again.
+        if ((state->mSlotFlags & LightShadowState::kFlagFreshTile) != 0) {
+            state->Invalidate(false);
+            state->mSlotFlags &= ~LightShadowState::kFlagFreshTile;
+            CollectSliceLight(frame, lights[i]);
+        }
+        LightShadowMapInput input = SliceLightInput(frame, lights[i]);
+        input.mbKeepContents = false;
+        input.mpEVSMOutput = &output;
+        input.mBlurWidth = state->mFilter;
+        input.mbEVSMToArray = true;
+        input.mShadowUsage = EnvLightShadowCache::Get().GetKind();
+        const LightShadowMapResult drawn = RenderLightShadowMap(input);
+        result.mViews += drawn.mStaticViews + drawn.mDynamicViews + (drawn.mpConvertView != nullptr ? 1 : 0);
+        if (drawn.mStaticViews + drawn.mDynamicViews > 0)
+            ++result.mLightsDrawn;
+        if (!drawn.mbRendered || drawn.mConversionPasses == 0)
+            continue;
+        const float rectangle[4] = {region.mU, region.mV, region.mEdge, region.mEdge};
+        std::copy(rectangle, rectangle + 4, rectangles + 4 * converted++);
+    }
+    if (converted == 0)
+        return;
+    ++result.mSlicesDrawn;
+    RenderViewParams params = frame.mpParent->mParams;
+    const uint8_t flags[3] = {1, 1, 0};  // push, pop at end
+    RenderView* mips = frame.mpParent->CreateSubView(flags, params);
+    if (mips == nullptr)
+        return;
+    mips->SetName("EnvLight Shadow Mips %d", s);
+    ++result.mViews;
+    mips->GenerateRegionMips(*frame.mpTargets, record->mShadowCacheTarget, s, rectangles, converted, 0);
+}
+
 }  // namespace
 
 LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame) {
@@ -92,6 +164,7 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
     if (record == nullptr || frame.mpHeap == nullptr || frame.mpTargets == nullptr || frame.mpParent == nullptr ||
         record->mShadowCacheTarget < 0)
         return result;
+    const bool evsm = record->GetTechniqueLevel() == 0;
     for (int32_t s = 0; s < FrameLightingData::kCacheSliceCount; ++s) {
         const uint32_t count = record->mSliceCounts[s];
         if (count == 0)
@@ -108,6 +181,10 @@ LocalShadowMapResult RenderLocalLightShadowMaps(const LocalShadowMapFrame& frame
             const LightShadowState* state = record->GetLocalLight(k).mpShadow;
             redraw = redraw || (state->mSlotFlags & LightShadowState::kFlagFreshTile) != 0 ||
                      LightShadowMapRedraws(SliceLightInput(frame, light));
+        }
+        if (evsm) {
+            RenderSliceEVSM(frame, s, lights, n, result);
+            continue;
         }
         if (!redraw) {
             // Nothing is drawn, but each light still counts the frames its animated casters

@@ -65,6 +65,36 @@ float FillReachWeight(const LightEnvParams& p, const Vector3& centre, float radi
     return v;
 }
 
+// A spot light's matrix transposed, its x and y rows carrying the light's tile of the cache:
+// the texture coordinate x / w of the light's map becomes (x e + w u) / w, so the one divide
+// lands in the tile (u, v its corner, e its edge, fractions of the cache).
+void FillSpotShadowRows(float* out, const Matrix4& m, const ShadowCacheEntry* tile) {
+    const float edge = tile != nullptr ? tile->mEdge : 1.0f;
+    const float corner[2] = {tile != nullptr ? tile->mU : 0.0f, tile != nullptr ? tile->mV : 0.0f};
+    for (int32_t e = 0; e < 4; ++e) {
+        out[e] = m.m[e][0] * edge + m.m[e][3] * corner[0];
+        out[4 + e] = m.m[e][1] * edge + m.m[e][3] * corner[1];
+        out[8 + e] = m.m[e][2];
+        out[12 + e] = m.m[e][3];
+    }
+}
+
+// A point light's depth row (third column) of each face; the faces' places come from the
+// scene's fixed face matrices after the divide, so the tile cannot fold into these rows and
+// goes in the block's spare fourth index word instead: level + 4 x the tile's first cell of
+// its slice (row-major in the 4 x 4 grid), 0 for a whole slice.
+void FillPointShadowRows(float* out, const Matrix4 (&faces)[4], const ShadowCacheEntry* tile, float* tileCode) {
+    for (int32_t f = 0; f < 4; ++f)
+        for (int32_t e = 0; e < 4; ++e)
+            out[f * 4 + e] = faces[f].m[e][2];
+    if (tile == nullptr || tile->mCellMask == 0)
+        return;
+    int32_t cell = 0;
+    while ((tile->mCellMask & (1u << cell)) == 0)
+        ++cell;
+    *tileCode = float(int32_t(tile->mLevel) + 4 * cell);
+}
+
 }  // namespace
 
 uint32_t* K3LightEnvGroupInstance::FillLow(const FrameLightingData& lighting, RenderFrame* frame, const Vector3& centre,
@@ -190,14 +220,12 @@ uint32_t* K3LightEnvGroupInstance::FillMedium2(const FrameLightingData& lighting
             lead.mGoboIndex >= 0 ? float(lead.mGoboIndex) : -1.0f};
         std::memcpy(block + kFillShadowIndicesAt, indices, sizeof(indices));
         if (indices[0] != -1.0f || indices[1] != -1.0f || indices[2] != -1.0f) {
-            float* out = block + kFillShadowMatricesAt;
-            for (int32_t r = 0; r < 4; ++r) {
-                // A spot light's matrix transposed; per face of a point light its third column.
-                const Matrix4& m = lead.mShadowMatrices[p.mType == LightEnvParams::eSpot ? 0 : r];
-                const int32_t column = p.mType == LightEnvParams::eSpot ? r : 2;
-                for (int32_t e = 0; e < 4; ++e)
-                    out[r * 4 + e] = m.m[e][column];
-            }
+            const ShadowCacheEntry* tile = shadow != nullptr && shadow->mRegion.HasTile() ? &shadow->mRegion : nullptr;
+            if (p.mType == LightEnvParams::eSpot)
+                FillSpotShadowRows(block + kFillShadowMatricesAt, lead.mShadowMatrices[0], tile);
+            else
+                FillPointShadowRows(block + kFillShadowMatricesAt, lead.mShadowMatrices, tile,
+                                    block + kFillShadowIndicesAt + 3);
         }
         first = 1;
     }

@@ -92,22 +92,27 @@ float SelectionShadowArea(const LightEnvParams& light) {
     return 0.0f;
 }
 
-// Levels 1 and 2: a tile of the shadow cache for a shadowed light, of the level its shadow's
+// Levels 0 to 2: a tile of the shadow cache for a shadowed light, of the level its shadow's
 // size asks for (its own kept while it stays that level). `pMoved` tells when the tile is new
-// or not the one the light drew into before; the resolution is the tile's edge. False
-// without a tile.
-bool SelectionPlaceShadow(LightShadowState& shadow, const LightEnvParams& light, int32_t quality, bool* pMoved) {
+// or not the one the light drew into before; the resolution is the tile's edge, and at level
+// 0 the blur width grows with the light's softness and the texels per unit of its shadow.
+// False without a tile.
+bool SelectionPlaceShadow(LightShadowState& shadow, const LightEnvParams& light, int32_t quality, int32_t level,
+                          bool* pMoved) {
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     const ShadowCacheEntry before = shadow.mRegion;
-    const float wanted = ShadowResolutionForArea(quality, SelectionShadowArea(light));
+    const float area = SelectionShadowArea(light);
+    const float wanted = ShadowResolutionForArea(quality, area);
     const int32_t edge = cache.AllocateTile(shadow.mRegion, cache.GetLevelForEdge(int32_t(wanted)));
     if (edge <= 0)
         return false;
     const ShadowCacheEntry& after = shadow.mRegion;
+    const float filter =
+        level == 0 && area > 0.0f ? light.mShadowSoftness * 0.5f * float(edge) / std::sqrt(area) : 0.0f;
     *pMoved = !before.HasTile() || before.mLayer != after.mLayer || before.mU != after.mU || before.mV != after.mV ||
-              before.mEdge != after.mEdge || shadow.mResolution != uint16_t(edge);
+              before.mEdge != after.mEdge || shadow.mResolution != uint16_t(edge) || shadow.mFilter != filter;
     shadow.mResolution = uint16_t(edge);
-    shadow.mFilter = 0.0f;
+    shadow.mFilter = filter;
     return true;
 }
 
@@ -136,7 +141,8 @@ bool SelectionAssignLayer(FrameLightingData& record, int32_t k) {
 }
 
 // The shadow cameras and texture matrices of the lights that draw a shadow this frame: those
-// with a cache slot (levels 1 and 2) and the deferred lights' requests (level 3).
+// with a cache slot (levels 0 to 2) and the deferred lights' requests (level 3). The maps of
+// level 0 take no depth bias: their exponential variance read needs none.
 void SelectionShadowCameras(FrameLightingData& record, LinearHeap& heap) {
     const int32_t level = record.GetTechniqueLevel();
     for (int32_t k = 0; k < record.GetLocalLightCount(); ++k) {
@@ -147,8 +153,8 @@ void SelectionShadowCameras(FrameLightingData& record, LinearHeap& heap) {
         if (!wanted)
             continue;
         const LightEnvParams& light = entry.mParameters;
-        entry.mpShadowCameras = CreateLocalLightShadowCameras(heap, entry.mShadowMatrices, light,
-                                                              light.mShadowDepthBias * kSelectionDepthBiasScale, level);
+        const float bias = level == 0 ? 0.0f : light.mShadowDepthBias * kSelectionDepthBiasScale;
+        entry.mpShadowCameras = CreateLocalLightShadowCameras(heap, entry.mShadowMatrices, light, bias, level);
         entry.mShadowCameraCount = entry.mpShadowCameras == nullptr ? 0u : light.mType == LightEnvParams::ePoint ? 4u : 1u;
         if (entry.mpShadowCameras == nullptr)
             entry.mbShadowed = false;
@@ -374,10 +380,10 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
             const bool dynamicAllowed =
                 !(params.mMobility == LightEnvParams::eStationary && bakedLighting && level != 0);
             bool granted = false;
-            if (level == 1 || level == 2) {
+            if (level >= 0 && level <= 2) {
                 bool moved = false;
                 granted = dynamicAllowed && record.mShadowCacheTarget >= 0 &&
-                          SelectionPlaceShadow(*shadow, params, quality, &moved);
+                          SelectionPlaceShadow(*shadow, params, quality, level, &moved);
                 if (granted && moved) {
                     // A new or moved tile holds nothing of this light yet, though it may hold
                     // what another light drew there.

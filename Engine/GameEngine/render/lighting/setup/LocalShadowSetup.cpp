@@ -1,6 +1,6 @@
-// The light set-up's local shadows: at technique levels 1 and 2 the point and spot lights that
+// The light set-up's local shadows: at technique levels 0 to 2 the point and spot lights that
 // hold a tile of the shadow cache this frame draw their cached maps, slice by slice, under the
-// frame's "EnvLight Shadows" view.
+// frame's "EnvLight Shadows" view (at level 0 converted into their tiles).
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include "render/device/RenderDevice.h"
@@ -17,7 +17,7 @@ constexpr int32_t kLocalShadowDepthSamplingCapability = 9;
 
 void SceneLightingData::SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
     const int32_t level = record.GetTechniqueLevel();
-    if ((level != 1 && level != 2) || record.mShadowCacheTarget < 0 || record.mpTargets == nullptr ||
+    if (level < 0 || level > 2 || record.mShadowCacheTarget < 0 || record.mpTargets == nullptr ||
         record.mShadowedLightCount == 0)
         return;
     LocalShadowMapFrame frame;

@@ -1,6 +1,6 @@
 // A light's cached shadow maps (one camera) followed over many frames: the casters collected against
-// the light's state each frame, the maps drawn as the refresh rule says, and the state's key
-// lists naming the casters of the maps that stand.
+// the light's state each frame, the maps drawn as the refresh rule says, the state's key lists
+// naming the casters of the maps that stand, and at level 0 the conversion of what was drawn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,7 @@
 #include "render/lighting/cached/LightShadowMaps.h"
 #include "render/lighting/shadow/ShadowCasterLists.h"
 #include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
 #include "scene/world/Camera.h"
 
 namespace lightshadowmapstest {
@@ -86,6 +87,7 @@ protected:
         input.mpRegion = &mRegion;
         input.mCacheTarget = 7;
         input.mpName = "lamp";
+        input.mpEVSMOutput = mpOutput;
         mLast = RenderLightShadowMap(input);
         return std::string(mLast.mStaticViews > 0 ? "S" : "") + (mLast.mDynamicViews > 0 ? "D" : "") + ".";
     }
@@ -105,6 +107,7 @@ protected:
     std::vector<FrameLightingData::ObjectRecord> mCasters;
     SceneRenderObjectEntry mEntries[4];
     LightShadowMapResult mLast;
+    const RenderPassParams* mpOutput = nullptr;  // level 0: where the conversion writes
 };
 
 // At level 1 every caster is dynamic: drawn into the light's cache region when one comes or
@@ -160,4 +163,34 @@ TEST_F(LightShadowMapsTest, RemovingAStaticCasterRedrawsBothMapsAndOnlyMovingLig
     EXPECT_EQ(Frame(0, {rock, crab}, 0.5f, false), "SD.");
     EXPECT_EQ(mState.mpStaticShadowTexture, nullptr);
     EXPECT_GE(mLast.mStaticTarget, 0);
+}
+
+// At level 0 the dynamic map is a frame target of its own, and with an output pass the maps
+// drawn are converted ("Convert EVSM lamp"). When the last caster goes, the map is drawn empty
+// and converted, so the light's tile turns lit; without an output pass nothing is drawn then.
+TEST_F(LightShadowMapsTest, AtLevelZeroTheDrawnMapsAreConvertedAndALightLeftWithoutCastersConvertsEmpty) {
+    using lightshadowmapstest::CachedCaster;
+    const auto crab = CachedCaster(0.0f, 9, 0, 0);
+    const RenderPassParams output;
+    for (const bool withOutput : {true, false}) {
+        SCOPED_TRACE(withOutput);
+        mState.Invalidate(true);
+        mpOutput = withOutput ? &output : nullptr;
+        EXPECT_EQ(Frame(0, {crab}), "D.");
+        ASSERT_GE(mLast.mDynamicTarget, 0);
+        EXPECT_NE(mLast.mDynamicTarget, 7);  // not the cache
+        RenderTargetDescription map;
+        ASSERT_TRUE(mUses.Describe(mLast.mDynamicTarget, &map));
+        EXPECT_EQ(map.mWidth, 504u);
+        EXPECT_EQ(map.mUsage, eRenderTargetUsage_Depth16);
+        EXPECT_EQ(mLast.mpConvertView != nullptr, withOutput);
+        if (withOutput) {
+            EXPECT_STREQ(mLast.mpConvertView->GetName(), "Convert EVSM lamp");
+        }
+        EXPECT_EQ(Frame(0, {crab}), ".");
+        EXPECT_EQ(mLast.mpConvertView, nullptr);
+        EXPECT_EQ(Frame(0, {}), withOutput ? "D." : ".");
+        EXPECT_EQ(mLast.mpConvertView != nullptr, withOutput);
+        EXPECT_TRUE(DynamicKeys().empty());
+    }
 }

@@ -12,8 +12,10 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightShadowState.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/lighting/packing/CinematicLightPacking.h"
 #include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/world/Camera.h"
 
 namespace light_env_group_fill_test {
 
@@ -134,6 +136,87 @@ TEST_F(LightEnvGroupFill, Medium2LeadsWithTheShadowedLightItsIndicesAndMatricesT
                 const float expected = c.mLeadType == LightEnvParams::eSpot ? float(10 * e + r) : float(100 * r + 10 * e + 2);
                 EXPECT_EQ(F(block, 200 + uint32_t(4 * r + e)), expected) << c.mLeadType << " " << r << " " << e;
             }
+    }
+}
+
+// A shadowed light given a whole slice, a quarter or one cell of the cache (tiles placed off
+// the slice's corner, as the cache lays them out: 16 texels between tiles): a spot light's
+// rows take a point its map sees to the same place within the tile, a point light names its
+// tile in the fourth index word, which the mesh program reads back into the same place.
+TEST_F(LightEnvGroupFill, Medium2PlacesTheShadowedLightInItsTileOfTheSlice) {
+    struct Case {
+        uint8_t mLevel;
+        uint16_t mCellMask;
+        float mU, mV, mEdge;  // texels of 1024
+        float mCode;
+    } const cases[] = {
+        {0, 0xFFFF, 0.0f, 0.0f, 1024.0f, 0.0f},
+        {1, 0xCC00, 520.0f, 520.0f, 504.0f, 1.0f + 4.0f * 10.0f},  // row 1, column 1
+        {2, 0x0800, 780.0f, 520.0f, 244.0f, 2.0f + 4.0f * 11.0f},  // cell row 2, column 3
+    };
+    Camera camera;
+    camera.SetHFOV(60.0f);
+    camera.SetAspectRatio(1.0f);
+    camera.SetNearClip(0.5f);
+    camera.SetFarClip(8.0f);
+    camera.SetPositionAndTarget(Vector3(0.3f, -0.2f, -1.2f), Vector3(0.3f, -0.2f, -0.2f));
+    Matrix4 matrix;
+    ShadowTextureMatrix_FromCameraNoBorder(matrix, camera, 0.002f);
+    const float seen[4] = {0.8f, 0.1f, 2.0f, 1.0f};  // a point the spot light's map holds
+    float whole[4] = {};
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t e = 0; e < 4; ++e)
+            whole[c] += seen[e] * matrix.m[e][c];
+    ASSERT_GT(whole[3], 0.0f);
+    const float mapU = whole[0] / whole[3], mapV = whole[1] / whole[3];
+    ASSERT_TRUE(mapU > 0.05f && mapU < 0.95f && mapV > 0.05f && mapV < 0.95f) << mapU << " " << mapV;
+    for (const Case& c : cases) {
+        for (const int32_t type : {int32_t(LightEnvParams::eSpot), int32_t(LightEnvParams::ePoint)}) {
+            FrameLightingData record(2);
+            mRecord = record;
+            mCount = 0;
+            K3LightEnvGroupInstance::Candidate lead = Add(Light(type, {0.3f, -0.2f, -1.2f}, 6.0f));
+            LightShadowState shadow;
+            shadow.mDynamicLayer = 5;
+            shadow.mRegion.mLayer = 5;
+            shadow.mRegion.mLevel = c.mLevel;
+            shadow.mRegion.mCellMask = c.mCellMask;
+            shadow.mRegion.mU = c.mU / 1024.0f;
+            shadow.mRegion.mV = c.mV / 1024.0f;
+            shadow.mRegion.mEdge = c.mEdge / 1024.0f;
+            FrameLightingData::LocalLight& entry = mRecord.GetLocalLight(0);
+            entry.mpShadow = &shadow;
+            for (Matrix4& m : entry.mShadowMatrices)
+                m = matrix;
+            mInstance.EnsureBuffer(2);
+            const uint32_t* block = mInstance.FillMedium2(mRecord, &mFrame, &lead, 1, true);
+            shadow.mRegion = ShadowCacheEntry();  // written by hand, not the cache's to take back
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(F(block, 196), 5.0f);
+            if (type == LightEnvParams::ePoint) {
+                EXPECT_EQ(F(block, 199), c.mCode) << int(c.mLevel);
+                // The program's reading of the word: the tile's edge and corner in texels.
+                const uint32_t code = uint32_t(F(block, 199));
+                const uint32_t level = code & 3u, cell = code >> 2, side = 1u << level, cells = 4u >> level;
+                const uint32_t edge = (1024u - (side - 1u) * 16u) / side;
+                EXPECT_EQ(float(edge), c.mEdge);
+                EXPECT_EQ(float((cell & 3u) / cells * (edge + 16u)), c.mU);
+                EXPECT_EQ(float((cell >> 2) / cells * (edge + 16u)), c.mV);
+                for (int32_t e = 0; e < 4; ++e)  // the depth rows stay the faces' own
+                    EXPECT_EQ(F(block, 200 + 4u * 3u + uint32_t(e)), matrix.m[e][2]);
+                continue;
+            }
+            EXPECT_EQ(F(block, 199), 0.0f);
+            float placed[4] = {};
+            for (uint32_t r = 0; r < 4; ++r)
+                for (uint32_t e = 0; e < 4; ++e)
+                    placed[r] += seen[e] * F(block, 200 + 4 * r + e);
+            const float u = placed[0] / placed[3] * 1024.0f, v = placed[1] / placed[3] * 1024.0f;
+            EXPECT_NEAR(u, c.mU + mapU * c.mEdge, 1e-2f) << int(c.mLevel);
+            EXPECT_NEAR(v, c.mV + mapV * c.mEdge, 1e-2f) << int(c.mLevel);
+            EXPECT_TRUE(u > c.mU && u < c.mU + c.mEdge && v > c.mV && v < c.mV + c.mEdge) << u << " " << v;
+            EXPECT_NEAR(placed[2] / placed[3], whole[2] / whole[3], 1e-6f);  // the depth is the map's
+        }
     }
 }
 

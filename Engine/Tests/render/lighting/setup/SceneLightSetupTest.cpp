@@ -957,6 +957,61 @@ TEST_F(SceneLightSetup, ALightGivenATileAnotherLightDrewIntoClearsItsSliceFirst)
     cache.Clear();
 }
 
+// At level 0 a shadowed spot light takes the cell its shadow's size asks for (16 texels a unit
+// of sqrt(area) at High: 244), a blur width of softness x 0.5 x 244 / sqrt(area), and draws its
+// map into a target of its own, converted under "Convert EVSM <name>"; the next frame, with
+// nothing changed, draws nothing.
+TEST_F(SceneLightSetup, AtLevelZeroALocalLightTakesATileWithABlurAndConvertsItsMapIntoIt) {
+    Scene pier;
+    AddRecord(pier, "pier", {"module_scene.prop"});
+    PropertySet& keys = Light(pier, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), ShadowType(EnumK3LightEnvShadowType::eDynamic));
+    keys.SetKeyValue(Symbol("EnvLight - Shadow Softness"), 0.6f);
+    OpenScene(pier, "pier");
+    if (HasFatalFailure())
+        return;
+    Place("crane", Vector3(0.0f, 0.0f, -4.0f));
+    RenderObject_Mesh crate;
+    crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mbPreparedToDraw = true;
+    crate.mEnvLightShadowMask = kBit(0);
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)};
+    crate.UpdateScale();
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        mGraph.Reset();
+        BuildView();
+        SceneRenderObjectEntry entry;
+        entry.mpObject = &crate;
+        SceneRenderContext context = Context();
+        context.mpEntries = &entry;
+        context.mEntryCount = 1;
+        FrameLightingData record(0);
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, true);
+        record.mpTargets = &mUses;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        ASSERT_EQ(record.GetLocalLightCount(), 1);
+        const FrameLightingData::LocalLight& crane = record.GetLocalLight(0);
+        ASSERT_TRUE(crane.mbShadowed);
+        EXPECT_EQ(crane.mpShadow->mRegion.mLevel, 2);
+        EXPECT_EQ(crane.mpShadow->mResolution, 244);
+        const float base = crane.mParameters.mRadius * std::tan(crane.mParameters.mSpotAngleOuter * 0.5f);
+        const float area = 3.14159265f * base * base;
+        EXPECT_NEAR(crane.mpShadow->mFilter, 0.6f * 0.5f * 244.0f / std::sqrt(area), 1e-3f);
+        EXPECT_EQ(crane.mShadowCameraCount, 1u);
+        std::vector<std::string> made;
+        if (record.mpShadowView != nullptr)
+            CollectViewNames(record.mpShadowView, made);
+        // No effects are loaded here, so the conversion view holds no passes and no mips follow.
+        EXPECT_EQ(made, frame == 0 ? (std::vector<std::string>{"EnvLight Dynamic Shadow View crane 0", "Convert EVSM crane"})
+                                   : std::vector<std::string>{});
+    }
+    cache.Clear();
+}
+
 TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
     Scene bay;
     AddRecord(bay, "bay", {"module_scene.prop"});

@@ -52,6 +52,7 @@
 #include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
+#include "render/lighting/cached/LocalLightShadowMaps.h"
 #include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/modules/SceneLightingData.h"
@@ -259,7 +260,10 @@ protected:
                                 bool casts, drawtest::DrawFrame& frame, int32_t lightGroup = 0) {
         auto& mesh = mMeshes[size_t(index)];
         mesh = std::make_unique<RenderObject_Mesh>();
-        const std::string name = "shadow-frames-box" + std::to_string(index) + ".d3dmesh";
+        // A mesh made again in a later frame of one test takes a name of its own.
+        const std::string name = "shadow-frames-box" + std::to_string(index) +
+                                 (mMeshGeneration > 0 ? "-" + std::to_string(mMeshGeneration) : std::string()) +
+                                 ".d3dmesh";
         K3MaterialInstance* material =
             meshdrawtest::GiveMaterial(*mesh, meshdrawtest::BoxMesh(name.c_str(), 1.0f, 1, 1), mpMaterialData.get());
         material->mLightEnvGroup = lightGroup;
@@ -587,6 +591,7 @@ protected:
     Camera mCamera;
     Vector3 mPositionScale, mPositionBias;  // the last level-0 light array's position steps
     int32_t mLevel = 1;
+    int32_t mMeshGeneration = 0;
     uint32_t mMainClearStencil = 1;  // every pixel in light group 0
 };
 
@@ -1058,7 +1063,10 @@ TEST_F(ShadowLightFrames, EightPointLightsFromTheVolumeTheGPUFills) { DrawEightP
 //   lighting differs, the shadows do not).
 class Medium2ShadowFrames : public ShadowFrames {
 protected:
-    void DrawLocalLightShadow(int32_t level, bool point, const char* reference) {
+    // `tileLevel` above 0: the light's map takes a tile of that level after `tilesBefore` tiles
+    // of the same level already taken, so off the slice's corner.
+    void DrawLocalLightShadow(int32_t level, bool point, const char* reference, int32_t tileLevel = 0,
+                              int32_t tilesBefore = 0) {
         mLevel = level;
         constexpr uint32_t kSpotShadowVariant = 1u << (45 - 37), kPointShadowVariant = 1u << (44 - 37);
         mpTexture = std::make_unique<K3Texture>();
@@ -1078,11 +1086,20 @@ protected:
         objects.Add(boxPlace, boxScale, true, view);
 
         // The light's map: one shadow view from a spot light (four faces round a point light)
-        // into the cache's slice 2.
+        // into the cache's slice 2, or into its tile.
         EnvLightShadowCache& cache = EnvLightShadowCache::Get();
         const int32_t cacheTarget =
             cache.CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_ShadowMap16, 1024, 16, false);
         ASSERT_GE(cacheTarget, 0);
+        LightShadowState shadowState;
+        shadowState.mDynamicLayer = 2;
+        std::vector<ShadowCacheEntry> others(size_t(std::max(tilesBefore, 0)));
+        for (ShadowCacheEntry& other : others)
+            ASSERT_GT(cache.AllocateTile(other, tileLevel), 0);
+        if (tileLevel > 0) {
+            ASSERT_GT(cache.AllocateTile(shadowState.mRegion, tileLevel), 0);
+            shadowState.mDynamicLayer = shadowState.mRegion.mLayer;
+        }
         LightEnvParams light;
         light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
         light.mMobility = LightEnvParams::eMoveable;
@@ -1118,6 +1135,13 @@ protected:
         setup.mResolution = 1024;
         setup.mTarget = cacheTarget;
         setup.mSlice = 2;
+        if (tileLevel > 0) {
+            setup.mResolution = cache.GetTileEdge(tileLevel);
+            setup.mSlice = shadowState.mRegion.mLayer;
+            setup.mOffset[0] = shadowState.mRegion.mU;
+            setup.mOffset[1] = shadowState.mRegion.mV;
+            setup.mScale = shadowState.mRegion.mEdge;
+        }
         setup.mpLabel = "Local Shadow View";
         setup.mpLightName = point ? "point" : "spot";
         RenderView* shadowViews[4] = {};
@@ -1134,8 +1158,6 @@ protected:
         extras.mCacheTarget = cacheTarget;
         extras.mKeyIntensity = 0.2f;
         extras.mbSceneBlock = point;
-        LightShadowState shadowState;
-        shadowState.mDynamicLayer = 2;
         FrameLightingData record(1);
         K3EffectParameterBuffer* lightData = nullptr;
         if (level == 2) {
@@ -1173,6 +1195,9 @@ protected:
         EXPECT_EQ(draws, 2);
         AddCopyToBackBuffer(frame);
         ExpectReference(frame, reference);
+        for (ShadowCacheEntry& other : others)
+            cache.FreeTile(other);
+        cache.FreeTile(shadowState.mRegion);
         cache.Release();
         if (lightData != nullptr)
             K3GFXResource::ModifyRefCount(lightData, -1);
@@ -1185,12 +1210,259 @@ TEST_F(Medium2ShadowFrames, APointLightsShadowFromItsFourFacesInTheSlice) {
     DrawLocalLightShadow(2, true, "shadows-medium2-point");
 }
 
+// A light given a smaller tile of the cache than a whole slice: a spot light's map in the
+// quarter at row 1, column 1, a point light's four faces in the cell at row 2, column 3. The
+// same shadows, at the tiles' resolution.
+TEST_F(Medium2ShadowFrames, ASpotLightsShadowFromAQuarterOfTheSlice) {
+    DrawLocalLightShadow(2, false, "shadows-medium2-tile", 1, 3);
+}
+
+TEST_F(Medium2ShadowFrames, APointLightsShadowFromOneCellOfTheSlice) {
+    DrawLocalLightShadow(2, true, "shadows-medium2-tile-point", 2, 11);
+}
+
 // The same lights at level 1 come through the light clusters and the frame's light array,
 // their places and matrices packed as halves: the same shadows.
 TEST_F(Medium2ShadowFrames, AClusteredSpotLightsShadowAtLevelOne) { DrawLocalLightShadow(1, false, "shadows-medium-spot"); }
 
 TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
     DrawLocalLightShadow(1, true, "shadows-medium-point");
+}
+
+// At level 0 a spot light (the Medium2 scene's, shining down on the slab past the turned box)
+// holds the quarter of cache slice 0 at row 0, column 1. The light set-up's local shadows draw
+// its dynamic map into a frame target of its own ("EnvLight Dynamic Shadow View spot 0"),
+// convert it into its tile ("Convert EVSM spot": the output pass's viewport the tile) and make
+// the slice's tile mips ("EnvLight Shadow Mips 0"); the level-0 colour pass finds the light in
+// its cluster and reads its tile's moments. References: the warm pool on the slab with the
+// box's shadow a dark patch at its lower left, as at level 2:
+//   "shadows-local-evsm"        the spot light;
+//   "shadows-local-evsm-point"  a point light, its four faces in the tile.
+// With `second`, another spot light like it converts first into the slice's first quarter
+// (not in the clusters): the two conversions of one frame keep to their own tiles, so the
+// picture is the same. With `stationary` the box is a static caster of a stationary light,
+// over three frames: its static map is drawn into the texture the light keeps and converted;
+// the next frame draws nothing and the tile keeps its texels; the third redraws the dynamic
+// part without a dynamic caster, so the kept texture alone is converted again. Each frame's
+// picture is the same.
+class EVSMLocalLightFrames : public ShadowFrames {
+protected:
+    EVSMLocalLightFrames() { mLevel = 0; }
+    void DrawConvertedLight(bool point, const char* reference, bool second = false, bool stationary = false);
+};
+
+TEST_F(EVSMLocalLightFrames, ASpotLightsMapConvertedIntoItsTileShadowsTheSlab) {
+    DrawConvertedLight(false, "shadows-local-evsm");
+}
+
+TEST_F(EVSMLocalLightFrames, APointLightsFacesConvertedIntoItsTileShadowTheSlab) {
+    DrawConvertedLight(true, "shadows-local-evsm-point");
+}
+
+TEST_F(EVSMLocalLightFrames, TwoLightsConvertedInOneFrameKeepToTheirTiles) {
+    DrawConvertedLight(false, "shadows-local-evsm", true);
+}
+
+TEST_F(EVSMLocalLightFrames, AStationaryLightsKeptStaticMapStaysAndConvertsAgain) {
+    DrawConvertedLight(false, "shadows-local-evsm", false, true);
+}
+
+void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second, bool stationary) {
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    LightShadowState state;
+    LightShadowState other;  // the slice's first quarter, someone else's
+    ShadowCacheEntry& before = other.mRegion;
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    for (int32_t f = 0; f < (stationary ? 3 : 1); ++f) {
+        SCOPED_TRACE(f);
+        mLighting = FrameLightingData(2);
+        mMeshGeneration = f;
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        RenderViewParams shadowParams;
+        shadowParams.mpCamera = &mCamera;
+        shadowParams.mViewType = 1;
+        RenderView* shadows = frame.mGraph.CreateViewFirst(frame.mpScene, shadowParams);
+        ASSERT_NE(shadows, nullptr);
+        shadows->SetName("EnvLight Shadows");
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        Transform boxPlace;
+        boxPlace.mTrans = Vector3(0.1f, 0.1f, 0.9f);
+        boxPlace.mRot = Quaternion(Vector3(0.3f, 0.5f, 1.0f).Normalized(), 0.7f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f), boxScale(0.35f, 0.35f, 0.35f);
+        shadowframes::SceneObjects objects;
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+        objects.Add(slabPlace, slabScale, false, view);
+        MakeMesh(1, boxScale, boxPlace, Color(1.0f, 0.55f, 0.25f, 1.0f), true, frame);
+        objects.Add(boxPlace, boxScale, true, view);
+
+        FrameLightingData record(0);
+        record.mShadowCacheTarget = cache.CreateOrKeep(frame.mUses, frame.mpFrame, GetShadowCacheFormat(0), 1024, 2, true);
+        ASSERT_GE(record.mShadowCacheTarget, 0);
+        ASSERT_GT(cache.AllocateTile(before, 1), 0);
+        ASSERT_EQ(cache.AllocateTile(state.mRegion, 1), 504);
+        ASSERT_EQ(state.mRegion.mLayer, 0);
+        ASSERT_FLOAT_EQ(state.mRegion.mU, 520.0f / 1024.0f);
+        state.mResolution = 504;
+        state.mDynamicLayer = 0;
+        state.mSlotFlags = LightShadowState::kFlagHasSlot | LightShadowState::kFlagShadowed;
+
+        LightEnvParams light;
+        light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
+        light.mMobility = stationary ? LightEnvParams::eStationary : LightEnvParams::eMoveable;
+        light.mGroups = 1;
+        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
+        light.mRadius = point ? 4.2f : 6.0f;
+        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+        light.mIntensity = 2.0f;
+        light.mIntensityDimmer = 1.0f;
+        light.mIntensityDiffuse = 1.0f;
+        light.mOpacity = 1.0f;
+        light.mSpotAngleInner = 0.5f;
+        light.mSpotAngleOuter = 0.8f;
+        Camera cameras[4];
+        const uint32_t cameraCount = point ? 4u : 1u;
+        if (point) {
+            for (int32_t f = 0; f < 4; ++f)
+                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
+        } else {
+            cameras[0].SetHFOV(60.0f);
+            cameras[0].SetAspectRatio(1.0f);
+            cameras[0].SetNearClip(0.5f);
+            cameras[0].SetFarClip(8.0f);
+            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+        }
+        Matrix4 matrices[4];
+        for (uint32_t f = 0; f < cameraCount; ++f)
+            ShadowTextureMatrix_FromCameraNoBorder(matrices[f], cameras[f], 0.0f);
+
+        // The frame's light array and clusters: the light's tile and its matrix.
+        LocalLightShadowInput packed;
+        packed.mHasRegion = true;
+        packed.mRegionScale = state.mRegion.mEdge;
+        packed.mRegionOffsetX = state.mRegion.mU;
+        packed.mRegionOffsetY = state.mRegion.mV;
+        packed.mRegionSlice = state.mRegion.mLayer;
+        packed.mpMatrices = matrices;
+        K3EffectParameterBuffer* lightData = ClusterLights(frame, view, record, &light, &packed, 1, 0);
+        ASSERT_NE(lightData, nullptr);
+        FrameLightingData::LocalLight& entry = record.GetLocalLight(0);
+        entry.mpShadow = &state;
+        entry.mbShadowed = true;
+        entry.mpShadowCameras = cameras;
+        entry.mShadowCameraCount = cameraCount;
+        entry.mCoverage = 0.5f;
+        entry.mpName = point ? "point" : "spot";
+        record.mSliceHeads[0] = 0;
+        record.mSliceCounts[0] = 1;
+        if (second) {
+            LightEnvParams twin = light;
+            twin.mType = LightEnvParams::eSpot;
+            const int32_t k = record.AppendLocalLight(nullptr, twin, 1u);
+            ASSERT_EQ(k, 1);
+            FrameLightingData::LocalLight& first = record.GetLocalLight(k);
+            other.mResolution = 504;
+            other.mDynamicLayer = 0;
+            first.mpShadow = &other;
+            first.mbShadowed = true;
+            first.mpShadowCameras = &cameras[0];
+            first.mShadowCameraCount = 1;
+            first.mCoverage = 0.5f;
+            first.mpName = "twin";
+            first.mNextInSlice = 0;
+            record.mSliceHeads[0] = k;
+            record.mSliceCounts[0] = 2;
+        }
+        FrameLightingData::ObjectRecord caster = shadowframes::CasterRecord(
+            1u, 1, BoundingBox{boxPlace.mTrans - Vector3(0.61f, 0.61f, 0.61f), boxPlace.mTrans + Vector3(0.61f, 0.61f, 0.61f)});
+        if (stationary)
+            caster.mFlags |= kShadowCasterStaticFlag;
+        record.mpObjects = &caster;
+        record.mObjectCount = 1;
+        SceneRenderObjectEntry entries[2];
+        for (int32_t i = 0; i < 2; ++i)
+            entries[i].mViews = objects.mLists[i];
+
+        LocalShadowMapFrame maps;
+        maps.mpRecord = &record;
+        maps.mpHeap = &frame.mHeap;
+        maps.mpFrame = frame.mpFrame;
+        maps.mpTargets = &frame.mUses;
+        maps.mpParent = shadows;
+        maps.mpObjects = entries;
+        maps.mObjectCount = 2;
+        if (f == 2) {
+            // A dynamic redraw with no dynamic caster: the kept static texture alone converts.
+            state.mDynamicFlags |= LightShadowState::kFlagAnimatedCaster;
+            entry.mCoverage = 0.7f;
+        }
+        const LocalShadowMapResult drawn = RenderLocalLightShadowMaps(maps);
+        EXPECT_EQ(drawn.mLightsDrawn, second ? 2 : f == 0 ? 1 : 0);
+        EXPECT_EQ(drawn.mSlicesDrawn, f == 1 ? 0 : 1);
+        // The views in order, and the conversion's output pass: the light's tile.
+        std::vector<std::string> names;
+        const RenderView* convert = nullptr;
+        for (const RenderViewItem* item = shadows->mpFirstItem; item != nullptr; item = item->mpNext) {
+            if (item->mItemKind == 0)
+                continue;
+            const RenderView* nested = static_cast<const RenderViewLink*>(item)->mpView;
+            names.emplace_back(nested->GetName());
+            if (names.back().rfind("Convert EVSM ", 0) == 0)
+                convert = nested;
+        }
+        using Names = std::vector<std::string>;
+        const Names expected = point ? Names{"Master EnvLight Dynamic Shadow View point", "Convert EVSM point",
+                                             "EnvLight Shadow Mips 0"}
+                               : !stationary ? Names{"EnvLight Dynamic Shadow View spot 0", "Convert EVSM spot",
+                                                     "EnvLight Shadow Mips 0"}
+                               : f == 0 ? Names{"EnvLight Static Shadow View spot 0", "Convert EVSM spot",
+                                                "EnvLight Shadow Mips 0"}
+                               : f == 1 ? Names{}
+                                        : Names{"Convert EVSM spot", "EnvLight Shadow Mips 0"};
+        if (!second) {
+            EXPECT_EQ(names, expected);
+        }
+        ASSERT_EQ(convert != nullptr, f != 1);
+        int32_t outputs = 0;
+        for (const RenderViewItem* item = convert != nullptr ? convert->mpFirstItem : nullptr; item != nullptr;
+             item = item->mpNext) {
+            const RenderPass& pass = *static_cast<const RenderPass*>(item);
+            if (item->mItemKind != 0 || std::string(pass.GetName()) != "EVSM Pass 1")
+                continue;
+            ++outputs;
+            EXPECT_EQ(pass.mViewport.mOriginX, 520);
+            EXPECT_EQ(pass.mViewport.mOriginY, 0);
+            EXPECT_EQ(pass.mViewport.mWidth, 504);
+            EXPECT_EQ(pass.mDraws.mComputeItemCount, 1);
+        }
+        EXPECT_EQ(outputs, f == 1 ? 0 : 1);
+        for (int32_t i = 0; i < 2; ++i)
+            objects.mLists[i] = entries[i].mViews;
+
+        shadowframes::LightingExtras extras;
+        extras.mpLightData = lightData;
+        extras.mLightCount = 1;
+        extras.mKeyIntensity = 0.2f;
+        extras.mCacheTarget = record.mShadowCacheTarget;
+        extras.mLightDataParameter = shadowframes::kHighLightData;
+        extras.mPositionScale = mPositionScale;
+        extras.mPositionBias = mPositionBias;
+        extras.mbSceneBlock = point;
+        FillLighting(frame, 0, 0, extras);
+        const LightClusterGPUResult built =
+            BuildLightClustersGPU(record, *frame.mpFrame, frame.mUses, mLighting.GetGroup(0).mNonTileParameters, nullptr);
+        ASSERT_EQ(built.mViews, 1);
+        RenderMeshes(frame, objects);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+        K3GFXResource::ModifyRefCount(lightData, -1);
+        ReleaseLightClusterDepthBuffers();
+    }
+    cache.FreeTile(before);
+    cache.FreeTile(state.mRegion);
+    cache.Release();
 }
 
 // At level 0 a key light's cascades are placed by a compute pass (the wall and boxes of the

@@ -170,8 +170,8 @@ RigShadowResult RenderRigShadowMaps(const RigShadowFrame& frame, int32_t rigInde
     input.mpViewer = frame.mpViewer;
     const LightShadowMapResult drawn = RenderLightShadowMap(input);
     result.mDepthTarget = drawn.mDynamicTarget;
-    result.mEVSMPasses = drawn.mEVSMPasses;
-    if (drawn.mDynamicViews <= 0 || drawn.mEVSMPasses <= 0)
+    result.mEVSMPasses = drawn.mConversionPasses;
+    if (drawn.mDynamicViews <= 0 || drawn.mConversionPasses <= 0)
         return result;
     // The conversion lets its output go after its pass; the meshes of the scene's view read
     // it later, so the map is kept until that view is done.
