@@ -19,11 +19,12 @@
 // is handed each event during its EventLog_EndEvent, and its answer is EndEvent's. A log
 // taken "in batches" answers 1 to every event and is handed a thread's finished events
 // together, in the order they ended, at the latest when anyone could look at what it holds:
-// before an item of severity 20 or more (and any event handed over at once) from the same
-// thread, at EventLog_Update, EventLog_Flush, the registration or removal of a log, the
-// thread's end and EventLog_Shutdown, and when 64 of a thread's events wait. While every
-// registered log takes batches, an event's end takes no lock and EndEvent answers 1 (what
-// those logs would answer); while any log takes events at once, every event goes at once.
+// before an item of severity 20 or more and before an event handed over at once on that
+// thread, at EventLog_Update and EventLog_Flush, at the registration or removal of a log, at
+// a thread's end, at EventLog_Shutdown, and when 64 of a thread's events wait. Most of these
+// hand over every thread's waiting events, thread by thread. While every registered log takes
+// batches, an event's end takes no lock and EndEvent answers 1 (what those logs answer);
+// while any log takes events at once, every event goes at once.
 #include <cstdint>
 
 #include "core/base/Ptr.h"

@@ -75,6 +75,11 @@ SeenEvent SeeEvent(const EventLoggerEvent& event) {
 
 class RecordingLog : public EventLog {
 public:
+    explicit RecordingLog(EventLogDelivery delivery = EventLogDelivery::kAtOnce) : EventLog(delivery) {}
+    ~RecordingLog() override {
+        if (GetDelivery() == EventLogDelivery::kInBatches)
+            EventLog_Flush();
+    }
     int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item) override {
         mData.push_back({SeeEvent(event).mEventID, item});
         return mAnswer;
@@ -301,6 +306,54 @@ TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
         }
     }
     EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
+}
+
+// Threads logging at once into a log taking batches while another thread keeps handing their
+// events over: every event arrives once, each thread's in the order they ended.
+TEST_F(EventLogTest, ManyThreadsHandTheirBatchesToOneLogInOrder) {
+    mpLog.reset();
+    RecordingLog log(EventLogDelivery::kInBatches);
+    constexpr int kThreads = 4;
+    constexpr int kEvents = 300;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &running] {
+            for (int i = 0; i < kEvents; ++i) {
+                EventLog_BeginEvent(__FILE__, __LINE__);
+                EventLog_AddInt32Data(Symbol("Thread"), t, 10, eDataAppend);
+                EventLog_AddInt32Data(Symbol("Seq"), i, 10, eDataAppend);
+                if (i % 3 == 0) {
+                    EventLog_BeginEvent(__FILE__, __LINE__);
+                    EventLog_AddInt32Data(Symbol("Inner"), i, 10, eDataAppend);
+                    EventLog_EndEvent();
+                }
+                EventLog_EndEvent();
+            }
+            --running;
+        });
+    while (running.load() > 0) {
+        EventLog_Flush();
+        EventLog_Update();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EventLog_Flush();
+    std::map<int32_t, int> numbers;
+    std::vector<int64_t> next(kThreads, 0);
+    size_t inner = 0;
+    for (const SeenEvent& event : log.mEnded) {
+        ++numbers[event.mEventID];
+        if (event.Find("Inner") != nullptr) {
+            ++inner;
+            continue;
+        }
+        const int64_t thread = event.Find("Thread")->mValue.mInt;
+        EXPECT_EQ(event.Find("Seq")->mValue.mInt, next[size_t(thread)]++) << "thread " << thread;
+    }
+    EXPECT_EQ(inner, size_t(kThreads * ((kEvents + 2) / 3)));
+    EXPECT_EQ(log.mEnded.size(), kThreads * kEvents + inner);
+    EXPECT_EQ(numbers.size(), log.mEnded.size());  // every identifier once
 }
 
 // Threads number events from blocks of their own; a block taken from an earlier registry is
