@@ -49,6 +49,9 @@ public:
 
 std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
 std::atomic<uint32_t> gEventLogGeneration{0};
+// Numbers a thread's ring when it starts to fill, so that a hand-over of every thread's rings
+// takes them oldest first: a ring that started earlier holds events that ended earlier.
+std::atomic<uint64_t> gEventLogRingTicket{0};
 // Registries whose shutdown found the lock held too long: a thread may still be inside one, and
 // its list may name logs destroyed since, so they are kept, untouched, until the process ends.
 std::vector<EventLogRegistry*>& EventLogAbandonedRegistries() {
@@ -140,6 +143,8 @@ struct EventLogThreadContext {
     // Set by a thread that ended without handing its ring over in time: the next hand-over of
     // every thread's events delivers it and frees the context.
     std::atomic<bool> mOrphaned{false};
+    // The ticket taken when the ring last went from empty to filled (meaningful while events wait).
+    std::atomic<uint64_t> mTicket{0};
     // Set while this thread hands events over, so that a log's work cannot start another.
     bool mDelivering = false;
     // Items offered to the open events and not yet stored in their groups. Items go only to
@@ -243,7 +248,7 @@ void EventLogDeliverBatch(EventLogRegistry& registry, EventLogThreadContext& con
     context.mConsumed.store(end, std::memory_order_release);
 }
 
-// Every thread's waiting events, thread by thread in the order the threads first logged, with
+// Every thread's waiting events, thread by thread in the order their rings started to fill, with
 // the calling thread's logging suppressed meanwhile; contexts left by ended threads are freed.
 // The caller holds the registry's lock, which keeps every listed context alive (a thread ending
 // takes it before it leaves the list), so the list's own lock is held only to look; the
@@ -264,6 +269,9 @@ void EventLogDeliverAllBatches(EventLogRegistry& registry, bool holdList = false
         return;
     if (!holdList)
         listLock.unlock();
+    std::stable_sort(waiting.begin(), waiting.end(), [](EventLogThreadContext* a, EventLogThreadContext* b) {
+        return a->mTicket.load(std::memory_order_acquire) < b->mTicket.load(std::memory_order_acquire);
+    });
     ++caller.mSuppression;
     caller.mDelivering = true;
     for (EventLogThreadContext* context : waiting)
@@ -295,19 +303,22 @@ void EventLogDeliverOwnBatch(EventLogRegistry& registry, EventLogThreadContext& 
     }
 }
 
-// Hands over a full ring (out of line: the common keep saves no registers for it).
+// Hands over a full ring (out of line: the common keep saves no registers for it). It goes
+// alone: threads logging at once then never read each other's events, which costs more than
+// the whole hand-over. So its events may reach the logs before events another thread ended
+// earlier and still keeps; every other hand-over point delivers all threads' rings, oldest first.
 [[gnu::noinline]] void EventLogHandOverFullRing(EventLogRegistry& registry, EventLogThreadContext& context) {
     CriticalSectionGuard guard(registry.mLock);
-    EventLogDeliverAllBatches(registry);
-    if (context.HasWaiting())
-        EventLogDeliverBatch(registry, context);  // never leave a full ring to be overwritten
+    EventLogDeliverOwnBatch(registry, context);
 }
 
 // Keeps a finished event for the logs taking batches. A ring that is full then is handed over
-// at once, with every other thread's waiting events (what they ended before this thread's goes
-// first), so the thread's heap can be rewound at its next outermost end.
+// at once, so the thread's heap can be rewound at its next outermost end.
 void EventLogKeepForBatch(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
     const uint32_t published = context.mPublished.load(std::memory_order_relaxed);
+    // Only this thread fills the ring, so it is truly empty when this says so.
+    if (published == context.mConsumed.load(std::memory_order_acquire))
+        context.mTicket.store(gEventLogRingTicket.fetch_add(1, std::memory_order_acq_rel), std::memory_order_release);
     context.mRing[published % kEventLogRingSize] = &event;
     context.mPublished.store(published + 1, std::memory_order_release);
     if (published + 1 - context.mConsumed.load(std::memory_order_acquire) == kEventLogRingSize)

@@ -21,8 +21,10 @@
 // together, in the order they ended, at the latest when anyone could look at what it holds:
 // before an item of severity 20 or more and before an event handed over at once on that
 // thread, at EventLog_Update and EventLog_Flush, at the registration or removal of a log, at
-// a thread's end, at EventLog_Shutdown, and when 64 of a thread's events wait. Most of these
-// hand over every thread's waiting events, thread by thread. While every registered log takes
+// a thread's end, at EventLog_Shutdown, and when 64 of a thread's events wait. All but the
+// last hand over every thread's waiting events, thread by thread, the longest waiting first;
+// 64 waiting events go alone, so they may reach a log before events that another thread ended
+// earlier and still keeps (a thread's own order always holds). While every registered log takes
 // batches, an event's end takes no lock and EndEvent answers 1 (what those logs answer);
 // while any log takes events at once, every event goes at once.
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -505,7 +506,8 @@ std::vector<std::vector<std::string>> RunRandomLogging(EventLogDelivery delivery
 }  // namespace
 
 // Logs that take batches are handed what logs taken at once are, event for event, by every
-// point where one could look: flushes, updates, a thread's end, a log's removal, severe items.
+// point where one could look: flushes, updates, a thread's end, a log's removal, severe items;
+// in the same order, but for a full batch of another thread's events.
 TEST(EventLogBatchTest, BatchesHandOverWhatIsHandedOverAtOnce) {
     for (const uint32_t seed : {1u, 2u}) {
         const auto atOnce = RunRandomLogging(EventLogDelivery::kAtOnce, seed);
@@ -514,7 +516,26 @@ TEST(EventLogBatchTest, BatchesHandOverWhatIsHandedOverAtOnce) {
         size_t events = 0;
         for (size_t i = 0; i < atOnce.size(); ++i) {
             ASSERT_EQ(batches[i].size(), atOnce[i].size()) << "seed " << seed << " log " << i;
-            for (size_t j = 0; j < atOnce[i].size(); ++j)
+            // Line for line; only where another thread logged (and ended) since the last point
+            // may a full batch of its events come before this thread's: there the same lines.
+            size_t start = 0;
+            for (size_t j = 0; j < atOnce[i].size(); ++j) {
+                const std::string& line = atOnce[i][j];
+                const bool point = line.rfind("end ", 0) != 0 && line.rfind("data ", 0) != 0;
+                if (!point)
+                    continue;
+                ASSERT_EQ(batches[i][j], line) << "seed " << seed << " log " << i << " line " << j;
+                std::vector<std::string> seen(batches[i].begin() + start, batches[i].begin() + j);
+                std::vector<std::string> expected(atOnce[i].begin() + start, atOnce[i].begin() + j);
+                if (line.rfind("thread ended", 0) == 0) {
+                    std::sort(seen.begin(), seen.end());
+                    std::sort(expected.begin(), expected.end());
+                }
+                ASSERT_EQ(seen, expected) << "seed " << seed << " log " << i << " before line " << j;
+                start = j + 1;
+            }
+            // After the last point (a log destroyed since): this thread's events alone.
+            for (size_t j = start; j < atOnce[i].size(); ++j)
                 ASSERT_EQ(batches[i][j], atOnce[i][j]) << "seed " << seed << " log " << i << " line " << j;
             events += atOnce[i].size();
         }
@@ -586,6 +607,38 @@ TEST(EventLogBatchTest, EndingThreadsAndTheShutdownDoNotWaitForABusyLog) {
     log->mRelease.set_value();
     holder2.join();
     log.reset();
+}
+
+// A thread's full batch goes alone, before what another thread still keeps; every other hand-over
+// takes the threads' batches oldest first.
+TEST(EventLogBatchTest, AFullBatchGoesAloneAndOtherHandOversTakeTheOldestFirst) {
+    EventLog_Initialize();
+    RecordingLog log(EventLogDelivery::kInBatches);
+    auto logSeq = [](int32_t thread, int32_t seq) {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddInt32Data(Symbol("Thread"), thread, 10, eDataAppend);
+        EventLog_AddInt32Data(Symbol("Seq"), seq, 10, eDataAppend);
+        EventLog_EndEvent();
+    };
+    auto order = [&] {
+        std::vector<std::pair<int64_t, int64_t>> seen;
+        for (const SeenEvent& event : log.mEnded)
+            seen.emplace_back(event.Find("Thread")->mValue.mInt, event.Find("Seq")->mValue.mInt);
+        return seen;
+    };
+    logSeq(0, 0);  // kept by this thread
+    std::thread([&] {
+        for (int32_t i = 0; i < 66; ++i)
+            logSeq(1, i);  // the 64th hands the first 64 over; the last two go at the thread's end
+    }).join();
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    for (int32_t i = 0; i < 64; ++i)
+        expected.emplace_back(1, i);
+    expected.emplace_back(0, 0);  // the oldest waiting batch first at the thread's end
+    expected.emplace_back(1, 64);
+    expected.emplace_back(1, 65);
+    EXPECT_EQ(order(), expected);
+    EventLog_Shutdown();
 }
 
 // While every log takes batches, an event's end answers 1 and hands nothing over; any log
