@@ -1,8 +1,8 @@
 // The event log's entry points: one event with three items (begin, three adds, end) with no
 // log registered, with a log registered and items of severity 0 (the event is dropped), and
-// with severity 10 (the event is numbered and handed to a log); beside pushing three items to
-// a thread-local std::vector and clearing it. The Threads(8) runs log from 8 threads at once
-// into the one registry.
+// with severity 10 (the event is numbered and handed to a log, in batches as the stores take
+// them, or at once); beside pushing three items to a thread-local std::vector and clearing it.
+// The Threads(8) runs log from 8 threads at once into the one registry.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,11 +17,14 @@ const Symbol kBenchScene("Scene Open");
 const Symbol kBenchTime("Time");
 const Symbol kBenchAgent("Agent");
 
-// Counts what it is handed, as a store would look at it.
+// Counts what it is handed, as a store would look at it. Logs are called one thread at a
+// time (under the registry's lock), so the count needs no atomic addition.
 class CountingLog : public EventLog {
 public:
+    explicit CountingLog(EventLogDelivery delivery) : EventLog(delivery) {}
+    ~CountingLog() override { EventLog_Flush(); }
     int32_t OnEventEnd(EventLoggerEvent& event) override {
-        mItems.fetch_add(event.mGroupCount, std::memory_order_relaxed);
+        mItems.store(mItems.load(std::memory_order_relaxed) + event.mGroupCount, std::memory_order_relaxed);
         return 1;
     }
     std::atomic<int64_t> mItems{0};
@@ -36,11 +39,11 @@ void LogOneEvent(int32_t severity, int64_t i) {
 }
 
 // The registry (and a log when asked) for the run; made and torn down by thread 0.
-void SetUpLog(const benchmark::State& state, bool withLog, CountingLog*& log) {
+void SetUpLog(const benchmark::State& state, bool withLog, EventLogDelivery delivery, CountingLog*& log) {
     if (state.thread_index() != 0)
         return;
     EventLog_Initialize();
-    log = withLog ? new CountingLog() : nullptr;
+    log = withLog ? new CountingLog(delivery) : nullptr;
 }
 
 void TearDownLog(const benchmark::State& state, CountingLog*& log) {
@@ -53,8 +56,9 @@ void TearDownLog(const benchmark::State& state, CountingLog*& log) {
 
 CountingLog* gpBenchLog = nullptr;
 
-void RunEvents(benchmark::State& state, bool withLog, int32_t severity) {
-    SetUpLog(state, withLog, gpBenchLog);
+void RunEvents(benchmark::State& state, bool withLog, int32_t severity,
+               EventLogDelivery delivery = EventLogDelivery::kInBatches) {
+    SetUpLog(state, withLog, delivery, gpBenchLog);
     int64_t i = 0;
     for (auto _ : state)
         LogOneEvent(severity, ++i);
@@ -65,6 +69,9 @@ void RunEvents(benchmark::State& state, bool withLog, int32_t severity) {
 void BM_Event_NoLog(benchmark::State& state) { RunEvents(state, false, 10); }
 void BM_Event_LogSeverity0(benchmark::State& state) { RunEvents(state, true, 0); }
 void BM_Event_LogSeverity10(benchmark::State& state) { RunEvents(state, true, 10); }
+void BM_Event_LogSeverity10AtOnce(benchmark::State& state) {
+    RunEvents(state, true, 10, EventLogDelivery::kAtOnce);
+}
 
 struct BenchItem {
     uint64_t mName;
@@ -90,8 +97,10 @@ void BM_Event_ThreadLocalVector(benchmark::State& state) {
 BENCHMARK(BM_Event_NoLog);
 BENCHMARK(BM_Event_LogSeverity0);
 BENCHMARK(BM_Event_LogSeverity10);
+BENCHMARK(BM_Event_LogSeverity10AtOnce);
 BENCHMARK(BM_Event_ThreadLocalVector);
 BENCHMARK(BM_Event_NoLog)->Threads(8);
 BENCHMARK(BM_Event_LogSeverity0)->Threads(8);
 BENCHMARK(BM_Event_LogSeverity10)->Threads(8);
+BENCHMARK(BM_Event_LogSeverity10AtOnce)->Threads(8);
 BENCHMARK(BM_Event_ThreadLocalVector)->Threads(8);

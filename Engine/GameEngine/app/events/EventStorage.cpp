@@ -138,11 +138,12 @@ void EventStorage::WritePendingPage() {
     CriticalSectionGuard guard(mLock);
     mPages.AddElement(entry);
     std::unique_ptr<EventStoragePage> current = std::move(mpCurrentPage);
-    Save();
+    SaveNow();
     mpCurrentPage = std::move(current);
 }
 
 void EventStorage::ForceFlushPage() {
+    EventLog_Flush();  // a store taking batches holds every event that ended before
     FinishPendingPage();
     StartFlush();
     WritePendingPage();
@@ -164,6 +165,7 @@ EventStoragePage* EventStorage::LoadPage(const PageEntry& entry) {
 }
 
 void EventStorage::RemoveEvents(uint32_t first, int32_t limit) {
+    EventLog_Flush();  // a store taking batches holds every event that ended before
     FinishPendingPage();
     CriticalSectionGuard guard(mLock);
     int32_t found = 0;
@@ -199,10 +201,11 @@ void EventStorage::RemoveEvents(uint32_t first, int32_t limit) {
             page->Save(*mpLocation, page->mFlushedNameOnDisk);
         }
     }
-    Save();
+    SaveNow();
 }
 
 void EventStorage::VisitEvents(const std::function<void(const EventLoggerEvent&)>& visit) {
+    EventLog_Flush();  // a store taking batches holds every event that ended before
     FinishPendingPage();
     CriticalSectionGuard guard(mLock);
     for (int32_t i = 0; i < mPages.GetSize(); ++i) {
@@ -243,6 +246,11 @@ bool EventStorage::Serialize(MetaStream& stream) {
 }
 
 bool EventStorage::Save() {
+    EventLog_Flush();  // a store taking batches holds every event that ended before
+    return SaveNow();
+}
+
+bool EventStorage::SaveNow() {
     KV_FAIL_COND_V_MSG(mpLocation == nullptr, false, "Event storage '%s' has no location", mName.c_str());
     KV_FAIL_COND_V_MSG(!ResourceConcreteLocation::IsSafeResourceName(mName), false, "Event storage name refused");
     const int32_t size = GetApproxSizeOnDisk();

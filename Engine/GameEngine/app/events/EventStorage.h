@@ -18,6 +18,7 @@
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
+#include "core/eventlog/EventLog.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
@@ -95,8 +96,15 @@ public:
     uint32_t TakeEventID(uint32_t sourceNumber);
     uint32_t TakeParentID(uint32_t parentNumber);
 
-    EventStoragePage* GetCurrentPage() const { return mpCurrentPage.get(); }
-    bool HasPendingPage() const { return mpPendingPage != nullptr; }
+    // Both hand the event log's waiting events over first, so a store's storage is up to date.
+    EventStoragePage* GetCurrentPage() const {
+        EventLog_Flush();
+        return mpCurrentPage.get();
+    }
+    bool HasPendingPage() const {
+        EventLog_Flush();
+        return mpPendingPage != nullptr;
+    }
 
     int32_t mVersion = 0;
     uint64_t mSessionID = 0;
@@ -113,6 +121,9 @@ private:
     // Asks the budget for room for `bytes` of `fileName` (true without a budget).
     bool ReserveRoom(const String& fileName, int32_t bytes);
     bool WriteStorageFile();
+    // Save without handing the event log's waiting events over first: for callers holding
+    // mLock (a hand-over takes the event log's lock, then mLock).
+    bool SaveNow();
 
     mutable CriticalSection mLock{4000};
     // Source event numbers to the storage identifiers reserved for them as parents.

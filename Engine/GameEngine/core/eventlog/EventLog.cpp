@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
@@ -17,12 +20,16 @@ namespace {
 constexpr int32_t kEventLogHeapPageSize = 0x80000;
 constexpr int32_t kEventLogImmediateSeverity = 20;
 constexpr int32_t kEventLogNoEventSeverity = -10;
-// A thread that finds the registry's lock taken keeps its finished outermost events and hands
-// this many over under one hold of the lock.
-constexpr size_t kEventLogBatchSize = 64;
+// A thread keeps at most this many finished events for logs taking batches; a full ring is
+// handed over by the thread itself.
+constexpr uint32_t kEventLogRingSize = 64;
 // Each thread takes event identifiers from the registry this many at a time: one shared
 // counter bumped at every event made threads logging at once wait on each other's cache line.
 constexpr int32_t kEventLogIdentifierBlock = 64;
+// How long an ending thread and the shutdown wait for the registry's lock (a log may be busy
+// on another thread) before they leave what waits to a later hand-over.
+constexpr int64_t kEventLogExitWaitMilliseconds = 200;
+constexpr int64_t kEventLogShutdownWaitMilliseconds = 1000;
 
 // The registered logs and the identifier counter. The lock guards the list and every
 // hand-over, so a log receives events from one thread at a time.
@@ -32,6 +39,8 @@ public:
     std::vector<Ptr<EventLog>> mLogs;
     // Read without the lock, so that events nobody can receive cost no locking.
     std::atomic<int32_t> mLogCount{0};
+    // Logs taking events at once; while there are none, finished events wait in their thread.
+    std::atomic<int32_t> mAtOnceCount{0};
     // The last identifier handed out in a thread's block; the first is 1.
     std::atomic<int32_t> mLastEventID{0};
     // Tells this registry's identifier blocks from those of an earlier one.
@@ -40,6 +49,15 @@ public:
 
 std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
 std::atomic<uint32_t> gEventLogGeneration{0};
+// Numbers a thread's ring when it starts to fill, so that a hand-over of every thread's rings
+// takes them oldest first: a ring that started earlier holds events that ended earlier.
+std::atomic<uint64_t> gEventLogRingTicket{0};
+// Registries whose shutdown found the lock held too long: a thread may still be inside one, and
+// its list may name logs destroyed since, so they are kept, untouched, until the process ends.
+std::vector<EventLogRegistry*>& EventLogAbandonedRegistries() {
+    static auto* sAbandoned = new std::vector<EventLogRegistry*>();
+    return *sAbandoned;
+}
 
 // An item offered to an open event, kept as offered until the event is handed to a log: most
 // events reach none (no log, or nothing above severity 0), and those cost no groups then.
@@ -60,12 +78,53 @@ struct EventLogOffer {
     }
 };
 
+// A growable stack of plain values whose push is a few instructions (growth is out of line).
+template <class T>
+class EventLogStack {
+public:
+    EventLogStack() { Grow(); }
+    ~EventLogStack() { std::free(mpData); }
+    EventLogStack(const EventLogStack&) = delete;
+    EventLogStack& operator=(const EventLogStack&) = delete;
+
+    // False (nothing pushed) only when memory runs out.
+    bool Push(const T& value) {
+        if (mSize == mCapacity && !Grow())
+            return false;
+        mpData[mSize++] = value;
+        return true;
+    }
+    bool HasRoom() const { return mSize != mCapacity; }
+    // Makes room for one more; false when memory runs out.
+    bool Reserve() { return HasRoom() || Grow(); }
+    // Only after HasRoom or Reserve said yes.
+    void PushUnchecked(const T& value) { mpData[mSize++] = value; }
+    void Pop() { --mSize; }
+    void Resize(uint32_t size) { mSize = size; }
+    uint32_t Size() const { return mSize; }
+    bool Empty() const { return mSize == 0; }
+    T& Back() { return mpData[mSize - 1]; }
+    T* Data() { return mpData; }
+    T& operator[](uint32_t index) { return mpData[index]; }
+
+private:
+    [[gnu::noinline]] bool Grow() {
+        const uint32_t capacity = mCapacity == 0 ? 64 : mCapacity * 2;
+        void* grown = std::realloc(mpData, size_t(capacity) * sizeof(T));
+        if (grown == nullptr)
+            return false;
+        mpData = static_cast<T*>(grown);
+        mCapacity = capacity;
+        return true;
+    }
+
+    T* mpData = nullptr;
+    uint32_t mSize = 0;
+    uint32_t mCapacity = 0;
+};
+
 // One per thread, made on the thread's first call and freed when the thread ends.
 struct EventLogThreadContext {
-    EventLogThreadContext() {
-        mOffers.reserve(64);
-        mOfferStarts.reserve(8);
-    }
 
     int32_t mOpenCount = 0;
     EventLoggerEvent* mpOutermost = nullptr;
@@ -74,26 +133,37 @@ struct EventLogThreadContext {
     int32_t mSuppression = 0;
     // Raised at every heap reset: records made before a reset are gone.
     uint32_t mHeapGeneration = 0;
-    // Finished outermost events waiting for the registry's lock, in the order they ended; they
-    // stay on the heap, which is not reset while any wait. The thread appends under mBatchLock;
-    // a hand-over (this thread, or EventLog_Update and EventLog_Shutdown on the main thread)
-    // holds the registry's lock, then mBatchLock. mPending is the batch's size, read by the
-    // thread without the lock: only the thread adds, so it sees 0 only when nothing waits.
-    std::mutex mBatchLock;
-    std::vector<EventLoggerEvent*> mBatch;
-    std::atomic<size_t> mPending{0};
+    // Finished events waiting for logs that take batches, in the order they ended: a ring
+    // that only this thread fills (mPublished) and that hand-overs, always under the registry's
+    // lock and from any thread, empty (mConsumed). The events stay on the heap, which is not
+    // reset while any wait.
+    EventLoggerEvent* mRing[kEventLogRingSize] = {};
+    std::atomic<uint32_t> mPublished{0};
+    std::atomic<uint32_t> mConsumed{0};
+    // Set by a thread that ended without handing its ring over in time: the next hand-over of
+    // every thread's events delivers it and frees the context.
+    std::atomic<bool> mOrphaned{false};
+    // The ticket taken when the ring last went from empty to filled (meaningful while events wait).
+    std::atomic<uint64_t> mTicket{0};
+    // Set while this thread hands events over, so that a log's work cannot start another.
+    bool mDelivering = false;
     // Items offered to the open events and not yet stored in their groups. Items go only to
     // the innermost event and an event's items are stored or dropped when it ends, so this is
     // a stack: the open event at depth d owns the offers from mOfferStarts[d] to the next start.
-    std::vector<EventLogOffer> mOffers;
-    std::vector<size_t> mOfferStarts;
+    EventLogStack<EventLogOffer> mOffers;
+    EventLogStack<uint32_t> mOfferStarts;
     // The thread's block of identifiers: the next one, the end, and the registry's generation.
     int32_t mNextEventID = 0;
     int32_t mEventIDEnd = 0;
     uint32_t mEventIDGeneration = 0;
+
+    // True while finished events of this thread wait (exact on the owning thread).
+    bool HasWaiting() const {
+        return mConsumed.load(std::memory_order_acquire) != mPublished.load(std::memory_order_acquire);
+    }
 };
 
-// Every thread's context, so that the main thread can hand over what waits in them.
+// Every thread's context, so that any thread can hand over what waits in them.
 struct EventLogContextList {
     std::mutex mLock;
     std::vector<EventLogThreadContext*> mContexts;
@@ -108,15 +178,15 @@ EventLogContextList& EventLogContexts() {
 // owner below frees the context when the thread ends.
 thread_local EventLogThreadContext* tpEventLogContext = nullptr;
 
-void EventLogHandOverAtExit(EventLogThreadContext& context);
+bool EventLogHandOverAtExit(EventLogThreadContext& context);
 
 struct EventLogContextOwner {
     EventLogThreadContext* mpContext = nullptr;
     ~EventLogContextOwner() {
-        if (mpContext != nullptr)
-            EventLogHandOverAtExit(*mpContext);
         tpEventLogContext = nullptr;
-        delete mpContext;
+        if (mpContext != nullptr && EventLogHandOverAtExit(*mpContext))
+            delete mpContext;
+        mpContext = nullptr;
     }
 };
 
@@ -141,6 +211,17 @@ EventLogRegistry* EventLogGetRegistry() {
     return gEventLogRegistry.load(std::memory_order_acquire);
 }
 
+// Takes `lock` within `milliseconds`; false when it stayed held.
+bool EventLogEnterWithin(CriticalSection& lock, int64_t milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!lock.TryEnter()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 // Raises the thread's suppression count for the scope, so that a log's work or a merge
 // never re-enters the front end on this thread.
 class EventLogSuppressScope {
@@ -154,69 +235,121 @@ private:
     EventLogThreadContext& mContext;
 };
 
-// Hands the events waiting in `context` to every log, in order, and empties the batch. The
-// caller holds the registry's lock; the logs' answers are not kept (the events ended earlier).
+// Hands the events waiting in `context` to every log, in the order they ended. The caller
+// holds the registry's lock; the logs' answers are not kept (the events ended earlier).
 void EventLogDeliverBatch(EventLogRegistry& registry, EventLogThreadContext& context) {
-    std::lock_guard<std::mutex> guard(context.mBatchLock);
-    for (EventLoggerEvent* event : context.mBatch)
+    const uint32_t end = context.mPublished.load(std::memory_order_acquire);
+    for (uint32_t i = context.mConsumed.load(std::memory_order_relaxed); i != end; ++i) {
+        EventLoggerEvent& event = *context.mRing[i % kEventLogRingSize];
         for (const Ptr<EventLog>& log : registry.mLogs)
-            log->OnEventEnd(*event);
-    context.mBatch.clear();
-    context.mPending.store(0, std::memory_order_release);
+            log->OnEventEnd(event);
+    }
+    // After the logs are done with the events: the thread may rewind its heap once it sees this.
+    context.mConsumed.store(end, std::memory_order_release);
 }
 
-// Every thread's waiting events (EventLog_Update, EventLog_Shutdown and a log's removal),
-// with the calling thread's logging suppressed meanwhile. The caller holds the registry's lock.
-void EventLogDeliverAllBatches(EventLogRegistry& registry) {
+// Every thread's waiting events, thread by thread in the order their rings started to fill, with
+// the calling thread's logging suppressed meanwhile; contexts left by ended threads are freed.
+// The caller holds the registry's lock, which keeps every listed context alive (a thread ending
+// takes it before it leaves the list), so the list's own lock is held only to look; the
+// shutdown, which may race with threads ending after the registry is gone, holds it throughout.
+void EventLogDeliverAllBatches(EventLogRegistry& registry, bool holdList = false) {
     EventLogContextList& list = EventLogContexts();
-    {
-        std::lock_guard<std::mutex> guard(list.mLock);
-        if (std::none_of(list.mContexts.begin(), list.mContexts.end(), [](EventLogThreadContext* context) {
-                return context->mPending.load(std::memory_order_acquire) != 0;
-            }))
-            return;
-    }
     // The caller's context exists before the list is locked: a log that logs while it is handed
     // events must not make one then.
     EventLogThreadContext& caller = EventLogContext();
+    if (caller.mDelivering)
+        return;  // a log's own work asked for a hand-over inside one
+    std::unique_lock<std::mutex> listLock(list.mLock);
+    std::vector<EventLogThreadContext*> waiting;
+    for (EventLogThreadContext* context : list.mContexts)
+        if (context->HasWaiting() || context->mOrphaned.load(std::memory_order_acquire))
+            waiting.push_back(context);
+    if (waiting.empty())
+        return;
+    if (!holdList)
+        listLock.unlock();
+    std::stable_sort(waiting.begin(), waiting.end(), [](EventLogThreadContext* a, EventLogThreadContext* b) {
+        return a->mTicket.load(std::memory_order_acquire) < b->mTicket.load(std::memory_order_acquire);
+    });
     ++caller.mSuppression;
-    {
-        std::lock_guard<std::mutex> guard(list.mLock);
-        for (EventLogThreadContext* context : list.mContexts)
-            if (context->mPending.load(std::memory_order_acquire) != 0)
-                EventLogDeliverBatch(registry, *context);
-    }
+    caller.mDelivering = true;
+    for (EventLogThreadContext* context : waiting)
+        if (context->HasWaiting())
+            EventLogDeliverBatch(registry, *context);
+    caller.mDelivering = false;
     --caller.mSuppression;
-}
-
-// Keeps a finished outermost event for a later hand-over; a full batch is handed over now.
-void EventLogKeepForBatch(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
-    size_t pending;
-    {
-        std::lock_guard<std::mutex> guard(context.mBatchLock);
-        context.mBatch.push_back(&event);
-        pending = context.mBatch.size();
-        context.mPending.store(pending, std::memory_order_release);
-    }
-    if (pending >= kEventLogBatchSize) {
-        CriticalSectionGuard guard(registry.mLock);
-        EventLogDeliverBatch(registry, context);
-    }
-}
-
-// A thread ending hands over what waits in its context and leaves the list.
-void EventLogHandOverAtExit(EventLogThreadContext& context) {
-    if (context.mPending.load(std::memory_order_acquire) != 0) {
-        if (EventLogRegistry* registry = gEventLogRegistry.load(std::memory_order_acquire)) {
-            ++context.mSuppression;
-            CriticalSectionGuard guard(registry->mLock);
-            EventLogDeliverBatch(*registry, context);
-            --context.mSuppression;
+    std::vector<EventLogThreadContext*> ended;
+    if (!holdList)
+        listLock.lock();
+    for (EventLogThreadContext* context : waiting) {
+        if (context->mOrphaned.load(std::memory_order_acquire)) {
+            ended.push_back(context);
+            list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), context),
+                                 list.mContexts.end());
         }
     }
+    listLock.unlock();
+    for (EventLogThreadContext* context : ended)
+        delete context;
+}
+
+// The thread's own waiting events, when a hand-over of its own must come after them.
+void EventLogDeliverOwnBatch(EventLogRegistry& registry, EventLogThreadContext& context) {
+    if (context.HasWaiting()) {
+        context.mDelivering = true;
+        EventLogDeliverBatch(registry, context);
+        context.mDelivering = false;
+    }
+}
+
+// Hands over a full ring (out of line: the common keep saves no registers for it). It goes
+// alone: threads logging at once then never read each other's events, which costs more than
+// the whole hand-over. So its events may reach the logs before events another thread ended
+// earlier and still keeps; every other hand-over point delivers all threads' rings, oldest first.
+[[gnu::noinline]] void EventLogHandOverFullRing(EventLogRegistry& registry, EventLogThreadContext& context) {
+    CriticalSectionGuard guard(registry.mLock);
+    EventLogDeliverOwnBatch(registry, context);
+}
+
+// Keeps a finished event for the logs taking batches. A ring that is full then is handed over
+// at once, so the thread's heap can be rewound at its next outermost end.
+void EventLogKeepForBatch(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
+    const uint32_t published = context.mPublished.load(std::memory_order_relaxed);
+    // Only this thread fills the ring, so it is truly empty when this says so.
+    if (published == context.mConsumed.load(std::memory_order_acquire))
+        context.mTicket.store(gEventLogRingTicket.fetch_add(1, std::memory_order_acq_rel), std::memory_order_release);
+    context.mRing[published % kEventLogRingSize] = &event;
+    context.mPublished.store(published + 1, std::memory_order_release);
+    if (published + 1 - context.mConsumed.load(std::memory_order_acquire) == kEventLogRingSize)
+        EventLogHandOverFullRing(registry, context);
+}
+
+// A thread ending hands over every thread's waiting events (its own among them, so a log sees
+// what other threads ended before) and leaves the list, under the registry's lock so that no
+// hand-over elsewhere is reading its context; false when that lock stayed held too long: the
+// context then stays listed, its events and heap kept, for the next hand-over of every thread's
+// events to deliver and free.
+bool EventLogHandOverAtExit(EventLogThreadContext& context) {
     EventLogContextList& list = EventLogContexts();
-    std::lock_guard<std::mutex> guard(list.mLock);
-    list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), &context), list.mContexts.end());
+    EventLogRegistry* registry = gEventLogRegistry.load(std::memory_order_acquire);
+    if (registry != nullptr && !EventLogEnterWithin(registry->mLock, kEventLogExitWaitMilliseconds)) {
+        context.mOrphaned.store(true, std::memory_order_release);
+        return false;
+    }
+    if (registry != nullptr && context.HasWaiting()) {
+        tpEventLogContext = &context;  // the hand-over raises this thread's suppression
+        EventLogDeliverAllBatches(*registry);
+        tpEventLogContext = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(list.mLock);
+        list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), &context),
+                             list.mContexts.end());
+    }
+    if (registry != nullptr)
+        registry->mLock.Leave();
+    return true;
 }
 
 // The next identifier of the thread's block, a new block when it is used up or was taken
@@ -276,14 +409,18 @@ void EventLogMerge(EventDataItem& target, const EventDataItem& item, EventDataMo
 
 // ---- EventLog --------------------------------------------------------------------------
 
-EventLog::EventLog() {
+EventLog::EventLog(EventLogDelivery delivery) : mDelivery(delivery) {
     Ptr<EventLog> self(this);
     EventLogRegistry* registry = EventLogGetRegistry();
     if (registry == nullptr)
         return;
     CriticalSectionGuard guard(registry->mLock);
+    // A new log receives only events that end after it is registered.
+    EventLogDeliverAllBatches(*registry);
     registry->mLogs.push_back(self);
     registry->mLogCount.store(int32_t(registry->mLogs.size()), std::memory_order_release);
+    if (delivery == EventLogDelivery::kAtOnce)
+        registry->mAtOnceCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 EventLog::~EventLog() {
@@ -298,6 +435,8 @@ EventLog::~EventLog() {
         if (it->Get() == this) {
             entry = std::move(*it);
             registry->mLogs.erase(it);
+            if (mDelivery == EventLogDelivery::kAtOnce)
+                registry->mAtOnceCount.fetch_sub(1, std::memory_order_acq_rel);
             break;
         }
     }
@@ -345,12 +484,17 @@ void EventLog_Shutdown() {
     EventLogRegistry* registry = gEventLogRegistry.exchange(nullptr, std::memory_order_acq_rel);
     if (registry == nullptr)
         return;
-    {
-        CriticalSectionGuard guard(registry->mLock);
-        EventLogDeliverAllBatches(*registry);
-        registry->mLogs.clear();
-        registry->mLogCount.store(0, std::memory_order_release);
+    if (!EventLogEnterWithin(registry->mLock, kEventLogShutdownWaitMilliseconds)) {
+        // A log is stuck inside a hand-over on another thread: freeing the registry under it
+        // would crash that thread. It is kept; no new event reaches it.
+        EventLogAbandonedRegistries().push_back(registry);
+        return;
     }
+    EventLogDeliverAllBatches(*registry, true);
+    registry->mLogs.clear();
+    registry->mLogCount.store(0, std::memory_order_release);
+    registry->mAtOnceCount.store(0, std::memory_order_release);
+    registry->mLock.Leave();
     delete registry;
 }
 
@@ -358,15 +502,12 @@ bool EventLog_IsActive() {
     return EventLogGetRegistry() != nullptr;
 }
 
-void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
-    EventLogThreadContext& context = EventLogContext();
-    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0)
-        return;
-    // Nothing here calls out of the front end, so no suppression is needed for the call.
-    void* block = context.mHeap.Alloc(int32_t(sizeof(EventLoggerEvent)), 8);
-    EventLoggerEvent* event = block != nullptr ? new (block) EventLoggerEvent(&context.mHeap) : nullptr;
-    if (event == nullptr)
-        return;
+namespace {
+
+// Links a new record made in `block` in as the thread's innermost event; the offer stack has room.
+void EventLogOpen(EventLogThreadContext& context, void* block) {
+    context.mOfferStarts.PushUnchecked(context.mOffers.Size());
+    auto* event = new (block) EventLoggerEvent(&context.mHeap);
     EventLoggerEvent* parent = context.mpInnermost;
     event->mpPrev = parent;
     if (parent != nullptr)
@@ -376,7 +517,31 @@ void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
     context.mpInnermost = event;
     ++context.mOpenCount;
     event->mpParent = parent;
-    context.mOfferStarts.push_back(context.mOffers.size());
+}
+
+// BeginEvent when the thread has no context yet, a stack is full or the heap's page is.
+[[gnu::noinline]] void EventLogBeginSlowly() {
+    EventLogThreadContext& context = EventLogContext();
+    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0 || !context.mOfferStarts.Reserve())
+        return;
+    if (void* block = context.mHeap.Alloc(int32_t(sizeof(EventLoggerEvent)), 8))
+        EventLogOpen(context, block);  // else out of memory: no event is opened
+}
+
+}  // namespace
+
+void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
+    // Nothing here calls out of the front end, so no suppression is needed for the call; the
+    // rarer paths are a tail call, so the common one saves no registers.
+    EventLogThreadContext* context = tpEventLogContext;
+    if (context == nullptr || !context->mOfferStarts.HasRoom())
+        return EventLogBeginSlowly();
+    if (EventLogGetRegistry() == nullptr || context->mSuppression > 0)
+        return;
+    void* block = context->mHeap.AllocInCurrentPage(int32_t(sizeof(EventLoggerEvent)), 8);
+    if (block == nullptr)
+        return EventLogBeginSlowly();
+    EventLogOpen(*context, block);
 }
 
 namespace {
@@ -400,11 +565,11 @@ EventDataItem* EventLogStore(EventLoggerEvent& event, const EventLogOffer& offer
 // Stores the innermost event's waiting offers in its groups, in the order offered, which gives
 // the groups and merges that storing each at once would; the last one stored, or null.
 EventDataItem* EventLogStoreOffers(EventLogThreadContext& context, EventLoggerEvent& event) {
-    const size_t start = context.mOfferStarts.back();
+    const uint32_t start = context.mOfferStarts.Back();
     EventDataItem* stored = nullptr;
-    for (size_t i = start; i < context.mOffers.size(); ++i)
+    for (uint32_t i = start; i < context.mOffers.Size(); ++i)
         stored = EventLogStore(event, context.mOffers[i]);
-    context.mOffers.resize(start);
+    context.mOffers.Resize(start);
     return stored;
 }
 
@@ -423,9 +588,9 @@ EventDataItem* EventLogBuiltMergeTarget(const EventDataGroup& group, const Event
 
 // The groups of an event that has none yet, built from `count` offers in one pass: every group
 // and item comes from one block of the heap (one of each per offer at most) and a name is found
-// in an array rather than along the group list. The same groups, order and merges as storing
-// the offers one by one; false, with nothing built, when the heap refuses the block.
-bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, size_t count) {
+// in the block's array (when it may have been seen) rather than along the group list. The same groups, order and merges as
+// storing the offers one by one; false, with nothing built, when the heap refuses the block.
+bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, uint32_t count) {
     struct Slot {
         EventDataGroup mGroup;
         EventDataItem mItem;
@@ -433,13 +598,19 @@ bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, s
     auto* slots = static_cast<Slot*>(event.GetHeap()->Alloc(int32_t(count * sizeof(Slot)), 8));
     if (slots == nullptr)
         return false;
-    size_t groupCount = 0;
-    size_t itemCount = 0;
+    uint32_t groupCount = 0;
+    uint32_t itemCount = 0;
     EventDataGroup* head = nullptr;
-    for (size_t i = 0; i < count; ++i) {
+    // One bit per name seen so far (by the name's low bits): a name whose bit is clear starts a
+    // group without a search, which is the common case of an event's few distinct names.
+    uint64_t seen = 0;
+    for (uint32_t i = 0; i < count; ++i) {
         const EventLogOffer& offer = offers[i];
         EventDataGroup* group = nullptr;
-        for (size_t g = 0; g < groupCount; ++g) {
+        const uint64_t bit = uint64_t(1) << (offer.mName & 63);
+        const bool maybeSeen = (seen & bit) != 0;
+        seen |= bit;
+        for (uint32_t g = 0; maybeSeen && g < groupCount; ++g) {
             if (slots[g].mGroup.mName.GetCRC() == offer.mName) {
                 group = &slots[g].mGroup;
                 break;
@@ -494,25 +665,45 @@ namespace {
         return 1;
     int32_t result = 1;
     CriticalSectionGuard guard(registry.mLock);
+    // What ended before (on this thread, or on others that it has seen end) comes first.
+    EventLogDeliverAllBatches(registry);
+    // A log reading its storage inside the call must not start a hand-over into itself.
+    context.mDelivering = true;
     for (const Ptr<EventLog>& log : registry.mLogs)
         result = std::max(result, log->OnEventData(event, *stored));
+    context.mDelivering = false;
     return result;
 }
 
+int32_t EventLogOfferItemSlowly(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode);
+
 // Offers an item (its kind, value bits and severity) to the calling thread's innermost event.
-int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
-    EventLogThreadContext& context = EventLogContext();
-    EventLoggerEvent* event = context.mpInnermost;
-    if (event == nullptr || context.mSuppression > 0 || event->mMuteCount > 0)
+// A thread without a context has no open event. The rarer paths are tail calls.
+inline int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
+    EventLogThreadContext* context = tpEventLogContext;
+    if (context == nullptr)
         return 1;
-    context.mOffers.push_back({name.GetCRC(), value, kind, severity, mode});
+    EventLoggerEvent* event = context->mpInnermost;
+    if (event == nullptr || context->mSuppression > 0 || event->mMuteCount > 0)
+        return 1;
+    if (!context->mOffers.HasRoom())
+        return EventLogOfferItemSlowly(name, kind, value, severity, mode);
+    context->mOffers.PushUnchecked({name.GetCRC(), value, kind, severity, mode});
     // A merged item keeps the larger severity, so the event's largest is the largest offered.
     event->mMaxSeverity = std::max(event->mMaxSeverity, int32_t(severity));
 
     EventLogRegistry* registry = EventLogGetRegistry();
     if (severity < kEventLogImmediateSeverity || registry == nullptr)
         return 1;
-    return EventLogHandOverItem(*registry, context, *event);
+    return EventLogHandOverItem(*registry, *context, *event);
+}
+
+// An offer that finds the offer stack full: it grows, then the offer goes as usual.
+[[gnu::noinline]] int32_t EventLogOfferItemSlowly(Symbol name, uint8_t kind, uint64_t value, int8_t severity,
+                                                  EventDataMode mode) {
+    if (!EventLogContext().mOffers.Reserve())
+        return 1;  // out of memory: the item is lost, as a refused heap block would lose it
+    return EventLogOfferItem(name, kind, value, severity, mode);
 }
 
 uint64_t EventLogBitsOf(double value) {
@@ -529,24 +720,20 @@ int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode m
 
 namespace {
 
-// Hands a finished event to every log: at once when nothing of this thread waits and the
-// registry's lock is free (or for an event inside another, after what waits), the logs'
-// largest answer; else an outermost event joins the thread's batch and the answer is 1.
+// Hands a finished event to every log: kept for a later hand-over while every log takes
+// batches (answer 1), else at once after what this thread kept, the logs' largest answer.
 int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
-    const bool waiting = context.mPending.load(std::memory_order_acquire) != 0;
-    const bool outermost = event.mpParent == nullptr;
-    if (outermost && (waiting || !registry.mLock.TryEnter())) {
+    if (registry.mAtOnceCount.load(std::memory_order_acquire) == 0) {
         EventLogKeepForBatch(registry, context, event);
         return 1;
     }
-    if (!outermost)
-        registry.mLock.Enter();
     int32_t result = 1;
-    if (waiting)
-        EventLogDeliverBatch(registry, context);
+    CriticalSectionGuard guard(registry.mLock);
+    EventLogDeliverOwnBatch(registry, context);
+    context.mDelivering = true;
     for (const Ptr<EventLog>& log : registry.mLogs)
         result = std::max(result, log->OnEventEnd(event));
-    registry.mLock.Leave();
+    context.mDelivering = false;
     return result;
 }
 
@@ -557,10 +744,10 @@ int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& cont
     // "EventFrame" goes in last, as an appended number: after the offers, under its name.
     constexpr Symbol kEventFrame("EventFrame");
     const uint64_t frame = uint64_t(int64_t(FrameTimer::Get().GetFrameCount()));
-    context.mOffers.push_back({kEventFrame.GetCRC(), frame, eDataInt, 0, eDataAppend});
-    const size_t start = context.mOfferStarts.back();
+    context.mOffers.Push({kEventFrame.GetCRC(), frame, eDataInt, 0, eDataAppend});
+    const uint32_t start = context.mOfferStarts.Back();
     if (event.mpFirstGroup != nullptr ||
-        !EventLogBuildGroups(event, context.mOffers.data() + start, context.mOffers.size() - start))
+        !EventLogBuildGroups(event, context.mOffers.Data() + start, context.mOffers.Size() - start))
         EventLogStoreOffers(context, event);
     EventLogAssignIdentifiers(registry, context, event);
     return EventLogHandOver(registry, context, event);
@@ -568,36 +755,57 @@ int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& cont
 
 }  // namespace
 
-int32_t EventLog_EndEvent() {
-    EventLogThreadContext& context = EventLogContext();
-    EventLogRegistry* registry = EventLogGetRegistry();
-    if (registry == nullptr || context.mSuppression > 0)
-        return 1;
-    EventLogSuppressScope suppress(context);
-    EventLoggerEvent* event = context.mpInnermost;
-    if (event == nullptr)
-        return 1;
-    context.mpInnermost = event->mpPrev;
+namespace {
+
+// Takes the innermost event out of the thread's chain.
+void EventLogUnlinkInnermost(EventLogThreadContext& context, EventLoggerEvent& event) {
+    context.mpInnermost = event.mpPrev;
     if (context.mpInnermost != nullptr)
         context.mpInnermost->mpNext = nullptr;
     else
         context.mpOutermost = nullptr;
-    event->mpPrev = nullptr;
+    event.mpPrev = nullptr;
     --context.mOpenCount;
+}
 
-    int32_t result = 1;
-    if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0)
-        result = EventLogCommit(*registry, context, *event);
-    // What no log receives is dropped unstored.
-    context.mOffers.resize(context.mOfferStarts.back());
-    context.mOfferStarts.pop_back();
-    if (context.mpInnermost == nullptr && context.mPending.load(std::memory_order_acquire) == 0) {
-        // The whole tree of finished events goes at once; the pages stay for the next one.
+// After an event ended: its offers go, and after the outermost (with nothing kept for the logs)
+// the whole tree of finished events goes at once; the pages stay for the next one. `result`.
+int32_t EventLogFinishEnd(EventLogThreadContext& context, int32_t result) {
+    context.mOffers.Resize(context.mOfferStarts.Back());
+    context.mOfferStarts.Pop();
+    if (context.mpInnermost == nullptr && !context.HasWaiting()) {
         context.mOpenCount = 0;
         context.mHeap.Reset();
         ++context.mHeapGeneration;
     }
     return result;
+}
+
+// The end of an event some log receives (out of line, so the common end saves no registers).
+[[gnu::noinline]] int32_t EventLogEndReceived(EventLogRegistry& registry, EventLogThreadContext& context,
+                                              EventLoggerEvent& event) {
+    EventLogSuppressScope suppress(context);
+    return EventLogFinishEnd(context, EventLogCommit(registry, context, event));
+}
+
+[[gnu::noinline]] int32_t EventLogEndUnreceived(EventLogThreadContext& context) {
+    return EventLogFinishEnd(context, 1);
+}
+
+}  // namespace
+
+int32_t EventLog_EndEvent() {
+    EventLogThreadContext* context = tpEventLogContext;
+    EventLogRegistry* registry = EventLogGetRegistry();
+    // A thread without a context has no open event.
+    if (context == nullptr || registry == nullptr || context->mSuppression > 0 || context->mpInnermost == nullptr)
+        return 1;
+    EventLoggerEvent& event = *context->mpInnermost;
+    EventLogUnlinkInnermost(*context, event);
+    if (event.mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0)
+        return EventLogEndReceived(*registry, *context, event);
+    // What no log receives is dropped unstored.
+    return EventLogEndUnreceived(*context);
 }
 
 int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode) {
@@ -639,15 +847,19 @@ int32_t EventLog_AddControllerData(Symbol value, int32_t severity) {
     return EventLog_AddSymbolData(kController, value, severity, eDataAppend);
 }
 
+void EventLog_Flush() {
+    if (EventLogRegistry* registry = EventLogGetRegistry()) {
+        CriticalSectionGuard guard(registry->mLock);
+        EventLogDeliverAllBatches(*registry);
+    }
+}
+
 void EventLog_Update() {
     EventLogRegistry* registry = EventLogGetRegistry();
     if (registry == nullptr)
         return;
-    {
-        // What threads kept while the lock was taken reaches the logs before their update.
-        CriticalSectionGuard guard(registry->mLock);
-        EventLogDeliverAllBatches(*registry);
-    }
+    // What threads kept for the logs reaches them before their update.
+    EventLog_Flush();
     // Logs are created and destroyed on the main thread, which runs this: no lock.
     for (size_t i = 0; i < registry->mLogs.size(); ++i)
         registry->mLogs[i]->Update();

@@ -13,11 +13,20 @@
 //
 // Until EventLog_Initialize and after EventLog_Shutdown every entry point does nothing and
 // answers 1, so callers log unconditionally. Each thread works on its own events and heap
-// without locking; the registry's lock is taken only for registration and hand-overs. A
-// thread that finds the lock taken when an outermost event ends keeps the event and hands its
-// kept events over together later (64 at a time, before its next event inside another, at
-// EventLog_Update, when it ends, at EventLog_Shutdown), in the order they ended; such an
-// event's EventLog_EndEvent answers 1. A thread logging alone hands each event over at once.
+// without locking; the registry's lock is taken only for registration and hand-overs.
+//
+// A log takes finished events in one of two ways (EventLogDelivery). A log taken "at once"
+// is handed each event during its EventLog_EndEvent, and its answer is EndEvent's. A log
+// taken "in batches" answers 1 to every event and is handed a thread's finished events
+// together, in the order they ended, at the latest when anyone could look at what it holds:
+// before an item of severity 20 or more and before an event handed over at once on that
+// thread, at EventLog_Update and EventLog_Flush, at the registration or removal of a log, at
+// a thread's end, at EventLog_Shutdown, and when 64 of a thread's events wait. All but the
+// last hand over every thread's waiting events, thread by thread, the longest waiting first;
+// 64 waiting events go alone, so they may reach a log before events that another thread ended
+// earlier and still keeps (a thread's own order always holds). While every registered log takes
+// batches, an event's end takes no lock and EndEvent answers 1 (what those logs answer);
+// while any log takes events at once, every event goes at once.
 #include <cstdint>
 
 #include "core/base/Ptr.h"
@@ -26,11 +35,22 @@
 
 class String;
 
+// How a log takes finished events (see above).
+enum class EventLogDelivery : uint8_t {
+    kAtOnce,
+    kInBatches,
+};
+
 // A receiver of finished events. Constructing one registers it (when the registry exists),
 // destroying it unregisters it; its owner deletes it (the count only counts).
+//
+// A log taking batches calls EventLog_Flush first in its own destructor: the events waiting
+// for it must reach it while it is whole. It reads of an event's parent only its identifier
+// (the parent may still be open on its own thread when the batch is handed over elsewhere).
 class EventLog {
 public:
-    EventLog();
+    EventLog() : EventLog(EventLogDelivery::kAtOnce) {}
+    explicit EventLog(EventLogDelivery delivery);
     virtual ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -44,9 +64,11 @@ public:
     virtual void Update() {}
 
     int32_t GetRefCount() const { return mRefCount.Get(); }
+    EventLogDelivery GetDelivery() const { return mDelivery; }
 
 private:
     AtomicRefCount mRefCount;
+    EventLogDelivery mDelivery;
 
     friend void PtrModifyRefCount(EventLog* log, int delta) { log->mRefCount.Modify(delta); }
 };
@@ -68,7 +90,9 @@ private:
 
 // Creates the registry unless it exists (engine initialisation, before type registration).
 void EventLog_Initialize();
-// Drops every registered log's reference and deletes the registry (last of the shutdown).
+// Hands over what waits, drops every registered log's reference and deletes the registry
+// (last of the shutdown). When a log stays busy on another thread for over a second, the
+// registry is left allocated for that thread to finish in, and nothing more reaches it.
 void EventLog_Shutdown();
 // Opens a nested event on the calling thread; the source position is accepted, not kept.
 void EventLog_BeginEvent(const char* sourceFile, int32_t line);
@@ -87,8 +111,12 @@ int32_t EventLog_AddInt32Data(Symbol name, int32_t value, int32_t severity, Even
 int32_t EventLog_AddAgentData(Symbol value, int32_t severity);
 int32_t EventLog_AddResourceData(Symbol value, int32_t severity);
 int32_t EventLog_AddControllerData(Symbol value, int32_t severity);
-// Calls EventLog::Update of every registered log (the frame loop, after the frame's event).
+// Hands every thread's waiting events to the logs, then calls EventLog::Update of every
+// registered log (the frame loop, after the frame's event).
 void EventLog_Update();
+// Hands every thread's waiting events to the logs now: called before anything reads what a
+// log taking batches holds (a store's storage, its filters).
+void EventLog_Flush();
 // While the calling thread's suppression count is positive, no entry point does anything
 // on it (a log's own work must not log into itself).
 void EventLog_PushThreadSuppression();

@@ -37,6 +37,14 @@ public:
     // The common case (room left in the current page, alignment up to the pages' own) is
     // inline, since event records and frame data make many small blocks.
     void* Alloc(int32_t size, uint32_t alignment) override {
+        if (void* block = AllocInCurrentPage(size, alignment))
+            return block;
+        return AllocFromNextPage(size, alignment);
+    }
+    // Alloc's common case alone: null, with nothing else tried, when the current page has no
+    // room (or there is none, or the alignment is over the pages' own). Callers on hot paths
+    // keep the fallback out of line.
+    void* AllocInCurrentPage(int32_t size, uint32_t alignment) {
         if (mpCurrentPage != nullptr && alignment - 1 < kInlineAlignment && (alignment & (alignment - 1)) == 0 &&
             size >= 0) {
             const uint32_t aligned = (uint32_t(mCurrentOffset) + alignment - 1) & ~(alignment - 1);
@@ -45,7 +53,7 @@ public:
                 return mpCurrentPage->GetData() + aligned;
             }
         }
-        return AllocFromNextPage(size, alignment);
+        return nullptr;
     }
     // Does nothing: blocks are released all at once.
     void Free(void*) override {}

@@ -30,6 +30,7 @@ String EventLogStoresNumbered(const String& key, int64_t index) {
 // ---- EventLog_Store ----------------------------------------------------------------------------
 
 EventLog_Store::~EventLog_Store() {
+    EventLog_Flush();
     if (EventStorage* storage = GetStorageObject())
         storage->FinishPendingPage();
     ReleaseStorage();
@@ -65,6 +66,7 @@ EventStorage* EventLog_Store::GetStorageObject() const {
 }
 
 void EventLog_Store::SetStorage(const Handle<EventStorage>& storage) {
+    EventLog_Flush();  // what ended before goes to the old storage
     HandleObjectInfo* next = storage.GetHandleObjectInfo();
     if (next != nullptr)
         HandleLock_ModifyLock(next, 1);
@@ -104,6 +106,7 @@ void EventLogStores::DestroyStore(const String& name, bool save) {
     auto found = mStores.find(name);
     if (found == mStores.end())
         return;
+    EventLog_Flush();  // the saved storage holds every event that ended before
     EventLog_PushThreadSuppression();
     EventLog_Store* store = found->second.Get();
     HandleBase storage = store->GetStorage();
@@ -138,6 +141,7 @@ bool EventLogStores::RemoveStore(const String& name) {
 }
 
 Ptr<EventLog_Store> EventLogStores::FindStore(const String& name) {
+    EventLog_Flush();  // the caller may read the store's storage or change its filters
     auto found = mStores.find(name);
     return found != mStores.end() ? found->second : Ptr<EventLog_Store>();
 }
@@ -221,6 +225,7 @@ std::unique_ptr<EventStoragePage> EventLogStores::LoadWrittenPage(EventStorage& 
 
 bool EventLogStores::UploadStorage(const String& name, const Handle<EventStorage>& storage, bool skipCurrentPage,
                                    bool deferred) {
+    EventLog_Flush();  // the pages hold every event that ended before
     Ptr<ResourceConcreteLocation> temp = ResourceConcreteLocation::Find(Symbol(kEventLogStoresTemp));
     NetworkResourceManager* manager = NetworkResourceManager::Get();
     EventStorage* object = storage.GetObject();

@@ -10,7 +10,8 @@
 //     EventLogStores::Get()->UploadStore("stats", false, false);
 //
 // Stores are created, used and removed on the main thread; events reach them on any thread
-// under the event log's registry lock.
+// under the event log's registry lock, in batches. The registry's entry points hand the
+// waiting events over first (EventLog_Flush), so a store is up to date wherever it is read.
 #include <cstdint>
 
 #include "app/events/EventLogTagFilter.h"
@@ -27,8 +28,10 @@ class ResourceConcreteLocation;
 
 class EventLog_Store : public EventLog {
 public:
-    EventLog_Store() = default;
-    // Completes a pending page write and lets the storage be unloaded again.
+    // A store takes events in batches (it answers 1 to each): everything that reads its storage
+    // or changes its filters calls EventLog_Flush first.
+    EventLog_Store() : EventLog(EventLogDelivery::kInBatches) {}
+    // Takes what waits for it, completes a pending page write and lets the storage be unloaded.
     ~EventLog_Store() override;
 
     int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item) override;

@@ -261,6 +261,7 @@ bool EventLogUploader::UploadPage(const String& uploadName, const String& tempNa
 
 bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStorage>& storage, bool live,
                                      bool deferred) {
+    EventLog_Flush();  // the pages hold every event that ended before
     Ptr<ResourceConcreteLocation> temp = ResourceConcreteLocation::Find(Symbol(kSessionLogTemp));
     EventStorage* object = storage.GetObject();
     if (!temp || object == nullptr)

@@ -39,6 +39,7 @@ Set<Symbol> ScriptEventLogTags(lua_State* L, int index) {
 // A store name (given the "estore" extension when it has none), a Symbol, or the script object
 // of a resource handle; the empty handle for anything else. Nothing is loaded here.
 Handle<EventStorage> ScriptEventLogStorage(lua_State* L, int index) {
+    EventLog_Flush();  // a storage read by a script holds every event that ended before
     Handle<EventStorage> handle;
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache == nullptr)

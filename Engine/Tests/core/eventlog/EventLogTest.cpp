@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -74,6 +76,11 @@ SeenEvent SeeEvent(const EventLoggerEvent& event) {
 
 class RecordingLog : public EventLog {
 public:
+    explicit RecordingLog(EventLogDelivery delivery = EventLogDelivery::kAtOnce) : EventLog(delivery) {}
+    ~RecordingLog() override {
+        if (GetDelivery() == EventLogDelivery::kInBatches)
+            EventLog_Flush();
+    }
     int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item) override {
         mData.push_back({SeeEvent(event).mEventID, item});
         return mAnswer;
@@ -302,6 +309,54 @@ TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
     EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
 }
 
+// Threads logging at once into a log taking batches while another thread keeps handing their
+// events over: every event arrives once, each thread's in the order they ended.
+TEST_F(EventLogTest, ManyThreadsHandTheirBatchesToOneLogInOrder) {
+    mpLog.reset();
+    RecordingLog log(EventLogDelivery::kInBatches);
+    constexpr int kThreads = 4;
+    constexpr int kEvents = 300;
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &running] {
+            for (int i = 0; i < kEvents; ++i) {
+                EventLog_BeginEvent(__FILE__, __LINE__);
+                EventLog_AddInt32Data(Symbol("Thread"), t, 10, eDataAppend);
+                EventLog_AddInt32Data(Symbol("Seq"), i, 10, eDataAppend);
+                if (i % 3 == 0) {
+                    EventLog_BeginEvent(__FILE__, __LINE__);
+                    EventLog_AddInt32Data(Symbol("Inner"), i, 10, eDataAppend);
+                    EventLog_EndEvent();
+                }
+                EventLog_EndEvent();
+            }
+            --running;
+        });
+    while (running.load() > 0) {
+        EventLog_Flush();
+        EventLog_Update();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EventLog_Flush();
+    std::map<int32_t, int> numbers;
+    std::vector<int64_t> next(kThreads, 0);
+    size_t inner = 0;
+    for (const SeenEvent& event : log.mEnded) {
+        ++numbers[event.mEventID];
+        if (event.Find("Inner") != nullptr) {
+            ++inner;
+            continue;
+        }
+        const int64_t thread = event.Find("Thread")->mValue.mInt;
+        EXPECT_EQ(event.Find("Seq")->mValue.mInt, next[size_t(thread)]++) << "thread " << thread;
+    }
+    EXPECT_EQ(inner, size_t(kThreads * ((kEvents + 2) / 3)));
+    EXPECT_EQ(log.mEnded.size(), kThreads * kEvents + inner);
+    EXPECT_EQ(numbers.size(), log.mEnded.size());  // every identifier once
+}
+
 // Threads number events from blocks of their own; a block taken from an earlier registry is
 // not used on, so a new registry never hands out a number twice.
 TEST_F(EventLogTest, ANewRegistryGivesEveryNumberOnce) {
@@ -330,122 +385,287 @@ TEST_F(EventLogTest, ANewRegistryGivesEveryNumberOnce) {
 
 namespace {
 
-// A log that, handed its first event, keeps the registry's lock (inside the call) until the
-// test lets it go.
-class GateLog : public EventLog {
+std::string ItemText(Symbol name, const EventDataItem& item) {
+    return std::to_string(name.GetCRC()) + ":" + std::to_string(int(item.mKind)) + ":" +
+           std::to_string(item.mValue.mSymbol) + ":" + std::to_string(int(item.mSeverity));
+}
+
+// A log of either delivery that writes down, as text, everything it is handed, into lines
+// that outlive it.
+class TranscriptLog : public EventLog {
 public:
-    int32_t OnEventEnd(EventLoggerEvent&) override {
-        if (mbHold.exchange(false)) {
-            mInside.set_value();
-            mRelease.get_future().wait();
-        }
+    TranscriptLog(EventLogDelivery delivery, std::vector<std::string>& lines) : EventLog(delivery), mLines(lines) {}
+    ~TranscriptLog() override {
+        if (GetDelivery() == EventLogDelivery::kInBatches)
+            EventLog_Flush();
+    }
+    int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item) override {
+        mLines.push_back("data " + std::to_string(event.mEventID) + " " + ItemText(Symbol(), item));
         return 1;
     }
-    std::atomic<bool> mbHold{true};
-    std::promise<void> mInside;
-    std::promise<void> mRelease;
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        const SeenEvent seen = SeeEvent(event);
+        std::string line = "end " + std::to_string(seen.mEventID) + " parent " + std::to_string(seen.mParentID) +
+                           " severity " + std::to_string(seen.mMaxSeverity) + (seen.mbLinksHold ? "" : " broken");
+        for (const SeenItem& item : seen.mItems)
+            line += " " + ItemText(item.mName, item.mItem);
+        mLines.push_back(line);
+        return 1;
+    }
+    std::vector<std::string>& mLines;
 };
 
-// One thread's events of random sizes; "Seq" numbers them in the order they ended.
-void LogRandomEvents(int32_t thread, int32_t count, uint32_t seed) {
-    uint32_t state = seed;
-    for (int32_t i = 0; i < count; ++i) {
-        state = state * 1664525u + 1013904223u;
-        EventLog_BeginEvent(__FILE__, __LINE__);
-        EventLog_AddInt32Data(Symbol("Thread"), thread, 10, eDataAppend);
-        EventLog_AddInt32Data(Symbol("Seq"), i, 10, eDataAppend);
-        for (uint32_t extra = 0; extra < (state >> 28); ++extra)
-            EventLog_AddInt32Data(Symbol("Extra"), int32_t(extra), 0, eDataAppend);
-        EXPECT_EQ(EventLog_EndEvent(), 1);
+// Random nested events of random items (severity 20 now and then) on the calling thread.
+class RandomLogger {
+public:
+    explicit RandomLogger(uint32_t seed) : mRandom(seed) {}
+
+    void Step() {
+        const uint32_t action = mRandom() % 8;
+        if ((action < 2 && mDepth < 4) || mDepth == 0) {
+            EventLog_BeginEvent(__FILE__, __LINE__);
+            ++mDepth;
+        } else if (action < 4) {
+            EventLog_EndEvent();
+            --mDepth;
+        } else {
+            static const Symbol kNames[] = {"Scene", "Agent", "Time", "EventFrame"};
+            const int32_t severity = mRandom() % 30 == 0 ? 20 : int32_t(mRandom() % 3) * 5;
+            const Symbol name = kNames[mRandom() % 4];
+            const auto mode = EventDataMode(mRandom() % 4);
+            switch (mRandom() % 3) {
+            case 0: EventLog_AddSymbolData(name, kNames[mRandom() % 2], severity, mode); break;
+            case 1: EventLog_AddIntData(name, int64_t(mRandom() % 5), severity, mode); break;
+            default: EventLog_AddFloatData(name, double(mRandom() % 5) * 0.5, severity, mode); break;
+            }
+        }
     }
-}
+    void EndAll() {
+        for (; mDepth > 0; --mDepth)
+            EventLog_EndEvent();
+    }
+    uint32_t Next() { return mRandom(); }
 
-// The events of one thread as a log saw them: "Seq" and the count of "Extra" items.
-using SeenSequence = std::vector<std::pair<int64_t, size_t>>;
+private:
+    std::mt19937 mRandom;
+    int32_t mDepth = 0;
+};
 
-// The events `log` saw of `thread`, by "Seq", with their "Extra" counts.
-SeenSequence SeenOfThread(const RecordingLog& log, int32_t thread) {
-    SeenSequence seen;
-    for (const SeenEvent& event : log.mEnded)
-        if (event.Find("Thread") != nullptr && event.Find("Thread")->mValue.mInt == thread)
-            seen.emplace_back(event.Find("Seq")->mValue.mInt, event.Count("Extra"));
-    return seen;
-}
-
-// The same events logged by a thread alone, handed over one by one.
-SeenSequence EventsAlone(int32_t count, uint32_t seed) {
-    RecordingLog alone;
-    std::thread([&] { LogRandomEvents(7, count, seed); }).join();
-    return SeenOfThread(alone, 7);
+// One random run of events on this thread and on threads that log and end, with flush points
+// and logs made and destroyed along the way, all logs of `delivery`. Every log's transcript,
+// in the order the logs were made; flush points are written into the live logs' transcripts.
+std::vector<std::vector<std::string>> RunRandomLogging(EventLogDelivery delivery, uint32_t seed) {
+    EventLog_Initialize();
+    std::vector<std::vector<std::string>> transcripts;
+    transcripts.reserve(64);
+    std::vector<std::unique_ptr<TranscriptLog>> live;
+    auto mark = [&](const std::string& what) {
+        for (const auto& log : live)
+            log->mLines.push_back(what);
+    };
+    auto addLog = [&] {
+        transcripts.emplace_back();
+        live.push_back(std::make_unique<TranscriptLog>(delivery, transcripts.back()));
+    };
+    addLog();
+    RandomLogger logger(seed);
+    for (int step = 0; step < 2500; ++step) {
+        const uint32_t action = logger.Next() % 48;
+        if (action == 0) {
+            if (logger.Next() % 2 == 0)
+                EventLog_Flush();
+            else
+                EventLog_Update();
+            mark("point " + std::to_string(step));
+        } else if (action == 1) {
+            // A thread logs (sometimes more than a batch) and ends.
+            const uint32_t threadSeed = logger.Next();
+            std::thread([threadSeed] {
+                RandomLogger other(threadSeed);
+                for (uint32_t i = 0; i < 50 + threadSeed % 250; ++i)
+                    other.Step();
+                other.EndAll();
+            }).join();
+            mark("thread ended " + std::to_string(step));
+        } else if (action == 2 && live.size() < 3 && transcripts.size() < 64) {
+            addLog();
+        } else if (action == 3 && !live.empty()) {
+            live.erase(live.begin() + logger.Next() % live.size());
+        } else {
+            logger.Step();
+        }
+    }
+    logger.EndAll();
+    EventLog_Flush();
+    mark("flushed");
+    live.clear();
+    EventLog_Shutdown();
+    return transcripts;
 }
 
 }  // namespace
 
-// A thread that finds the registry's lock taken keeps its events (EventLog_EndEvent does not
-// wait) and hands them over later, in the order they ended and as a thread logging alone
-// hands them over: at EventLog_Update and when 64 wait.
-TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
-    const SeenSequence alone = EventsAlone(200, 99);
-    mpLog->mEnded.clear();
-    auto gate = std::make_unique<GateLog>();
-    std::thread holder([] {
-        EventLog_BeginEvent(__FILE__, __LINE__);
-        EventLog_AddInt32Data(Symbol("Holder"), 1, 10, eDataAppend);
-        EventLog_EndEvent();
-    });
-    gate->mInside.get_future().wait();
+// Logs that take batches are handed what logs taken at once are, event for event, by every
+// point where one could look: flushes, updates, a thread's end, a log's removal, severe items;
+// in the same order, but for a full batch of another thread's events.
+TEST(EventLogBatchTest, BatchesHandOverWhatIsHandedOverAtOnce) {
+    for (const uint32_t seed : {1u, 2u}) {
+        const auto atOnce = RunRandomLogging(EventLogDelivery::kAtOnce, seed);
+        const auto batches = RunRandomLogging(EventLogDelivery::kInBatches, seed);
+        ASSERT_EQ(batches.size(), atOnce.size()) << "seed " << seed;
+        size_t events = 0;
+        for (size_t i = 0; i < atOnce.size(); ++i) {
+            ASSERT_EQ(batches[i].size(), atOnce[i].size()) << "seed " << seed << " log " << i;
+            // Line for line; only where another thread logged (and ended) since the last point
+            // may a full batch of its events come before this thread's: there the same lines.
+            size_t start = 0;
+            for (size_t j = 0; j < atOnce[i].size(); ++j) {
+                const std::string& line = atOnce[i][j];
+                const bool point = line.rfind("end ", 0) != 0 && line.rfind("data ", 0) != 0;
+                if (!point)
+                    continue;
+                ASSERT_EQ(batches[i][j], line) << "seed " << seed << " log " << i << " line " << j;
+                std::vector<std::string> seen(batches[i].begin() + start, batches[i].begin() + j);
+                std::vector<std::string> expected(atOnce[i].begin() + start, atOnce[i].begin() + j);
+                if (line.rfind("thread ended", 0) == 0) {
+                    std::sort(seen.begin(), seen.end());
+                    std::sort(expected.begin(), expected.end());
+                }
+                ASSERT_EQ(seen, expected) << "seed " << seed << " log " << i << " before line " << j;
+                start = j + 1;
+            }
+            // After the last point (a log destroyed since): this thread's events alone.
+            for (size_t j = start; j < atOnce[i].size(); ++j)
+                ASSERT_EQ(batches[i][j], atOnce[i][j]) << "seed " << seed << " log " << i << " line " << j;
+            events += atOnce[i].size();
+        }
+        EXPECT_GT(atOnce.size(), 3u);
+        EXPECT_GT(events, 300u);
+    }
+}
 
-    std::promise<void> ended, go;
-    std::thread logger([&] {
-        LogRandomEvents(7, 10, 99);  // kept: the holder has the lock
-        ended.set_value();
-        go.get_future().wait();
-    });
-    ended.get_future().wait();
-    const size_t before = mpLog->mEnded.size();  // the holder's event, at most
-    gate->mRelease.set_value();
+namespace {
+
+// A log taking batches that, handed an event with a "Hold" item, keeps the registry's lock
+// (inside the call) until the test lets it go; it counts the "Seq" items it is handed.
+class BusyLog : public EventLog {
+public:
+    BusyLog() : EventLog(EventLogDelivery::kInBatches) {}
+    ~BusyLog() override { EventLog_Flush(); }
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        if (event.FindGroup(Symbol("Hold")) != nullptr) {
+            mInside.set_value();
+            mRelease.get_future().wait_for(std::chrono::seconds(10));
+        }
+        if (const EventDataGroup* seq = event.FindGroup(Symbol("Seq")))
+            mSeq.push_back(seq->mpFirstItem->mValue.mInt);
+        return 1;
+    }
+    std::promise<void> mInside;
+    std::promise<void> mRelease;
+    std::vector<int64_t> mSeq;
+};
+
+void LogHoldEvent() {
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddIntData(Symbol("Hold"), 1, 10, eDataAppend);
+    EventLog_EndEvent();
+    EventLog_Flush();  // the log takes the lock here and keeps it
+}
+
+}  // namespace
+
+// A thread that ends while a log is busy on another thread waits a limited time, then leaves
+// its events for the next hand-over; the shutdown gives up on a busy log the same way.
+TEST(EventLogBatchTest, EndingThreadsAndTheShutdownDoNotWaitForABusyLog) {
+    EventLog_Initialize();
+    auto log = std::make_unique<BusyLog>();
+    std::thread holder(LogHoldEvent);
+    log->mInside.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([] {
+        for (int64_t i = 0; i < 5; ++i) {
+            EventLog_BeginEvent(__FILE__, __LINE__);
+            EventLog_AddIntData(Symbol("Seq"), i, 10, eDataAppend);
+            EventLog_EndEvent();
+        }
+    }).join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(log->mSeq.empty());
+    log->mRelease.set_value();
     holder.join();
-    EXPECT_EQ(before, 1u);
-    EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
-    EventLog_Update();  // hands over what the living thread kept
-    EXPECT_EQ(SeenOfThread(*mpLog, 7), SeenSequence(alone.begin(), alone.begin() + 10));
-    go.set_value();
-    logger.join();
+    EventLog_Flush();  // the ended thread's events, kept with its context
+    EXPECT_EQ(log->mSeq, (std::vector<int64_t>{0, 1, 2, 3, 4}));
 
-    // 64 kept events go together; then, with nothing waiting, events go one by one again.
-    mpLog->mEnded.clear();
-    auto second = std::make_unique<GateLog>();
-    std::thread holder2([] {
-        EventLog_BeginEvent(__FILE__, __LINE__);
-        EventLog_AddInt32Data(Symbol("Holder"), 2, 10, eDataAppend);
-        EventLog_EndEvent();
-    });
-    second->mInside.get_future().wait();
-    std::promise<void> kept, go2, sixtyFour, go3;
-    std::thread logger2([&] {
-        LogRandomEvents(7, 63, 99);
-        kept.set_value();
-        go2.get_future().wait();
-        LogRandomEvents(7, 1, 99);  // the 64th: the batch goes at once
-        sixtyFour.set_value();
-        go3.get_future().wait();
-        LogRandomEvents(7, 2, 99);  // handed over at once again: nothing waits
-    });
-    kept.get_future().wait();
-    second->mRelease.set_value();
+    log->mInside = std::promise<void>();
+    log->mRelease = std::promise<void>();
+    std::thread holder2(LogHoldEvent);
+    log->mInside.get_future().wait();
+    const auto shutdown = std::chrono::steady_clock::now();
+    EventLog_Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - shutdown, std::chrono::seconds(3));
+    log->mRelease.set_value();
     holder2.join();
-    EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
-    go2.set_value();
-    sixtyFour.get_future().wait();
-    SeenSequence expected(alone.begin(), alone.begin() + 63);
-    expected.push_back(alone[0]);
-    EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
-    go3.set_value();
-    logger2.join();
-    expected.insert(expected.end(), alone.begin(), alone.begin() + 2);
-    EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
-    gate.reset();
-    second.reset();
+    log.reset();
+}
+
+// A thread's full batch goes alone, before what another thread still keeps; every other hand-over
+// takes the threads' batches oldest first.
+TEST(EventLogBatchTest, AFullBatchGoesAloneAndOtherHandOversTakeTheOldestFirst) {
+    EventLog_Initialize();
+    RecordingLog log(EventLogDelivery::kInBatches);
+    auto logSeq = [](int32_t thread, int32_t seq) {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddInt32Data(Symbol("Thread"), thread, 10, eDataAppend);
+        EventLog_AddInt32Data(Symbol("Seq"), seq, 10, eDataAppend);
+        EventLog_EndEvent();
+    };
+    auto order = [&] {
+        std::vector<std::pair<int64_t, int64_t>> seen;
+        for (const SeenEvent& event : log.mEnded)
+            seen.emplace_back(event.Find("Thread")->mValue.mInt, event.Find("Seq")->mValue.mInt);
+        return seen;
+    };
+    logSeq(0, 0);  // kept by this thread
+    std::thread([&] {
+        for (int32_t i = 0; i < 66; ++i)
+            logSeq(1, i);  // the 64th hands the first 64 over; the last two go at the thread's end
+    }).join();
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    for (int32_t i = 0; i < 64; ++i)
+        expected.emplace_back(1, i);
+    expected.emplace_back(0, 0);  // the oldest waiting batch first at the thread's end
+    expected.emplace_back(1, 64);
+    expected.emplace_back(1, 65);
+    EXPECT_EQ(order(), expected);
+    EventLog_Shutdown();
+}
+
+// While every log takes batches, an event's end answers 1 and hands nothing over; any log
+// taken at once brings back the hand-over at the end, with the logs' answer.
+TEST(EventLogBatchTest, AnAtOnceLogGetsEachEventAtItsEnd) {
+    EventLog_Initialize();
+    std::vector<std::string> batchLines, atOnceLines;
+    auto batched = std::make_unique<TranscriptLog>(EventLogDelivery::kInBatches, batchLines);
+    auto logOne = [] {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddIntData(Symbol("A"), 1, 10, eDataAppend);
+        return EventLog_EndEvent();
+    };
+    EXPECT_EQ(logOne(), 1);
+    EXPECT_TRUE(batchLines.empty());
+    auto atOnce = std::make_unique<RecordingLog>();
+    atOnce->mAnswer = 5;
+    EXPECT_EQ(batchLines.size(), 1u);  // registration hands over what waits first
+    EXPECT_EQ(logOne(), 5);
+    EXPECT_EQ(batchLines.size(), 2u);
+    EXPECT_EQ(atOnce->mEnded.size(), 1u);
+    atOnce.reset();
+    EXPECT_EQ(logOne(), 1);
+    EXPECT_EQ(batchLines.size(), 2u);
+    batched.reset();  // its destructor takes what waited for it
+    EXPECT_EQ(batchLines.size(), 3u);
+    EventLog_Shutdown();
 }
 
 namespace {
