@@ -1,7 +1,8 @@
 // The lowest technique level's deferred shadows as the lit meshes read them. The light-shadow
-// target holds, at each pixel, the directional key light's shadow factor in red and the
-// stationary layers 1-3 local lights' in green, blue and alpha: 1 where lit and where no light
-// drew (the parameter's default is white).
+// target holds, at each pixel, a shadow factor per stationary layer in red, green, blue and
+// alpha: 1 where lit and where no light drew (the parameter's default is white). In a group
+// whose key light casts a shadow, red is that light's (its deferred cascades; the group's local
+// lights take layers 1-3), and the light block marks the key light shadowed.
 //
 // The object's vertex light folds its ambient, key and local lights together, so each light's
 // share is taken back out at the pixel's normal: the key light's from its own block (its
@@ -10,8 +11,8 @@
 //
 // No branch reads a block's value here: lavapipe (Mesa 22.3) folds constants that decide
 // branches into variants of the program, and its table of such constants holds only those of a
-// stage's first three constant buffers; the light blocks come later, and a branch on one of
-// them leaves the driver's compiled variants unfreed (and recompiling as the values change).
+// stage's first three constant buffers; the light block is the fourth, and a branch on its key
+// light left the driver's compiled variants unfreed at exit.
 Texture2D<float4> Sampler_sEnvLightShadowMap : register(t9);
 
 // The first four terms (1; y; z; x) of a set at unit normal `n`, for four sets at once.
@@ -31,11 +32,13 @@ float3 ApplyDeferredShadow(float3 light, float3 n, float2 pixel) {
     const float length2 = dot(toKey, toKey);
     const float facing = saturate(dot(n, toKey * rsqrt(max(length2, 1e-16))) * sLightEnvKeyWrap.x + sLightEnvKeyWrap.y);
     const float3 key = min(sLightEnvKeyColor * (sLightEnvKeyDiffuseIntensity * facing * step(1e-8, length2)), light);
+    const float keyShadowed = float(sLightEnvKeyShadowArrayIndices >> 31);
 
-    // The local lights' shares by layer, of what the key light leaves.
+    // The local lights' shares by layer, of what the key light leaves; layer 0 is theirs only
+    // where the key light casts no shadow.
     const float4 layers = max(DeferredShadowTerms(sLightEnvVertexShadowSH, n), float4(0.0, 0.0, 0.0, 0.0));
     const float total = dot(sLightEnvVertexTotalSH, float4(1.0, n.y, n.z, n.x));
-    const float3 share = saturate(layers.yzw / max(total, 1e-4));
-    const float kept = saturate(1.0 - dot(share, float3(1.0, 1.0, 1.0) - shadow.gba));
-    return key * shadow.r + (light - key) * kept;
+    const float4 share = saturate(layers / max(total, 1e-4)) * float4(1.0 - keyShadowed, 1.0, 1.0, 1.0);
+    const float kept = saturate(1.0 - dot(share, float4(1.0, 1.0, 1.0, 1.0) - shadow));
+    return key * lerp(1.0, shadow.r, keyShadowed) + (light - key) * kept;
 }

@@ -12,7 +12,8 @@
 //                              the light-shadow target (white lit, cyan and magenta shadowed);
 //   "shadows-deferred-join"    the light set-up's deferred shadows of a frame at the lowest
 //                              level: a key light's cascades and a point light's shadow;
-//   "shadows-deferred-mesh"    the same frame's lit picture, its meshes reading those shadows;
+//   "shadows-deferred-mesh"    the same frame's lit picture, its meshes reading those shadows,
+//                              and "shadows-deferred-mesh-layer0" with only the lamp's, in red;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier);
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
@@ -1393,10 +1394,20 @@ protected:
         key.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.3f, -0.3f, 0.9f).Normalized());
         return key;
     }
-    // The joined frame: a wall and two boxes at the lowest level with a shadowed key light and
-    // point light `lamp` in layer 1, drawn through the light set-up; `shownTarget` goes to the
-    // image.
-    void DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference);
+    // The joined frame: a wall and two boxes at the lowest level with a key light (shadowed
+    // when `keyShadow`) and point light `lamp` in layer `lampLayer`, drawn through the light
+    // set-up; `shownTarget` goes to the image.
+    void DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference, int32_t lampLayer = 1,
+                         bool keyShadow = true);
+    // The lamp, warm and reaching the wall.
+    static LightEnvParams WarmLamp() {
+        LightEnvParams lamp = JoinLamp();
+        lamp.mRadius = 12.0f;
+        lamp.mColor = Color(1.0f, 0.75f, 0.45f, 1.0f);
+        lamp.mIntensity = 1.5f;
+        lamp.mIntensityDimmer = lamp.mIntensityDiffuse = 1.0f;
+        return lamp;
+    }
     // The joined frame's lamp: shadowed, giving no light of its own.
     static LightEnvParams JoinLamp() { return LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f); }
     static void StencilGroupZero(FrameLightingData& record) {
@@ -1549,7 +1560,8 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
     frame.mGraph.Reset();
 }
 
-void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference) {
+void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference,
+                                               int32_t lampLayer, bool keyShadow) {
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -1602,12 +1614,13 @@ void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32
     }
     record.mpObjects = casters.data();
     record.mObjectCount = int32_t(casters.size());
-    const LightEnvParams key = JoinKeyLight();
+    LightEnvParams key = JoinKeyLight();
+    key.mShadowType = keyShadow ? 1 : 0;
     ASSERT_TRUE(record.SetKeyLight(0, &key, key));
     record.GetKeyLightEntry(0).mpName = "sun";
     record.GetGroup(0).mAmbientSH[0] = Vector4(0.25f, 0.27f, 0.32f, 1.0f);
     // In group 0's lists too: the meshes' own light lists take it.
-    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, lamp, 1, "lamp"), 1u);
+    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, lamp, lampLayer, "lamp"), 1u);
     record.mbShadowsOn = true;
     record.mpTargets = &frame.mUses;
     SceneRenderObjectEntry entries[3];
@@ -1682,10 +1695,11 @@ TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPass
 // boxes hide it from the key light, and the lamp's share leaves it where the nearer box hides
 // the lamp ("shadows-deferred-mesh").
 TEST_F(DeferredLocalLightFrames, TheLitMeshesTakeTheirShadowsFromTheTarget) {
-    LightEnvParams lamp = JoinLamp();
-    lamp.mRadius = 12.0f;
-    lamp.mColor = Color(1.0f, 0.75f, 0.45f, 1.0f);
-    lamp.mIntensity = 1.5f;
-    lamp.mIntensityDimmer = lamp.mIntensityDiffuse = 1.0f;
-    DrawJoinedFrame(lamp, eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh");
+    DrawJoinedFrame(WarmLamp(), eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh");
+}
+
+// With the key light unshadowed the lamp may take layer 0: red is then its shadow, and the key
+// light's share stays ("shadows-deferred-mesh-layer0": the lamp's shadow alone).
+TEST_F(DeferredLocalLightFrames, ALocalLightInLayerZeroShadowsItsOwnShare) {
+    DrawJoinedFrame(WarmLamp(), eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh-layer0", 0, false);
 }
