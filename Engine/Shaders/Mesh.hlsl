@@ -39,6 +39,9 @@
 #endif
 #include "MeshShadow.hlsli"
 #include "ShadowEVSM.hlsli"
+#if defined(SCENE_PASS_MAIN) && defined(ENV_LIGHTING) && defined(K3_TECH_LOW)
+#include "MeshDeferredShadow.hlsli"
+#endif
 
 #ifdef SCENE_PASS_MAIN
 // The material's first block starts with its diffuse colour (white for a material without one).
@@ -244,6 +247,9 @@ float4 PSMain(VSOutput input) : SV_Target0 {
     const float4 albedo = Sampler_sMaterialInput0.Sample(Sampler_sMaterialInput0Sampler, input.uv);
 #ifdef K3_TECH_LOW
     float3 light = input.vertexLight;
+#ifdef ENV_LIGHTING
+    light = ApplyDeferredShadow(light, normalize(input.normal), input.position.xy);
+#endif
 #else
     float3 light = EnvironmentLight(normalize(input.normal), input.world);
 #endif

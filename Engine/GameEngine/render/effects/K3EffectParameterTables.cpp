@@ -76,7 +76,7 @@ const K3EffectParameterSlot kSlotRows[K3EffectParameterTables::kSlotCount] = {
     {"Sampler_sGBuffer0Map", 1, 0, 0, 0},  // 56
     {"Sampler_sGBuffer1Map", 1, 0, 0, 0},  // 57
     {"Sampler_sOcclusionMap", 1, 0, 0, 0},  // 58
-    {"Sampler_sEnvLightShadowMap", 1, 0, 0, 0},  // 59
+    {"Sampler_sEnvLightShadowMap", 1, 0, 0, 2},  // 59: white, lit where no light drew its shadow
     {"Sampler_sDofBlur1xMap", 1, 0, 0, 0},  // 60
     {"Sampler_sDofBlur2xMap", 1, 0, 0, 0},  // 61
     {"Sampler_sDofBlur3xMap", 1, 0, 0, 0},  // 62

@@ -283,7 +283,7 @@ public:
     RenderView* mpShadowView = nullptr;
     bool mbShadowViewShown = false;
     // Level 3: the light-shadow target once the deferred shadows drew into it this frame, -1
-    // before (the groups' sets then bind none).
+    // before (the groups' sets then bind none: the lit meshes read the white default, lit).
     int32_t mLightShadowTarget = -1;
     // The frame's mapped light array (High and Medium technique only; null otherwise).
     uint32_t* mpLightData = nullptr;

@@ -950,6 +950,38 @@ TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
     FrameResourcePool::ReturnFrameResources(lists);
 }
 
+// The pre-pass writes the group's stencil value: at the two lowest levels the group's shadow
+// code, plus bit 5 for an object that is not static (its pixels take a light's static shadow
+// texture instead of the dynamic map, as static objects' own shadows are baked); level 1
+// writes 0 and level 0 writes 1.
+TEST_F(MeshDraw, ThePrePassWritesTheGroupsStencilValue) {
+    const struct {
+        int32_t mLevel;
+        bool mbStatic;
+        uint32_t mRef;
+    } cases[] = {{3, true, 0x06}, {3, false, 0x26}, {2, true, 0x06}, {2, false, 0x26}, {1, false, 0x00}, {0, true, 0x01}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const auto& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mTechniqueLevel = c.mLevel;
+        mpMaterial->mLightEnvGroup = 0;
+        if (c.mbStatic)
+            mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        FrameLightingData lighting(c.mLevel);
+        lighting.GetGroup(0).mShadowStencilCode = 0x06;  // the identifier 3 over one group bit
+        RenderView* view = MakeView(0, &mFront, {0, 5});
+        MeshDrawContext context = Context();
+        context.mTechniqueLevel = c.mLevel;
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        const std::vector<K3RenderInst*> prePass = Draws(view, 0);
+        ASSERT_EQ(prePass.size(), 1u) << c.mLevel << " " << c.mbStatic;
+        EXPECT_EQ(prePass[0]->mRenderState.GetValue(eRSF_StencilRef), c.mRef) << c.mLevel << " " << c.mbStatic;
+        EXPECT_EQ(prePass[0]->mRenderState.GetValue(eRSF_StencilWriteMask), 0x3Fu) << c.mLevel;
+    }
+}
+
 // Every batch's draw stays in the pass's list: each appended item keeps its link (a copy of
 // the draw cut the list after the newest item, so a frame showed only the last mesh drawn).
 TEST_F(MeshDraw, EveryBatchStaysInThePassList) {

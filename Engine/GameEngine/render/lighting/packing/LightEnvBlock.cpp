@@ -74,7 +74,7 @@ void PutKeyShadows(uint8_t* block, const LightEnvGroupInput& input) {
     }
     const EnvLightShadowData* shadows = input.mpShadowData;
     if (!shadows) {
-        PutWord(block, kKeyShadowArrayIndices, 0);
+        PutWord(block, kKeyShadowArrayIndices, input.mbKeyShadowInTarget ? kShadowedKeyLightBit : 0u);
         for (size_t j = 0; j < 4; ++j) PutFloat(block, kKeyShadowCascadeDistance + 4 * j, -1.0f);
         ZeroBytes(block, kKeyShadowMatrices, kKeyShadowViewports - kKeyShadowMatrices);
         return;

@@ -60,6 +60,9 @@ struct LightEnvGroupInput {
     const float (*mpAmbientSH)[4] = nullptr;           // nine float4, or none
     Matrix4 mKeyLightMatrix;
     bool mHasKeyLightMatrix = false;
+    // Lowest level: the key light's shadow is the light-shadow target's red (the deferred
+    // cascades'); the block marks the key light shadowed without cascades of its own.
+    bool mbKeyShadowInTarget = false;
     uint32_t mLightCount = 0;
 };
 

@@ -70,6 +70,10 @@ void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRen
         input.mFirstSortKey = result.mNextSortKey;
     }
     const DeferredLocalLightResult local = ApplyDeferredLights(input, cascades == 0);
-    if (cascades > 0 || local.mLights > 0)
-        record.mLightShadowTarget = kEnvLightShadowsTarget;
+    if (cascades == 0 && local.mLights == 0)
+        return;
+    record.mLightShadowTarget = kEnvLightShadowsTarget;
+    // Read by the view's lit passes after the shadows' own: kept until the view ends, not
+    // given back to the pool once its last writer is done.
+    scene.mpMainView->AddReleaseTarget(*record.mpTargets, kEnvLightShadowsTarget);
 }

@@ -338,6 +338,11 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
         if (key != nullptr && key->mParameters.mShadowType != EnumK3LightEnvShadowType::eNone)
             shadowed |= 1u << g;
     }
+    // At the lowest level a shadowed key light's cascades write the light-shadow target's first
+    // channel, and its weight goes into the objects' first shadow terms: layer 0 is held for
+    // those groups, so their local lights take the other three.
+    if (level == 3)
+        record.mStationaryLayers[0].mGroupMask |= shadowed;
 
     // The entries' own fields, then the baked stationary layers (only the four layers exist).
     for (int32_t k = 0; k < count; ++k) {

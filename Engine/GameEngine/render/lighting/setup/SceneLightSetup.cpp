@@ -107,6 +107,8 @@ LightEnvGroupInput SetupGroupInput(const FrameLightingData& record, int32_t g, C
         input.mKeyLight = key.mParameters;
         input.mKeyLightDirection = key.mDirection;
         input.mpShadowData = key.mpShadowData;
+        input.mbKeyShadowInTarget = record.GetTechniqueLevel() == 3 && record.mbShadowsOn &&
+                                    key.mParameters.mShadowType != EnumK3LightEnvShadowType::eNone;
     } else {
         // No key light: a black, invalid one, so the block's key terms are zero.
         input.mKeyLight.mStateFlags = 0;

@@ -130,6 +130,14 @@ TEST(LightEnvBlock, ShadowCascadesWriteOnlyTheCountUsed) {
     shadows.mCount = 0;  // still counts as shadowed
     f.Fill();
     EXPECT_EQ(WordAt(f.block, LightEnvBlock::kKeyShadowArrayIndices), 0x80000000u);
+
+    // The lowest level's key light shadowed through the light-shadow target: the bit alone,
+    // no cascade.
+    f.input.mpShadowData = nullptr;
+    f.input.mbKeyShadowInTarget = true;
+    f.Fill();
+    EXPECT_EQ(WordAt(f.block, LightEnvBlock::kKeyShadowArrayIndices), 0x80000000u);
+    EXPECT_EQ(FloatAt(f.block, 352), -1.0f);
 }
 
 TEST(LightEnvBlock, ExplicitKeyMatrixIsCascadeZero) {

@@ -1012,6 +1012,7 @@ TEST_F(SceneLightSetup, AtLevelZeroALocalLightTakesATileWithABlurAndConvertsItsM
     cache.Clear();
 }
 
+// Layer 0 is skipped in a group whose key light casts a shadow: its cascades write that channel.
 TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
     Scene bay;
     AddRecord(bay, "bay", {"module_scene.prop"});
@@ -1025,12 +1026,15 @@ TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerN
         {"first", kBit(0), 9, 0},
         {"second", kBit(0), 8, 1},  // two point lights of one group always overlap
         {"other", kBit(1), 7, 0},   // another group shares layer 0
+        {"under", kBit(2), 6, 1},   // layer 0 is the shadowed key light's in its group
     };
     for (const Case& c : cases) {
         PropertySet& keys = Light(bay, c.mpName, LightEnvParams::ePoint, LightEnvParams::eMoveable, c.mGroups);
         keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
         keys.SetKeyValue(Symbol("EnvLight - Priority"), c.mPriority);
     }
+    Light(bay, "sun", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(2))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
     OpenScene(bay, "bay");
     if (HasFatalFailure())
         return;
@@ -1039,17 +1043,20 @@ TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerN
     FrameLightingData record(3);
     record.mbShadowsOn = true;
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
-    ASSERT_EQ(record.GetLocalLightCount(), 3);
-    for (int32_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(record.GetLocalLightCount(), 4);
+    for (int32_t k = 0; k < 4; ++k) {
         EXPECT_EQ(record.GetLocalLight(k).mpLight, LightOf(cases[k].mpName));
         EXPECT_EQ(record.GetLocalLight(k).mStationaryLayer, cases[k].mLayer) << k;
     }
-    EXPECT_EQ(record.mShadowRequestCount, 3);
-    EXPECT_EQ(record.mShadowRequestHead, 2);
+    EXPECT_EQ(record.mShadowRequestCount, 4);
+    EXPECT_EQ(record.mShadowRequestHead, 3);
     EXPECT_EQ(record.mStationaryLayers[0].mHead, 2);
+    EXPECT_EQ(record.mStationaryLayers[0].mGroupMask, kBit(2));
     EXPECT_EQ(record.GetLocalLight(2).mNextInLayer, 0);
-    // Layers make their groups shadowed: one-hot codes for groups 0 and 1.
-    EXPECT_EQ(record.mShadowedGroupMask, kBit(0) | kBit(1));
+    EXPECT_EQ(record.mStationaryLayers[1].mHead, 3);
+    EXPECT_EQ(record.GetLocalLight(3).mNextInLayer, 1);
+    // Layers and the key light make their groups shadowed: one-hot codes for groups 0 to 2.
+    EXPECT_EQ(record.mShadowedGroupMask, kBit(0) | kBit(1) | kBit(2));
     EXPECT_EQ(record.GetGroup(1).mShadowStencilCode, 2);
     EXPECT_EQ(record.mShadowedLightCount, 0);  // no resolution classes at Low
 }

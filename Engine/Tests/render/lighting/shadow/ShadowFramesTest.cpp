@@ -12,6 +12,8 @@
 //                              the light-shadow target (white lit, cyan and magenta shadowed);
 //   "shadows-deferred-join"    the light set-up's deferred shadows of a frame at the lowest
 //                              level: a key light's cascades and a point light's shadow;
+//   "shadows-deferred-mesh"    the same frame's lit picture, its meshes reading those shadows,
+//                              and "shadows-deferred-mesh-layer0" with only the lamp's, in red;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier);
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
@@ -1651,6 +1653,35 @@ protected:
                   [](const K3RenderInst* a, const K3RenderInst* b) { return a->mSortKey < b->mSortKey; });
         return items;
     }
+    // The joined frame's key light: down the wall's way from the upper left, shadowed.
+    static LightEnvParams JoinKeyLight() {
+        LightEnvParams key;
+        key.mType = LightEnvParams::eDirectionalKey;
+        key.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible | LightEnvParams::kStateEnabledGroup;
+        key.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
+        key.mIntensity = key.mIntensityDimmer = key.mIntensityDiffuse = 1.0f;
+        key.mShadowType = 1;
+        key.mShadowDepthBias = 5.0f;
+        key.mGroups = 1;
+        key.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.3f, -0.3f, 0.9f).Normalized());
+        return key;
+    }
+    // The joined frame: a wall and two boxes at the lowest level with a key light (shadowed
+    // when `keyShadow`) and point light `lamp` in layer `lampLayer`, drawn through the light
+    // set-up; `shownTarget` goes to the image.
+    void DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference, int32_t lampLayer = 1,
+                         bool keyShadow = true);
+    // The lamp, warm and reaching the wall.
+    static LightEnvParams WarmLamp() {
+        LightEnvParams lamp = JoinLamp();
+        lamp.mRadius = 12.0f;
+        lamp.mColor = Color(1.0f, 0.75f, 0.45f, 1.0f);
+        lamp.mIntensity = 1.5f;
+        lamp.mIntensityDimmer = lamp.mIntensityDiffuse = 1.0f;
+        return lamp;
+    }
+    // The joined frame's lamp: shadowed, giving no light of its own.
+    static LightEnvParams JoinLamp() { return LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f); }
     static void StencilGroupZero(FrameLightingData& record) {
         record.mShadowOneHotCount = 1;  // every pixel is group 0's: its bit is stencil bit 0
         record.GetGroup(0).mShadowGroupIndex = 0;
@@ -1801,14 +1832,8 @@ TEST_F(DeferredLocalLightFrames, InsideAVolumeAndWithOnlyAStaticTexture) {
     frame.mGraph.Reset();
 }
 
-// The lowest level's frame join: on a view whose passes run "GBuffer" (depth and the group
-// stencil of its static meshes) before "Main_Shadows", the light set-up's deferred shadows go
-// into a "Deferred Shadows" view between them (a shadowed key light's cascades into red, a
-// point light in layer 1 into green), and the groups' sets bind the light-shadow target for the
-// lit pass. The target the lit pass is handed: "shadows-deferred-join" (white lit, cyan where
-// the boxes hide the wall from the key light, magenta round the box the lamp shines past).
-// Without a "Main_Shadows" pass nothing is drawn or bound.
-TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPassAndBindsThem) {
+void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32_t shownTarget, const char* reference,
+                                               int32_t lampLayer, bool keyShadow) {
     mpTexture = std::make_unique<K3Texture>();
     ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
@@ -1861,21 +1886,13 @@ TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPass
     }
     record.mpObjects = casters.data();
     record.mObjectCount = int32_t(casters.size());
-    // The group's key light shines down the wall's way from the upper left, shadowed.
-    LightEnvParams key;
-    key.mType = LightEnvParams::eDirectionalKey;
-    key.mStateFlags = LightEnvParams::kStateEnabled | LightEnvParams::kStateTileVisible | LightEnvParams::kStateEnabledGroup;
-    key.mColor = Color(1.0f, 0.95f, 0.85f, 1.0f);
-    key.mIntensity = key.mIntensityDimmer = key.mIntensityDiffuse = 1.0f;
-    key.mShadowType = 1;
-    key.mShadowDepthBias = 5.0f;
-    key.mGroups = 1;
-    key.mRotation = Quaternion::ShortestArcUnit(Vector3(0.0f, 0.0f, 1.0f), Vector3(0.3f, -0.3f, 0.9f).Normalized());
+    LightEnvParams key = JoinKeyLight();
+    key.mShadowType = keyShadow ? 1 : 0;
     ASSERT_TRUE(record.SetKeyLight(0, &key, key));
     record.GetKeyLightEntry(0).mpName = "sun";
     record.GetGroup(0).mAmbientSH[0] = Vector4(0.25f, 0.27f, 0.32f, 1.0f);
-    AddDeferredLight(record, frame.mHeap, LocalLight(LightEnvParams::ePoint, Vector3(-1.4f, 0.1f, 1.8f), 5.0f), 1,
-                     "lamp");
+    // In group 0's lists too: the meshes' own light lists take it.
+    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, lamp, lampLayer, "lamp"), 1u);
     record.mbShadowsOn = true;
     record.mpTargets = &frame.mUses;
     SceneRenderObjectEntry entries[3];
@@ -1915,18 +1932,46 @@ TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPass
     draw.mGameViewHeight = shadowframes::kHeight;
     for (int32_t i = 0; i < objects.mCount; ++i)
         mMeshes[size_t(i)]->RenderWith(draw, objects.mLists[i], ~uint64_t(0));
-    AddCopyToBackBuffer(frame, kEnvLightShadowsTarget);
-    ExpectReference(frame, "shadows-deferred-join");
+    AddCopyToBackBuffer(frame, shownTarget);
+    ExpectReference(frame, reference);
+
+}
+
+// The lowest level's frame join: on a view whose passes run "GBuffer" (depth and the group
+// stencil of its static meshes) before "Main_Shadows", the light set-up's deferred shadows go
+// into a "Deferred Shadows" view between them (a shadowed key light's cascades into red, a
+// point light in layer 1 into green), and the groups' sets bind the light-shadow target for the
+// lit pass. The target the lit pass is handed: "shadows-deferred-join" (white lit, cyan where
+// the boxes hide the wall from the key light, magenta round the box the lamp shines past).
+// Without a "Main_Shadows" pass nothing is drawn or bound.
+TEST_F(DeferredLocalLightFrames, TheFrameDrawsItsDeferredShadowsBeforeTheLitPassAndBindsThem) {
+    DrawJoinedFrame(JoinLamp(), kEnvLightShadowsTarget, "shadows-deferred-join");
 
     // A view without the lit pass: no deferred shadows, nothing bound.
     drawtest::DrawFrame plain(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
     FrameLightingData none(3);
+    const LightEnvParams key = JoinKeyLight();
     none.SetKeyLight(0, &key, key);
     none.mpTargets = &plain.mUses;
     SceneRenderContext plainContext;
     plainContext.mpCamera = &mCamera;
     plainContext.mpMainView = MakeMainView(plain);
+    SceneLightingData lighting(nullptr);
     lighting.SetupDeferredShadows(none, plainContext, plain.mHeap);
     EXPECT_EQ(none.mLightShadowTarget, -1);
     plain.mGraph.Reset();
+}
+
+// The same frame's lit picture, the lamp now warm and reaching the wall: the meshes' colour
+// programs read the light-shadow target, so the key light's share leaves the wall where the
+// boxes hide it from the key light, and the lamp's share leaves it where the nearer box hides
+// the lamp ("shadows-deferred-mesh").
+TEST_F(DeferredLocalLightFrames, TheLitMeshesTakeTheirShadowsFromTheTarget) {
+    DrawJoinedFrame(WarmLamp(), eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh");
+}
+
+// With the key light unshadowed the lamp may take layer 0: red is then its shadow, and the key
+// light's share stays ("shadows-deferred-mesh-layer0": the lamp's shadow alone).
+TEST_F(DeferredLocalLightFrames, ALocalLightInLayerZeroShadowsItsOwnShare) {
+    DrawJoinedFrame(WarmLamp(), eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh-layer0", 0, false);
 }
