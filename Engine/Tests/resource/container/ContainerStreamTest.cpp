@@ -818,12 +818,15 @@ TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
     // read) on a file-like source has the pages past each read decoded into the page cache;
     // windows of random sizes, read in random chunks with a jump now and then, each give the
     // plain payload's bytes.
+    // A file of this engine has its stored bytes read by the page jobs themselves, side by
+    // side; a source of another kind through its read jobs.
     std::mt19937 random(4);
     const Bytes payload = TextPayload(90 * 1000 + 77);
-    for (const PagedForm& form : kPagedForms) {
-        SCOPED_TRACE(form.name);
+    for (const PagedForm& form : kPagedForms)
+    for (int32_t kind : {eDataStreamDevice_File, eDataStreamDevice_Unknown}) {
+        SCOPED_TRACE(std::string(form.name) + (kind == eDataStreamDevice_File ? ", file" : ", other source"));
         const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
-        Ptr<DataStream> stream = OpenOn(bytes, false);
+        Ptr<DataStream> stream = DataStream_Container::Create(Ptr<DataStream>(new ProbeStream(bytes, kind)), 0);
         ASSERT_TRUE(stream);
         int wrong = 0;
         uint64_t start = 0;
