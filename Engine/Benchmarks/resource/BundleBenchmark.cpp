@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "/tmp/perf5/phase.h"
-double gPerf5Phase[16];
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -97,7 +95,6 @@ void BM_BundleSaveAndLoad(benchmark::State& state) {
         state.ResumeTiming();
         if (!bundle->Save(*fixture.mpLocation, String("bench.bundle")))
             state.SkipWithError("save failed");
-        double tr0 = Perf5Now();
         ResourceBundle loaded;
         if (!loaded.Load(*fixture.mpLocation, String("bench.bundle")))
             state.SkipWithError("load failed");
@@ -110,17 +107,11 @@ void BM_BundleSaveAndLoad(benchmark::State& state) {
             total += blob.mData.size();
         }
         benchmark::DoNotOptimize(total);
-        gPerf5Phase[9] += Perf5Now() - tr0; gPerf5Phase[8] += 1;
         state.PauseTiming();
         bundle.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMembers * int64_t(kMemberSize));
-    const double n = gPerf5Phase[8];
-    std::fprintf(stderr, "load+read %.1f; container reads %.1f: serve/help %.1f own page %.1f wait %.1f; jobs/read %.2f reads/iter %.0f\n",
-                 gPerf5Phase[9] / n, gPerf5Phase[10] / n, gPerf5Phase[11] / n, gPerf5Phase[12] / n, gPerf5Phase[13] / n,
-                 gPerf5Phase[14] / gPerf5Phase[15], gPerf5Phase[15] / n);
-    for (double& d : gPerf5Phase) d = 0;
 }
 BENCHMARK(BM_BundleSaveAndLoad)->Unit(benchmark::kMillisecond);
 
