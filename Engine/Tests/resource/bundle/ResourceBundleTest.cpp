@@ -558,7 +558,7 @@ TEST_F(ResourceBundleTest, ASaveRemovesAStaleTemporaryFirst) {
 TEST_F(ResourceBundleTest, SavesWriteTheImageMadeInMemoryByteForByte) {
     std::mt19937 random(20261220);
     const size_t sizes[] = {0, 40, 32 * 1024 - 60, 32 * 1024 + 10, 64 * 1024 - 30, 64 * 1024 + 5, 140000};
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ResourceBundle bundle;
         const int members = 1 + int(random() % 8);

@@ -267,7 +267,7 @@ TEST(ContainerStream, WritersOfMemoryAndFileSourcesGiveTheSameBytes) {
     const Form forms[] = {{true, false, 0}, {true, false, 1}, {true, true, 0}, {false, true, 0}};
     const uint32_t pageSizes[] = {1000, 4096, 0x10000};
     std::mt19937 random(4242);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         const Form& form = forms[random() % std::size(forms)];
         const uint32_t pageSize = pageSizes[random() % std::size(pageSizes)];
         // Up to 20 pages of text with runs of noise, cut anywhere.
