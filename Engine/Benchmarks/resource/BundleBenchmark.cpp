@@ -1,7 +1,8 @@
 // Saving and loading a bundle of 200 members totalling 20 MB (each member a 100 KB string of
 // noise, saved through the temporary file, flushed and renamed, then loaded and every member
 // read back), beside writing the same bytes as one plain file the same safe way (write,
-// fsync, rename) and reading it back.
+// fsync, rename, fsync of the folder so the new name is kept) and reading it back. Both start
+// from bytes already in memory: making the bundle's member objects is not timed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,16 +85,16 @@ Fixture& GetFixture() {
 void BM_BundleSaveAndLoad(benchmark::State& state) {
     Fixture& fixture = GetFixture();
     for (auto _ : state) {
-        {
-            ResourceBundle bundle;
-            for (int i = 0; i < kMembers; ++i) {
-                char name[32];
-                std::snprintf(name, sizeof(name), "member_%03d.blob", i);
-                bundle.CreateResource<benchbundle::Blob>(String(name))->mData = String(fixture.mTexts[size_t(i)].c_str());
-            }
-            if (!bundle.Save(*fixture.mpLocation, String("bench.bundle")))
-                state.SkipWithError("save failed");
+        state.PauseTiming();
+        auto bundle = std::make_unique<ResourceBundle>();
+        for (int i = 0; i < kMembers; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "member_%03d.blob", i);
+            bundle->CreateResource<benchbundle::Blob>(String(name))->mData = String(fixture.mTexts[size_t(i)].c_str());
         }
+        state.ResumeTiming();
+        if (!bundle->Save(*fixture.mpLocation, String("bench.bundle")))
+            state.SkipWithError("save failed");
         ResourceBundle loaded;
         if (!loaded.Load(*fixture.mpLocation, String("bench.bundle")))
             state.SkipWithError("load failed");
@@ -105,6 +107,9 @@ void BM_BundleSaveAndLoad(benchmark::State& state) {
             total += blob.mData.size();
         }
         benchmark::DoNotOptimize(total);
+        state.PauseTiming();
+        bundle.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMembers * int64_t(kMemberSize));
 }
@@ -114,6 +119,7 @@ void BM_PlainFileWriteAndRead(benchmark::State& state) {
     Fixture& fixture = GetFixture();
     const std::string path = fixture.mRoot + "/plain.bin";
     const std::string temp = path + ".saving";
+    const int folder = open(fixture.mRoot.c_str(), O_RDONLY | O_DIRECTORY);
     for (auto _ : state) {
         int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (const std::string& text : fixture.mTexts)
@@ -122,11 +128,13 @@ void BM_PlainFileWriteAndRead(benchmark::State& state) {
         fsync(out);
         close(out);
         rename(temp.c_str(), path.c_str());
+        fsync(folder);
         std::vector<char> back(kMembers * kMemberSize);
         int in = open(path.c_str(), O_RDONLY);
         benchmark::DoNotOptimize(pread(in, back.data(), back.size(), 0));
         close(in);
     }
+    close(folder);
     state.SetBytesProcessed(int64_t(state.iterations()) * kMembers * int64_t(kMemberSize));
 }
 BENCHMARK(BM_PlainFileWriteAndRead)->Unit(benchmark::kMillisecond);

@@ -133,3 +133,8 @@ bool PlatformFile::SetSize(uint64_t size) const {
 bool PlatformFile::Sync() const {
     return mDescriptor >= 0 && fsync(mDescriptor) == 0;
 }
+
+bool PlatformFile::StartWriteBack(uint64_t offset, uint64_t size) const {
+    return mDescriptor >= 0 && ::sync_file_range(mDescriptor, static_cast<off_t>(offset), static_cast<off_t>(size),
+                                                 SYNC_FILE_RANGE_WRITE) == 0;
+}

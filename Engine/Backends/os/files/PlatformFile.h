@@ -46,6 +46,9 @@ public:
     bool SetSize(uint64_t size) const;
     // Waits until every byte written so far is on the device (fsync). False when it failed.
     bool Sync() const;
+    // Starts writing [offset, offset + size) to the device without waiting for it, so that a
+    // later Sync has less left to wait for. Only a hint: false when the system does not take it.
+    bool StartWriteBack(uint64_t offset, uint64_t size) const;
 
 private:
     // Opens relative to `folder` (AT_FDCWD for a path), close-on-exec, with the random-access hint.

@@ -433,6 +433,10 @@ int ResourceBundle::Serialize(MetaStream* stream) {
 // ---- Files --------------------------------------------------------------------------------
 
 bool ResourceBundle::WriteTo(const Ptr<DataStream>& target) {
+    return WriteImage(target, false, nullptr);
+}
+
+bool ResourceBundle::WriteImage(const Ptr<DataStream>& target, bool inPlace, bool* pOutSerialised) {
     if (!target)
         return false;
     std::vector<WrittenRange> written;
@@ -441,10 +445,13 @@ bool ResourceBundle::WriteTo(const Ptr<DataStream>& target) {
     MetaStream stream;
     MetaStreamOpenParams params;
     params.mbCompress = true;
-    bool ok = stream.OpenOnStream(target, eMetaStream_Write, params) &&
-              Meta_SerializeFull(&stream, this, GetTypeDescription<ResourceBundle>()) == eMetaOp_Succeed;
-    ok = stream.Close() > 0 && ok;
+    params.mbWriteInPlace = inPlace;
+    const bool serialised = stream.OpenOnStream(target, eMetaStream_Write, params) &&
+                            Meta_SerializeFull(&stream, this, GetTypeDescription<ResourceBundle>()) == eMetaOp_Succeed;
+    const bool ok = stream.Close() > 0 && serialised;
     tpWritten = outer;
+    if (pOutSerialised != nullptr)
+        *pOutSerialised = serialised;
     return ok;
 }
 
@@ -465,17 +472,31 @@ bool ResourceBundle::ReadFrom(const Ptr<DataStream>& source) {
     return ok;
 }
 
-bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& fileName,
-                              const Ptr<DataStream>& image) {
-    const String tempName = fileName + ".saving";
+Ptr<DataStream> ResourceBundle::CreateTemporary(ResourceConcreteLocation& location, const String& tempName) {
     // A temporary a stopped save left goes first: nothing of it may end up in this one.
     if (location.HasResource(Symbol(tempName)))
         location.DeleteResource(Symbol(tempName));
-    Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+    return location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+}
+
+bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& fileName,
+                              const Ptr<DataStream>& image) {
+    const String tempName = fileName + ".saving";
+    Ptr<DataStream> temp = CreateTemporary(location, tempName);
     if (!temp)
         return false;
     const uint64_t size = image->GetSize();
     bool ok = image->CopyTo(temp, 0, 0, size) == size && temp->Flush();
+    temp = nullptr;  // closed before it is renamed
+    return location.CommitTemporary(tempName, fileName, ok);
+}
+
+bool ResourceBundle::SaveInPlace(ResourceConcreteLocation& location, const String& fileName, bool* pOutSerialised) {
+    const String tempName = fileName + ".saving";
+    Ptr<DataStream> temp = CreateTemporary(location, tempName);
+    if (!temp)
+        return false;
+    bool ok = WriteImage(temp, true, pOutSerialised) && temp->Flush();
     temp = nullptr;  // closed before it is renamed
     return location.CommitTemporary(tempName, fileName, ok);
 }
@@ -486,12 +507,18 @@ bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& file
     CompletePendingSave();
     ++sPendingOperations;
     mName = fileName;
-    // The whole image is made in memory first, so every attempt writes the same bytes.
-    Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol(fileName), ResourceAddress::eScheme_Memory));
-    const bool ok = image && WriteTo(image);
-    bool saved = false;
-    for (int32_t attempt = 0; ok && !saved && attempt < kSaveAttempts; ++attempt)
-        saved = SaveOnce(location, fileName, image);
+    // The first attempt writes straight into the temporary, its pages as they are compressed.
+    // When a write of it fails, the whole image is made in memory, so every further attempt
+    // writes the same bytes; members that cannot be written are not tried again.
+    bool serialised = true;
+    bool saved = SaveInPlace(location, fileName, &serialised);
+    if (!saved && serialised) {
+        Ptr<DataStream> image =
+            DataStreamMemory::Create(ResourceAddress(Symbol(fileName), ResourceAddress::eScheme_Memory));
+        const bool ok = image && WriteTo(image);
+        for (int32_t attempt = 1; ok && !saved && attempt < kSaveAttempts; ++attempt)
+            saved = SaveOnce(location, fileName, image);
+    }
     if (!saved)
         ConsolePrintf("Bundle '%s' could not be saved; the file keeps its previous content\n", fileName.c_str());
     // From now on the members are read from the new file (or, after a failure, still from

@@ -184,7 +184,12 @@ private:
     bool ReadTableEntry(MetaStream* stream, ResourceInfo& entry);
     bool CheckRanges();
     void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
+    // Writes the image into `target`; `inPlace` writes the payload's pages straight into it as
+    // they are compressed. *pOutSerialised: false when a member or the table could not be written.
+    bool WriteImage(const Ptr<DataStream>& target, bool inPlace, bool* pOutSerialised);
+    static Ptr<DataStream> CreateTemporary(ResourceConcreteLocation& location, const String& tempName);
     bool SaveOnce(ResourceConcreteLocation& location, const String& fileName, const Ptr<DataStream>& image);
+    bool SaveInPlace(ResourceConcreteLocation& location, const String& fileName, bool* pOutSerialised);
 
     void CompletePendingSave();
 

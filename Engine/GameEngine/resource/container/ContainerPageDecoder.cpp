@@ -4,6 +4,7 @@
 
 #include "resource/container/Compression.h"
 #include "resource/container/DataStream_Container.h"
+#include "resource/streams/base/DataStream.h"
 
 int32_t ContainerPageDecoder::DecodeRun(uint32_t firstPage, uint32_t pageCount, uint8_t* output, uint8_t* runBytes,
                                         uint64_t runSize) {
@@ -27,6 +28,21 @@ uint32_t ContainerPageDecoder::StoredSize(uint32_t page) const {
     return static_cast<uint32_t>(mState.GetStoredSize(page));
 }
 
+// A file of this engine is read positionlessly (pread), so page jobs read their stored bytes
+// from it side by side, each on its own thread. Through the stream's read job every page
+// would queue on the one transfer lane and be handed from worker to worker, one at a time.
+bool ContainerPageDecoder::ReadFromSource(DataStreamOp& read) {
+    if (mSourceKind == kKindUnknown) {
+        DataStreamInfo info;
+        mpSource->GetInfo(info, eDataStreamInfo_ForJobs);
+        mSourceKind = info.mDeviceKind;
+    }
+    if (mSourceKind != eDataStreamDevice_File)
+        return mpSource->Read(read);
+    read.mDone = 0;
+    return mpSource->ExecuteRead(read);
+}
+
 uint8_t* ContainerPageDecoder::ReadStored(uint32_t page, uint8_t* output, int32_t* pOutStatus) {
     const uint32_t size = StoredSize(page);
     void* target = output;
@@ -44,7 +60,7 @@ uint8_t* ContainerPageDecoder::ReadStored(uint32_t page, uint8_t* output, int32_
     read.mPriority = mPriority;
     read.mDeadline = mDeadline;
     read.mpCallingWorker = mpWorker;
-    if (!mpSource->Read(read) || read.mDone != size) {
+    if (!ReadFromSource(read) || read.mDone != size) {
         *pOutStatus = eDataStreamStatus_Failed;
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Turns stored pages of one container into plain pages: for each page, the stored bytes are
-// read from a memory-speed source (into scratch memory reused page after page, or straight
+// read from a memory-speed source or a file (into scratch memory reused page after page, or straight
 // into the output when the page is stored raw) or taken from a read of the run's stored
 // bytes; deciphered in place when the container is enciphered; and decoded or copied into the
 // output. One decoder serves one thread.
@@ -12,6 +12,7 @@
 
 class DataStream;
 class DataStreamContainerImpl;
+struct DataStreamOp;
 class JobWorker;
 
 class ContainerPageDecoder {
@@ -33,6 +34,7 @@ public:
 private:
     uint32_t StoredSize(uint32_t page) const;
     uint8_t* ReadStored(uint32_t page, uint8_t* output, int32_t* pOutStatus);
+    bool ReadFromSource(DataStreamOp& read);
     bool DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const;
 
     const DataStreamContainerImpl& mState;
@@ -40,5 +42,7 @@ private:
     int32_t mPriority;
     float mDeadline;
     JobWorker* mpWorker;
+    static constexpr int32_t kKindUnknown = -2;
+    int32_t mSourceKind = kKindUnknown;  // the source's device kind, asked once
     ScratchBuffer mScratch;
 };

@@ -1141,10 +1141,37 @@ struct WriterSlot {
     void* mpBuffer = nullptr;
 };
 
-// Writes the bytes exactly; false on a failed or short write.
+// Reads one page of a memory-speed source on the work lane, where the page's compression
+// follows it on the same worker. A read job would queue each page on the one transfer lane
+// behind the others, so pages would be handed out one at a time.
+class WriterPageReadJob final : public DataStreamJob {
+public:
+    WriterPageReadJob(const Ptr<DataStream>& source, const DataStreamOp& op)
+        : DataStreamJob(0, eIOJobLane_Work, op.mPriority, op.mDeadline, 0), mpSource(source) {
+        mOp = op;
+    }
+    Job* Execute(JobWorker*) override {
+        mOp.mDone = 0;
+        return Finish(mpSource->ExecuteRead(mOp) ? eDataStreamStatus_Ok : eDataStreamStatus_Failed);
+    }
+
+private:
+    Ptr<DataStream> mpSource;
+};
+
+bool IsMemorySpeed(DataStream& stream) {
+    DataStreamInfo info;
+    stream.GetInfo(info, eDataStreamInfo_ForJobs);
+    return info.GetEffectiveKind() == eDataStreamDevice_Memory;
+}
+
+// Writes the bytes exactly; false on a failed or short write. The write goes ahead of the
+// writer's own page reads queued on the same transfer lane (they sort behind it by priority):
+// the calling thread waits for it, and the reads only feed pages further on.
 bool WriteExactly(const Ptr<DataStream>& destination, const void* bytes, uint64_t size, uint64_t offset,
                   JobWorker* worker) {
     DataStreamOp op;
+    op.mPriority = eDataStreamPriority_Default + 1;
     op.mpBuffer = const_cast<void*>(bytes);
     op.mSize = size;
     op.mOffset = offset;
@@ -1229,6 +1256,7 @@ private:
     // zeros up to the page's end.
     bool PreparePaddedSource(uint64_t sourceSize) {
         mpPadded = mParams.mpSource;
+        mbMemorySource = IsMemorySpeed(*mParams.mpSource);
         const uint64_t padding = uint64_t(mPageCount) * mParams.mPageSize - sourceSize;
         if (padding == 0)
             return true;
@@ -1252,7 +1280,7 @@ private:
         read.mpBuffer = slot.mpBuffer;
         read.mSize = pageSize;
         read.mOffset = uint64_t(page) * pageSize;
-        JobHandleBase job = mpPadded->AsyncRead(read);
+        JobHandleBase job = ReadPage(read);
         if (mParams.mbCompress) {
             CompressRequest compress;
             compress.mMethod = mParams.mMethod;
@@ -1262,6 +1290,13 @@ private:
         if (mParams.mbEncipher)
             job = EncryptJob::Submit(job, eDataStreamPriority_Default, 0.0f, 0);
         slot.mJob = job;
+    }
+
+    JobHandleBase ReadPage(const DataStreamOp& read) {
+        if (!mbMemorySource)
+            return mpPadded->AsyncRead(read);
+        WriterPageReadJob* job = new WriterPageReadJob(mpPadded, read);
+        return job ? StreamJobs::Submit(job) : StreamJobs::Finished(eDataStreamStatus_NoMemory);
     }
 
     // Waits for the page's jobs and writes its stored bytes at `running`; returns the stored
@@ -1309,6 +1344,7 @@ private:
     Ptr<DataStream> mpPadded;
     void* mpPadding = nullptr;
     uint32_t mPageCount = 0;
+    bool mbMemorySource = false;  // pages read on the work lane (WriterPageReadJob)
     bool mbFailed = false;
     uint32_t mFailedPage = 0;
     WriterSlot mRing[kWriterRingSize];

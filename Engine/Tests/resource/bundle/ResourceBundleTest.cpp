@@ -6,8 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <list>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,13 +115,26 @@ public:
         return found != mFiles.end() ? CreateStreamNamed(String(found->first.c_str()), 2) : nullptr;
     }
     Ptr<DataStream> CreateStreamNamed(const String& fileName, int32_t) override {
+        if (mFailedCreates > 0) {
+            --mFailedCreates;
+            return nullptr;
+        }
         auto bytes = std::make_shared<Bytes>();
         mFiles[fileName.c_str()] = bytes;
+        if (!mShortBudgets.empty()) {
+            // The next stream fills up after its own budget; later ones draw on the shared one.
+            mUsedBudgets.push_back(mShortBudgets.front());
+            mShortBudgets.erase(mShortBudgets.begin());
+            return Ptr<DataStream>(new BudgetStream(bytes, &mUsedBudgets.back()));
+        }
         return Ptr<DataStream>(new BudgetStream(bytes, &mBudget));
     }
 
     std::map<std::string, std::shared_ptr<Bytes>> mFiles;
     int64_t mBudget = INT64_MAX;
+    int32_t mFailedCreates = 0;         // creates refused before one succeeds
+    std::vector<int64_t> mShortBudgets;  // budgets of the next streams made, one each
+    std::list<int64_t> mUsedBudgets;
 
 private:
     std::map<std::string, std::shared_ptr<Bytes>>::iterator Find(const Symbol& name) {
@@ -171,6 +187,22 @@ Bytes HandBundle(const Bytes& first, const Bytes& second, uint32_t count = 2) {
     }
     file.Append(main.mBytes).U32(0).U32(0).U32(0).U32(0).Append(first).Append(second);
     return file.mBytes;
+}
+
+// The bundle's image as WriteTo makes it in memory.
+Bytes ImageOf(ResourceBundle& bundle) {
+    Ptr<DataStream> image = MemoryStreamOf(Bytes());
+    EXPECT_TRUE(bundle.WriteTo(image));
+    return ReadAll(image);
+}
+
+// A note of `size` characters: words that compress well, or noise that hardly does.
+void FillNote(Note& note, std::mt19937& random, size_t size, bool noise) {
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = noise ? char('!' + random() % 90) : "the cat sat on a mat "[(i + i / 977) % 21];
+    note.mText = String(text.c_str());
+    note.mValue = int32_t(random() % 1000);
 }
 
 class ResourceBundleTest : public ::testing::Test {
@@ -273,15 +305,22 @@ TEST_F(ResourceBundleTest, AWriteThatFailsMidwayKeepsTheOldBundle) {
     auto* memory = new MemoryLocation("<MemorySaves>/");
     Ptr<Location> hold(memory);
     MemoryLocation& location = *memory;
+    // A large member makes the payload a compressed container, whose pages are written
+    // straight into the temporary: the budgets run out inside them too.
+    std::mt19937 random(7);
     ResourceBundle bundle;
     bundle.CreateResource<Note>(String("state.note"))->mValue = 1;
+    FillNote(*bundle.CreateResource<Note>(String("scene.note")), random, 150000, true);
     ASSERT_TRUE(bundle.Save(location, String("save.bundle")));
     const Bytes old = *location.mFiles["save.bundle"];
-    const size_t size = old.size();
 
-    for (int64_t budget : {int64_t(0), int64_t(10), int64_t(size / 2), int64_t(size - 1)}) {
+    for (double share : {0.0, 0.0001, 0.25, 0.5, 1.0}) {
         ResourceBundle changed;
         changed.CreateResource<Note>(String("state.note"))->mValue = 2;
+        FillNote(*changed.CreateResource<Note>(String("scene.note")), random, 150000, true);
+        // Budgets are shares of the new file; the whole of it less one byte at most.
+        const int64_t size = int64_t(ImageOf(changed).size());
+        const int64_t budget = std::min(int64_t(double(size) * share), size - 1);
         location.mBudget = budget;
         ConsoleCapture console(ConsoleBase::Get());
         EXPECT_FALSE(changed.Save(location, String("save.bundle"))) << budget;
@@ -511,5 +550,74 @@ TEST_F(ResourceBundleTest, ASaveRemovesAStaleTemporaryFirst) {
     ResourceBundle loaded;
     ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
     EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 3);
+}
+// A save writes the payload's pages straight into the temporary; the file must hold exactly
+// the image the bundle makes in memory, for members of every size around the compression
+// threshold and the page size, compressible or not, written from objects or copied from the
+// file being replaced.
+TEST_F(ResourceBundleTest, SavesWriteTheImageMadeInMemoryByteForByte) {
+    std::mt19937 random(20261220);
+    const size_t sizes[] = {0, 40, 32 * 1024 - 60, 32 * 1024 + 10, 64 * 1024 - 30, 64 * 1024 + 5, 140000};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ResourceBundle bundle;
+        const int members = 1 + int(random() % 8);
+        for (int i = 0; i < members; ++i) {
+            const std::string name = "member" + std::to_string(i) + ".note";
+            FillNote(*bundle.CreateResource<Note>(String(name.c_str())), random,
+                     sizes[random() % std::size(sizes)] + random() % 50, random() % 2 == 0);
+        }
+        for (int save = 0; save < 2; ++save) {
+            const Bytes image = ImageOf(bundle);
+            ConsoleCapture console(ConsoleBase::Get());
+            ASSERT_TRUE(bundle.Save(*mpSaves, String("random.bundle")));
+            EXPECT_EQ(console.GetLineCount(), 0u) << "the first attempt failed: " << console.GetLines()[0].mText;
+            std::ifstream file(mFolder.File("random.bundle"), std::ios::binary);
+            const Bytes saved{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+            EXPECT_EQ(saved, image) << "save " << save << " of " << image.size() << " bytes";
+            EXPECT_FALSE(std::filesystem::exists(mFolder.File("random.bundle.saving")));
+            // The second save copies the stored members from the file it replaces.
+            if (save == 0)
+                FillNote(*bundle.CreateResource<Note>(String("added.note")), random, 70000, true);
+        }
+    }
+}
+
+// When the first attempt's temporary cannot be made or fills up, the further attempts write
+// the image made in memory, and the save still succeeds.
+TEST_F(ResourceBundleTest, AFailedFirstAttemptIsRetriedFromTheImageInMemory) {
+    std::mt19937 random(11);
+    ResourceBundle bundle;
+    FillNote(*bundle.CreateResource<Note>(String("scene.note")), random, 200000, true);
+    FillNote(*bundle.CreateResource<Note>(String("log.note")), random, 5000, false);
+    const Bytes image = ImageOf(bundle);
+    struct Case {
+        const char* mWhat;
+        int32_t mFailedCreates;
+        int64_t mFirstBudget;  // < 0: no budget of its own
+    };
+    const Case cases[] = {
+        {"the temporary cannot be made", 1, -1},
+        {"nothing can be written", 0, 0},
+        {"the disk fills up in the header", 0, 20},
+        {"the disk fills up in the pages", 0, int64_t(image.size() / 2)},
+        {"the last byte does not fit", 0, int64_t(image.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        auto* memory = new MemoryLocation("<RetrySaves>/");
+        Ptr<Location> hold(memory);
+        memory->mFailedCreates = c.mFailedCreates;
+        if (c.mFirstBudget >= 0)
+            memory->mShortBudgets.push_back(c.mFirstBudget);
+        // A bundle of the same members, so that each case writes them from their objects.
+        ResourceBundle fresh;
+        std::mt19937 again(11);
+        FillNote(*fresh.CreateResource<Note>(String("scene.note")), again, 200000, true);
+        FillNote(*fresh.CreateResource<Note>(String("log.note")), again, 5000, false);
+        ASSERT_TRUE(fresh.Save(*memory, String("save.bundle"))) << c.mWhat;
+        ASSERT_EQ(memory->mFiles.size(), 1u) << c.mWhat << ": no temporary file is left";
+        EXPECT_EQ(*memory->mFiles["save.bundle"], image) << c.mWhat;
+        EXPECT_EQ(ResourceBundle::GetPendingOperations(), 0);
+    }
 }
 }  // namespace resource_bundle_test

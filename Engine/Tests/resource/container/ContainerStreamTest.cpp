@@ -217,16 +217,19 @@ TEST(ContainerStream, WriterReportsFailures) {
         EXPECT_EQ(DataStream_Container::Write(params), 0u);
         EXPECT_TRUE(console.Contains("could not be read, compressed, enciphered or written"));
     }
-    { // A source whose reads fail (the page's jobs fail).
+    for (int32_t kind : {eDataStreamDevice_File, eDataStreamDevice_Memory}) {
+        // A source whose reads fail (the page's jobs fail), read by read jobs or on the work lane.
         ContainerStreamParams params;
-        ProbeStream* source = ProbeStream::Make(payload, params.mpSource);
+        auto* source = new ProbeStream(payload, kind);
+        params.mpSource = Ptr<DataStream>(source);
         source->mbFailReads = true;
         params.mpDestination = MemoryStreamOf({});
         params.mPageSize = 1024;
         params.mbEncipher = true;
+        params.mbCompress = kind == eDataStreamDevice_Memory;
         ConsoleCapture console;
-        EXPECT_EQ(DataStream_Container::Write(params), 0u);
-        EXPECT_TRUE(console.Contains("Container page 0"));
+        EXPECT_EQ(DataStream_Container::Write(params), 0u) << kind;
+        EXPECT_TRUE(console.Contains("Container page 0")) << kind;
     }
     { // A plain header that cannot be written.
         ContainerStreamParams params;
@@ -250,6 +253,54 @@ TEST(ContainerStream, WriterReportsFailures) {
         EXPECT_EQ(DataStream_Container::Write(params), 0u);
         EXPECT_TRUE(console.Contains("outside 1 to"));
         EXPECT_TRUE(console.Contains("Unknown compression method 2"));
+    }
+}
+
+// Pages of a memory source are read on the work lane by the writer's own jobs; pages of a
+// file-like source by read jobs. Both give the same bytes, also written at an offset into a
+// destination that already holds bytes (a meta stream places its payload so).
+TEST(ContainerStream, WritersOfMemoryAndFileSourcesGiveTheSameBytes) {
+    struct Form {
+        bool mbCompress, mbEncipher;
+        uint32_t mMethod;
+    };
+    const Form forms[] = {{true, false, 0}, {true, false, 1}, {true, true, 0}, {false, true, 0}};
+    const uint32_t pageSizes[] = {1000, 4096, 0x10000};
+    std::mt19937 random(4242);
+    for (int round = 0; round < 8; ++round) {
+        const Form& form = forms[random() % std::size(forms)];
+        const uint32_t pageSize = pageSizes[random() % std::size(pageSizes)];
+        // Up to 20 pages of text with runs of noise, cut anywhere.
+        Bytes payload = TextPayload(1 + random() % (20 * pageSize));
+        for (size_t at = random() % pageSize; at < payload.size(); at += pageSize + random() % pageSize) {
+            const Bytes noise = NoiseBytes(std::min<size_t>(payload.size() - at, random() % pageSize), uint32_t(at));
+            std::copy(noise.begin(), noise.end(), payload.begin() + long(at));
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(payload.size()) + " bytes in pages of " +
+                     std::to_string(pageSize));
+        const uint64_t offset = random() % 3 == 0 ? 0 : 1 + random() % 5000;
+        Bytes written[2];
+        for (bool memorySource : {true, false}) {
+            ContainerStreamParams params;
+            params.mpDestination = MemoryStreamOf(Bytes(offset, 0xEE));
+            if (memorySource)
+                params.mpSource = MemoryStreamOf(payload);
+            else
+                ProbeStream::Make(payload, params.mpSource);
+            params.mStartOffset = offset;
+            params.mPageSize = pageSize;
+            params.mbCompress = form.mbCompress;
+            params.mbEncipher = form.mbEncipher;
+            params.mMethod = form.mMethod;
+            const uint64_t size = DataStream_Container::Write(params);
+            written[memorySource ? 0 : 1] = ReadAll(params.mpDestination);
+            ASSERT_EQ(size + offset, written[memorySource ? 0 : 1].size());
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(Bytes(written[0].begin(), written[0].begin() + long(offset)), Bytes(offset, 0xEE));
+        Bytes back = ReadAll(DataStream_Container::Create(MemoryStreamOf(written[0]), offset));
+        back.resize(payload.size());
+        EXPECT_EQ(back, payload);
     }
 }
 
@@ -767,12 +818,15 @@ TEST(ContainerStream, ConsecutiveWindowsReadOnThroughPagesDecodedAhead) {
     // read) on a file-like source has the pages past each read decoded into the page cache;
     // windows of random sizes, read in random chunks with a jump now and then, each give the
     // plain payload's bytes.
+    // A file of this engine has its stored bytes read by the page jobs themselves, side by
+    // side; a source of another kind through its read jobs.
     std::mt19937 random(4);
     const Bytes payload = TextPayload(90 * 1000 + 77);
-    for (const PagedForm& form : kPagedForms) {
-        SCOPED_TRACE(form.name);
+    for (const PagedForm& form : kPagedForms)
+    for (int32_t kind : {eDataStreamDevice_File, eDataStreamDevice_Unknown}) {
+        SCOPED_TRACE(std::string(form.name) + (kind == eDataStreamDevice_File ? ", file" : ", other source"));
         const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
-        Ptr<DataStream> stream = OpenOn(bytes, false);
+        Ptr<DataStream> stream = DataStream_Container::Create(Ptr<DataStream>(new ProbeStream(bytes, kind)), 0);
         ASSERT_TRUE(stream);
         int wrong = 0;
         uint64_t start = 0;

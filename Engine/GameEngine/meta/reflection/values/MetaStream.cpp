@@ -107,6 +107,7 @@ bool MetaStream::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaStream
     }
     mStreamVersion = kCurrentVersion;
     CurrentContext()->mbCompress = params.mbCompress;
+    mbWriteInPlace = params.mbWriteInPlace;
     mpTarget = storage;
     mpFamily = storage;
     if (!SwitchToSection(eMetaSection_Main)) {
@@ -130,7 +131,9 @@ uint64_t MetaStream::Close() {
     uint64_t result = 0;
     MetaStreamContext& context = *CurrentContext();
     if (mMode == eMetaStream_Write) {
-        if (mpTarget) {
+        if (mpTarget && mbWriteInPlace) {
+            result = WriteSectionsInPlace(context, *mpTarget);
+        } else if (mpTarget) {
             CompressSections(context);
             WriteHeader();
             result = CopySectionsTo(context, *mpTarget, 0);
@@ -162,6 +165,7 @@ Symbol MetaStream::GetName() {
 void MetaStream::ResetState() {
     mMode = eMetaStream_Closed;
     mbPlainBinary = false;
+    mbWriteInPlace = false;
     mContexts.Truncate(0);
     mpTarget = nullptr;
     mpFamily = nullptr;
@@ -323,8 +327,8 @@ void MetaStream::WriteHeader() {
     header.mDeclaredSize = header.mSize;
 }
 
-void MetaStream::CompressSections(MetaStreamContext& context) {
-    for (int32_t index = eMetaSection_Main; index < eMetaSection_Count; ++index) {
+void MetaStream::CompressSections(MetaStreamContext& context, int32_t first, int32_t end) {
+    for (int32_t index = first; index < end; ++index) {
         MetaStreamSectionState& section = context.mSection[index];
         FlushWrites(section);
         section.mDeclaredSize = section.mSize;
@@ -344,9 +348,11 @@ void MetaStream::CompressSections(MetaStreamContext& context) {
     }
 }
 
-uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset) {
+uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset,
+                                    int32_t end) {
     uint64_t total = 0;
-    for (MetaStreamSectionState& section : context.mSection) {
+    for (int32_t index = eMetaSection_Header; index < end; ++index) {
+        MetaStreamSectionState& section = context.mSection[index];
         FlushWrites(section);
         if (section.mSize == 0 || !section.mpStream)
             continue;
@@ -360,6 +366,53 @@ uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorag
         }
     }
     return total;
+}
+
+uint64_t MetaStream::GetHeaderSize(const MetaStreamContext& context) const {
+    const uint64_t fixed = sizeof(kMagic) + 4 * (eMetaSection_Count - 1) + sizeof(int32_t);
+    return fixed + uint64_t(context.mVersionInfo.GetSize()) * (sizeof(uint64_t) + sizeof(uint32_t));
+}
+
+// The last section with bytes is the large one (a bundle's payload): it goes through the
+// container writer straight to its place behind the others, its pages written while later
+// ones are still being compressed. The header, which needs its stored size, and the sections
+// before it are written after it. Answers the bytes written, 0 when any write failed.
+uint64_t MetaStream::WriteSectionsInPlace(MetaStreamContext& context, MetaStreamStorage& target) {
+    int32_t last = eMetaSection_Count - 1;
+    for (; last > eMetaSection_Main; --last) {
+        FlushWrites(context.mSection[last]);
+        if (context.mSection[last].mSize > 0 && context.mSection[last].mpStream)
+            break;
+    }
+    MetaStreamSectionState& tail = context.mSection[last];
+    FlushWrites(tail);
+    int32_t compressFrom = eMetaSection_Main;  // sections from here on are compressed in memory
+    uint64_t place = 0;
+    uint64_t placed = 0;
+    if (context.mbCompress && tail.mSize > kCompressThreshold && tail.mpStream) {
+        CompressSections(context, eMetaSection_Main, last);
+        place = GetHeaderSize(context);
+        for (int32_t index = eMetaSection_Main; index < last; ++index)
+            place += context.mSection[index].mSize;
+        placed = tail.mpStream->WriteContainerInto(target, place, tail.mBaseOffset, tail.mSize,
+                                                   mReadSettings.mpCallingWorker);
+        compressFrom = placed > 0 ? last + 1 : last;  // behind a placed tail: only empty sections
+        if (placed > 0) {
+            tail.mDeclaredSize = placed;
+            tail.mbCompressed = true;
+        }
+    }
+    CompressSections(context, compressFrom, eMetaSection_Count);
+    WriteHeader();
+    // The sections in front of a placed tail must end where it begins.
+    const int32_t end = placed > 0 ? last : eMetaSection_Count;
+    uint64_t expected = 0;
+    for (int32_t index = eMetaSection_Header; index < end; ++index)
+        expected += context.mSection[index].mpStream ? context.mSection[index].mSize : 0;
+    KV_FAIL_COND_V_MSG(placed > 0 && expected != place, 0, "Meta stream '%s': its header is not the size planned",
+                       SymbolTable::NameOf(mName).c_str());
+    const uint64_t copied = CopySectionsTo(context, target, 0, end);
+    return copied == expected ? copied + placed : 0;
 }
 
 Ptr<MetaStreamStorage> MetaStream::ChainSections(MetaStreamContext& context) {

@@ -67,6 +67,10 @@ enum MetaStreamSection : int32_t {
 // Open parameters; readers pass them zeroed.
 struct MetaStreamOpenParams {
     bool mbCompress = false;  // when writing, store sections above 32 KiB compressed
+    // When writing to a target: the last section is compressed straight into its place in the
+    // target, each page written as soon as it is compressed, instead of into memory first and
+    // copied. The target must take writes at any offset; the bytes are the same.
+    bool mbWriteInPlace = false;
 };
 
 // One entry of a stream's version table. Described as mTypeSymbolCrc (uint64), then
@@ -333,8 +337,12 @@ private:
     bool ReadVersionEntry(MetaVersionInfo& entry);
     bool LayoutSections(MetaStreamContext& context, uint64_t headerSize);
     void WriteHeader();
-    void CompressSections(MetaStreamContext& context);
-    uint64_t CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset);
+    void CompressSections(MetaStreamContext& context, int32_t first = eMetaSection_Main,
+                          int32_t end = eMetaSection_Count);
+    uint64_t CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset,
+                            int32_t end = eMetaSection_Count);
+    uint64_t WriteSectionsInPlace(MetaStreamContext& context, MetaStreamStorage& target);
+    uint64_t GetHeaderSize(const MetaStreamContext& context) const;
     Ptr<MetaStreamStorage> ChainSections(MetaStreamContext& context);
     bool ReadValue(void* pValue, uint32_t size);
     // Reads or writes a value of kSize bytes: in the section's cache when it lies there
@@ -361,6 +369,7 @@ private:
     bool mbReadError = false;
     bool mbWriteError = false;
     bool mbPlainBinary = false;
+    bool mbWriteInPlace = false;
 };
 
 // The common case of a read: the value lies whole in the current section's cache.

@@ -58,6 +58,13 @@ public:
     // pages, raw deflate) into a new in-memory storage and returns it; null when not available.
     // `callingWorker`: the worker of the job this runs in, or null.
     virtual Ptr<MetaStreamStorage> WriteContainer(uint64_t offset, uint64_t size, JobWorker* callingWorker) = 0;
+    // The same container written straight into `target` at `targetOffset`, its pages as they
+    // are compressed; answers the container's size, 0 when it failed or is not available here.
+    virtual uint64_t WriteContainerInto(MetaStreamStorage& target, uint64_t targetOffset, uint64_t offset,
+                                        uint64_t size, JobWorker* callingWorker) {
+        (void)target, (void)targetOffset, (void)offset, (void)size, (void)callingWorker;
+        return 0;
+    }
     // Copies `size` bytes at `sourceOffset` into `destination` at `destinationOffset`; answers
     // the bytes copied.
     virtual uint64_t CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset, uint64_t sourceOffset,

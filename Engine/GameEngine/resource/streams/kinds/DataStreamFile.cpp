@@ -64,7 +64,27 @@ bool DataStreamFile::ExecuteWrite(DataStreamOp& op) {
     uint64_t done = 0;
     const bool ok = count == 0 || mpFile->mFile.WriteAt(mStart + op.mOffset, op.mpBuffer, count, &done);
     op.mDone = static_cast<uint32_t>(done);
+    if (ok && done > 0)
+        StartWriteBehind(mStart + op.mOffset + done);
     return ok;
+}
+
+namespace {
+
+// A file written on past this many bytes since the last hand-over gives them to the device.
+constexpr uint64_t kWriteBehindBytes = 1u << 20;
+
+}  // namespace
+
+// A large file written in order (a bundle or archive being saved) goes to the device while
+// it is still being written, a mebibyte at a time, instead of all at the final fsync.
+void DataStreamFile::StartWriteBehind(uint64_t end) {
+    uint64_t from = mpFile->mWriteBackEnd.load(std::memory_order_relaxed);
+    if (end < from + kWriteBehindBytes)
+        return;
+    const uint64_t upTo = end & ~(kWriteBehindBytes - 1);
+    if (upTo > from && mpFile->mWriteBackEnd.compare_exchange_strong(from, upTo, std::memory_order_relaxed))
+        mpFile->mFile.StartWriteBack(from, upTo - from);
 }
 
 void DataStreamFile::GetInfo(DataStreamInfo& info, int32_t flags) {

@@ -22,6 +22,8 @@ public:
     PlatformFile mFile;
     uint64_t mPhysicalBase = 0;  // offset of the file's data on its device; 0 here
     String mPath;                // as the caller gave it
+    // Written bytes up to here have been handed to the device (DataStreamFile::ExecuteWrite).
+    std::atomic<uint64_t> mWriteBackEnd{0};
 
     void ModifyRefCount(int32_t delta);
     friend void PtrModifyRefCount(FileHandle* handle, int delta) { handle->ModifyRefCount(delta); }
@@ -68,6 +70,7 @@ public:
 
 private:
     static Ptr<DataStream> Wrap(const Ptr<FileHandle>& file, const ResourceAddress& address);
+    void StartWriteBehind(uint64_t end);
     void SetPositionKey(DataStreamOp& op) const;
 
     Ptr<FileHandle> mpFile;

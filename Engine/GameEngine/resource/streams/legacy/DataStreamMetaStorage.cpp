@@ -81,21 +81,40 @@ Ptr<MetaStreamStorage> DataStreamMetaStorage::OpenContainer(uint64_t offset, uin
     return WrapSame(DataStream_Container::Create(window, 0));
 }
 
+namespace {
+
+// The container form of a meta stream's compressed sections: 64 KiB pages of raw deflate.
+uint64_t WriteDeflateContainer(const Ptr<DataStream>& source, const Ptr<DataStream>& destination,
+                               uint64_t destinationOffset, JobWorker* callingWorker) {
+    ContainerStreamParams params;
+    params.mpDestination = destination;
+    params.mStartOffset = destinationOffset;
+    params.mpSource = source;
+    params.mPageSize = DataStreamMetaStorage::kContainerPageSize;
+    params.mbCompress = true;
+    params.mbEncipher = false;
+    params.mMethod = 0;
+    return source && destination ? DataStream_Container::Write(params, callingWorker) : 0;
+}
+
+}  // namespace
+
 Ptr<MetaStreamStorage> DataStreamMetaStorage::WriteContainer(uint64_t offset, uint64_t size,
                                                              JobWorker* callingWorker) {
     Ptr<DataStream> memory = DataStreamMemory::Create(mpStream->GetAddress(), kMemoryPageSize);
     if (!memory || size == 0)
         return nullptr;
-    ContainerStreamParams params;
-    params.mpDestination = memory;
-    params.mpSource = mpStream->GetSubStreamRange(offset, size);
-    params.mPageSize = kContainerPageSize;
-    params.mbCompress = true;
-    params.mbEncipher = false;
-    params.mMethod = 0;
-    if (!params.mpSource || DataStream_Container::Write(params, callingWorker) == 0)
+    if (WriteDeflateContainer(mpStream->GetSubStreamRange(offset, size), memory, 0, callingWorker) == 0)
         return nullptr;
     return WrapSame(memory);
+}
+
+uint64_t DataStreamMetaStorage::WriteContainerInto(MetaStreamStorage& target, uint64_t targetOffset, uint64_t offset,
+                                                   uint64_t size, JobWorker* callingWorker) {
+    Ptr<DataStream> destination = Unwrap(&target);
+    if (!destination || size == 0)
+        return 0;
+    return WriteDeflateContainer(mpStream->GetSubStreamRange(offset, size), destination, targetOffset, callingWorker);
 }
 
 uint64_t DataStreamMetaStorage::CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset,

@@ -35,6 +35,8 @@ public:
     Ptr<MetaStreamStorage> OpenContainer(uint64_t offset, uint64_t size) override;
     // Pages of 64 KiB, raw deflate, not enciphered, into a new memory stream.
     Ptr<MetaStreamStorage> WriteContainer(uint64_t offset, uint64_t size, JobWorker* callingWorker) override;
+    uint64_t WriteContainerInto(MetaStreamStorage& target, uint64_t targetOffset, uint64_t offset, uint64_t size,
+                                JobWorker* callingWorker) override;
     uint64_t CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset, uint64_t sourceOffset,
                     uint64_t size) override;
     // Null when `other` is not a data-stream storage.

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "resource/StreamTestEnvironment.h"
 #include "os/files/PlatformFolder.h"
@@ -103,4 +106,41 @@ TEST_F(DataStreamFileTest, DispositionsAndFilesOfAFolder) {
                                         ePlatformFile_OpenExisting));
     EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String(".."), ePlatformFile_Read,
                                         ePlatformFile_OpenExisting));
+}
+
+// A file written on past a mebibyte hands the bytes before it to the device while it is being
+// written; writes in order, through windows and back over earlier bytes give the same file.
+TEST_F(DataStreamFileTest, LargeWritesGoToTheDeviceAsTheyAreWrittenAndStayExact) {
+    std::mt19937 random(31);
+    std::vector<uint8_t> expected(3 * 1024 * 1024 + 777);
+    for (uint8_t& b : expected)
+        b = uint8_t(random());
+    Ptr<DataStream> file = DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read | ePlatformFile_Write,
+                                                ePlatformFile_CreateAlways);
+    ASSERT_TRUE(file);
+    Ptr<DataStream> tail = file->GetSubStreamRange(1024 * 1024, 0);
+    auto write = [&](const Ptr<DataStream>& stream, uint64_t base, uint64_t offset, uint64_t size) {
+        DataStreamOp op;
+        op.mpBuffer = expected.data() + base + offset;
+        op.mSize = size;
+        op.mOffset = offset;
+        ASSERT_TRUE(stream->Write(op));
+        ASSERT_EQ(op.mDone, size);
+    };
+    uint64_t at = 0;
+    while (at < expected.size()) {
+        const uint64_t size = std::min<uint64_t>(1 + random() % 200000, expected.size() - at);
+        if (at >= 1024 * 1024 && random() % 2 == 0)
+            write(tail, 1024 * 1024, at - 1024 * 1024, size);  // through a window
+        else
+            write(file, 0, at, size);
+        if (random() % 4 == 0 && at > 0) {
+            const uint64_t back = random() % at;  // over earlier bytes again
+            write(file, 0, back, std::min<uint64_t>(5000, at - back));
+        }
+        at += size;
+    }
+    EXPECT_EQ(static_cast<DataStreamFile*>(file.Get())->GetFile()->mWriteBackEnd.load(), 3u * 1024 * 1024);
+    EXPECT_TRUE(file->Flush());
+    EXPECT_EQ(ReadAll(file), expected);
 }
