@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct PendingPrefsSave {
     Ptr<DataStream> mpTemp;
     JobHandleBase mSync;
     std::atomic<bool> mbSynced{false};
+    // Set by the job that replaced (or failed to replace) the stored file after its flush;
+    // the completion on the main thread then only reports the failure and retires the record.
+    std::atomic<bool> mbCommitted{false};
+    const char* mpFailure = nullptr;
     uint64_t mSerial = 0;
 };
 
@@ -49,9 +54,12 @@ struct PendingList {
 
 PendingList sPending;
 uint64_t sNextSerial = 1;
-bool sbRenameFailsForTesting = false;
+std::atomic<bool> sbRenameFailsForTesting{false};  // read by the save jobs
 
-// The serial of the newest save that replaced each file.
+// Held while a save replaces its file: on a worker after the flush, or on the main thread.
+std::mutex sCommitLock;
+
+// The serial of the newest save that replaced each file (under sCommitLock).
 std::map<Symbol, uint64_t>& CommittedSerials() {
     static std::map<Symbol, uint64_t> sSerials;
     return sSerials;
@@ -80,8 +88,10 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
     return std::string(directory->GetPath().c_str()) + fileName.c_str();
 }
 
-// Replaces the stored file with the temporary one once the copy has succeeded.
-void Commit(PendingPrefsSave& record) {
+// Replaces the stored file with the temporary one once the copy has succeeded; on failure
+// deletes the temporary and answers why (the caller reports it), else null.
+const char* Commit(PendingPrefsSave& record) {
+    std::lock_guard<std::mutex> guard(sCommitLock);
     record.mpTemp = nullptr;  // closed before it is renamed or deleted
     ResourceConcreteLocation& location = *record.mpLocation;
     const Symbol temp(record.mTempName);
@@ -90,24 +100,31 @@ void Commit(PendingPrefsSave& record) {
     uint64_t& committed = CommittedSerials()[record.mName];
     if (copied && record.mSerial < committed) {
         location.DeleteResource(temp);  // a newer save of the file finished first
-        return;
+        return nullptr;
     }
     const char* failure = nullptr;
     if (!copied)
         failure = "the file could not be written";
     else if (!tempPath.empty() && !record.mbSynced.load() && !SyncFileToDisk(tempPath))
         failure = "the file could not be flushed to the disk";
-    else if (sbRenameFailsForTesting || !location.RenameResource(temp, record.mFileName))
+    else if (sbRenameFailsForTesting.load() || !location.RenameResource(temp, record.mFileName))
         failure = "the new file could not replace the old one";
     if (failure != nullptr) {
-        ConsolePrintf("Playhost: saving the preferences '%s' failed: %s; the previous file is kept\n",
-                      record.mFileName.c_str(), failure);
         location.DeleteResource(temp);
-        return;
+        return failure;
     }
     // The folder's new entry reached the disk with the rename: a folder location renames
     // through PlatformFolder::RenameFile, which flushes the folder after it.
     committed = record.mSerial;
+    return nullptr;
+}
+
+// Commits the save unless its job did already; reports a failure either way (main thread).
+void FinishOnMainThread(PendingPrefsSave& record) {
+    const char* failure = record.mbCommitted.load() ? record.mpFailure : Commit(record);
+    if (failure != nullptr)
+        ConsolePrintf("Playhost: saving the preferences '%s' failed: %s; the previous file is kept\n",
+                      record.mFileName.c_str(), failure);
 }
 
 // The bytes of a whole stream; false when it cannot be read or is larger than `limit`.
@@ -153,9 +170,16 @@ bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& res
            storedBytes == newBytes;
 }
 
+// The job after the copy: flushes the temporary file, then replaces the stored one, so that
+// the rename and the folder's flush (a wait for the disk each) happen on the worker while the
+// main thread goes on; the shutdown's wait for the save then finds the work done.
 void SyncTempFile(void* user) {
     auto* record = static_cast<PendingPrefsSave*>(user);
     record->mbSynced.store(record->mpTemp && record->mpTemp->Flush());
+    if (!record->mbSynced.load())
+        return;  // the main thread's completion flushes and commits
+    record->mpFailure = Commit(*record);
+    record->mbCommitted.store(true);
 }
 
 // The job that ends the save's work off the main thread: the copy, then the flush.
@@ -212,7 +236,7 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
         // No deferred call: the copy is finished here.
         if (JobScheduler* scheduler = JobScheduler::Get())
             scheduler->Wait(SaveWork(*record));
-        Commit(*record);
+        FinishOnMainThread(*record);
         delete record;
         return true;
     }
@@ -254,7 +278,7 @@ namespace GameEngine {
 void OnPrefsSaveComplete(PendingPrefsSave* record) {
     if (record == nullptr)
         return;
-    Commit(*record);
+    FinishOnMainThread(*record);
     Remove(record);
     record->mpCall = nullptr;
     delete record;
@@ -280,7 +304,7 @@ int32_t GetPendingPrefsSaveCount() {
 }
 
 void SetPrefsSaveRenameFailsForTesting(bool fails) {
-    sbRenameFailsForTesting = fails;
+    sbRenameFailsForTesting.store(fails);
 }
 
 }  // namespace GameEngine

@@ -89,6 +89,29 @@ void RegisterLibraries(lua_State* L) {
     }
 }
 
+// Room for the globals a new state receives: the engine's script functions (the libraries
+// without a table of their own) and, beside them, the standard libraries and the helpers.
+int CountGlobalsToRegister() {
+    constexpr int kStandardGlobals = 64;
+    int count = kStandardGlobals;
+    for (const ScriptFunctionLibrary* library : ScriptLibraryOrder::Get()) {
+        if (library == nullptr || library->mpName != nullptr)
+            continue;
+        for (const ScriptFunctionNode* node = library->mpFirst; node != nullptr; node = node->mpNext)
+            ++count;
+    }
+    return count;
+}
+
+// Gives the new state `L` a globals table sized for every global registered next. Filled
+// from empty, the table would be rebuilt at each power of two on the way to some 1,300
+// entries, in each of the states a start makes. Nothing holds the state's first globals
+// table yet: the registry's reference is the only one.
+void ReplaceGlobalsWithSizedTable(lua_State* L) {
+    lua_createtable(L, 0, CountGlobalsToRegister());
+    lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+}
+
 void CreateWeakTable(lua_State* L) {
     lua_newtable(L);
     lua_newtable(L);
@@ -142,6 +165,7 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     // time); the scripts that run afterwards run with it as always.
     lua_gc(L, LUA_GCSTOP, 0);
     lua_atpanic(L, LuaPanic);
+    ReplaceGlobalsWithSizedTable(L);
     luaL_openlibs(L);
     ScriptBaseFunctions::Install(L);
     RegisterLibraries(L);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cycle/GameEngine.h"
@@ -263,6 +265,29 @@ TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
         EXPECT_TRUE(console.Contains("the previous file is kept"));
         EXPECT_EQ(ReadAll(path), "OLD");
         GameEngine::SetPrefsSaveRenameFailsForTesting(false);
+    }
+    { // The save's job replaces the file itself once it is flushed: the shutdown's wait for
+      // the save, the completion, finds the disk work done and only retires the record.
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.625f);
+        ConsoleCapture console;
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        bool replaced = false;
+        for (int wait = 0; wait < 500 && !replaced; ++wait) {
+            replaced = ReadAll(path).substr(0, 4) == "6VSM";
+            if (!replaced)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 1);
+        GameEngine::CompletePendingPrefsSaves();
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+        EXPECT_FALSE(console.Contains("failed"));
+        PropertySet readBack;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*ResourceConcreteLocation::Find(Symbol("<User>/")),
+                                                    Symbol("prefs.prop"), &readBack));
+        ASSERT_NE(readBack.GetKeyValue<float>(kSymVolumeMaster), nullptr);
+        EXPECT_EQ(*readBack.GetKeyValue<float>(kSymVolumeMaster), 0.625f);
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.5f);  // the next save has something to write
     }
     { // Two saves in flight are kept apart, each retired by its own completion.
         ASSERT_TRUE(GameEngine::SavePrefs());

@@ -3,10 +3,13 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "core/math/numbers/RandomGenerator.h"
 #include "script/base/LuaHeap.h"
+#include "script/base/ScriptFunctionLibrary.h"
+#include "script/runtime/ScriptLibraryOrder.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -70,6 +73,38 @@ TEST(ScriptManager, StateCarriesAliasesHelpersAndGlobals) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+}
+
+// The state starts with a globals table sized for the libraries. Whatever its size, each
+// global function must be the one that assigning the libraries' functions one by one, in
+// their fixed order, leaves under its name; the standard libraries live in the same table,
+// which _G names.
+TEST(ScriptManager, GlobalsAreWhatAssigningEachLibraryInTurnLeaves) {
+    std::map<std::string, lua_CFunction> assigned;
+    for (const ScriptFunctionLibrary* library : ScriptLibraryOrder::Get()) {
+        if (library == nullptr || library->mpName != nullptr)
+            continue;
+        for (const ScriptFunctionNode* node = library->mpFirst; node != nullptr; node = node->mpNext)
+            assigned[node->mpName] = node->mFunction;
+    }
+    ASSERT_GT(assigned.size(), 10u);
+    for (int pass = 0; pass < 2; ++pass) {  // a second state is made the same way
+        ScopedScriptState state;
+        lua_State* L = ScriptManager::GetState();
+        for (const auto& [name, function] : assigned) {
+            lua_getglobal(L, name.c_str());
+            EXPECT_EQ(lua_tocfunction(L, -1), function) << name;
+            lua_pop(L, 1);
+        }
+        int globals = 0;
+        lua_pushglobaltable(L);
+        for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+            ++globals;
+        lua_pop(L, 1);
+        EXPECT_GE(globals, static_cast<int>(assigned.size()));
+        EXPECT_EQ(RunChunk("return _G == package.loaded._G and _G.string == string and _G._G == _G"), "true");
+        EXPECT_EQ(RunChunk("newGlobal = 5 return _G.newGlobal + rawget(_G, 'newGlobal')"), "10");
+    }
 }
 
 TEST(ScriptManager, ErrorReportsAndTheScriptGoesOn) {
