@@ -113,7 +113,7 @@ void BM_BundleSaveAndLoad(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMembers * int64_t(kMemberSize));
 }
-BENCHMARK(BM_BundleSaveAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundleSaveAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainFileWriteAndRead(benchmark::State& state) {
     Fixture& fixture = GetFixture();
@@ -137,6 +137,6 @@ void BM_PlainFileWriteAndRead(benchmark::State& state) {
     close(folder);
     state.SetBytesProcessed(int64_t(state.iterations()) * kMembers * int64_t(kMemberSize));
 }
-BENCHMARK(BM_PlainFileWriteAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileWriteAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
