@@ -1197,9 +1197,10 @@ TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
 // cascades above, the light travelling along the key light's way), the casters drawn once, one
 // instance a cascade, into the cascade atlas, each cascade's column converted into its EVSM
 // region of the shadow cache (two slices here, to keep the frame small) and the regions' mips
-// made; the wall's key-lit colour pass reads the cascades. The frame executes on the device; its
-// picture is not compared yet: the key light comes out shadowed everywhere (the converted
-// regions read a depth of about 0), a fault still to be found.
+// made; the wall's key-lit colour pass reads the cascades: each box casts one shadow on the wall
+// along the light, as on the CPU cascades above. The cache is read back region by region: every
+// cascade's conversion wrote its whole region (the same program's later dispatches once ran
+// with their textures and unordered views unbound, and left theirs empty).
 class EVSMCascadeFrames : public ShadowFrames {
 protected:
     EVSMCascadeFrames() { mLevel = 0; }
@@ -1305,9 +1306,7 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         for (const K3RenderInst* item = atlasPass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
             EXPECT_EQ(item->mInstanceCount, 3u);
         AddCopyToBackBuffer(frame);
-        // Not compared with a reference yet: cascades 1 and 2 still leave their regions unwritten.
-        const RgbaImage image = Execute(frame);
-        EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+        ExpectReference(frame, "shadows-evsm-cascades");
         // Cascade 0's region corner sees no caster: the moments of the cleared far plane, whose
         // first is exp(0) = 1 (a conversion reading no atlas gives depth 0 there, 0 here).
         GpuDevice& device = *RenderDevice::GetDevice();
@@ -1324,8 +1323,28 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         context.CopyResource(copy, texture);
         GpuMapped mapped;
         ASSERT_EQ(context.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+        // Each cascade's region: every texel written (the negative warp exp(-8d) is at least
+        // 21 of 65535, where an unwritten texel holds 0) and some casters seen (a first moment
+        // below the far plane's).
+        const auto* texels = static_cast<const uint8_t*>(mapped.mpData);
+        for (int32_t i = 0; i < 3; ++i) {
+            const ShadowCacheEntry& region = state.mCascades[i];
+            EXPECT_EQ(region.mLayer, 0);
+            const uint32_t x0 = uint32_t(std::lround(region.mU * 1024.0f)), y0 = uint32_t(std::lround(region.mV * 1024.0f));
+            const uint32_t edge = uint32_t(std::lround(region.mEdge * 1024.0f));
+            uint32_t unwritten = 0, shadowing = 0;
+            for (uint32_t y = y0; y < y0 + edge; ++y)
+                for (uint32_t x = x0; x < x0 + edge; ++x) {
+                    uint16_t moments[4];
+                    std::memcpy(moments, texels + y * mapped.mRowPitch + x * 8, sizeof(moments));
+                    unwritten += moments[2] < 21u ? 1u : 0u;
+                    shadowing += moments[0] < 65000u ? 1u : 0u;
+                }
+            EXPECT_EQ(unwritten, 0u) << "cascade " << i;
+            EXPECT_GT(shadowing, 0u) << "cascade " << i;
+        }
         uint16_t corner[4] = {};
-        std::memcpy(corner, mapped.mpData, sizeof(corner));
+        std::memcpy(corner, texels, sizeof(corner));
         context.Unmap(copy, 0);
         device.Release(copy);
         EXPECT_EQ(corner[0], 65535u);
