@@ -422,6 +422,12 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     ASSERT_TRUE(mpData->SetupFrame(none, context, mHeap));
     EXPECT_EQ(none.mCasterBounds.mMin.x, 0.0f);
     EXPECT_EQ(none.mCasterBounds.mMax.x, 0.0f);
+    // A mesh whose pass set-up gave it a shadow-map pass (a material that casts) casts too.
+    buoy.mPassFlags = 1u << 6;
+    FrameLightingData passes(0);
+    passes.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(passes, context, mHeap));
+    EXPECT_EQ(passes.mObjectCount, 2);
 }
 
 TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirRig) {
