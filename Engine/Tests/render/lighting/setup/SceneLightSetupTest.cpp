@@ -1128,6 +1128,7 @@ TEST_F(SceneLightSetup, AtLevelZeroTheFirstShadowedKeyLightsCascadesArePlacedOnT
             EXPECT_EQ(Block(record, 0)[LightEnvBlock::kKeyShadowArrayIndices / 4] & 0x80000000u, 0x80000000u);
         }
     }
+    mGraph.Reset();  // gives back the dynamic draw data of the mip passes
     ReleaseEnvLightCascadeBuffers();
     cache.Release();
     services.reset();
