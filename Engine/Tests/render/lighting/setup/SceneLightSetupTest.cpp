@@ -16,6 +16,7 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/LightShadowState.h"
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
