@@ -37,13 +37,20 @@ float EVSMChebyshevUpper(float mean, float meanSquare, float t, float minVarianc
     return saturate((bound - bleed) / max(1.0 - bleed, 1e-4));
 }
 
+// The cache keeps the moments in 16 bits: two of its steps are the smallest difference of
+// warped depths that a shadow test trusts.
+static const float kEVSMStoredStep = 2.0 / 65535.0;
+
 // How lit a receiver at light-space depth `depth` is under the map texel `moments`.
 float EVSMVisibility(float4 moments, float depth, float bleed) {
     const float4 receiver = EVSMMomentsFromDepth(depth);
     // The minimum variances in warped units: the warp's slope at the receiver times a small
-    // depth step.
-    const float positiveStep = 0.0005 * kEVSMPositiveExponent * receiver.x;
-    const float negativeStep = 0.0005 * kEVSMNegativeExponent * receiver.z;
+    // depth step, and never below the stored step. Where a warp is flatter than the cache
+    // resolves (the positive one near the light, the negative one far from it), a lit surface's
+    // own moments round below its warped depth by a step, and without that floor the bound
+    // would shadow it.
+    const float positiveStep = max(0.0005 * kEVSMPositiveExponent * receiver.x, kEVSMStoredStep);
+    const float negativeStep = max(0.0005 * kEVSMNegativeExponent * receiver.z, kEVSMStoredStep);
     const float positive =
         EVSMChebyshevUpper(moments.x, moments.y, receiver.x, positiveStep * positiveStep, bleed);
     // The negative warp falls with depth: mirrored, it grows.

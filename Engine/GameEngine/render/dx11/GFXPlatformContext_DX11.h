@@ -117,6 +117,7 @@ public:
     void BindPlatformProgram(const GFXPlatformProgram* program);
     void BindPlatformComputeProgram(const GFXPlatformShader* compute);
     const GFXPlatformProgram* GetBoundProgram() const { return mpBoundProgram; }
+    const GFXPlatformShader* GetBoundCompute() const { return mpBoundCompute; }
     // Binds `buffer` for parameter `parameter` at every stage that uses it, from 32-bit word
     // `firstWord`, as many 16-byte rows as the stage declares (at most `rows`), rounded up
     // to 16 constants.

@@ -141,11 +141,16 @@ bool K3EffectCache::IssueDispatch(const K3ComputeInst& item, DevicePassContext& 
     GFXPlatformContext_DX11& platform = context.GetPlatformContext();
     DevicePassContext::Counters& counters = context.GetCounters();
     ++counters.mDispatches;
-    platform.BindPlatformComputeProgram(shader);
-    ++counters.mProgramSwitches;
+    // Binding a compute program unbinds every view on the platform context, while the bind
+    // cache forgets what it bound only at a program change: so the program is bound only then.
+    // Bound again for each dispatch, a second dispatch of one program ran with the textures and
+    // unordered views that the cache saw as bound and skipped, unbound.
     ParameterBindCache* cache = context.GetBindCache();
-    if (cache != nullptr)
-        cache->SetProgram(shader, true);
+    const bool changed = cache != nullptr ? cache->SetProgram(shader, true) : true;
+    if (changed || platform.GetBoundCompute() != shader) {
+        platform.BindPlatformComputeProgram(shader);
+        ++counters.mProgramSwitches;
+    }
     k3effectcacheissue::Bind(context, item.mpParameters, item.mpPassParameters, pass.mParameterMask, *variant);
     if (item.mpArguments) {
         platform.DispatchIndirect(item.mpArguments->mBuffer, item.mArgumentsOffset);

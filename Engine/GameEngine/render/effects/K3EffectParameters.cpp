@@ -78,7 +78,7 @@ K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFra
     if (totalWords != 0) {
         char* data = nullptr;
         void* buffer = nullptr;
-        if (frame == nullptr || k3effectparameters::UsesCpuBlocks()) {  // no frame to upload through
+        if (frame == nullptr || frameList == nullptr || k3effectparameters::UsesCpuBlocks()) {  // no frame to upload through
             data = static_cast<char*>(heap.Alloc(int32_t(totalWords * 4), 16));
         } else {
             FrameParameterBufferResult pooled;

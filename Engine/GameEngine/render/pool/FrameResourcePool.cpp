@@ -159,6 +159,8 @@ bool FrameResourcePool::AcquireFrameBuffer(RenderFrame* frame, GFXFrameResourceL
 bool FrameResourcePool::AcquireFrameParameterBuffer(RenderFrame* frame, GFXFrameResourceList* list, uint32_t words,
                                                     FrameParameterBufferResult* pOut) {
     *pOut = {};
+    if (list == nullptr)
+        return false;  // a frame without its lists has nowhere to keep the buffer
     ParameterNode* node = TakeFree<ParameterNode>(eFramePool_ParameterBuffer, frame->GetGPUFrame(),
                                                   [&](const ParameterNode& n) { return n.mWords == words; });
     if (node == nullptr) {

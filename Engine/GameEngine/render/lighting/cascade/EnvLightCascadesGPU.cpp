@@ -239,10 +239,9 @@ int32_t ConvertCascade(const EnvLightCascadeGPUFrame& frame, const K3EffectParam
     input.mResolution = edge;
     input.mFeatures = kEVSMFeatureTextureArray | kEVSMFeatureSDSM;
     input.mShadowUsage = EnvLightShadowCache::Get().GetKind();  // the blur's intermediate: the cache's texels
-    // A soft light would take four conversions, one a blur width, dispatched from the counts the
-    // placement writes (zero for the widths it did not pick). Every light converts unblurred
-    // for now: on the Vulkan device the blur's intermediate reaches its second pass empty (the
-    // cause is not found yet), and a soft light must not lose its whole shadow to that.
+    // A soft light would take four blurred conversions, one a blur width, dispatched from the
+    // counts the placement writes (zero for the widths it did not pick); they are not made yet,
+    // so every light converts unblurred.
     return ConvertShadowMapsToEVSM(input).mPasses > 0 ? 1 : 0;
 }
 

@@ -199,6 +199,10 @@ void BindClusters(RenderView& view, RenderFrame& frame, const ClusterViewOutput&
 
 }  // namespace lightclusteringgpu
 
+RenderView* GetLightAssignmentComputeView(RenderView& view) {
+    return lightclusteringgpu::ClusterComputeView(view, lightclusteringgpu::FindDepthReduction(view));
+}
+
 LightClusterGPUResult BuildLightClustersGPU(FrameLightingData& record, RenderFrame& frame, FrameRenderTargets& uses,
                                             const K3EffectParameters& lightParameters, void* cascades) {
     using namespace lightclusteringgpu;

@@ -31,6 +31,11 @@ struct LightClusterGPUResult {
 LightClusterGPUResult BuildLightClustersGPU(FrameLightingData& record, RenderFrame& frame, FrameRenderTargets& uses,
                                             const K3EffectParameters& lightParameters, void* cascades);
 
+// The view's light-assignment view for its compute work (clusters, GPU-placed cascades): the
+// one it has, else a new one placed after its depth reduction (which that work reads) or at
+// its start, before every pass that draws.
+RenderView* GetLightAssignmentComputeView(RenderView& view);
+
 // The slicing buffers are kept while frames use them; released with the renderer.
 void ReleaseLightClusterDepthBuffers();
 int32_t GetLightClusterDepthBufferCount();

@@ -174,8 +174,10 @@ public:
     // The light array of the visible local lights at High and Medium and its parameter set.
     void SetupLocalLightData(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     // The cascaded shadows of the shadowed directional key lights for the scene's main camera
-    // (technique levels 1 and 2; DirectionalShadowSetup.cpp).
+    // (technique levels 0 to 2; DirectionalShadowSetup.cpp); at level 0 the first light's,
+    // placed on the GPU.
     void SetupDirectionalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
+    void SetupDirectionalShadowsGPU(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);
     // The shadow maps of the local lights with a cache slot, slice by slice (levels 1 and 2;
     // LocalShadowSetup.cpp).
     void SetupLocalShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap);

@@ -6,7 +6,8 @@
 bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting) {
     (void)frame;
     (void)bakedLighting;
-    return mesh.mbCastShadows;
+    constexpr uint32_t kShadowMapPass = 1u << 6;  // the "ShadowMap" pass type of its passes
+    return mesh.mbCastShadows || (mesh.mPassFlags & kShadowMapPass) != 0;
 }
 
 void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCentre, Vector3 (&pOutCorners)[8],

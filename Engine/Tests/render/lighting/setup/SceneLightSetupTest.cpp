@@ -19,6 +19,11 @@
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
+#include "render/lighting/cascade/EnvLightCascadesGPU.h"
+#include "render/debug/DrawTestSupport.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "gpu/HeadlessDevice.h"
+#include <memory>
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/packing/LightPacking.h"
@@ -440,6 +445,12 @@ TEST_F(SceneLightSetup, WithShadowsOnVisibleMeshesThatCastAreRecordedWithTheirCo
     ASSERT_TRUE(mpData->SetupFrame(none, context, mHeap));
     EXPECT_EQ(none.mCasterBounds.mMin.x, 0.0f);
     EXPECT_EQ(none.mCasterBounds.mMax.x, 0.0f);
+    // A mesh whose pass set-up gave it a shadow-map pass (a material that casts) casts too.
+    buoy.mPassFlags = 1u << 6;
+    FrameLightingData passes(0);
+    passes.mbShadowsOn = true;
+    ASSERT_TRUE(mpData->SetupFrame(passes, context, mHeap));
+    EXPECT_EQ(passes.mObjectCount, 2);
 }
 
 TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirRig) {
@@ -1126,7 +1137,8 @@ TEST_F(SceneLightSetup, TheLightArrayIsWrittenAtHighAndMediumKeptUnwrittenAtMedi
 // At technique levels 1 and 2 the first shadowed directional key light draws its two Low
 // cascades into whole slices 0 and 1 of the shadow cache, under a view shown before the
 // scene's; its blocks carry the cascades. The second finds those slices used this frame and
-// casts no shadow. Level 3 draws none here. The scene's shadow distance limits the last cascade.
+// casts no shadow. Level 0 places the first light's on the GPU; level 3 draws none here. The
+// scene's shadow distance limits the last cascade.
 TEST_F(SceneLightSetup, ShadowedKeyLightsCastCascadesIntoWholeCacheSlicesFirstComeFirstServed) {
     Scene quay;
     AddRecord(quay, "quay", {"module_scene.prop"});
@@ -1212,4 +1224,82 @@ TEST_F(SceneLightSetup, ShadowedKeyLightsCastCascadesIntoWholeCacheSlicesFirstCo
     ASSERT_NE(record.GetKeyLight(0)->mpShadowData, nullptr);
     EXPECT_FLOAT_EQ(record.GetKeyLight(0)->mpShadowData->mCascadeFar[1], 10.0f);
     cache.Clear();
+}
+
+// At level 0 the first shadowed directional key light's cascades are placed on the GPU (on the
+// headless device) under the camera view's light-assignment view: its atlas view and its EVSM
+// conversions, in quarters of a slice; the camera view reads them through its cascade buffer
+// and the block marks the key light shadowed. The second light casts none.
+TEST_F(SceneLightSetup, AtLevelZeroTheFirstShadowedKeyLightsCascadesArePlacedOnTheGPU) {
+    HeadlessDevice device;
+    ASSERT_NE(GFXPlatformContext_DX11::Create(&device), nullptr);
+    auto services = std::make_unique<drawtest::DrawServices>(false);
+    ASSERT_TRUE(services->mbPackageLoaded);
+    Scene quay;
+    AddRecord(quay, "quay", {"module_scene.prop"});
+    const EnumK3LightEnvShadowType dynamic = ShadowType(EnumK3LightEnvShadowType::eDynamic);
+    Light(quay, "sun", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(0))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    Light(quay, "moon", LightEnvParams::eDirectionalKey, LightEnvParams::eMoveable, kBit(1))
+        .SetKeyValue(Symbol("EnvLight - Shadow Type"), dynamic);
+    OpenScene(quay, "quay");
+    RenderObject_Mesh crate;
+    crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
+    crate.mbCastShadows = true;
+    crate.mbPreparedToDraw = true;
+    crate.mEnvLightShadowMask = kBit(0) | kBit(1);
+    crate.mAnimatedBoundingBox = BoundingBox{Vector3(-2.0f, -2.0f, -2.0f), Vector3(2.0f, 2.0f, 2.0f)};
+    crate.UpdateScale();
+    SceneRenderObjectEntry entries[1];
+    entries[0].mpObject = &crate;
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    if (!HasFatalFailure()) {
+        BuildView();
+        SceneRenderContext context = Context();
+        context.mpEntries = entries;
+        context.mEntryCount = 1;
+        // Two frames: the sun keeps its regions and its buffers.
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            mGraph.Reset();
+            BuildView();
+            context.mpMainView = mpView;
+            entries[0].mViews = RenderObjectViewList();
+            FrameLightingData record(0);
+            record.mbShadowsOn = true;
+            record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 14, 1024, 16, true);
+            record.mpTargets = &mUses;
+            ASSERT_GE(record.mShadowCacheTarget, 0);
+            ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+            ASSERT_NE(record.GetKeyLight(0), nullptr);
+            ASSERT_NE(record.GetKeyLight(1), nullptr);
+            EXPECT_EQ(record.GetKeyLight(1)->mpShadowData, nullptr);
+            ASSERT_NE(record.GetKeyLight(0)->mpShadowData, nullptr);
+            const EnvLightShadowData& shadows = *record.GetKeyLight(0)->mpShadowData;
+            ASSERT_EQ(shadows.mCount, 2u);
+            EXPECT_FLOAT_EQ(shadows.mRegions[0].mScale, 504.0f / 1024.0f);
+            EXPECT_FLOAT_EQ(shadows.mRegions[1].mOffsetX, 520.0f / 1024.0f);
+            std::vector<std::string> handed;
+            entries[0].mViews.ForEach([&](RenderView* view) { handed.push_back(view->GetName()); });
+            EXPECT_EQ(handed, (std::vector<std::string>{"EnvLight Cascade Shadow View sun"}));
+            ASSERT_GT(record.mViewCount, 0);
+            RenderView* camera = record.mpViews[0].mpPass->mpView;
+            ASSERT_NE(camera->mpLightAssignment, nullptr);
+            std::vector<std::string> nested;
+            for (RenderViewItem* item = camera->mpLightAssignment->mpFirstItem; item != nullptr; item = item->mpNext)
+                if (item->mItemKind == 1)
+                    nested.push_back(static_cast<RenderViewLink*>(item)->mpView->GetName());
+            EXPECT_EQ(nested, (std::vector<std::string>{"EnvLight Cascade Shadow View sun", "Convert EVSM sun"}));
+            K3EffectParameterEntry cascades;
+            ASSERT_NE(camera->mpLightGroup, nullptr);
+            ASSERT_TRUE(camera->mpLightGroup->FindEntry(39, &cascades));
+            EXPECT_NE(cascades.mpObject, nullptr);
+            EXPECT_EQ(Block(record, 0)[LightEnvBlock::kKeyShadowArrayIndices / 4] & 0x80000000u, 0x80000000u);
+        }
+    }
+    mGraph.Reset();  // gives back the dynamic draw data of the mip passes
+    ReleaseEnvLightCascadeBuffers();
+    cache.Release();
+    services.reset();
+    GFXPlatformContext_DX11::Destroy();
 }

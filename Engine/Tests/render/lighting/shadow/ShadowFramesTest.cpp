@@ -55,6 +55,7 @@
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
 #include "render/lighting/cached/LocalLightShadowMaps.h"
+#include "render/lighting/cascade/EVSMConversion.h"
 #include "render/lighting/LightVolumeTests.h"
 #include "render/lighting/modules/CascadeShadowState.h"
 #include "render/lighting/modules/SceneLightingData.h"
@@ -1471,9 +1472,10 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
 // cascades above, the light travelling along the key light's way), the casters drawn once, one
 // instance a cascade, into the cascade atlas, each cascade's column converted into its EVSM
 // region of the shadow cache (two slices here, to keep the frame small) and the regions' mips
-// made; the wall's key-lit colour pass reads the cascades. The frame executes on the device; its
-// picture is not compared yet: the key light comes out shadowed everywhere (the converted
-// regions read a depth of about 0), a fault still to be found.
+// made; the wall's key-lit colour pass reads the cascades: each box casts one shadow on the wall
+// along the light, as on the CPU cascades above. The cache is read back region by region: every
+// cascade's conversion wrote its whole region (the same program's later dispatches once ran
+// with their textures and unordered views unbound, and left theirs empty).
 class EVSMCascadeFrames : public ShadowFrames {
 protected:
     EVSMCascadeFrames() { mLevel = 0; }
@@ -1579,9 +1581,7 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         for (const K3RenderInst* item = atlasPass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
             EXPECT_EQ(item->mInstanceCount, 3u);
         AddCopyToBackBuffer(frame);
-        // Not compared with a reference yet: cascades 1 and 2 still leave their regions unwritten.
-        const RgbaImage image = Execute(frame);
-        EXPECT_EQ(image.mWidth, uint32_t(shadowframes::kWidth));
+        ExpectReference(frame, "shadows-evsm-cascades");
         // Cascade 0's region corner sees no caster: the moments of the cleared far plane, whose
         // first is exp(0) = 1 (a conversion reading no atlas gives depth 0 there, 0 here).
         GpuDevice& device = *RenderDevice::GetDevice();
@@ -1598,8 +1598,28 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         context.CopyResource(copy, texture);
         GpuMapped mapped;
         ASSERT_EQ(context.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+        // Each cascade's region: every texel written (the negative warp exp(-8d) is at least
+        // 21 of 65535, where an unwritten texel holds 0) and some casters seen (a first moment
+        // below the far plane's).
+        const auto* texels = static_cast<const uint8_t*>(mapped.mpData);
+        for (int32_t i = 0; i < 3; ++i) {
+            const ShadowCacheEntry& region = state.mCascades[i];
+            EXPECT_EQ(region.mLayer, 0);
+            const uint32_t x0 = uint32_t(std::lround(region.mU * 1024.0f)), y0 = uint32_t(std::lround(region.mV * 1024.0f));
+            const uint32_t edge = uint32_t(std::lround(region.mEdge * 1024.0f));
+            uint32_t unwritten = 0, shadowing = 0;
+            for (uint32_t y = y0; y < y0 + edge; ++y)
+                for (uint32_t x = x0; x < x0 + edge; ++x) {
+                    uint16_t moments[4];
+                    std::memcpy(moments, texels + y * mapped.mRowPitch + x * 8, sizeof(moments));
+                    unwritten += moments[2] < 21u ? 1u : 0u;
+                    shadowing += moments[0] < 65000u ? 1u : 0u;
+                }
+            EXPECT_EQ(unwritten, 0u) << "cascade " << i;
+            EXPECT_GT(shadowing, 0u) << "cascade " << i;
+        }
         uint16_t corner[4] = {};
-        std::memcpy(corner, mapped.mpData, sizeof(corner));
+        std::memcpy(corner, texels, sizeof(corner));
         context.Unmap(copy, 0);
         device.Release(copy);
         EXPECT_EQ(corner[0], 65535u);
@@ -1607,6 +1627,112 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
     }
     state.ReleaseRegions(0);
     ReleaseEnvLightCascadeBuffers();
+    cache.Release();
+}
+
+// A blurred conversion (width 2: a horizontal pass into the intermediate, then a vertical one
+// into the cache) of a map whose depth steps from 0.25 to 0.75 along two bands: region (520,
+// 520) of slice 1 holds the 5x5 averages of the depths' moments, the edges clamped, within the
+// cache's step. An intermediate read as empty gives zeros; a pass reading what it writes, or one
+// direction lost, gives other averages.
+TEST_F(EVSMCascadeFrames, ABlurredConversionAveragesThroughTheIntermediate) {
+    constexpr int32_t kEdge = 504, kRadius = 2;
+    const auto depthAt = [](int32_t x, int32_t y) { return (x >= 200 && x < 203) || (y >= 300 && y < 302) ? 0.75f : 0.25f; };
+    K3Texture source;
+    ASSERT_TRUE(checkertexture::MakeFilled(&source, mScratch, kEdge, kEdge, [&](int32_t x, int32_t y, uint8_t* texel) {
+        texel[0] = uint8_t(std::lround(depthAt(x, y) * 255.0f));
+        texel[1] = texel[2] = 0;
+        texel[3] = 255;
+    }));
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    {
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        const int32_t cacheTarget = cache.CreateOrKeep(frame.mUses, frame.mpFrame, GetShadowCacheFormat(0), 1024, 2, true);
+        ASSERT_GE(cacheTarget, 0);
+        RenderViewParams params;
+        params.mpCamera = &mCamera;
+        params.mViewType = 8;
+        RenderView* parent = frame.mGraph.CreateViewFirst(frame.mpScene, params);
+        ASSERT_NE(parent, nullptr);
+        const uint8_t flags[3] = {1, 1, 0};
+        RenderView* view = parent->CreateSubView(flags, params);
+        ASSERT_NE(view, nullptr);
+        RenderPassParams output;
+        output.mOwnViewport = 1;
+        output.mXFraction = output.mYFraction = 520.0f / 1024.0f;
+        output.mWidthFraction = output.mHeightFraction = float(kEdge) / 1024.0f;
+        output.mWidth = output.mHeight = 1024;
+        K3EffectParameterGroup* bound = output.mParams.AddSingleParameter(frame.mHeap, kEVSMOutputParameter);
+        ASSERT_NE(bound, nullptr);
+        ASSERT_TRUE(bound->SetWrittenRenderTargetView(kEVSMOutputParameter, uint32_t(cacheTarget),
+                                                      K3EffectTargetView::Make(0, 1, 1)));
+        EVSMConversionInput input;
+        input.mpHeap = &frame.mHeap;
+        input.mpFrame = frame.mpFrame;
+        input.mpTargets = &frame.mUses;
+        input.mpView = view;
+        input.mSources[0] = EVSMShadowSource{EVSMShadowSource::kTexture, -1, &source};
+        input.mpOutput = &output;
+        input.mResolution = kEdge;
+        input.mBlurWidth = 2.0f;
+        input.mFeatures = kEVSMFeatureTextureArray | kEVSMFeatureSDSM;
+        input.mShadowUsage = cache.GetKind();
+        const EVSMConversionResult result = ConvertShadowMapsToEVSM(input);
+        ASSERT_EQ(result.mPasses, 2);
+        Execute(frame);
+    }
+    // The expected texels: the moments' 5x5 box average, indices clamped to the region.
+    const auto moments = [](float d) {
+        const float p = std::exp(20.0f * (d - 1.0f)), n = std::exp(-8.0f * d);
+        return std::array<float, 4>{p, p * p, n, n * n};
+    };
+    const auto clampIndex = [](int32_t i) { return std::clamp(i, 0, kEdge - 1); };
+    std::vector<std::array<float, 4>> rows(size_t(kEdge) * kEdge);
+    for (int32_t y = 0; y < kEdge; ++y)
+        for (int32_t x = 0; x < kEdge; ++x) {
+            std::array<float, 4> sum{};
+            for (int32_t k = -kRadius; k <= kRadius; ++k) {
+                const float d = std::round(depthAt(clampIndex(x + k), y) * 255.0f) / 255.0f;
+                for (int32_t c = 0; c < 4; ++c)
+                    sum[c] += moments(d)[c];
+            }
+            for (int32_t c = 0; c < 4; ++c)  // the intermediate holds 16-bit steps
+                rows[size_t(y) * kEdge + x][c] = std::round(sum[c] / 5.0f * 65535.0f) / 65535.0f;
+        }
+    GpuDevice& device = *RenderDevice::GetDevice();
+    const GpuTexture texture = cache.GetTexture()->GetResource();
+    GpuTextureDesc desc;
+    ASSERT_TRUE(device.GetTextureDesc(texture, &desc));
+    desc.mUsage = GpuUsage::eStaging;
+    desc.mBindFlags = eGpuBind_None;
+    desc.mCpuAccess = eGpuCpu_Read;
+    desc.mFlags = eGpuResource_None;
+    const GpuTexture copy = device.CreateTexture(desc, nullptr);
+    ASSERT_TRUE(bool(copy));
+    GpuContext& context = *device.GetImmediateContext();
+    context.CopyResource(copy, texture);
+    GpuMapped mapped;
+    ASSERT_EQ(context.Map(copy, desc.mMipLevels, GpuMapMode::eRead, &mapped), GpuResult::eOk);  // slice 1, mip 0
+    const auto* texels = static_cast<const uint8_t*>(mapped.mpData);
+    int32_t wrong = 0, band = 0;
+    for (int32_t y = 0; y < kEdge; ++y)
+        for (int32_t x = 0; x < kEdge; ++x) {
+            uint16_t stored[4];
+            std::memcpy(stored, texels + size_t(520 + y) * mapped.mRowPitch + size_t(520 + x) * 8, sizeof(stored));
+            std::array<float, 4> expected{};
+            for (int32_t k = -kRadius; k <= kRadius; ++k)
+                for (int32_t c = 0; c < 4; ++c)
+                    expected[c] += rows[size_t(clampIndex(y + k)) * kEdge + x][c] / 5.0f;
+            bool off = false;
+            for (int32_t c = 0; c < 4; ++c)
+                off = off || std::abs(float(stored[c]) - expected[c] * 65535.0f) > 3.0f;
+            wrong += off ? 1 : 0;
+            band += stored[0] > 0 ? 1 : 0;
+        }
+    context.Unmap(copy, desc.mMipLevels);
+    device.Release(copy);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(band, 0);  // the bands' depths reach the positive moment
     cache.Release();
 }
 
