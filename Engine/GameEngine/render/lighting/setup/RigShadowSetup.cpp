@@ -23,8 +23,7 @@ void SceneLightingData::SetupCinematicRigShadow(FrameLightingData& record, Scene
     RigShadowFrame frame;
     frame.mpRecord = &record;
     frame.mpHeap = &heap;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame.mpFrame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    frame.mpFrame = scene.GetMainViewFrame();
     frame.mpTargets = record.mpTargets;
     frame.mpParent = OpenShadowView(record, scene);
     frame.mpObjects = scene.mpEntries;
