@@ -324,7 +324,8 @@ protected:
 
     // The frame's image (or target `sourceTarget`) copied onto the back buffer.
     void AddCopyToBackBuffer(drawtest::DrawFrame& frame, int32_t sourceTarget = eRenderTargetID_BackBufferHDR) {
-        shadowframehelpers::AddCopyToBackBuffer(frame, shadowframes::kWidth, shadowframes::kHeight, mLevel, sourceTarget);
+        shadowframehelpers::AddCopyToBackBuffer(frame, shadowframes::kWidth, shadowframes::kHeight, mLevel,
+                                                sourceTarget);
     }
 
     // A turned box over a slab with one "Directional shadows" light, from maps of `usage`;
@@ -434,7 +435,8 @@ protected:
 
     // Every mesh made (in the order of `objects`) draws into its views.
     void RenderMeshes(drawtest::DrawFrame& frame, shadowframes::SceneObjects& objects) {
-        const MeshDrawContext context = shadowframehelpers::MeshContext(frame, &mLighting, mLevel, 1, shadowframes::kHeight);
+        const MeshDrawContext context =
+            shadowframehelpers::MeshContext(frame, &mLighting, mLevel, 1, shadowframes::kHeight);
         for (int32_t i = 0; i < objects.mCount; ++i)
             mMeshes[size_t(i)]->RenderWith(context, objects.mLists[i], ~uint64_t(0));
     }
