@@ -13,20 +13,18 @@
 #include "app/window/GameWindow.h"
 #include "core/math/colour/Color.h"
 #include "core/time/EngineFrameCounters.h"
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/debug/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "scene/modules/Selectable.h"
 #include "scene/world/Camera.h"
 #include "script/shell/GameWindow_PlayMode.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/debug/GameCursor.h"
@@ -315,16 +313,7 @@ TEST_F(CursorOverAgentFrames, TheRolloverSwapsTheCursorOverTheCrab) {
         EXPECT_EQ(GameCursor::Get(1)->GetRolledOverAgent(), nullptr);
         EXPECT_EQ(GameCursor::Get(0)->GetTexture().GetHandleObjectInfo(), mRingHandle.GetHandleObjectInfo());
         EXPECT_EQ(GameCursor::Get(0)->GetColor(), Color(1.0f, 0.7f, 0.1f, 1.0f));
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "cursor-over-agent", PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        drawtest::PresentAndCompare(frame, "cursor-over-agent");
     }
     window.mAt[0] = NativePoint{20, 120};  // off the crab
     drawtest::DrawFrame frame(*mpServices, 256, 144, true);

@@ -10,20 +10,18 @@
 #include <string>
 
 #include "FontGenerator.h"
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "scene/world/Camera.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 
 namespace screendrawframes {
 
@@ -80,17 +78,9 @@ protected:
     }
 
     void ExecuteAndCompare(drawtest::DrawFrame& frame, const char* name) {
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));  // writes the camera blocks into the frame
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        ASSERT_EQ(image.mWidth, screendrawframes::kWidth);
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        // Preparing the graph writes the camera blocks into the frame.
+        const RgbaImage image = drawtest::PresentAndCompare(frame, name);
+        EXPECT_EQ(image.mWidth, screendrawframes::kWidth);
     }
 
     LinearHeap mScratch{64 * 1024};

@@ -13,9 +13,9 @@
 #include "app/services/EntryBox.h"
 #include "app/window/GameWindow.h"
 #include "app/window/GameWindowMode.h"
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/debug/EntryBoxOverlay.h"
 #include "render/debug/GameCursor.h"
 #include "render/debug/GameWindowCursorSource.h"
@@ -23,12 +23,10 @@
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "script/shell/GameWindow_PlayMode.h"
-#include "support/images/ImageComparison.h"
 #include "window/WindowMessages.h"
 
 namespace windowoverlayframes {
@@ -127,17 +125,8 @@ protected:
     }
 
     void ExecuteAndCompare(drawtest::DrawFrame& frame, const char* name) {
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        ASSERT_EQ(image.mWidth, uint32_t(mWidth));
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        const RgbaImage image = drawtest::PresentAndCompare(frame, name);
+        EXPECT_EQ(image.mWidth, uint32_t(mWidth));
     }
 
     // A dim backdrop standing for the game's picture.

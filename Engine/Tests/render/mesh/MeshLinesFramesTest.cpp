@@ -16,6 +16,7 @@
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
@@ -513,18 +514,7 @@ TEST_F(MeshLinesFrames, ASphereDrawsItsContourAsSmoothLines) {
     mesh.RenderWith(context, list.mList, ~uint64_t(0));
     ASSERT_TRUE(mesh.mMeshInstanceList[0].mbLinesThisFrame);
     ASSERT_NE(view->GetPass(kLineList)->mDraws.mpDrawItems, nullptr);
-    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-    {
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-    }
-    frame.mGraph.Reset();
-    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lines-smooth", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    drawtest::PresentAndCompare(frame, "mesh-lines-smooth");
     RenderDevice::SetBackgroundColor(background);
     mpMesh.reset();  // its material's group lives on the frame's heap
 }

@@ -10,12 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/packing/LightEnvBlock.h"
 #include "render/mesh/MeshDrawTestSupport.h"
@@ -23,7 +22,6 @@
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 
 namespace meshlitlevels {
 
@@ -162,16 +160,7 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
         ASSERT_NE(view->GetPass(5)->mDraws.mpDrawItems, nullptr) << level;
         EXPECT_NE(view->GetPass(5)->mDraws.mpDrawItems->mpVariant, nullptr) << level;
     }
-    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-    EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-    frame.mGraph.Reset();
-    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-lit-levels", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    drawtest::PresentAndCompare(frame, "mesh-lit-levels");
     // The materials' groups live on the frame's heap: the meshes go before it does.
     for (auto& mesh : mMeshes)
         mesh.reset();

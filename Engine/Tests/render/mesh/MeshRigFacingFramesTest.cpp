@@ -16,12 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/modules/CinematicLight.h"
 #include "render/lighting/modules/CinematicLightRig.h"
@@ -35,7 +34,6 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 
 namespace meshrigfacing {
 
@@ -267,16 +265,7 @@ TEST_F(MeshRigFacingFrames, RigLitAndCameraFacingMeshes) {
         ASSERT_NE(variant, nullptr) << q;
         EXPECT_EQ(variant->mVariantKey, quarter.mVariantKey) << q;
     }
-    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-    EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-    frame.mGraph.Reset();
-    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-    const ImageComparisonResult result =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-rig-facing", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    drawtest::PresentAndCompare(frame, "mesh-rig-facing");
     for (auto& mesh : mMeshes) {
         if (mesh != nullptr)
             mesh->mpCinLightRig = nullptr;
@@ -347,16 +336,7 @@ TEST_F(MeshRigFacingFrames, AFacingPaletteTurnsARigidBatchAsTheFacingObjectBlock
             EXPECT_TRUE(set.mbFacingPalette);
             EXPECT_EQ(set.mProgramKey & 0x6u, 0x6u);
         }
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "mesh-facing-palette", PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << (palette ? "palette: " : "object block: ") << result.mMessage;
+        drawtest::PresentAndCompare(frame, "mesh-facing-palette", 1, (palette ? "palette: " : "object block: "));
     }
 }
 

@@ -40,6 +40,12 @@ bool SceneRenderContext::AddViewToObjects(RenderView* view, LinearHeap& heap) {
     return true;
 }
 
+RenderFrame* SceneRenderContext::GetMainViewFrame() const {
+    if (mpMainView == nullptr || mpMainView->mpScene == nullptr || mpMainView->mpScene->mpGraph == nullptr)
+        return nullptr;
+    return mpMainView->mpScene->mpGraph->GetRenderFrame();
+}
+
 RenderPass* SceneRenderContext::AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width,
                                              int32_t height) {
     if (mpSceneView == nullptr) return nullptr;

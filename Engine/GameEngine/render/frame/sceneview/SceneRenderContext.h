@@ -9,6 +9,7 @@
 #include "render/core/RenderObjectInterface.h"
 
 class Camera;
+class RenderFrame;
 class FrameLightingData;
 class FrameRenderTargets;
 class LinearHeap;
@@ -63,6 +64,9 @@ struct SceneRenderContext {
     // `graph`, with a "Scene Compute" pass of the game view's size kept as the global compute
     // pass. Null without a scene view or when the heap refuses.
     RenderPass* AddGlobalCompute(RenderFrameGraph& graph, FrameRenderTargets& uses, int32_t width, int32_t height);
+    // The render frame of the main view's graph: where the frame's set-up queues its uploads.
+    // Null without a main view or a frame.
+    RenderFrame* GetMainViewFrame() const;
 };
 
 // What render objects are handed when they submit their draws.

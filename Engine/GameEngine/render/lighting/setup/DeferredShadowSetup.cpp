@@ -47,8 +47,7 @@ void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRen
     DeferredShadowCascadeInput input;
     input.mpRecord = &record;
     input.mpHeap = &heap;
-    if (scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        input.mpFrame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    input.mpFrame = scene.GetMainViewFrame();
     input.mpTargets = record.mpTargets;
     input.mpView = view;
     input.mpViewer = scene.mpCamera;

@@ -225,9 +225,7 @@ void SceneLightingData::SetupLocalLightData(FrameLightingData& record, SceneRend
         }
     }
 
-    RenderFrame* frame = nullptr;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    RenderFrame* frame = scene.GetMainViewFrame();
     record.mpLightData = nullptr;
     // Medium2 keeps the Medium buffer without writing it: its objects carry their own lights.
     if ((level == 0 || level == 1) && mpLightData != nullptr && frame != nullptr)

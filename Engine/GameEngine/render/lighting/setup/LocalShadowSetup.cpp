@@ -8,6 +8,7 @@
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/cached/LocalLightShadowMaps.h"
+#include "render/lighting/setup/ShadowFrameSetup.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ void SceneLightingData::SetupLocalShadows(FrameLightingData& record, SceneRender
         record.mShadowedLightCount == 0)
         return;
     LocalShadowMapFrame frame;
-    frame.mpRecord = &record;
-    frame.mpHeap = &heap;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame.mpFrame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
-    frame.mpTargets = record.mpTargets;
-    frame.mpParent = OpenShadowView(record, scene);
-    frame.mpObjects = scene.mpEntries;
-    frame.mObjectCount = scene.mEntryCount;
+    FillShadowFrame(frame, record, scene, heap, OpenShadowView(record, scene));
     frame.mbSeparateDepth = level == 1 && !RenderDevice::HasCapability(kLocalShadowDepthSamplingCapability);
     if (frame.mpParent == nullptr)
         return;

@@ -6,6 +6,7 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
+#include "render/lighting/setup/ShadowFrameSetup.h"
 #include "render/lighting/shadow/rig/RigShadowMaps.h"
 
 void SceneLightingData::SetupCinematicRigShadows(FrameLightingData& record, SceneRenderContext& scene,
@@ -21,14 +22,7 @@ void SceneLightingData::SetupCinematicRigShadows(FrameLightingData& record, Scen
 void SceneLightingData::SetupCinematicRigShadow(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap,
                                                 int32_t rigIndex) {
     RigShadowFrame frame;
-    frame.mpRecord = &record;
-    frame.mpHeap = &heap;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame.mpFrame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
-    frame.mpTargets = record.mpTargets;
-    frame.mpParent = OpenShadowView(record, scene);
-    frame.mpObjects = scene.mpEntries;
-    frame.mObjectCount = scene.mEntryCount;
+    FillShadowFrame(frame, record, scene, heap, OpenShadowView(record, scene));
     frame.mpViewer = scene.mpCamera;
     if (frame.mpParent != nullptr)
         RenderRigShadowMaps(frame, rigIndex);

@@ -278,9 +278,7 @@ static int32_t SetupFindMeshRig(FrameLightingData& record, const RenderObject_Me
 // C. Visible meshes that cast a dynamic shadow or use a rig with a shadow light (level 0),
 // with their world corners; each rig lists its meshes. The rigs' shadow maps come later.
 void SceneLightingData::SetupShadowCasters(FrameLightingData& record, SceneRenderContext& scene) {
-    RenderFrame* frame = nullptr;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    RenderFrame* frame = scene.GetMainViewFrame();
     for (int32_t i = 0; i < scene.mEntryCount && record.mpObjects != nullptr; ++i) {
         RenderObjectInterface* object = scene.mpEntries[i].mpObject;
         RenderObject_Mesh* mesh = object != nullptr && object->IsCategoryVisible() ? object->AsMesh() : nullptr;
@@ -422,9 +420,7 @@ bool SceneLightingData::SetupLightEnvBlocks(FrameLightingData& record, SceneRend
     record.mLightEnvBlockScalars = blockScalars;
     record.mLightEnvBlockCount = 0;
     record.mpLightEnvBlocks = nullptr;
-    RenderFrame* frame = nullptr;
-    if (scene.mpMainView != nullptr && scene.mpMainView->mpScene != nullptr && scene.mpMainView->mpScene->mpGraph != nullptr)
-        frame = scene.mpMainView->mpScene->mpGraph->GetRenderFrame();
+    RenderFrame* frame = scene.GetMainViewFrame();
     if (frame != nullptr)
         record.mpLightEnvBlocks = static_cast<float*>(
             frame->QueueBufferUpload(mpLightEnvBlocks, 0, blockScalars * blocks * 4u, kSetupLightEnvParameter));

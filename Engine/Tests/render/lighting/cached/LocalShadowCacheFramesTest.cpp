@@ -16,19 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/effects/K3EffectCache.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
@@ -36,20 +32,18 @@
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/lighting/shadow/ShadowFrameHelpers.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 
 namespace localshadowcacheframes {
 
 constexpr int32_t kWidth = 256, kHeight = 144;
 constexpr int32_t kLevel = 1;
-constexpr int32_t kMaterialInput0 = 83;
-constexpr int32_t kCopyEffect = 40;
 constexpr int32_t kMeshCount = 3;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
@@ -170,12 +164,7 @@ protected:
         material->mLightEnvGroup = 0;
         if (casts)
             material->mFlags |= K3MaterialInstance::eCastsShadows;
-        const uint32_t mask[4] = {0, 0, 1u << (localshadowcacheframes::kMaterialInput0 - 64), 0};
-        K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(mMaterialHeap, mask);
-        ASSERT_NE(textures, nullptr);
-        textures->SetTexture(localshadowcacheframes::kMaterialInput0, mpTexture.get());
-        material->mParameterGroup = *textures;
-        std::copy(mask, mask + 4, material->mParameterMask);
+        ASSERT_TRUE(shadowframehelpers::GiveCheckerTexture(*material, mMaterialHeap, mpTexture.get()));
         mesh->mDiffuseColor = color;
         mesh->mTechniqueLevel = localshadowcacheframes::kLevel;
         mesh->SetAxisScale(scale);
@@ -206,57 +195,7 @@ protected:
         layer.mpGameScene = mpScene;
         RenderScene* scene = frame.mGraph.CreateScene(layer);
         EXPECT_NE(scene, nullptr);
-        RenderViewParams params;
-        params.mpCamera = &mCamera;
-        RenderView* view = frame.mGraph.CreateView(scene, params);
-        view->SetName("Scene");
-        RenderPassParams pass(eRenderTargetID_BackBufferHDR);
-        pass.mSlot = 5;
-        pass.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
-        pass.mOwnClearValues = 1;
-        pass.mClearColorFlag = pass.mClearDepthFlag = pass.mClearStencilFlag = 1;
-        pass.mClearColor[0] = 0.12f;
-        pass.mClearColor[1] = 0.14f;
-        pass.mClearColor[2] = 0.2f;
-        pass.mClearColor[3] = 1.0f;
-        EXPECT_NE(view->AddPass(pass, frame.mUses), nullptr);
-        return view;
-    }
-
-    // The frame's image copied onto the back buffer.
-    void AddCopyToBackBuffer(drawtest::DrawFrame& frame) {
-        RenderView* view = frame.mGraph.CreateView(frame.mpScene, RenderViewParams());
-        view->SetName("Copy");
-        RenderPassParams params(-1);
-        params.mBackBuffer = 1;
-        params.mWidth = localshadowcacheframes::kWidth;
-        params.mHeight = localshadowcacheframes::kHeight;
-        RenderPass* pass = view->AddPass(params, frame.mUses);
-        ASSERT_NE(pass, nullptr);
-        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-        const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
-        const uint32_t words = K3EffectParameterTables::GetSlot(simple)->mSize;
-        auto* block = static_cast<uint32_t*>(frame.mHeap.Alloc(int32_t(words * 4), 16));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 0, words * 4);
-        const uint32_t size[2] = {uint32_t(localshadowcacheframes::kWidth), uint32_t(localshadowcacheframes::kHeight)};
-        const K3EffectParameterMember* member = K3EffectParameterTables::FindMember(simple, "sCopySize");
-        ASSERT_NE(member, nullptr);
-        std::memcpy(block + member->mOffset, size, sizeof(size));
-        K3EffectParameters set;
-        set.AddSingleParameter(frame.mHeap, simple)->SetData(simple, block, words);
-        set.AddSingleParameter(frame.mHeap, source)->SetRenderTarget(source, uint32_t(eRenderTargetID_BackBufferHDR));
-        pass->AddReleaseTarget(frame.mUses, eRenderTargetID_BackBufferHDR);
-        K3RenderInst* item = pass->NewInstWithParameters(set);
-        ASSERT_NE(item, nullptr);
-        item->mpVariant =
-            K3EffectCache::GetEffect(frame.mpFrame, 1, localshadowcacheframes::kCopyEffect, 0, 0, localshadowcacheframes::kLevel);
-        ASSERT_NE(item->mpVariant, nullptr);
-        item->mRenderState = K3RenderStateBlock::GetDefault();
-        item->mRenderState.SetValue(eRSF_CullMode, 0);
-        item->mRenderState.SetValue(eRSF_DepthTest, 0);
-        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
-        SetFullScreenQuad(item, 1);
+        return shadowframehelpers::MakeSceneView(frame, scene, &mCamera);
     }
 
     // What one frame of the light set-up made.
@@ -298,26 +237,13 @@ protected:
         drawn.mbShadowViewShown = record.mbShadowViewShown;
         drawn.mShadowedLights = record.mShadowedLightCount;
 
-        MeshDrawContext draw;
-        draw.mpFrame = frame.mpFrame;
-        draw.mpHeap = &frame.mHeap;
-        draw.mFrameNumber = number;
-        draw.mpLighting = &record;
-        draw.mTechniqueLevel = localshadowcacheframes::kLevel;
-        draw.mGameViewHeight = localshadowcacheframes::kHeight;
+        const MeshDrawContext draw = shadowframehelpers::MeshContext(frame, &record, localshadowcacheframes::kLevel,
+                                                                     number, localshadowcacheframes::kHeight);
         for (int32_t i = 0; i < localshadowcacheframes::kMeshCount; ++i)
             mMeshes[size_t(i)]->RenderWith(draw, entries[i].mViews, ~uint64_t(0));
-        AddCopyToBackBuffer(frame);
-        EXPECT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        EXPECT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), number);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, number));
-        frame.mGraph.Reset();
-        EXPECT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << "frame " << number << ": " << result.mMessage;
+        shadowframehelpers::AddCopyToBackBuffer(frame, localshadowcacheframes::kWidth, localshadowcacheframes::kHeight,
+                                                localshadowcacheframes::kLevel);
+        drawtest::PresentAndCompare(frame, reference, number, "frame " + std::to_string(number) + ": ");
         return drawn;
     }
 

@@ -69,6 +69,7 @@
 #include "render/lighting/shadow/ShadowCameras.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "render/lighting/shadow/ShadowGridResult.h"
+#include "render/lighting/shadow/ShadowFrameHelpers.h"
 #include "render/lighting/shadow/ShadowScheduling.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -83,7 +84,6 @@
 namespace shadowframes {
 
 constexpr int32_t kWidth = 256, kHeight = 144;
-constexpr int32_t kMaterialInput0 = 83;
 constexpr int32_t kSceneBlock = 1;
 constexpr int32_t kLightEnvBlock = 6;
 constexpr int32_t kShadowCacheSampler = 73;  // the light set-up binds the cache there
@@ -102,7 +102,7 @@ struct LightingExtras {
     float mKeyIntensity = 1.0f;
     bool mbSceneBlock = false;  // the scene's block, with the fixed tetrahedral face matrices
 };
-constexpr int32_t kCopyEffect = 40, kLinearDepthEffect = 35;
+constexpr int32_t kLinearDepthEffect = 35;
 constexpr int32_t kMainPassType = 0, kPreZPassType = 1, kShadowPassType = 6;
 constexpr int32_t kMeshCount = 6;
 
@@ -274,18 +274,10 @@ protected:
             material->mFlags |= K3MaterialInstance::eCastsShadows;
         // The material's group also takes the object's own light list: block 17 at Medium2, the
         // light-list blocks at the lowest level.
-        const uint32_t mask[4] = {mLevel == 2   ? 1u << shadowframes::kObjectLightData
-                                  : mLevel == 3 ? (1u << 17) | (1u << 18) | (1u << 19)
-                                                : 0u,
-                                  0,
-                                  1u << (shadowframes::kMaterialInput0 - 64), 0};
-        K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
-        EXPECT_NE(textures, nullptr);
-        if (textures != nullptr) {
-            textures->SetTexture(shadowframes::kMaterialInput0, mpTexture.get());
-            material->mParameterGroup = *textures;
-            std::copy(mask, mask + 4, material->mParameterMask);
-        }
+        EXPECT_TRUE(shadowframehelpers::GiveCheckerTexture(*material, frame.mHeap, mpTexture.get(),
+                                                           mLevel == 2   ? 1u << shadowframes::kObjectLightData
+                                                           : mLevel == 3 ? (1u << 17) | (1u << 18) | (1u << 19)
+                                                                         : 0u));
         mesh->mDiffuseColor = color;
         mesh->mTechniqueLevel = mLevel;
         mesh->SetAxisScale(scale);
@@ -318,15 +310,7 @@ protected:
         params.mpCamera = &mCamera;
         RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
         view->SetName("Scene");
-        RenderPassParams pass(eRenderTargetID_BackBufferHDR);
-        pass.mSlot = 5;
-        pass.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
-        pass.mOwnClearValues = 1;
-        pass.mClearColorFlag = pass.mClearDepthFlag = pass.mClearStencilFlag = 1;
-        pass.mClearColor[0] = 0.12f;
-        pass.mClearColor[1] = 0.14f;
-        pass.mClearColor[2] = 0.2f;
-        pass.mClearColor[3] = 1.0f;
+        RenderPassParams pass = shadowframehelpers::ClearedScenePass();
         pass.mClearStencil = mMainClearStencil;
         if (preZ) {
             RenderPassParams first = pass;
@@ -341,37 +325,8 @@ protected:
 
     // The frame's image (or target `sourceTarget`) copied onto the back buffer.
     void AddCopyToBackBuffer(drawtest::DrawFrame& frame, int32_t sourceTarget = eRenderTargetID_BackBufferHDR) {
-        RenderView* view = frame.mGraph.CreateView(frame.mpScene, RenderViewParams());
-        view->SetName("Copy");
-        RenderPassParams params(-1);
-        params.mBackBuffer = 1;
-        params.mWidth = shadowframes::kWidth;
-        params.mHeight = shadowframes::kHeight;
-        RenderPass* pass = view->AddPass(params, frame.mUses);
-        ASSERT_NE(pass, nullptr);
-        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-        const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
-        const uint32_t words = K3EffectParameterTables::GetSlot(simple)->mSize;
-        auto* block = static_cast<uint32_t*>(frame.mHeap.Alloc(int32_t(words * 4), 16));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 0, words * 4);
-        const uint32_t size[2] = {uint32_t(shadowframes::kWidth), uint32_t(shadowframes::kHeight)};
-        const K3EffectParameterMember* member = K3EffectParameterTables::FindMember(simple, "sCopySize");
-        ASSERT_NE(member, nullptr);
-        std::memcpy(block + member->mOffset, size, sizeof(size));
-        K3EffectParameters set;
-        set.AddSingleParameter(frame.mHeap, simple)->SetData(simple, block, words);
-        set.AddSingleParameter(frame.mHeap, source)->SetRenderTarget(source, uint32_t(sourceTarget));
-        pass->AddReleaseTarget(frame.mUses, sourceTarget);
-        K3RenderInst* item = pass->NewInstWithParameters(set);
-        ASSERT_NE(item, nullptr);
-        item->mpVariant = K3EffectCache::GetEffect(frame.mpFrame, 1, shadowframes::kCopyEffect, 0, 0, mLevel);
-        ASSERT_NE(item->mpVariant, nullptr);
-        item->mRenderState = K3RenderStateBlock::GetDefault();
-        item->mRenderState.SetValue(eRSF_CullMode, 0);
-        item->mRenderState.SetValue(eRSF_DepthTest, 0);
-        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
-        SetFullScreenQuad(item, 1);
+        shadowframehelpers::AddCopyToBackBuffer(frame, shadowframes::kWidth, shadowframes::kHeight, mLevel,
+                                                sourceTarget);
     }
 
     // A turned box over a slab with one "Directional shadows" light, from maps of `usage`;
@@ -481,13 +436,8 @@ protected:
 
     // Every mesh made (in the order of `objects`) draws into its views.
     void RenderMeshes(drawtest::DrawFrame& frame, shadowframes::SceneObjects& objects) {
-        MeshDrawContext context;
-        context.mpFrame = frame.mpFrame;
-        context.mpHeap = &frame.mHeap;
-        context.mFrameNumber = 1;
-        context.mpLighting = &mLighting;
-        context.mTechniqueLevel = mLevel;
-        context.mGameViewHeight = shadowframes::kHeight;
+        const MeshDrawContext context =
+            shadowframehelpers::MeshContext(frame, &mLighting, mLevel, 1, shadowframes::kHeight);
         for (int32_t i = 0; i < objects.mCount; ++i)
             mMeshes[size_t(i)]->RenderWith(context, objects.mLists[i], ~uint64_t(0));
     }

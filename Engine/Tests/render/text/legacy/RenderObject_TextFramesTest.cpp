@@ -9,14 +9,13 @@
 
 #include "FontGenerator.h"
 #include "app/window/GameWindow.h"
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "render/text/legacy/RenderObject_Text.h"
@@ -24,7 +23,6 @@
 #include "scene/SceneTestGame.h"
 #include "scene/world/Camera.h"
 #include "script/runtime/PlaybackController.h"
-#include "support/images/ImageComparison.h"
 
 namespace legacytextframes {
 
@@ -119,16 +117,7 @@ protected:
                                   true, &camera);
         mpText->DrawView(*frame.mpView);
         EXPECT_GE(frame.Items().size(), 2u);
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        drawtest::PresentAndCompare(frame, name);
     }
 
     std::unique_ptr<drawtest::DrawServices> mpServices;

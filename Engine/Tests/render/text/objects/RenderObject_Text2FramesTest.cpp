@@ -9,21 +9,19 @@
 
 #include "FontGenerator.h"
 #include "app/window/GameWindow.h"
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "render/text/objects/RenderObject_Text2.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
-#include "support/images/ImageComparison.h"
 
 namespace rendertext2frames {
 
@@ -103,16 +101,7 @@ protected:
     }
 
     void ExecuteAndCompare(drawtest::DrawFrame& frame, const char* name) {
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-        ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-        EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-        frame.mGraph.Reset();
-        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-        const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
-        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+        drawtest::PresentAndCompare(frame, name);
     }
 
     std::unique_ptr<drawtest::DrawServices> mpServices;

@@ -7,24 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
+#include "render/debug/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
-#include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/effects/K3EffectCache.h"
-#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/modules/CinematicLight.h"
 #include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/lighting/shadow/ShadowFrameHelpers.h"
 #include "render/lighting/shadow/rig/RigShadowMaps.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/D3DMesh.h"
@@ -34,13 +30,10 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/images/CheckerTextureSupport.h"
-#include "support/images/ImageComparison.h"
 
 namespace rigshadowframes {
 
 constexpr int32_t kWidth = 256, kHeight = 144;
-constexpr int32_t kMaterialInput0 = 83;
-constexpr int32_t kCopyEffect = 40;
 constexpr int32_t kMainPassType = 0, kShadowPassType = 6;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
@@ -115,14 +108,7 @@ protected:
         K3MaterialInstance* material =
             meshdrawtest::GiveMaterial(*mesh, meshdrawtest::BoxMesh(name.c_str(), 1.0f, 1, 1), mpMaterialData.get());
         material->mFlags |= K3MaterialInstance::eCastsShadows;
-        const uint32_t mask[4] = {0, 0, 1u << (rigshadowframes::kMaterialInput0 - 64), 0};
-        K3EffectParameterGroup* textures = K3EffectParameterGroup::Create(frame.mHeap, mask);
-        EXPECT_NE(textures, nullptr);
-        if (textures != nullptr) {
-            textures->SetTexture(rigshadowframes::kMaterialInput0, mpTexture.get());
-            material->mParameterGroup = *textures;
-            std::copy(mask, mask + 4, material->mParameterMask);
-        }
+        EXPECT_TRUE(shadowframehelpers::GiveCheckerTexture(*material, frame.mHeap, mpTexture.get()));
         mesh->mDiffuseColor = color;
         mesh->mTechniqueLevel = 0;
         mesh->mpCinLightRig = mpRig;  // outside a scene: kept as given
@@ -132,61 +118,6 @@ protected:
         transform.mTrans = placed.mCentre;
         mesh->UpdateTransform(transform);
         return *mesh;
-    }
-
-    // The frame's image and depth, cleared.
-    RenderView* MakeMainView(drawtest::DrawFrame& frame) {
-        RenderViewParams params;
-        params.mpCamera = &mCamera;
-        RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
-        view->SetName("Scene");
-        RenderPassParams pass(eRenderTargetID_BackBufferHDR);
-        pass.mSlot = 5;
-        pass.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
-        pass.mOwnClearValues = 1;
-        pass.mClearColorFlag = pass.mClearDepthFlag = pass.mClearStencilFlag = 1;
-        pass.mClearColor[0] = 0.12f;
-        pass.mClearColor[1] = 0.14f;
-        pass.mClearColor[2] = 0.2f;
-        pass.mClearColor[3] = 1.0f;
-        EXPECT_NE(view->AddPass(pass, frame.mUses), nullptr);
-        return view;
-    }
-
-    // The frame's image copied onto the back buffer.
-    void AddCopyToBackBuffer(drawtest::DrawFrame& frame) {
-        using namespace rigshadowframes;
-        RenderView* view = frame.mGraph.CreateView(frame.mpScene, RenderViewParams());
-        view->SetName("Copy");
-        RenderPassParams params(-1);
-        params.mBackBuffer = 1;
-        params.mWidth = kWidth;
-        params.mHeight = kHeight;
-        RenderPass* pass = view->AddPass(params, frame.mUses);
-        ASSERT_NE(pass, nullptr);
-        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-        const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
-        const uint32_t words = K3EffectParameterTables::GetSlot(simple)->mSize;
-        auto* block = static_cast<uint32_t*>(frame.mHeap.Alloc(int32_t(words * 4), 16));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 0, words * 4);
-        const uint32_t size[2] = {uint32_t(kWidth), uint32_t(kHeight)};
-        const K3EffectParameterMember* member = K3EffectParameterTables::FindMember(simple, "sCopySize");
-        ASSERT_NE(member, nullptr);
-        std::memcpy(block + member->mOffset, size, sizeof(size));
-        K3EffectParameters set;
-        set.AddSingleParameter(frame.mHeap, simple)->SetData(simple, block, words);
-        set.AddSingleParameter(frame.mHeap, source)->SetRenderTarget(source, uint32_t(eRenderTargetID_BackBufferHDR));
-        pass->AddReleaseTarget(frame.mUses, eRenderTargetID_BackBufferHDR);
-        K3RenderInst* item = pass->NewInstWithParameters(set);
-        ASSERT_NE(item, nullptr);
-        item->mpVariant = K3EffectCache::GetEffect(frame.mpFrame, 1, kCopyEffect, 0, 0, 0);
-        ASSERT_NE(item->mpVariant, nullptr);
-        item->mRenderState = K3RenderStateBlock::GetDefault();
-        item->mRenderState.SetValue(eRSF_CullMode, 0);
-        item->mRenderState.SetValue(eRSF_DepthTest, 0);
-        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
-        SetFullScreenQuad(item, 1);
     }
 
     std::unique_ptr<drawtest::DrawServices> mpServices;
@@ -212,7 +143,7 @@ TEST_F(RigShadowFrames, ARigObjectShadowsAnotherThroughTheRigsMap) {
     RenderView* shadows = frame.mGraph.CreateViewFirst(frame.mpScene, shadowParams);
     ASSERT_NE(shadows, nullptr);
     shadows->SetName("EnvLight Shadows");
-    RenderView* view = MakeMainView(frame);
+    RenderView* view = shadowframehelpers::MakeSceneView(frame, frame.mpScene, &mCamera);
 
     const Placed placed[2] = {{Vector3(0.0f, -0.1f, 0.0f), Vector3(2.2f, 0.1f, 1.4f)},
                               {Vector3(-0.2f, 0.9f, 0.1f), Vector3(0.4f, 0.4f, 0.4f)}};
@@ -269,27 +200,11 @@ TEST_F(RigShadowFrames, ARigObjectShadowsAnotherThroughTheRigsMap) {
     ASSERT_EQ(int32_t(result.mOutcome), int32_t(RigShadowOutcome::eDrawn));
     ASSERT_TRUE(rig.mbShadow);
 
-    MeshDrawContext context;
-    context.mpFrame = frame.mpFrame;
-    context.mpHeap = &frame.mHeap;
-    context.mFrameNumber = 1;
-    context.mpLighting = &record;
-    context.mTechniqueLevel = 0;
-    context.mGameViewHeight = kHeight;
+    const MeshDrawContext context = shadowframehelpers::MeshContext(frame, &record, 0, 1, kHeight);
     for (int32_t i = 0; i < 2; ++i)
         mMeshes[size_t(i)]->RenderWith(context, entries[i].mViews, ~uint64_t(0));
-    AddCopyToBackBuffer(frame);
-
-    ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
-    ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-    EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
-    frame.mGraph.Reset();
-    ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
-    const ImageComparisonResult compared =
-        CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "shadows-rig", PLAYHOST_IMAGE_OUTPUT);
-    EXPECT_TRUE(compared.mbMatch) << compared.mMessage;
+    shadowframehelpers::AddCopyToBackBuffer(frame, kWidth, kHeight, 0);
+    drawtest::PresentAndCompare(frame, "shadows-rig");
     for (auto& mesh : mMeshes)
         if (mesh != nullptr)
             mesh->mpCinLightRig = nullptr;
