@@ -19,11 +19,19 @@
 
 namespace {
 
-// The view's first lit pass, or null.
+// The view's first lit pass when a G-buffer pass (slot 0) comes before it; null otherwise: a
+// view without one (a plain camera view's main passes) has no depth, group stencil or linear
+// depth of its own for the shadows to read.
 RenderPass* FindDeferredLitPass(RenderView& view) {
-    for (RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext)
-        if (item->mItemKind == 0 && std::strcmp(static_cast<RenderPass*>(item)->GetName(), "Main_Shadows") == 0)
-            return static_cast<RenderPass*>(item);
+    bool gbuffer = false;
+    for (RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind != 0)
+            continue;
+        auto* pass = static_cast<RenderPass*>(item);
+        if (gbuffer && std::strcmp(pass->GetName(), "Main_Shadows") == 0)
+            return pass;
+        gbuffer = gbuffer || pass->mParams.mSlot == 0;
+    }
     return nullptr;
 }
 

@@ -2078,6 +2078,15 @@ void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
     const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f}, corner[4] = {0.5f, 0.0f, 0.5f, 0.5f};
     RenderView* views[2] = {AddLitView(frame, mCamera, "Scene", whole, true),
                             AddLitView(frame, inset, "Inset", corner, false)};
+    // A third camera view with a lit pass but no G-buffer (as a plain view's main passes are):
+    // nothing for its shadows to read, so none are drawn for it.
+    RenderViewParams plainParams;
+    plainParams.mpCamera = &inset;
+    plainParams.mEnabled = 0;
+    RenderView* plain = frame.mGraph.CreateView(frame.mpScene, plainParams);
+    RenderPassParams plainLit(eRenderTargetID_BackBufferHDR);
+    plainLit.mSlot = 5;
+    plain->AddPass(plainLit, frame.mUses)->SetName("Main_Shadows");
 
     const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f), Vector3(2.0f, 1.0f, 2.5f)};
     const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f), Vector3(0.5f, 0.5f, 0.5f)};
@@ -2132,6 +2141,7 @@ void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
     for (int32_t i = 0; i < objects.mCount; ++i)
         mMeshes[size_t(i)]->RenderWith(draw, objects.mLists[i], ~uint64_t(0));
 
+    EXPECT_EQ(plain->mpFirstItem->mpNext, nullptr);
     // Each view: its items, the camera its cascades were fitted for, and its lit draws' binding.
     LitViewTrace traces[2];
     int32_t clock = 0;
