@@ -1,8 +1,11 @@
-// The light set-up's deferred shadows at the lowest technique level: on a view with a G-buffer
-// pass (its depth, group stencil and linear depth written), the shadowed directional key
-// lights' cascades and the deferred local lights write their shadow factors into the
-// light-shadow target in a "Deferred Shadows" view just before the first lit pass
+// The light set-up's deferred shadows at the lowest technique level: on every lit view of the
+// scene (its camera view, and each viewport's inset with a camera of its own) that has a G-buffer
+// pass (its depth, group stencil and linear depth written), the shadowed directional key lights'
+// cascades and the deferred local lights write their shadow factors, seen by that view's camera,
+// into the light-shadow target in a "Deferred Shadows" view just before the view's first lit pass
 // ("Main_Shadows"); the groups' parameter sets then bind that target for the lit mesh programs.
+// The views run one after another, so each view's lit passes read what its own "Deferred
+// Shadows" view wrote there, never another view's picture at their pixel positions.
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <cstring>
@@ -16,41 +19,63 @@
 
 namespace {
 
-// The view the deferred shadows draw in: a sub-view of the scene's main view just before its
-// first lit pass; null on a view without one (no G-buffer to read).
-RenderView* OpenDeferredShadowView(RenderView& main) {
-    for (RenderViewItem* item = main.mpFirstItem; item != nullptr; item = item->mpNext) {
-        if (item->mItemKind != 0 || std::strcmp(static_cast<const RenderPass*>(item)->GetName(), "Main_Shadows") != 0)
+// The view's first lit pass when a G-buffer pass (slot 0) comes before it; null otherwise: a
+// view without one (a plain camera view's main passes) has no depth, group stencil or linear
+// depth of its own for the shadows to read.
+RenderPass* FindDeferredLitPass(RenderView& view) {
+    bool gbuffer = false;
+    for (RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind != 0)
             continue;
-        static constexpr uint8_t kDeferredShadowFlags[3] = {1, 1, 0};  // push, pop at end
-        RenderView* view = main.CreateSubViewLikeBefore(kDeferredShadowFlags, item);
-        if (view != nullptr)
-            view->SetName("Deferred Shadows");
-        return view;
+        auto* pass = static_cast<RenderPass*>(item);
+        if (gbuffer && std::strcmp(pass->GetName(), "Main_Shadows") == 0)
+            return pass;
+        gbuffer = gbuffer || pass->mParams.mSlot == 0;
     }
     return nullptr;
 }
 
-}  // namespace
+// The view the deferred shadows draw in: a sub-view of `view` just before its first lit pass
+// `lit`.
+RenderView* OpenDeferredShadowView(RenderView& view, RenderPass* lit) {
+    static constexpr uint8_t kDeferredShadowFlags[3] = {1, 1, 0};  // push, pop at end
+    RenderView* shadows = view.CreateSubViewLikeBefore(kDeferredShadowFlags, lit);
+    if (shadows != nullptr)
+        shadows->SetName("Deferred Shadows");
+    return shadows;
+}
 
-void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
-    record.mLightShadowTarget = -1;
-    if (record.GetTechniqueLevel() != 3 || record.mpTargets == nullptr || scene.mpMainView == nullptr ||
-        scene.mpCamera == nullptr)
-        return;
-    bool wanted = record.mShadowRequestHead >= 0;
-    for (int32_t k = 0; k < record.GetKeyLightCount() && !wanted; ++k)
-        wanted = record.GetKeyLightEntry(k).mParameters.mShadowType != 0;
-    RenderView* view = wanted ? OpenDeferredShadowView(*scene.mpMainView) : nullptr;
+// The scene's lit views: its main view first, then every other camera view of the scene with a
+// lit pass (a viewport's inset), at most `capacity`. Collected before any view is opened, since
+// opening adds views to the scene.
+int32_t CollectDeferredLitViews(RenderView& main, RenderView** pOut, int32_t capacity) {
+    int32_t count = 0;
+    pOut[count++] = &main;
+    for (RenderView* view = main.mpScene != nullptr ? main.mpScene->mpFirstView : nullptr;
+         view != nullptr && count < capacity; view = view->mpSceneNext)
+        if (view != &main && view->mParams.mViewType == 0 && view->mParams.mpCamera != nullptr &&
+            FindDeferredLitPass(*view) != nullptr)
+            pOut[count++] = view;
+    return count;
+}
+
+// One lit view's deferred shadows, seen by `viewer`: true when anything was drawn. The view
+// keeps the light-shadow target until it ends: its lit passes read it after the shadows' own
+// passes, so it must not go back to the pool once its last writer is done.
+bool SetupViewDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap, RenderView& lit,
+                              Camera& viewer) {
+    RenderPass* litPass = FindDeferredLitPass(lit);
+    RenderView* view = litPass != nullptr ? OpenDeferredShadowView(lit, litPass) : nullptr;
     if (view == nullptr)
-        return;
+        return false;
     DeferredShadowCascadeInput input;
     input.mpRecord = &record;
     input.mpHeap = &heap;
-    input.mpFrame = scene.GetMainViewFrame();
+    if (lit.mpScene != nullptr && lit.mpScene->mpGraph != nullptr)
+        input.mpFrame = lit.mpScene->mpGraph->GetRenderFrame();
     input.mpTargets = record.mpTargets;
     input.mpView = view;
-    input.mpViewer = scene.mpCamera;
+    input.mpViewer = &viewer;
     input.mpObjects = scene.mpEntries;
     input.mObjectCount = scene.mEntryCount;
     input.mSceneMin = record.mCasterBounds.mMin;
@@ -70,9 +95,32 @@ void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRen
     }
     const DeferredLocalLightResult local = ApplyDeferredLights(input, cascades == 0);
     if (cascades == 0 && local.mLights == 0)
+        return false;
+    lit.AddReleaseTarget(*record.mpTargets, kEnvLightShadowsTarget);
+    return true;
+}
+
+}  // namespace
+
+void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap) {
+    record.mLightShadowTarget = -1;
+    if (record.GetTechniqueLevel() != 3 || record.mpTargets == nullptr || scene.mpMainView == nullptr ||
+        scene.mpCamera == nullptr)
         return;
-    record.mLightShadowTarget = kEnvLightShadowsTarget;
-    // Read by the view's lit passes after the shadows' own: kept until the view ends, not
-    // given back to the pool once its last writer is done.
-    scene.mpMainView->AddReleaseTarget(*record.mpTargets, kEnvLightShadowsTarget);
+    bool wanted = record.mShadowRequestHead >= 0;
+    for (int32_t k = 0; k < record.GetKeyLightCount() && !wanted; ++k)
+        wanted = record.GetKeyLightEntry(k).mParameters.mShadowType != 0;
+    if (!wanted)
+        return;
+    constexpr int32_t kMaxLitViews = 16;
+    RenderView* views[kMaxLitViews];
+    const int32_t count = CollectDeferredLitViews(*scene.mpMainView, views, kMaxLitViews);
+    bool drawn = false;
+    for (int32_t v = 0; v < count; ++v) {
+        Camera* viewer = v == 0 ? scene.mpCamera : views[v]->mParams.mpCamera;
+        if (SetupViewDeferredShadows(record, scene, heap, *views[v], *viewer))
+            drawn = true;
+    }
+    if (drawn)
+        record.mLightShadowTarget = kEnvLightShadowsTarget;
 }

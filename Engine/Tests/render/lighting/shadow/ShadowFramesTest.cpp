@@ -14,6 +14,8 @@
 //                              level: a key light's cascades and a point light's shadow;
 //   "shadows-deferred-mesh"    the same frame's lit picture, its meshes reading those shadows,
 //                              and "shadows-deferred-mesh-layer0" with only the lamp's, in red;
+//   "shadows-deferred-two-views" that frame with a second camera's inset in the upper right, each
+//                              view lit by the deferred shadows of its own camera;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier);
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "gpu/GpuTestSupport.h"
+#include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
@@ -114,6 +117,8 @@ std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     return CreateVulkanGpuDevice(&why);
 }
 
+std::unique_ptr<GpuDevice> MakeHeadlessDevice() { return std::make_unique<HeadlessDevice>(); }
+
 // Every scene pixel counts as light group 0's: the main pass clears the stencil to 1.
 bool InGroupZero(const void*, int32_t group, const LightInstance*) { return group == 0; }
 
@@ -179,7 +184,7 @@ FrameLightingData::ObjectRecord CasterRecord(uint64_t key, int32_t index, const 
 class ShadowFrames : public ::testing::TestWithParam<int32_t> {
 protected:
     void SetUp() override {
-        RenderDevice::SetDeviceFactory(&shadowframes::MakeVulkanDevice);
+        RenderDevice::SetDeviceFactory(mbHeadless ? &shadowframes::MakeHeadlessDevice : &shadowframes::MakeVulkanDevice);
         ASSERT_TRUE(RenderDevice::CreateDevice());
         ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, shadowframes::kWidth, shadowframes::kHeight));
         RenderDevice::UpdateGameView(shadowframes::kWidth, shadowframes::kHeight);
@@ -546,6 +551,7 @@ protected:
     int32_t mLevel = 1;
     int32_t mMeshGeneration = 0;
     uint32_t mMainClearStencil = 1;  // every pixel in light group 0
+    bool mbHeadless = false;  // the recording device instead of lavapipe
 };
 
 // The light travels along world +z (a light without a node), so the slab stands across z
@@ -2050,4 +2056,248 @@ TEST_F(DeferredLocalLightFrames, TheLitMeshesTakeTheirShadowsFromTheTarget) {
 // light's share stays ("shadows-deferred-mesh-layer0": the lamp's shadow alone).
 TEST_F(DeferredLocalLightFrames, ALocalLightInLayerZeroShadowsItsOwnShare) {
     DrawJoinedFrame(WarmLamp(), eRenderTargetID_BackBufferHDR, "shadows-deferred-mesh-layer0", 0, false);
+}
+
+namespace shadowframes {
+
+// What a lit view's passes saw of the light-shadow target while the frame ran: the texture its
+// "Deferred Shadows" passes left there, and the one its lit pass read.
+struct LitViewTrace {
+    RenderTargetTable* mpTable = nullptr;
+    K3Texture* mpWritten = nullptr;
+    K3Texture* mpRead = nullptr;
+    int32_t mWrites = 0;      // deferred-shadow passes run (from minus those added)
+    int32_t mOrder = -1;      // when the lit pass ran, among the traced lit passes
+    int32_t* mpClock = nullptr;
+};
+
+void TraceShadowWrite(RenderPass*, uint32_t, void* data) {
+    auto* trace = static_cast<LitViewTrace*>(data);
+    const RenderTargetTableEntry* entry = trace->mpTable->Find(kEnvLightShadowsTarget);
+    trace->mpWritten = entry != nullptr ? entry->mpCurrent : nullptr;
+    ++trace->mWrites;
+}
+
+void TraceLitRead(RenderPass*, uint32_t, void* data) {
+    auto* trace = static_cast<LitViewTrace*>(data);
+    trace->mpRead = trace->mpTable->GetReadTexture(kEnvLightShadowsTarget);
+    trace->mOrder = (*trace->mpClock)++;
+}
+
+}  // namespace shadowframes
+
+class DeferredTwoViewFrames : public DeferredLocalLightFrames {
+protected:
+    DeferredTwoViewFrames() { mbHeadless = true; }
+
+    // A lit view of `camera` over the viewport's fraction `rect` (x, y, width, height): its
+    // G-buffer pass, the linear depth and "Main_Shadows", as the joined frame has them.
+    // The first view clears the image too (a clear reaches the whole target, not the viewport).
+    RenderView* AddLitView(drawtest::DrawFrame& frame, Camera& camera, const char* name, const float (&rect)[4],
+                           bool clearColor) {
+        RenderViewParams params;
+        params.mpCamera = &camera;
+        params.mXFraction = rect[0];
+        params.mYFraction = rect[1];
+        params.mWidthFraction = rect[2];
+        params.mHeightFraction = rect[3];
+        RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+        view->SetName("%s", name);
+        RenderPassParams gbuffer(eRenderTargetID_BackBufferHDR);
+        gbuffer.mSlot = 0;
+        gbuffer.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+        gbuffer.mOwnClearValues = 1;
+        gbuffer.mClearDepthFlag = gbuffer.mClearStencilFlag = 1;
+        gbuffer.mClearColorFlag = clearColor ? 1 : 0;
+        gbuffer.mClearColor[2] = 0.2f;
+        view->AddPass(gbuffer, frame.mUses)->SetName("GBuffer");
+        AddLinearDepthPass(frame, view);
+        RenderPassParams lit = gbuffer;
+        lit.mSlot = 5;
+        lit.mClearColorFlag = lit.mClearDepthFlag = lit.mClearStencilFlag = 0;
+        view->AddPass(lit, frame.mUses)->SetName("Main_Shadows");
+        return view;
+    }
+    // The two views' frame, traced; on lavapipe its picture is compared with `reference`.
+    void DrawTwoViews(const char* reference);
+};
+
+// Two lit views of one scene at the lowest level, the camera's and an inset's of a second
+// camera (a split screen, or a viewport's inset): each draws its own deferred shadows, seen by
+// its own camera, just before its own lit pass, and its lit meshes read what those passes
+// wrote, never the other view's picture. Traced on the recording device, view by view.
+TEST_F(DeferredTwoViewFrames, EachLitViewReadsTheShadowsOfItsOwnCamera) { DrawTwoViews(nullptr); }
+
+// The same frame's picture on lavapipe ("shadows-deferred-two-views"): the camera's view of the
+// wall and boxes with their key-light and lamp shadows, and in the upper right corner the
+// second camera's inset, from the right and below, with the shadows as that camera sees them.
+class DeferredTwoViewPictures : public DeferredTwoViewFrames {
+protected:
+    DeferredTwoViewPictures() { mbHeadless = false; }
+};
+
+TEST_F(DeferredTwoViewPictures, EachLitViewShowsTheShadowsOfItsOwnCamera) { DrawTwoViews("shadows-deferred-two-views"); }
+
+void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
+    using namespace shadowframes;
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    drawtest::DrawFrame frame(*mpServices, kWidth, kHeight, true);
+    Camera inset;
+    meshdrawtest::Aim(mCamera, Vector3(-1.0f, 1.0f, -9.0f), Vector3(0.0f, 0.0f, 6.0f));
+    meshdrawtest::Aim(inset, Vector3(4.0f, -2.0f, -6.0f), Vector3(0.0f, 0.0f, 6.0f));
+    for (Camera* camera : {&mCamera, &inset}) {
+        camera->SetNearClip(0.5f);
+        camera->SetFarClip(40.0f);
+        camera->SetAspectRatio(float(kWidth) / float(kHeight));
+    }
+    const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f}, corner[4] = {0.5f, 0.0f, 0.5f, 0.5f};
+    RenderView* views[2] = {AddLitView(frame, mCamera, "Scene", whole, true),
+                            AddLitView(frame, inset, "Inset", corner, false)};
+    // A third camera view with a lit pass but no G-buffer (as a plain view's main passes are):
+    // nothing for its shadows to read, so none are drawn for it.
+    RenderViewParams plainParams;
+    plainParams.mpCamera = &inset;
+    plainParams.mEnabled = 0;
+    RenderView* plain = frame.mGraph.CreateView(frame.mpScene, plainParams);
+    RenderPassParams plainLit(eRenderTargetID_BackBufferHDR);
+    plainLit.mSlot = 5;
+    plain->AddPass(plainLit, frame.mUses)->SetName("Main_Shadows");
+
+    const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f), Vector3(2.0f, 1.0f, 2.5f)};
+    const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f), Vector3(0.5f, 0.5f, 0.5f)};
+    SceneObjects objects;
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    std::vector<FrameLightingData::ObjectRecord> casters;
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 3; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        RenderObject_Mesh& mesh = MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
+        mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        objects.Add(place, halves[i], i > 0, views[0]);
+        objects.mChunks[i].mpViews[1] = views[1];
+        objects.mLists[i].mNewestCount = 2;
+        record.mCasterBounds.AddPoint(places[i] - halves[i]);
+        record.mCasterBounds.AddPoint(places[i] + halves[i]);
+        if (i > 0)
+            casters.push_back(CasterRecord(uint64_t(i), i, BoundingBox{places[i] - halves[i], places[i] + halves[i]}));
+    }
+    record.mpObjects = casters.data();
+    record.mObjectCount = int32_t(casters.size());
+    const LightEnvParams key = JoinKeyLight();
+    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
+    record.GetKeyLightEntry(0).mpName = "sun";
+    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, WarmLamp(), 1, "lamp"), 1u);
+    record.mbShadowsOn = true;
+    record.mpTargets = &frame.mUses;
+    SceneRenderObjectEntry entries[3];
+    for (int32_t i = 0; i < 3; ++i)
+        entries[i].mViews = objects.mLists[i];
+    SceneRenderContext context;
+    context.mpCamera = &mCamera;
+    context.mpMainView = views[0];
+    context.mpEntries = entries;
+    context.mEntryCount = 3;
+    SceneLightingData lighting(nullptr);
+    lighting.SetupDeferredShadows(record, context, frame.mHeap);
+    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    ASSERT_TRUE(lighting.SetupLightEnvBlocks(record, context));
+    lighting.SetupGroupParameters(record, context, frame.mHeap);
+    for (int32_t i = 0; i < 3; ++i)
+        objects.mLists[i] = entries[i].mViews;
+    MeshDrawContext draw;
+    draw.mpFrame = frame.mpFrame;
+    draw.mpHeap = &frame.mHeap;
+    draw.mFrameNumber = 1;
+    draw.mpLighting = &record;
+    draw.mTechniqueLevel = 3;
+    draw.mGameViewHeight = kHeight;
+    for (int32_t i = 0; i < objects.mCount; ++i)
+        mMeshes[size_t(i)]->RenderWith(draw, objects.mLists[i], ~uint64_t(0));
+
+    EXPECT_EQ(plain->mpFirstItem->mpNext, nullptr);
+    // Each view: its items, the camera its cascades were fitted for, and its lit draws' binding.
+    LitViewTrace traces[2];
+    int32_t clock = 0;
+    RenderPass* litPasses[2] = {};
+    for (int32_t v = 0; v < 2; ++v) {
+        SCOPED_TRACE(views[v]->GetName());
+        traces[v].mpTable = &frame.mGraph.GetTargets();
+        traces[v].mpClock = &clock;
+        std::vector<std::string> items;
+        RenderView* shadows = nullptr;
+        for (RenderViewItem* item = views[v]->mpFirstItem; item != nullptr; item = item->mpNext) {
+            if (item->mItemKind == 0) {
+                items.push_back(static_cast<RenderPass*>(item)->GetName());
+                litPasses[v] = static_cast<RenderPass*>(item);
+            } else {
+                RenderView* nested = static_cast<RenderViewLink*>(item)->mpView;
+                items.push_back(nested->GetName());
+                if (items.back() == "Deferred Shadows")
+                    shadows = nested;
+            }
+        }
+        EXPECT_EQ(items, (std::vector<std::string>{"GBuffer", "View", "Deferred Shadows", "Main_Shadows"}));
+        EXPECT_EQ(shadows != nullptr ? shadows->mParams.mpCamera : nullptr, v == 0 ? &mCamera : &inset);
+        std::vector<std::string> applies;
+        for (RenderViewItem* item = shadows != nullptr ? shadows->mpFirstItem : nullptr; item != nullptr; item = item->mpNext) {
+            auto* pass = static_cast<RenderPass*>(item);
+            if (item->mItemKind == 0 && pass->mParams.mTargets.mColor[0].mID == kEnvLightShadowsTarget) {
+                pass->AddCallback(&TraceShadowWrite, &traces[v]);
+                applies.push_back(pass->GetName());
+            }
+        }
+        // The cascades that hold casters, then the lamp.
+        EXPECT_GE(applies.size(), 2u);
+        if (applies.size() >= 2u) {
+            EXPECT_EQ(applies.front().rfind("Apply Deferred Shadow Cascade sun", 0), 0u);
+            EXPECT_EQ(applies.back(), "Apply Deferred Light lamp");
+        }
+        traces[v].mWrites = -int32_t(applies.size());  // counted up to 0 as they run
+        ASSERT_GT(litPasses[v]->mDraws.mDrawItemCount, 0);
+        for (const K3RenderInst* item = litPasses[v]->mDraws.mpDrawItems; item != nullptr; item = item->mpNext) {
+            const K3EffectParameterGroup* bound = item->mpParameters->FindGroup(59);
+            K3EffectParameterEntry entry;
+            ASSERT_TRUE(bound != nullptr && bound->FindEntry(59, &entry));
+            EXPECT_EQ(entry.mValue, uint64_t(kEnvLightShadowsTarget));
+        }
+        litPasses[v]->AddCallback(&TraceLitRead, &traces[v]);
+    }
+    AddCopyToBackBuffer(frame);
+    if (reference != nullptr)
+        ExpectReference(frame, reference);
+    else
+        Execute(frame);
+
+    // What ran, view by view: the lit pass read the texture its own view's shadow passes had
+    // just written; the inset's shadows were drawn after the camera view's lit pass.
+    auto* device = reference == nullptr ? static_cast<HeadlessDevice*>(RenderDevice::GetDevice()) : nullptr;
+    const GpuFrameRecord recorded = device != nullptr ? device->GetLastFrame() : GpuFrameRecord();
+    for (int32_t v = 0; v < 2; ++v) {
+        SCOPED_TRACE(views[v]->GetName());
+        EXPECT_EQ(traces[v].mWrites, 0);  // every shadow pass of the view ran
+        EXPECT_EQ(traces[v].mOrder, v);
+        ASSERT_NE(traces[v].mpRead, nullptr);
+        EXPECT_EQ(traces[v].mpRead, traces[v].mpWritten);
+        if (reference != nullptr)
+            continue;
+        // The device saw the lit draws of the view's viewport sample that texture.
+        const GpuObjectId texture = traces[v].mpRead->GetResource();
+        const float* rect = v == 0 ? whole : corner;
+        int32_t litDraws = 0, reading = 0;
+        for (const GpuDrawRecord& d : recorded.mDraws) {
+            if (d.mViewport.mWidth != rect[2] * kWidth || d.mViewport.mX != rect[0] * kWidth || d.mTargets.empty() ||
+                d.mDepth.mId.mValue == 0)
+                continue;
+            const auto& views = d.mStages[size_t(GpuShaderStage::ePixel)].mShaderViews;
+            ++litDraws;
+            reading += std::any_of(views.begin(), views.end(), [&](const GpuBoundSlot& slot) {
+                return device->GetViewResource(slot.mObject) == texture;
+            });
+        }
+        EXPECT_GT(litDraws, 0);
+        EXPECT_GT(reading, 0);
+    }
 }
