@@ -26,21 +26,42 @@ Quaternion Scaled(const Quaternion& q, float s) {
     return {q.x * s, q.y * s, q.z * s, q.w * s};
 }
 
+// The kept records of one level as the mixer's layered walk holds them.
+struct KeptRecords {
+    const Record* mpRecords;
+    const Transform& Value(int r) const { return mpRecords[r].mValue; }
+    float Translation(int r) const { return mpRecords[r].mContribution; }
+    float Rotation(int r) const { return mpRecords[r].mRotationContribution; }
+};
+
+// The kept values and contributions of a one-level walk, field by field: reading a record's
+// two contributions as one pair right after the value's call wrote them one by one would wait
+// on those stores.
+struct KeptFields {
+    Transform mValues[kInlineMixRecords];
+    float mTranslations[kInlineMixRecords];
+    float mRotations[kInlineMixRecords];
+    const Transform& Value(int r) const { return mValues[r]; }
+    float Translation(int r) const { return mTranslations[r]; }
+    float Rotation(int r) const { return mRotations[r]; }
+};
+
 // Merges the kept records of one level into `layer`.
-void BlendLevel(const Record* records, int count, float sumT, float sumR, Record& layer) {
+template <class Kept>
+void BlendLevel(const Kept& kept, int count, float sumT, float sumR, Record& layer) {
     const float ct = 1.0f / std::max(sumT, kMixWeightFloor);
     const float cr = 1.0f / std::max(sumR, kMixWeightFloor);
     layer = Record();
     Vector3 translation;
     Quaternion rotation(0.0f, 0.0f, 0.0f, 0.0f);
     for (int r = 0; r < count; ++r) {
-        translation = translation + records[r].mValue.mTrans * (records[r].mContribution * ct);
-        Quaternion q = Scaled(records[r].mValue.mRot, records[r].mRotationContribution * cr);
+        translation = translation + kept.Value(r).mTrans * (kept.Translation(r) * ct);
+        Quaternion q = Scaled(kept.Value(r).mRot, kept.Rotation(r) * cr);
         if (r > 0 && Quaternion::Dot(rotation, q) < 0.0f)
             q = Scaled(q, -1.0f);
         rotation = {rotation.x + q.x, rotation.y + q.y, rotation.z + q.z, rotation.w + q.w};
-        layer.mContribution = std::max(layer.mContribution, records[r].mContribution);
-        layer.mRotationContribution = std::max(layer.mRotationContribution, records[r].mRotationContribution);
+        layer.mContribution = std::max(layer.mContribution, kept.Translation(r));
+        layer.mRotationContribution = std::max(layer.mRotationContribution, kept.Rotation(r));
     }
     layer.mValue = Transform(rotation, translation);
 }
@@ -95,11 +116,69 @@ void Mirror(Transform& value) {
     value.mRot.z = -value.mRot.z;
 }
 
+// The value of one entry in the plain pass: an "absoluteNode" value of a controller flagged
+// eControllerAbsoluteNode through its second evaluation, the record mirrored for a mirrored
+// controller when mirroring is allowed.
+inline void ComputePlainRecord(AnimationValueInterfaceBase* value, PlaybackController& controller, const float& w,
+                               bool mirrorAllowed, Record& record) {
+    if (controller.mFlags.Test(eControllerAbsoluteNode) && value->mName == kSymAbsoluteNode)
+        value->ComputeDerivativeValue(&record, &controller, controller.GetTime(), &w);
+    else
+        value->ComputeValue(&record, &controller, controller.GetTime(), &w);
+    if (mirrorAllowed && controller.mFlags.Test(ePlaybackMirrored)) {
+        Mirror(record.mValue);
+        Mirror(record.mAdditiveValue);
+    }
+}
+
+// MixContributions when the `count` active entries (at most kInlineMixRecords) share one
+// priority below the additive ones: one plain level, so the same records, sums and results
+// in the same order without the scratch records or the layer walk. False, having evaluated
+// nothing, for any other mixer.
+bool MixOnePlainLevel(AnimationMixerBase& mixer, Record& out, float weight, int count) {
+    if (!mixer.mbOneActivePriority || mixer.mbOnePriorityAdditive || count > kInlineMixRecords)
+        return false;
+    const bool skipPaused = (mixer.mFlags & eSkipPausedControllers) != 0;
+    const bool mirrorAllowed = GetEnginePreferenceValues().mbMirrorNonSkeletalAnimations;
+    KeptFields kept;
+    int keptCount = 0;
+    for (AnimationMixerValueInfo* entry = mixer.mActiveValues.mpHead; entry != nullptr; entry = entry->mpNext) {
+        PlaybackController& controller = *entry->mpController;
+        if (skipPaused && IsRootPaused(controller))
+            continue;
+        const float w = GetActiveContribution(controller) * entry->mpContributionScale[0] * weight;
+        Record record;
+        ComputePlainRecord(entry->mpValue, controller, w, mirrorAllowed, record);
+        kept.mValues[keptCount] = record.mValue;
+        kept.mTranslations[keptCount] = record.mContribution;
+        kept.mRotations[keptCount] = record.mRotationContribution;
+        ++keptCount;
+    }
+    out.mAdditiveMix = 1.0f;
+    out.mAdditiveValue = Transform();
+    if (keptCount == 0) {
+        out.mContribution = 0.0f;
+        out.mRotationContribution = 0.0f;
+        return true;
+    }
+    float sumT = 0.0f, sumR = 0.0f;
+    for (int r = 0; r < keptCount; ++r) {
+        sumT += kept.mTranslations[r];
+        sumR += kept.mRotations[r];
+    }
+    Record layer;
+    BlendLevel(kept, keptCount, sumT, sumR, layer);
+    CombineLayers(out, &layer, 1, layer.mContribution, layer.mRotationContribution, (mixer.mFlags & eMixerSumLayers) != 0);
+    return true;
+}
+
 }  // namespace
 
 void MixContributions(AnimationMixerBase& mixer, ComputedValue<Transform>& out, float weight) {
     const int32_t flags = mixer.mFlags;
     const int count = SortForMixing(mixer);
+    if (MixOnePlainLevel(mixer, out, weight, count))
+        return;
     MixScratch<Record> scratch(count);
     Record* kept = scratch.Get();
     if (count == 0 || kept == nullptr) {
@@ -130,7 +209,7 @@ void MixContributions(AnimationMixerBase& mixer, ComputedValue<Transform>& out, 
                 levelPass = 1.0f;
             }
             if (keptCount > 0) {
-                BlendLevel(kept, keptCount, sumT, sumR, layers[layerCount]);
+                BlendLevel(KeptRecords{kept}, keptCount, sumT, sumR, layers[layerCount]);
                 maxT = std::max(maxT, layers[layerCount].mContribution);
                 maxR = std::max(maxR, layers[layerCount].mRotationContribution);
                 ++layerCount;
@@ -160,21 +239,14 @@ void MixContributions(AnimationMixerBase& mixer, ComputedValue<Transform>& out, 
             if (record.mContribution <= kMixActiveThreshold && record.mRotationContribution <= kMixActiveThreshold)
                 continue;
         } else {
-            if (controller.mFlags.Test(eControllerAbsoluteNode) && value->mName == kSymAbsoluteNode)
-                value->ComputeDerivativeValue(&record, &controller, controller.GetTime(), &w);
-            else
-                value->ComputeValue(&record, &controller, controller.GetTime(), &w);
-            if (mirrorAllowed && controller.mFlags.Test(ePlaybackMirrored)) {
-                Mirror(record.mValue);
-                Mirror(record.mAdditiveValue);
-            }
+            ComputePlainRecord(value, controller, w, mirrorAllowed, record);
         }
         sumT += record.mContribution;
         sumR += record.mRotationContribution;
         ++keptCount;
     }
     if (!stopped && keptCount > 0) {
-        BlendLevel(kept, keptCount, sumT, sumR, layers[layerCount]);
+        BlendLevel(KeptRecords{kept}, keptCount, sumT, sumR, layers[layerCount]);
         maxT = std::max(maxT, layers[layerCount].mContribution);
         maxR = std::max(maxR, layers[layerCount].mRotationContribution);
         ++layerCount;
