@@ -13,6 +13,8 @@
 //   - Rotations of one level are summed along the shorter arc and normalised only when layers
 //     are combined (normalised sign-aligned lerps; a single layer is normalised itself).
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 #include "animation/mixers/AnimationMixer.h"
 #include "app/prefs/GamePreferences.h"
@@ -34,16 +36,17 @@ struct KeptRecords {
     float Rotation(int r) const { return mpRecords[r].mRotationContribution; }
 };
 
-// The kept values and contributions of a one-level walk, field by field: reading a record's
-// two contributions as one pair right after the value's call wrote them one by one would wait
-// on those stores.
-struct KeptFields {
-    Transform mValues[kInlineMixRecords];
-    float mTranslations[kInlineMixRecords];
-    float mRotations[kInlineMixRecords];
-    const Transform& Value(int r) const { return mValues[r]; }
-    float Translation(int r) const { return mTranslations[r]; }
-    float Rotation(int r) const { return mRotations[r]; }
+// The kept records of a one-level walk, left where the values wrote them, with their
+// contributions copied out one by one: reading a record's two contributions as one pair, or
+// its value as a whole, right after the value's call wrote them singly would wait on those
+// stores.
+struct KeptInPlace {
+    const Record* mpRecords;
+    const float* mpTranslations;
+    const float* mpRotations;
+    const Transform& Value(int r) const { return mpRecords[r].mValue; }
+    float Translation(int r) const { return mpTranslations[r]; }
+    float Rotation(int r) const { return mpRotations[r]; }
 };
 
 // Merges the kept records of one level into `layer`.
@@ -140,35 +143,43 @@ bool MixOnePlainLevel(AnimationMixerBase& mixer, Record& out, float weight, int 
         return false;
     const bool skipPaused = (mixer.mFlags & eSkipPausedControllers) != 0;
     const bool mirrorAllowed = GetEnginePreferenceValues().mbMirrorNonSkeletalAnimations;
-    KeptFields kept;
+    static_assert(std::is_trivially_destructible_v<Record>, "records are left as they are");
+    alignas(Record) unsigned char storage[kInlineMixRecords * sizeof(Record)];
+    Record* records = reinterpret_cast<Record*>(storage);
+    float translations[kInlineMixRecords];
+    float rotations[kInlineMixRecords];
     int keptCount = 0;
     for (AnimationMixerValueInfo* entry = mixer.mActiveValues.mpHead; entry != nullptr; entry = entry->mpNext) {
         PlaybackController& controller = *entry->mpController;
         if (skipPaused && IsRootPaused(controller))
             continue;
         const float w = GetActiveContribution(controller) * entry->mpContributionScale[0] * weight;
-        Record record;
+        Record& record = *new (&records[keptCount]) Record();
         ComputePlainRecord(entry->mpValue, controller, w, mirrorAllowed, record);
-        kept.mValues[keptCount] = record.mValue;
-        kept.mTranslations[keptCount] = record.mContribution;
-        kept.mRotations[keptCount] = record.mRotationContribution;
+        translations[keptCount] = record.mContribution;
+        rotations[keptCount] = record.mRotationContribution;
         ++keptCount;
     }
-    out.mAdditiveMix = 1.0f;
-    out.mAdditiveValue = Transform();
     if (keptCount == 0) {
         out.mContribution = 0.0f;
         out.mRotationContribution = 0.0f;
-        return true;
+    } else {
+        float sumT = 0.0f, sumR = 0.0f;
+        for (int r = 0; r < keptCount; ++r) {
+            sumT += translations[r];
+            sumR += rotations[r];
+        }
+        // The level blended straight into out, then CombineLayers' single layer: normalised,
+        // its contributions kept (summed layers) or raised to the floor.
+        BlendLevel(KeptInPlace{records, translations, rotations}, keptCount, sumT, sumR, out);
+        out.mValue.mRot.Normalize();
+        if ((mixer.mFlags & eMixerSumLayers) == 0) {
+            out.mContribution = std::max(out.mContribution, kMixWeightFloor);
+            out.mRotationContribution = std::max(out.mRotationContribution, kMixWeightFloor);
+        }
     }
-    float sumT = 0.0f, sumR = 0.0f;
-    for (int r = 0; r < keptCount; ++r) {
-        sumT += kept.mTranslations[r];
-        sumR += kept.mRotations[r];
-    }
-    Record layer;
-    BlendLevel(kept, keptCount, sumT, sumR, layer);
-    CombineLayers(out, &layer, 1, layer.mContribution, layer.mRotationContribution, (mixer.mFlags & eMixerSumLayers) != 0);
+    out.mAdditiveMix = 1.0f;
+    out.mAdditiveValue = Transform();
     return true;
 }
 
