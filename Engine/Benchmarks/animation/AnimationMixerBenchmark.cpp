@@ -7,7 +7,10 @@
 //     (FloatPlainAverage) the plain weighted average of the same values and contributions
 //     held in two arrays, with no value calls at all;
 //   - a 100-joint pose written by three skeleton-pose values (two keys each, evaluated between
-//     them) beside writing the same 300 transforms into the pose layout directly;
+//     them) beside writing the same 300 transforms into the pose layout directly, and
+//     (PoseBlendPeer) beside a plain loop that does the same blend per joint: the two keys'
+//     rotations by Quaternion::Slerp and normalised, the translations lerped, the transform and
+//     the joint's weight written;
 //   - a vertex mixer over 10,000 positions from three contributions of one layer beside a
 //     memcpy of the same bytes (the three contributions' buffers).
 #include <benchmark/benchmark.h>
@@ -239,6 +242,37 @@ void PosePeer(benchmark::State& state) {
     }
 }
 
+// PosePeer with the work the pose values do per joint: blend the joint's two keys halfway,
+// normalise the rotation, write the transform and the joint's weight.
+void PoseBlendPeer(benchmark::State& state) {
+    std::vector<Transform> keys[2];
+    for (int k = 0; k < 2; ++k)
+        for (int layer = 0; layer < kPoseLayers; ++layer)
+            for (int j = 0; j < kPoseJoints; ++j)
+                keys[k].push_back(EntryTransform(j + layer + k));
+    std::vector<float> pose(SkeletonPose::kGroupFloats * SkeletonPose::SlotCount(kPoseJoints) / 4);
+    std::vector<float> weights(SkeletonPose::SlotCount(kPoseJoints));
+    benchmark::DoNotOptimize(keys[0].data());
+    benchmark::DoNotOptimize(keys[1].data());
+    benchmark::ClobberMemory();
+    const float t = 0.5f;
+    for (auto _ : state) {
+        for (int i = 0; i < kPoseLayers * kPoseJoints; ++i) {
+            const Transform& a = keys[0][i];
+            const Transform& b = keys[1][i];
+            Transform x;
+            Quaternion::Slerp(x.mRot, a.mRot, b.mRot, t);
+            x.mRot.Normalize();
+            x.mTrans = a.mTrans + (b.mTrans - a.mTrans) * t;
+            const int joint = i % kPoseJoints;
+            SkeletonPose::SetBoneTransform(pose.data(), joint, x);
+            weights[joint] = 1.0f;
+        }
+        benchmark::DoNotOptimize(pose[0]);
+        benchmark::DoNotOptimize(weights[0]);
+    }
+}
+
 constexpr int kVertices = 10000;
 constexpr int kVertexContributions = 3;
 using PositionSample = K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>;
@@ -308,5 +342,6 @@ BENCHMARK(TransformPeer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(HandleMixer);
 BENCHMARK(PoseFromThreeLayers);
 BENCHMARK(PosePeer);
+BENCHMARK(PoseBlendPeer);
 BENCHMARK(VertexMixer);
 BENCHMARK(VertexMemcpyPeer);

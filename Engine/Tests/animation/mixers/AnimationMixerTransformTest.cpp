@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "animation/mixers/MixerTestSupport.h"
@@ -178,4 +180,52 @@ TEST_F(TransformMixerTest, MirroringAndAbsoluteNodesBelowTheAdditivePriorities) 
     const ComputedValue<Transform> out = Mix(mixer);
     EXPECT_FLOAT_EQ(out.mValue.mTrans.z, 99.0f);
     EXPECT_FLOAT_EQ(out.mValue.mTrans.x, 1.0f);
+}
+
+// Mixers of one priority below the additive ones take a shorter walk: over random mixers it
+// gives what the walk through the levels gives, bit for bit.
+TEST_F(TransformMixerTest, OnePlainLevelMatchesTheLevelWalkToTheBit) {
+    EnginePreferenceValues& preferences = GetEnginePreferenceValues();
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    int shortWalks = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        preferences.mbMirrorNonSkeletalAnimations = round % 4 == 1;
+        AnimationMixer<Transform> mixer;
+        const int entries = 1 + static_cast<int>(random() % 10);  // past the inline records too
+        for (int i = 0; i < entries; ++i) {
+            const float pick = unit(random);
+            PlaybackController* controller = Controller(round % 9 == 0 && i == 1 ? 3 : 7, pick < 0.1f ? 0.0f : unit(random));
+            if (round % 5 == 0 && i == 0)
+                controller->mFlags.Set(ePlaybackPaused);
+            if (random() % 3 == 0)
+                controller->mFlags.Set(ePlaybackMirrored);
+            // Rotations of any length and sign, so that the shorter arc flips some.
+            const Transform value(Quaternion(signedUnit(random), signedUnit(random), signedUnit(random), signedUnit(random)),
+                                  Vector3(signedUnit(random) * 10, signedUnit(random), unit(random)));
+            auto* split = new SplitTransformValue(value, unit(random), unit(random));
+            split->mFlags = eOwnedByHolder | (round % 11 == 0 && i == 0 ? eAdditive : 0);
+            Ptr<AnimationValueInterfaceBase> handed(split);
+            mixer.AddValue(controller, handed, HandleBase(), kFullContributionScale);
+        }
+        if (round % 3 == 0)
+            mixer.mFlags |= eSkipPausedControllers;
+        if (round % 2 == 0)
+            mixer.mFlags |= eMixerSumLayers;
+        const float weight = round % 4 == 0 ? 0.5f : 1.0f;
+        const ComputedValue<Transform> viaShortWalk = Mix(mixer, weight);
+        shortWalks += mixer.mbOneActivePriority && !mixer.mbOnePriorityAdditive && entries <= kInlineMixRecords ? 1 : 0;
+        mixer.mbOneActivePriority = false;  // the sort's facts withheld: the walk through the levels
+        const ComputedValue<Transform> viaLevels = Mix(mixer, weight);
+        EXPECT_TRUE(same(viaShortWalk.mValue, viaLevels.mValue));
+        EXPECT_TRUE(same(viaShortWalk.mAdditiveValue, viaLevels.mAdditiveValue));
+        EXPECT_TRUE(same(viaShortWalk.mContribution, viaLevels.mContribution));
+        EXPECT_TRUE(same(viaShortWalk.mRotationContribution, viaLevels.mRotationContribution));
+        EXPECT_TRUE(same(viaShortWalk.mAdditiveMix, viaLevels.mAdditiveMix));
+    }
+    preferences.mbMirrorNonSkeletalAnimations = false;
+    EXPECT_GT(shortWalks, 150);
 }
