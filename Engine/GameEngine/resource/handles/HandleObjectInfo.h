@@ -146,24 +146,27 @@ public:
     void RefreshLocation();
     void DropLocatorLocation();
 
+    // A find by name reads the name and flags and counts a reference: the three come first, on
+    // one cache line of the record.
+    Symbol mObjectName;
+    // Atomic: a handle let go on another thread reads the flags while the cache changes them
+    // under its bucket lock.
+    std::atomic<uint32_t> mFlags{0};
+    std::atomic<int32_t> mRefCount{0};
+
     // The links of the handle object cache's bucket tree (colour kept in the parent word).
     using TableHook = boost::intrusive::set_member_hook<boost::intrusive::optimize_size<true>>;
     TableHook mTableLink;
 
-    Symbol mObjectName;
     Ptr<ResourceConcreteLocation> mpLocation;
     void* mpObject = nullptr;
     MetaClassDescription* mpDescription = nullptr;
-    // Atomic: a handle let go on another thread reads the flags while the cache changes them
-    // under its bucket lock.
-    std::atomic<uint32_t> mFlags{0};
     int32_t mLastUsedFrame = -1;
     int32_t mLastRenderedFrame = -1;
     int32_t mPreloadBatch = 0;
     float mAsyncLoadDeadline = 0.0f;  // game time a pending load is due by (0: none)
     float mAsyncLockTime = 0.0f;      // seen time: when the object is next used on its time source
     int32_t mAsyncLoadTag = 0;        // the time source (TimeSourceRegistry) of mAsyncLockTime
-    std::atomic<int32_t> mRefCount{0};
     std::atomic<int32_t> mLockCount{0};
     uint32_t mSizeKB = 0;
     int32_t mScriptRefCount = 0;

@@ -7,12 +7,27 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <thread>
 
 #include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
 
 std::atomic<HandleObjectInfoTable*> sTable{nullptr};
+
+// Finds counted per thread and bucket, each thread's slot on a cache line of its own so that
+// finds on many threads write no line in common. Threads share a slot past kReaderSlotCount.
+constexpr int32_t kReaderSlotCount = 16;
+struct alignas(64) ReaderSlot {
+    std::atomic<int32_t> mFinds[HandleObjectInfoTable::kBucketCount] = {};
+};
+ReaderSlot sReaderSlots[kReaderSlotCount];
+std::atomic<int32_t> sNextReaderSlot{0};
+
+int32_t ThisThreadsReaderSlot() {
+    thread_local const int32_t tSlot = sNextReaderSlot.fetch_add(1, std::memory_order_relaxed) % kReaderSlotCount;
+    return tSlot;
+}
 
 // A name for an object registered without one: its type and its address.
 Symbol MakeResourceNameForObject(const void* object, MetaClassDescription* type) {
@@ -53,6 +68,43 @@ HandleObjectInfoTable* HandleObjectInfoTable::Get() {
 // went) share it too.
 HandleObjectInfoTable::HandleObjectInfoTable() {
     HandleObjectCache::CreatePlaceholder();
+    for (int32_t i = 0; i < kBucketCount; ++i)
+        mBuckets[i].mIndex = i;
+}
+
+// The mark and the find counts are both sequentially consistent: a writer setting the mark and
+// a find counting itself each see the other's step, so either the find backs off or the writer
+// waits for it. The finds inside only read and leave in a few dozen instructions.
+void HandleObjectInfoTable::Bucket::Enter() {
+    mLock.Enter();
+    if (mTakenDepth++ > 0)
+        return;
+    mTaken.store(true);
+    for (ReaderSlot& slot : sReaderSlots) {
+        while (slot.mFinds[mIndex].load() != 0)
+            std::this_thread::yield();
+    }
+}
+
+void HandleObjectInfoTable::Bucket::Leave() {
+    if (--mTakenDepth == 0)
+        mTaken.store(false);
+    mLock.Leave();
+}
+
+bool HandleObjectInfoTable::Bucket::EnterShared(int32_t* pSlot) {
+    const int32_t slot = ThisThreadsReaderSlot();
+    sReaderSlots[slot].mFinds[mIndex].fetch_add(1);
+    if (mTaken.load()) {
+        sReaderSlots[slot].mFinds[mIndex].fetch_sub(1);
+        return false;
+    }
+    *pSlot = slot;
+    return true;
+}
+
+void HandleObjectInfoTable::Bucket::LeaveShared(int32_t slot) {
+    sReaderSlots[slot].mFinds[mIndex].fetch_sub(1);
 }
 
 HandleObjectInfo* HandleObjectInfoTable::GetEmptyRecord() const {
@@ -62,7 +114,7 @@ HandleObjectInfo* HandleObjectInfoTable::GetEmptyRecord() const {
 HandleObjectInfoTable::~HandleObjectInfoTable() {
     HandleObjectCache::ReleasePlaceholder();
     for (Bucket& bucket : mBuckets) {
-        CriticalSectionGuard guard(bucket.mLock);
+        BucketGuard guard(bucket);
         while (!bucket.mRecords.empty())
             UnlinkLocked(bucket, &*bucket.mRecords.begin());
     }
@@ -177,7 +229,7 @@ HandleBase HandleObjectInfoTable::GetHandle(const ResourceAddress& address, Meta
     if (address.GetResource().IsEmpty())
         return handle;
     Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     HandleObjectInfo* info = FindLocked(bucket, address);
     if (info == nullptr)
         info = InsertLocked(bucket, address, nullptr, type, 0);
@@ -199,7 +251,7 @@ HandleBase HandleObjectInfoTable::GetHandleOfType(const ResourceAddress& address
     if (address.GetResource().IsEmpty())
         return handle;
     Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     HandleObjectInfo* info = FindLocked(bucket, address, type);
     if (info == nullptr)
         info = InsertLocked(bucket, address, nullptr, type, 0, true);
@@ -207,26 +259,44 @@ HandleBase HandleObjectInfoTable::GetHandleOfType(const ResourceAddress& address
     return handle;
 }
 
+// A find by the cache or locator scheme only reads flags and links; a find by a concrete
+// location may fill in a record's location, so it holds the bucket alone. So does a find on a
+// thread that holds the bucket already (an insert registering embedded resources), or one that
+// meets a writer.
+bool HandleObjectInfoTable::FindShared(Bucket& bucket, const ResourceAddress& address, HandleBase* pHandle) {
+    const int32_t scheme = address.GetScheme();
+    int32_t slot = 0;
+    if ((scheme == ResourceAddress::eScheme_Cache || scheme == ResourceAddress::eScheme_Locator) &&
+        bucket.EnterShared(&slot)) {
+        HandleObjectInfo* info = FindLocked(bucket, address);
+        if (pHandle != nullptr)
+            pHandle->SetObject(info);
+        bucket.LeaveShared(slot);
+        return info != nullptr;
+    }
+    BucketGuard guard(bucket);
+    HandleObjectInfo* info = FindLocked(bucket, address);
+    if (pHandle != nullptr)
+        pHandle->SetObject(info);
+    return info != nullptr;
+}
+
 HandleBase HandleObjectInfoTable::FindHandle(const ResourceAddress& address) {
     HandleBase handle;
     if (address.GetResource().IsEmpty() || address.GetScheme() == ResourceAddress::eScheme_None)
         return handle;
-    Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
-    handle.SetObject(FindLocked(bucket, address));
+    FindShared(BucketOf(address.GetResource()), address, &handle);
     return handle;
 }
 
 bool HandleObjectInfoTable::Exists(const ResourceAddress& address) {
-    Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
-    return FindLocked(bucket, address) != nullptr;
+    return FindShared(BucketOf(address.GetResource()), address, nullptr);
 }
 
 HandleBase HandleObjectInfoTable::SetObject(const ResourceAddress& address, void* object, MetaClassDescription* type) {
     HandleBase handle;
     Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     handle.SetObject(InsertLocked(bucket, address, object, type, 0));
     return handle;
 }
@@ -237,7 +307,7 @@ HandleBase HandleObjectInfoTable::FindOrAddObject(const ResourceAddress& address
     if (address.GetResource().IsEmpty() || address.GetScheme() == ResourceAddress::eScheme_None)
         return handle;
     Bucket& bucket = BucketOf(address.GetResource());
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     HandleObjectInfo* info = FindLocked(bucket, address);
     handle.SetObject(info != nullptr ? info : InsertLocked(bucket, address, object, type, 0));
     return handle;
@@ -250,7 +320,7 @@ HandleBase HandleObjectInfoTable::AddGeneratedObject(void* object, MetaClassDesc
     const ResourceAddress address(resourceName, ResourceAddress::eScheme_Cache);
     HandleBase handle;
     Bucket& bucket = BucketOf(resourceName);
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     handle.SetObject(InsertLocked(bucket, address, object, type, owned ? 0u : uint32_t(eHandleObjectNotOwned)));
     return handle;
 }
@@ -272,7 +342,7 @@ HandleBase HandleObjectInfoTable::FindHandleByObject(const void* object) {
     if (object == nullptr)
         return handle;
     for (Bucket& bucket : mBuckets) {
-        CriticalSectionGuard guard(bucket.mLock);
+        BucketGuard guard(bucket);
         for (HandleObjectInfo& info : bucket.mRecords) {
             if (info.mpObject == object) {
                 handle.SetObject(&info);
@@ -290,7 +360,7 @@ void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol&
     Bucket& to = BucketOf(newName);
     HandleObjectInfo* info = nullptr;
     {
-        CriticalSectionGuard guard(from.mLock);
+        BucketGuard guard(from);
         info = FindLocked(from, address);
         if (info == nullptr)
             return;
@@ -308,7 +378,7 @@ void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol&
             return;
         }
     }
-    CriticalSectionGuard guard(to.mLock);
+    BucketGuard guard(to);
     LinkLocked(to, info);
 }
 
@@ -321,7 +391,7 @@ bool HandleObjectInfoTable::DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t hol
         return false;
     const bool unloaded = info->Unload();
     Bucket& bucket = BucketOf(info->mObjectName);
-    CriticalSectionGuard guard(bucket.mLock);
+    BucketGuard guard(bucket);
     // Another thread may have found the record meanwhile; it stays for that one.
     if (info->GetRefCount() != holders || !info->HasFlags(eHandleCached))
         return false;
@@ -342,7 +412,7 @@ bool HandleObjectInfoTable::VisitBucket(Bucket& bucket, const uint64_t* pResumeA
     std::vector<HandleObjectInfo*> released;
     bool finished = false;
     {
-        CriticalSectionGuard guard(bucket.mLock);
+        BucketGuard guard(bucket);
         auto first = bucket.mRecords.begin();
         if (pResumeAfter != nullptr) {
             first = bucket.mRecords.upper_bound(*pResumeAfter);
@@ -382,9 +452,9 @@ bool HandleObjectInfoTable::WalkBucket(Bucket& bucket, RecordSet::iterator first
         HandleObjectInfo* follower = std::next(it) != bucket.mRecords.end() ? &*std::next(it) : nullptr;
         *pLastName = info->mObjectName.GetCRC();
         const int32_t holdersBefore = info->GetRefCount();
-        bucket.mLock.Leave();
+        bucket.Leave();
         const int32_t result = visitor(info, userData);
-        bucket.mLock.Enter();
+        bucket.Enter();
         const bool linked = IsLinkedIn(bucket, info);
         it = ResumeAfter(bucket, info, follower, *pLastName);
         if (linked && (result == eVisit_Remove || result == eVisit_RemoveAndStop) &&
@@ -424,7 +494,7 @@ bool HandleObjectInfoTable::ForEachResumable(Cursor* pCursor, Visitor visitor, v
 int32_t HandleObjectInfoTable::Count() {
     int32_t count = 0;
     for (Bucket& bucket : mBuckets) {
-        CriticalSectionGuard guard(bucket.mLock);
+        BucketGuard guard(bucket);
         count += static_cast<int32_t>(bucket.mRecords.size());
     }
     return count;

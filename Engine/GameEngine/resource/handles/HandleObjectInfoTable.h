@@ -15,6 +15,13 @@
 // walks run over their bucket keep the table's reference until the last of those walks ends, so
 // no walk steps onto a freed record. A record another thread took a reference to while it was
 // visited stays linked even when its visitor asked to remove it.
+//
+// Finds of a "kvcache" or locator address change nothing, so they read a bucket beside each
+// other: each counts itself in its thread's own slot and goes ahead while no writer holds the
+// bucket. Everything else (inserts, renames, drops, walks, other finds, which may fill in a
+// record's location) holds the bucket alone: it marks the bucket taken under its recursive lock
+// and waits for the counted finds to leave; a find that sees the mark takes the lock itself.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -115,7 +122,18 @@ private:
         boost::intrusive::member_hook<HandleObjectInfo, HandleObjectInfo::TableHook, &HandleObjectInfo::mTableLink>,
         boost::intrusive::key_of_value<NameOf>, boost::intrusive::constant_time_size<true>>;
     struct Bucket {
+        // Held alone through Enter/Leave (recursive); see the finds beside each other above.
+        void Enter();
+        void Leave();
+        // Counts a find in the calling thread's slot; false (counting nothing) while a writer
+        // holds the bucket, and the find then takes Enter instead.
+        bool EnterShared(int32_t* pSlot);
+        void LeaveShared(int32_t slot);
+
+        int32_t mIndex = 0;
         CriticalSection mLock;
+        std::atomic<bool> mTaken{false};  // a writer holds the bucket, or waits for the finds to leave
+        int32_t mTakenDepth = 0;          // the writer's nesting, under mLock
         RecordSet mRecords;
         // The first record of each name in the set's order: a lookup hashes to its run
         // instead of descending the tree (kept by LinkLocked and EraseLocked).
@@ -124,8 +142,23 @@ private:
         std::vector<HandleObjectInfo*> mPendingReleases;  // unlinked during them, still referenced
     };
 
+    // Holds a bucket alone for the guard's lifetime.
+    class BucketGuard {
+    public:
+        explicit BucketGuard(Bucket& bucket) : mBucket(bucket) { mBucket.Enter(); }
+        ~BucketGuard() { mBucket.Leave(); }
+        BucketGuard(const BucketGuard&) = delete;
+        BucketGuard& operator=(const BucketGuard&) = delete;
+
+    private:
+        Bucket& mBucket;
+    };
+
     HandleObjectInfoTable();
     ~HandleObjectInfoTable();
+    // Whether the address finds a record, read beside other finds where the find changes
+    // nothing; with `pHandle`, the record is handed out in it.
+    bool FindShared(Bucket& bucket, const ResourceAddress& address, HandleBase* pHandle);
     Bucket& BucketOf(const Symbol& name) { return mBuckets[BucketIndexOf(name)]; }
 
     // The record the address finds in its bucket (whose lock the caller holds), or null. With

@@ -382,8 +382,6 @@ ResourceAddress::ResourceAddress(const String& text, int32_t defaultScheme)
 ResourceAddress::ResourceAddress(const char* text, int32_t defaultScheme)
     : ResourceAddress(ResourceAddressString(text, defaultScheme)) {}
 
-ResourceAddress::ResourceAddress(const Symbol& name, int32_t scheme) : mScheme(scheme), mName(name) {}
-
 ResourceAddress::ResourceAddress(const ResourceAddressString& address)
     : mScheme(address.mScheme), mName(address.mName), mpParent(address.mpParent) {}
 
@@ -405,15 +403,6 @@ bool ResourceAddress::operator<(const ResourceAddress& other) const {
 
 const char* ResourceAddress::GetSchemeWord(int32_t scheme) {
     return scheme >= 1 && scheme < kSchemeCount ? kSchemeWords[scheme - 1] : nullptr;
-}
-
-bool ResourceAddress::IsSingleNameScheme(int32_t scheme) {
-    return scheme == eScheme_None || scheme == eScheme_Locator || scheme == eScheme_Cache ||
-           scheme == eScheme_PS3Save || scheme == eScheme_Memory;
-}
-
-const Symbol& ResourceAddress::GetResource() const {
-    return IsSingleNameScheme(mScheme) || mpParent ? mName : Symbol::EmptySymbol;
 }
 
 bool ResourceAddress::IsLocation() const {

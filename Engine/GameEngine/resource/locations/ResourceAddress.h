@@ -46,7 +46,7 @@ public:
     explicit ResourceAddress(const String& text, int32_t defaultScheme = eScheme_Locator);
     explicit ResourceAddress(const char* text, int32_t defaultScheme = eScheme_Locator);
     // A name under a scheme (locator by default), no parent.
-    explicit ResourceAddress(const Symbol& name, int32_t scheme = eScheme_Locator);
+    explicit ResourceAddress(const Symbol& name, int32_t scheme = eScheme_Locator) : mScheme(scheme), mName(name) {}
     // The same scheme and parent, the name text reduced to its Symbol.
     explicit ResourceAddress(const ResourceAddressString& address);
     constexpr ResourceAddress(int32_t scheme, const Symbol& name, const ResourceAddress* parent)
@@ -68,7 +68,9 @@ public:
     int32_t GetScheme() const { return mScheme; }
     const ResourceAddress* GetParent() const { return mpParent; }
     // The resource name: the name under a single-name scheme or with a parent; else empty.
-    const Symbol& GetResource() const;
+    const Symbol& GetResource() const {
+        return IsSingleNameScheme(mScheme) || mpParent ? mName : Symbol::EmptySymbol;
+    }
 
     // Whether the address names a location that holds children: a file, winexe or ps3save
     // address with a name and no parent, or a kvarch or bundle address with a parent and no name.
@@ -102,7 +104,10 @@ public:
     static const char* GetSchemeWord(int32_t scheme);
     // True for the schemes whose name is a resource name by itself: 0, locator, kvcache,
     // ps3save and memory.
-    static bool IsSingleNameScheme(int32_t scheme);
+    static bool IsSingleNameScheme(int32_t scheme) {
+        return scheme == eScheme_None || scheme == eScheme_Locator || scheme == eScheme_Cache ||
+               scheme == eScheme_PS3Save || scheme == eScheme_Memory;
+    }
 
     // The one stored copy that compares equal to `address`, inserted first when absent. Null
     // only when memory is exhausted.

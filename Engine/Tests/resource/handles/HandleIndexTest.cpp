@@ -1,10 +1,13 @@
 // The record table's lookup by name goes through an index of each name's first record; on
 // random creations (several types per name), renames and drops it finds exactly the record a
-// walk of the table in its own order finds first.
+// walk of the table in its own order finds first, also while other threads find beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +79,94 @@ TEST(HandleIndex, FindsWhatAWalkOfTheTableFindsFirst) {
         EXPECT_EQ(table->FindHandle(CacheAddress(name)).GetHandleObjectInfo(), plain.mpFound);
     }
     held.clear();
+    if (ownCache)
+        HandleObjectCache::Destroy();
+}
+
+std::vector<Symbol> MakeIndexedNames(const char* format, int count) {
+    std::vector<Symbol> names;
+    for (int i = 0; i < count; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof(text), format, i);
+        names.emplace_back(text);
+    }
+    return names;
+}
+
+// Finds on three threads (which read the buckets beside each other) while one thread inserts
+// (growing the buckets' indexes), renames, drops and walks in the same buckets: a record that
+// never moves is always found, a moving name finds nothing or one of the moving records, and
+// afterwards every name finds what a walk finds first.
+TEST(HandleIndex, FindsBesideInsertsAndRenamesOnOtherThreads) {
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    if (ownCache) {
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    ASSERT_NE(table, nullptr);
+    const std::vector<Symbol> stable = MakeIndexedNames("steady%02d.note", 16);
+    const std::vector<Symbol> moving = MakeIndexedNames("moving%02d.note", 8);
+    const std::vector<Symbol> fresh = MakeIndexedNames("fresh%03d.note", 200);
+    MetaClassDescription* const type = GetTypeDescription<int32_t>();
+    std::vector<HandleBase> stableHeld, movingHeld;
+    for (const Symbol& name : stable)
+        stableHeld.push_back(table->GetHandleOfType(CacheAddress(name), type));
+    for (const Symbol& name : moving)
+        movingHeld.push_back(table->GetHandleOfType(CacheAddress(name), type));
+    std::vector<HandleObjectInfo*> movingRecords;
+    for (const HandleBase& handle : movingHeld)
+        movingRecords.push_back(handle.GetHandleObjectInfo());
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> faults{0};
+    const auto find = [&](uint32_t seed) {
+        std::mt19937 random(seed);
+        for (int step = 0; step < 4000 || (writing.load() && step < 400000); ++step) {
+            const size_t at = random() % stable.size();
+            if (table->FindHandle(CacheAddress(stable[at])).GetHandleObjectInfo() != stableHeld[at].GetHandleObjectInfo())
+                faults.fetch_add(1);
+            HandleBase found = table->FindHandle(CacheAddress(moving[random() % moving.size()]));
+            if (found.GetHandleObjectInfo() != nullptr &&
+                std::find(movingRecords.begin(), movingRecords.end(), found.GetHandleObjectInfo()) == movingRecords.end())
+                faults.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> finders;
+    for (uint32_t seed = 1; seed <= 3; ++seed)
+        finders.emplace_back(find, seed);
+    std::mt19937 random(20261221);
+    std::vector<HandleBase> freshHeld;
+    FirstOfName ignored{stable[0]};
+    for (int step = 0; step < 1500; ++step) {
+        const uint32_t op = random() % 8;
+        if (op < 4) {
+            freshHeld.push_back(table->GetHandleOfType(CacheAddress(fresh[random() % fresh.size()]), type));
+        } else if (op < 6) {
+            HandleObjectInfo* record = movingRecords[random() % movingRecords.size()];
+            table->Rename(CacheAddress(record->mObjectName), moving[random() % moving.size()]);
+        } else if (op == 6 && !freshHeld.empty()) {
+            const HandleBase kept = freshHeld.back();
+            freshHeld.pop_back();
+            table->DropIfHeldOnlyBy(kept.GetHandleObjectInfo(), 2);
+        } else {
+            table->ForEach(&VisitFirstOfName, &ignored);
+        }
+    }
+    writing.store(false);
+    for (std::thread& finder : finders)
+        finder.join();
+    EXPECT_EQ(faults.load(), 0);
+    for (const std::vector<Symbol>* names : {&stable, &moving, &fresh}) {
+        for (const Symbol& name : *names) {
+            FirstOfName plain{name};
+            table->ForEach(&VisitFirstOfName, &plain);
+            EXPECT_EQ(table->FindHandle(CacheAddress(name)).GetHandleObjectInfo(), plain.mpFound);
+            EXPECT_EQ(table->Exists(CacheAddress(name)), plain.mpFound != nullptr);
+        }
+    }
+    freshHeld.clear();
+    movingHeld.clear();
+    stableHeld.clear();
     if (ownCache)
         HandleObjectCache::Destroy();
 }
