@@ -3,14 +3,14 @@
 // pass (its depth, group stencil and linear depth written), the shadowed directional key lights'
 // cascades and the deferred local lights write their shadow factors, seen by that view's camera,
 // into the light-shadow target in a "Deferred Shadows" view just before the view's first lit pass
-// ("Main_Shadows"); the groups' parameter sets then bind that target for the lit mesh programs.
+// (its shadowed main pass); the groups' parameter sets then bind that target for the lit mesh
+// programs.
 // The views run one after another, so each view's lit passes read what its own "Deferred
 // Shadows" view wrote there, never another view's picture at their pixel positions.
 #include "render/lighting/modules/SceneLightingData.h"
 
-#include <cstring>
-
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/deferred/DeferredLocalLights.h"
@@ -19,18 +19,23 @@
 
 namespace {
 
-// The view's first lit pass when a G-buffer pass (slot 0) comes before it; null otherwise: a
-// view without one (a plain camera view's main passes) has no depth, group stencil or linear
-// depth of its own for the shadows to read.
+// A lit main pass: the shadowed one or the one after it (the opaque meshes' list), found by
+// the slot the scene view gives it; its name differs between views ("Main_Shadows" in a camera
+// view, `Scene "Main_Shadows"` in the scene view's full view).
+bool IsDeferredLitSlot(int32_t slot) { return slot == eScenePass_MainShadows || slot == eScenePass_MainPostShadows; }
+
+// The view's first lit pass when a G-buffer pass comes before it; null otherwise: a view
+// without one (a plain camera view's main passes) has no depth, group stencil or linear depth
+// of its own for the shadows to read.
 RenderPass* FindDeferredLitPass(RenderView& view) {
     bool gbuffer = false;
     for (RenderViewItem* item = view.mpFirstItem; item != nullptr; item = item->mpNext) {
         if (item->mItemKind != 0)
             continue;
         auto* pass = static_cast<RenderPass*>(item);
-        if (gbuffer && std::strcmp(pass->GetName(), "Main_Shadows") == 0)
+        if (gbuffer && IsDeferredLitSlot(pass->mParams.mSlot))
             return pass;
-        gbuffer = gbuffer || pass->mParams.mSlot == 0;
+        gbuffer = gbuffer || pass->mParams.mSlot == eScenePass_GBuffer;
     }
     return nullptr;
 }

@@ -51,6 +51,7 @@
 #include "render/lighting/LightType.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/ShadowProjectionHelpers.h"
+#include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadeShadows.h"
@@ -2300,4 +2301,109 @@ void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
         EXPECT_GT(litDraws, 0);
         EXPECT_GT(reading, 0);
     }
+}
+
+// The scene view's own full view at the lowest level, its passes built by the scene view
+// (`Scene "GBuffer"`, `Scene "Main_Shadows"`, ...) as a real frame has them: the deferred
+// shadows go into a "Deferred Shadows" view just before its shadowed main pass, and on the
+// recording device that pass reads the texture the shadow passes wrote.
+TEST_F(DeferredTwoViewFrames, TheSceneViewsFullViewDrawsItsDeferredShadows) {
+    using namespace shadowframes;
+    drawtest::DrawFrame frame(*mpServices, kWidth, kHeight, true);
+    meshdrawtest::Aim(mCamera, Vector3(-1.0f, 1.0f, -9.0f), Vector3(0.0f, 0.0f, 6.0f));
+    mCamera.SetNearClip(0.5f);
+    mCamera.SetFarClip(40.0f);
+    mCamera.SetAspectRatio(float(kWidth) / float(kHeight));
+    RenderViewParams viewParams;
+    viewParams.mpCamera = &mCamera;
+    RenderView* view = frame.mGraph.CreateView(frame.mpScene, viewParams);
+    view->SetName("Scene");
+    FullViewSettings full;
+    full.mTechniqueLevel = 3;
+    ScenePassContext passes;
+    passes.mpUses = &frame.mUses;
+    passes.mTechniqueLevel = 3;
+    ASSERT_GT(AddFullViewPasses(full, &view, 1, passes), 0);
+
+    const Vector3 places[] = {Vector3(0.0f, 0.0f, 6.0f), Vector3(-1.6f, 0.2f, 3.6f)};
+    const Vector3 halves[] = {Vector3(7.0f, 4.5f, 0.05f), Vector3(0.4f, 0.4f, 0.4f)};
+    SceneObjects objects;
+    FrameLightingData record(3);
+    StencilGroupZero(record);
+    record.mCasterBounds.SetEmpty();
+    for (int32_t i = 0; i < 2; ++i) {
+        Transform place;
+        place.mTrans = places[i];
+        objects.Add(place, halves[i], i > 0, view);
+        record.mCasterBounds.AddPoint(places[i] - halves[i]);
+        record.mCasterBounds.AddPoint(places[i] + halves[i]);
+    }
+    FrameLightingData::ObjectRecord caster =
+        CasterRecord(1, 1, BoundingBox{places[1] - halves[1], places[1] + halves[1]});
+    record.mpObjects = &caster;
+    record.mObjectCount = 1;
+    const LightEnvParams key = JoinKeyLight();
+    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
+    record.GetKeyLightEntry(0).mpName = "sun";
+    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, WarmLamp(), 1, "lamp"), 1u);
+    record.mbShadowsOn = true;
+    record.mpTargets = &frame.mUses;
+    SceneRenderObjectEntry entries[2];
+    for (int32_t i = 0; i < 2; ++i)
+        entries[i].mViews = objects.mLists[i];
+    SceneRenderContext context;
+    context.mpCamera = &mCamera;
+    context.mpMainView = view;
+    context.mpEntries = entries;
+    context.mEntryCount = 2;
+    SceneLightingData lighting(nullptr);
+    lighting.SetupDeferredShadows(record, context, frame.mHeap);
+    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+
+    std::vector<std::string> items;
+    RenderView* shadows = nullptr;
+    RenderPass* lit = nullptr;
+    for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext) {
+        if (item->mItemKind == 0) {
+            auto* pass = static_cast<RenderPass*>(item);
+            items.push_back(pass->GetName());
+            if (lit == nullptr && pass->mParams.mSlot == eScenePass_MainShadows)
+                lit = pass;
+        } else {
+            RenderView* nested = static_cast<RenderViewLink*>(item)->mpView;
+            items.push_back(nested->GetName());
+            if (items.back() == "Deferred Shadows")
+                shadows = nested;
+        }
+    }
+    const auto at = [&items](const std::string& name) {
+        return std::find(items.begin(), items.end(), name) - items.begin();
+    };
+    ASSERT_NE(shadows, nullptr) << ::testing::PrintToString(items);
+    ASSERT_NE(lit, nullptr);
+    EXPECT_LT(at("Scene \"GBuffer\""), at("Deferred Shadows"));
+    EXPECT_EQ(at("Deferred Shadows") + 1, at("Scene \"Main_Shadows\"")) << ::testing::PrintToString(items);
+    EXPECT_EQ(shadows->mParams.mpCamera, &mCamera);
+    LitViewTrace trace;
+    int32_t clock = 0;
+    trace.mpTable = &frame.mGraph.GetTargets();
+    trace.mpClock = &clock;
+    std::vector<std::string> applies;
+    for (RenderViewItem* item = shadows->mpFirstItem; item != nullptr; item = item->mpNext) {
+        auto* pass = static_cast<RenderPass*>(item);
+        if (item->mItemKind == 0 && pass->mParams.mTargets.mColor[0].mID == kEnvLightShadowsTarget) {
+            pass->AddCallback(&TraceShadowWrite, &trace);
+            applies.push_back(pass->GetName());
+        }
+    }
+    ASSERT_GE(applies.size(), 2u);
+    EXPECT_EQ(applies.front().rfind("Apply Deferred Shadow Cascade sun", 0), 0u);
+    EXPECT_EQ(applies.back(), "Apply Deferred Light lamp");
+    trace.mWrites = -int32_t(applies.size());
+    lit->AddCallback(&TraceLitRead, &trace);
+    Execute(frame);
+    EXPECT_EQ(trace.mWrites, 0);  // every shadow pass ran, before the lit pass
+    EXPECT_EQ(trace.mOrder, 0);
+    ASSERT_NE(trace.mpRead, nullptr);
+    EXPECT_EQ(trace.mpRead, trace.mpWritten);
 }
