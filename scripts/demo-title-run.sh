@@ -20,7 +20,9 @@
 # "Demo: texture swapped", as demo-texture-swap, and the lighthouse without its checked
 # material after "Demo: lighthouse checks hidden", as demo-texture-hidden, and the crab close up
 # at technique level 0, posed by the GPU skinning pass, after "Demo: crab drawn at level 0", as
-# demo-crab-level0; the level-2 run the harbour's sun casting the
+# demo-crab-level0, and the harbour key light's cascaded shadows of the lighthouse and the crab
+# on the quay at technique level 0, after "Demo: harbour key light shadows", as
+# demo-harbour-evsm; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
@@ -96,7 +98,8 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: rollover text shown" 3 "$work/demo-rollover-text.png"
                                 --capture-frame-after "Demo: texture swapped" 3 "$work/demo-texture-swap.png"
                                 --capture-frame-after "Demo: lighthouse checks hidden" 3 "$work/demo-texture-hidden.png"
-                                --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png")
+                                --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png"
+                                --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -125,4 +128,5 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-post, demo-caption, demo-subtitle, demo-movie,"
-echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0 and demo-harbour-shadows match their references"
+echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-harbour-evsm and demo-harbour-shadows"
+echo "  match their references"

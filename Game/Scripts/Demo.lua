@@ -1905,6 +1905,48 @@ local function DrawTheCrabAtLevelZero()
     WaitForNextFrame()
 end
 
+-- The harbour key light's shadows at technique level 0 ("harbour key light shadows" stage):
+-- quality 7 selects the richest level, and harbour_key (turned over the camera's shoulder when
+-- the harbour opened) is given dynamic shadows ("EnvLight - Shadow Type" 2). Its cascades are
+-- placed on the GPU and kept as exponential variance maps in the shadow cache; the lighthouse
+-- and the crab darken the quay along the light. harbour_cam looks at the lighthouse as in the
+-- "harbour drawn" stage, and the view holds still around the line "Demo: harbour key light
+-- shadows" (Playhost.DrawsTheDemo captures one); then the shadows, the quality level, the
+-- camera and the crab go back as they were.
+local function ShadowTheHarbourAtLevelZero()
+    local key, cam, crab = AgentFind("harbour_key"), AgentFind("harbour_cam"), AgentFind("crab")
+    assert(key ~= nil and cam ~= nil and crab ~= nil, "no harbour_key, harbour_cam or crab")
+    local shadows, keyRot = AgentGetProperty(key, "EnvLight - Shadow Type"), AgentGetRot(key)
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    -- Low from the camera's left, so the shadows fall to the right of their casters.
+    AgentSetRot(key, Vector(35, -50, 0))
+    AgentSetProperty(key, "EnvLight - Shadow Type", 2)
+    assert(AgentGetProperty(key, "EnvLight - Shadow Type") == 2, "the key light casts no dynamic shadows")
+    RenderSetCurQualityLevel(7)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    assert(RenderGetCurQualityLevel() >= 7, "quality level " .. tostring(RenderGetCurQualityLevel()))
+    Say("harbour key light shadows")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    RenderSetCurQualityLevel(quality)
+    AgentSetProperty(key, "EnvLight - Shadow Type", shadows)
+    AgentSetRot(key, keyRot)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The renderer's quality level from the user's preferences ("Demo Quality Level", as
 -- RenderSetCurQualityLevel takes it: 3 the plainest technique level, 4 the next): the
 -- captures of Playhost.DrawsTheDemo draw the harbour at two levels. Without the key the
@@ -2125,6 +2167,7 @@ function Demo.Boot()
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
         { "crab at level 0", DrawTheCrabAtLevelZero },
+        { "harbour key light shadows", ShadowTheHarbourAtLevelZero },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },

@@ -189,7 +189,11 @@ RenderView* AddCascadeShadowView(const EnvLightCascadeGPUFrame& frame, const Lig
     pass.mClearDepth = 1.0f;
     pass.mTargets.Init(-1);
     pass.mTargets.SetDepth(atlas);
-    if (view->AddPass(pass, *frame.mpTargets) == nullptr)
+    RenderPass* atlasPass = view->AddPass(pass, *frame.mpTargets);
+    // The casters' programs read the cascades but not the camera: a chain's walk ends at the
+    // first group that supplies nothing a program needs, and the camera's group heads the
+    // pass's chain, so the cascades head it too (behind the scene's groups they went unbound).
+    if (atlasPass == nullptr || !BindResource(atlasPass->mPassParams, heap, kCascadeBufferParameter, buffers.mpCascades))
         return nullptr;
     ShadowCasterLists lists;
     Camera* const cameras[1] = {master};

@@ -30,11 +30,21 @@
 #include "render/lighting/modules/CinematicLight.h"
 #include "render/lighting/modules/CinematicLightRig.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
+
+// Records the unordered views the bind cache binds, by id.
+struct CascadeViewBinder final : ParameterBindDevice {
+    const void* mUnordered[ParameterBindCache::kIdCount] = {};
+    void BindConstantRange(int32_t, const K3EffectParameterBuffer*, uint32_t, uint32_t) override {}
+    void UploadConstants(int32_t, const void*, uint32_t) override {}
+    void BindTexture(int32_t, K3Texture*, uint32_t) override {}
+    void BindUnordered(int32_t id, const void* resource) override { mUnordered[id] = resource; }
+};
 
 constexpr uint32_t kBit(int32_t g) { return 1u << g; }
 
@@ -1290,10 +1300,26 @@ TEST_F(SceneLightSetup, AtLevelZeroTheFirstShadowedKeyLightsCascadesArePlacedOnT
                 if (item->mItemKind == 1)
                     nested.push_back(static_cast<RenderViewLink*>(item)->mpView->GetName());
             EXPECT_EQ(nested, (std::vector<std::string>{"EnvLight Cascade Shadow View sun", "Convert EVSM sun"}));
+            // A caster's program reads the cascades and its object block, not the camera: the
+            // bind cache walking the atlas pass's chain reaches the cascades.
+            RenderViewItem* link = camera->mpLightAssignment->mpFirstItem;
+            while (link != nullptr && link->mItemKind != 1)
+                link = link->mpNext;
+            ASSERT_NE(link, nullptr);
+            RenderPass* atlas = static_cast<RenderViewLink*>(link)->mpView->GetPass(12);
+            ASSERT_NE(atlas, nullptr);
+            static float kObjectRows[12] = {};
+            K3EffectParameters object;
+            object.AddSingleParameter(mHeap, 3)->SetData(3, kObjectRows, 12);
+            uint32_t reads[4] = {1u << 3, 1u << 7, 0, 0};  // BufferObject, sBufferShadowCascades
+            CascadeViewBinder binder;
+            ParameterBindCache bindCache(binder, 1);
+            bindCache.Apply(&object, &atlas->mPassParams, reads, nullptr, nullptr);
             K3EffectParameterEntry cascades;
             ASSERT_NE(camera->mpLightGroup, nullptr);
             ASSERT_TRUE(camera->mpLightGroup->FindEntry(39, &cascades));
             EXPECT_NE(cascades.mpObject, nullptr);
+            EXPECT_EQ(binder.mUnordered[39], cascades.mpObject);
             EXPECT_EQ(Block(record, 0)[LightEnvBlock::kKeyShadowArrayIndices / 4] & 0x80000000u, 0x80000000u);
         }
     }
