@@ -180,6 +180,34 @@ FrameLightingData::ObjectRecord CasterRecord(uint64_t key, int32_t index, const 
     return caster;
 }
 
+// The local light of the tile frames: warm, above the slab; a spot light shines along +z.
+void SetTestLocalLight(LightEnvParams& light, bool point) {
+    light.mPosition = Vector3(0.3f, -0.2f, -1.2f);
+    light.mRadius = point ? 4.2f : 6.0f;
+    light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
+    light.mIntensity = 2.0f;
+    light.mIntensityDimmer = 1.0f;
+    light.mIntensityDiffuse = 1.0f;
+    light.mOpacity = 1.0f;
+    light.mSpotAngleInner = 0.5f;
+    light.mSpotAngleOuter = 0.8f;
+}
+
+// Its shadow cameras: the four tetrahedral faces of a point light, one cone camera of a spot.
+uint32_t SetupTestLightCameras(Camera (&cameras)[4], const LightEnvParams& light, bool point) {
+    if (point) {
+        for (int32_t f = 0; f < 4; ++f)
+            SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
+        return 4;
+    }
+    cameras[0].SetHFOV(60.0f);
+    cameras[0].SetAspectRatio(1.0f);
+    cameras[0].SetNearClip(0.5f);
+    cameras[0].SetFarClip(8.0f);
+    cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
+    return 1;
+}
+
 }  // namespace shadowframes
 
 class ShadowFrames : public ::testing::TestWithParam<int32_t> {
@@ -1063,27 +1091,9 @@ protected:
         LightEnvParams light;
         light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
         light.mMobility = LightEnvParams::eMoveable;
-        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
-        light.mRadius = point ? 4.2f : 6.0f;
-        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
-        light.mIntensity = 2.0f;
-        light.mIntensityDimmer = 1.0f;
-        light.mIntensityDiffuse = 1.0f;
-        light.mOpacity = 1.0f;
-        light.mSpotAngleInner = 0.5f;
-        light.mSpotAngleOuter = 0.8f;
+        shadowframes::SetTestLocalLight(light, point);
         Camera cameras[4];
-        const uint32_t cameraCount = point ? 4u : 1u;
-        if (point) {
-            for (int32_t f = 0; f < 4; ++f)
-                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
-        } else {
-            cameras[0].SetHFOV(60.0f);
-            cameras[0].SetAspectRatio(1.0f);
-            cameras[0].SetNearClip(0.5f);
-            cameras[0].SetFarClip(8.0f);
-            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
-        }
+        const uint32_t cameraCount = shadowframes::SetupTestLightCameras(cameras, light, point);
         Camera* const cameraList[4] = {&cameras[0], &cameras[1], &cameras[2], &cameras[3]};
         RenderViewParams parentParams;
         parentParams.mpCamera = &mCamera;
@@ -1273,27 +1283,9 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
         light.mType = point ? LightEnvParams::ePoint : LightEnvParams::eSpot;
         light.mMobility = stationary ? LightEnvParams::eStationary : LightEnvParams::eMoveable;
         light.mGroups = 1;
-        light.mPosition = Vector3(0.3f, -0.2f, -1.2f);  // a spot light shines along +z
-        light.mRadius = point ? 4.2f : 6.0f;
-        light.mColor = Color(1.0f, 0.85f, 0.6f, 1.0f);
-        light.mIntensity = 2.0f;
-        light.mIntensityDimmer = 1.0f;
-        light.mIntensityDiffuse = 1.0f;
-        light.mOpacity = 1.0f;
-        light.mSpotAngleInner = 0.5f;
-        light.mSpotAngleOuter = 0.8f;
+        shadowframes::SetTestLocalLight(light, point);
         Camera cameras[4];
-        const uint32_t cameraCount = point ? 4u : 1u;
-        if (point) {
-            for (int32_t f = 0; f < 4; ++f)
-                SetupTetrahedralFaceCamera(cameras[f], f, light.mPosition, 8.0f, 0.3f);
-        } else {
-            cameras[0].SetHFOV(60.0f);
-            cameras[0].SetAspectRatio(1.0f);
-            cameras[0].SetNearClip(0.5f);
-            cameras[0].SetFarClip(8.0f);
-            cameras[0].SetPositionAndTarget(light.mPosition, light.mPosition + Vector3(0.0f, 0.0f, 1.0f));
-        }
+        const uint32_t cameraCount = shadowframes::SetupTestLightCameras(cameras, light, point);
         Matrix4 matrices[4];
         for (uint32_t f = 0; f < cameraCount; ++f)
             ShadowTextureMatrix_FromCameraNoBorder(matrices[f], cameras[f], 0.0f);
