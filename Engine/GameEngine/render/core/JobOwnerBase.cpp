@@ -23,6 +23,10 @@ Job* OnJobsEnded(void* user, int32_t result) {
 }  // namespace
 
 void JobOwnerBase::Start(const JobHandleBase& handle, EndHook onEnded) {
+    // A restart right after a waiter saw the last jobs end (a failed creation tried again)
+    // could otherwise have that end's report, still on its way, count the new jobs down.
+    if (IsDone())
+        WaitForEndReport();
     mpOnEnded.store(onEnded, std::memory_order_release);
     mResult.store(-1, std::memory_order_release);
     mHandle = handle;
