@@ -14,6 +14,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/host/TempFolder.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace auto_acting_defaults_test {
 

@@ -17,6 +17,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
+#include "app/prefs/GamePreferences.h"
 
 namespace style_idle_transitions_test {
 

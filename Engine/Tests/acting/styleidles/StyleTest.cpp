@@ -20,6 +20,7 @@
 #include "support/engine/ConsoleCapture.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/host/TempFolder.h"
+#include "app/prefs/GamePreferences.h"
 
 namespace style_module_test {
 

@@ -14,6 +14,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dialog_branch_item_test {
 

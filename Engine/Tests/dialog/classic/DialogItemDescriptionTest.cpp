@@ -16,6 +16,10 @@
 #include "meta/reflection/values/MetaSerialize.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "support/engine/LayoutTestSupport.h"
+#include "animation/chores/Chore.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dialog_item_description_test {
 

@@ -17,6 +17,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dialog_line_test {
 

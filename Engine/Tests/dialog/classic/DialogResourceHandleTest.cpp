@@ -9,6 +9,7 @@
 #include "dialog/classic/DialogResource.h"
 #include "dialog/dlg/Dlg.h"
 #include "support/engine/LayoutTestSupport.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dialog_resource_handle_test {
 

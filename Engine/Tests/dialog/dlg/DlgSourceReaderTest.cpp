@@ -8,6 +8,7 @@
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 using namespace layouttest;
 

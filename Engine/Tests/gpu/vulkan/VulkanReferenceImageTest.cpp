@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpu/DxbcTestWriter.h"
+#include "gpu/GpuFormat.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "support/images/ImageComparison.h"

@@ -6,6 +6,8 @@
 
 #include "online/cloudsync/CloudSyncTypes.h"
 #include "support/engine/LayoutTestSupport.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
 
 TEST(CloudSyncTypes, RecordsAndMapsAreDescribed) {
     CloudSyncTypes_Register();

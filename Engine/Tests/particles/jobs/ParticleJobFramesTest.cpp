@@ -54,6 +54,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/images/ImageComparison.h"
+#include "particles/jobs/VertexJob.h"
 
 namespace particle_job_frames_test {
 

@@ -10,6 +10,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/propertyset/PropertySet.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 namespace {
 

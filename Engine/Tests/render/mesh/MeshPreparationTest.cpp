@@ -9,6 +9,9 @@
 #include "render/material/MaterialTestSupport.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/data/K3MeshRecords.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "render/mesh/data/D3DMesh.h"
 
 namespace mesh_preparation_test {
 

@@ -15,6 +15,9 @@
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "scene/lighting/LightProbeData.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "render/mesh/data/D3DMesh.h"
 
 namespace meshservicestest {
 

@@ -12,6 +12,9 @@
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/SkeletonAnimationJob.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "render/mesh/data/D3DMesh.h"
 
 namespace render_object_mesh_keys_test {
 

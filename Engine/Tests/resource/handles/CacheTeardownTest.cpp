@@ -16,6 +16,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoTable.h"
 #include "resource/propertyset/PropertySet.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 // A cached property set whose keys hold property sets gives each of them a record of its own in
 // the cache; releasing the owner lets those records go from inside the walk that unloads it.

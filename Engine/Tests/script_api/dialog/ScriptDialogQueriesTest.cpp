@@ -21,6 +21,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/engine/ConsoleCapture.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace script_dialog_queries_test {
 

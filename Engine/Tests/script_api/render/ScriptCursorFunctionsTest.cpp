@@ -15,6 +15,8 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 
 namespace {
 

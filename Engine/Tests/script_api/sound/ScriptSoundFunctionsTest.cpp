@@ -16,6 +16,7 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"
 #include "sound/system/SoundSystemImplementation.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
 

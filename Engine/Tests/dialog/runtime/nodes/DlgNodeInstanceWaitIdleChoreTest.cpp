@@ -17,6 +17,7 @@
 #include "os/threads/ThreadYield.h"
 #include "resource/types/PreloadPackageDialog.h"
 #include "support/engine/ConsoleCapture.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace dlg_flow_nodes_test {
 
