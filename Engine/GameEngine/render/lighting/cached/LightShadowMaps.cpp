@@ -129,10 +129,7 @@ void ConvertCachedMaps(const LightShadowMapInput& input, LightShadowMapResult& r
     conversion.mpOutput = input.mpEVSMOutput;
     conversion.mpShadowParameters = &shadow;
     conversion.mResolution = input.mResolution;
-    // Into a slice of the cache, unblurred, as the cascades convert for now: on the Vulkan
-    // device the blur's intermediate reaches its second pass empty there, and a soft light must
-    // not lose its whole shadow to that. A map of its own (a rig's) blurs.
-    conversion.mBlurWidth = input.mbEVSMToArray ? 0.0f : input.mBlurWidth;
+    conversion.mBlurWidth = input.mBlurWidth;
     conversion.mFeatures = input.mbEVSMToArray ? kEVSMFeatureTextureArray : 0;
     conversion.mShadowUsage = input.mShadowUsage;
     conversion.mTechniqueLevel = 0;

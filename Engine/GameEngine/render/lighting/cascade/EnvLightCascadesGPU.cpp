@@ -38,6 +38,10 @@ constexpr int32_t kComputeSlot = 3, kShadowMapSlot = 12;
 constexpr int32_t kCascadeViewType = 4;
 constexpr float kEyeDistance = 0.7f;   // of the scene's diagonal, back along the light
 constexpr uint32_t kKeepFrames = 8;    // frames a light's buffers outlive its last use
+constexpr float kHardSoftness = 0.000001f;  // a light this soft or harder converts unblurred
+constexpr uint32_t kBlurWidths = 4;         // a soft light's conversions: blur widths 1 to 4
+constexpr uint32_t kBlurDispatchWords = 6;  // a width's two passes' group counts
+static_assert(kBlurWidths * kBlurDispatchWords == kEnvLightCascadeDispatchWords, "a cascade's dispatch words");
 
 // A light's two GPU buffers, kept while it casts.
 struct CascadeBuffers {
@@ -205,9 +209,13 @@ RenderView* AddCascadeShadowView(const EnvLightCascadeGPUFrame& frame, const Lig
     return view;
 }
 
-// One cascade's conversions from its atlas column into its cache region.
+// One cascade's conversions from its atlas column into its cache region: a hard light's one
+// unblurred conversion over the region's texels; a soft light's four, one a blur width, each
+// dispatched from the counts the placement wrote for it (only the width it picked covers the
+// region, the others are empty). 1 when every conversion of the cascade was made, else 0.
 int32_t ConvertCascade(const EnvLightCascadeGPUFrame& frame, const K3EffectParameters& shadow, RenderView& view,
-                       const ShadowCacheEntry& region, int32_t cascade, int32_t edge, int32_t atlas) {
+                       const ShadowCacheEntry& region, int32_t cascade, int32_t edge, int32_t atlas, bool soft,
+                       const GFXPlatformBuffer* indirect) {
     LinearHeap& heap = *frame.mpHeap;
     K3EffectParameters set;
     if (!set.Merge(heap, shadow))
@@ -243,10 +251,16 @@ int32_t ConvertCascade(const EnvLightCascadeGPUFrame& frame, const K3EffectParam
     input.mResolution = edge;
     input.mFeatures = kEVSMFeatureTextureArray | kEVSMFeatureSDSM;
     input.mShadowUsage = EnvLightShadowCache::Get().GetKind();  // the blur's intermediate: the cache's texels
-    // A soft light would take four blurred conversions, one a blur width, dispatched from the
-    // counts the placement writes (zero for the widths it did not pick); they are not made yet,
-    // so every light converts unblurred.
-    return ConvertShadowMapsToEVSM(input).mPasses > 0 ? 1 : 0;
+    if (!soft)
+        return ConvertShadowMapsToEVSM(input).mPasses > 0 ? 1 : 0;
+    input.mpIndirect = indirect;
+    for (uint32_t width = 1; width <= kBlurWidths; ++width) {
+        input.mBlurWidth = float(width);
+        input.mIndirectIndex = kEnvLightCascadeDispatchWords * uint32_t(cascade) + kBlurDispatchWords * (width - 1);
+        if (ConvertShadowMapsToEVSM(input).mPasses == 0)
+            return 0;
+    }
+    return 1;
 }
 
 }  // namespace envlightcascadesgpu
@@ -343,6 +357,7 @@ EnvLightCascadeGPUResult RenderEnvLightCascadesGPU(const EnvLightCascadeGPUFrame
         return result;
     convert->SetName("Convert EVSM %s", name);
     result.mpConvertView = convert;
+    const bool soft = light.mShadowSoftness > kHardSoftness;
     for (int32_t slice = 0; slice < cache.GetLayerCount(); ++slice) {
         float rectangles[4 * CascadeShadowState::kCascadeCount];
         int32_t rectangleCount = 0;
@@ -350,8 +365,8 @@ EnvLightCascadeGPUResult RenderEnvLightCascadesGPU(const EnvLightCascadeGPUFrame
             const ShadowCacheEntry& region = state.mCascades[i];
             if (region.mLayer != slice)
                 continue;
-            result.mConversions +=
-                ConvertCascade(frame, shadow, *convert, region, i, edge, result.mAtlas);
+            result.mConversions += ConvertCascade(frame, shadow, *convert, region, i, edge, result.mAtlas, soft,
+                                                  buffers->mpIndirect);
             const float rectangle[4] = {region.mU, region.mV, region.mEdge, region.mEdge};
             std::copy(rectangle, rectangle + 4, rectangles + 4 * rectangleCount++);
         }

@@ -45,7 +45,7 @@ struct EnvLightCascadeGPUResult {
     int32_t mCascades = 0;
     int32_t mAtlas = -1;
     int32_t mPlacementEffect = -1;  // 105 or 106
-    int32_t mConversions = 0;       // ConvertShadowMapsToEVSM calls
+    int32_t mConversions = 0;       // cascades converted (a soft light's with all four blur widths)
     RenderView* mpShadowView = nullptr;   // the instanced shadow view
     RenderView* mpConvertView = nullptr;  // "Convert EVSM <light>"
     const GFXPlatformBuffer* mpCascadeBuffer = nullptr;  // count x 7 elements of 24 bytes
