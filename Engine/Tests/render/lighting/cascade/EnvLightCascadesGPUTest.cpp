@@ -1,8 +1,10 @@
 // A directional key light's cascades at level 0, laid out on the headless device: the placement
 // effect by the depth bounds, the two GPU buffers, the cascade atlas, the instanced shadow view
-// and the EVSM conversions into the cache regions with their mips.
+// and the EVSM conversions into the cache regions with their mips, a soft light's blurred ones
+// dispatched from the placement's counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -182,4 +184,104 @@ TEST_F(EnvLightCascadesGPU, NoShadowWithoutTheAssignmentViewTheCacheOrAQuality) 
     input.mpLightAssignment = assignment;
     EXPECT_FALSE(RenderEnvLightCascadesGPU(input, light, Vector3(0.0f, 0.0f, 1.0f), state, shadows, "key").mbShadowed);
     EXPECT_EQ(shadows.mCount, 0u);
+}
+
+// A hard light (softness at most 0.000001) converts each cascade once, unblurred, over the
+// region's texels; a soft one four times, blur widths 1 to 4, each pass dispatched from the
+// placement's counts: width w of cascade c at element 24c + 6(w - 1), its second pass 3 on.
+TEST_F(EnvLightCascadesGPU, ASoftLightConvertsEachCascadeFourTimesFromThePlacementsCounts) {
+    const struct {
+        float mSoftness;
+        bool mSoft;
+    } cases[] = {{0.0f, false}, {0.000001f, false}, {0.000002f, true}, {0.4f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mSoftness);
+        drawtest::DrawFrame frame(*mpServices, 256, 144, true);
+        FrameLightingData record(0);
+        record.mCasterBounds = BoundingBox{Vector3(-5.0f, -5.0f, 0.0f), Vector3(5.0f, 5.0f, 4.0f)};
+        record.mShadowCacheTarget =
+            EnvLightShadowCache::Get().CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_RGBA32F, 1024, 4, true);
+        ASSERT_GE(record.mShadowCacheTarget, 0);
+        RenderViewParams params;
+        params.mpCamera = &mCamera;
+        params.mViewType = 8;
+        RenderView* assignment = frame.mGraph.CreateView(frame.mpScene, params);
+        EnvLightCascadeGPUFrame input;
+        input.mpRecord = &record;
+        input.mpHeap = &frame.mHeap;
+        input.mpFrame = frame.mpFrame;
+        input.mpTargets = &frame.mUses;
+        input.mpLightAssignment = assignment;
+        input.mpViewer = &mCamera;
+        input.mSceneMin = record.mCasterBounds.mMin;
+        input.mSceneMax = record.mCasterBounds.mMax;
+        LightEnvParams light;
+        light.mType = LightEnvParams::eDirectionalKey;
+        light.mGroups = 1;
+        light.mShadowQuality = 1;  // three cascades of 504 texels
+        light.mShadowSoftness = c.mSoftness;
+        CascadeShadowState state;
+        EnvLightShadowData shadows;
+        const EnvLightCascadeGPUResult result =
+            RenderEnvLightCascadesGPU(input, light, Vector3(0.0f, 0.0f, 1.0f), state, shadows, "key");
+        ASSERT_TRUE(result.mbShadowed);
+        ASSERT_EQ(result.mCascades, 3);
+        ASSERT_NE(result.mpConvertView, nullptr);
+        EXPECT_EQ(result.mConversions, 3);  // cascades converted, whatever their conversions
+        // The passes expected, cascade by cascade in slice order: name, effect, argument word
+        // (-1: a direct dispatch over the region's texels).
+        struct Pass {
+            std::string mName;
+            int32_t mEffect;
+            int32_t mWord;
+            int32_t mCascade;
+        };
+        std::vector<Pass> expected, seen;
+        for (int32_t slice = 0; slice < 4; ++slice)
+            for (int32_t i = 0; i < 3; ++i) {
+                if (state.mCascades[i].mLayer != slice)
+                    continue;
+                if (!c.mSoft) {
+                    expected.push_back({"EVSM Pass 1", 107, -1, i});
+                    continue;
+                }
+                for (int32_t w = 1; w <= 4; ++w) {
+                    expected.push_back({"EVSM Pass 0", 107 + w, 24 * i + 6 * (w - 1), -1});
+                    expected.push_back({"EVSM Pass 1", 111 + w, 24 * i + 6 * (w - 1) + 3, i});
+                }
+            }
+        for (const RenderViewItem* item = result.mpConvertView->mpFirstItem; item != nullptr; item = item->mpNext) {
+            const RenderPass& pass = *static_cast<const RenderPass*>(item);
+            if (item->mItemKind != 0 || std::string(pass.GetName()).rfind("EVSM", 0) != 0)
+                continue;
+            ASSERT_EQ(pass.mDraws.mComputeItemCount, 1) << pass.GetName();
+            const K3ComputeInst& dispatch = *pass.mDraws.mpComputeItems;
+            ASSERT_NE(dispatch.mpVariant, nullptr);
+            Pass p{pass.GetName(), dispatch.mpVariant->mpProgram->mEffectType, -1, -1};
+            if (dispatch.mpArguments != nullptr) {
+                EXPECT_EQ(dispatch.mpArguments, result.mpIndirect);
+                EXPECT_EQ(dispatch.mArgumentsOffset % 4, 0u);
+                p.mWord = int32_t(dispatch.mArgumentsOffset / 4);
+            } else {
+                EXPECT_EQ(dispatch.mThreadCount[0], 504u);
+                EXPECT_EQ(dispatch.mThreadCount[1], 504u);
+            }
+            // An output pass writes its cascade's region (the blur's first pass, its intermediate).
+            for (int32_t i = 0; i < 3 && p.mName == "EVSM Pass 1"; ++i)
+                if (pass.mViewport.mOriginX == int32_t(state.mCascades[i].mU * 1024.0f) &&
+                    pass.mViewport.mOriginY == int32_t(state.mCascades[i].mV * 1024.0f) &&
+                    pass.mViewport.mWidth == 504)
+                    p.mCascade = i;
+            seen.push_back(p);
+        }
+        EXPECT_EQ(seen.size(), expected.size());
+        for (size_t k = 0; k < std::min(seen.size(), expected.size()); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(seen[k].mName, expected[k].mName);
+            EXPECT_EQ(seen[k].mEffect, expected[k].mEffect);
+            EXPECT_EQ(seen[k].mWord, expected[k].mWord);
+            EXPECT_EQ(seen[k].mCascade, expected[k].mCascade);
+        }
+        state.ReleaseRegions(0);
+    }
 }

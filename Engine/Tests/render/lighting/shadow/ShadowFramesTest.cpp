@@ -1214,11 +1214,14 @@ TEST_F(Medium2ShadowFrames, AClusteredPointLightsShadowAtLevelOne) {
 // over three frames: its static map is drawn into the texture the light keeps and converted;
 // the next frame draws nothing and the tile keeps its texels; the third redraws the dynamic
 // part without a dynamic caster, so the kept texture alone is converted again. Each frame's
-// picture is the same.
+// picture is the same. With a blur width (a soft light's) the conversion blurs through its
+// intermediate, horizontally then vertically, into the tile:
+//   "shadows-local-evsm-soft"   the spot light's shadow with softened edges.
 class EVSMLocalLightFrames : public ShadowFrames {
 protected:
     EVSMLocalLightFrames() { mLevel = 0; }
-    void DrawConvertedLight(bool point, const char* reference, bool second = false, bool stationary = false);
+    void DrawConvertedLight(bool point, const char* reference, bool second = false, bool stationary = false,
+                            float blur = 0.0f);
 };
 
 TEST_F(EVSMLocalLightFrames, ASpotLightsMapConvertedIntoItsTileShadowsTheSlab) {
@@ -1237,7 +1240,12 @@ TEST_F(EVSMLocalLightFrames, AStationaryLightsKeptStaticMapStaysAndConvertsAgain
     DrawConvertedLight(false, "shadows-local-evsm", false, true);
 }
 
-void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second, bool stationary) {
+TEST_F(EVSMLocalLightFrames, ASoftLightsMapBlurredIntoItsTileSoftensTheShadow) {
+    DrawConvertedLight(false, "shadows-local-evsm-soft", false, false, 4.0f);
+}
+
+void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference, bool second, bool stationary,
+                                              float blur) {
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     LightShadowState state;
     LightShadowState other;  // the slice's first quarter, someone else's
@@ -1276,6 +1284,7 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
         ASSERT_EQ(state.mRegion.mLayer, 0);
         ASSERT_FLOAT_EQ(state.mRegion.mU, 520.0f / 1024.0f);
         state.mResolution = 504;
+        state.mFilter = blur;
         state.mDynamicLayer = 0;
         state.mSlotFlags = LightShadowState::kFlagHasSlot | LightShadowState::kFlagShadowed;
 
@@ -1377,19 +1386,31 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
             EXPECT_EQ(names, expected);
         }
         ASSERT_EQ(convert != nullptr, f != 1);
-        int32_t outputs = 0;
+        // Unblurred one pass (effect 107); blurred at level L a horizontal pass (107 + L) into
+        // the intermediate, then the vertical one (111 + L) into the tile.
+        const int32_t blurLevel = int32_t(blur + 0.5f);
+        int32_t outputs = 0, blurs = 0;
         for (const RenderViewItem* item = convert != nullptr ? convert->mpFirstItem : nullptr; item != nullptr;
              item = item->mpNext) {
             const RenderPass& pass = *static_cast<const RenderPass*>(item);
-            if (item->mItemKind != 0 || std::string(pass.GetName()) != "EVSM Pass 1")
+            const std::string name = item->mItemKind == 0 ? pass.GetName() : "";
+            if (name != "EVSM Pass 0" && name != "EVSM Pass 1")
                 continue;
+            ASSERT_EQ(pass.mDraws.mComputeItemCount, 1) << name;
+            const int32_t effect = pass.mDraws.mpComputeItems->mpVariant->mpProgram->mEffectType;
+            if (name == "EVSM Pass 0") {
+                ++blurs;
+                EXPECT_EQ(effect, 107 + blurLevel);
+                continue;
+            }
             ++outputs;
+            EXPECT_EQ(effect, blurLevel > 0 ? 111 + blurLevel : 107);
             EXPECT_EQ(pass.mViewport.mOriginX, 520);
             EXPECT_EQ(pass.mViewport.mOriginY, 0);
             EXPECT_EQ(pass.mViewport.mWidth, 504);
-            EXPECT_EQ(pass.mDraws.mComputeItemCount, 1);
         }
         EXPECT_EQ(outputs, f == 1 ? 0 : 1);
+        EXPECT_EQ(blurs, f != 1 && blurLevel > 0 ? 1 : 0);
         for (int32_t i = 0; i < 2; ++i)
             objects.mLists[i] = entries[i].mViews;
 
@@ -1425,16 +1446,50 @@ void EVSMLocalLightFrames::DrawConvertedLight(bool point, const char* reference,
 // along the light, as on the CPU cascades above. The cache is read back region by region: every
 // cascade's conversion wrote its whole region (the same program's later dispatches once ran
 // with their textures and unordered views unbound, and left theirs empty).
+//   "shadows-evsm-cascades"       a hard light: one unblurred conversion a cascade;
+//   "shadows-evsm-cascades-soft"  a soft one: four conversions a cascade, dispatched from the
+//                                 placement's counts, only the blur width it picked covering
+//                                 the region; the shadows' edges soften.
+// Read back, the hard light's regions hold only the casters' own first moments (exp(20(d - 1))
+// below 500 of 65535 at their depths d here) and the lit far plane's; the soft light's blur
+// spreads each shadow's edge over texels between the two (3752, 1310 and 83 in the three
+// regions), and its shadows cover more texels (7051 against 4979 in cascade 0).
 class EVSMCascadeFrames : public ShadowFrames {
 protected:
     EVSMCascadeFrames() { mLevel = 0; }
+
+    // What the read-back of a cascade's region found.
+    struct RegionTexels {
+        uint32_t mShadowing = 0;  // below the far plane's first moment: some caster seen
+        uint32_t mEdge = 0;       // between a caster's first moment and the far plane's
+    };
+    void DrawPlacedCascades(float softness, const char* reference, RegionTexels (&regions)[3]);
 };
 
 TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
+    RegionTexels hard[3], soft[3];
+    DrawPlacedCascades(0.0f, "shadows-evsm-cascades", hard);
+    if (HasFatalFailure())
+        return;
+    mMeshGeneration = 1;
+    DrawPlacedCascades(0.4f, "shadows-evsm-cascades-soft", soft);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hard[i].mEdge, 0u);
+        EXPECT_GT(soft[i].mEdge, hard[i].mEdge);
+        EXPECT_GT(soft[i].mShadowing, hard[i].mShadowing);
+    }
+}
+
+void EVSMCascadeFrames::DrawPlacedCascades(float softness, const char* reference, RegionTexels (&regions)[3]) {
+    SCOPED_TRACE(reference);
+    mLighting = FrameLightingData(2);
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     CascadeShadowState state;
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    if (mpTexture == nullptr) {
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    }
     Vector3 direction(0.35f, 0.25f, 0.9f);  // FillLighting's key light
     direction.Normalize();
     {
@@ -1475,7 +1530,7 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         light.mType = LightEnvParams::eDirectionalKey;
         light.mGroups = 1;
         light.mShadowQuality = 1;  // three cascades in quarters of a slice
-        light.mShadowSoftness = 0.4f;
+        light.mShadowSoftness = softness;
         const int32_t key = mLighting.AddKeyLight(&light, light, direction);
         ASSERT_GE(key, 0);
         mLighting.GetGroup(0).mKeyLight = key;
@@ -1530,7 +1585,7 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         for (const K3RenderInst* item = atlasPass->mDraws.mpDrawItems; item != nullptr; item = item->mpNext)
             EXPECT_EQ(item->mInstanceCount, 3u);
         AddCopyToBackBuffer(frame);
-        ExpectReference(frame, "shadows-evsm-cascades");
+        ExpectReference(frame, reference);
         // Cascade 0's region corner sees no caster: the moments of the cleared far plane, whose
         // first is exp(0) = 1 (a conversion reading no atlas gives depth 0 there, 0 here).
         GpuDevice& device = *RenderDevice::GetDevice();
@@ -1549,23 +1604,25 @@ TEST_F(EVSMCascadeFrames, GPUPlacedCascadesShadeTheWallThroughTheCache) {
         ASSERT_EQ(context.Map(copy, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
         // Each cascade's region: every texel written (the negative warp exp(-8d) is at least
         // 21 of 65535, where an unwritten texel holds 0) and some casters seen (a first moment
-        // below the far plane's).
+        // below the far plane's), and those between a caster's first moment and the far plane's.
         const auto* texels = static_cast<const uint8_t*>(mapped.mpData);
         for (int32_t i = 0; i < 3; ++i) {
             const ShadowCacheEntry& region = state.mCascades[i];
             EXPECT_EQ(region.mLayer, 0);
             const uint32_t x0 = uint32_t(std::lround(region.mU * 1024.0f)), y0 = uint32_t(std::lround(region.mV * 1024.0f));
             const uint32_t edge = uint32_t(std::lround(region.mEdge * 1024.0f));
-            uint32_t unwritten = 0, shadowing = 0;
+            uint32_t unwritten = 0;
+            RegionTexels& seen = regions[i];
             for (uint32_t y = y0; y < y0 + edge; ++y)
                 for (uint32_t x = x0; x < x0 + edge; ++x) {
                     uint16_t moments[4];
                     std::memcpy(moments, texels + y * mapped.mRowPitch + x * 8, sizeof(moments));
                     unwritten += moments[2] < 21u ? 1u : 0u;
-                    shadowing += moments[0] < 65000u ? 1u : 0u;
+                    seen.mShadowing += moments[0] < 65000u ? 1u : 0u;
+                    seen.mEdge += moments[0] >= 500u && moments[0] < 65000u ? 1u : 0u;
                 }
             EXPECT_EQ(unwritten, 0u) << "cascade " << i;
-            EXPECT_GT(shadowing, 0u) << "cascade " << i;
+            EXPECT_GT(seen.mShadowing, 0u) << "cascade " << i;
         }
         uint16_t corner[4] = {};
         std::memcpy(corner, texels, sizeof(corner));
@@ -1761,6 +1818,34 @@ protected:
         record.mShadowOneHotCount = 1;  // every pixel is group 0's: its bit is stencil bit 0
         record.GetGroup(0).mShadowGroupIndex = 0;
         record.GetGroup(0).mShadowStencilCode = 1;
+    }
+    // What the light set-up's deferred shadows of a joined frame were made from.
+    struct JoinedShadows {
+        SceneRenderObjectEntry mEntries[3];
+        SceneRenderContext mContext;
+        SceneLightingData mLighting{nullptr};
+    };
+    // The light set-up's deferred shadows of a joined frame: key light `key` ("sun") and the
+    // lamp in layer `lampLayer` (in group 0's lists too) in `record`, the first `count` scene
+    // objects seen by main view `view`. False when the record refuses the key light.
+    bool SetupJoinedShadows(JoinedShadows& out, drawtest::DrawFrame& frame, FrameLightingData& record,
+                            const LightEnvParams& key, const LightEnvParams& lamp, int32_t lampLayer, RenderView* view,
+                            const shadowframes::SceneObjects& objects, int32_t count) {
+        if (!record.SetKeyLight(0, &key, key))
+            return false;
+        record.GetKeyLightEntry(0).mpName = "sun";
+        record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, lamp, lampLayer, "lamp"), 1u);
+        record.mbShadowsOn = true;
+        record.mpTargets = &frame.mUses;
+        for (int32_t i = 0; i < count; ++i)
+            out.mEntries[i].mViews = objects.mLists[i];
+        out.mContext.mpCamera = &mCamera;
+        out.mContext.mpMainView = view;
+        out.mContext.mpEntries = out.mEntries;
+        out.mContext.mEntryCount = count;
+        out.mLighting.SetupDeferredShadows(record, out.mContext, frame.mHeap);
+        EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+        return true;
     }
 };
 
@@ -1963,24 +2048,13 @@ void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32
     record.mObjectCount = int32_t(casters.size());
     LightEnvParams key = JoinKeyLight();
     key.mShadowType = keyShadow ? 1 : 0;
-    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
-    record.GetKeyLightEntry(0).mpName = "sun";
     record.GetGroup(0).mAmbientSH[0] = Vector4(0.25f, 0.27f, 0.32f, 1.0f);
-    // In group 0's lists too: the meshes' own light lists take it.
-    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, lamp, lampLayer, "lamp"), 1u);
-    record.mbShadowsOn = true;
-    record.mpTargets = &frame.mUses;
-    SceneRenderObjectEntry entries[3];
-    for (int32_t i = 0; i < 3; ++i)
-        entries[i].mViews = objects.mLists[i];
-    SceneRenderContext context;
-    context.mpCamera = &mCamera;
-    context.mpMainView = view;
-    context.mpEntries = entries;
-    context.mEntryCount = 3;
-    SceneLightingData lighting(nullptr);
-    lighting.SetupDeferredShadows(record, context, frame.mHeap);
-    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    // The lamp in group 0's lists too: the meshes' own light lists take it.
+    JoinedShadows joined;
+    ASSERT_TRUE(SetupJoinedShadows(joined, frame, record, key, lamp, lampLayer, view, objects, 3));
+    SceneRenderObjectEntry* entries = joined.mEntries;
+    SceneRenderContext& context = joined.mContext;
+    SceneLightingData& lighting = joined.mLighting;
     std::vector<std::string> items;
     for (const RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
         items.push_back(item->mItemKind == 0 ? static_cast<const RenderPass*>(item)->GetName()
@@ -2180,22 +2254,11 @@ void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
     record.mpObjects = casters.data();
     record.mObjectCount = int32_t(casters.size());
     const LightEnvParams key = JoinKeyLight();
-    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
-    record.GetKeyLightEntry(0).mpName = "sun";
-    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, WarmLamp(), 1, "lamp"), 1u);
-    record.mbShadowsOn = true;
-    record.mpTargets = &frame.mUses;
-    SceneRenderObjectEntry entries[3];
-    for (int32_t i = 0; i < 3; ++i)
-        entries[i].mViews = objects.mLists[i];
-    SceneRenderContext context;
-    context.mpCamera = &mCamera;
-    context.mpMainView = views[0];
-    context.mpEntries = entries;
-    context.mEntryCount = 3;
-    SceneLightingData lighting(nullptr);
-    lighting.SetupDeferredShadows(record, context, frame.mHeap);
-    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    JoinedShadows joined;
+    ASSERT_TRUE(SetupJoinedShadows(joined, frame, record, key, WarmLamp(), 1, views[0], objects, 3));
+    SceneRenderObjectEntry* entries = joined.mEntries;
+    SceneRenderContext& context = joined.mContext;
+    SceneLightingData& lighting = joined.mLighting;
     ASSERT_TRUE(lighting.SetupLightEnvBlocks(record, context));
     lighting.SetupGroupParameters(record, context, frame.mHeap);
     for (int32_t i = 0; i < 3; ++i)
@@ -2335,22 +2398,8 @@ TEST_F(DeferredTwoViewFrames, TheSceneViewsFullViewDrawsItsDeferredShadows) {
     record.mpObjects = &caster;
     record.mObjectCount = 1;
     const LightEnvParams key = JoinKeyLight();
-    ASSERT_TRUE(record.SetKeyLight(0, &key, key));
-    record.GetKeyLightEntry(0).mpName = "sun";
-    record.LinkLocalLight(AddDeferredLight(record, frame.mHeap, WarmLamp(), 1, "lamp"), 1u);
-    record.mbShadowsOn = true;
-    record.mpTargets = &frame.mUses;
-    SceneRenderObjectEntry entries[2];
-    for (int32_t i = 0; i < 2; ++i)
-        entries[i].mViews = objects.mLists[i];
-    SceneRenderContext context;
-    context.mpCamera = &mCamera;
-    context.mpMainView = view;
-    context.mpEntries = entries;
-    context.mEntryCount = 2;
-    SceneLightingData lighting(nullptr);
-    lighting.SetupDeferredShadows(record, context, frame.mHeap);
-    EXPECT_EQ(record.mLightShadowTarget, kEnvLightShadowsTarget);
+    JoinedShadows joined;
+    ASSERT_TRUE(SetupJoinedShadows(joined, frame, record, key, WarmLamp(), 1, view, objects, 2));
 
     std::vector<std::string> items;
     RenderView* shadows = nullptr;
