@@ -1907,16 +1907,17 @@ end
 
 -- The harbour key light's shadows at technique level 0 ("harbour key light shadows" stage):
 -- quality 7 selects the richest level, and harbour_key (turned over the camera's shoulder when
--- the harbour opened) is given dynamic shadows ("EnvLight - Shadow Type" 2). Its cascades are
--- placed on the GPU and kept as exponential variance maps in the shadow cache; the lighthouse
--- and the crab darken the quay along the light. harbour_cam looks at the lighthouse as in the
+-- the harbour opened) is given hard dynamic shadows ("EnvLight - Shadow Type" 2, "EnvLight -
+-- Shadow Softness" 0). Its cascades are placed on the GPU and kept as exponential variance maps
+-- in the shadow cache; the lighthouse and the crab darken the quay along the light. harbour_cam looks at the lighthouse as in the
 -- "harbour drawn" stage, and the view holds still around the line "Demo: harbour key light
 -- shadows" (Playhost.DrawsTheDemo captures one); then the shadows, the quality level, the
--- camera and the crab go back as they were.
+-- softness, the camera and the crab go back as they were.
 local function ShadowTheHarbourAtLevelZero()
     local key, cam, crab = AgentFind("harbour_key"), AgentFind("harbour_cam"), AgentFind("crab")
     assert(key ~= nil and cam ~= nil and crab ~= nil, "no harbour_key, harbour_cam or crab")
     local shadows, keyRot = AgentGetProperty(key, "EnvLight - Shadow Type"), AgentGetRot(key)
+    local softness = AgentGetProperty(key, "EnvLight - Shadow Softness")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
     local quality = RenderGetCurQualityLevel()
@@ -1928,6 +1929,9 @@ local function ShadowTheHarbourAtLevelZero()
     AgentSetRot(key, Vector(35, -50, 0))
     AgentSetProperty(key, "EnvLight - Shadow Type", 2)
     assert(AgentGetProperty(key, "EnvLight - Shadow Type") == 2, "the key light casts no dynamic shadows")
+    -- Hard shadows: blurred, the crab's few texels of shadow would average away with the lit
+    -- quay around them (the quay draws into no shadow map), and only the lighthouse's would stay.
+    AgentSetProperty(key, "EnvLight - Shadow Softness", 0.0)
     RenderSetCurQualityLevel(7)
     for _ = 1, 3 do
         WaitForNextFrame()
@@ -1939,6 +1943,7 @@ local function ShadowTheHarbourAtLevelZero()
     end
     RenderSetCurQualityLevel(quality)
     AgentSetProperty(key, "EnvLight - Shadow Type", shadows)
+    AgentSetProperty(key, "EnvLight - Shadow Softness", softness)
     AgentSetRot(key, keyRot)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)
