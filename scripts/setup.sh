@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a Debian machine and fetches the Lua 5.2 sources.
+# Installs what the build needs on a Debian machine and fetches the sources of Lua 5.2 and
+# jsoncpp, which the build compiles as static libraries (Debian ships no static jsoncpp, and
+# its shared one would bring the shared C++ runtime into every start of the program).
 # Installing needs root: the Debian packages go in through apt-get (with sudo when not run
 # as root), and a deb-src entry is added to apt's sources when there is none, so that
-# apt-get can fetch Lua's source package. Says what it does as it goes. Safe to run again:
-# it installs only what is missing and keeps a patched Lua tree that is already in place.
+# apt-get can fetch the source packages. Says what it does as it goes. Safe to run again:
+# it installs only what is missing and keeps the source trees that are already in place.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +13,7 @@ deps="${PLAYHOST_DEPS:-$root/.deps}"
 
 packages=(
   build-essential cmake ninja-build ccache dpkg-dev pkg-config
-  libcurl4-openssl-dev libssl-dev zlib1g-dev libyajl-dev rapidjson-dev libjsoncpp-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libyajl-dev rapidjson-dev
   libspeex-dev libboost-dev libsdl2-dev libzstd-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev libunwind-dev
@@ -37,13 +39,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# apt needs a deb-src entry for the same suite as the binary packages to fetch Lua's sources.
+# apt needs a deb-src entry for the same suite as the binary packages to fetch the sources.
 ensure_deb_src() {
   if grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     return 1
   fi
   local out=/etc/apt/sources.list.d/playhost-deb-src
-  echo "setup: adding a deb-src entry to apt's sources ($out.*) to fetch Lua's source package"
+  echo "setup: adding a deb-src entry to apt's sources ($out.*) to fetch the lua5.2 and libjsoncpp source packages"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
       | "${sudo_cmd[@]}" tee "$out.sources" >/dev/null
@@ -60,7 +62,8 @@ ensure_deb_src() {
 need_update=0
 if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
 lua_dir="$deps/lua5.2"
-if [ ! -f "$lua_dir/.playhost-patched" ]; then
+jsoncpp_dir="$deps/jsoncpp"
+if [ ! -f "$lua_dir/.playhost-patched" ] || [ ! -f "$jsoncpp_dir/.playhost-fetched" ]; then
   if ensure_deb_src; then need_update=1; fi
 fi
 
@@ -91,4 +94,23 @@ if [ ! -f "$lua_dir/.playhost-patched" ]; then
   printf '#ifndef _LUA_DEB_MULTIARCH_\n#define _LUA_DEB_MULTIARCH_\n#define DEB_HOST_MULTIARCH "%s"\n#endif\n' \
     "${multiarch:-x86_64-linux-gnu}" > "$lua_dir/src/lua5.2-deb-multiarch.h"
   touch "$lua_dir/.playhost-patched"
+fi
+
+# jsoncpp (the audience-voting client's JSON): the library's three sources and its headers,
+# built by cmake/Jsoncpp.cmake. apt-get source applies Debian's patches.
+if [ ! -f "$jsoncpp_dir/.playhost-fetched" ]; then
+  echo "setup: fetching Debian's libjsoncpp source package"
+  rm -rf "$deps/jsoncpp-src" "$jsoncpp_dir"
+  mkdir -p "$deps/jsoncpp-src"
+  (cd "$deps/jsoncpp-src" && apt-get source -qq libjsoncpp >/dev/null 2>&1) || {
+    echo "setup: 'apt-get source libjsoncpp' failed" >&2; exit 1; }
+  src="$(find "$deps/jsoncpp-src" -maxdepth 1 -type d -name 'libjsoncpp-*' | head -n 1)"
+  [ -n "$src" ] || { echo "setup: libjsoncpp source tree not found" >&2; exit 1; }
+  for f in src/lib_json/json_reader.cpp src/lib_json/json_value.cpp src/lib_json/json_writer.cpp \
+           include/json/json.h; do
+    [ -f "$src/$f" ] || { echo "setup: libjsoncpp source tree has no $f" >&2; exit 1; }
+  done
+  mv "$src" "$jsoncpp_dir"
+  rm -rf "$deps/jsoncpp-src"
+  touch "$jsoncpp_dir/.playhost-fetched"
 fi

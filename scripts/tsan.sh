@@ -33,9 +33,10 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_app" --gtest_filter='EventStorageTest*'
 "$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*:ParticleSimulationThreads*:ParticleFrameJobs.SimulationJob*'
 g++ -std=c++20 -O1 -g -fsanitize=thread -I"$root/Engine/GameEngine" -I"$root/Engine/Tests" \
-  $(pkg-config --cflags jsoncpp) "$root"/Engine/GameEngine/online/kelnet/*.cpp \
+  -isystem "$deps/jsoncpp/include" "$root"/Engine/GameEngine/online/kelnet/*.cpp \
   "$root/Engine/Tests/online/kelnet/KelNetCoreTest.cpp" "$root/Engine/Tests/support/loopback/LoopbackRoomServer.cpp" \
-  -lgtest -lgtest_main $(pkg-config --libs jsoncpp) -pthread -o "$build/kelnet_tsan"
+  "$deps"/jsoncpp/src/lib_json/json_{reader,value,writer}.cpp \
+  -lgtest -lgtest_main -pthread -o "$build/kelnet_tsan"
 "$build/kelnet_tsan"
 (
   export VK_ICD_FILENAMES="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json | head -1)" LP_NUM_THREADS=2
