@@ -207,14 +207,36 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
                FourKnots(fromTangents + bone + 4, toTangents + bone + 4);
     };
     const auto wide = [&](int32_t firstBone, int32_t available, float sign, float* const* targets) {
-        int32_t sets = 0;
-        if (wideBlend)
-            while (8 * (sets + 1) <= available && eightKnots(firstBone + 8 * sets))
-                ++sets;
-        if (sets == 0)
+        if (!wideBlend)
             return 0;
-        PoseBlendAvx(from.mValues.GetData() + firstBone, to.mValues.GetData() + firstBone, sets, f, sign, targets);
-        return 2 * sets;
+        int32_t sets = 0;
+        while (8 * (sets + 1) <= available && eightKnots(firstBone + 8 * sets))
+            ++sets;
+        if (sets > 0) {
+            PoseBlendAvx(from.mValues.GetData() + firstBone, to.mValues.GetData() + firstBone, sets, f, sign, targets);
+            return 2 * sets;
+        }
+        // The batch's last bones, fewer than eight, all knots: in a set whose other lanes are
+        // dropped. A last whole group goes with the group before it (which is read, never
+        // written); other ones are copied, with unused transforms in the other lanes.
+        if (available >= 8)
+            return 0;
+        for (int32_t k = 0; k < available; ++k)
+            if (!isKnot(firstBone + k))
+                return 0;
+        alignas(16) float unused[SkeletonPose::kGroupFloats];
+        if (available == 4 && firstBone >= 4) {
+            float* const behind[2] = {unused, targets[0]};
+            PoseBlendAvx(from.mValues.GetData() + firstBone - 4, to.mValues.GetData() + firstBone - 4, 1, f, sign,
+                         behind);
+            return 1;
+        }
+        Transform a[8], b[8];
+        std::copy_n(from.mValues.GetData() + firstBone, available, a);
+        std::copy_n(to.mValues.GetData() + firstBone, available, b);
+        float* const padded[2] = {targets[0], available > 4 ? targets[1] : unused};
+        PoseBlendAvx(a, b, 1, f, sign, padded);
+        return (available + 3) / 4;
     };
     WriteGroups(*context, out, weights, mirrored, wide, [&](int32_t firstBone, int32_t count, Rows rows) {
         Rows a, b;

@@ -64,6 +64,8 @@ TEST_F(SkeletonPoseValueBlendTest, WideBlendWritesThePlainForm) {
     const WideCase cases[] = {
         {"one set of eight", 8, 8, false, 0, 0, false, false},
         {"sets, a batch's end and a part group", 37, 40, false, 0, 0, false, false},
+        {"a last whole group blended with the one before it", 36, 36, false, 0, 0, false, true},
+        {"a last whole group after a set, shuffled", 44, 44, true, 0, 0, false, false},
         {"mirrored, partial weights", 70, 72, false, 0, 0, true, true},
         {"shuffled, some bones without joints", 45, 48, true, 7, 0, false, true},
         {"stepped bones between the sets", 64, 64, false, 0, 11, false, false},
