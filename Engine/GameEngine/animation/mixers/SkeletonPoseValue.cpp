@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "animation/PoseBlendAvx.h"
 #include "animation/PoseSlerpKernels.h"
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixerBase.h"
@@ -33,6 +34,10 @@ Transform Reflected(const Transform& from, const Transform& away) {
 
 using Kernels = PoseSlerpKernels<Sse2Float4>;
 using Rows = Sse2Float4::F[7];
+
+// The most groups of four bones made at once (by one call of the wide blend, or ahead of
+// their normalisation and writing).
+constexpr int32_t kWideGroups = 8;
 
 // What lanes past the last bone of a group blend and write nowhere.
 const Transform kUnusedLane;
@@ -63,6 +68,16 @@ inline bool FourKnots(const int* fromTangents, const int* toTangents) {
     const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromTangents));
     const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(toTangents));
     return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(from, knot), _mm_cmpeq_epi32(to, knot))) == 0xFFFF;
+}
+
+// Whether the processor runs the eight-wide blend (PoseBlendAvx), asked once here: that unit
+// is compiled for AVX and cannot ask itself.
+bool WideBlendAvailable() {
+    static const bool sAvailable = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return sAvailable;
 }
 
 }  // namespace
@@ -185,7 +200,45 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
         return fromTangents[bone] == eTangentKnot && toTangents[bone] == eTangentKnot;
     };
     const Sse2Float4::F t = Sse2Float4::Set1(f);
-    WriteGroups(*context, out, weights, mirrored, [&](int32_t firstBone, int32_t count, Rows rows) {
+    const bool wideBlend = WideBlendAvailable();
+    // Runs of eight bones that are knots in both keys, blended, normalised and mirrored at once.
+    const auto eightKnots = [&](int32_t bone) {
+        return FourKnots(fromTangents + bone, toTangents + bone) &&
+               FourKnots(fromTangents + bone + 4, toTangents + bone + 4);
+    };
+    const auto wide = [&](int32_t firstBone, int32_t available, float sign, float* const* targets) {
+        if (!wideBlend)
+            return 0;
+        int32_t sets = 0;
+        while (8 * (sets + 1) <= available && eightKnots(firstBone + 8 * sets))
+            ++sets;
+        if (sets > 0) {
+            PoseBlendAvx(from.mValues.GetData() + firstBone, to.mValues.GetData() + firstBone, sets, f, sign, targets);
+            return 2 * sets;
+        }
+        // The batch's last bones, fewer than eight, all knots: in a set whose other lanes are
+        // dropped. A last whole group goes with the group before it (which is read, never
+        // written); other ones are copied, with unused transforms in the other lanes.
+        if (available >= 8)
+            return 0;
+        for (int32_t k = 0; k < available; ++k)
+            if (!isKnot(firstBone + k))
+                return 0;
+        alignas(16) float unused[SkeletonPose::kGroupFloats];
+        if (available == 4 && firstBone >= 4) {
+            float* const behind[2] = {unused, targets[0]};
+            PoseBlendAvx(from.mValues.GetData() + firstBone - 4, to.mValues.GetData() + firstBone - 4, 1, f, sign,
+                         behind);
+            return 1;
+        }
+        Transform a[8], b[8];
+        std::copy_n(from.mValues.GetData() + firstBone, available, a);
+        std::copy_n(to.mValues.GetData() + firstBone, available, b);
+        float* const padded[2] = {targets[0], available > 4 ? targets[1] : unused};
+        PoseBlendAvx(a, b, 1, f, sign, padded);
+        return (available + 3) / 4;
+    };
+    WriteGroups(*context, out, weights, mirrored, wide, [&](int32_t firstBone, int32_t count, Rows rows) {
         Rows a, b;
         LoadBones(from.mValues.GetData(), firstBone, count, a);
         LoadBones(to.mValues.GetData(), firstBone, count, b);
@@ -206,14 +259,15 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
 
 void SkeletonPoseValue::ApplyPose(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out,
                                   const Transform* transforms, const float* weights, bool mirrored) {
-    WriteGroups(context, out, weights, mirrored, [&](int32_t first, int32_t count, Rows rows) {
+    const auto noWide = [](int32_t, int32_t, float, float* const*) { return 0; };
+    WriteGroups(context, out, weights, mirrored, noWide, [&](int32_t first, int32_t count, Rows rows) {
         LoadBones(transforms, first, count, rows);
     });
 }
 
-template <class Group>
+template <class Wide, class Group>
 void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out,
-                                    const float* weights, bool mirrored, Group&& group) {
+                                    const float* weights, bool mirrored, Wide&& wide, Group&& group) {
     const float s = mirrored ? -1.0f : 1.0f;
     if ((mFlags & eNeedsRefresh) != 0)
         Refresh();
@@ -225,22 +279,80 @@ void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, Com
     if (!hasTarget)
         return;
     const int32_t* map = context.mpBoneMap;
+    float* contributions = out.mpBoneContributions;
+    const bool fullWeights = IsFullContribution(weights);
+    // The contributions' sum, in bone order; with every weight 1 a count of the written joints
+    // instead (the same number: see below).
+    float sum = 0.0f;
+    int32_t written = 0;
+    const auto contribute = [&](int32_t j) {
+        if (fullWeights) {
+            contributions[j] = 1.0f;
+            ++written;
+        } else {
+            contributions[j] = weights[j];
+            sum += weights[j];
+        }
+    };
+    // The contributions of a whole group of joints j to j + 3, in order.
+    const auto contributeGroup = [&](int32_t j) {
+        if (fullWeights) {
+            Sse2Float4::Store(contributions + j, Sse2Float4::Set1(1.0f));
+            written += 4;
+        } else {
+            for (int32_t k = 0; k < 4; ++k)
+                contribute(j + k);
+        }
+    };
     // A batch of groups is made first and then normalised and written: the two stages'
     // long-latency steps (the blends, the square roots and divisions) then overlap.
-    constexpr int32_t kBatchBones = 32;
+    constexpr int32_t kBatchBones = 4 * kWideGroups;
     Rows batch[kBatchBones / 4];
+    uint32_t ready = 0;  // bit g: batch[g] normalised and mirrored already (by `wide`)
+    uint32_t done = 0;   // bit g: group g of the batch written already (by `wide`)
     for (int32_t first = 0; first < bones; first += 4) {
         const int32_t count = std::min(bones - first, 4);
         const int32_t inBatch = (first % kBatchBones) / 4;
-        if (inBatch == 0)
-            for (int32_t next = first; next < std::min(bones, first + kBatchBones); next += 4)
-                group(next, std::min(bones - next, 4), batch[(next - first) / 4]);
+        if (inBatch == 0) {
+            ready = done = 0;
+            const int32_t end = std::min(bones, first + kBatchBones);
+            for (int32_t next = first; next < end;) {
+                const int32_t at = (next - first) / 4;
+                // Groups that `wide` may make: straight into the pose while they are whole
+                // groups of it and nothing made before them waits to be written (so the
+                // writes keep bone order), else into the batch.
+                float* targets[kWideGroups];
+                int32_t direct = 0;
+                if (!additive && at == 0)
+                    while (next + 4 * direct + 4 <= end && MapsToWholeGroup(map + next + 4 * direct, slots))
+                        ++direct;
+                for (int32_t g = 0; g < kWideGroups - at; ++g)
+                    targets[g] = g < direct
+                                     ? out.mValue.mpData + (map[next + 4 * g] / 4) * SkeletonPose::kGroupFloats
+                                     : reinterpret_cast<float*>(batch[at + g]);
+                if (const int32_t groups = wide(next, end - next, s, targets); groups > 0) {
+                    ready |= ((1u << groups) - 1) << at;
+                    const int32_t straight = std::min(groups, direct);
+                    done |= (1u << straight) - 1;
+                    for (int32_t g = 0; g < straight; ++g)
+                        contributeGroup(map[next + 4 * g]);
+                    next += 4 * groups;
+                    continue;
+                }
+                group(next, std::min(bones - next, 4), batch[at]);
+                next += 4;
+            }
+        }
+        if ((done >> inBatch & 1) != 0)
+            continue;
         Sse2Float4::F* rows = batch[inBatch];
-        Kernels::NormalizeAndMirror(rows, s);
+        if ((ready >> inBatch & 1) == 0)
+            Kernels::NormalizeAndMirror(rows, s);
         if (!additive && count == 4 && MapsToWholeGroup(map + first, slots)) {
             float* pose = out.mValue.mpData + (map[first] / 4) * SkeletonPose::kGroupFloats;
             for (int r = 0; r < 7; ++r)
                 Sse2Float4::Store(pose + 4 * r, rows[r]);
+            contributeGroup(map[first]);
             continue;
         }
         Transform lanes[4];
@@ -259,6 +371,7 @@ void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, Com
                 SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, j, x);
             } else {
                 SkeletonPose::SetBoneTransform(out.mValue.mpData, j, x);
+                contribute(j);
             }
         }
     }
@@ -266,16 +379,10 @@ void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, Com
         out.mCoverage = ePoseCoverage_None;
         return;
     }
-    float sum = 0.0f;
-    const bool fullWeights = IsFullContribution(weights);
-    for (int32_t i = 0; i < bones; ++i) {
-        const int32_t j = map[i];
-        if (j < 0 || j >= slots)
-            continue;
-        const float c = fullWeights ? 1.0f : weights[j];
-        out.mpBoneContributions[j] = c;
-        sum += c;
-    }
+    // A running float sum of n ones is n up to 2^24 (every whole number to there is exact) and
+    // stays 2^24 after it (2^24 + 1 rounds back to even).
+    if (fullWeights)
+        sum = static_cast<float>(std::min(written, 1 << 24));
     if (sum >= static_cast<float>(slots) - 0.000001f)
         out.mCoverage = ePoseCoverage_Full;
     else if (sum > 0.000001f)

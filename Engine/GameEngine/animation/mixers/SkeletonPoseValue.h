@@ -79,10 +79,12 @@ private:
     // knots on both sides (those blend four at a time): stepped or a spline.
     Transform InterpolateBone(int32_t bone, int32_t hi, float f) const;
     // Normalises, mirrors and writes the mapped bones four at a time, each group's rows made
-    // by group(first bone, bones in the group (1 to 4), rows), for a plain or additive pose.
-    template <class Group>
+    // by group(first bone, bones in the group (1 to 4), rows), for a plain or additive pose;
+    // whole groups may instead come from wide(first bone, bones left in the batch, mirroring
+    // sign, rows of groups), normalised and mirrored already: it answers how many it made.
+    template <class Wide, class Group>
     void WriteGroups(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out, const float* weights,
-                     bool mirrored, Group&& group);
+                     bool mirrored, Wide&& wide, Group&& group);
 };
 
 KV_META_CLASS_NAME(SkeletonPoseValue)

@@ -1,11 +1,16 @@
 // A skeleton-pose value between knot keys writes, bit for bit, the pose blend of the two keys
 // (PoseSlerp, the slerp of the pose kernels, and the lerp) normalised as Quaternion::Normalize
-// does, for unnormalised keys at random times. How close PoseSlerp stays to Quaternion::Slerp
-// is PoseSlerpKernelsTest's.
+// does, for unnormalised keys at random times; so does the eight-wide blend (on processors
+// with AVX), over a table of bone counts, maps, mirroring, weights and stepped bones, the
+// whole pose record compared with the plain per-bone form. How close PoseSlerp stays to
+// Quaternion::Slerp is PoseSlerpKernelsTest's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <random>
+#include <vector>
 
 #include "animation/PoseSlerpKernels.h"
 #include "animation/Skeleton.h"
@@ -27,7 +32,123 @@ bool SameBits(const Transform& a, const Transform& b) {
     return std::memcmp(av, bv, sizeof av) == 0;
 }
 
+struct WideCase {
+    const char* mName;
+    int mBones;
+    int mJoints;
+    bool mShuffled;      // bones name the joints in a random order
+    int mMissingEvery;   // every n-th bone names no joint (0: none)
+    int mSteppedEvery;   // every n-th bone is stepped in the first key (0: none)
+    bool mMirrored;      // under a mirrored controller (joint pairs 2k, 2k + 1 mirror each other)
+    bool mPartialWeights;
+};
+
+// The plain form of a knot or stepped bone at fraction f: blended (or the first key),
+// normalised, mirrored by `sign`.
+Transform PlainBone(const Transform& a, const Transform& b, bool stepped, float f, float sign) {
+    Transform x = a;
+    if (!stepped) {
+        x.mRot = PoseSlerp(a.mRot, b.mRot, f);
+        x.mTrans = a.mTrans + (b.mTrans - a.mTrans) * f;
+    }
+    x.mRot.Normalize();
+    x.mTrans.x *= sign;
+    x.mRot.y *= sign;
+    x.mRot.z *= sign;
+    return x;
+}
+
 }  // namespace
+
+TEST_F(SkeletonPoseValueBlendTest, WideBlendWritesThePlainForm) {
+    const WideCase cases[] = {
+        {"one set of eight", 8, 8, false, 0, 0, false, false},
+        {"sets, a batch's end and a part group", 37, 40, false, 0, 0, false, false},
+        {"a last whole group blended with the one before it", 36, 36, false, 0, 0, false, true},
+        {"a last whole group after a set, shuffled", 44, 44, true, 0, 0, false, false},
+        {"mirrored, partial weights", 70, 72, false, 0, 0, true, true},
+        {"shuffled, some bones without joints", 45, 48, true, 7, 0, false, true},
+        {"stepped bones between the sets", 64, 64, false, 0, 11, false, false},
+        {"mirrored and shuffled with stepped bones", 50, 52, true, 0, 13, true, false},
+    };
+    EnsureTestScratch();
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> component(-2.0f, 2.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Skeleton skeleton;
+        for (int j = 0; j < c.mJoints; ++j) {
+            Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+            entry->mJointName = Symbol(String::Format("joint%d", j).c_str());
+            entry->mMirrorBoneIndex = j ^ 1;
+        }
+        std::vector<int> named(c.mJoints);
+        std::iota(named.begin(), named.end(), 0);
+        if (c.mShuffled)
+            std::shuffle(named.begin(), named.end(), random);
+        SkeletonPoseValue value;
+        std::vector<int> joints;  // per bone: the joint written, or -1
+        for (int b = 0; b < c.mBones; ++b) {
+            const bool missing = c.mMissingEvery != 0 && b % c.mMissingEvery == 3;
+            value.mBones.AddElement()->mName = Symbol(
+                missing ? String::Format("absent%d", b).c_str() : String::Format("joint%d", named[b]).c_str());
+            const int joint = missing ? -1 : (c.mMirrored ? named[b] ^ 1 : named[b]);
+            joints.push_back(joint < c.mJoints ? joint : -1);
+        }
+        for (int k = 0; k < 2; ++k) {
+            SkeletonPoseValue::Sample* sample = value.mSamples.AddElement();
+            sample->mTime = static_cast<float>(k);
+            for (int b = 0; b < c.mBones; ++b) {
+                sample->mValues.AddElement(
+                    Transform(Quaternion(component(random), component(random), component(random), component(random)),
+                              Vector3(component(random), component(random), component(random))));
+                const bool stepped = k == 0 && c.mSteppedEvery != 0 && b % c.mSteppedEvery == 5;
+                sample->mTangents.AddElement(stepped ? eTangentStepped : eTangentKnot);
+            }
+        }
+        ASSERT_TRUE(value.PrepareLoadedKeys());
+        PlaybackController* controller = Controller(1);
+        if (c.mMirrored)
+            controller->mFlags.Set(ePlaybackMirrored);
+        const float sign = c.mMirrored ? -1.0f : 1.0f;
+        for (int i = 0; i < 8; ++i) {
+            const float f = unit(random);
+            SCOPED_TRACE(f);
+            ScratchMark mark;
+            ComputedValue<SkeletonPose> out;
+            out.Init(&skeleton);
+            ASSERT_TRUE(out.AllocateAll(mark));
+            out.Reset(true);
+            std::vector<float> weights(out.mBoneSlotCount);
+            for (float& w : weights)
+                w = unit(random);
+            const int32_t slots = out.mBoneSlotCount;
+            std::vector<float> pose(out.mValue.mpData, out.mValue.mpData + SkeletonPose::kGroupFloats * slots / 4);
+            std::vector<float> contributions(out.mpBoneContributions, out.mpBoneContributions + slots);
+            value.ComputeValue(&out, controller, f, c.mPartialWeights ? weights.data() : kFullContributionScale);
+
+            float sum = 0.0f;
+            for (int b = 0; b < c.mBones; ++b) {
+                const int j = joints[b];
+                if (j < 0)
+                    continue;
+                const bool stepped = value.mSamples[0].mTangents[b] != eTangentKnot;
+                SkeletonPose::SetBoneTransform(pose.data(), j,
+                                               PlainBone(value.mSamples[0].mValues[b], value.mSamples[1].mValues[b],
+                                                         stepped, f, sign));
+                contributions[j] = c.mPartialWeights ? weights[j] : 1.0f;
+                sum += contributions[j];
+            }
+            const int32_t coverage = sum >= static_cast<float>(slots) - 0.000001f ? ePoseCoverage_Full
+                                     : sum > 0.000001f                          ? ePoseCoverage_Partial
+                                                                                : ePoseCoverage_None;
+            EXPECT_EQ(std::memcmp(pose.data(), out.mValue.mpData, sizeof(float) * pose.size()), 0);
+            EXPECT_EQ(std::memcmp(contributions.data(), out.mpBoneContributions, sizeof(float) * slots), 0);
+            EXPECT_EQ(out.mCoverage, coverage);
+        }
+    }
+}
 
 TEST_F(SkeletonPoseValueBlendTest, KnotKeysBlendAsSlerpAndNormalise) {
     EnsureTestScratch();
