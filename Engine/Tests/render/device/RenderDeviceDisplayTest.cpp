@@ -36,6 +36,11 @@ protected:
         RenderDevice::SetBackgroundColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
         RenderDevice::SetLetterboxEnabled(false);
         RenderDevice::UpdateGameView(uint32_t(mWindowWidth), uint32_t(mWindowHeight));
+        // The preference copies outlive the device as well: a case that sets them gives them back.
+        EXPECT_FALSE(RenderDevice::IsAntiAliasingEnabled());
+        EXPECT_EQ(RenderDevice::GetAntiAliasingType(), 0);
+        EXPECT_EQ(RenderDevice::GetBrushQuality(), 0);
+        EXPECT_EQ(RenderDevice::GetTextureQuality(), 0);
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
         TestDevice() = nullptr;
@@ -195,6 +200,33 @@ TEST_F(RenderDeviceDisplay, DisplayModes) {
 namespace {
 PropertySet* gpDisplayPrefs = nullptr;
 PropertySet* DisplayPrefs() { return gpDisplayPrefs; }
+
+// The renderer's copies of the preferences outlive the device (a lost device is remade with
+// them), and later tests draw with them: a brush quality above 0 changes the level-0 brush
+// strokes, anti-aliasing the final resolve. Before a case's preferences set goes (also when
+// an assertion ends the case early) the copies take the renderer's defaults through its own
+// callbacks, the callbacks leave the set, and the shell no longer reads it.
+class DisplayPrefsGuard {
+public:
+    explicit DisplayPrefsGuard(PropertySet& prefs) : mPrefs(prefs) { gpDisplayPrefs = &prefs; }
+    DisplayPrefsGuard(const DisplayPrefsGuard&) = delete;
+    DisplayPrefsGuard& operator=(const DisplayPrefsGuard&) = delete;
+    ~DisplayPrefsGuard() {
+        mPrefs.SetKeyValue(Symbol("FX anti-aliasing"), false);
+        mPrefs.SetKeyValue(Symbol("FX anti-aliasing Type"), int32_t(0));
+        mPrefs.SetKeyValue(Symbol("FX Brush Quality"), int32_t(0));
+        mPrefs.SetKeyValue(Symbol("Texture Quality"), int32_t(0));
+        for (const char* key : {"FX anti-aliasing", "FX anti-aliasing Type", "FX Brush Quality", "Texture Quality"})
+            mPrefs.CallKeyCallbacks(Symbol(key), nullptr);
+        GameEngine::RemovePreferenceCallbacks(mPrefs);
+        GameWindow_PC::SetPreferencesSource(nullptr);
+        gpDisplayPrefs = nullptr;
+        DisplaySettings::Reset();
+    }
+
+private:
+    PropertySet& mPrefs;
+};
 }  // namespace
 
 TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
@@ -205,7 +237,7 @@ TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
     prefs.SetKeyValue(Symbol("FX Brush Quality"), int32_t(3));
     prefs.SetKeyValue(Symbol("FX anti-aliasing"), true);
     prefs.SetKeyValue(Symbol("Texture Quality"), 2.0f);  // another type: ignored
-    gpDisplayPrefs = &prefs;
+    const DisplayPrefsGuard guard(prefs);
     GameWindow_PC::SetPreferencesSource(&DisplayPrefs);
     DisplaySettings::Reset();
     ASSERT_TRUE(RenderDevice::Initialize(nullptr));
@@ -246,9 +278,6 @@ TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
     ASSERT_NE(windowed, nullptr);
     EXPECT_TRUE(*windowed);
     RenderDevice::Shutdown();
-    GameWindow_PC::SetPreferencesSource(nullptr);
-    gpDisplayPrefs = nullptr;
-    DisplaySettings::Reset();
 }
 
 // The device is made before the user's preferences are read: a full-screen size that arrives
