@@ -22,6 +22,7 @@ RenderTargetDesc PoolDescription(const RenderTargetDescription& desc) {
     pooled.mSampleCount = 1u << uint32_t(desc.mMSAAType < 0 ? 0 : desc.mMSAAType > 4 ? 4 : desc.mMSAAType);
     pooled.mKind = desc.mUsage;
     pooled.mClear = desc.mClear.mDepth;
+    pooled.mbWithoutContents = desc.mbWithoutContents;
     return pooled;
 }
 
@@ -37,6 +38,8 @@ void EnsureTarget(K3Texture* texture, const RenderTargetDescription& desc, void*
     RenderTargetPool::CreateTexture(texture, PoolDescription(desc));
 }
 
+void ZeroTargetSlices(K3Texture* texture, uint32_t slices, void*) { RenderTargetPool::ZeroSlices(texture, slices); }
+
 }  // namespace rendertargettable
 
 RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
@@ -45,6 +48,7 @@ RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
     pool.mpRelease = &rendertargettable::ReleaseToPool;
     pool.mpDetach = &rendertargettable::DetachFromPool;
     pool.mpEnsure = &rendertargettable::EnsureTarget;
+    pool.mpZeroSlices = &rendertargettable::ZeroTargetSlices;
     return pool;
 }
 
@@ -79,10 +83,13 @@ bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, u
         entry.mDesc = *declared.mpDesc;
         entry.mDeclaredUses = declared.mUseCount;
         entry.mpHistory = declared.mpHistory;
-        if (declared.mpTexture != nullptr) {
-            entry.mpCurrent = declared.mpTexture;
+        K3Texture* texture = declared.mpTexture;
+        if (declared.mpSource != nullptr)
+            texture = declared.mpSource->mpResolve(declared.mpSource->mpUser, &entry.mSourceSlices);
+        if (texture != nullptr) {
+            entry.mpCurrent = texture;
             entry.mbPersistent = true;
-            declared.mpTexture->RaiseLastUsed(frameNumber);
+            texture->RaiseLastUsed(frameNumber);
         }
     });
     return true;
@@ -184,8 +191,14 @@ void RenderTargetTable::ReleaseBinding(const K3RenderTargetIDSet& binding) {
 void RenderTargetTable::BeginExecute() {
     for (int32_t i = 0; i < mCount; ++i) {
         RenderTargetTableEntry& entry = mpEntries[i];
-        if (entry.mbPersistent && entry.mpCurrent != nullptr && mPool.mpEnsure != nullptr)
+        if (!entry.mbPersistent || entry.mpCurrent == nullptr)
+            continue;
+        const bool had = entry.mpCurrent->HasGpuTexture();
+        if (mPool.mpEnsure != nullptr)
             mPool.mpEnsure(entry.mpCurrent, entry.mDesc, mPool.mpUser);
+        const uint32_t zero = had ? entry.mSourceSlices.mNew : entry.mSourceSlices.mInUse;
+        if (zero != 0 && mPool.mpZeroSlices != nullptr)
+            mPool.mpZeroSlices(entry.mpCurrent, zero, mPool.mpUser);
     }
 }
 
