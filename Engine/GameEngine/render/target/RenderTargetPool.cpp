@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/console/ConsoleBase.h"
+#include "gpu/GpuDevice.h"
 #include "os/sync/CriticalSection.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
