@@ -32,9 +32,10 @@ struct RenderTargetSourceSlices {
 };
 
 // A texture that backs a declared target from the time the frame's render-target table is
-// filled, after the frame's set-up: `mpResolve` answers it then, with the slices to zero, or
-// null while its owner has put nothing in it (the target then has no texture, and readers get
-// their parameter's default). The owner outlives the frame's set-up.
+// filled, after the frame's set-up: `mpResolve` answers it then (null: the owner has none),
+// with the slices to zero. While its owner has put no slice in use, the texture is made only
+// if a pass of the frame writes the target; until then readers get their parameter's default.
+// The owner outlives the frame's set-up.
 struct RenderTargetTextureSource {
     K3Texture* (*mpResolve)(void* user, RenderTargetSourceSlices* pSlices) = nullptr;
     void* mpUser = nullptr;

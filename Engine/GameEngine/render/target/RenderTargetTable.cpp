@@ -84,8 +84,13 @@ bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, u
         entry.mDeclaredUses = declared.mUseCount;
         entry.mpHistory = declared.mpHistory;
         K3Texture* texture = declared.mpTexture;
-        if (declared.mpSource != nullptr)
+        if (declared.mpSource != nullptr) {
             texture = declared.mpSource->mpResolve(declared.mpSource->mpUser, &entry.mSourceSlices);
+            if (texture != nullptr && entry.mSourceSlices.mInUse == 0) {
+                entry.mpPending = texture;  // nothing in it yet: made only for a writer
+                texture = nullptr;
+            }
+        }
         if (texture != nullptr) {
             entry.mpCurrent = texture;
             entry.mbPersistent = true;
@@ -116,6 +121,13 @@ RenderTargetTableEntry* RenderTargetTable::GetEntry(int32_t id, uint32_t frameNu
     RenderTargetTableEntry* entry = At(id);
     if (entry == nullptr)
         return nullptr;
+    if (!entry->mbPersistent && entry->mpCurrent == nullptr && entry->mpPending != nullptr) {
+        entry->mpCurrent = entry->mpPending;
+        entry->mpPending = nullptr;
+        entry->mbPersistent = true;
+        if (!entry->mpCurrent->HasGpuTexture() && mPool.mpEnsure != nullptr)
+            mPool.mpEnsure(entry->mpCurrent, entry->mDesc, mPool.mpUser);
+    }
     if (!entry->mbPersistent && entry->mpCurrent == nullptr && mPool.mpAcquire != nullptr)
         entry->mpCurrent = mPool.mpAcquire(entry->mDesc, entry->mpName, mPool.mpUser);
     if (entry->mpCurrent != nullptr)

@@ -47,6 +47,8 @@ struct RenderTargetTableEntry {
     bool mbPersistent = false;
     RenderTargetHistoryRequest* mpHistory = nullptr;
     RenderTargetSourceSlices mSourceSlices;  // a source-backed target's slices to zero
+    // A source's texture with no slice in use: it backs the entry from the first write on.
+    K3Texture* mpPending = nullptr;
 };
 
 class RenderTargetTable {
@@ -57,8 +59,8 @@ public:
     // Entries for every id `uses` knows: the fixed targets from their descriptions (the back
     // buffers' clear colour is the display's background colour), then the declared ones. A
     // declared target with a texture becomes persistent; so does one whose texture source
-    // answers a texture now (main thread: the source is asked here). False when the heap
-    // refuses.
+    // answers a texture with slices in use (main thread: the source is asked here), while one
+    // with none waits for a write. False when the heap refuses.
     bool Fill(LinearHeap& heap, const FrameRenderTargets& uses, uint32_t frameNumber);
     void SetPool(const RenderTargetTablePool& pool) { mPool = pool; }
 
@@ -69,8 +71,9 @@ public:
     // Render thread, at the start of execution: every entry's remaining uses are its
     // declared uses again.
     void ResetUseCounts();
-    // The entry of `id`, taking a texture from the pool when it has none (not for persistent
-    // entries); null for an unknown id.
+    // The entry of `id` for writing, taking a texture from the pool when it has none (not for
+    // persistent entries; a waiting source's texture becomes the entry's, made now if it has
+    // no GPU target); null for an unknown id.
     RenderTargetTableEntry* GetEntry(int32_t id, uint32_t frameNumber);
     K3Texture* GetWriteTexture(int32_t id, uint32_t frameNumber);
     // The previous texture when there is one, else the current; acquires nothing.

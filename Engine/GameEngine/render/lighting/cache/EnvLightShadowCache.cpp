@@ -72,7 +72,7 @@ K3Texture* EnvLightShadowCache::ResolveTexture(void* user, RenderTargetSourceSli
     pSlices->mInUse = cache.mLayersInUse;
     pSlices->mNew = cache.mNewLayers;
     cache.mNewLayers = 0;
-    return cache.mLayersInUse != 0 ? cache.mpTexture : nullptr;
+    return cache.mpTexture;
 }
 
 int32_t EnvLightShadowCache::GetTileEdge(int32_t level) const {

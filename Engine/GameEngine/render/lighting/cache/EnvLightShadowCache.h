@@ -7,10 +7,10 @@
 // keeps the texture once a frame; the lights allocate, refresh and free their tiles. Main
 // thread only.
 //
-// The texture's GPU memory is made only once a light takes a tile in it, and only the layers
-// that have held a tile are touched: each is zeroed in the frame it first gets one (until then
-// a layer's memory is never written, nor on a software device even mapped). A frame with no
-// tile in the cache makes nothing: its target has no texture.
+// The texture's GPU memory is made only once a light takes a tile in it (or a pass writes the
+// target), and only the layers that have held a tile are touched: each is zeroed in the frame
+// it first gets one (until then a layer's memory is never written, nor on a software device
+// even mapped). A frame with no tile in the cache makes nothing: its readers see no texture.
 #include <cstdint>
 
 class FrameRenderTargets;
@@ -115,7 +115,7 @@ private:
     void Link(ShadowCacheEntry& entry);
     void Unlink(ShadowCacheEntry& entry);
     void EvictAll();
-    // The frame's targets ask for the texture: null while no layer has held a tile.
+    // The frame's targets ask for the texture and the layers to zero.
     static K3Texture* ResolveTexture(void* user, RenderTargetSourceSlices* pSlices);
 
     int32_t mKind = -1;

@@ -217,7 +217,7 @@ protected:
         uint32_t mZeroed[kMips] = {};  // by mip, the slices the frame zeroed (bit s: slice s)
         bool mbOtherClears = false;    // a clear of the cache to anything but zero
     };
-    FrameResult RunFrame(int32_t kind, const std::function<void()>& tiles) {
+    FrameResult RunFrame(int32_t kind, const std::function<void()>& tiles, bool written) {
         LinearHeap heap(64 * 1024);
         FrameRenderTargets uses(heap, 64, 64, 1.0f);
         const int32_t id = mCache.CreateOrKeep(uses, nullptr, kind, 64, kLayers, true);
@@ -227,6 +227,8 @@ protected:
         EXPECT_TRUE(table.Fill(heap, uses, ++mFrameNumber));
         const size_t before = TestDevice()->GetCurrentFrame().mClears.size();
         table.BeginExecute();
+        if (written)
+            table.GetWriteTexture(id, mFrameNumber);  // a pass binds the target for writing
         FrameResult result;
         result.mbBacked = table.Find(id) != nullptr && table.Find(id)->mpCurrent == mCache.GetTexture();
         const GpuFrameRecord record = TestDevice()->GetCurrentFrame();
@@ -269,10 +271,11 @@ protected:
 }  // namespace
 
 // Frame by frame, for the level-0 colour cache and a depth cache: no texture is made while no
-// light holds a tile; a layer is zeroed, every mip of it, in the frame it first gets a tile, and
-// never again while the texture lives (a layer given out again keeps what it holds, as it did
-// when the whole texture was made zeroed); the texture made again (a lost device) zeroes every
-// layer in use; the layers no light took are never written.
+// light holds a tile, unless a pass writes the target (then nothing is zeroed); a layer is
+// zeroed, every mip of it, in the frame it first gets a tile, and never again while the texture
+// lives (a layer given out again keeps what it holds, as it did when the whole texture was made
+// zeroed); the texture made again (a lost device) zeroes every layer in use; the layers no
+// light took are never written.
 TEST_F(EnvLightShadowCacheTextureTest, ALayerIsZeroedInTheFrameItFirstHoldsATile) {
     for (const int32_t kind : {14, int32_t(eRenderTargetUsage_Depth16)}) {
         SCOPED_TRACE(kind);
@@ -281,15 +284,17 @@ TEST_F(EnvLightShadowCacheTextureTest, ALayerIsZeroedInTheFrameItFirstHoldsATile
             const char* mpWhat;
             int32_t mKind;
             std::function<void()> mTiles;
+            bool mbWritten;  // a pass of the frame writes the target
             bool mbBacked;
             uint32_t mZeroed;  // the slices zeroed, at every mip
         };
         const int32_t other = kind == 14 ? int32_t(eRenderTargetUsage_Depth16) : 14;
         const Step steps[] = {
-            {"no light asks for a tile", kind, [] {}, false, 0},
-            {"a quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(a, 1), 0); }, true, 0x1},
-            {"another quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(b, 1), 0); }, true, 0},
-            {"the whole of layer 2", kind, [&] { ASSERT_TRUE(mCache.AllocateLayer(c, 2)); }, true, 0x4},
+            {"no light asks for a tile", kind, [] {}, false, false, 0},
+            {"no tile, but a pass writes the target", kind, [] {}, true, true, 0},
+            {"a quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(a, 1), 0); }, false, true, 0x1},
+            {"another quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(b, 1), 0); }, false, true, 0},
+            {"the whole of layer 2", kind, [&] { ASSERT_TRUE(mCache.AllocateLayer(c, 2)); }, false, true, 0x4},
             {"the tiles freed, then a cell of layer 0",
              kind,
              [&] {
@@ -298,13 +303,13 @@ TEST_F(EnvLightShadowCacheTextureTest, ALayerIsZeroedInTheFrameItFirstHoldsATile
                  ASSERT_GT(mCache.AllocateTile(d, 2), 0);
                  ASSERT_EQ(d.mLayer, 0);
              },
-             true, 0},
-            {"the texture made again", kind, [&] { mCache.GetTexture()->ReleaseDeviceObjects(); }, true, 0x5},
-            {"a new kind: a new texture, no tile", other, [] {}, false, 0},
+             false, true, 0},
+            {"the texture made again", kind, [&] { mCache.GetTexture()->ReleaseDeviceObjects(); }, false, true, 0x5},
+            {"a new kind: a new texture, no tile", other, [] {}, false, false, 0},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.mpWhat);
-            const FrameResult result = RunFrame(step.mKind, step.mTiles);
+            const FrameResult result = RunFrame(step.mKind, step.mTiles, step.mbWritten);
             EXPECT_EQ(result.mbBacked, step.mbBacked);
             EXPECT_EQ(mCache.GetTexture()->HasGpuTexture(), step.mbBacked);
             EXPECT_FALSE(result.mbOtherClears);
