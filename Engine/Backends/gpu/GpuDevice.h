@@ -81,7 +81,8 @@ public:
 
     // Each Create returns a null handle when the description is refused or the back end
     // cannot make the object. Resources get their first contents from `initial` (one entry per
-    // subresource, mip-major within each array slice) or start zeroed.
+    // subresource, mip-major within each array slice) or start zeroed; a texture made with
+    // eGpuResource_Uninitialised starts with undefined contents.
     virtual GpuTexture CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial) = 0;
     virtual GpuBuffer CreateBuffer(const GpuBufferDesc& desc, const void* initial) = 0;
     // Views of a texture or buffer; a null description shows the whole resource.

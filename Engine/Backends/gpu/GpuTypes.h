@@ -142,6 +142,9 @@ enum GpuResourceFlags : uint32_t {
     eGpuResource_Structured = 1u << 2,     // a buffer of fixed-size elements
     eGpuResource_IndirectArgs = 1u << 3,   // a buffer that holds draw or dispatch arguments
     eGpuResource_Raw = 1u << 4,            // a buffer viewed as raw 32-bit words
+    // A texture of default usage made without first contents (not zeroed): its maker clears
+    // what it reads. Takes no initial data.
+    eGpuResource_Uninitialised = 1u << 5,
 };
 
 enum class GpuTextureDimension : uint8_t { e1D = 1, e2D = 2, e3D = 3 };

@@ -164,6 +164,8 @@ std::string CheckGpuTextureDesc(const GpuTextureDesc& desc, bool hasInitialData,
         return "CreateTexture: generating mips needs target and shader-resource binding";
     if (desc.mSampleCount != 1 && (mips != 1 || is3D))
         return "CreateTexture: a multisampled texture has one mip level and two dimensions";
+    if ((desc.mFlags & eGpuResource_Uninitialised) && (hasInitialData || desc.mUsage != GpuUsage::eDefault))
+        return "CreateTexture: a texture made without contents has default usage and no initial data";
     std::string why = CheckGpuTextureUsage(desc, hasInitialData, mips);
     if (!why.empty())
         return why;

@@ -1223,6 +1223,13 @@ GpuTexture HeadlessDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSu
     object->mTexture = resolved;
     object->mMipCount = mips;
     object->AllocateTexture();
+    if (desc.mFlags & eGpuResource_Uninitialised) {
+        // Undefined contents: a byte pattern, so that a reader of texels never written stands
+        // out (kept pending: nothing is allocated for it).
+        const uint8_t pattern = HeadlessDevice::kUninitialisedByte;
+        for (ResourceBytes& bytes : object->mSubresources)
+            bytes.Fill(&pattern, 1);
+    }
     if (initial != nullptr) {
         for (size_t i = 0; i < object->mSubresources.size(); ++i) {
             const uint32_t mip = uint32_t(i % mips);

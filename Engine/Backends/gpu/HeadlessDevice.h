@@ -36,6 +36,10 @@ struct HeadlessDeviceOptions {
 
 class HeadlessDevice final : public GpuDevice {
 public:
+    // What every byte of a texture made without contents (eGpuResource_Uninitialised) holds
+    // until it is written.
+    static constexpr uint8_t kUninitialisedByte = 0xA5;
+
     explicit HeadlessDevice(const HeadlessDeviceOptions& options = {});
     // Reports every object still alive through the message callback.
     ~HeadlessDevice() override;

@@ -945,10 +945,13 @@ GpuTexture VulkanDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubr
     }
     const GpuTexture handle{Register(std::move(object))};
     Object& registered = *Find(handle);
+    // A texture made without contents is left untouched: the driver need not write (nor, on
+    // a software device, even map) memory nobody reads.
+    const bool zeroed = (desc.mFlags & eGpuResource_Uninitialised) == 0 && !registered.IsStagingTexture();
     for (uint32_t i = 0; i < registered.SubresourceCount(); ++i) {
         if (initial != nullptr)
             mpContext->WriteSubresource(registered, i, nullptr, initial[i].mpData, initial[i].mRowPitch, initial[i].mSlicePitch);
-        else if (!registered.IsStagingTexture())
+        else if (zeroed)
             mpContext->ZeroSubresource(registered, i);
     }
     return handle;

@@ -161,6 +161,8 @@ bool K3Texture_DX11::CreateResource(const K3TextureCreateDesc* desc, uint32_t sk
         gpu.mArraySize = 6 * (mTextureLayout == eTextureLayout_Cube ? 1 : mArraySize);
     if (mTextureLayout == eTextureLayout_Cube || mTextureLayout == eTextureLayout_CubeArray)
         gpu.mFlags |= eGpuResource_Cube;
+    if (desc != nullptr && desc->mbUninitialised && gpu.mUsage == GpuUsage::eDefault)
+        gpu.mFlags |= eGpuResource_Uninitialised;
 
     // The old resource goes, and its views with it: a view must never show a resource the
     // texture no longer holds.

@@ -41,6 +41,7 @@ struct K3TextureCreateDesc {
     int32_t mCreationMode = 0;
     uint16_t mWidth = 0, mHeight = 0, mDepth = 1, mArraySize = 1, mMipCount = 1;
     uint8_t mbTypedFormat = 0;    // make the resource in the shader view format
+    uint8_t mbUninitialised = 0;  // no first contents (not zeroed): the maker clears what it reads
 };
 
 struct K3TextureLockParams {

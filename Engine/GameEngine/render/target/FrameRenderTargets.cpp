@@ -26,7 +26,7 @@ FrameRenderTargets::Node* FrameRenderTargets::Add(const RenderTargetDescription&
     auto* node = static_cast<Node*>(mHeap.Alloc(int32_t(sizeof(Node)), alignof(Node)));
     if (node == nullptr)
         return nullptr;
-    *node = Node{mpTail, nullptr, nullptr, mNextID++, desc, 0, nullptr, nullptr, nullptr};
+    *node = Node{mpTail, nullptr, nullptr, mNextID++, desc, 0, nullptr, nullptr, nullptr, {}};
     if (node->mDesc.mMipCount == 0) {
         const K3SurfaceFormatInfo info = GetSurfaceFormatInfo(eSurface_RGBA8);
         node->mDesc.mMipCount = GetMipCountForBlocks(uint32_t(info.mBlockWidth), uint32_t(info.mBlockHeight),
@@ -75,6 +75,19 @@ int32_t FrameRenderTargets::DeclareForTexture(RenderFrame* frame, K3Texture* tex
     node->mUseCount = 1;
     if (texture != nullptr && frame != nullptr)
         K3RenderResource::MarkUsed(texture, frame);
+    return node->mID;
+}
+
+int32_t FrameRenderTargets::DeclareForTextureSource(const RenderTargetTextureSource& source,
+                                                    const RenderTargetDescription& desc) {
+    if (source.mpResolve == nullptr)
+        return -1;
+    Node* node = Add(desc);
+    if (node == nullptr)
+        return -1;
+    node->mDesc.mbWithoutContents = true;
+    node->mSource = source;
+    node->mUseCount = 1;
     return node->mID;
 }
 

@@ -19,6 +19,26 @@ struct RenderTargetDescription {
     int32_t mMSAAType = 0;
     RenderTargetClearValues mClear;
     int32_t mValueA = 3, mValueB = -1;
+    // The texture is made without first contents (not zeroed); set for the targets a texture
+    // source backs, whose source names the slices to zero.
+    bool mbWithoutContents = false;
+};
+
+// The slices of a source-backed target's texture (bit s: slice s, every mip) that must be
+// zero before the frame's first pass reads or writes them.
+struct RenderTargetSourceSlices {
+    uint32_t mInUse = 0;  // every slice its owner has put in use since the texture was made
+    uint32_t mNew = 0;    // of those, the ones first put in use since the owner last answered
+};
+
+// A texture that backs a declared target from the time the frame's render-target table is
+// filled, after the frame's set-up: `mpResolve` answers it then (null: the owner has none),
+// with the slices to zero. While its owner has put no slice in use, the texture is made only
+// if a pass of the frame writes the target; until then readers get their parameter's default.
+// The owner outlives the frame's set-up.
+struct RenderTargetTextureSource {
+    K3Texture* (*mpResolve)(void* user, RenderTargetSourceSlices* pSlices) = nullptr;
+    void* mpUser = nullptr;
 };
 
 class FrameRenderTargets {
@@ -34,6 +54,11 @@ public:
     // The same, counting the declaration in `counter` (atomically) or tying it to a texture.
     int32_t DeclareCounted(int32_t* counter, const RenderTargetDescription& desc);
     int32_t DeclareForTexture(RenderFrame* frame, K3Texture* texture, const RenderTargetDescription& desc);
+    // A target whose texture `source` names when the table is filled; it is made without
+    // contents, and only the slices the source names are zeroed (when first put in use, and
+    // all of them when the texture is made again). -1 when the heap is full or the source has
+    // no resolve function.
+    int32_t DeclareForTextureSource(const RenderTargetTextureSource& source, const RenderTargetDescription& desc);
     // A target whose last texture goes to `request` at the end of the frame (instead of back
     // to the pool), for the next frame to read.
     int32_t DeclareWithHistory(RenderTargetHistoryRequest* request, const RenderTargetDescription& desc);
@@ -62,13 +87,14 @@ public:
         int32_t mUseCount;
         K3Texture* mpTexture;  // a texture backing the target beyond the frame, or null
         RenderTargetHistoryRequest* mpHistory;  // the receiver of its last texture, or null
+        const RenderTargetTextureSource* mpSource;  // what names its texture later, or null
     };
     // Calls `visit` for every declared target in declaration order.
     template <class Visit>
     void ForEachDeclared(Visit&& visit) const {
         for (const Node* node = mpHead; node != nullptr; node = node->mpNext)
             visit(Declared{node->mID, node->mpDebugName, &node->mDesc, node->mUseCount, node->mpTexture,
-                           node->mpHistory});
+                           node->mpHistory, node->mSource.mpResolve != nullptr ? &node->mSource : nullptr});
     }
 
 private:
@@ -82,6 +108,7 @@ private:
         int32_t* mpCounter;
         K3Texture* mpTexture;
         RenderTargetHistoryRequest* mpHistory;
+        RenderTargetTextureSource mSource;
     };
     Node* Find(int32_t id) const;
     Node* Add(const RenderTargetDescription& desc);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/console/ConsoleBase.h"
+#include "gpu/GpuDevice.h"
 #include "os/sync/CriticalSection.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
@@ -108,7 +109,32 @@ bool RenderTargetPool::CreateTexture(K3Texture* texture, const RenderTargetDesc&
     create.mHeight = uint16_t(desc.mHeight);
     create.mDepth = uint16_t(desc.mDepth);
     create.mMipCount = uint16_t(desc.mMipCount);
+    create.mbUninitialised = desc.mbWithoutContents ? 1 : 0;
     return texture->Create(create);
+}
+
+void RenderTargetPool::ZeroSlices(K3Texture* texture, uint32_t slices) {
+    GpuDevice* device = RenderDevice::GetDevice();
+    GpuContext* context = RenderDevice::GetContext();
+    if (texture == nullptr || !texture->HasGpuTexture() || device == nullptr || context == nullptr)
+        return;
+    const uint32_t sliceCount = texture->GetSliceCount();
+    const float zero[4] = {};
+    for (uint32_t slice = 0; slice < sliceCount && slice < 32; ++slice) {
+        if ((slices & (1u << slice)) == 0)
+            continue;
+        for (uint32_t mip = 0; mip < texture->mNumMipLevelsAllocated; ++mip) {
+            if (const GpuTargetView view = texture->GetRenderTargetView(device, mip, slice, false)) {
+                context->ClearTarget(view, zero);
+            } else if (const GpuDepthView depth = texture->GetDepthStencilView(device, mip, slice)) {
+                context->ClearDepth(depth, eGpuClear_Depth | eGpuClear_Stencil, 0.0f, 0);
+            } else {
+                ConsolePrintf("Render target '%s': slice %u cannot be cleared (no target view)\n",
+                              texture->mName.c_str(), slice);
+                return;
+            }
+        }
+    }
 }
 
 K3Texture* RenderTargetPool::Acquire(const RenderTargetDesc& desc, const char* name) {

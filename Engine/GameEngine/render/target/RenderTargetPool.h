@@ -16,6 +16,7 @@ struct RenderTargetDesc {
     int32_t mValueA = 0, mValueB = 0;  // must match for reuse
     float mClear = 1.0f;
     int32_t mTrailingA = 3, mTrailingB = -1;
+    bool mbWithoutContents = false;  // made without first contents (not zeroed)
 };
 
 struct PooledRenderTarget {
@@ -47,6 +48,10 @@ public:
     static RenderTargetKindFormat GetKindFormat(int32_t kind);
     // True at once when the texture has its GPU texture; else creates it from the description.
     static bool CreateTexture(K3Texture* texture, const RenderTargetDesc& desc);
+    // Render thread: zeroes every mip of the slices `slices` names (bit s: slice s) of a
+    // target's GPU texture, colour through target views, depth and stencil through depth views,
+    // as a texture made zeroed holds them.
+    static void ZeroSlices(K3Texture* texture, uint32_t slices);
     // A free target of the same shape (renamed), or a new one; null when it cannot be made.
     static K3Texture* Acquire(const RenderTargetDesc& desc, const char* name);
     // Moves the in-use target holding `texture` to the free list; false when none holds it.

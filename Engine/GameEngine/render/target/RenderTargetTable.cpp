@@ -22,6 +22,7 @@ RenderTargetDesc PoolDescription(const RenderTargetDescription& desc) {
     pooled.mSampleCount = 1u << uint32_t(desc.mMSAAType < 0 ? 0 : desc.mMSAAType > 4 ? 4 : desc.mMSAAType);
     pooled.mKind = desc.mUsage;
     pooled.mClear = desc.mClear.mDepth;
+    pooled.mbWithoutContents = desc.mbWithoutContents;
     return pooled;
 }
 
@@ -37,6 +38,8 @@ void EnsureTarget(K3Texture* texture, const RenderTargetDescription& desc, void*
     RenderTargetPool::CreateTexture(texture, PoolDescription(desc));
 }
 
+void ZeroTargetSlices(K3Texture* texture, uint32_t slices, void*) { RenderTargetPool::ZeroSlices(texture, slices); }
+
 }  // namespace rendertargettable
 
 RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
@@ -45,6 +48,7 @@ RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
     pool.mpRelease = &rendertargettable::ReleaseToPool;
     pool.mpDetach = &rendertargettable::DetachFromPool;
     pool.mpEnsure = &rendertargettable::EnsureTarget;
+    pool.mpZeroSlices = &rendertargettable::ZeroTargetSlices;
     return pool;
 }
 
@@ -79,10 +83,18 @@ bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, u
         entry.mDesc = *declared.mpDesc;
         entry.mDeclaredUses = declared.mUseCount;
         entry.mpHistory = declared.mpHistory;
-        if (declared.mpTexture != nullptr) {
-            entry.mpCurrent = declared.mpTexture;
+        K3Texture* texture = declared.mpTexture;
+        if (declared.mpSource != nullptr) {
+            texture = declared.mpSource->mpResolve(declared.mpSource->mpUser, &entry.mSourceSlices);
+            if (texture != nullptr && entry.mSourceSlices.mInUse == 0) {
+                entry.mpPending = texture;  // nothing in it yet: made only for a writer
+                texture = nullptr;
+            }
+        }
+        if (texture != nullptr) {
+            entry.mpCurrent = texture;
             entry.mbPersistent = true;
-            declared.mpTexture->RaiseLastUsed(frameNumber);
+            texture->RaiseLastUsed(frameNumber);
         }
     });
     return true;
@@ -109,6 +121,13 @@ RenderTargetTableEntry* RenderTargetTable::GetEntry(int32_t id, uint32_t frameNu
     RenderTargetTableEntry* entry = At(id);
     if (entry == nullptr)
         return nullptr;
+    if (!entry->mbPersistent && entry->mpCurrent == nullptr && entry->mpPending != nullptr) {
+        entry->mpCurrent = entry->mpPending;
+        entry->mpPending = nullptr;
+        entry->mbPersistent = true;
+        if (!entry->mpCurrent->HasGpuTexture() && mPool.mpEnsure != nullptr)
+            mPool.mpEnsure(entry->mpCurrent, entry->mDesc, mPool.mpUser);
+    }
     if (!entry->mbPersistent && entry->mpCurrent == nullptr && mPool.mpAcquire != nullptr)
         entry->mpCurrent = mPool.mpAcquire(entry->mDesc, entry->mpName, mPool.mpUser);
     if (entry->mpCurrent != nullptr)
@@ -184,8 +203,14 @@ void RenderTargetTable::ReleaseBinding(const K3RenderTargetIDSet& binding) {
 void RenderTargetTable::BeginExecute() {
     for (int32_t i = 0; i < mCount; ++i) {
         RenderTargetTableEntry& entry = mpEntries[i];
-        if (entry.mbPersistent && entry.mpCurrent != nullptr && mPool.mpEnsure != nullptr)
+        if (!entry.mbPersistent || entry.mpCurrent == nullptr)
+            continue;
+        const bool had = entry.mpCurrent->HasGpuTexture();
+        if (mPool.mpEnsure != nullptr)
             mPool.mpEnsure(entry.mpCurrent, entry.mDesc, mPool.mpUser);
+        const uint32_t zero = had ? entry.mSourceSlices.mNew : entry.mSourceSlices.mInUse;
+        if (zero != 0 && mPool.mpZeroSlices != nullptr)
+            mPool.mpZeroSlices(entry.mpCurrent, zero, mPool.mpUser);
     }
 }
 

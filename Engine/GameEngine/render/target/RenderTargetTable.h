@@ -31,6 +31,9 @@ struct RenderTargetTablePool {
     void (*mpDetach)(K3Texture* texture, void* user) = nullptr;
     // Gives a persistent target's texture its GPU target when it has none.
     void (*mpEnsure)(K3Texture* texture, const RenderTargetDescription& desc, void* user) = nullptr;
+    // Zeroes every mip of the slices `slices` names (bit s: slice s) of a persistent target's
+    // GPU texture.
+    void (*mpZeroSlices)(K3Texture* texture, uint32_t slices, void* user) = nullptr;
     void* mpUser = nullptr;
 };
 
@@ -43,6 +46,9 @@ struct RenderTargetTableEntry {
     int32_t mRemainingUses = 0;
     bool mbPersistent = false;
     RenderTargetHistoryRequest* mpHistory = nullptr;
+    RenderTargetSourceSlices mSourceSlices;  // a source-backed target's slices to zero
+    // A source's texture with no slice in use: it backs the entry from the first write on.
+    K3Texture* mpPending = nullptr;
 };
 
 class RenderTargetTable {
@@ -52,18 +58,22 @@ public:
 
     // Entries for every id `uses` knows: the fixed targets from their descriptions (the back
     // buffers' clear colour is the display's background colour), then the declared ones. A
-    // declared target with a texture becomes persistent. False when the heap refuses.
+    // declared target with a texture becomes persistent; so does one whose texture source
+    // answers a texture with slices in use (main thread: the source is asked here), while one
+    // with none waits for a write. False when the heap refuses.
     bool Fill(LinearHeap& heap, const FrameRenderTargets& uses, uint32_t frameNumber);
     void SetPool(const RenderTargetTablePool& pool) { mPool = pool; }
 
     // Render thread, first thing of execution: every persistent entry's texture gets its GPU
-    // target when it has none.
+    // target when it has none; then a source-backed entry's texture has the slices its source
+    // put in use zeroed: the new ones, or every one in use when its GPU target was made now.
     void BeginExecute();
     // Render thread, at the start of execution: every entry's remaining uses are its
     // declared uses again.
     void ResetUseCounts();
-    // The entry of `id`, taking a texture from the pool when it has none (not for persistent
-    // entries); null for an unknown id.
+    // The entry of `id` for writing, taking a texture from the pool when it has none (not for
+    // persistent entries; a waiting source's texture becomes the entry's, made now if it has
+    // no GPU target); null for an unknown id.
     RenderTargetTableEntry* GetEntry(int32_t id, uint32_t frameNumber);
     K3Texture* GetWriteTexture(int32_t id, uint32_t frameNumber);
     // The previous texture when there is one, else the current; acquires nothing.

@@ -58,10 +58,21 @@ int32_t EnvLightShadowCache::CreateOrKeep(FrameRenderTargets& targets, RenderFra
     description.mMSAAType = 0;
     description.mValueA = 3;
     description.mValueB = -1;
-    const int32_t id = targets.DeclareForTexture(frame, mpTexture, description);
+    const int32_t id = targets.DeclareForTextureSource(RenderTargetTextureSource{&ResolveTexture, this}, description);
     if (id >= 0)
         targets.SetDebugName(id, "EnvLight Shadow Cache");
+    if (frame != nullptr)
+        K3RenderResource::MarkUsed(mpTexture, frame);
     return id;
+}
+
+K3Texture* EnvLightShadowCache::ResolveTexture(void* user, RenderTargetSourceSlices* pSlices) {
+    auto& cache = *static_cast<EnvLightShadowCache*>(user);
+    cache.mLayersInUse = uint16_t(cache.mLayersInUse | cache.mNewLayers);
+    pSlices->mInUse = cache.mLayersInUse;
+    pSlices->mNew = cache.mNewLayers;
+    cache.mNewLayers = 0;
+    return cache.mpTexture;
 }
 
 int32_t EnvLightShadowCache::GetTileEdge(int32_t level) const {
@@ -167,6 +178,9 @@ void EnvLightShadowCache::Take(ShadowCacheEntry& entry, int32_t layer, uint16_t 
     entry.mV = v;
     entry.mEdge = edge;
     entry.mLastUsedFrame = mFrame;
+    const uint16_t bit = uint16_t(1u << layer);
+    if ((mLayersInUse & bit) == 0)
+        mNewLayers = uint16_t(mNewLayers | bit);
     mLayerMasks[layer] = uint16_t(mLayerMasks[layer] | mask);
     mCellsInUse += envlightshadowcache::CellsOfLevel(level);
     ++mTileCounts[level];
@@ -236,6 +250,7 @@ void EnvLightShadowCache::Release() {
     if (mpTexture != nullptr)
         K3RenderResource::Destroy(mpTexture);
     mpTexture = nullptr;
+    mLayersInUse = mNewLayers = 0;  // a new texture has none of the old one's layers
     // Forgotten with the texture, so that the next creation with the same values makes a new
     // one (a renderer started again would otherwise keep a cache without texture).
     mKind = -1;

@@ -6,11 +6,17 @@
 // recently used tiles go, but never one used in the current frame. The pass set-up creates or
 // keeps the texture once a frame; the lights allocate, refresh and free their tiles. Main
 // thread only.
+//
+// The texture's GPU memory is made only once a light takes a tile in it (or a pass writes the
+// target), and only the layers that have held a tile are touched: each is zeroed in the frame
+// it first gets one (until then a layer's memory is never written, nor on a software device
+// even mapped). A frame with no tile in the cache makes nothing: its readers see no texture.
 #include <cstdint>
 
 class FrameRenderTargets;
 class K3Texture;
 class RenderFrame;
+struct RenderTargetSourceSlices;
 
 // A light's tile in the cache (the light owns it).
 struct ShadowCacheEntry {
@@ -52,7 +58,9 @@ public:
     // Once a frame: counts the frame, keeps the texture while the parameters stay, else
     // evicts every entry and makes a new empty texture (none for kind -1, size 0 or no
     // layers). With a texture it is declared as the frame's render target "EnvLight Shadow
-    // Cache" (five mips with `flag`); answers its id, or -1 without texture.
+    // Cache" (five mips with `flag`); answers its id, or -1 without texture. The target is
+    // backed by the texture from the frame in which a layer first holds a tile (asked when the
+    // frame's targets are taken over, after the lights' set-up).
     int32_t CreateOrKeep(FrameRenderTargets& targets, RenderFrame* frame, int32_t kind, int32_t size, int32_t layers,
                          bool flag);
     // Tile edges in texels: (S - (2^n - 1) x 16) / 2^n.
@@ -89,6 +97,9 @@ public:
     int32_t GetCellsInUse() const { return mCellsInUse; }
     int32_t GetTileCount(int32_t level) const { return level >= 0 && level < 3 ? mTileCounts[level] : 0; }
     uint16_t GetLayerMask(int32_t layer) const { return layer >= 0 && layer < kMaxLayers ? mLayerMasks[layer] : 0; }
+    // Bit l: layer l has held a tile since the texture was made (and is zeroed on the GPU by
+    // the frame in which it first did).
+    uint16_t GetLayersInUse() const { return uint16_t(mLayersInUse | mNewLayers); }
     int32_t GetKind() const { return mKind; }  // the texture's render-target usage, -1 none
     int32_t GetSize() const { return mSize; }
     int32_t GetLayerCount() const { return mLayers; }
@@ -104,6 +115,8 @@ private:
     void Link(ShadowCacheEntry& entry);
     void Unlink(ShadowCacheEntry& entry);
     void EvictAll();
+    // The frame's targets ask for the texture and the layers to zero.
+    static K3Texture* ResolveTexture(void* user, RenderTargetSourceSlices* pSlices);
 
     int32_t mKind = -1;
     int32_t mSize = 0;
@@ -111,6 +124,8 @@ private:
     bool mbFlag = false;
     K3Texture* mpTexture = nullptr;
     uint16_t mLayerMasks[kMaxLayers] = {};
+    uint16_t mLayersInUse = 0;  // layers that held a tile, as the frame's targets were last told
+    uint16_t mNewLayers = 0;    // layers that first held a tile since then
     int32_t mTileCounts[3] = {};
     int32_t mCellsInUse = 0;
     int32_t mEntryCount = 0;

@@ -1,15 +1,24 @@
 // The environment-light shadow cache: tile sizes and places, allocation through the least
-// recently used tiles, whole layers, the frame count and the statistics ring.
+// recently used tiles, whole layers, the frame count and the statistics ring; its texture on
+// the headless device, made and zeroed layer by layer only as tiles come.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "gpu/HeadlessDevice.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/device/TestDeviceFactory.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/modules/CascadeShadowState.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
+#include "render/target/RenderTargetPool.h"
+#include "render/target/RenderTargetTable.h"
 
 class EnvLightShadowCacheTest : public ::testing::Test {
 protected:
@@ -175,4 +184,146 @@ TEST(EnvLightShadowCacheOwners, ACascadeStateThatGoesGivesItsSlicesBack) {
     EXPECT_EQ(cache.GetCellsInUse(), before);
     EXPECT_EQ(cache.GetLayerMask(0), 0u);
     cache.Release();
+}
+
+namespace {
+
+// The cache's texture on the headless device, as the renderer runs it: each frame declares the
+// cache (64 texels, 4 layers, 5 mips), gives out the frame's tiles, then the frame's targets
+// are taken over and their execution begun and ended (the passes that would draw into the
+// tiles are left out).
+class EnvLightShadowCacheTextureTest : public testing::Test {
+protected:
+    static constexpr int32_t kLayers = 4;
+    static constexpr uint32_t kMips = 5;
+
+    void SetUp() override {
+        BuildSurfaceFormatTable();
+        RenderDevice::SetDeviceFactory(&MakeTestDevice);
+        ASSERT_TRUE(RenderDevice::CreateDevice());
+        ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, 64, 64));
+    }
+    void TearDown() override {
+        mCache.Release();
+        RenderTargetPool::DestroyAll();
+        RenderDevice::ResetTargets();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+        TestDevice() = nullptr;
+    }
+
+    struct FrameResult {
+        bool mbBacked = false;         // the frame's cache target had the cache's texture
+        uint32_t mZeroed[kMips] = {};  // by mip, the slices the frame zeroed (bit s: slice s)
+        bool mbOtherClears = false;    // a clear of the cache to anything but zero
+    };
+    FrameResult RunFrame(int32_t kind, const std::function<void()>& tiles, bool written) {
+        LinearHeap heap(64 * 1024);
+        FrameRenderTargets uses(heap, 64, 64, 1.0f);
+        const int32_t id = mCache.CreateOrKeep(uses, nullptr, kind, 64, kLayers, true);
+        EXPECT_GE(id, 0);
+        tiles();
+        RenderTargetTable table;
+        EXPECT_TRUE(table.Fill(heap, uses, ++mFrameNumber));
+        const size_t before = TestDevice()->GetCurrentFrame().mClears.size();
+        table.BeginExecute();
+        if (written)
+            table.GetWriteTexture(id, mFrameNumber);  // a pass binds the target for writing
+        FrameResult result;
+        result.mbBacked = table.Find(id) != nullptr && table.Find(id)->mpCurrent == mCache.GetTexture();
+        const GpuFrameRecord record = TestDevice()->GetCurrentFrame();
+        for (size_t i = before; i < record.mClears.size(); ++i) {
+            const GpuClearRecord& clear = record.mClears[i];
+            GpuViewDesc view;
+            if (mCache.GetTexture() == nullptr || TestDevice()->GetViewResource(clear.mView) != mCache.GetTexture()->GetResource() ||
+                !TestDevice()->GetViewDesc(clear.mView, &view))
+                continue;
+            const bool zero = clear.mColor[0] == 0.0f && clear.mColor[1] == 0.0f && clear.mColor[2] == 0.0f &&
+                              clear.mColor[3] == 0.0f && clear.mDepth == 0.0f && clear.mStencil == 0;
+            if (!zero || view.mSliceCount != 1 || view.mFirstMip >= kMips)
+                result.mbOtherClears = true;
+            else
+                result.mZeroed[view.mFirstMip] |= 1u << view.mFirstSlice;
+        }
+        table.EndExecute();
+        return result;
+    }
+    // Whether every byte of every mip of slice `slice` of the cache's texture is `value`.
+    bool SliceHolds(int32_t slice, uint8_t value) const {
+        const K3Texture* texture = mCache.GetTexture();
+        if (texture == nullptr || !texture->HasGpuTexture())
+            return false;
+        for (uint32_t mip = 0; mip < kMips; ++mip) {
+            const std::vector<uint8_t> bytes = TestDevice()->ReadSubresource(texture->GetResource(), mip + uint32_t(slice) * kMips);
+            if (bytes.empty())
+                return false;
+            for (uint8_t b : bytes)
+                if (b != value)
+                    return false;
+        }
+        return true;
+    }
+
+    EnvLightShadowCache mCache;
+    uint32_t mFrameNumber = 0;
+};
+
+}  // namespace
+
+// Frame by frame, for the level-0 colour cache and a depth cache: no texture is made while no
+// light holds a tile, unless a pass writes the target (then nothing is zeroed); a layer is
+// zeroed, every mip of it, in the frame it first gets a tile, and never again while the texture
+// lives (a layer given out again keeps what it holds, as it did when the whole texture was made
+// zeroed); the texture made again (a lost device) zeroes every layer in use; the layers no
+// light took are never written.
+TEST_F(EnvLightShadowCacheTextureTest, ALayerIsZeroedInTheFrameItFirstHoldsATile) {
+    for (const int32_t kind : {14, int32_t(eRenderTargetUsage_Depth16)}) {
+        SCOPED_TRACE(kind);
+        ShadowCacheEntry a, b, c, d;
+        struct Step {
+            const char* mpWhat;
+            int32_t mKind;
+            std::function<void()> mTiles;
+            bool mbWritten;  // a pass of the frame writes the target
+            bool mbBacked;
+            uint32_t mZeroed;  // the slices zeroed, at every mip
+        };
+        const int32_t other = kind == 14 ? int32_t(eRenderTargetUsage_Depth16) : 14;
+        const Step steps[] = {
+            {"no light asks for a tile", kind, [] {}, false, false, 0},
+            {"no tile, but a pass writes the target", kind, [] {}, true, true, 0},
+            {"a quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(a, 1), 0); }, false, true, 0x1},
+            {"another quarter of layer 0", kind, [&] { ASSERT_GT(mCache.AllocateTile(b, 1), 0); }, false, true, 0},
+            {"the whole of layer 2", kind, [&] { ASSERT_TRUE(mCache.AllocateLayer(c, 2)); }, false, true, 0x4},
+            {"the tiles freed, then a cell of layer 0",
+             kind,
+             [&] {
+                 for (ShadowCacheEntry* e : {&a, &b, &c})
+                     mCache.FreeTile(*e);
+                 ASSERT_GT(mCache.AllocateTile(d, 2), 0);
+                 ASSERT_EQ(d.mLayer, 0);
+             },
+             false, true, 0},
+            {"the texture made again", kind, [&] { mCache.GetTexture()->ReleaseDeviceObjects(); }, false, true, 0x5},
+            {"a new kind: a new texture, no tile", other, [] {}, false, false, 0},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.mpWhat);
+            const FrameResult result = RunFrame(step.mKind, step.mTiles, step.mbWritten);
+            EXPECT_EQ(result.mbBacked, step.mbBacked);
+            EXPECT_EQ(mCache.GetTexture()->HasGpuTexture(), step.mbBacked);
+            EXPECT_FALSE(result.mbOtherClears);
+            for (uint32_t mip = 0; mip < kMips; ++mip)
+                EXPECT_EQ(result.mZeroed[mip], step.mZeroed) << "mip " << mip;
+            if (step.mbBacked)
+                for (int32_t slice = 0; slice < kLayers; ++slice)
+                    EXPECT_TRUE(SliceHolds(slice, (mCache.GetLayersInUse() & (1u << slice)) != 0
+                                                      ? uint8_t(0)
+                                                      : HeadlessDevice::kUninitialisedByte))
+                        << "slice " << slice;
+        }
+        EXPECT_FALSE(d.HasTile());  // evicted with the old texture
+        mCache.Release();
+    }
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
