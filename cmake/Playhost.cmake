@@ -31,8 +31,8 @@ if(PLAYHOST_SANITIZE)
   # Each checked memory access calls into AddressSanitizer's run-time library instead of
   # carrying its check inline: the same checks. With GCC that took a sixth off the compile work
   # of the engine's batches (whose generated code was mostly inline checks), for slower test
-  # runs; with clang it takes a quarter off the engine's machine code and about an eighth off
-  # the test build's compile time, and the test runs keep their time (the code is unoptimised).
+  # runs; with clang it takes a quarter off the engine's machine code and about a tenth off the
+  # test build's compile time, and the test runs keep their time (the code is unoptimised).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
