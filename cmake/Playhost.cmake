@@ -28,11 +28,15 @@ if(PLAYHOST_SANITIZE)
   # run-time relocation for each (70 MB in the larger test programs). Fixed-address programs
   # link in half the time at two thirds of the size; libraries stay position-independent.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  # Each checked memory access calls into AddressSanitizer's run-time library instead of
+  # carrying its check inline: the same checks. With GCC that took a sixth off the compile work
+  # of the engine's batches (whose generated code was mostly inline checks), for slower test
+  # runs; with clang it takes a quarter off the engine's machine code and about a tenth off the
+  # test build's compile time, and the test runs keep their time (the code is unoptimised).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Each checked memory access calls into AddressSanitizer's run-time library instead of
-    # carrying its check inline: the same checks, with a sixth less compile work in the
-    # engine's batches (whose generated code was mostly inline checks), for slower test runs.
     add_compile_options(--param=asan-instrumentation-with-call-threshold=0)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-address-outline-instrumentation)
   endif()
 endif()
 if(PLAYHOST_FUZZ)
@@ -118,7 +122,8 @@ endif()
 # edit recompiles that file alone. The test files are compiled without optimisation, where most
 # of a batch's work is the headers it parses and the inline functions it emits once per batch
 # (GoogleTest's and the engine's), so their batches are larger: at 32 files the runners take about
-# 15 % less compile time than at 16. The areas' optimised code gains nothing from larger ones.
+# 15 % less compile time than at 16. Optimised, the areas' code gains nothing from larger ones;
+# the test command, which leaves it unoptimised, gives the areas' and backends' batches 32 files.
 function(playhost_compile_speed target kind)
   set_property(TARGET ${target} PROPERTY PLAYHOST_PCH_KIND ${kind})
   playhost_speed_flags(${target})

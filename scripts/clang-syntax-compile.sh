@@ -3,6 +3,10 @@
 # test command's build (PLAYHOST_BENCHMARKS_COMPILE_ONLY): runs the compile it is given with
 # -fsyntax-only, so the compiler parses and checks every unit (templates instantiated, constant
 # evaluation included) without generating code, and leaves an empty object file for the build tool.
+# A precompiled header is made as usual: the units that read it are the ones checked.
+for arg in "$@"; do
+  if [ "$arg" = "c++-header" ] || [ "$arg" = "c-header" ]; then exec "$@"; fi
+done
 out=""
 args=()
 while [ $# -gt 0 ]; do

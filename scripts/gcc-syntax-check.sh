@@ -3,7 +3,8 @@
 # and the Release build's compiler builds) parsed and checked by GCC, in unity batches and
 # without generating code, so a unit that only clang, the test build's compiler, accepts fails
 # the run. Its batches are three times those of the test build: parsing is nearly all of its
-# work, and each batch parses its headers once.
+# work, and each batch parses its headers once. The areas' and backends' shared precompiled
+# header of the standard headers is made for it too (a quarter less of its work).
 # Usage: gcc-syntax-check.sh <deps folder>
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,7 +13,7 @@ build="$root/build/gcc-syntax"
 CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" \
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_FUZZ=OFF -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF \
-  -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=48 -DPLAYHOST_PCH=OFF -DPLAYHOST_SYNTAX_ONLY=ON >/dev/null
+  -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=48 -DPLAYHOST_SYNTAX_ONLY=ON >/dev/null
 mapfile -t objects < <(ninja -C "$build" -t targets all | awk -F: '/\.o: /{print $1}')
 echo "GCC check: ${#objects[@]} units"
 ninja -C "$build" -j "$(nproc)" "${objects[@]}" >"$build/check.log" 2>&1 || {

@@ -13,7 +13,9 @@ jobs="$(nproc)"
 # about 60 % of GCC's time (GCC's code generation of the sanitizer checks, even at -O0, is
 # most of its compile time). Without optimisation (-O0) and with line tables only (-g1):
 # sanitizer reports keep their files and lines. Unity batches: each batch of files is compiled
-# once. The benchmark programs are only checked to compile (their figures come from a Release
+# once; the areas' and backends' batches hold 32 files (their code is unoptimised here too, and
+# a batch emits each inline function of the headers once: about 7 % less compile work than at
+# 16). The benchmark programs are only checked to compile (their figures come from a Release
 # build).
 # A test build folder made with another compiler is made again (CMake keeps a folder's compiler).
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[^=]*=.*clang++' "$build/CMakeCache.txt"; then
@@ -23,7 +25,7 @@ fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_BENCHMARKS_COMPILE_ONLY=ON \
-  -DPLAYHOST_UNITY=ON >/dev/null
+  -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=32 >/dev/null
 cmake --build "$build" -j "$jobs"
 # What only GCC refuses (the play command's and the Release build's compiler) fails the run too:
 # a check without code generation, a minute or two of CPU time.
