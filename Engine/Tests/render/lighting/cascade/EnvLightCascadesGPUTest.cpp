@@ -38,6 +38,26 @@ protected:
         GFXPlatformContext_DX11::Destroy();
     }
 
+    // The frame's cache target, a light-assignment view under the test camera, and the set-up's
+    // input over the record's caster bounds.
+    EnvLightCascadeGPUFrame MakeInput(drawtest::DrawFrame& frame, FrameLightingData& record) {
+        record.mShadowCacheTarget =
+            EnvLightShadowCache::Get().CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_RGBA32F, 1024, 4, true);
+        RenderViewParams params;
+        params.mpCamera = &mCamera;
+        params.mViewType = 8;
+        EnvLightCascadeGPUFrame input;
+        input.mpRecord = &record;
+        input.mpHeap = &frame.mHeap;
+        input.mpFrame = frame.mpFrame;
+        input.mpTargets = &frame.mUses;
+        input.mpLightAssignment = frame.mGraph.CreateView(frame.mpScene, params);
+        input.mpViewer = &mCamera;
+        input.mSceneMin = record.mCasterBounds.mMin;
+        input.mSceneMax = record.mCasterBounds.mMax;
+        return input;
+    }
+
     HeadlessDevice mDevice;
     std::unique_ptr<drawtest::DrawServices> mpServices;
     Camera mCamera;
@@ -62,22 +82,9 @@ TEST_F(EnvLightCascadesGPU, PlacementAtlasShadowViewAndConversionsByQuality) {
         float depthRange[4] = {};
         if (c.mDepthRange)
             record.SetDepthRange(depthRange);  // any resource: only bound here
-        record.mShadowCacheTarget =
-            EnvLightShadowCache::Get().CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_RGBA32F, 1024, 4, true);
+        EnvLightCascadeGPUFrame input = MakeInput(frame, record);
         ASSERT_GE(record.mShadowCacheTarget, 0);
-        RenderViewParams params;
-        params.mpCamera = &mCamera;
-        params.mViewType = 8;
-        RenderView* assignment = frame.mGraph.CreateView(frame.mpScene, params);
-        EnvLightCascadeGPUFrame input;
-        input.mpRecord = &record;
-        input.mpHeap = &frame.mHeap;
-        input.mpFrame = frame.mpFrame;
-        input.mpTargets = &frame.mUses;
-        input.mpLightAssignment = assignment;
-        input.mpViewer = &mCamera;
-        input.mSceneMin = record.mCasterBounds.mMin;
-        input.mSceneMax = record.mCasterBounds.mMax;
+        RenderView* assignment = input.mpLightAssignment;
         input.mbAutoDepthBounds = c.mAutoBounds;
         LightEnvParams light;
         light.mType = LightEnvParams::eDirectionalKey;
@@ -199,22 +206,8 @@ TEST_F(EnvLightCascadesGPU, ASoftLightConvertsEachCascadeFourTimesFromThePlaceme
         drawtest::DrawFrame frame(*mpServices, 256, 144, true);
         FrameLightingData record(0);
         record.mCasterBounds = BoundingBox{Vector3(-5.0f, -5.0f, 0.0f), Vector3(5.0f, 5.0f, 4.0f)};
-        record.mShadowCacheTarget =
-            EnvLightShadowCache::Get().CreateOrKeep(frame.mUses, frame.mpFrame, eRenderTargetUsage_RGBA32F, 1024, 4, true);
+        EnvLightCascadeGPUFrame input = MakeInput(frame, record);
         ASSERT_GE(record.mShadowCacheTarget, 0);
-        RenderViewParams params;
-        params.mpCamera = &mCamera;
-        params.mViewType = 8;
-        RenderView* assignment = frame.mGraph.CreateView(frame.mpScene, params);
-        EnvLightCascadeGPUFrame input;
-        input.mpRecord = &record;
-        input.mpHeap = &frame.mHeap;
-        input.mpFrame = frame.mpFrame;
-        input.mpTargets = &frame.mUses;
-        input.mpLightAssignment = assignment;
-        input.mpViewer = &mCamera;
-        input.mSceneMin = record.mCasterBounds.mMin;
-        input.mSceneMax = record.mCasterBounds.mMax;
         LightEnvParams light;
         light.mType = LightEnvParams::eDirectionalKey;
         light.mGroups = 1;
