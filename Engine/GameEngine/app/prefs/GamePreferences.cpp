@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/PlatformLayer.h"
 #include "core/console/ConsoleBase.h"

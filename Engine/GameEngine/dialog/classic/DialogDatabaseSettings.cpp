@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/settings/DlgSystemSettings.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/DialogMarkup.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "dialog/classic/DialogExchange.h"

@@ -1,6 +1,6 @@
 #include "dialog/classic/DialogResource.h"
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"

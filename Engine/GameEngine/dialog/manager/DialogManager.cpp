@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "core/threads/ThreadPool.h"
 #include "meta/reflection/descriptions/TypeDescription.h"

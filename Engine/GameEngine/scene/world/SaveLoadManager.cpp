@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"

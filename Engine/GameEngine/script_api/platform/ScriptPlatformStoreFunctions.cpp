@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/EntryBox.h"
 #include "app/services/KVPlatform.h"
 #include "app/store/GogAchievementManager.h"

@@ -11,7 +11,7 @@
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/modules/Selectable.h"

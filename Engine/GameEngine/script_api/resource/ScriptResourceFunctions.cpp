@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"

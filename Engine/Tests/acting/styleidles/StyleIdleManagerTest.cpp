@@ -7,7 +7,7 @@
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/locomotion/AgentMap.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 
 namespace style_idle_manager_test {
 

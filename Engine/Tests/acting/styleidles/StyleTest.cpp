@@ -15,7 +15,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/procedural/AnimOrChore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "support/engine/ConsoleCapture.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

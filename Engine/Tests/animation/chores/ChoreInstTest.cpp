@@ -12,7 +12,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"
 #include "scene/world/LocationInfo.h"
@@ -27,7 +27,7 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/navigation/NavCam.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "animation/blending/BlendGraphInst.h"
 
 namespace chore_inst_test {

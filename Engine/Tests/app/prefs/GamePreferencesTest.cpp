@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/services/KVPlatform.h"
 #include "app/prefs/PrefsSave.h"

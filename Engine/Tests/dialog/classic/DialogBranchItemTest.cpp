@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/classic/DialogResource.h"
 #include "resource/handles/HandleObjectCache.h"

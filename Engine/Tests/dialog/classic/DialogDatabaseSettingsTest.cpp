@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/classic/DialogDatabaseSettings.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "resource/archive/KVArchive2.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "acting/style/StyleGuideRef.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"
 #include "dialog/classic/DialogExchange.h"

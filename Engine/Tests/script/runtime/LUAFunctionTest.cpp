@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/Callbacks.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"

@@ -11,7 +11,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/RawInput.h"
 #include "app/services/EntryBox.h"
 #include "app/services/KVPlatform.h"

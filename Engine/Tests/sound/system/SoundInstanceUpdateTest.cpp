@@ -15,7 +15,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"

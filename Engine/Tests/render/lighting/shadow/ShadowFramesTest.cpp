@@ -41,7 +41,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

@@ -15,7 +15,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectPreloadPack.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "scene/world/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/modules/Selectable.h"
