@@ -13,10 +13,9 @@ public:
     static constexpr const char* kDefaultPropsName = "Default_Dialog_Dialog.prop";
 
     DialogDialog() { mDialogElemType = eDialog; }
-    // An empty dialog of `owner`, without the "START" branch new dialogs get.
-    explicit DialogDialog(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eDialog; }
-    // A new dialog as the tools make it: named, with one branch "START".
-    DialogDialog(DialogResource* owner, const String& name);
+    // A new dialog of `owner` as the tools make it: named (empty without a name), with one
+    // branch "START".
+    explicit DialogDialog(DialogResource* owner, const String& name = String());
     // Copies take the source's branches as new branches of this dialog's resource.
     DialogDialog(const DialogDialog& other);
     DialogDialog& operator=(const DialogDialog& other);

@@ -429,8 +429,7 @@ int DialogCreateIn(Map<int, Ptr<T>>& map, int32_t& counter, Ptr<T>* pOut, const 
 }  // namespace
 
 int DialogResource::CreateResDialog(Ptr<DialogDialog>* pOut) {
-    return DialogCreateIn(mResDialogs, miNextDialogID, pOut, "dialog",
-                          [this] { return new DialogDialog(this, String()); });
+    return DialogCreateIn(mResDialogs, miNextDialogID, pOut, "dialog", [this] { return new DialogDialog(this); });
 }
 int DialogResource::CreateResBranch(Ptr<DialogBranch>* pOut) {
     return DialogCreateIn(mResBranches, miNextBranchID, pOut, "branch", [this] { return new DialogBranch(this); });
