@@ -1,8 +1,9 @@
 // The classic dialog system as the program starts it: the engine's initialisation (with the
 // dialog manager's steps registered as the program registers them, no test fixture making
 // anything) makes the five default sets, so after a dialog with choices the dialog state set
-// "runtime_dialog_logic.prop" keeps the played items' progress and nothing of an item that was
-// only offered. Run in a fresh process: the steps stay registered for the rest of the process.
+// "runtime_dialog_logic.prop", which a save of the game holds, keeps the played items'
+// progress and nothing of an item that was only offered. Run in a fresh process: the steps
+// stay registered for the rest of the process.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,11 +17,15 @@
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/manager/DialogManager.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/records/SaveGame.h"
 #include "scene/world/SaveLoadManager.h"
 #include "script/runtime/PlaybackController.h"
+#include "support/host/TempFolder.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
@@ -130,6 +135,25 @@ std::string StateOf(PropertySet& runtime, uint32_t uid) {
         std::fprintf(stderr, "dialog %s; branch %s; Ask %s; Later %s; Bye %s\n", StateOf(*runtime, 1).c_str(),
                      StateOf(*runtime, 2).c_str(), StateOf(*runtime, 3).c_str(), StateOf(*runtime, 6).c_str(),
                      StateOf(*runtime, 9).c_str());
+        // A save of the game holds that very set.
+        TempFolder folder("dialog-startup-save");
+        Ptr<ResourceConcreteLocation> saves = ResourceConcreteLocation_Directory::Create(
+            Symbol("<DialogSaves>/"), String((folder.GetPath() + "/").c_str()), false);
+        SaveLoadManager::Initialize();
+        Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(Symbol("<DialogSaves>/"),
+                                                                        String("classic.bundle"), true);
+        if (bundle.GetObject() == nullptr || !SaveLoadManager::SaveToBundle(bundle.GetObject()))
+            std::exit(5);
+        const auto* save =
+            static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+        const ResourceBundle::ResourceInfo* saved = bundle->FindResourceInfo(Symbol("runtime_dialog_logic.prop"));
+        std::fprintf(stderr, "saved: %s\n",
+                     save->mRuntimePropNames.count(Symbol("runtime_dialog_logic.prop")) == 1 && saved != nullptr &&
+                             saved->mpObject == runtime
+                         ? "the dialog state"
+                         : "something else");
+        bundle = Handle<ResourceBundle>();
+        SaveLoadManager::Shutdown();
     }
     LanguageDatabase::ReleaseCurrent();
     *GameEngine::GetPreferences() = Handle<PropertySet>();
@@ -144,7 +168,8 @@ TEST(DialogStartupDefaults, TheEngineMakesTheDefaultSetsAndTheDialogStateKeepsOn
     EXPECT_EXIT(PlayAClassicDialogFromStartUp(), ::testing::ExitedWithCode(0),
                 "defaults: dialog=yes branch=yes item=yes exchange=yes line=yes \n"
                 "picked 2, ended yes\n"
-                "dialog none; branch none; Ask dlg used exchange IDs; Later none; Bye dlg used exchange IDs\n");
+                "dialog none; branch none; Ask dlg used exchange IDs; Later none; Bye dlg used exchange IDs\n"
+                "saved: the dialog state\n");
 }
 
 }  // namespace dialog_startup_defaults_test
