@@ -186,9 +186,10 @@ void DialogDialog::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool 
 }
 
 bool DialogDialog::MoveChild(int id, bool up) {
-    if (DialogMoveInList(mBranches, id, up) >= 0)
-        return true;
-    return false;
+    if (!HasBranch(id) || mpOwner == nullptr)
+        return false;
+    MoveBranch(mpOwner->GetResBranch(id).Get(), up);
+    return true;
 }
 
 MetaClassDescription* DialogDialog::GetMetaClassDescription() const { return GetTypeDescription<DialogDialog>(); }
