@@ -339,6 +339,7 @@ expected_classic=(
   "Demo: classic line of dialog 2: Safe travels."
   "Demo: classic dialog 2 ends"
   "Demo: classic dialog: 6 lines, the last Safe travels."
+  "Demo: classic dialog state: 6 sets kept"
   "Demo: every stage passed"
   "Demo: quitting"
   "Demo: shutdown callback ran"

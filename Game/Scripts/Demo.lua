@@ -2113,6 +2113,19 @@ local function RunClassicDialog()
     Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
 end
 
+-- "classic dialog state" stage (the classic-dialog run only): the engine made the classic
+-- kinds' default sets at start-up, so instance state that only repeats them is tidied once the
+-- dialogs end: "runtime_dialog_logic.prop", which save games hold, keeps a set for each item
+-- that played and none for "Ferry", which was only offered.
+local function CheckClassicDialogState()
+    WaitForNextFrame()  -- the dialog manager tidies at its next update
+    assert(PropertyNumKeys("Default_Dialog_Item.prop") == 4, "the classic item defaults were not made at start-up")
+    for _, kind in ipairs({ "Dialog", "Branch", "Exchange", "Line" }) do
+        assert(PropertyNumKeys("Default_Dialog_" .. kind .. ".prop") == 0, "no classic " .. kind .. " defaults")
+    end
+    Say("classic dialog state: " .. PropertyNumKeys("runtime_dialog_logic.prop") .. " sets kept")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2137,7 +2150,7 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog } }, true)
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState } }, true)
         return
     end
     local ok, phase = pcall(function() return State().Phase end)

@@ -7,6 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
+#include "dialog/classic/DialogToolSettings.h"
 #include "dialog/language/Subtitle.h"
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
@@ -62,6 +63,10 @@ void DialogManagerShutdownStep() {
         DialogManager::Get().Shutdown();
 }
 
+// The kinds' default sets exist before any classic element is played or probed: instance
+// state takes them as parents, and what matches them is tidied away instead of saved.
+void DialogManagerCreateDefaultsStep() { DialogResource::CreateDefaultPropertySets(); }
+
 }  // namespace
 
 DialogManager::DialogManager() {
@@ -93,9 +98,11 @@ DialogManager& DialogManager::Get() {
 
 void DialogManager::RegisterEngineSteps() {
     Get();
+    GameEngine::GetInitializeSteps().Add("DlgManager::Create", &DialogManagerCreateDefaultsStep);
     GameEngine::GetFrameSteps().Add("DialogManager::Update", &DialogManagerUpdateStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::StopAll", &DialogManagerStopAllStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DialogManagerShutdownStep);
+    GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DestroyDialogConflictSettings);
     ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
     if (hooks.mpClearDialogUI != &DialogManagerResetHook) {
         spPreviousClearDialogUI = hooks.mpClearDialogUI;

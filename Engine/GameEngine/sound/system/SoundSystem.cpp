@@ -1398,3 +1398,11 @@ float SoundSystem::QueryAsyncSoundDataLength(const Handle<SoundData>& sound, boo
     }
     return kUnknownLengthSeconds;
 }
+
+bool SoundSource::IsAvailable() const {
+    if (mKind == eKind_EventName)
+        return !mEventName.mEventGuid.IsEmpty();
+    if (mKind == eKind_None || mResource.GetHandleObjectInfo() == nullptr)
+        return false;
+    return mResource.GetHandleObjectPointer() != nullptr;
+}

@@ -46,9 +46,7 @@ protected:
         resource->mDialogs.AddElement(resource->CreateResDialog(&dialog));
         dialog->mName = "Quay";
         dialog->mUID = 1;
-        Ptr<DialogBranch> start;
-        dialog->mBranches.AddElement(resource->CreateResBranch(&start));
-        start->mName = "START";
+        Ptr<DialogBranch> start = dialog->GetStartBranch();  // a new dialog has it
         start->mUID = 2;
         uint32_t uid = 3;
         for (const char* name : {"stay", "leave"}) {
