@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/time/Periodic.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
