@@ -22,11 +22,14 @@ namespace {
 
 const std::string& SyncFsStoreRoot() {
     static const std::string sRoot = [] {
-        char pattern[] = "/tmp/playhost-fuzz-syncfs-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
+        static char sPattern[] = "/tmp/playhost-fuzz-syncfs-XXXXXX";
+        if (mkdtemp(sPattern) == nullptr)
             std::abort();
-        return std::string(made) + "/";
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(sPattern, ignored);
+        });
+        return std::string(sPattern) + "/";
     }();
     return sRoot;
 }
