@@ -2,11 +2,12 @@
 # Plays damaged copies of the built demo, as a player meets them after a bad download or a full
 # disk, and checks that each ends by itself within a time limit, with a non-zero exit code and
 # one line naming the file at fault and why: the archive's header or first page changed, the
-# archive cut short or deleted, a plain description script beside a damaged archive, and a
-# syntax error in each of the three start scripts (the description, project and boot scripts)
-# and a runtime error in the project script. The damaged copies are made here, from the built
-# demo and the demo's sources, with the build's own tools (the scripts are enciphered, inside
-# the archive or beside it). Then a capture of a frame the run never reaches fails the run.
+# archive cut short or deleted, a plain description script beside a damaged archive, a
+# syntax error in each of the three start scripts (the description, project and boot scripts),
+# a runtime error in the project script, and the walk animation of the archive damaged. The
+# damaged copies are made here, from the built demo and the demo's sources, with the build's
+# own tools (the scripts are enciphered, inside the archive or beside it). Then a capture of a
+# frame the run never reaches fails the run.
 #
 #     demo-damaged-run.sh <Playhost> <built demo folder> <demo sources (Game/)>
 #                         <list of the archive's inputs> <playhost_encipher_script>
@@ -127,6 +128,21 @@ expect "a runtime error in the project script" "^ScriptError: the start script _
 fresh_copy
 rebuild_archive "$(broken_script Scripts/_boot.lua 'local = 1')"
 expect "a syntax error in the boot script" "^ScriptError: the start script _boot\.lua failed \(@?_boot\.lua:[0-9]+: " 1
+
+# The crab's walk cycle replaced by bytes that are no animation: the demo's first stage loads
+# what its later waits come from, so the run ends at once, naming it, instead of waiting for
+# the walk stages later.
+fresh_copy
+mkdir -p "$work/broken"
+printf 'not an animation' >"$work/broken/crab_walk.anm"
+walk_source="$(grep -m1 '/crab_walk\.anm\.json$' "$inputs")"
+list=()
+while IFS= read -r input; do
+  [ -n "$input" ] || continue
+  if [ "$input" = "$walk_source" ]; then list+=("$work/broken/crab_walk.anm"); else list+=("$input"); fi
+done <"$inputs"
+"$buildgamedata" "$work/Demo/Demo.kvarch" "${list[@]}" >/dev/null || exit 1
+expect "a walk animation damaged" "^ScriptError: demo stage 'game data' failed: .*the engine cannot load crab_walk\.anm" 1
 
 # A capture of a frame the run never reaches (it quits after 2) fails the run.
 fresh_copy

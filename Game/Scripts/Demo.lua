@@ -11,15 +11,38 @@ local function Say(text)
     print("Demo: " .. text)
 end
 
--- Waits frame by frame until `done()` answers true.
-local function WaitUntil(what, done)
+-- The name of the first of `names` that the engine reports it cannot load, or nil. A resource
+-- not loaded yet is loaded here: one the engine already failed answers nil at once.
+local function UnloadableResource(names)
+    for _, name in ipairs(names or {}) do
+        if not ResourceIsLoaded(name) and Load(name) == nil then
+            return name
+        end
+    end
+    return nil
+end
+
+-- Waits frame by frame until `done()` answers true. `needs` lists the resources the awaited
+-- thing comes from: a wait ends as soon as the engine reports one of them cannot be loaded.
+local function WaitUntil(what, done, needs)
     for _ = 1, kMaxFrames do
         if done() then
             return
         end
+        local missing = UnloadableResource(needs)
+        assert(missing == nil, "gave up waiting for " .. what .. ": the engine cannot load " .. tostring(missing))
         WaitForNextFrame()
     end
     assert(false, "timed out waiting for " .. what)
+end
+
+-- "game data" stage: the resources the later stages' waits come from, loaded up front, so that
+-- a damaged one ends the demo at its start, named, rather than stages later. It says nothing
+-- when they load.
+local kWaitedResources = { "crab_walk.anm" }
+local function CheckTheWaitedData()
+    local missing = UnloadableResource(kWaitedResources)
+    assert(missing == nil, "the engine cannot load " .. tostring(missing))
 end
 
 -- The runtime set that holds the demo's changeable state: saved with the game, restored by a load.
@@ -1080,7 +1103,7 @@ local function WalkTheCrab()
         local at = AgentGetWorldPos(crab)
         AgentSetWalkAnimatorPrevPos(crab, Vector(at.x, at.y, at.z - 0.02))
         return false
-    end)
+    end, { "crab_walk.anm" })
     local walking = ControllerGetContribution(forward)
     WaitUntil("the walk to fade out", function() return ControllerGetContribution(forward) <= 0 end)
     Say(string.format("walk: the idle crab_idle.anm plays; the walk cycle rose to %g while the crab moved and fell to %g after",
@@ -2168,6 +2191,7 @@ function Demo.Boot()
     Say("boot")
     ApplyQualityPreference()
     RunStages({
+        { "game data", CheckTheWaitedData },
         { "title", ShowTitle },
         { "title gone", WaitForTheTitleToGo },
         { "scene", OpenScene },

@@ -120,7 +120,10 @@ bool VoiceData::DecodePackets(SpeexBits* bits, void* decoder, int16_t* pOut, uin
         }
         written += uint32_t(bytes) / sizeof(int16_t);
     }
-    std::memset(reinterpret_cast<uint8_t*>(pOut) + written * sizeof(int16_t), 0, outBytes - written * sizeof(int16_t));
+    // A voice of no packets may come with no buffer at all: nothing is left to clear then.
+    const size_t rest = outBytes - written * sizeof(int16_t);
+    if (rest != 0)
+        std::memset(reinterpret_cast<uint8_t*>(pOut) + written * sizeof(int16_t), 0, rest);
     return complete;
 }
 
@@ -135,7 +138,8 @@ bool VoiceData::DecodeAll(int16_t* pOut, uint32_t outBytes) {
     SpeexBits bits;
     void* decoder = nullptr;
     if (!CheckPackets() || !OpenDecoder(&bits, &decoder)) {
-        std::memset(pOut, 0, outBytes);
+        if (outBytes != 0)
+            std::memset(pOut, 0, outBytes);
         return false;
     }
     const bool complete = DecodePackets(&bits, decoder, pOut, outBytes);

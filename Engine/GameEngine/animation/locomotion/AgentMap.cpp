@@ -49,13 +49,28 @@ namespace {
 using AgentEntry = AgentMap::AgentMapEntry;
 using NameSet = Set<String>;
 
-// The element after the first that matches `previous` (by `equal`), or the first without one.
+// Where a walk given `previous` goes on: the element equal to it byte for byte when there is
+// one, else the first that matches it by `equal`. Names that differ only in case ("m" and "M")
+// are both in a set: matching the case-blind way alone would send the walk from the second back
+// to the first, for ever.
+template <typename Iterator, typename Name, typename Equal>
+Iterator AgentMapFindPrevious(Iterator begin, Iterator end, Name name, const String& previous, Equal equal) {
+    for (Iterator it = begin; it != end; ++it)
+        if (name(*it) == previous)
+            return it;
+    Iterator it = begin;
+    while (it != end && !equal(name(*it), previous))
+        ++it;
+    return it;
+}
+
+// The element after the one that matches `previous` (see above), or the first without one.
 template <typename Equal>
 String AgentMapNextInSet(const NameSet& names, const String* previous, Equal equal) {
     auto it = names.begin();
     if (previous != nullptr) {
-        while (it != names.end() && !equal(*it, *previous))
-            ++it;
+        it = AgentMapFindPrevious(names.begin(), names.end(), [](const String& n) -> const String& { return n; },
+                                  *previous, equal);
         if (it == names.end())
             return String();
         ++it;
@@ -81,8 +96,9 @@ String AgentMapNextAgentOf(const Map<String, AgentEntry>& agents, NameSet AgentE
                            const String* previous, Equal equal) {
     auto it = agents.begin();
     if (previous != nullptr) {
-        while (it != agents.end() && !it->second.mzName.EqualsNoCase(*previous))
-            ++it;
+        it = AgentMapFindPrevious(
+            agents.begin(), agents.end(), [](const auto& pair) -> const String& { return pair.second.mzName; }, *previous,
+            [](const String& a, const String& b) { return a.EqualsNoCase(b); });
         if (it == agents.end())
             return String();
         ++it;

@@ -21,6 +21,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 
 // One save in flight, on the pending-save list.
 struct PendingPrefsSave {
@@ -88,11 +89,19 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
     return std::string(directory->GetPath().c_str()) + fileName.c_str();
 }
 
+// Closes the temporary file once its copy has ended. The copy's jobs hold the stream too, and
+// they go only with the last handle to them: left to them, every save kept one descriptor open.
+void CloseTempFile(Ptr<DataStream>& temp) {
+    if (auto* file = dynamic_cast<DataStreamFile*>(temp.Get()); file != nullptr && file->GetFile())
+        file->GetFile()->mFile.Close();
+    temp = nullptr;
+}
+
 // Replaces the stored file with the temporary one once the copy has succeeded; on failure
 // deletes the temporary and answers why (the caller reports it), else null.
 const char* Commit(PendingPrefsSave& record) {
     std::lock_guard<std::mutex> guard(sCommitLock);
-    record.mpTemp = nullptr;  // closed before it is renamed or deleted
+    CloseTempFile(record.mpTemp);  // closed before it is renamed or deleted
     ResourceConcreteLocation& location = *record.mpLocation;
     const Symbol temp(record.mTempName);
     const bool copied = record.mCopy.GetPriority() == 0;

@@ -871,7 +871,7 @@ JsonValue* MetaStream_JSON::TakeWriteValue() {
 }
 
 void MetaStream_JSON::AddReadError(const char* what) {
-    AddMessage(0, String("JSON meta stream '") + mName.AsCString() + "': " + what);
+    AddMessage(0, String("JSON meta stream '") + SymbolTable::NameOf(mName) + "': " + what);
     // Marks the stream failed as a bad binary read does, so that read loops stop here.
     SetReadFailed(true);
 }

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "core/console/ErrorMacros.h"
 #include "online/cloudsync/CloudFileRecords.h"
+#include "online/cloudsync/CloudReplyDocument.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
@@ -24,33 +24,39 @@ bool IsListedFile(const NetworkCloudSyncFileManager::CloudFileInfo& file, Resour
     return file.mSize != 0 || concrete == nullptr || !concrete->HasResource(Symbol(file.mFileName));
 }
 
-const rapidjson::Value* CloudMember(const rapidjson::Value& object, const char* name) {
-    const auto found = object.FindMember(name);  // the first occurrence of a repeated member
-    return found == object.MemberEnd() ? nullptr : &found->value;
+using CloudValue = CloudReplyDocument::Value;
+
+// Byte for byte: a text from outside may hold a zero byte.
+bool CloudTextIs(const String& text, const char* expected, size_t size) {
+    return text.size() == size && std::memcmp(text.c_str(), expected, size) == 0;
 }
 
-String CloudStringMember(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* value = CloudMember(object, name);
-    return value != nullptr && value->IsString() ? String(value->GetString(), value->GetStringLength()) : String();
+String CloudStringMember(const CloudReplyDocument::Members& object, const char* name) {
+    const CloudValue* value = CloudReplyDocument::FindIn(object, name);
+    return value != nullptr && value->mKind == CloudValue::eString ? value->mText : String();
 }
 
-int64_t CloudInt64Member(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* value = CloudMember(object, name);
-    return value != nullptr && value->IsInt64() ? value->GetInt64() : 0;
+int64_t CloudInt64Member(const CloudReplyDocument::Members& object, const char* name) {
+    const CloudValue* value = CloudReplyDocument::FindIn(object, name);
+    return value != nullptr && value->mbInt64 ? value->mInteger : 0;
 }
 
-bool IsInt32Member(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* value = CloudMember(object, name);
-    return value != nullptr && value->IsInt();
+bool IsInt32Member(const CloudReplyDocument& document, const char* name) {
+    const CloudValue* value = document.Find(name);
+    return value != nullptr && value->mbInt32;
+}
+
+int32_t CloudInt32Member(const CloudReplyDocument& document, const char* name) {
+    return IsInt32Member(document, name) ? static_cast<int32_t>(document.Find(name)->mInteger) : 0;
 }
 
 // A file name from outside becomes a path inside the location: one safe component, never a
 // deletion marker.
-bool IsAcceptableCloudFileName(const rapidjson::Value& element) {
-    const rapidjson::Value* name = element.IsObject() ? CloudMember(element, "filename") : nullptr;
-    if (name == nullptr || !name->IsString())
+bool IsAcceptableCloudFileName(const CloudReplyDocument::Element& element) {
+    const CloudValue* name = element.mbObject ? CloudReplyDocument::FindIn(element.mMembers, "filename") : nullptr;
+    if (name == nullptr || name->mKind != CloudValue::eString)
         return false;
-    const String text(name->GetString(), name->GetStringLength());
+    const String& text = name->mText;
     if (text.size() != std::strlen(text.c_str()) || !ResourceConcreteLocation::IsSafeResourceName(text))
         return false;
     const size_t prefix = std::strlen(NetworkCloudSync::kDeletingPrefix);
@@ -60,57 +66,55 @@ bool IsAcceptableCloudFileName(const rapidjson::Value& element) {
 }
 
 // Checks 1 to 6: nothing changes unless the whole reply passes. Gives the parsed type.
-bool CheckCloudReply(const CloudLocation& location, const rapidjson::Document& document, int32_t& outType) {
-    if (document.HasParseError() || !document.IsObject())
-        return false;
-    const rapidjson::Value* name = CloudMember(document, "location");
-    if (name == nullptr || !name->IsString() || name->GetStringLength() != location.mName.size() ||
-        std::memcmp(name->GetString(), location.mName.c_str(), location.mName.size()) != 0)
+bool CheckCloudReply(const CloudLocation& location, const CloudReplyDocument& document, int32_t& outType) {
+    const CloudValue* name = document.Find("location");
+    if (name == nullptr || name->mKind != CloudValue::eString || !CloudTextIs(name->mText, location.mName.c_str(), location.mName.size()))
         return false;
     if (location.mRequestID != 0) {
-        const rapidjson::Value* id = CloudMember(document, "requestid");
-        if (id == nullptr || !id->IsInt() || id->GetInt() != location.mRequestID)
+        if (!IsInt32Member(document, "requestid") || CloudInt32Member(document, "requestid") != location.mRequestID)
             return false;
     }
-    const rapidjson::Value* status = CloudMember(document, "status");
-    if (status == nullptr || !status->IsString() || std::strcmp(status->GetString(), "success") != 0 ||
-        status->GetStringLength() != 7)
+    const CloudValue* status = document.Find("status");
+    if (status == nullptr || status->mKind != CloudValue::eString || !CloudTextIs(status->mText, "success", 7))
         return false;
     if (!IsInt32Member(document, "errors") || !IsInt32Member(document, "conflicts") ||
         !IsInt32Member(document, "numfiles"))
         return false;
-    const rapidjson::Value* type = CloudMember(document, "type");
-    outType = type != nullptr && type->IsString() ? ParseCloudLocationType(type->GetString(), type->GetStringLength()) : 0;
+    const CloudValue* type = document.Find("type");
+    outType = type != nullptr && type->mKind == CloudValue::eString
+                  ? ParseCloudLocationType(type->mText.c_str(), type->mText.size())
+                  : 0;
     if (outType == 0 || (location.mType != 0 && location.mType != outType))
         return false;
-    const int32_t count = CloudMember(document, "numfiles")->GetInt();
-    const rapidjson::Value* files = CloudMember(document, "files");
+    const int32_t count = CloudInt32Member(document, "numfiles");
+    const CloudValue* files = document.Find("files");
     if (count == 0)
-        return files == nullptr || files->IsNull() || (files->IsArray() && files->Empty());
-    if (files == nullptr || !files->IsArray() || files->Size() != static_cast<uint32_t>(count))
+        return files == nullptr || files->mKind == CloudValue::eNull ||
+               (files->mKind == CloudValue::eArray && document.Files().empty());
+    if (files == nullptr || files->mKind != CloudValue::eArray || document.Files().size() != static_cast<uint32_t>(count))
         return false;
-    for (const rapidjson::Value& element : files->GetArray())
+    for (const CloudReplyDocument::Element& element : document.Files())
         if (!IsAcceptableCloudFileName(element))
             return false;
     return true;
 }
 
 // Step 8 for one element; true when the file now needs work.
-bool StoreCloudFile(CloudLocation& location, const rapidjson::Value& element, bool fromManifest) {
-    const String name = CloudStringMember(element, "filename");
-    const rapidjson::Value* actionValue = CloudMember(element, "action");
-    const int32_t action = actionValue != nullptr && actionValue->IsString()
-                               ? ParseCloudFileAction(actionValue->GetString(), actionValue->GetStringLength())
+bool StoreCloudFile(CloudLocation& location, const CloudReplyDocument::Element& element, bool fromManifest) {
+    const String name = CloudStringMember(element.mMembers, "filename");
+    const CloudValue* actionValue = CloudReplyDocument::FindIn(element.mMembers, "action");
+    const int32_t action = actionValue != nullptr && actionValue->mKind == CloudValue::eString
+                               ? ParseCloudFileAction(actionValue->mText.c_str(), actionValue->mText.size())
                                : 0;
     NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[name];
     if (file.mFileName.empty())
         file.mFileName = name;
-    file.mUploadURL = CloudStringMember(element, "uploadurl");
-    file.mDownloadURL = CloudStringMember(element, "downloadurl");
-    file.mHandlerID = CloudStringMember(element, "handlerid");
-    file.mServerHash = CloudStringMember(element, "serverhash");
-    file.mServerSize = CloudInt64Member(element, "serversize");
-    file.mServerFileTime = CloudInt64Member(element, "serverfiletime");
+    file.mUploadURL = CloudStringMember(element.mMembers, "uploadurl");
+    file.mDownloadURL = CloudStringMember(element.mMembers, "downloadurl");
+    file.mHandlerID = CloudStringMember(element.mMembers, "handlerid");
+    file.mServerHash = CloudStringMember(element.mMembers, "serverhash");
+    file.mServerSize = CloudInt64Member(element.mMembers, "serversize");
+    file.mServerFileTime = CloudInt64Member(element.mMembers, "serverfiletime");
     if (location.mKind == eCloudSyncKind_Commit) {
         // The session's first action stays; only the status follows the server.
         if (file.mAction != 0) {
@@ -220,24 +224,25 @@ bool CloudLocation::BuildSessionRequest(String& out) {
 }
 
 bool NetworkCloudSync::ParseSyncReply(CloudLocation& location, const String& text, bool fromManifest) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    CloudReplyDocument document;
+    const bool read = document.Read(text);
     int32_t type = 0;
-    if (!CheckCloudReply(location, document, type)) {
+    if (!read || !CheckCloudReply(location, document, type)) {
         // A manifest is the engine's own text: one that fails is worth a word on the console.
-        if (fromManifest)
+        if (fromManifest && !read)
+            KV_ERROR_MSG("Cloud sync: the manifest of '%s' is not a JSON object (damaged); the location is not restored",
+                         location.mName.c_str());
+        else if (fromManifest)
             KV_ERROR_MSG("Cloud sync: the manifest of '%s' fails its checks; the location is not restored",
                          location.mName.c_str());
         return false;
     }
     location.mType = type;
-    location.mErrors = CloudMember(document, "errors")->GetInt();
-    location.mConflicts = CloudMember(document, "conflicts")->GetInt();
+    location.mErrors = CloudInt32Member(document, "errors");
+    location.mConflicts = CloudInt32Member(document, "conflicts");
     bool work = false;
-    const rapidjson::Value* files = CloudMember(document, "files");
-    if (files != nullptr && files->IsArray())
-        for (const rapidjson::Value& element : files->GetArray())
-            work = StoreCloudFile(location, element, fromManifest) || work;
+    for (const CloudReplyDocument::Element& element : document.Files())
+        work = StoreCloudFile(location, element, fromManifest) || work;
     if (work)
         location.mFlags |= eCloudLocation_WorkPending;
     return true;

@@ -11,12 +11,12 @@
 #include <mutex>
 #include <vector>
 
-#include <rapidjson/document.h>
 
 #include "containers/Set.h"
 #include "core/console/ErrorMacros.h"
 #include "core/eventlog/EventLog.h"
 #include "core/time/Timer.h"
+#include "online/cloudsync/CloudReplyDocument.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "online/cloudsync/ResourceDirectory_CloudSync.h"
 #include "online/http/HttpRequestJob.h"
@@ -198,12 +198,9 @@ bool SendCloudRequest(CloudLocation& location, bool startTransfers) {
 
 // The "code" member of a failed document's (or transfer's) text; 0 without one.
 int32_t CloudFailureCode(const String& text) {
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (!document.IsObject() || !document.HasMember("code"))
-        return 0;
-    const rapidjson::Value& code = document["code"];
-    return code.IsInt() ? code.GetInt() : 0;
+    CloudReplyDocument document;
+    const CloudReplyDocument::Value* code = document.Read(text) ? document.Find("code") : nullptr;
+    return code != nullptr && code->mbInt32 ? static_cast<int32_t>(code->mInteger) : 0;
 }
 
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The

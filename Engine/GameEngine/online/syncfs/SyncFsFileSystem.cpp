@@ -329,7 +329,9 @@ bool FileSystem::Check() {
     }
     Ptr<ResourceConcreteLocation> temp = mpManager->GetTempLocation();
     BuildIndex();
-    size_t count = 0;
+    // The names the folder holds rightly: a content under a wrong name put back under a name
+    // that is there already must not stand for a name that is missing.
+    std::set<String> present;
     std::vector<const FileInfo*> restore;
     for (auto it = mIndex.begin(); it != mIndex.end();) {
         const String name = mpLocation->GetResourceName(it->first);
@@ -343,7 +345,7 @@ bool FileSystem::Check() {
         while (same != nullptr && same->mName != name)
             same = same->mpSameContent;
         if (same != nullptr) {
-            ++count;
+            present.insert(name);
             ++it;
         } else if (temp != nullptr && MoveResource(mpLocation, it->first, temp, it->second, true)) {
             restore.push_back(entry);
@@ -355,10 +357,10 @@ bool FileSystem::Check() {
     for (const FileInfo* entry : restore) {
         if (MoveResource(temp, Symbol(entry->mMD5), mpLocation, entry->mName, true)) {
             mIndex[Symbol(entry->mName)] = entry->mMD5;
-            ++count;
+            present.insert(entry->mName);
         }
     }
-    mState = count == mManifest.GetCount() ? eValid : eInvalid;
+    mState = present.size() == mManifest.GetCount() ? eValid : eInvalid;
     return mState == eValid;
 }
 

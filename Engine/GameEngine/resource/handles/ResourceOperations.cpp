@@ -15,6 +15,12 @@
 namespace {
 
 int ReadObject(MetaLoadRequest& request, MetaClassDescription* type) {
+    // The meta stream's own lines name the resource by its symbol: with the location's name of
+    // it recorded they read as the console's other lines do (an archive member would otherwise
+    // be a number).
+    const String nameText = ResourceConcreteLocation::NameText(request.mpLocation.Get(), request.mName);
+    if (nameText != request.mName.AsString())
+        SymbolTable::RegisterName(nameText.c_str());
     MetaStream stream;
     if (!stream.OpenOnStream(request.mpStream, eMetaStream_Read, MetaStreamOpenParams(), request.mpCipher)) {
         request.mpStream = nullptr;

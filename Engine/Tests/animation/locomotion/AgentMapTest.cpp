@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "animation/locomotion/AgentMap.h"
@@ -240,6 +242,40 @@ TEST(AgentMapLookups, AnswerByNameIgnoringCaseInKeyOrder) {
     Set<String> agents;
     map.GetAgents(agents);
     EXPECT_EQ(agents.size(), 2u);
+}
+
+// A walk fed its own answers, as the script functions walk: at most `limit` steps.
+template <typename Step>
+std::vector<String> AgentMapWalk(Step step, size_t limit = 8) {
+    std::vector<String> seen;
+    for (String name = step(nullptr); !name.empty() && seen.size() < limit; name = step(&name))
+        seen.push_back(name);
+    return seen;
+}
+
+TEST(AgentMapLookups, WalksVisitNamesThatDifferOnlyInCaseOnce) {
+    // Two agents whose names differ only in case, as a built map may hold them.
+    AgentMap map;
+    for (const char* agent : {"A", "a"}) {
+        AgentMap::AgentMapEntry& entry = map.maAgents[String(agent)];
+        entry.mzName = String(agent);
+        entry.mazModels.insert(String("x"));
+    }
+    map.AddModel(String("m"), String("a"));
+    map.AddModel(String("M"), String("a"));
+    // The first entry found ignoring case ("A") holds x, m and M.
+    const std::vector<String> models =
+        AgentMapWalk([&](const String* previous) { return map.AgentToModels(String("a"), previous); });
+    EXPECT_EQ(models, (std::vector<String>{String("M"), String("m"), String("x")}));
+    const std::vector<String> agents =
+        AgentMapWalk([&](const String* previous) { return map.ModelToAgents(String("x"), previous); });
+    EXPECT_EQ(agents, (std::vector<String>{String("A"), String("a")}));
+    // A previous name that none equals byte for byte follows the first equal ignoring case.
+    const String shouted("X"), absent("mM");
+    EXPECT_EQ(map.AgentToModels(String("a"), &shouted), String());
+    EXPECT_EQ(map.AgentToModels(String("a"), &absent), String());
+    const String otherCase("Q");
+    EXPECT_EQ(map.ModelToAgents(String("x"), &otherCase), String());
 }
 
 TEST_F(AgentMapTypes, GuidesAndStyleIdlesSelectByMark) {

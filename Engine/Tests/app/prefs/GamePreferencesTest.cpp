@@ -324,6 +324,35 @@ TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
     }
 }
 
+// The descriptors the process holds open.
+size_t OpenDescriptorCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST_F(PreferencesTest, SavesCloseTheirFiles) {
+    Start();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    // A first save opens whatever saving opens once (folders, worker threads).
+    prefs->SetKeyValue<float>(kSymVolumeMaster, 0.5f);
+    ASSERT_TRUE(GameEngine::SavePrefs());
+    GameEngine::CompletePendingPrefsSaves();
+    const size_t before = OpenDescriptorCount();
+    constexpr int kSaves = 300;
+    for (int save = 0; save < kSaves; ++save) {
+        prefs->SetKeyValue<float>(kSymVolumeMaster, save % 2 == 0 ? 0.25f : 0.75f);  // each save writes
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        if (save % 3 == 0)
+            GameEngine::CompletePendingPrefsSaves();  // the others finish in their own time
+    }
+    GameEngine::CompletePendingPrefsSaves();
+    EXPECT_EQ(OpenDescriptorCount(), before) << "a save leaves its file open";
+    EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
+}
+
 TEST_F(PreferencesTest, DefaultSetsAddOnlyWhatTheStoredFileLacks) {
     Start();
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));

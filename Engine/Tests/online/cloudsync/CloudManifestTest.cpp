@@ -5,6 +5,7 @@
 #include "online/cloudsync/CloudFileRecords.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "online/cloudsync/CloudTestLocations.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST(CloudManifest, HandWrittenManifestsAndBadOnes) {
 
     CloudLocation missing(String("missing"));
     EXPECT_FALSE(LoadFromManifest(missing));
+
+    // Damaged past reading: refused with a line, as deep as it is nested, and restored nothing.
+    const struct {
+        const char* name;
+        std::string text;
+        const char* line;
+    } damaged[] = {
+        {"deep", std::string(100000, '['), "the manifest of 'deep' is not a JSON object (damaged)"},
+        {"deepfiles", "{\"type\":\"toolsync\",\"location\":\"deepfiles\",\"status\":\"success\",\"numfiles\":1,"
+                      "\"conflicts\":0,\"errors\":0,\"files\":[{\"filename\":\"a\",\"x\":" + std::string(100000, '[') +
+                      std::string(100000, ']') + "}]}",
+         nullptr},  // whole and deep: read, only its depth skipped
+        {"cut", "{\"type\":\"toolsync\",\"location\":\"cut\",\"status\"", "the manifest of 'cut' is not a JSON object"},
+    };
+    for (const auto& row : damaged) {
+        ASSERT_TRUE(WriteResource((std::string(row.name) + ".mft").c_str(), row.text));
+        CloudLocation location{String(row.name)};
+        ConsoleCapture console;
+        EXPECT_EQ(LoadFromManifest(location), row.line == nullptr) << row.name;
+        if (row.line != nullptr) {
+            EXPECT_TRUE(console.Contains(row.line)) << row.name;
+            EXPECT_TRUE(location.mFiles.empty()) << row.name;
+        } else {
+            EXPECT_EQ(location.mFiles.size(), 1u);
+        }
+        CloudUserLocation()->DeleteResource(Symbol((std::string(row.name) + ".mft").c_str()));
+    }
 
     bool bad = false;
     String text("kept");

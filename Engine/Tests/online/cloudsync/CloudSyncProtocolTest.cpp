@@ -128,6 +128,9 @@ TEST(CloudSyncProtocol, ReplyChecks) {
         {0, 0, "{\"type\":\"Contentdlc\",\"location\":\"L\",\"status\":\"success\",\"errors\":0,\"conflicts\":0,"
                "\"numfiles\":0}", false},
         {0, 1, "[]", false},
+        {0, 1, std::string(100000, '['), false},  // deeper than any stack would hold, were it recursive
+        {0, 1, Reply("\"numfiles\":0,\"extra\":" + std::string(100000, '[') + std::string(100000, ']')), true},
+        {0, 1, Reply("\"numfiles\":0") + std::string(1, '\0') + "garbage", true},  // a zero byte ends the text
         {0, 1, "", false},
         {0, 1, Reply(oneFile), true},
         // Names that would leave the location or pose as a deletion marker.

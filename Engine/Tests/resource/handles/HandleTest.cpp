@@ -477,6 +477,29 @@ TEST_F(HandleTest, AFailedLoadNamesAResourceMadeByName) {
     SymbolTable::Destroy();
 }
 
+// A resource known to its location by name but asked for by its symbol alone (an archive's
+// member, named by another resource's reference): the meta stream's own lines name it as the
+// console's other lines do, never by its number.
+TEST_F(HandleTest, AStreamCutShortIsNamedByItsLocation) {
+    ASSERT_TRUE(SymbolTable::Create());
+    WriteNote("cut_short.note", 7, "a note whose end is lost");
+    const std::string path = mFolder.File("cut_short.note");
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    WriteBytes("cut_short.note", whole.substr(0, whole.size() - 6));
+    NoteHandle numbered;
+    numbered.SetObject(Symbol("cut_short.note"));
+    ConsoleCapture console;
+    EXPECT_EQ(numbered.GetObject(), nullptr);
+    std::string text;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        text += line.mText + "\n";
+    EXPECT_NE(text.find("Meta stream 'cut_short.note'"), std::string::npos) << text;
+    EXPECT_EQ(text.find(Symbol("cut_short.note").AsCString()), std::string::npos) << text;
+    SymbolTable::Destroy();
+}
+
 TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     {

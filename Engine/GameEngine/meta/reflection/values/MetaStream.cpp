@@ -360,7 +360,7 @@ uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorag
             section.mpStream->CopyTo(target, targetOffset + total, section.mBaseOffset, section.mSize);
         total += copied;
         if (copied != section.mSize) {
-            AddMessage(0, String("Could not write all of meta stream '") + mName.AsCString() + "'");
+            AddMessage(0, String("Could not write all of meta stream '") + SymbolTable::NameOf(mName) + "'");
             PrintMessages();
             break;
         }
@@ -451,7 +451,7 @@ void MetaStream::FlushWrites(MetaStreamSectionState& section) {
     section.mpStream->Write(section.mBaseOffset + section.mPos, section.mCache, section.mCachePos, &done);
     if (done != section.mCachePos && !mbWriteError) {
         mbWriteError = true;
-        AddMessage(0, String("Meta stream '") + mName.AsCString() + "': a write request failed");
+        AddMessage(0, String("Meta stream '") + SymbolTable::NameOf(mName) + "': a write request failed");
     }
     section.mPos += section.mCachePos;
     section.mCachePos = 0;
@@ -478,7 +478,7 @@ void MetaStream::FailRead(const char* reason) {
     if (mbReadError)
         return;
     mbReadError = true;
-    AddMessage(0, String("Meta stream '") + mName.AsCString() + "': " + reason);
+    AddMessage(0, String("Meta stream '") + SymbolTable::NameOf(mName) + "': " + reason);
 }
 
 uint32_t MetaStream::ReadData(void* pBuffer, uint32_t size) {
