@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "gpu/GpuFormat.h"
@@ -1329,10 +1330,11 @@ GpuInputLayout VulkanDevice::CreateInputLayout(const GpuInputElement* elements, 
     return GpuInputLayout{Register(std::move(object))};
 }
 
-GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size) {
+template <class Desc>
+GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const Desc& desc) {
     for (auto& entry : mObjects) {
         Object& object = *entry.second;
-        if (object.mKind == kind && object.mBytes.size() == size && std::memcmp(object.mBytes.data(), desc, size) == 0) {
+        if (object.mKind == kind && GpuSameStateDesc(object.mBytes, desc)) {
             ++object.mRefs;
             return object.mId;
         }
@@ -1341,10 +1343,10 @@ GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc
         return {};
     auto object = std::make_unique<Object>();
     object->mKind = kind;
-    object->mBytes.assign(static_cast<const uint8_t*>(desc), static_cast<const uint8_t*>(desc) + size);
-    if (kind == GpuObjectKind::eSamplerState) {
-        GpuSamplerDesc d;
-        std::memcpy(static_cast<void*>(&d), desc, sizeof(d));
+    object->mBytes.resize(sizeof(Desc));
+    std::memcpy(object->mBytes.data(), static_cast<const void*>(&desc), sizeof(Desc));
+    if constexpr (std::is_same_v<Desc, GpuSamplerDesc>) {
+        const GpuSamplerDesc& d = desc;
         const bool anisotropic = d.mFilter == GpuFilter::eAnisotropic || d.mFilter == GpuFilter::eComparisonAnisotropic;
         const bool comparison = d.mFilter >= GpuFilter::eComparisonPoint;
         VkSamplerCreateInfo info = MakeVulkanStruct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
@@ -1372,20 +1374,17 @@ GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc
 
 GpuBlendState VulkanDevice::CreateBlendState(const GpuBlendDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuBlendDesc d = GpuCanonicalDesc(desc);
-    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
+    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, desc)};
 }
 
 GpuDepthStencilState VulkanDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
-    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
+    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, desc)};
 }
 
 GpuRasterizerState VulkanDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
-    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
+    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, desc)};
 }
 
 GpuSamplerState VulkanDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
@@ -1393,8 +1392,7 @@ GpuSamplerState VulkanDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     const std::string why = CheckGpuSamplerDesc(desc);
     if (!why.empty())
         return Refuse(why), GpuSamplerState{};
-    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
-    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
+    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, desc)};
 }
 
 // ---- fences ----

@@ -139,7 +139,9 @@ private:
     bool Admit(const char* what);
     template <class T>
     T CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuViewDesc* desc);
-    GpuObjectId FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size);
+    // The state object of an equal description (fields compared, never padding), or a new one.
+    template <class Desc>
+    GpuObjectId FindOrCreateState(GpuObjectKind kind, const Desc& desc);
 
     // The Vulkan form of a format for images: the first of its forms the driver samples.
     VulkanFormat FormatOf(GpuFormat format) const;
