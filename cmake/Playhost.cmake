@@ -19,10 +19,18 @@ set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
 # (debug information, its compile directory, __FILE__ in messages and assertions) is written
 # relative to the source folder ("."), for third-party sources too. Folders outside it (the
 # fetched sources, a build folder elsewhere) get names of their own. -ffile-prefix-map is the
-# debug and the macro prefix map at once, in GCC and clang alike; ccache maps its hash of the
-# compile directory with it, so builds in other folders under its base_dir still hit.
+# debug and the macro prefix map at once, in GCC and clang alike. ccache under a base_dir hands
+# the compiler paths relative to the build folder ("../../Engine/..."): the source folder's
+# relative name maps to "." as well, so a build through ccache writes what one without writes.
+# ccache leaves the maps out of its hash and maps its hash of the compile directory with them,
+# so builds in other folders under its base_dir still hit.
 function(playhost_prefix_maps)
+  file(RELATIVE_PATH relative "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" relative "${relative}")
   set(maps "${CMAKE_SOURCE_DIR}=.")
+  if(NOT relative STREQUAL "")
+    list(APPEND maps "${relative}=.")
+  endif()
   foreach(pair IN ITEMS "${PLAYHOST_DEPS_DIR}|deps" "${CMAKE_BINARY_DIR}|build")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 folder)
