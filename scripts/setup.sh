@@ -6,7 +6,15 @@
 # as root), and a deb-src entry is added to apt's sources when there is none, so that
 # apt-get can fetch the source packages. Says what it does as it goes. Safe to run again:
 # it installs only what is missing and keeps the source trees that are already in place.
+#
+# PLAYHOST_SETUP=0 skips it (on a machine already set up): every command that runs it first
+# (scripts/test.sh, play.sh, bench.sh, tsan.sh, fuzz.sh, clang-check.sh) then starts at once.
 set -euo pipefail
+
+if [ "${PLAYHOST_SETUP:-1}" = "0" ]; then
+  echo "setup: skipped (PLAYHOST_SETUP=0)"
+  exit 0
+fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="${PLAYHOST_DEPS:-$root/.deps}"

@@ -115,6 +115,12 @@ TEST(CrashHandler, ACrashingChildLeavesAReadableReport) {
         EXPECT_NE(report.find("backtrace:\n  #0 0x"), std::string::npos) << report;
         EXPECT_NE(report.find(c.mpFunction), std::string::npos) << report;
         EXPECT_NE(report.find("\nend\n"), std::string::npos) << report;
+        if (c.mSignal == SIGSEGV || c.mSignal == SIGILL) {
+            // A fault's backtrace starts at the faulting instruction, not in the handler.
+            const size_t first = report.find("  #0 ");
+            const std::string frame0 = report.substr(first, report.find('\n', first) - first);
+            EXPECT_NE(frame0.find(c.mpFunction), std::string::npos) << report;
+        }
         if (c.mSignal == SIGSEGV) {
             EXPECT_NE(report.find("fault address: 0x0000000000000010\n"), std::string::npos) << report;
         } else if (c.mSignal != SIGILL) {  // raised by the child itself
