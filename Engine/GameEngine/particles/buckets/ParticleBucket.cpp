@@ -404,6 +404,6 @@ void ParticleBucket::ReleaseLightEnvInstance() {
     if (mpLightEnvInstance == nullptr)
         return;
     // The scene's registry may be gone already (its teardown detached the record then).
-    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->FindLightingData() : nullptr);
+    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->PeekLightingData() : nullptr);
     mpLightEnvInstance.reset();
 }

@@ -31,6 +31,7 @@ class RandomGenerator;
 class ScriptThread;
 class ScriptSleepHandler;
 struct Color;
+struct Polar;
 struct Quaternion;
 struct Vector2;
 struct Vector3;
@@ -326,6 +327,9 @@ public:
     static bool ToColor(lua_State* L, int index, Color* pOut);
     static void PushQuaternion(lua_State* L, const Quaternion& value);
     static bool ToQuaternion(lua_State* L, int index, Quaternion* pOut);
+    // {r, yaw, pitch}: the radius and the two angles (mTheta, mPhi).
+    static void PushPolar(lua_State* L, const Polar& value);
+    static bool ToPolar(lua_State* L, int index, Polar* pOut);
     static void PushRange(lua_State* L, const TRange<float>& value);
     static bool ToRange(lua_State* L, int index, TRange<float>* pOut);
     // Dialog object ids as "dlg_id: <decimal>"; a reader takes an id or a name.

@@ -580,7 +580,7 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     std::unique_ptr<ParticleBucket> none = make(-2);
     EXPECT_EQ(ambient->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(none->GetLightEnvInstance(), nullptr);
-    SceneLightingData* data = scene.FindLightingData();
+    SceneLightingData* data = scene.PeekLightingData();
     ASSERT_NE(data, nullptr);
     ASSERT_NE(byDefault->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(data->GetFirstObjectLightParameters(0), byDefault->GetLightEnvInstance());
@@ -589,9 +589,9 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     EXPECT_EQ(third->GetLightEnvInstance()->mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
     byDefault.reset();
     EXPECT_EQ(data->GetObjectLightParameterCount(0), 0);
-    EXPECT_EQ(scene.FindLightingData(), data);
+    EXPECT_EQ(scene.PeekLightingData(), data);
     third.reset();  // the scene keeps its registry until it is removed
-    EXPECT_EQ(scene.FindLightingData(), data);
+    EXPECT_EQ(scene.PeekLightingData(), data);
     EXPECT_EQ(data->GetObjectLightParameterCount(), 0);
 }
 

@@ -107,9 +107,10 @@ struct BrushOutlinePlan {
     bool mbOutline = false, mbBlurUp = false, mbFilter = false;
 };
 
-BrushOutlinePlan PlanBrushOutline(const SceneRenderSettings& scene, bool brushFeature) {
+BrushOutlinePlan PlanBrushOutline(const Scene& game) {
+    const SceneRenderSettings& scene = game.mRenderSettings;
     BrushOutlinePlan plan;
-    if (brushFeature) {
+    if (game.IsBrushEffectActive()) {
         if (scene.mbFXBrushDOFEnable) {
             plan.mVariantFlags |= 1ull << kFeatureBrushDOF;
             plan.mbOutline = plan.mbBlurUp = true;
@@ -316,7 +317,9 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     FullViewSettings full;
     full.mTechniqueLevel = settings.mTechniqueLevel;
     full.mbGlow = settings.mbGlow;
-    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera);
+    // The history is kept up to date in a cut frame too; the cut only holds the blur off.
+    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera) &&
+                        !context.mpScene->IsCameraCutFrame();
     full.mbLowResAlpha = settings.mbLowResAlpha;
     full.mbNPRLines = context.mpScene->mRenderSettings.mbGenerateNPRLines;
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
@@ -329,7 +332,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                                                camera->mFrameNumber},
                              settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex,
                              full.mbMotionBlur, settings.mTechniqueLevel,
-                             PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
+                             PlanBrushOutline(*context.mpScene)};
     const EnvironmentShadowSetup environment = EnvironmentSetup();
     post.mbEnvironmentShadows = settings.mbLightShadowPath && environment != nullptr && environment(context, camera);
     post.mbLinearDepth = settings.mbLinearDepth;
