@@ -398,11 +398,20 @@ bool Style::SetLayerIdle(int layer, const String& guide, const String& value) {
     return StartPaletteLayer(layer, guide, name);
 }
 
+namespace {
+int32_t (*gStyleCurrentDialogID)() = nullptr;
+}  // namespace
+
+void Style::SetCurrentDialogIDSource(int32_t (*source)()) { gStyleCurrentDialogID = source; }
+
+int32_t Style::CurrentDialogID() { return gStyleCurrentDialogID != nullptr ? gStyleCurrentDialogID() : -1; }
+
 bool Style::StartPaletteLayer(int layer, const String& guide, const String& name) {
+    const int32_t dialogID = CurrentDialogID();
     if (StyleIsResourceName(name)) {
         AnimOrChore idle;
         idle.SetFromText(name);
-        ActingPaletteClass::StartIdle(layer, mpAgent, idle, -1);
+        ActingPaletteClass::StartIdle(layer, mpAgent, idle, dialogID);
         return true;
     }
     String guideName = guide;
@@ -433,7 +442,7 @@ bool Style::StartPaletteLayer(int layer, const String& guide, const String& name
         else
             ConsolePrintf("%s\n", groupName.c_str());
     }
-    ActingPaletteClass::StartPaletteClass(layer, mpAgent, handle, paletteClass, groupID, -1);
+    ActingPaletteClass::StartPaletteClass(layer, mpAgent, handle, paletteClass, groupID, dialogID);
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
     // The "Use New Style Idles" preference as read at start-up (CacheUseNewStyleIdles).
     static bool UseNewStyleIdles();
     static void CacheUseNewStyleIdles();
+    // The classic dialog system's current dialog id, which the palette-class idles a layer
+    // starts are filed under (its end fades them out); -1 without a source or a dialog.
+    static void SetCurrentDialogIDSource(int32_t (*source)());
+    static int32_t CurrentDialogID();
     // Every switch back to false (tests, and a new game).
     static void ResetSwitches();
     // "<guide file name without path or extension>-IDLES.prop".

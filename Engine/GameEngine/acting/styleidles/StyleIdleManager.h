@@ -53,13 +53,22 @@ public:
     // Starts the named idle for the kind; a time below -0.000001 takes the idle settings'.
     // True when an idle was started or is current already; an empty or single-blank name stops
     // the key's idles at once and answers false.
-    bool PlayStyleIdle(int kind, const String& idleName, float transitionTime);
+    // With a transition instance the change happens under it: refused (false) while it runs
+    // one, and the instance drives the idles' contributions (PlayIdle, SetCurrentIdle).
+    bool PlayStyleIdle(int kind, const String& idleName, float transitionTime,
+                       StyleIdleTransitionsResInst* transition = nullptr);
     // Plays one animation or chore as the key's new current idle; null when it is current
-    // already or nothing loads.
+    // already or nothing loads. Under a transition instance bound to its agent's properties
+    // the idle has no fade-in: it takes the instance's incoming contribution and becomes its
+    // incoming idle.
     Ptr<PlaybackController> PlayIdle(const AnimOrChore& idle, int32_t priority, float fadeTime, bool eased,
-                                     const Handle<TransitionMap>& transitionMap, const Symbol& key, bool phaseSync);
+                                     const Handle<TransitionMap>& transitionMap, const Symbol& key, bool phaseSync,
+                                     StyleIdleTransitionsResInst* transition = nullptr);
+    // Under a transition instance the new idle gets no OnFadeDone (the replaced idle is not
+    // cut off when a fade completes: the transition's end finishes it), and the replaced
+    // idle takes the instance's outgoing contribution and becomes its outgoing idle.
     void SetCurrentIdle(const Symbol& key, const Ptr<PlaybackController>& controller, float fadeTime, bool eased,
-                        bool phaseSync);
+                        bool phaseSync, StyleIdleTransitionsResInst* transition = nullptr);
     Symbol GetCurrentIdleName(const Symbol& key) const;
     PlaybackController* GetCurrentController(const Symbol& key) const;
     int32_t GetOutgoingCount(const Symbol& key) const;
