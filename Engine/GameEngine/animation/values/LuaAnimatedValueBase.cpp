@@ -10,6 +10,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "core/threads/Thread.h"
 #include "core/console/ConsoleBase.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
