@@ -167,6 +167,21 @@ void Style::MakeIdleSetName(const String& guideName, String& out) {
 
 // ---- Attaching ----------------------------------------------------------------------------
 
+Style::Style(const Style& other)
+    : mpAgent(other.mpAgent), mpBaseIdleController(other.mpBaseIdleController), mManager(other.mManager) {
+    for (int layer = 0; layer < kLayers; ++layer) {
+        mGuideNames[layer] = other.mGuideNames[layer];
+        mpIdleKeyControllers[layer] = other.mpIdleKeyControllers[layer];
+        mpGuideKeyControllers[layer] = other.mpGuideKeyControllers[layer];
+    }
+    mManager.SetAgent(mpAgent.Get());
+}
+
+MetaClassDescription* MetaTypeDescriptor<Style>::Get() {
+    return MetaBuildDescription<Style>(
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<Style>::kTable; });
+}
+
 void Style::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true))
@@ -174,6 +189,7 @@ void Style::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     auto* style = new Style();
     style->mpAgent = Ptr<Agent>(agent);
     style->mManager.SetAgent(agent);
+    style->mbAttached = true;
     style->RegisterCallbacks(*props);
     if (agent->GetNode()->AddObjData(style, Symbol()) == nullptr) {
         props->RemoveCallbackFromKeys(style, Symbol());
@@ -201,6 +217,8 @@ void Style::RegisterCallbacks(PropertySet& props) {
 }
 
 Style::~Style() {
+    if (!mbAttached)
+        return;
     for (int layer = 1; layer <= kLayers; ++layer) {
         if (const Ptr<PlaybackController> idle = mpIdleKeyControllers[layer - 1])
             OnAnimationStopped(idle.Get());
@@ -523,6 +541,8 @@ void WriteStyleModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
 }
 
 void Acting_InstallStyleModule() {
+    GetTypeDescription<Style>();
+    StyleIdleManager::DescribeContainers();
     AgentModuleAttach::SetRoutine(Style::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Style::AttachToAgent);
     AnimationManager::StyleHooks hooks;
     hooks.mpOnStyleKeyAnimated = &StyleHookKeyAnimated;

@@ -14,6 +14,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/walking/WalkAnimator.h"
 #include "core/callbacks/MethodImpl.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
@@ -47,8 +48,34 @@ bool IdleSettingsOf(PropertySet& idleSet, const String& name, PropertySet& out) 
 
 }  // namespace
 
+StyleIdleManager::StyleIdleManager(const StyleIdleManager& other)
+    : Periodic(),
+      mpAgent(other.mpAgent),
+      mCurrentControllers(other.mCurrentControllers),
+      mOutgoingControllers(other.mOutgoingControllers),
+      mbCopy(true) {}
+
+MetaClassDescription* MetaTypeDescriptor<Ptr<PlaybackController>>::Get() {
+    return MetaBuildDescription<Ptr<PlaybackController>>(
+        [](MetaClassDescription* desc) { desc->AddFlags(kMetaClass_NotSerialized); });
+}
+
+MetaClassDescription* MetaTypeDescriptor<Ptr<StyleIdleTransitionsResInst>>::Get() {
+    return MetaBuildDescription<Ptr<StyleIdleTransitionsResInst>>(
+        [](MetaClassDescription* desc) { desc->AddFlags(kMetaClass_NotSerialized); });
+}
+
+void StyleIdleManager::DescribeContainers() {
+    GetTypeDescription<Map<Symbol, Ptr<PlaybackController>>>();
+    GetTypeDescription<Map<Symbol, DCArray<Ptr<PlaybackController>>>>();
+    GetTypeDescription<Map<Symbol, Ptr<StyleIdleTransitionsResInst>>>();
+    GetTypeDescription<DCArray<Ptr<PlaybackController>>>();
+}
+
 StyleIdleManager::~StyleIdleManager() {
-    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+    if (mbCopy)
+        return;  // the references go with the maps; the idles are the original's
+    for (auto& [key, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions))
         if (transition != nullptr)
             transition->Detach();
     mTransitions.clear();
@@ -322,14 +349,14 @@ void StyleIdleManager::OnControllerStopped(PlaybackController* controller) {
 }
 
 void StyleIdleManager::TellTransitionsStopped(const Symbol& key, PlaybackController* controller, bool every) {
-    for (auto& [transitionKey, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+    for (auto& [transitionKey, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions))
         if (transition != nullptr && (every || transitionKey == key))
             transition->OnIdleControllerStopped(controller);
 }
 
 void StyleIdleManager::Update() {
-    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions)) {
-        if (transition == nullptr || !transition->mTransitioning || GetTransition(key) != transition)
+    for (auto& [key, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions)) {
+        if (transition == nullptr || !transition->mTransitioning || GetTransition(key) != transition.Get())
             continue;
         const auto outgoing = mOutgoingControllers.find(transition->GuideKey());
         if (outgoing == mOutgoingControllers.end() || outgoing->second.IsEmpty())
@@ -346,7 +373,7 @@ void StyleIdleManager::AddTransition(const Symbol& key, StyleIdleTransitionsResI
             FinishTransitionValue(*old);
         old->mpManager = nullptr;
     }
-    mTransitions[key] = transition;
+    mTransitions[key] = Ptr<StyleIdleTransitionsResInst>(transition);
     if (transition != nullptr)
         transition->mpManager = this;
 }
@@ -363,7 +390,7 @@ void StyleIdleManager::RemoveTransition(const Symbol& key) {
 
 StyleIdleTransitionsResInst* StyleIdleManager::GetTransition(const Symbol& key) const {
     const auto found = mTransitions.find(key);
-    return found != mTransitions.end() ? found->second : nullptr;
+    return found != mTransitions.end() ? found->second.Get() : nullptr;
 }
 
 void StyleIdleManager::StartTransition(const Symbol& key, const String& idleName) {

@@ -21,7 +21,9 @@
 #include "core/base/WeakPtr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "core/text/MetaTypeName.h"
 #include "core/time/Periodic.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
@@ -41,8 +43,20 @@ public:
     };
 
     StyleIdleManager() = default;
+    // A copy (in the frame's walk of its own) holds the same idles, without the callbacks on
+    // them, which stay the original's; going, it only lets go of them (the original's idles
+    // play on). Transition instances are not copied: each belongs to the one manager it
+    // points back to.
+    StyleIdleManager(const StyleIdleManager& other);
+    StyleIdleManager& operator=(const StyleIdleManager&) = delete;
     // Stops every idle it plays (callbacks removed first).
     ~StyleIdleManager() override;
+
+    // The descriptions of the manager's containers: Map<Symbol,Ptr<PlaybackController>>,
+    // Map<Symbol,DCArray<Ptr<PlaybackController>>>, Map<Symbol,Ptr<StyleIdleTransitionsResInst>>
+    // and DCArray<Ptr<PlaybackController>> (built on the first call; the style module's
+    // installation calls it).
+    static void DescribeContainers();
 
     // The agent whose idles this manager plays (the style module's agent).
     void SetAgent(Agent* agent) { mpAgent = WeakPtr<Agent>(agent); }
@@ -107,5 +121,11 @@ private:
     WeakPtr<Agent> mpAgent;
     Map<Symbol, Ptr<PlaybackController>> mCurrentControllers;
     Map<Symbol, DCArray<Ptr<PlaybackController>>> mOutgoingControllers;
-    Map<Symbol, StyleIdleTransitionsResInst*> mTransitions;  // not owned
+    Map<Symbol, Ptr<StyleIdleTransitionsResInst>> mTransitions;  // not owned: no count
+    bool mbCopy = false;
 };
+
+KV_META_CLASS_NAME(StyleIdleTransitionsResInst)
+// Ptr values of the manager's containers: a pointer each, never serialised.
+KV_META_DECLARE_TYPE(Ptr<PlaybackController>)
+KV_META_DECLARE_TYPE(Ptr<StyleIdleTransitionsResInst>)
