@@ -84,7 +84,11 @@ void LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
         return;
     lua_pushvalue(L, table);
     mReference = luaL_ref(L, LUA_REGISTRYINDEX);
-    mpState = L;
+    // The reference lives in the registry every thread of the state shares; the entry may be
+    // made in a script thread (a coroutine), and is evaluated on the state's main thread.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    mpState = lua_tothread(L, -1);
+    lua_pop(L, 1);
     mNameText = LuaValueFieldText(L, table, "name");
     mName = Symbol(mNameText.c_str());
     mpValueType = MetaClassDescription::FindBySymbol(Symbol(LuaValueFieldText(L, table, "data_type").c_str()));

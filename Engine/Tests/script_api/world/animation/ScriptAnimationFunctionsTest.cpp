@@ -143,10 +143,12 @@ protected:
 TEST_F(ScriptAnimationEntriesOnAgents, AnEntryPlayedOnAnAgentDrivesAFloatProperty) {
     Agent* buoy = Find("buoy");
     ASSERT_NE(buoy, nullptr);
+    // Made in a script thread, as game scripts make them.
     RunChunk("calls = 0 seen = -1 "
-             "AnimationAddLuaEntry('wave', {name = 'Bob Height', data_type = 'float', type = 5, "
-             "  ComputeValue = function(self, controller, t) calls = calls + 1 seen = t return t * 3 end}) "
-             "controller = PlayAnimation('buoy', 'wave')");
+             "coroutine.wrap(function() "
+             "  AnimationAddLuaEntry('wave', {name = 'Bob Height', data_type = 'float', type = 5, "
+             "    ComputeValue = function(self, controller, t) calls = calls + 1 seen = t return t * 3 end}) "
+             "  controller = PlayAnimation('buoy', 'wave') end)()");
     ASSERT_EQ(RunChunk("return tostring(controller ~= nil)"), "true");
     float last = -1.0f;
     for (int frame = 1; frame <= 4; ++frame) {
