@@ -42,9 +42,6 @@ start_services() {
   printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
   # Audience voting: the fakes' room server, for the demo's voting stage.
   printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
-  # Style idles: agents of the style module play them through their style idle manager (a
-  # project setting; the demo has no project folder, so the user's preferences carry it).
-  printf 'bool Use New Style Idles = true\n' >>"$work/services/prefs.prop.txt"
   # Idle slots: the background slot's defaults, which the "animation scripts" stage edits.
   printf 'idleslot Idle Defaults: Background Slot = -998\n' >>"$work/services/prefs.prop.txt"
   # A small back buffer: lavapipe draws every frame on the CPU, and nothing here is compared.
@@ -209,6 +206,7 @@ expected=(
   "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
   "Demo: style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it"
   "Demo: animation: crab_sway.anm played at priority 7 and waited for 2 s; crab_scuttle.chore of agent crab lasts 2 s, its attachment turned 90 degrees; background idle slot priority -998 set to 50 and back, linear fade out; actor CRAB is agent crab and back; look-at node found"
+  "Demo: lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -2035,7 +2035,7 @@ local function AnimateTheCrab()
 end
 
 -- "style idles" stage: the crab inherits module_style.prop (its guide crab.style on the first
--- layer) and the preferences turn on "Use New Style Idles" (scripts/demo-play.sh writes it), so
+-- layer) and the project's settings turn on "Use New Style Idles" (project_auto_acting.prop), so
 -- its style idle manager plays what the layer's key names. With layer 1 persistent (the "style
 -- layer" stage, before the crab was made) the key is followed: the crab
 -- idles in crab_rest.anm, then "Style Idle" names crab_sway.anm, which fades in over the
@@ -2076,6 +2076,40 @@ local function CrossFadeStyleIdles()
     assert(not ControllerIsPlaying(sway), "a blank idle left crab_sway.anm playing")
     AgentSetProperty(crab, "Style Idles On", false)
     Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
+end
+
+-- "lua entry" stage: demo_tide.anm (3 s, no values of its own) gets a script entry for the
+-- crab's float "Demo Tide" whose ComputeValue gives twice the animation's time. Played on the
+-- crab, the entry computes on every evaluation (the animation manager's frame update, on the
+-- main thread): the key rises with the time, one call a frame.
+local function ComputeTheTide()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    PropertyCreate(AgentGetProperties(crab), "Demo Tide", "float", 0)
+    local calls, last = 0, -1
+    AnimationAddLuaEntry("demo_tide", { name = "Demo Tide", data_type = "float", type = 5,
+        ComputeValue = function(self, controller, time)
+            calls = calls + 1
+            last = time
+            return time * 2
+        end })
+    local controller = PlayAnimation(crab, "demo_tide")
+    assert(controller ~= nil, "demo_tide.anm did not play")
+    local runtime = AgentGetRuntimeProperties(crab)
+    local rises, before = 0, PropertyGet(runtime, "Demo Tide")
+    for _ = 1, 12 do
+        WaitForNextFrame()
+        local tide = PropertyGet(runtime, "Demo Tide")
+        if calls > 0 then
+            -- The key holds what the entry's last call gave.
+            assert(math.abs(tide - last * 2) < 1e-4, string.format("Demo Tide %g, the entry's time %g", tide, last))
+        end
+        if tide > before then rises = rises + 1 end
+        before = tide
+    end
+    ControllerKill(controller)
+    assert(rises >= 8 and calls >= 10, string.format("Demo Tide rose %d times in 12 frames, %d calls", rises, calls))
+    Say("lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame")
 end
 
 -- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
@@ -2248,6 +2282,7 @@ function Demo.Boot()
         { "look-at", LookAtTheLighthouse },
         { "style idles", CrossFadeStyleIdles },
         { "animation scripts", AnimateTheCrab },
+        { "lua entry", ComputeTheTide },
         { "save", SaveChangeAndLoad },
     }, false)
 end

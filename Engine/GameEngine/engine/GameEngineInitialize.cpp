@@ -525,6 +525,10 @@ bool Initialize(const char* commandLine) {
     spInitCommandLine = commandLine;
     sbStartFailed = false;
     GetInitializeSteps().RunAll();
+    // Stored data names types by the CRC of their name: a type built twice under one name (a
+    // stand-in left beside the real class) would make that name ambiguous. Checked once every
+    // area's start-up step has built its types (the sound step builds its resource types).
+    Meta_ReportSharedTypeNames();
     // The command line is current only while the engine initialises.
     SetCommandLine(nullptr);
     spInitCommandLine = nullptr;

@@ -18,7 +18,8 @@
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
-// system's module files with their defaults (WriteDlgModulePropertyDefaults).
+// system's module files with their defaults (WriteDlgModulePropertyDefaults), the dialog and
+// logic-item modules' files and the project's "project_auto_acting.prop".
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
@@ -153,6 +154,7 @@
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
+#include "dialog/classic/DialogModuleDefaults.h"
 #include "dialog/settings/DlgModulePropertyDefaults.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "animation/Animation.h"
@@ -212,6 +214,8 @@
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "app/input/InputMapper.h"
+#include "acting/AutoActingDefaults.h"
+#include "app/prefs/GamePreferences.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
@@ -1246,8 +1250,11 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     return data && writer.AddResource(String(name.c_str()), data);
 }
 
-// The dialog system's module files (WriteDlgModulePropertyDefaults), written into a fresh
-// folder and packed as they are, in name order so two builds are alike.
+// The dialog system's module files (WriteDlgModulePropertyDefaults), the dialog and logic-item
+// modules' files and the project's settings: an empty "project.prop" and the auto-acting part
+// "project_auto_acting.prop" (which carries "Use New Style Idles"), written into a fresh folder
+// with their defaults and packed as they are, in name order so two builds are alike. A file an
+// input built already stays the input's.
 bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     std::error_code error;
     std::string pattern = (std::filesystem::temp_directory_path(error) / "playhost-dlg-modules-XXXXXX").string();
@@ -1258,12 +1265,19 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     {
         Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
             Symbol("<DialogModules>/"), String((pattern + "/").c_str()), false);
-        if (location)
+        if (location) {
             WriteDlgModulePropertyDefaults(location);
+            WriteDialogModuleDefaults(location);
+            WriteLogicItemModuleDefaults(location);
+            WriteAutoActingDefaults(location);
+            PropertySet project;
+            GameEngine::WritePropertySetFile(*location, String("project.prop"), project);
+        }
     }
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(pattern, error))
-        files.push_back(entry.path().string());
+        if (!writer.HasResource(Symbol(entry.path().filename().string().c_str())))
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     bool ok = !files.empty();
     for (const std::string& file : files)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "acting/styleidles/Style.h"
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
@@ -34,6 +35,8 @@ Callbacks* ClassicDialogEndCallbacks(int32_t id) {
 }
 
 int32_t ClassicDialogChoreOwner() { return spWaitManager != nullptr ? spWaitManager->GetCurrentInstanceID() : -1; }
+
+int32_t ClassicDialogCurrentID() { return spWaitManager != nullptr ? spWaitManager->GetCurrentDialogID() : -1; }
 
 // A running instance shows its lines while the item it began last is spoken.
 bool ClassicDialogShowsLines(int32_t id) {
@@ -77,6 +80,7 @@ DialogManager::DialogManager() {
     ScriptThread::SetDialogWaitAccess(access);
     Subtitle::SetClassicDialogOwnerSource(&ClassicDialogChoreOwner);
     Subtitle::SetClassicDialogShownSource(&ClassicDialogShowsLines);
+    Style::SetCurrentDialogIDSource(&ClassicDialogCurrentID);
 }
 
 DialogManager::~DialogManager() {
@@ -88,7 +92,14 @@ DialogManager::~DialogManager() {
         ScriptThread::SetDialogWaitAccess(ScriptThread::DlgWaitAccess());
         Subtitle::SetClassicDialogOwnerSource(nullptr);
         Subtitle::SetClassicDialogShownSource(nullptr);
+        Style::SetCurrentDialogIDSource(nullptr);
     }
+}
+
+int32_t DialogManager::GetCurrentDialogID() const {
+    if (mChoreOwnerID > 0)
+        return mChoreOwnerID;
+    return mInstances.size() == 1 ? mInstances.begin()->first : -1;
 }
 
 DialogManager& DialogManager::Get() {
