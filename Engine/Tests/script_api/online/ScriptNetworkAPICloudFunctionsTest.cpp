@@ -11,6 +11,7 @@
 #include "online/cloudsync/CloudSyncTypes.h"
 #include "online/shared/SharedContainers.h"
 #include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "script/base/ScriptFileFormat.h"
 #include "script/framer/ResourceFramer.h"
@@ -200,6 +201,7 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, MountedContentDescribesItselfAndLoads
     EXPECT_EQ(loadByName("scr_content_stranger.txt"), "<not found>");
     EXPECT_FALSE(console.Contains("ScriptError"));
     ResourceFramer::Destroy();
+    ResourcePatchSet::DestroyAll();  // the content's sets go with the test
 }
 
 TEST_F(ScriptNetworkAPICloudFunctionsTest, JsonDocumentsGoWithTheNextBatchOrAreAwaited) {
