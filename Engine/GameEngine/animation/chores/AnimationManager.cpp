@@ -10,6 +10,7 @@
 #include "engine/GameEngine.h"
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
+#include "core/eventlog/EventLog.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -318,7 +319,27 @@ void AnimationManager::UpdatePropertyValues(PropertySet& target, PropertySet& ba
         }
         record.mpMixer->mFlags &= ~kAnimManagerGainedValue;
         PropertyKeyFunction* callback = record.mpKeyCallback;
+        if (!mbTrace) {
+            callback->Call(result.GetData(), type);
+            continue;
+        }
+        // Traced: the write in an event of its own, with the agent and the controllers that
+        // make the value, until their contributions reach the whole.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddAgentData(mpAgent != nullptr ? mpAgent->GetNameSymbol() : Symbol(), 0);
+        float listed = 0.0f;
+        for (AnimationMixerValueInfo* entry = record.mpMixer->mActiveValues.mpHead; entry != nullptr && listed <= 0.9999f;
+             entry = entry->mpNext) {
+            if (entry->mpController == nullptr)
+                continue;
+            const float contribution = GetActiveContribution(*entry->mpController);
+            if (contribution <= 0.0f)
+                continue;
+            EventLog_AddControllerData(entry->mpController->GetName(), 0);
+            listed += contribution;
+        }
         callback->Call(result.GetData(), type);
+        EventLog_EndEvent();
     }
 }
 
