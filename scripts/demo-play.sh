@@ -98,6 +98,7 @@ expected=(
   "Demo: full view with deferred shadows"
   "Demo: full view at level 0"
   "Demo: post effects on"
+  "Demo: viewport inset shown"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"

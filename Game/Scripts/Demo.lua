@@ -1702,6 +1702,34 @@ local function ShowPostEffects()
     WaitForNextFrame()
 end
 
+-- A viewport inset ("viewport inset" stage): harbour_inset (demo_inset.prop, a viewport agent)
+-- shows the harbour through inset_cam, a camera far out at sea that sees the whole tower, in the
+-- screen's top right corner over harbour_cam's view of the quay. The view holds still around the
+-- line "Demo: viewport inset shown" (Playhost.DrawsTheDemo captures one); then both agents go.
+local function ShowViewportInset()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local insetCam = AgentCreate("inset_cam", "demo_inset_cam", Vector(0, 14, -40))
+    local inset = AgentCreate("harbour_inset", "demo_inset")
+    assert(insetCam ~= nil and inset ~= nil, "no inset camera or viewport agent")
+    AgentSetProperty(inset, "Viewport Camera", "inset_cam")
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("viewport inset shown")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(inset)
+    AgentDestroy(insetCam)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2190,6 +2218,7 @@ function Demo.Boot()
         { "particles drawn", DrawParticles },
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
+        { "viewport inset", ShowViewportInset },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
