@@ -92,7 +92,10 @@ expected=(
   "Demo: particles drawn"
   "Demo: cursor over the crab"
   "Demo: cursor rollover text: The crab"
+  "Demo: full view with deferred shadows"
+  "Demo: full view at level 0"
   "Demo: post effects on"
+  "Demo: viewport inset shown"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -227,6 +230,10 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
   diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
   fail "the stages' lines are out of order or missing"
 fi
+# The post effects stage's full views ran: the frame build names what each drew.
+grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite" "$work/out" ||
+  fail "the harbour's full view drew no glow and tone-mapped composite"
+grep -qF "Render: deferred shadows of 'harbour'" "$work/out" || fail "the harbour's full view drew no deferred shadows"
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"

@@ -1673,31 +1673,81 @@ local function ShowTheCursor()
 end
 
 -- Post effects on the harbour ("post effects" stage): for a few frames the harbour gets its
--- full view at technique level 1 (quality 5, where "glow" is on): the scene is drawn into the
--- HDR image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
--- harbour.scene.txt) onto the back buffer. The view holds still for frames around the line
--- "Demo: post effects on" (Playhost.DrawsTheDemo captures one); then the scene's after
--- effects, the quality level and the camera go back.
+-- full view ("After Effects Enabled", a key of the scene module's set), at three technique
+-- levels; the renderer's console line "Render: full view of 'harbour' ..." names what each
+-- level's full view drew. First level 3 (quality 3): harbour_key, given hard dynamic shadows
+-- and turned low from the camera's left, writes the shadow factors of its cascades after the
+-- G-buffer (the deferred shadow application), held around "Demo: full view with deferred
+-- shadows". Then level 0 (quality 7), whose full view also reduces the linear depth for the
+-- cascades. Last level 1 (quality 5, where "glow" is on): the scene is drawn into the HDR
+-- image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
+-- harbour.scene.txt) onto the back buffer, held around "Demo: post effects on"
+-- (Playhost.DrawsTheDemo captures both lines' frames). Then the after effects, the key
+-- light, the quality level and the camera go back.
 local function ShowPostEffects()
-    local scene, cam = AgentFind("harbour"), AgentFind("harbour_cam")
-    assert(scene ~= nil and cam ~= nil, "no harbour scene agent or camera")
+    local scene, cam, key = AgentFind("harbour"), AgentFind("harbour_cam"), AgentFind("harbour_key")
+    assert(scene ~= nil and cam ~= nil and key ~= nil, "no harbour scene agent, camera or key light")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local keyRot, shadows = AgentGetRot(key), AgentGetProperty(key, "EnvLight - Shadow Type")
+    local softness = AgentGetProperty(key, "EnvLight - Shadow Softness")
     local quality = RenderGetCurQualityLevel()
     AgentSetPos(cam, Vector(0, 0.6, -5.5))
     AgentSetRot(cam, Vector(0, 0, 0))
-    RenderSetCurQualityLevel(5)
+    AgentSetRot(key, Vector(35, -50, 0))
+    AgentSetProperty(key, "EnvLight - Shadow Type", 2)
+    AgentSetProperty(key, "EnvLight - Shadow Softness", 0.0)
     AgentSetProperty(scene, "After Effects Enabled", true)
+    assert(AgentGetProperty(scene, "After Effects Enabled") == true, "the harbour's after effects are off")
+    local function HoldAt(level, line)
+        RenderSetCurQualityLevel(level)
+        for _ = 1, 3 do
+            WaitForNextFrame()
+        end
+        -- The renderer may raise a level to the next one with the same technique level.
+        assert(RenderGetCurQualityLevel() >= level, "quality level " .. tostring(RenderGetCurQualityLevel()))
+        Say(line)
+        for _ = 1, 8 do
+            WaitForNextFrame()
+        end
+    end
+    HoldAt(3, "full view with deferred shadows")
+    HoldAt(7, "full view at level 0")
+    -- Soft again for the cascades of level 1: hard, they stripe the tower's shaded side.
+    AgentSetProperty(key, "EnvLight - Shadow Softness", softness)
+    HoldAt(5, "post effects on")
+    AgentSetProperty(scene, "After Effects Enabled", false)
+    AgentSetProperty(key, "EnvLight - Shadow Type", shadows)
+    AgentSetProperty(key, "EnvLight - Shadow Softness", softness)
+    AgentSetRot(key, keyRot)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
+-- A viewport inset ("viewport inset" stage): harbour_inset (demo_inset.prop, a viewport agent)
+-- shows the harbour through inset_cam, a camera far out at sea that sees the whole tower, in the
+-- screen's top right corner over harbour_cam's view of the quay. The view holds still around the
+-- line "Demo: viewport inset shown" (Playhost.DrawsTheDemo captures one); then both agents go.
+local function ShowViewportInset()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local insetCam = AgentCreate("inset_cam", "demo_inset_cam", Vector(0, 14, -40))
+    local inset = AgentCreate("harbour_inset", "demo_inset")
+    assert(insetCam ~= nil and inset ~= nil, "no inset camera or viewport agent")
+    AgentSetProperty(inset, "Viewport Camera", "inset_cam")
     for _ = 1, 3 do
         WaitForNextFrame()
     end
-    local level1 = RenderGetCurQualityLevel()  -- 5 and 6 both give technique level 1
-    assert(level1 == 5 or level1 == 6, "quality level " .. tostring(level1))
-    Say("post effects on")
+    Say("viewport inset shown")
     for _ = 1, 8 do
         WaitForNextFrame()
     end
-    AgentSetProperty(scene, "After Effects Enabled", false)
-    RenderSetCurQualityLevel(quality)
+    AgentDestroy(inset)
+    AgentDestroy(insetCam)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)
     WaitForNextFrame()
@@ -2239,6 +2289,7 @@ function Demo.Boot()
         { "particles drawn", DrawParticles },
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
+        { "viewport inset", ShowViewportInset },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
