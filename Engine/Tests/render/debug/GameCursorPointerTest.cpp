@@ -98,6 +98,7 @@ protected:
         ASSERT_TRUE(mServer.Start(1280, 720, &why)) << why;
         mEnvironment.Set("DISPLAY", mServer.GetDisplay());
         mEnvironment.Set("SDL_VIDEODRIVER", "x11");
+        mEnvironment.Set("DBUS_SESSION_BUS_ADDRESS", "disabled:");  // SDL's X11 input would keep a bus connection
         mEnvironment.Unset("WAYLAND_DISPLAY");
         ASSERT_TRUE(mClient.Open(mServer.GetDisplay(), &why)) << why;
         NativeWindow::Shutdown();
