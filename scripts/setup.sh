@@ -30,6 +30,7 @@ packages+=(python3)  # the one-definition check (scripts/one-definition-check.py
 packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mixing, libsndfile decoding
 packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools glslang-dev libpng-dev)  # the Vulkan device (lavapipe), HLSL shaders, PNG reference images
 packages+=(xvfb)  # the X server the window tests present to
+packages+=(xdotool)  # CI's play in a window: a player's key presses (scripts/play-check.sh)
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
 packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 packages+=(libfreetype-dev fonts-dejavu-core)  # the build-time font generator and the font it rasterises

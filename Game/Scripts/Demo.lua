@@ -308,7 +308,7 @@ end
 -- The harbour's music plays; the pier, opened from the harbour, asks for the same music, so it
 -- plays on without a gap (the demo test finds one unbroken stretch) until the pier stops it.
 local function CarryTheMusicToThePier()
-    if AgentFind("harbour_music") == nil then
+    if not AgentExists("harbour_music") then
         -- After the load the game starts again without a scene.
         gSceneOpened = nil
         SceneOpen("harbour")
@@ -1912,7 +1912,7 @@ local function RunRendererScripts()
     assert(RenderGetFeatureEnabled("glow") == not glow, "glow did not switch")
     RenderSetFeatureEnabled("glow", glow)
     local quality = RenderGetCurQualityLevel()
-    RenderSetCurQualityLevel(quality == 5 and 4 or 5)
+    RenderSetCurQualityLevel(quality >= 5 and 4 or 5)  -- another technique level whatever the start
     assert(RenderGetCurQualityLevel() ~= quality, "the quality level did not change")
     RenderSetCurQualityLevel(quality)
     Say("glow and the quality level switched and put back")
@@ -2065,7 +2065,9 @@ local function AnimateTheCrab()
     ChoreSetAttachmentRotation("crab_scuttle", "crab", 0, 90, 0)
 
     local slotText = "no idle slot defaults in the preferences"
-    local slot = IdleGetSlotDefaults("Idle Defaults: Background Slot")
+    -- The user's preferences carry the slot's defaults only when written there (the demo test does).
+    local slot = PropertyExists(GetPreferences(), "Idle Defaults: Background Slot") and
+        IdleGetSlotDefaults("Idle Defaults: Background Slot") or nil
     if slot ~= nil then
         local before = MetaDescribedObjectGetMember(slot, "mBasePriority")
         IdleSetSlotDefaultsTransitionStyle(slot, "OUT", "LINEAR")
@@ -2260,7 +2262,11 @@ function Demo.Boot()
         RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState } }, true)
         return
     end
-    local ok, phase = pcall(function() return State().Phase end)
+    -- A first start has no "Phase" yet: asked for only when there is one.
+    local ok, phase = pcall(function()
+        local state = State()
+        return PropertyExists(state, "Phase") and state.Phase or nil
+    end)
     if ok and phase == "changed" then
         error("ScriptError: the load of " .. kSaveName .. " did not restore the saved state")
         EngineQuit(1)

@@ -14,7 +14,8 @@
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
-// pictures ("*.png") ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
+// pictures ("*.png") and lookup texture sources ("*.lookup.txt", LookupTextureSource.h)
+// ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
@@ -149,6 +150,7 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/MovieSource.h"
+#include "GameData/LookupTextureSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/VoiceSource.h"
 #include "GameData/WalkBoxSource.h"
@@ -1110,6 +1112,20 @@ bool ReadWholeFile(const std::string& path, std::string* pText) {
     return true;
 }
 
+// A lookup texture source ("random_lookup.lookup.txt", GameData/LookupTextureSource.h)
+// becomes "random_lookup.d3dtx".
+Ptr<DataStream> BuildLookupTexture(const std::string& path, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    K3Texture texture;
+    if (!BuildLookupTextureFromText(text, name, texture, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(texture, name);
+}
+
 // A mesh source ("quay.mesh.json", GameData/MeshSource.h) becomes "quay.d3dmesh"; the skeleton
 // source it names is read from the mesh source's own folder.
 Ptr<DataStream> BuildMesh(const std::string& path, const std::string& name) {
@@ -1217,6 +1233,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".mkv.txt")) {
         name.resize(name.size() - 4);
         data = BuildMovie(path);
+    } else if (EndsWith(name, ".lookup.txt")) {
+        name.resize(name.size() - std::string(".lookup.txt").size());
+        name += ".d3dtx";
+        data = BuildLookupTexture(path, name);
     } else if (EndsWith(name, ".png")) {
         name.resize(name.size() - 4);
         name += ".d3dtx";

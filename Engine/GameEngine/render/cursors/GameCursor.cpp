@@ -1,9 +1,13 @@
 #include "render/cursors/GameCursor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "app/prefs/PrefsSave.h"
+#include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -32,6 +36,30 @@ struct CursorList {
 CursorList& Cursors() {
     static CursorList* spList = new CursorList();  // lives to the end of the process
     return *spList;
+}
+
+// The game view's size in pixels: the renderer's (letterboxed) view, or the window's client
+// area while there is none.
+Vector2 GameViewPixels() {
+    Vector2 size = DisplaySettings::GetGameViewSize();
+    if (!(size.x >= 1.0f) || !(size.y >= 1.0f)) {
+        if (GameWindow* window = GameWindow::Get()) {
+            const NativeRect rect = window->GetClientRect();
+            size = Vector2(float(rect.Width()), float(rect.Height()));
+        }
+    }
+    return size;
+}
+
+// How far apart in back-buffer pixels two device reports of one place may be: a window smaller
+// than the back buffer moves its pointer in steps of more than one back-buffer pixel.
+int32_t DeviceStep(GameWindow* window) {
+    const Vector2 buffer = DisplaySettings::GetBackBufferSize();
+    const NativeRect client = window->GetClientRect();
+    if (buffer.x < 1.0f || buffer.y < 1.0f || client.Width() < 1 || client.Height() < 1)
+        return 1;
+    const float ratio = std::max(buffer.x / float(client.Width()), buffer.y / float(client.Height()));
+    return std::max(1, int32_t(std::ceil(ratio)));
 }
 
 NativePoint LetterboxOffset() {
@@ -130,14 +158,57 @@ void GameCursor::UpdateFromDevices() {
     if (window == nullptr)
         return;
     const NativePoint offset = LetterboxOffset();
+    const int32_t step = DeviceStep(window);
     for (int32_t i = 0; i < window->GetCursorDeviceCount(); ++i) {
         GameCursor* cursor = Get(window->GetCursorDeviceId(i));
         if (cursor == nullptr || !cursor->mbEnabled)
             continue;
         const NativePoint at = window->GetCursorPos(i);
+        if (!cursor->FollowsDevice(at, step))
+            continue;
         cursor->mX = at.x + offset.x;
         cursor->mY = at.y + offset.y;
     }
+}
+
+bool GameCursor::FollowsDevice(const NativePoint& at, int32_t step) {
+    const auto near = [step](const NativePoint& a, const NativePoint& b) {
+        return std::abs(a.x - b.x) <= step && std::abs(a.y - b.y) <= step;
+    };
+    if (mbHeld) {
+        bool stale = at == mHeldFrom;
+        for (int32_t i = 0; i < mHeldTargetCount - 1 && !stale; ++i)
+            stale = near(at, mHeldTargets[i]);  // an earlier move arriving late
+        if (near(at, mHeldTargets[mHeldTargetCount - 1])) {
+            mbHeld = false;  // arrived: the set position stays (the device's may be rounded)
+            stale = true;
+        }
+        if (stale) {
+            mLastDevice = at;
+            mbDeviceSeen = true;
+            return false;
+        }
+        mbHeld = false;  // the pointer itself moved
+    } else if (mbDeviceSeen && at == mLastDevice) {
+        return false;
+    }
+    mLastDevice = at;
+    mbDeviceSeen = true;
+    return true;
+}
+
+void GameCursor::HoldAt(const NativePoint& device, const NativePoint& target) {
+    if (!mbHeld) {
+        mbHeld = true;
+        mHeldFrom = device;
+        mHeldTargetCount = 0;
+    }
+    if (mHeldTargetCount == kHeldTargets) {
+        for (int32_t i = 1; i < kHeldTargets; ++i)
+            mHeldTargets[i - 1] = mHeldTargets[i];
+        --mHeldTargetCount;
+    }
+    mHeldTargets[mHeldTargetCount++] = target;
 }
 
 Vector2 GameCursor::GetGameViewPosition(int32_t index) {
@@ -152,7 +223,17 @@ Vector2 GameCursor::GetNormalizedPosition(int32_t index) {
     if (GameWindow::Get() == nullptr || Get(index) == nullptr)
         return Vector2(0.0f, 0.0f);
     const Vector2 at = GetGameViewPosition(index);
-    return GameWindow::PixelToNormalized(at.x, at.y);
+    const Vector2 size = GameViewPixels();
+    if (!(size.x >= 1.0f) || !(size.y >= 1.0f))
+        return Vector2(0.0f, 0.0f);
+    return Vector2(at.x / size.x, at.y / size.y);
+}
+
+NativePoint GameCursor::NormalizedToGameView(float x, float y) {
+    if (GameWindow::Get() == nullptr)
+        return NativePoint{};
+    const Vector2 size = GameViewPixels();
+    return NativePoint{int32_t(size.x * x), int32_t(size.y * y)};
 }
 
 void GameCursor::SetGameViewPosition(int32_t index, int32_t x, int32_t y) {
@@ -165,8 +246,15 @@ void GameCursor::SetGameViewPosition(int32_t index, int32_t x, int32_t y) {
     const NativePoint offset = LetterboxOffset();
     cursor->mX = x + offset.x;
     cursor->mY = y + offset.y;
-    if (GameWindow* window = GameWindow::Get())
-        window->SetCursorPos(index, x, y);
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr)
+        return;
+    NativePoint device{};
+    for (int32_t i = 0; i < window->GetCursorDeviceCount(); ++i)
+        if (window->GetCursorDeviceId(i) == index)
+            device = window->GetCursorPos(i);
+    cursor->HoldAt(device, NativePoint{x, y});
+    window->SetCursorPos(index, x, y);
 }
 
 void GameCursor::SetPropertySet(const Handle<PropertySet>& set) {

@@ -17,6 +17,7 @@
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector2.h"
 #include "core/text/String.h"
+#include "window/NativeWindow.h"
 #include "resource/handles/Handle.h"
 
 class Agent;
@@ -51,14 +52,21 @@ public:
     // Every cursor forgets the agent under it without calling anything.
     static void ResetRolloverStatus();
     // Each pointing device of the game window moves its cursor, when enabled, to the device's
-    // position plus the letterbox offset.
+    // position plus the letterbox offset: when the device reports a position other than its
+    // last one and no position set by a script holds the cursor.
     static void UpdateFromDevices();
     // The stored position minus the letterbox offset, in pixels; (0, 0) without that cursor.
     static Vector2 GetGameViewPosition(int32_t index);
-    // The game-view position in window fractions; (0, 0) without a game window or cursor.
+    // The game-view position in fractions of the game view (what logical screen positions and
+    // picking use, letterboxed or not); (0, 0) without a game window or cursor.
     static Vector2 GetNormalizedPosition(int32_t index);
+    // Fractions of the game view in game-view pixels, truncated; (0, 0) without a game window.
+    static NativePoint NormalizedToGameView(float x, float y);
     // Moves a cursor to a game-view position (and the window's device with it); the position
-    // it already has changes nothing.
+    // it already has changes nothing. The cursor then keeps that position, whatever the
+    // device reports, until the device reports where it was moved or a place that is neither
+    // that nor where it was before (the pointer itself moved): a window's pointer may report
+    // its old place for a frame or more after being moved, or may not move at all.
     static void SetGameViewPosition(int32_t index, int32_t x, int32_t y);
 
     int32_t GetIndex() const { return mIndex; }
@@ -110,6 +118,21 @@ public:
 
 private:
     explicit GameCursor(int32_t index) : mIndex(index) {}
+    // Whether the device's report `at` moves the cursor: when it changed since the last one,
+    // except while a set position holds (see SetGameViewPosition); reports within `step`
+    // pixels of a place the device was moved to count as that place.
+    bool FollowsDevice(const NativePoint& at, int32_t step);
+    void HoldAt(const NativePoint& device, const NativePoint& target);
+
+    // Where a script set position holds the cursor: the device's place when the hold began and
+    // the places the device was asked to move to since (the latest last).
+    static constexpr int32_t kHeldTargets = 8;
+    bool mbHeld = false;
+    bool mbDeviceSeen = false;
+    NativePoint mLastDevice{};
+    NativePoint mHeldFrom{};
+    NativePoint mHeldTargets[kHeldTargets] = {};
+    int32_t mHeldTargetCount = 0;
 
     int32_t mIndex;
     int32_t mX = 0, mY = 0;

@@ -28,6 +28,17 @@ public:
     int32_t mMovedId = -1;
 };
 
+// A game window whose pointer reports what the test says, wherever it was asked to move: as a
+// desktop pointer that moves a frame or more late, or not at all.
+class ScriptedPointerWindow final : public GameWindow {
+public:
+    int32_t GetCursorDeviceCount() override { return 1; }
+    NativePoint GetCursorPos(int32_t) override { return mReport; }
+    void SetCursorPos(int32_t, int32_t x, int32_t y) override { mAskedTo = NativePoint{x, y}; }
+    NativePoint mReport{100, 50};
+    NativePoint mAskedTo{-1, -1};
+};
+
 class GameCursorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,6 +136,47 @@ TEST_F(GameCursorTest, PositionsCarryTheLetterboxOffset) {
     window.mAt = NativePoint{10, 10};
     GameCursor::UpdateFromDevices();
     EXPECT_EQ(first->GetX(), 380);
+}
+
+// A position set by a script holds while the window's pointer reports where it was, or a move
+// asked for earlier arriving late; the pointer arriving (within a pixel) leaves the set position
+// as it is; a report anywhere else is the player's move, which the cursor follows again.
+TEST_F(GameCursorTest, ASetPositionHoldsUntilThePointerItselfMoves) {
+    ScriptedPointerWindow window;
+    const GameCursor* cursor = GameCursor::GetFirst();
+    const auto at = [cursor] { return NativePoint{cursor->GetX(), cursor->GetY()}; };
+    struct Step {
+        const char* mpWhat;
+        bool mbSet;            // the script sets mPlace; otherwise the pointer reports mPlace
+        NativePoint mPlace;
+        NativePoint mCursor;   // where the cursor is after the step (and a frame's update)
+    };
+    const Step steps[] = {
+        {"the pointer's first report", false, {100, 50}, {100, 50}},
+        {"a script moves the cursor", true, {300, 200}, {300, 200}},
+        {"the pointer has not moved yet", false, {100, 50}, {300, 200}},
+        {"a second move before the first arrived", true, {400, 250}, {400, 250}},
+        {"the first move arrives late", false, {300, 200}, {400, 250}},
+        {"the second arrives, a pixel off", false, {401, 250}, {400, 250}},
+        {"the same report again", false, {401, 250}, {400, 250}},
+        {"the player moves the pointer", false, {50, 60}, {50, 60}},
+        {"a script moves the cursor again", true, {10, 10}, {10, 10}},
+        {"the player moves before the pointer arrived", false, {20, 30}, {20, 30}},
+        {"a move the pointer never makes", true, {500, 300}, {500, 300}},
+        {"the pointer stays", false, {20, 30}, {500, 300}},
+        {"and stays", false, {20, 30}, {500, 300}},
+        {"then the player moves it", false, {21, 30}, {21, 30}},
+    };
+    for (const Step& step : steps) {
+        if (step.mbSet) {
+            GameCursor::SetGameViewPosition(0, step.mPlace.x, step.mPlace.y);
+            EXPECT_EQ(window.mAskedTo, step.mPlace) << step.mpWhat;
+        } else {
+            window.mReport = step.mPlace;
+        }
+        GameCursor::UpdateFromDevices();
+        EXPECT_EQ(at(), step.mCursor) << step.mpWhat;
+    }
 }
 
 TEST_F(GameCursorTest, AppearanceFromThePropertySet) {
