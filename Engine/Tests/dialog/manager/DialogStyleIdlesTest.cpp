@@ -10,7 +10,7 @@
 #include "acting/styleidles/Style.h"
 #include "animation/Animation.h"
 #include "animation/BeachSceneTest.h"  // test helper
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindowPlatformLayer.h"
 #include "app/window/GameWindow_WTL.h"
 #include "app/window/PlatformLayer.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "support/host/ScopedEnvironment.h"
 #include "support/host/XvfbServer.h"
 #include "window/NativeWindow.h"
