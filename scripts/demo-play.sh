@@ -33,6 +33,14 @@ small_screen="640, 360"
 start_services() {
   rm -rf "$work/services"
   mkdir -p "$work/services" "$XDG_DATA_HOME/Kelvane Games/Demo"
+  # Cloud content: a description (enciphered, as the engine runs them) and a note of its own.
+  mkdir -p "$work/services/cloud_content"
+  printf '%s\n' 'local set = CreateResourceLocationConfiguration("DemoCloudContent")' \
+    'set.enableMode = "constant"' 'set.logicalDestination = "<>"' 'RegisterResourceLocationConfiguration(set)' \
+    >"$work/services/cloud_description.lua"
+  "$encipher" "$work/services/cloud_description.lua" "$work/services/cloud_content/_resources_DemoCloudContent.lua" ||
+    fail "the cloud content's description could not be enciphered"
+  printf 'Tide tables for Mistral Cove\n' >"$work/services/cloud_content/demo_cloud_note.txt"
   "$services" "$work/services" &
   services_pid=$!
   for _ in $(seq 100); do [ -s "$work/services/url" ] && break; sleep 0.1; done
@@ -176,6 +184,7 @@ expected=(
   "Demo: cloud: signed in as demo_player"
   "Demo: cloud: demo_cloud.bundle synchronised into demo_saves, its manifest written"
   "Demo: cloud: the deleted save came back from the cloud whole and loads"
+  "Demo: cloud: demo_content downloaded; demo_cloud_note.txt loads by name once mounted, set DemoCloudContent on"
   "Demo: audience vote: Ann Bo Cy joined the room"
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
@@ -243,8 +252,9 @@ grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes receive
 [ "$(tr '\n' ' ' <"$work/services/syncfs-statuses")" = "200 304 " ] ||
   fail "the file-sync manifest requests were not answered 200 then 304: $(cat "$work/services/syncfs-statuses")"
 # The cloud sync stage: two sessions of Sync and Commit, one upload whose bytes matched the
-# MD5 its Sync named, and the save and the location's manifest in the user's folder.
-[ "$(cat "$work/services/cloudsync-log")" = "$(printf 'Sync Commit Sync Commit\nchecked uploads 1\nbad uploads 0')" ] ||
+# MD5 its Sync named, and the save and the location's manifest in the user's folder; then the
+# cloud content stage's session (Sync and Commit, downloads only).
+[ "$(cat "$work/services/cloudsync-log")" = "$(printf 'Sync Commit Sync Commit Sync Commit\nchecked uploads 1\nbad uploads 0')" ] ||
   fail "the cloud sync fake heard otherwise: $(cat "$work/services/cloudsync-log")"
 [ -s "$XDG_DATA_HOME/Kelvane Games/Demo/demo_cloud.bundle" ] || fail "no cloud save in the user's folder"
 [ -s "$XDG_DATA_HOME/Kelvane Games/Demo/demo_saves.mft" ] || fail "no cloud manifest in the user's folder"

@@ -937,6 +937,26 @@ local function SyncTheSaveFolder()
     Say("cloud: the deleted save came back from the cloud whole and loads")
 end
 
+-- Downloadable content from the "cloudsync" fake: the location "demo_content" (a description
+-- and a note) is downloaded, which alone makes nothing loadable; mounting it runs its
+-- description, whose set brings the note into the game by name.
+local function MountCloudContent()
+    local base = PropertyGet(GetPreferences(), "Kelvane API URL")
+    if type(base) ~= "string" or base:find("^http://127%.0%.0%.1:") == nil then
+        Say("no loopback web services in the preferences: the cloud content stage is skipped")
+        return
+    end
+    assert(NetworkAPICloudSyncContent("demo_content", false, "DemoOnCloudSync"),
+        "the content sync of demo_content did not start")
+    local call = WaitForCloudCall("sync")
+    assert(not call.error, "the content sync failed: " .. tostring(call.message))
+    assert(not ResourceExists("demo_cloud_note.txt"), "the note loads before its content is mounted")
+    NetworkAPICloudMountContent("demo_content")
+    assert(ResourceExists("demo_cloud_note.txt"), "the mounted content's note does not load by name")
+    assert(ResourceSetEnabled("DemoCloudContent"), "the content's description did not take effect")
+    Say("cloud: demo_content downloaded; demo_cloud_note.txt loads by name once mounted, set DemoCloudContent on")
+end
+
 -- Runs an audience vote in the room of the voting fake that scripts/demo-play.sh names in
 -- "Demo Voting Room" (its port on 127.0.0.1): three scripted web clients join, a ballot of two
 -- choices is posted, their votes are counted, the vote is closed and the room left.
@@ -2319,6 +2339,7 @@ function Demo.Boot()
         { "online", TalkToServices },
         { "file sync", SyncHarbourCharts },
         { "cloud sync", SyncTheSaveFolder },
+        { "cloud content", MountCloudContent },
         { "audience vote", RunAudienceVote },
         { "resources", UseResources },
         { "particles", BurstParticles },

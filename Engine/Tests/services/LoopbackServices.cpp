@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
         return reply;
     });
     LoopbackCloudSync cloud(server, "/1/cloudsync/");
+    // Downloadable content: the files the caller left in "<folder>/cloud_content" form the
+    // location "demo_content".
+    for (const auto& [name, bytes] : LoopbackReadFiles(folder + "/cloud_content"))
+        cloud.PutFile("demo_content", name, bytes);
     LoopbackRoomServer room;
     room.SetResponder(&LoopbackRoomAnswer);
     if (!room.IsRunning() || !LoopbackWriteWhole(folder + "/room_port", std::to_string(room.GetPort()))) {

@@ -16,6 +16,8 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"
 #include "sound/system/SoundSystemImplementation.h"
+#include "sound/modules/MusicSystem.h"
+#include "animation/BeachSceneTest.h"  // test helper
 #include "meta/reflection/values/IntrinsicTypes.h"
 
 namespace {
@@ -173,6 +175,62 @@ TEST_F(ScriptSoundBindings, AudioAndVoicePlays) {
     PlaybackController::ProcessPendingAll();
     ScriptManager::UpdateThreads(L);
     EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
+// The same sound system over the scene "beach" with its agent "crab".
+class ScriptSoundSceneBindings : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        BeachSceneTest::SetUp();
+        SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+        mpImpl = &SoundSystem::Get()->GetImplementation();
+        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
+        ASSERT_NE(Find("crab"), nullptr);
+    }
+    void TearDown() override {
+        SoundSystemInternal::MainThread::MusicSystem::Get().Reset();
+        SoundSystem::Shutdown();
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+    SoundSystemImplementation* mpImpl = nullptr;
+};
+
+// The buses' keys join the agent's runtime properties with the buses' values; a name that
+// gives no agent makes none.
+TEST_F(ScriptSoundSceneBindings, CreateBusesGivesTheAgentEachBussKeys) {
+    SoundSystemInternal::MainThread::Bus& bus = mpImpl->mBuses[Symbol("sfx")];
+    bus.mName = String("sfx");
+    bus.mKey = Symbol("sfx");
+    bus.mVolume = 0.5f;
+    bus.mReverbWetLevel = 0.25f;
+    PropertySet* runtime = Find("crab")->GetRuntimeProperties();
+    const Symbol volume(SoundSystemInternal::MainThread::Bus::MakePropertyKeyName(String("sfx"), "Volume"));
+    const Symbol reverb(SoundSystemInternal::MainThread::Bus::MakePropertyKeyName(String("sfx"), "Reverb Wet Level"));
+    RunChunk("SoundSystemCreateBuses('nobody')");
+    EXPECT_FALSE(runtime->HasKey(volume, true));
+    RunChunk("SoundSystemCreateBuses('crab')");
+    ASSERT_NE(runtime->GetKeyValue<float>(volume), nullptr);
+    EXPECT_FLOAT_EQ(*runtime->GetKeyValue<float>(volume), 0.5f);
+    ASSERT_NE(runtime->GetKeyValue<float>(reverb), nullptr);
+    EXPECT_FLOAT_EQ(*runtime->GetKeyValue<float>(reverb), 0.25f);
+}
+
+// The scene's music is marked to drift on when the scene stops being the current one; another
+// scene's music, or no scene, marks nothing.
+TEST_F(ScriptSoundSceneBindings, MusicDriftIsRequestedForTheScenesMusic) {
+    SoundSystemInternal::MainThread::MusicSystem& music = SoundSystemInternal::MainThread::MusicSystem::Get();
+    SoundEventNameBase tune;
+    tune.mEventGuid = Symbol("{tune}");
+    music.Request(*Find("crab")->GetScene(), SoundSource(tune));
+    music.Update(*mpImpl);
+    ASSERT_EQ(music.GetEntries().size(), 1u);
+    EXPECT_EQ(music.GetEntries()[0].mbDriftRequested, 0);
+    RunChunk("SoundStartMusicDriftForSceneChange('elsewhere') SoundStartMusicDriftForSceneChange()");
+    EXPECT_EQ(music.GetEntries()[0].mbDriftRequested, 0);
+    RunChunk("SoundStartMusicDriftForSceneChange('beach')");
+    EXPECT_EQ(music.GetEntries()[0].mbDriftRequested, 1);
 }
 
 }  // namespace
