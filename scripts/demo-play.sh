@@ -99,6 +99,7 @@ expected=(
   "Demo: full view at level 0"
   "Demo: post effects on"
   "Demo: viewport inset shown"
+  "Demo: harbour lamps lit"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -236,6 +237,8 @@ fi
 grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite" "$work/out" ||
   fail "the harbour's full view drew no glow and tone-mapped composite"
 grep -qF "Render: deferred shadows of 'harbour'" "$work/out" || fail "the harbour's full view drew no deferred shadows"
+grep -qF "Render: local light shadows of 'harbour' at technique level 2: 2 shadowed lights, 2 maps drawn" "$work/out" ||
+  fail "the harbour's lamps drew no shadow maps"
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"

@@ -13,7 +13,8 @@
 # with the key light's deferred shadows, as demo-harbour-deferred, and after "Demo: post effects
 # on", the harbour's full view at level 1 with its post effects, as demo-harbour-post, the
 # viewport inset of the stage "viewport inset", after "Demo: viewport inset shown", as
-# demo-viewport-inset, the particles of the stage "particles drawn" as demo-particles,
+# demo-viewport-inset, the quay's shadowed point and spot lights at level 2 of the stage
+# "harbour lamps", after "Demo: harbour lamps lit", as demo-harbour-lamps, the particles of the stage "particles drawn" as demo-particles,
 # and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
 # typed", demo-caption and demo-subtitle, and the cursor over the crab of the stage "cursor"
 # as demo-cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
@@ -97,6 +98,7 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: full view with deferred shadows" 3 "$work/demo-harbour-deferred.png"
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
                                 --capture-frame-after "Demo: viewport inset shown" 3 "$work/demo-viewport-inset.png"
+                                --capture-frame-after "Demo: harbour lamps lit" 3 "$work/demo-harbour-lamps.png"
                                 --capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
                                 --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png"
                                 --capture-frame-after "Demo: movie finished" 3 "$work/demo-movie.png"
@@ -141,7 +143,7 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
-echo "  demo-viewport-inset, demo-caption,"
+echo "  demo-viewport-inset, demo-harbour-lamps, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-harbour-evsm and demo-harbour-shadows"
 echo "  match their references"

@@ -1730,6 +1730,46 @@ local function ShowViewportInset()
     WaitForNextFrame()
 end
 
+-- The quay's lamps ("harbour lamps" stage): a warm point light (demo_lamp.prop) low behind the
+-- crab and a cold spotlight (demo_spot.prop) above the quay shining down before the tower, both
+-- environment lights with dynamic shadows, light the harbour at technique level 2 (quality 4),
+-- whose meshes take up to eight point and spot lights each; the lamps' shadow maps are drawn into
+-- the frame's shadow cache. The view holds still around the line "Demo: harbour lamps lit"
+-- (Playhost.DrawsTheDemo captures one); then the lamps go and the quality level goes back.
+local function LightTheHarbourLamps()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    -- The lamp stands low between the crab and the tower, so the crab's shadow falls towards
+    -- the camera; the spotlight hangs over the quay on the tower's other side.
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-1.4, 4, -2.8))
+    assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
+    AgentSetRot(spot, Vector(90, 0, 0))
+    RenderSetCurQualityLevel(4)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("harbour lamps lit")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(lamp)
+    AgentDestroy(spot)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2219,6 +2259,7 @@ function Demo.Boot()
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
         { "viewport inset", ShowViewportInset },
+        { "harbour lamps", LightTheHarbourLamps },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
