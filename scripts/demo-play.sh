@@ -100,6 +100,7 @@ expected=(
   "Demo: post effects on"
   "Demo: viewport inset shown"
   "Demo: harbour lamps lit"
+  "Demo: scene shadows cast"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -242,6 +243,9 @@ grep -qF "Render: local light shadows of 'harbour' at technique level 2: 2 shado
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"
+# The evening sun's three cascades each scheduled a shadow entry.
+grep -qx "Shadows: 3 shadow entries scheduled for the first scene" "$work/out" ||
+  fail "the scene shadows light scheduled no entry for each of its three cascades"
 # The event log the online stage uploaded reached the bulkresource fake.
 grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes received no elog_demo_harbour upload"
 # The file sync's first manifest request was answered whole, the second as not modified.

@@ -1770,6 +1770,41 @@ local function LightTheHarbourLamps()
     WaitForNextFrame()
 end
 
+-- Scene shadows ("scene shadows" stage): harbour_dusk (demo_scene_sun.prop), a "Directional
+-- scene shadows" light, low from behind the camera's left, casts one shadow of the tower and the
+-- crab split along the view into three cascades, at technique level 2 (quality 4); the engine's
+-- console says how many shadow entries it scheduled. The view holds still around the line
+-- "Demo: scene shadows cast" (Playhost.DrawsTheDemo captures one); then the light goes.
+local function CastSceneShadows()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    local dusk = AgentCreate("harbour_dusk", "demo_scene_sun")
+    assert(dusk ~= nil, "no scene shadows light")
+    AgentSetRot(dusk, Vector(40, 40, 0))
+    RenderSetCurQualityLevel(4)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("scene shadows cast")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(dusk)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2260,6 +2295,7 @@ function Demo.Boot()
         { "post effects", ShowPostEffects },
         { "viewport inset", ShowViewportInset },
         { "harbour lamps", LightTheHarbourLamps },
+        { "scene shadows", CastSceneShadows },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
