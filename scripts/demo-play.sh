@@ -101,6 +101,7 @@ expected=(
   "Demo: viewport inset shown"
   "Demo: harbour lamps lit"
   "Demo: scene shadows cast"
+  "Demo: lamp tile hidden"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -240,6 +241,9 @@ grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, 
 grep -qF "Render: deferred shadows of 'harbour'" "$work/out" || fail "the harbour's full view drew no deferred shadows"
 grep -qF "Render: local light shadows of 'harbour' at technique level 2: 2 shadowed lights, 2 maps drawn" "$work/out" ||
   fail "the harbour's lamps drew no shadow maps"
+# With its lighting tile hidden, the lamp below it is no longer a shadowed light; the spot is.
+grep -qF "Render: local light shadows of 'harbour' at technique level 2: 1 shadowed light," "$work/out" ||
+  fail "the hidden lighting tile did not switch its lamp off"
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"

@@ -1805,6 +1805,43 @@ local function CastSceneShadows()
     WaitForNextFrame()
 end
 
+-- A lighting tile ("lamp tile" stage): harbour_tile (demo_tile.prop) is an environment tile, and
+-- the quay's warm lamp is attached below it; the cold spotlight stays outside. Hiding the tile
+-- switches its lamp off with it while the spotlight still shines, at technique level 2 (quality
+-- 4); the view holds still around the line "Demo: lamp tile hidden" (Playhost.DrawsTheDemo
+-- captures one); then the tile, the lamps and the quality level go back.
+local function HideTheLampTile()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local tile = AgentCreate("harbour_tile", "demo_tile")
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-1.4, 4, -2.8))
+    assert(tile ~= nil and lamp ~= nil and spot ~= nil, "no tile, lamp or spotlight")
+    AgentSetRot(spot, Vector(90, 0, 0))
+    AgentAttach(lamp, tile)
+    RenderSetCurQualityLevel(4)
+    WaitForNextFrame()
+    AgentHide(tile, true)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("lamp tile hidden")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(spot)
+    AgentDestroy(lamp)
+    AgentDestroy(tile)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2296,6 +2333,7 @@ function Demo.Boot()
         { "viewport inset", ShowViewportInset },
         { "harbour lamps", LightTheHarbourLamps },
         { "scene shadows", CastSceneShadows },
+        { "lamp tile", HideTheLampTile },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
