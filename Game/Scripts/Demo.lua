@@ -1842,6 +1842,39 @@ local function HideTheLampTile()
     WaitForNextFrame()
 end
 
+-- Marked-up text ("marked-up text" stage): harbour_sign shows the line of demo_sign.dlog, whose
+-- markup colours a word amber, slants two and sets the amber cursor's picture between them,
+-- whole, over the quay; the view holds still around the line "Demo: marked-up text shown"
+-- (Playhost.DrawsTheDemo captures one); then the sign takes demo_intro's greeting again, hidden.
+local function ShowMarkedUpText()
+    local cam, sign = AgentFind("harbour_cam"), AgentFind("harbour_sign")
+    assert(cam ~= nil and sign ~= nil, "no harbour_cam or harbour_sign")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local signPos = AgentGetPos(sign)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(sign, Vector(0, 1.9, -1))
+    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_sign.dlog")
+    AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "sign")
+    AgentSetProperty(sign, "Text Percent To Display", 1)
+    TextSetFont("harbour_sign", "caption_field")
+    AgentHide(sign, false)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("marked-up text shown")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentHide(sign, true)
+    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_intro.dlog")
+    AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "greeting")
+    AgentSetPos(sign, signPos)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2334,6 +2367,7 @@ function Demo.Boot()
         { "harbour lamps", LightTheHarbourLamps },
         { "scene shadows", CastSceneShadows },
         { "lamp tile", HideTheLampTile },
+        { "marked-up text", ShowMarkedUpText },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
