@@ -104,6 +104,10 @@ expected=(
   "Demo: full view at level 0"
   "Demo: post effects on"
   "Demo: viewport inset shown"
+  "Demo: harbour lamps lit"
+  "Demo: scene shadows cast"
+  "Demo: lamp tile hidden"
+  "Demo: marked-up text shown"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -189,7 +193,7 @@ expected=(
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
-  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_talk.dlog demo_tour.dlog"
+  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
@@ -243,9 +247,17 @@ fi
 grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite" "$work/out" ||
   fail "the harbour's full view drew no glow and tone-mapped composite"
 grep -qF "Render: deferred shadows of 'harbour'" "$work/out" || fail "the harbour's full view drew no deferred shadows"
+grep -qF "Render: local light shadows of 'harbour' at technique level 2: 2 shadowed lights, 2 maps drawn" "$work/out" ||
+  fail "the harbour's lamps drew no shadow maps"
+# With its lighting tile hidden, the lamp below it is no longer a shadowed light; the spot is.
+grep -qF "Render: local light shadows of 'harbour' at technique level 2: 1 shadowed light," "$work/out" ||
+  fail "the hidden lighting tile did not switch its lamp off"
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"
+# The evening sun's three cascades each scheduled a shadow entry.
+grep -qx "Shadows: 3 shadow entries scheduled for the first scene" "$work/out" ||
+  fail "the scene shadows light scheduled no entry for each of its three cascades"
 # The event log the online stage uploaded reached the bulkresource fake.
 grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes received no elog_demo_harbour upload"
 # The file sync's first manifest request was answered whole, the second as not modified.

@@ -13,7 +13,12 @@
 # with the key light's deferred shadows, as demo-harbour-deferred, and after "Demo: post effects
 # on", the harbour's full view at level 1 with its post effects, as demo-harbour-post, the
 # viewport inset of the stage "viewport inset", after "Demo: viewport inset shown", as
-# demo-viewport-inset, the particles of the stage "particles drawn" as demo-particles,
+# demo-viewport-inset, the quay's shadowed point and spot lights at level 2 of the stage
+# "harbour lamps", after "Demo: harbour lamps lit", as demo-harbour-lamps, the cascades of a
+# "Directional scene shadows" light of the stage "scene shadows", after "Demo: scene shadows
+# cast", as demo-scene-shadows, the quay's lamp switched off with its hidden lighting tile while
+# the spotlight shines, after "Demo: lamp tile hidden", as demo-lamp-tile, the sign's line with
+# style markup and an image, after "Demo: marked-up text shown", as demo-marked-up-text, the particles of the stage "particles drawn" as demo-particles,
 # and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
 # typed", demo-caption and demo-subtitle, and the cursor over the crab of the stage "cursor"
 # as demo-cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
@@ -97,6 +102,10 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: full view with deferred shadows" 3 "$work/demo-harbour-deferred.png"
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
                                 --capture-frame-after "Demo: viewport inset shown" 3 "$work/demo-viewport-inset.png"
+                                --capture-frame-after "Demo: harbour lamps lit" 3 "$work/demo-harbour-lamps.png"
+                                --capture-frame-after "Demo: scene shadows cast" 3 "$work/demo-scene-shadows.png"
+                                --capture-frame-after "Demo: lamp tile hidden" 3 "$work/demo-lamp-tile.png"
+                                --capture-frame-after "Demo: marked-up text shown" 3 "$work/demo-marked-up-text.png"
                                 --capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
                                 --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png"
                                 --capture-frame-after "Demo: movie finished" 3 "$work/demo-movie.png"
@@ -113,7 +122,7 @@ for level in "3 low" "4 medium2"; do
   timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour|post|full view|viewport|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:|Render:)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
@@ -141,7 +150,7 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
-echo "  demo-viewport-inset, demo-caption,"
+echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-harbour-evsm and demo-harbour-shadows"
 echo "  match their references"

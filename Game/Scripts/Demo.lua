@@ -1773,6 +1773,151 @@ local function ShowViewportInset()
     WaitForNextFrame()
 end
 
+-- The quay's lamps ("harbour lamps" stage): a warm point light (demo_lamp.prop) low behind the
+-- crab and a cold spotlight (demo_spot.prop) above the quay shining down before the tower, both
+-- environment lights with dynamic shadows, light the harbour at technique level 2 (quality 4),
+-- whose meshes take up to eight point and spot lights each; the lamps' shadow maps are drawn into
+-- the frame's shadow cache. The view holds still around the line "Demo: harbour lamps lit"
+-- (Playhost.DrawsTheDemo captures one); then the lamps go and the quality level goes back.
+local function LightTheHarbourLamps()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    -- The lamp stands low between the crab and the tower, so the crab's shadow falls towards
+    -- the camera; the spotlight hangs over the quay on the tower's other side.
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-1.4, 4, -2.8))
+    assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
+    AgentSetRot(spot, Vector(90, 0, 0))
+    RenderSetCurQualityLevel(4)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("harbour lamps lit")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(lamp)
+    AgentDestroy(spot)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
+-- Scene shadows ("scene shadows" stage): harbour_dusk (demo_scene_sun.prop), a "Directional
+-- scene shadows" light, low from behind the camera's left, casts one shadow of the tower and the
+-- crab split along the view into three cascades, at technique level 2 (quality 4); the engine's
+-- console says how many shadow entries it scheduled. The view holds still around the line
+-- "Demo: scene shadows cast" (Playhost.DrawsTheDemo captures one); then the light goes.
+local function CastSceneShadows()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    local dusk = AgentCreate("harbour_dusk", "demo_scene_sun")
+    assert(dusk ~= nil, "no scene shadows light")
+    AgentSetRot(dusk, Vector(40, 40, 0))
+    RenderSetCurQualityLevel(4)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("scene shadows cast")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(dusk)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
+-- A lighting tile ("lamp tile" stage): harbour_tile (demo_tile.prop) is an environment tile, and
+-- the quay's warm lamp is attached below it; the cold spotlight stays outside. Hiding the tile
+-- switches its lamp off with it while the spotlight still shines, at technique level 2 (quality
+-- 4); the view holds still around the line "Demo: lamp tile hidden" (Playhost.DrawsTheDemo
+-- captures one); then the tile, the lamps and the quality level go back.
+local function HideTheLampTile()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local tile = AgentCreate("harbour_tile", "demo_tile")
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-1.4, 4, -2.8))
+    assert(tile ~= nil and lamp ~= nil and spot ~= nil, "no tile, lamp or spotlight")
+    AgentSetRot(spot, Vector(90, 0, 0))
+    AgentAttach(lamp, tile)
+    RenderSetCurQualityLevel(4)
+    WaitForNextFrame()
+    AgentHide(tile, true)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("lamp tile hidden")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(spot)
+    AgentDestroy(lamp)
+    AgentDestroy(tile)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
+-- Marked-up text ("marked-up text" stage): harbour_sign shows the line of demo_sign.dlog, whose
+-- markup colours a word amber, slants two and sets the amber cursor's picture between them,
+-- whole, over the quay; the view holds still around the line "Demo: marked-up text shown"
+-- (Playhost.DrawsTheDemo captures one); then the sign takes demo_intro's greeting again, hidden.
+local function ShowMarkedUpText()
+    local cam, sign = AgentFind("harbour_cam"), AgentFind("harbour_sign")
+    assert(cam ~= nil and sign ~= nil, "no harbour_cam or harbour_sign")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local signPos = AgentGetPos(sign)
+    AgentSetPos(cam, Vector(0, 1.2, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(sign, Vector(0, 1.9, -1))
+    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_sign.dlog")
+    AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "sign")
+    AgentSetProperty(sign, "Text Percent To Display", 1)
+    TextSetFont("harbour_sign", "caption_field")
+    AgentHide(sign, false)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say("marked-up text shown")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentHide(sign, true)
+    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_intro.dlog")
+    AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "greeting")
+    AgentSetPos(sign, signPos)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
 -- The captions ("captions" stage): harbour_cam looks at the quay from the sea, as for the
 -- harbour drawn; harbour_sign, a dialog text over the quay, shows half of demo_intro's greeting
 -- ("Text Percent To Display" 0.5, no controller), held still around the line "Demo: caption
@@ -2316,6 +2461,10 @@ function Demo.Boot()
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
         { "viewport inset", ShowViewportInset },
+        { "harbour lamps", LightTheHarbourLamps },
+        { "scene shadows", CastSceneShadows },
+        { "lamp tile", HideTheLampTile },
+        { "marked-up text", ShowMarkedUpText },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
