@@ -290,7 +290,11 @@ steps=()
 for _ in $(grep -E '^Demo: footsteps: ' "$work/out" | sed -E 's/^Demo: footsteps: (.*) came down.*/\1/'); do
   steps+=(1100:0.15)
 done
-"$wavcheck" "$render" 440:1.0:-6 660:0.5 660:0.5 165:0.6 165:0.6 880:0.5:R 740:1.2 740:2.0 330:1.5 "${steps[@]}" 550:1.0 247:1.2:+:whole ||
+# The tones the script times by game time (its Sleeps, a chore's window) last at least their time:
+# on a loaded machine frames come late, game time falls behind the audio's real time, and they
+# last longer; the sounds' own lengths (the voice play, the footsteps) are checked both ways.
+"$wavcheck" "$render" 440:1.0:-6:+ 660:0.5:+ 660:0.5:+ 165:0.6:+ 165:0.6:+ 880:0.5:R:+ 740:1.2:+ 740:2.0 330:1.5:+ \
+  "${steps[@]}" 550:1.0:+ 247:1.2:+:whole ||
     fail "the sound stages' render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
