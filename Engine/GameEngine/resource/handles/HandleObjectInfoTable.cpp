@@ -125,8 +125,8 @@ HandleObjectInfoTable::~HandleObjectInfoTable() {
 
 void HandleObjectInfoTable::RetireObject(HandleObjectInfo* info) {
     CriticalSectionGuard lock(mRetiredLock);
-    mRetired.push_back(RetiredObject{Ptr<HandleObjectInfo>(info), info->mpObject,
-                                     EngineFrameCounters::GetRenderFrameNumber()});
+    info->ModifyRefCount(1);
+    mRetired.push_back(RetiredObject{info, info->mpObject, EngineFrameCounters::GetRenderFrameNumber()});
 }
 
 int32_t HandleObjectInfoTable::ReleaseRetiredObjects(bool all) {
@@ -141,8 +141,10 @@ int32_t HandleObjectInfoTable::ReleaseRetiredObjects(bool all) {
         mRetired.erase(keep, mRetired.end());
     }
     // Outside the lock: deleting an object may release handles that come back here.
-    for (RetiredObject& r : releasing)
+    for (RetiredObject& r : releasing) {
         r.mpInfo->ReleaseRetiredObject(r.mpObject);
+        r.mpInfo->ModifyRefCount(-1);
+    }
     return int32_t(releasing.size());
 }
 

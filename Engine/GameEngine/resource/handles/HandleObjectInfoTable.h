@@ -122,7 +122,7 @@ public:
 
 private:
     struct RetiredObject {
-        Ptr<HandleObjectInfo> mpInfo;
+        HandleObjectInfo* mpInfo = nullptr;  // one reference of the list's (records' Ptr counts nothing)
         void* mpObject = nullptr;
         int32_t mRenderFrame = 0;  // the render frame it was replaced in
     };
