@@ -1,6 +1,8 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include "dialog/language/Subtitle.h"
 #include "scene/modules/HLSMovieAttachment.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/PlaybackControllerFunctions.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "voice/LanguageRes.h"
@@ -72,6 +74,8 @@ void ScriptApi_Register() {
         HLSMovieAttachment* movie = HLSMovieAttachment::FindForAgent(&agent);
         return movie != nullptr ? &movie->GetEntry().GetPlayer() : nullptr;
     });
+    // A scene open forgets the subtitle texts shown before it.
+    Scene::GetOpenHooks().mpClearShownSubtitles = &Subtitle::ClearShownTexts;
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);

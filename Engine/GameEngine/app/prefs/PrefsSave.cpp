@@ -14,6 +14,7 @@
 #include "folders/AtomicFileWrite.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
@@ -306,6 +307,8 @@ void CompletePendingPrefsSaves() {
             OnPrefsSaveComplete(head);
         }
     }
+    // Then the resource bundles' writes and copies still in flight.
+    ResourceBundle::CompleteAllPendingSaves();
 }
 
 int32_t GetPendingPrefsSaveCount() {

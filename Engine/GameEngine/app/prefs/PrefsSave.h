@@ -38,7 +38,8 @@ namespace GameEngine {
 
 // The deferred call's callback: replaces the stored file and retires the record.
 void OnPrefsSaveComplete(PendingPrefsSave* record);
-// Completes every pending save, oldest first (shutdown).
+// Completes every pending save, oldest first, then the resource bundles' pending writes and
+// copies (shutdown).
 void CompletePendingPrefsSaves();
 int32_t GetPendingPrefsSaveCount();
 // Tests only: makes the rename over the stored file fail, as when the process dies between

@@ -107,6 +107,7 @@ public:
     float GetFixedStep() const { return mFixedStep.load(std::memory_order_relaxed); }
     // Makes the next positive step start the average's history afresh. Main thread only.
     void ResetHistory() { mbHistoryReset = true; }
+    bool IsHistoryResetPending() const { return mbHistoryReset; }
     // The high-resolution counter reading taken when this frame's step was measured.
     uint64_t GetFrameStartCounter() const { return mPreviousCounter.load(std::memory_order_relaxed); }
 

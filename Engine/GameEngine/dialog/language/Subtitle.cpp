@@ -432,6 +432,21 @@ void Subtitle::ReleaseAll() {
     ClearSequenceNames();
 }
 
+namespace {
+
+std::set<Symbol>& ShownTexts() {
+    static std::set<Symbol> sTexts;
+    return sTexts;
+}
+
+}  // namespace
+
+void Subtitle::RecordShownText(const Symbol& text) { ShownTexts().insert(text); }
+
+bool Subtitle::WasTextShown(const Symbol& text) { return ShownTexts().count(text) != 0; }
+
+void Subtitle::ClearShownTexts() { ShownTexts().clear(); }
+
 void Subtitle::ClearSequenceNames() {
     sSubtitleSequences.clear();
 }

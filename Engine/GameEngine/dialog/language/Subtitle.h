@@ -123,6 +123,10 @@ public:
     // The script reset: DetachAll, then no sequence runs any more.
     static void ReleaseAll();
     static void ClearSequenceNames();
+    // The process-wide set of subtitle texts recorded as shown; a scene open empties it.
+    static void RecordShownText(const Symbol& text);
+    static bool WasTextShown(const Symbol& text);
+    static void ClearShownTexts();
     static bool IsSequenceRunning(const String& choreName);
     // "Enable Subtitles" of the user preferences; true when it or the preferences are missing.
     static bool AreSubtitlesEnabled();

@@ -30,6 +30,7 @@
 #include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
+#include "script/runtime/ScriptManager.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
@@ -236,6 +237,12 @@ void RenderEngineSteps_RefreshScenes(int32_t mask) {
         Scene::RefreshAllAgentTexts();
 }
 
+void RenderEngineSteps_InstallScriptResetHooks() {
+    ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
+    hooks.mpClearCursorScriptFunctions = &GameCursor::ClearRolloverCallbacks;
+    ScriptManager::SetResetHooks(&hooks);
+}
+
 void RenderEngineSteps_Register() {
     K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
@@ -265,6 +272,7 @@ void RenderEngineSteps_Register() {
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     InstallSceneFrameHooks();
+    RenderEngineSteps_InstallScriptResetHooks();
     RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -6,6 +6,10 @@
 
 void RenderEngineSteps_Register();
 
+// What the renderer does when the scripts reset (ScriptManager's reset hooks, which it adds
+// to): the cursors forget their script callback names. Part of the registration.
+void RenderEngineSteps_InstallScriptResetHooks();
+
 // The render features' refresh handler it installs: a render feature or preference asks every
 // open scene to refresh what it draws (a refresh mask of RenderPreferences).
 void RenderEngineSteps_RefreshScenes(int32_t mask);

@@ -379,7 +379,7 @@ void K3EffectCache::Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t co
     cache->EvictInputLayouts(gpuFrame);
 }
 
-void K3EffectCache::BeginPreloadMarking() {
+void K3EffectCache::BeginBatch() {
     K3EffectCache* cache = Get();
     if (!cache)
         return;
@@ -388,9 +388,14 @@ void K3EffectCache::BeginPreloadMarking() {
     cache->mPreloadGeneration = cache->mPreloadGeneration == 0xFFFF ? 1 : uint16_t(cache->mPreloadGeneration + 1);
 }
 
-void K3EffectCache::EndPreloadMarking() {
+void K3EffectCache::EndBatch() {
     if (K3EffectCache* cache = Get())
         cache->mbPreloadMarking = false;
+}
+
+bool K3EffectCache::IsInBatch() {
+    K3EffectCache* cache = Get();
+    return cache != nullptr && cache->mbPreloadMarking;
 }
 
 uint16_t K3EffectCache::GetPreloadGeneration() {

@@ -225,8 +225,11 @@ public:
     // than 511 input layouts exist, 32 entries from the cursor on are examined and those
     // unused for 120 frames before `gpuFrame` freed.
     static void Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t count);
-    static void BeginPreloadMarking();
-    static void EndPreloadMarking();
+    // A batch (a scene open): the variants used while it runs are marked with its number (a
+    // 16-bit counter that skips 0), and the per-frame eviction leaves marked ones alone.
+    static void BeginBatch();
+    static void EndBatch();
+    static bool IsInBatch();
     static uint16_t GetPreloadGeneration();
     // Marks the variant for the current generation when marking is on (the preload lookup).
     static void MarkPreloaded(K3EffectCacheVariant* variant);

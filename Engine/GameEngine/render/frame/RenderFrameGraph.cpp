@@ -479,14 +479,8 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     P->mDepthRange = farClip - nearClip;
     P->mCameraNear = nearClip;
     if (camera.IsDOFEnabled()) {
-        P->mDofNear = camera.GetDOFNear();
-        P->mDofFar = camera.GetDOFFar();
-        P->mDofNearFalloff = camera.GetDOFNearRamp();
-        P->mDofFarFalloff = camera.GetDOFFarRamp();
-        P->mDofNearMax = camera.GetDOFNearMax();
-        P->mDofFarMax = camera.GetDOFFarMax();
-        P->mDofDebug = camera.GetDOFDebug();
-        P->mDofCoverageBoost = camera.GetDOFCoverageBoost();
+        camera.GetDOFParams(&P->mDofFar, &P->mDofNear, &P->mDofFarFalloff, &P->mDofNearFalloff, &P->mDofFarMax,
+                            &P->mDofNearMax, &P->mDofDebug, &P->mDofCoverageBoost);
     } else if (scene.mbDofEnabled) {
         P->mDofNear = scene.mDofNear;
         P->mDofFar = scene.mDofFar;

@@ -124,8 +124,8 @@ HandleObjectInfoTable::~HandleObjectInfoTable() {
 }
 
 void HandleObjectInfoTable::RetireObject(HandleObjectInfo* info) {
-    info->ModifyRefCount(1);
     CriticalSectionGuard lock(mRetiredLock);
+    info->ModifyRefCount(1);
     mRetired.push_back(RetiredObject{info, info->mpObject, EngineFrameCounters::GetRenderFrameNumber()});
 }
 

@@ -121,10 +121,8 @@ public:
     static int32_t BucketIndexOf(const Symbol& name) { return static_cast<int32_t>(name.GetCRC() & 7); }
 
 private:
-    // Each entry holds a reference of its record (Ptr does not count these records), so the
-    // record outlives the object it keeps aside.
     struct RetiredObject {
-        HandleObjectInfo* mpInfo = nullptr;
+        HandleObjectInfo* mpInfo = nullptr;  // one reference of the list's (records' Ptr counts nothing)
         void* mpObject = nullptr;
         int32_t mRenderFrame = 0;  // the render frame it was replaced in
     };

@@ -216,6 +216,15 @@ public:
     static void RemoveAll();
     // Adds a hook that RemoveAll runs first; a hook added twice runs once.
     static void AddRemoveAllHook(void (*hook)());
+    // What opening a scene asks of the areas above the scenes, which install them (null
+    // members do nothing): the effect cache's batch around the open, and the clearing of the
+    // subtitle texts recorded as shown once the open's scripts ran.
+    struct OpenHooks {
+        void (*mpBeginEffectBatch)() = nullptr;
+        void (*mpEndEffectBatch)() = nullptr;
+        void (*mpClearShownSubtitles)() = nullptr;
+    };
+    static OpenHooks& GetOpenHooks();
     // Takes the scene out of the game at once: its agents destroyed, its locks released.
     void Remove();
     void PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script);

@@ -399,3 +399,14 @@ TEST_F(SubtitleTest, ItsDescriptionListsItsControllerAndItsTwoLockingLineHandles
     }
     EXPECT_EQ(i, 3);
 }
+
+// The texts recorded as shown are one process-wide set, which a scene open empties.
+TEST(SubtitleShownTexts, RecordedUntilCleared) {
+    Subtitle::ClearShownTexts();
+    Subtitle::RecordShownText(Symbol("line_17"));
+    Subtitle::RecordShownText(Symbol("line_17"));
+    EXPECT_TRUE(Subtitle::WasTextShown(Symbol("line_17")));
+    EXPECT_FALSE(Subtitle::WasTextShown(Symbol("line_18")));
+    Subtitle::ClearShownTexts();
+    EXPECT_FALSE(Subtitle::WasTextShown(Symbol("line_17")));
+}

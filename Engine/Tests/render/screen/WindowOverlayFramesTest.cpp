@@ -17,6 +17,9 @@
 #include "render/screen/DrawTestSupport.h"
 #include "render/screen/FramePresentSupport.h"
 #include "render/screen/EntryBoxOverlay.h"
+#include "render/defaults/DefaultRenderResources.h"
+#include "render/frame/sceneview/SceneViewSetup.h"
+#include "render/frame/sceneview/RenderSceneFrame.h"
 #include "render/cursors/GameCursor.h"
 #include "render/cursors/GameWindowCursorSource.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -181,6 +184,44 @@ TEST_F(WindowOverlayFrames, PasswordBoxWithTypedTexts) {
     drawtest::DrawFrame closed(*mpServices, mWidth, mHeight, true);
     EntryBoxOverlay::Draw(closed.mpView, mpFont);
     EXPECT_TRUE(closed.Items().empty());
+}
+
+// An entry box opened while no scene shows is drawn over the cleared frame that the scene
+// frame set-up makes (its script waits for the answer); once answered, nothing is drawn.
+TEST_F(WindowOverlayFrames, AnEntryBoxIsDrawnInAFrameWithoutScenes) {
+    Start(512, 320);
+    MakeFont();
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(ownCache ? HandleObjectCache::Create() : true);
+    DefaultRenderResources::ReleaseTextures();
+    HandleBase lent = HandleObjectCache::Get()->AddGeneratedObject(mpFont, GetTypeDescription<Font>(),
+                                                                   Symbol("default.font"), true);
+    EntryBoxOverlay::Install(true);
+    GenericDlg::Create(String(""), String("Name your ship"));
+    ASSERT_NE(GenericDlg::GetOpen(), nullptr);
+    // The draw items of the passes of the views the set-up adds (the frame's own "Screen"
+    // view has none).
+    auto countItems = [&] {
+        drawtest::DrawFrame frame(*mpServices, mWidth, mHeight, true);
+        SceneFrameSettings settings = ReadSceneFrameSettings();
+        EXPECT_EQ(BuildSceneFrame(frame.mGraph, frame.mUses, frame.mHeap, settings, frame.mpFrame, nullptr), 0);
+        int32_t items = 0;
+        for (const RenderView* view = frame.mGraph.GetFirstView(); view != nullptr; view = view->mpNext)
+            for (const RenderViewItem* at = view->mpFirstItem; at != nullptr; at = at->mpNext)
+                if (at->mItemKind == 0)
+                    for (const K3RenderInst* item = static_cast<const RenderPass*>(at)->mDraws.mpDrawItems;
+                         item != nullptr; item = item->mpNext)
+                        ++items;
+        return items;
+    };
+    EXPECT_GT(countItems(), 20);
+    GenericDlg::GetOpen()->Cancel();
+    EXPECT_EQ(countItems(), 0);
+    DefaultRenderResources::ReleaseTextures();
+    lent.Clear();
+    GetRenderScratchHeap().Reset();
+    if (ownCache)
+        HandleObjectCache::Destroy();
 }
 
 // In play mode the window's mode draws cursor 0 at the pointer (hot spot (1, 1), size 24);

@@ -12,6 +12,8 @@
 #include "scene/world/LocationInfo.h"
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
+
+#include "core/time/FrameTimer.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
@@ -117,6 +119,37 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
 
 // Opening a scene preloads what its preload package lists: the asynchronous loader reads the
 // resources and its finishing step installs them.
+// An open runs inside the effect cache's batch, restarts the frame-time history and, once its
+// scripts ran, forgets the subtitle texts shown before it; an open that fails still ends the
+// batch it began.
+std::string gOpenLog;
+TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
+    Scene::OpenHooks& hooks = Scene::GetOpenHooks();
+    const Scene::OpenHooks saved = hooks;
+    hooks.mpBeginEffectBatch = [] { gOpenLog += "begin,"; };
+    hooks.mpEndEffectBatch = [] { gOpenLog += "end"; };
+    hooks.mpClearShownSubtitles = [] { gOpenLog += "subtitles,"; };
+    WriteTown();
+    gOpenLog.clear();
+    const float fixedStep = FrameTimer::Get().GetFixedStep();
+    FrameTimer::Get().SetFixedStep(0.033f);
+    FrameTimer::Get().Update();  // a positive step consumes any reset left from before
+    FrameTimer::Get().SetFixedStep(fixedStep);
+    ASSERT_FALSE(FrameTimer::Get().IsHistoryResetPending());
+    Open("town.scene");
+    Frame();
+    EXPECT_EQ(gOpenLog, "begin,subtitles,end");
+    EXPECT_TRUE(FrameTimer::Get().IsHistoryResetPending());
+    gOpenLog.clear();
+    {
+        ConsoleCapture console;
+        Open("missing.scene");
+        Frame();
+    }
+    EXPECT_EQ(gOpenLog, "begin,end");
+    hooks = saved;
+}
+
 TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
     ASSERT_TRUE(AsyncLoadManager::Initialize());
     WriteTown();

@@ -11,6 +11,7 @@
 #include "render/screen/EntryBoxOverlay.h"
 #include "render/cursors/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectCache.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderFrameGraph.h"
@@ -115,17 +116,20 @@ void SetupSceneLighting(SceneRenderContext& context, const SceneFrameSettings& s
         context.AddGlobalCompute(*frame.mpGraph, *frame.mpUses, settings.mGameWidth, settings.mGameHeight);
 }
 
-// A frame with no scene to draw still shows: one view clears the back buffer.
-void AddClearView(RenderFrameGraph& graph, FrameRenderTargets& uses) {
+// A frame with no scene to draw still shows: one view clears the back buffer. Its pass is the
+// screen slot (6), which the overlays draw into. Null when the graph refuses.
+RenderView* AddClearView(RenderFrameGraph& graph, FrameRenderTargets& uses) {
     RenderScene* scene = graph.CreateEmptyScene();
     RenderView* view = scene != nullptr ? graph.CreateView(scene, RenderViewParams()) : nullptr;
-    if (view == nullptr) return;
+    if (view == nullptr) return nullptr;
     RenderPassParams clear;
+    clear.mSlot = 6;
     clear.mBackBuffer = 1;
     clear.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
     clear.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
     clear.mClearColorFlag = clear.mClearDepthFlag = clear.mClearStencilFlag = 1;
     if (RenderPass* pass = view->AddPass(clear, uses)) pass->SetName("Clear");
+    return view;
 }
 
 // A debug camera's view on the first scene, drawn after the objects' submits.
@@ -267,6 +271,8 @@ void ReleaseSceneParameterBuffer(void* buffer) {
 void InstallSceneFrameHooks() {
     Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners);
     Scene::SetMeshSphereQuery(&MeshWorldSphere);
+    Scene::GetOpenHooks().mpBeginEffectBatch = &K3EffectCache::BeginBatch;
+    Scene::GetOpenHooks().mpEndEffectBatch = &K3EffectCache::EndBatch;
     Scene::InstallRenderParameterBufferHooks(
         {&CreateSceneParameterBuffer, &FillSceneParameterBuffer, &ReleaseSceneParameterBuffer});
 }
@@ -296,7 +302,9 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
     // Until some scene shows through a camera, the frame still clears the back buffer.
     bool anyView = false;
     for (int32_t i = 0; i < visibleCount; ++i) anyView = anyView || contexts[size_t(i)].mpMainView != nullptr;
-    if (!anyView) AddClearView(graph, uses);
+    // An entry box opened while no scene shows is drawn over the cleared frame: its script
+    // waits for the answer.
+    if (!anyView) EntryBoxOverlay::Draw(AddClearView(graph, uses));
     if (pReport != nullptr) {
         pReport->mVisibleScenes = visibleCount;
         pReport->mHiddenScenes = int32_t(contexts.size()) - visibleCount;

@@ -318,6 +318,8 @@ void Scene::UpdateScenes() {
 
     if (ScriptManager::GetState() != nullptr) {
         if (lists.mPendingOpen.mbSet) {
+            // The frames of the open are not the game's pace.
+            FrameTimer::Get().ResetHistory();
             if (SceneAudioHooks::Get().mpResetAudioBuses != nullptr)
                 SceneAudioHooks::Get().mpResetAudioBuses();
             RemoveAll();
@@ -361,10 +363,35 @@ void Scene::UpdateScenes() {
     }
 }
 
+Scene::OpenHooks& Scene::GetOpenHooks() {
+    static OpenHooks sHooks;
+    return sHooks;
+}
+
+namespace {
+
+// The effect cache's batch, from the start of an open to its end, whichever way it leaves.
+class SceneOpenEffectBatch {
+public:
+    SceneOpenEffectBatch() {
+        if (Scene::GetOpenHooks().mpBeginEffectBatch != nullptr)
+            Scene::GetOpenHooks().mpBeginEffectBatch();
+    }
+    ~SceneOpenEffectBatch() {
+        if (Scene::GetOpenHooks().mpEndEffectBatch != nullptr)
+            Scene::GetOpenHooks().mpEndEffectBatch();
+    }
+    SceneOpenEffectBatch(const SceneOpenEffectBatch&) = delete;
+    SceneOpenEffectBatch& operator=(const SceneOpenEffectBatch&) = delete;
+};
+
+}  // namespace
+
 void Scene::OpenPending() {
     SceneLists& lists = SceneListsOf();
     PendingOpen open = lists.mPendingOpen;
     lists.mPendingOpen = PendingOpen();
+    const SceneOpenEffectBatch batch;
     SceneOpenEventScope event;
     Handle<Scene> handle;
     Scene* scene = LoadScene(open.mAddress, handle);
@@ -390,6 +417,8 @@ void Scene::OpenPending() {
     }
     open.mScript.Run();
     CallWithSceneHandle("EngineOnSceneOpenFinished", handle);
+    if (GetOpenHooks().mpClearShownSubtitles != nullptr)
+        GetOpenHooks().mpClearShownSubtitles();
     // The resources the scene's preload package lists load now, before the game goes on; then
     // what nothing used since the open began is unloaded.
     if (PreloadPackage::RuntimeDataScene* package = scene->GetLoadablePreloadPackage()) {

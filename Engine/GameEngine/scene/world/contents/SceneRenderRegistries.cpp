@@ -34,7 +34,7 @@ Scene::MeshSphereQuery Scene::SetMeshSphereQuery(MeshSphereQuery query) {
 void Scene::ComputeMeshDepthRange(Camera* camera, float* pOutNear, float* pOutFar) {
     *pOutNear = camera != nullptr ? camera->GetFarClip() : 0.0f;
     *pOutFar = -1.0f;
-    if (camera == nullptr || gSceneMeshSphereQuery == nullptr)
+    if (camera == nullptr || gSceneMeshSphereQuery == nullptr || mMeshes.empty())
         return;
     const Vector4* planes = camera->GetFrustumPlanes();
     const Matrix4& view = camera->GetViewMatrix();

@@ -131,6 +131,14 @@ TEST_F(SceneFrameTest, AFrameWithoutScenesClearsTheBackBuffer) {
     EXPECT_TRUE(clear.mClearColorFlag && clear.mClearDepthFlag && clear.mClearStencilFlag);
 }
 
+// No scene: the clear pass is the screen slot, where the overlays (an open entry box among
+// them, drawn there on the GPU frames of the window overlays) go.
+TEST_F(SceneFrameTest, TheClearPassOfAFrameWithoutScenesIsTheScreenSlot) {
+    EXPECT_EQ(Build(Level(1)), 0);
+    ASSERT_EQ(mGraph.GetViewCount(), 1);
+    EXPECT_EQ(static_cast<const RenderPass*>(mGraph.GetFirstView()->mpFirstItem)->mParams.mSlot, 6);
+}
+
 // Layers 5 and -1 are set up -1 first; a hidden scene comes after them without a scene view,
 // and its objects still run every phase, with no views. Phases run over all objects in turn.
 TEST_F(SceneFrameTest, ScenesInLayerOrderHiddenLastEveryObjectThroughEveryPhase) {

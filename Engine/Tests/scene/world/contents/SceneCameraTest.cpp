@@ -494,6 +494,16 @@ TEST_F(SceneCameraTest, AgentCameraPlacementCutsAndActivation) {
     EXPECT_EQ(mpScene->UpdateCameraCut(camA, 5), 4);
     camA->LookAt(Vector3{5, 2, 13});  // about 73 degrees more
     EXPECT_EQ(mpScene->UpdateCameraCut(camA, 6), 6);
+    // The renderer's cut handling: a cut in the frame last checked, for a scene that sets a
+    // threshold.
+    EXPECT_TRUE(mpScene->IsCameraCutFrame());
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 7), 6);  // still
+    EXPECT_FALSE(mpScene->IsCameraCutFrame());
+    SetKey("harbour", "Camera Cut Position Threshold", 0.0f);
+    SetKey("harbour", "Camera Cut Rotation Threshold", 0.0f);
+    camA->SetWorldPosition(Vector3{6, 2, 3});
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 8), 8);  // every move is a cut at 0
+    EXPECT_FALSE(mpScene->IsCameraCutFrame());        // which asks for no cut handling
 }
 
 namespace {
