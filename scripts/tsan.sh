@@ -26,7 +26,15 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles tests_gpu tests_render
+# A warning fails the run as well (GCC's checks at -O1 see more than the other builds' do): the
+# units compiled this time are the ones whose warnings show.
+cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles tests_gpu tests_render \
+  2>&1 | tee "$build/build.log"
+if grep -q "warning:" "$build/build.log"; then
+  grep -E -A6 "warning:" "$build/build.log" | head -n 60
+  echo "tsan: the build printed warnings"
+  exit 1
+fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*:JobTriggerTest*'
 "$build/Engine/Tests/tests_resource"

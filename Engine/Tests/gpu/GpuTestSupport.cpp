@@ -14,7 +14,9 @@ std::unique_ptr<GpuDevice> MakeTestGpuDevice(const std::string& name, std::strin
 }
 
 std::vector<uint8_t> LoadTestShader(const std::string& name) {
-    std::ifstream file(std::string(PLAYHOST_GPU_TEST_SHADERS) + "/" + name + ".spv", std::ios::binary);
+    std::string path = PLAYHOST_GPU_TEST_SHADERS;  // appended in place: GCC misreads a chain of + here
+    path.append("/").append(name).append(".spv");
+    std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 

@@ -116,7 +116,7 @@ TEST(ConsoleBase, PrintfCutsAt8191Characters) {
     // 100 lines of 99 characters and a newline: 10,000 characters.
     std::string text;
     for (int i = 0; i < 100; ++i)
-        text += std::string(99, static_cast<char>('a' + i % 26)) + "\n";
+        text += std::string(99, static_cast<char>('a' + i % 26)) + '\n';
     console.Printf("%s", text.c_str());
     console.Printf("\n");  // ends the line that was cut
     size_t delivered = 0;

@@ -105,7 +105,9 @@ TEST(TextBuffer, LineReachingTheEndMovesToTheStart) {
     // A 120-character line, then a line whose text runs into the end of the block.
     TextBuffer buffer;
     ASSERT_TRUE(buffer.Initialize(200));
-    Write(buffer, std::string(120, 'a') + "\n");
+    std::string line(121, 'a');  // 120 letters and the line's end
+    line.back() = '\n';
+    Write(buffer, line);
     const TextBuffer::Line* left = buffer.CurrentLine();
     EXPECT_EQ(OffsetOf(buffer, left), H + 121);
     // 153 + H + 15 reaches the end: the fourteen characters so far move, then the fifteenth

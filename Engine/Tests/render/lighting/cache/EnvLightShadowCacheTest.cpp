@@ -315,12 +315,13 @@ TEST_F(EnvLightShadowCacheTextureTest, ALayerIsZeroedInTheFrameItFirstHoldsATile
             EXPECT_FALSE(result.mbOtherClears);
             for (uint32_t mip = 0; mip < kMips; ++mip)
                 EXPECT_EQ(result.mZeroed[mip], step.mZeroed) << "mip " << mip;
-            if (step.mbBacked)
+            if (step.mbBacked) {
                 for (int32_t slice = 0; slice < kLayers; ++slice)
                     EXPECT_TRUE(SliceHolds(slice, (mCache.GetLayersInUse() & (1u << slice)) != 0
                                                       ? uint8_t(0)
                                                       : HeadlessDevice::kUninitialisedByte))
                         << "slice " << slice;
+            }
         }
         EXPECT_FALSE(d.HasTile());  // evicted with the old texture
         mCache.Release();
