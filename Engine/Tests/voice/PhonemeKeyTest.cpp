@@ -190,7 +190,7 @@ TEST(PhonemeKey, ChoresMixPhonemeKeysKeepingTheLowestLayer) {
 TEST(PhonemeKey, RegistrationOrderInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::string> empty = {
-        "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundEventSnapshotData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "Handle<SoundAmbience::AmbienceDefinition>", "SoundEventName<0>",
         "SoundEventName<2>", "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Voice_ProvideAnimatedValueTypes, empty,
