@@ -331,7 +331,8 @@ cp -r "$demo" "$work/Demo"
 mkdir -p "$work/classic"
 "$encipher" "$classic_src/_resources_DemoClassic.lua" "$work/Demo/_resources_DemoClassic.lua" || fail "no classic description"
 "$encipher" "$classic_src/_project.lua" "$work/classic/_project.lua" || fail "no classic project script"
-"$buildgamedata" "$work/Demo/DemoClassic.kvarch" "$work/classic/_project.lua" "$classic_src/dialog_system_info.prop.txt" ||
+"$buildgamedata" "$work/Demo/DemoClassic.kvarch" "$work/classic/_project.lua" "$classic_src/dialog_system_info.prop.txt" \
+  "$classic_src/project_auto_acting.prop.txt" ||
   fail "the classic archive could not be built"
 mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
 printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
@@ -370,6 +371,7 @@ expected_classic=(
   "Demo: classic line of dialog 2: Safe travels."
   "Demo: classic dialog 2 ends"
   "Demo: classic dialog: 6 lines, the last Safe travels."
+  "Demo: classic dialog's acting: the crab's Calm idle, started while the dialog ran, faded out at its end; its style keys cleared, its style idles off"
   "Demo: classic dialog state: 6 sets kept"
   "Demo: every stage passed"
   "Demo: quitting"

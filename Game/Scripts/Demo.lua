@@ -2329,6 +2329,39 @@ local function ComputeTheTide()
     Say("lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame")
 end
 
+-- The classic dialog's acting: before the dialog the harbour opens and the crab is made, its
+-- first style layer followed (the classic project plays style idles as palette classes). At
+-- the dialog's first choices its line's acting sets the crab's style keys, so the palette class
+-- Calm starts under the running dialog; the dialog's end fades it out, switches the crab's
+-- style idles off and clears its style keys.
+local gClassicCrab = nil
+local gClassicCrabActs = false
+local function MakeTheClassicCrab()
+    StyleIdleSetPersistentBehavior(1, true)
+    SceneOpen("harbour")
+    WaitUntil("the harbour scene", function() return gSceneOpened ~= nil end)
+    gClassicCrab = AgentCreate("crab", "demo_crab")
+    assert(gClassicCrab ~= nil, "no crab for the classic dialog")
+end
+local function ActTheClassicCrab()
+    if gClassicCrab == nil or gClassicCrabActs then
+        return
+    end
+    gClassicCrabActs = true
+    AgentSetProperty(gClassicCrab, "Style Guide", "crab")
+    AgentSetProperty(gClassicCrab, "Style Idles On", true)
+    AgentSetProperty(gClassicCrab, "Style Idle", "Calm")
+end
+local function CheckTheClassicCrab()
+    assert(gClassicCrabActs, "the crab never acted in the classic dialog")
+    WaitUntil("the crab's style keys cleared by the dialog's end",
+        function() return AgentGetProperty(gClassicCrab, "Style Idle") == "" end)
+    assert(AgentGetProperty(gClassicCrab, "Style Guide") == "", "the crab's style guide key stayed")
+    assert(AgentGetProperty(gClassicCrab, "Style Idles On") == false, "the crab's style idles stayed on")
+    Say("classic dialog's acting: the crab's Calm idle, started while the dialog ran, faded out at its end; " ..
+        "its style keys cleared, its style idles off")
+end
+
 -- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
 -- off): the stage lists demo_quay.dlg's dialogs and solo items, starts the solo item
 -- "Farewell" beside the dialog "Quay" and runs that with DialogRunAndWait. The UI hooks print
@@ -2358,6 +2391,7 @@ function DemoOnClassicChoices(id)
     PropertySet(GetPreferences(), "Strip director's comments", false)
     Say("classic choices with director's comments: " .. ClassicChoiceTexts(id))
     PropertySet(GetPreferences(), "Strip director's comments", true)
+    ActTheClassicCrab()
     local wanted = table.remove(gClassicPicks, 1)
     for index = 1, DialogGetNumChoices(id) do
         if DialogGetChoiceName(id, index) == wanted then
@@ -2369,6 +2403,7 @@ function DemoOnClassicChoices(id)
     error("no choice " .. tostring(wanted))
 end
 local function RunClassicDialog()
+    MakeTheClassicCrab()
     LanguageSetDatabase("English")
     PropertyCreate(GetPreferences(), "Strip director's comments", "bool", true)
     Say("classic dialogs of demo_quay.dlg: " .. table.concat(DialogGetAllNames("demo_quay.dlg", "interactive"), " ") ..
@@ -2385,6 +2420,7 @@ local function RunClassicDialog()
     assert(not DialogIsRunning(), "a classic dialog still runs")
     assert(#gClassicPicks == 0, "choices left unpicked: " .. table.concat(gClassicPicks, ", "))
     Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
+    CheckTheClassicCrab()
 end
 
 -- "classic dialog state" stage (the classic-dialog run only): the engine made the classic

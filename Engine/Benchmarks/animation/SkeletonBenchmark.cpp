@@ -3,9 +3,11 @@
 // are mixed), the joint nodes written and the 100 skinning matrices built, through the SSE2
 // and the scalar kernel; beside a plain loop that poses the same joints directly: the same 100
 // local transforms multiplied down the parent chain into world transforms in an array, and the
-// same matrices built from them and the joints' rest transforms (no mixing, no nodes).
+// same matrices built from them and the joints' rest transforms (no mixing, no nodes). And the
+// frame of a drawn mesh asking for half of the joints: only those are mixed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +29,8 @@ public:
     MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
     void ComputeValue(void* pOut, PlaybackController*, float, const float* weights) override {
         auto& out = *static_cast<SkeletonPoseBuffer*>(pOut);
-        for (int32_t j = 0; j < kBenchJoints; ++j) {
+        const int32_t bones = std::min<int32_t>(kBenchJoints, out.mBoneSlotCount);  // a subset's fewer
+        for (int32_t j = 0; j < bones; ++j) {
             out.SetBone(j, Transform(Quaternion(Vector3(0, 1, 0), mOffset + 0.01f * float(j)), Vector3(mOffset, 0.1f, 0)));
             out.mpBoneContributions[j] = weights[j] * mContribution;
         }
@@ -102,6 +105,35 @@ void RunPoseFrames(benchmark::State& state, PoseMixKernel kernel) {
 }
 
 void BM_SkeletonFrameSse2(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eSse2); }
+
+// A drawn mesh that asks for the first half of the joints, as the mesh renderer does each
+// frame: the frame's refresh, the pose of the joints asked for (with their ancestors), the
+// bone requests and the 100 skinning matrices. Items are the skeleton's 100 joints.
+void BM_SkeletonFrameMeshAsksHalf(benchmark::State& state) {
+    BenchAgent agent;
+    DCArray<Symbol> bones;
+    for (int j = 0; j < kBenchJoints / 2; ++j)
+        bones.AddElement(Symbol(static_cast<uint64_t>(j + 1)));
+    const Symbol requester("bench_mesh.prop");
+    auto frame = [&] {
+        EngineFrameCounters::AdvanceFrame();
+        agent.mInstance.RefreshJointUsageForFrame(EngineFrameCounters::GetFrameNumber());
+        agent.mInstance.UpdateIfNeeded(false, false);
+        agent.mInstance.BeginBoneRequests(requester, 1);
+        agent.mInstance.RequestLODBones(requester, 0, 0, &bones);
+        agent.mInstance.EndBoneRequests();
+        benchmark::DoNotOptimize(agent.mInstance.GetSkinningMatrices());
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();  // the request reaches the active subset
+    if (agent.mInstance.mActiveJoints.size() != size_t(kBenchJoints / 2) + 1) {  // "Root" is asked for too
+        state.SkipWithError("the mesh's joints are not the active subset");
+        return;
+    }
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * kBenchJoints);
+}
 void BM_SkeletonFrameScalar(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eScalar); }
 
 // The peer: the joints posed directly, parent before child, in flat arrays.
@@ -133,4 +165,5 @@ void BM_SkeletonFramePlainLoop(benchmark::State& state) {
 
 BENCHMARK(BM_SkeletonFrameSse2);
 BENCHMARK(BM_SkeletonFrameScalar);
+BENCHMARK(BM_SkeletonFrameMeshAsksHalf);
 BENCHMARK(BM_SkeletonFramePlainLoop);

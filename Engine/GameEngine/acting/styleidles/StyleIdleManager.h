@@ -15,6 +15,7 @@
 // twice. Main thread only.
 #include <cstdint>
 
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
@@ -30,7 +31,6 @@
 
 class AnimOrChore;
 class PropertySet;
-class StyleIdleTransitionsResInst;
 class TransitionMap;
 
 class StyleIdleManager : public Periodic {
