@@ -5,7 +5,7 @@
 #include "core/console/ErrorMacros.h"
 
 namespace {
-// Constant-initialised, so nodes initialised before this unit's initialisers see null.
+// Constant-initialised, so libraries linked before this unit's initialisers see null.
 constinit ScriptFunctionLibrary* gpLibraryChain = nullptr;
 }  // namespace
 
@@ -14,12 +14,13 @@ ScriptFunctionNode* ScriptFunctionNode::Init(ScriptFunctionNode* node, ScriptFun
     node->mpName = name;
     node->mFunction = function;
     node->mpNext = library->mpFirst;
-    if (library->mpFirst == nullptr) {
-        library->mpNextLibrary = gpLibraryChain;
-        gpLibraryChain = library;
-    }
     library->mpFirst = node;
     return node;
+}
+
+ScriptFunctionLibrary::ChainLink::ChainLink(ScriptFunctionLibrary* library) {
+    library->mpNextLibrary = gpLibraryChain;
+    gpLibraryChain = library;
 }
 
 ScriptFunctionLibrary* ScriptFunctionLibrary::GetLibraryChain() {

@@ -34,11 +34,16 @@ struct ScriptFunctionLibrary {
     // runs: the functions of a file initialised before the library's own file (a library
     // spread over files) link into a library that is already there.
     ScriptFunctionNode* mpFirst = nullptr;
-    // The library that received its first function before this one did. Kept for
-    // completeness; registration follows the fixed order instead.
+    // The library initialised before this one. Kept for completeness; registration follows
+    // the fixed order instead.
     ScriptFunctionLibrary* mpNextLibrary = nullptr;
 
     explicit constexpr ScriptFunctionLibrary(const char* name) : mpName(name) {}
+
+    // The dynamic part of a library's definition: links the library into the global chain.
+    struct ChainLink {
+        explicit ChainLink(ScriptFunctionLibrary* library);
+    };
 
     // Enters every function of the chain into `L`, head first: a nameless library assigns
     // globals; a named one sets fields of the global table of that name, looked up again for
@@ -46,11 +51,13 @@ struct ScriptFunctionLibrary {
     // is not a table, prints a console message and registers nothing.
     void Register(lua_State* L) const;
 
-    // Head of the chain of every library that has received a function so far.
+    // Head of the chain of every library initialised so far.
     static ScriptFunctionLibrary* GetLibraryChain();
 };
 
-#define KV_SCRIPT_LIBRARY(variable, name) constinit ScriptFunctionLibrary variable(name)
+#define KV_SCRIPT_LIBRARY(variable, name)          \
+    constinit ScriptFunctionLibrary variable(name); \
+    static const ScriptFunctionLibrary::ChainLink variable##ChainLink(&variable)
 
 #define KV_SCRIPT_CONCAT_INNER(a, b) a##b
 #define KV_SCRIPT_CONCAT(a, b) KV_SCRIPT_CONCAT_INNER(a, b)
