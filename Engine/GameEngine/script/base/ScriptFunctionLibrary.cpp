@@ -5,7 +5,7 @@
 #include "core/console/ErrorMacros.h"
 
 namespace {
-// Constant-initialised, so libraries built before this unit's initialisers see null.
+// Constant-initialised, so libraries linked before this unit's initialisers see null.
 constinit ScriptFunctionLibrary* gpLibraryChain = nullptr;
 }  // namespace
 
@@ -18,9 +18,9 @@ ScriptFunctionNode* ScriptFunctionNode::Init(ScriptFunctionNode* node, ScriptFun
     return node;
 }
 
-ScriptFunctionLibrary::ScriptFunctionLibrary(const char* name) : mpName(name) {
-    mpNextLibrary = gpLibraryChain;
-    gpLibraryChain = this;
+ScriptFunctionLibrary::ChainLink::ChainLink(ScriptFunctionLibrary* library) {
+    library->mpNextLibrary = gpLibraryChain;
+    gpLibraryChain = library;
 }
 
 ScriptFunctionLibrary* ScriptFunctionLibrary::GetLibraryChain() {

@@ -29,17 +29,21 @@ struct ScriptFunctionNode {
 struct ScriptFunctionLibrary {
     // Null: the functions become globals. Otherwise the global table that receives them.
     const char* mpName = nullptr;
-    // The node declared last; null until the first node is initialised. No initialiser: a
-    // library is a global, zeroed before any constructor runs, and the functions of a file
-    // initialised before the library's own file (a library spread over files) link in before
-    // its constructor, which must not drop them.
-    ScriptFunctionNode* mpFirst;
+    // The node declared last; null until the first node is initialised. A library is
+    // constant-initialised (KV_SCRIPT_LIBRARY), so it is whole before any dynamic initialiser
+    // runs: the functions of a file initialised before the library's own file (a library
+    // spread over files) link into a library that is already there.
+    ScriptFunctionNode* mpFirst = nullptr;
     // The library initialised before this one. Kept for completeness; registration follows
     // the fixed order instead.
     ScriptFunctionLibrary* mpNextLibrary = nullptr;
 
-    // Constant-initialised name; the dynamic part links the library into the global chain.
-    explicit ScriptFunctionLibrary(const char* name);
+    explicit constexpr ScriptFunctionLibrary(const char* name) : mpName(name) {}
+
+    // The dynamic part of a library's definition: links the library into the global chain.
+    struct ChainLink {
+        explicit ChainLink(ScriptFunctionLibrary* library);
+    };
 
     // Enters every function of the chain into `L`, head first: a nameless library assigns
     // globals; a named one sets fields of the global table of that name, looked up again for
@@ -51,7 +55,9 @@ struct ScriptFunctionLibrary {
     static ScriptFunctionLibrary* GetLibraryChain();
 };
 
-#define KV_SCRIPT_LIBRARY(variable, name) ScriptFunctionLibrary variable(name)
+#define KV_SCRIPT_LIBRARY(variable, name)          \
+    constinit ScriptFunctionLibrary variable(name); \
+    static const ScriptFunctionLibrary::ChainLink variable##ChainLink(&variable)
 
 #define KV_SCRIPT_CONCAT_INNER(a, b) a##b
 #define KV_SCRIPT_CONCAT(a, b) KV_SCRIPT_CONCAT_INNER(a, b)

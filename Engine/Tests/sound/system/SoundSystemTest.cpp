@@ -12,6 +12,7 @@
 #include "SoundBankSource.h"
 #include "engine/GameEngine.h"
 #include "core/threads/ThreadRegistry.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
@@ -19,6 +20,7 @@
 #include "script/runtime/PlaybackController.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/ScopedEnvironment.h"
 #include "support/host/TempFolder.h"
 
@@ -61,6 +63,28 @@ TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
     SoundSystem::Shutdown();
     EXPECT_FALSE(SoundSystem::IsInitialized());
     EXPECT_EQ(SoundSystem::Get(), nullptr);
+}
+
+// A game without "master.audiobus" keeps the audio thread's default buses: the resource is
+// looked for before it is loaded, so its absence is no failed load on the console.
+TEST(SoundSystemLife, WithoutAMasterBusResourceTheStartReportsNoFailedLoad) {
+    ThreadRegistry::Initialize();
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    if (ownCache) {
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    {
+        ConsoleCapture console;
+        SoundSystem::Initialize();
+        ASSERT_NE(SoundSystem::Get(), nullptr);
+        EXPECT_FALSE(SoundSystem::Get()->GetImplementation().mpMasterBusHolder);
+        EXPECT_FALSE(console.Contains("Failed to load"));
+        SoundSystem::Shutdown();
+    }
+    if (ownCache)
+        HandleObjectCache::Destroy();
 }
 
 // With both master banks in a location, the start loads them: the banks mix, and the system is

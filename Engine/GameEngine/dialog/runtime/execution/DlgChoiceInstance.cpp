@@ -219,5 +219,6 @@ Ptr<DlgChoiceInstance> DlgFindChoiceByInput(const Ptr<DlgContext>& context, int3
 }
 
 void PtrModifyRefCount(DlgChoiceInstance* instance, int delta) {
-    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+    if (instance != nullptr)  // the cast of a null pointer stays null: nothing to count
+        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
 }
