@@ -54,6 +54,8 @@ start_services() {
   printf 'idleslot Idle Defaults: Background Slot = -998\n' >>"$work/services/prefs.prop.txt"
   # A small back buffer: lavapipe draws every frame on the CPU, and nothing here is compared.
   printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >>"$work/services/prefs.prop.txt"
+  # The demo's checks that a missing chore and animation are refused by name.
+  printf 'bool Demo Checks Missing Resources = true\n' >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||

@@ -11,8 +11,8 @@
 #             until the stage reports the answer.
 # It passes when the program ends with exit code 0 after the demo's last stage ("Demo: every
 # stage passed" and a complete shutdown), with no script error, no "No property" line and no
-# "Failed to load" line but those of the demo's own checks of a missing resource (its names
-# start with "no_such_"). Prints how long the run took.
+# "Failed to load" line (the demo's own checks of a missing resource run only in the test suite's
+# plays). Prints how long the run took.
 # Usage: play-check.sh headless|window
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -63,7 +63,7 @@ grep -qx "Demo: every stage passed" "$work/out" || fail "the demo did not reach 
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
 ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
 ! grep -q "No property" "$work/out" "$work/err" || fail "a \"No property\" line: $(grep -h "No property" "$work/out" "$work/err" | head -n 1)"
-if grep -h "Failed to load" "$work/out" "$work/err" | grep -qv "Failed to load no_such_"; then
-  fail "a resource failed to load: $(grep -h "Failed to load" "$work/out" "$work/err" | grep -v "no_such_" | head -n 3)"
+if grep -qh "Failed to load" "$work/out" "$work/err"; then
+  fail "a resource failed to load: $(grep -h "Failed to load" "$work/out" "$work/err" | head -n 3)"
 fi
 echo "play-check ($mode): passed"

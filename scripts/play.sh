@@ -8,9 +8,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/release"
-# Unity batches: each area's files are compiled 16 at a time, which makes a first build of the
-# optimised program a fraction of its time one file at a time.
+# Unity batches: each area's files are compiled 32 at a time, which makes a first build of the
+# optimised program a fraction of its time one file at a time. Optimised at -O2 (CMake's Release
+# default is -O3, whose extra inlining and vectorising cost compile time the demo does not need).
 cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release \
-  -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=32 >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Playhost demo_game
 exec "$build/Engine/GameEngine/Playhost" "$@" "$build/Demo"

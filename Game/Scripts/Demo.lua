@@ -679,13 +679,24 @@ local function UsePlatform()
         "registry tide %g, text box answered %s", visits, tostring(stat), tide, tostring(answer)))
 end
 
+-- The demo's own checks that a missing resource is refused by name ("Failed to load ..." on the
+-- console) run only where the test suite asks for them (its preference "Demo Checks Missing
+-- Resources"): a player's run prints no such line.
+local function ChecksMissingResources()
+    local prefs = GetPreferences()
+    return PropertyExists(prefs, "Demo Checks Missing Resources") and
+        PropertyGet(prefs, "Demo Checks Missing Resources") == true
+end
+
 -- The chore "crab_scuttle.chore" keys the crab's "Speed" from 0 to 4 over its 2 seconds: paused
 -- and set to a few times, the crab's speed follows the curve at the next frame; then it plays
 -- to its end.
 local function PlayCrabChore()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
-    assert(ChorePlay("no_such_chore") == nil, "a missing chore answered a controller")
+    if ChecksMissingResources() then
+        assert(ChorePlay("no_such_chore") == nil, "a missing chore answered a controller")
+    end
     local controller = ChorePlay("crab_scuttle")
     assert(controller ~= nil, "ChorePlay answered no controller")
     local length = ControllerGetLength(controller)
@@ -2210,7 +2221,9 @@ end
 local function AnimateTheCrab()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
-    assert(PlayAnimation(crab, "no_such_animation") == nil, "a missing animation answered a controller")
+    if ChecksMissingResources() then
+        assert(PlayAnimation(crab, "no_such_animation") == nil, "a missing animation answered a controller")
+    end
     local length = AnimationGetLength("crab_sway")
     assert(length == 2, "crab_sway.anm lasts " .. tostring(length))
     local sway = PlayAnimation(crab, "crab_sway", 7.9)
