@@ -62,7 +62,7 @@ for program in "${programs[@]}"; do
   if [ ! -x "$program" ]; then echo "$name: not built" >&2; failed=1; continue; fi
   echo "== $name"
   if ! "${pin[@]}" "$program" --benchmark_repetitions="$repetitions" \
-      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+      --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
       "${filter[@]}" --benchmark_out="$out/$name.json" --benchmark_out_format=json; then
     echo "$name: failed" >&2
     failed=1
