@@ -50,11 +50,8 @@ bool MatInstValueAsFloats(const void* argument, int32_t valueType, float out[4])
     }
 }
 
-// The 2D texture-coordinate transform of the seventeen ordered values (move, scale and its
-// origin, shear and its origin, rotate and its origin): scale, then shear, then rotation, each
-// about its origin, then the move. Out: the 2x2 part by columns, then the offset.
 // pow(value, 2.2): colours are set every frame and mostly to the values they had, so this
-// thread's recent answers are kept (exactly the same floats; a slot per low bits of the value).
+// thread's recent answers are kept (exactly the same floats, a slot per hash of the value).
 float MatInstGammaToLinear(float value) {
     struct Slot {
         uint32_t mBits = 0;
@@ -64,7 +61,7 @@ float MatInstGammaToLinear(float value) {
     thread_local Slot tSlots[64];
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
-    Slot& slot = tSlots[(bits ^ (bits >> 13)) & 63u];
+    Slot& slot = tSlots[(bits * 0x9E3779B1u) >> 26];  // the top six bits of a multiplicative hash
     if (!slot.mbSet || slot.mBits != bits) {
         slot.mBits = bits;
         slot.mbSet = true;
@@ -73,6 +70,9 @@ float MatInstGammaToLinear(float value) {
     return slot.mResult;
 }
 
+// The 2D texture-coordinate transform of the seventeen ordered values (move, scale and its
+// origin, shear and its origin, rotate and its origin): scale, then shear, then rotation, each
+// about its origin, then the move. Out: the 2x2 part by columns, then the offset.
 void MatInstBuildTexCoordTransform(const float v[17], float out[6]) {
     const float c = std::cos(v[10]), s = std::sin(v[10]);
     auto apply = [v, c, s](float x, float y, float* px, float* py) {
