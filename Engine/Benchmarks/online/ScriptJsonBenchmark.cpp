@@ -1,12 +1,15 @@
 // Script JSON: a 1 MiB document of records (objects, arrays, strings, numbers) parsed into Lua
 // tables and written back to text, beside RapidJSON reading the same text into its document
-// and writing it (floors: no script tables), and beside a plain peer of the parse that builds
-// the same Lua tables from RapidJSON's SAX reader. Figures are bytes of JSON text per second.
+// and writing it (floors: no script tables), and beside plain peers that build the same Lua
+// tables from RapidJSON's SAX reader and write them through RapidJSON's writer. Figures are
+// bytes of JSON text per second.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -182,6 +185,92 @@ void BM_PlainRapidJsonIntoLuaTables(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_PlainRapidJsonIntoLuaTables)->Unit(benchmark::kMillisecond);
+
+// The fair plain peer of the write: the same Lua tables walked with lua_next into RapidJSON's
+// writer (a table whose k-th key is k an array, else an object; numbers printed "%g"; tables
+// met twice written null).
+class PlainLuaTableWriter {
+public:
+    explicit PlainLuaTableWriter(lua_State* L) : mpState(L), mWriter(mBuffer) {}
+
+    size_t Write(int index) {
+        WriteValue(lua_absindex(mpState, index));
+        return mBuffer.GetSize();
+    }
+
+private:
+    void WriteValue(int index) {
+        switch (lua_type(mpState, index)) {
+            case LUA_TBOOLEAN: mWriter.Bool(lua_toboolean(mpState, index) != 0); break;
+            case LUA_TNUMBER: {
+                char digits[32];
+                const int length = std::snprintf(digits, sizeof(digits), "%g", double(lua_tonumber(mpState, index)));
+                mWriter.RawValue(digits, size_t(length), rapidjson::kNumberType);
+                break;
+            }
+            case LUA_TSTRING: {
+                size_t length = 0;
+                const char* text = lua_tolstring(mpState, index, &length);
+                mWriter.String(text, rapidjson::SizeType(length));
+                break;
+            }
+            case LUA_TTABLE: WriteTable(index); break;
+            default: mWriter.Null(); break;
+        }
+    }
+    void WriteTable(int index) {
+        if (!mSeen.insert(lua_topointer(mpState, index)).second || !lua_checkstack(mpState, 4)) {
+            mWriter.Null();
+            return;
+        }
+        bool array = true;
+        lua_Number expected = 1;
+        for (lua_pushnil(mpState); lua_next(mpState, index) != 0; lua_pop(mpState, 1), expected += 1)
+            array = array && lua_type(mpState, -2) == LUA_TNUMBER && lua_tonumber(mpState, -2) == expected;
+        array ? mWriter.StartArray() : mWriter.StartObject();
+        for (lua_pushnil(mpState); lua_next(mpState, index) != 0; lua_pop(mpState, 1)) {
+            if (!array) {
+                if (lua_type(mpState, -2) == LUA_TSTRING) {
+                    size_t length = 0;
+                    const char* key = lua_tolstring(mpState, -2, &length);
+                    mWriter.Key(key, rapidjson::SizeType(length));
+                } else if (lua_type(mpState, -2) == LUA_TNUMBER) {
+                    char digits[32];
+                    const int length = std::snprintf(digits, sizeof(digits), "%g", double(lua_tonumber(mpState, -2)));
+                    mWriter.Key(digits, rapidjson::SizeType(length), true);
+                } else {
+                    continue;
+                }
+            }
+            WriteValue(lua_gettop(mpState));
+        }
+        array ? mWriter.EndArray() : mWriter.EndObject();
+    }
+
+    lua_State* mpState;
+    rapidjson::StringBuffer mBuffer;
+    rapidjson::Writer<rapidjson::StringBuffer> mWriter;
+    std::unordered_set<const void*> mSeen;
+};
+
+void BM_PlainLuaTablesThroughRapidJsonWriter(benchmark::State& state) {
+    const String text(JsonBench().mText.c_str(), JsonBench().mText.size());
+    lua_State* L = ScriptManager::GetState();
+    ScriptJsonParser parser(L);
+    if (!parser.Parse(text)) {
+        state.SkipWithError("parse failed");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        PlainLuaTableWriter writer(L);
+        bytes = writer.Write(-1);
+        benchmark::DoNotOptimize(bytes);
+    }
+    lua_settop(L, 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_PlainLuaTablesThroughRapidJsonWriter)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonWrite(benchmark::State& state) {
     const std::string& text = JsonBench().mText;
