@@ -959,14 +959,11 @@ char* WriteDecimal(char* end, unsigned long long value) {
 // or length) written as vsnprintf writes them, without its stream machinery; false, with
 // `arguments` untouched, for any other format, a null %s and output past `capacity` - 1 bytes.
 bool FormatPlain(char* out, size_t capacity, const char* format, va_list arguments, size_t* pLength) {
-    for (const char* at = format; *at != '\0'; ++at) {
-        if (*at != '%')
-            continue;
-        const char conversion = at[1];
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 2, '%')) {
+        const char conversion = at[1];  // the NUL of a format ending in '%' is refused here
         if (conversion != 's' && conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x' &&
             conversion != 'c' && conversion != '%')
             return false;
-        ++at;
     }
     va_list list;
     va_copy(list, arguments);
