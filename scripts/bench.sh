@@ -2,11 +2,12 @@
 # Builds the optimised benchmark folder docs/building-and-testing.md describes (build/bench: Release, no
 # sanitizers, no tests) and runs every bench_* program in it with repetitions in random
 # interleaving, so a benchmark and its peer share the machine's state of the moment. Writes one
-# JSON file per program (Google Benchmark's format, the repetitions and their mean, median and
+# JSON file per program (Google Benchmark's format, every repetition and their mean, median and
 # deviation) into the results folder, then a summary of every benchmark that has a peer
-# (Engine/Benchmarks/peers.txt): the medians of ours and of the peer and the ratio ours / peer
-# (real time for the rows timed by the clock, CPU time of the timing thread otherwise), with
-# the machine's load before and after the run. The summary also goes to "summary.txt".
+# (Engine/Benchmarks/peers.txt): the medians of ours and of the peer with their ranges over the
+# repetitions, the ratio ours / peer (real time for the rows timed by the clock, CPU time of the
+# timing thread otherwise) and the goal where peers.txt gives one, with the machine's load
+# before and after the run. The summary also goes to "summary.txt".
 #
 #   bash scripts/bench.sh [program...]      (names without "bench_", e.g. Language EventLog;
 #                                            only those are built then)
@@ -62,7 +63,7 @@ for program in "${programs[@]}"; do
   if [ ! -x "$program" ]; then echo "$name: not built" >&2; failed=1; continue; fi
   echo "== $name"
   if ! "${pin[@]}" "$program" --benchmark_repetitions="$repetitions" \
-      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+      --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
       "${filter[@]}" --benchmark_out="$out/$name.json" --benchmark_out_format=json; then
     echo "$name: failed" >&2
     failed=1

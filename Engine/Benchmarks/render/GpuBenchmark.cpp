@@ -58,7 +58,7 @@ void BM_UploadMemcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
-BENCHMARK(BM_UploadMemcpy);
+BENCHMARK(BM_UploadMemcpy)->UseRealTime();  // timed as the uploads beside it are
 
 // Uploads of 1 MiB into a 512x512 RGBA8 texture of `usage`, one submission each; `upload`
 // writes the bytes into the texture.

@@ -1,7 +1,8 @@
 // Rates of the lighting helpers: the float-to-half conversion beside the processor's F16C
 // instruction, and the light volume and sphere tests over 10,000 objects beside a plain loop
 // of the same arithmetic written out by hand. And the CPU light clustering of 128 lights at
-// 1920 x 1080, beside a brute-force test of every light against every cell.
+// 1920 x 1080, beside a plain loop that bounds each light on screen first and tests the cells
+// of that rectangle (the peer), and a brute-force test of every light against every cell.
 #include <benchmark/benchmark.h>
 #include <cpuid.h>
 
@@ -269,22 +270,81 @@ void LightClustersCPU(benchmark::State& state) {
 }
 BENCHMARK(LightClustersCPU)->Unit(benchmark::kMicrosecond);
 
-// Every light against every cell with the same cell tests, no screen rectangles.
+// Sets `light`'s bit in every cell of the rectangle x0-x1, y0-y1, slices k0-k1 it reaches.
+void MarkReachedCells(const ClusterScene& scene, std::vector<uint8_t>& volume, uint32_t light, const ClusterLightShape& shape,
+                      int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t k0, int32_t k1) {
+    const LightClusterWork& work = scene.mWork;
+    for (int32_t k = k0; k <= k1; ++k)
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                if (ClusterCellReached(work, shape, x, y, work.mDepth.SliceStart(k), work.mDepth.SliceStart(k + 1)))
+                    volume[size_t(k) * work.mOutput.mDepthPitch + size_t(y) * work.mOutput.mRowPitch +
+                           size_t(x) * kLightClusterCellBytes + (light / 32) * 4 + (light % 32) / 8] |= uint8_t(1u << (light % 8));
+}
+
+// Every light against every cell with the same cell tests.
+void FillBruteForce(const ClusterScene& scene, std::vector<uint8_t>& volume) {
+    const LightClusterWork& work = scene.mWork;
+    std::fill(volume.begin(), volume.end(), uint8_t(0));
+    for (uint32_t j = 0; j < work.mLightCount; ++j)
+        MarkReachedCells(scene, volume, j, GetClusterLightShape(scene.mLights[j], work.mView.mView), 0, work.mTilesX - 1, 0,
+                         work.mTilesY - 1, 0, kLightClusterSlices - 1);
+}
+
+// The plain peer: each light's sphere bounded on screen first (its view-space box's corners
+// projected, the whole screen when the sphere reaches the camera), then only the cells of that
+// rectangle and depth range tested with the same cell tests, as ours visits them.
+void FillBoundedPlain(const ClusterScene& scene, std::vector<uint8_t>& volume) {
+    const LightClusterWork& work = scene.mWork;
+    const float farClip = work.mView.mFarClip;
+    const float tanX = work.mHalfWidthFar / farClip, tanY = work.mHalfHeightFar / farClip;
+    const float w = float(work.mView.mWidth), h = float(work.mView.mHeight), size = float(kLightClusterTileSize);
+    const auto tile = [](float value, int32_t count) { return std::clamp(int32_t(std::floor(value)), 0, count - 1); };
+    std::fill(volume.begin(), volume.end(), uint8_t(0));
+    for (uint32_t j = 0; j < work.mLightCount; ++j) {
+        const ClusterLightShape shape = GetClusterLightShape(scene.mLights[j], work.mView.mView);
+        const Vector3 c = shape.mPosition;
+        const float r = shape.mRadius, near = -c.z - r, far = -c.z + r;
+        if (far <= 0.0f)
+            continue;  // wholly behind the camera
+        int32_t x0 = 0, x1 = work.mTilesX - 1, y0 = 0, y1 = work.mTilesY - 1;
+        if (near > 0.01f) {
+            const float left = std::min((c.x - r) / near, (c.x - r) / far) / tanX;
+            const float right = std::max((c.x + r) / near, (c.x + r) / far) / tanX;
+            const float bottom = std::min((c.y - r) / near, (c.y - r) / far) / tanY;
+            const float top = std::max((c.y + r) / near, (c.y + r) / far) / tanY;
+            if (left > 1.0f || right < -1.0f || bottom > 1.0f || top < -1.0f)
+                continue;  // off screen
+            x0 = tile((left + 1.0f) * 0.5f * w / size, work.mTilesX);
+            x1 = tile((right + 1.0f) * 0.5f * w / size, work.mTilesX);
+            y0 = tile((0.5f - top * 0.5f) * h / size, work.mTilesY);
+            y1 = tile((0.5f - bottom * 0.5f) * h / size, work.mTilesY);
+        }
+        const int32_t k0 = work.mDepth.SliceOf(std::max(near, 0.0f), farClip);
+        const int32_t k1 = std::min(work.mDepth.SliceOf(far, farClip), kLightClusterSlices - 1);
+        MarkReachedCells(scene, volume, j, shape, x0, x1, y0, y1, k0, k1);
+    }
+}
+
+void LightClustersBoundedPlain(benchmark::State& state) {
+    ClusterScene scene, ours;
+    FillLightClusters(ours.mWork);
+    for (auto _ : state) {
+        FillBoundedPlain(scene, scene.mVolume);
+        benchmark::DoNotOptimize(scene.mVolume.data());
+    }
+    // Its rectangles are not ours, so a few edge cells differ: the bytes that do.
+    size_t differing = 0;
+    for (size_t i = 0; i < scene.mVolume.size(); ++i)
+        differing += scene.mVolume[i] != ours.mVolume[i];
+    state.counters["bytes_unlike_ours"] = double(differing);
+}
+BENCHMARK(LightClustersBoundedPlain)->Unit(benchmark::kMicrosecond);
+
 void LightClustersBruteForce(benchmark::State& state) {
     ClusterScene scene;
-    const LightClusterWork& work = scene.mWork;
     for (auto _ : state) {
-        std::fill(scene.mVolume.begin(), scene.mVolume.end(), uint8_t(0));
-        for (uint32_t j = 0; j < work.mLightCount; ++j) {
-            const ClusterLightShape shape = GetClusterLightShape(scene.mLights[j], work.mView.mView);
-            for (int32_t k = 0; k < kLightClusterSlices; ++k)
-                for (int32_t y = 0; y < work.mTilesY; ++y)
-                    for (int32_t x = 0; x < work.mTilesX; ++x)
-                        if (ClusterCellReached(work, shape, x, y, work.mDepth.SliceStart(k), work.mDepth.SliceStart(k + 1)))
-                            scene.mVolume[size_t(k) * work.mOutput.mDepthPitch + size_t(y) * work.mOutput.mRowPitch +
-                                          size_t(x) * kLightClusterCellBytes + (j / 32) * 4 + (j % 32) / 8] |=
-                                uint8_t(1u << (j % 8));
-        }
+        FillBruteForce(scene, scene.mVolume);
         benchmark::DoNotOptimize(scene.mVolume.data());
     }
 }

@@ -9,7 +9,8 @@
 // through the mesh draw, the frame graph and the device and presented, in ms a frame; beside
 // the same six indexed draws recorded by a minimal hand-written Vulkan loop with the same
 // "Mesh" program's SPIR-V and the same blocks, into a target of the same size (not presented).
-// Times are real time (lavapipe draws on threads of its own).
+// Times are real time (lavapipe draws on threads of its own); every frame of ours waits for
+// the GPU to finish it, as the hand-written loop does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "GpuFrameWait.h"
 #include "VulkanBenchDevice.h"
 
 #include "gpu/HeadlessDevice.h"
@@ -367,11 +369,13 @@ void BM_HarbourFrameThroughMeshDraws(benchmark::State& state) {
         state.SkipWithError("no Vulkan device (set VK_ICD_FILENAMES to lavapipe)");
         return;
     }
+    GpuFrameWait wait;
     uint32_t frameNumber = 1;
-    const auto drawFrame = [&world, &frameNumber] {
+    const auto drawFrame = [&world, &frameNumber, &wait] {
         drawtest::DrawFrame frame(*world.mpServices, kHarbourSize, kHarbourSize, true, nullptr, frameNumber);
         world.Draw(frame, frameNumber);
         RenderDevice::GetSwapChain()->Present(0);
+        wait.Finish();  // as the hand-written loop waits for each frame
         ++frameNumber;
     };
     drawFrame();  // the first frame makes the pipelines and has lavapipe compile their shaders

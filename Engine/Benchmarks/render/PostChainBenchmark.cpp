@@ -6,7 +6,8 @@
 // same ten full-screen passes recorded by a minimal hand-written Vulkan loop with the same
 // SPIR-V (the technique level's variants), the same target sizes (RGBA8 throughout), the
 // textures and the post block pushed per pass, one submit a frame (not presented).
-// Times are real time (lavapipe draws on threads of its own).
+// Times are real time (lavapipe draws on threads of its own); every frame of ours waits for
+// the GPU to finish it, as the hand-written loop does.
 // Run with VK_ICD_FILENAMES pointing at lavapipe's ICD file.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GpuFrameWait.h"
 #include "VulkanBenchDevice.h"
 
 #include "core/memory/LinearHeap.h"
@@ -138,6 +140,7 @@ void BM_PostChainThroughPostEffects(benchmark::State& state) {
     camera.SetViewMatrix(Matrix4());
     camera.SetFarClip(1.0f);
     Scene game;  // the camera block carries the post values
+    GpuFrameWait wait;  // as the hand-written loop waits for each frame
     uint32_t frameNumber = 1;
     for (auto _ : state) {
         heap.Reset();
@@ -155,6 +158,7 @@ void BM_PostChainThroughPostEffects(benchmark::State& state) {
         graph.Execute(deviceContext, nullptr, frameNumber);
         graph.Reset();
         RenderDevice::GetSwapChain()->Present(0);
+        wait.Finish();
         scene->mpGameScene = nullptr;
         ++frameNumber;
     }

@@ -6,7 +6,8 @@
 // through the draw calls too, beside a minimal hand-written Vulkan loop issuing the same quads
 // (a draw per sprite, a draw per text of 100 glyph quads) with the same "SceneSimple_Texture"
 // shaders, blocks pushed per draw, into a target of the same size (not presented).
-// Times are real time (lavapipe draws on threads of its own).
+// Times are real time (lavapipe draws on threads of its own); every frame waits for the GPU
+// to finish it, as the hand-written loop does.
 // Run with VK_ICD_FILENAMES pointing at lavapipe's ICD file.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GpuFrameWait.h"
 #include "VulkanBenchDevice.h"
 
 #include "gpu/vulkan/VulkanDevice.h"
@@ -122,6 +124,7 @@ void RunThroughDrawCalls(benchmark::State& state, bool shapes) {
         state.SkipWithError("no Vulkan device (set VK_ICD_FILENAMES to lavapipe)");
         return;
     }
+    GpuFrameWait wait;
     uint32_t frameNumber = 1;
     for (auto _ : state) {
         drawtest::DrawFrame frame(*screen.mpServices, kWidth, kHeight, true, nullptr, frameNumber);
@@ -131,6 +134,7 @@ void RunThroughDrawCalls(benchmark::State& state, bool shapes) {
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), frameNumber);
         frame.mGraph.Execute(device, nullptr, frameNumber);
         RenderDevice::GetSwapChain()->Present(0);
+        wait.Finish();
         ++frameNumber;
     }
     state.counters["draws"] = double(kSprites + kTexts + (shapes ? kShapes : 0));
@@ -152,6 +156,7 @@ void BM_SameItemsIssuedStraight(benchmark::State& state) {
     screen.Build(frame);
     frame.mGraph.Prepare(frame.mUses);
     frame.mpFrame->Process(nullptr, true);
+    GpuFrameWait wait;
     for (auto _ : state) {
         GpuContext* context = RenderDevice::GetContext();
         const float black[4] = {0, 0, 0, 1};
@@ -165,6 +170,7 @@ void BM_SameItemsIssuedStraight(benchmark::State& state) {
         DevicePassContext pass(*GFXPlatformContext_DX11::Get());
         ExecutePassItems(frame.mpPass->mDraws, pass);
         RenderDevice::GetSwapChain()->Present(0);
+        wait.Finish();
     }
     Counters(state);
 }

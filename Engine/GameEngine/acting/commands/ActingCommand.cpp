@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "acting/mapping/ActorAgentMapper.h"
@@ -14,9 +16,10 @@ namespace {
 
 // ---- Words ------------------------------------------------------------------------------
 
-bool CommandWordIs(const String& word, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (word.EqualsNoCase(name))
+// The names' lengths are known here, so most words are told apart by their length alone.
+bool CommandWordIs(const String& word, std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names)
+        if (word.size() == name.size() && word.EqualsNoCase(name.data()))
             return true;
     return false;
 }

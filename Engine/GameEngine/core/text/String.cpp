@@ -944,15 +944,120 @@ String String::Format(const char* format, ...) {
     return result;
 }
 
+namespace {
+
+// Writes `value` in decimal before `end`; the first digit's address.
+char* WriteDecimal(char* end, unsigned long long value) {
+    do {
+        *--end = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// The common formats (text and %s, %d, %i, %u, %x, %c and %% without flags, width, precision
+// or length) written as vsnprintf writes them, without its stream machinery; false, with
+// `arguments` untouched, for any other format, a null %s and output past `capacity` - 1 bytes.
+bool FormatPlain(char* out, size_t capacity, const char* format, va_list arguments, size_t* pLength) {
+    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 2, '%')) {
+        const char conversion = at[1];  // the NUL of a format ending in '%' is refused here
+        if (conversion != 's' && conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x' &&
+            conversion != 'c' && conversion != '%')
+            return false;
+    }
+    va_list list;
+    va_copy(list, arguments);
+    size_t length = 0;
+    bool fits = true;
+    const auto put = [&](const char* text, size_t count) {
+        if (count >= capacity - length) {
+            fits = false;
+            return;
+        }
+        std::memcpy(out + length, text, count);
+        length += count;
+    };
+    for (const char* at = format; *at != '\0' && fits;) {
+        const char* percent = std::strchr(at, '%');
+        if (percent == nullptr) {
+            put(at, std::strlen(at));
+            break;
+        }
+        put(at, static_cast<size_t>(percent - at));
+        char digits[24];
+        char* const digitsEnd = digits + sizeof(digits);
+        switch (percent[1]) {
+            case 's': {
+                const char* text = va_arg(list, const char*);
+                if (text == nullptr)
+                    fits = false;  // vsnprintf's own text for it
+                else
+                    put(text, std::strlen(text));
+                break;
+            }
+            case 'd':
+            case 'i': {
+                const int value = va_arg(list, int);
+                const unsigned long long magnitude =
+                    value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+                char* first = WriteDecimal(digitsEnd, magnitude);
+                if (value < 0)
+                    *--first = '-';
+                put(first, static_cast<size_t>(digitsEnd - first));
+                break;
+            }
+            case 'u': {
+                char* first = WriteDecimal(digitsEnd, va_arg(list, unsigned int));
+                put(first, static_cast<size_t>(digitsEnd - first));
+                break;
+            }
+            case 'x': {
+                unsigned int value = va_arg(list, unsigned int);
+                char* first = digitsEnd;
+                do {
+                    *--first = "0123456789abcdef"[value & 0xFu];
+                    value >>= 4;
+                } while (value != 0);
+                put(first, static_cast<size_t>(digitsEnd - first));
+                break;
+            }
+            case 'c': {
+                const char c = static_cast<char>(static_cast<unsigned char>(va_arg(list, int)));
+                put(&c, 1);
+                break;
+            }
+            default:
+                put("%", 1);
+                break;
+        }
+        at = percent + 2;
+    }
+    va_end(list);
+    *pLength = length;
+    return fits;
+}
+
+}  // namespace
+
 String String::FormatV(const char* format, va_list arguments) {
     if (format == nullptr)
         return String();
     // The tail is locked only while a format is under way on this thread; it is not ours then.
-    if (!ThreadScratch::HasBlock() || ThreadScratch::IsLocked())
-        return FormatWithoutScratch(format, arguments);
-    const int32_t room = ThreadScratch::GetFreeBytes();
-    if (room <= 0)
+    const bool scratch = ThreadScratch::HasBlock() && !ThreadScratch::IsLocked();
+    const int32_t room = scratch ? ThreadScratch::GetFreeBytes() : 0;
+    if (scratch && room <= 0)
         return String();  // a full block: the text is cut to nothing
+    // Short texts of the common formats skip vsnprintf; they fit every cut below.
+    char plain[512];
+    size_t plainLength = 0;
+    if ((!scratch || static_cast<size_t>(room) > sizeof(plain)) &&
+        FormatPlain(plain, sizeof(plain), format, arguments, &plainLength)) {
+        String result;
+        result.assign(plain, plainLength);
+        return result;
+    }
+    if (!scratch)
+        return FormatWithoutScratch(format, arguments);
     char* tail = ThreadScratch::Begin();
     const int written = std::vsnprintf(tail, static_cast<size_t>(room), format, arguments);
     // The formatter reports the length it wanted; only what fitted was written.

@@ -225,7 +225,22 @@ LanguageRes* LanguageDB::FindLine(uint32_t id) const {
     return found != mLanguageResources.end() ? const_cast<LanguageRes*>(&found->second) : nullptr;
 }
 
-LanguageRes* LanguageDB::FindInDatabase(uint32_t id) { return FindLine(id); }
+LanguageRes* LanguageDB::FindInDatabase(uint32_t id) {
+    const uint64_t edits = LanguageLineMap::GetEditCount();
+    if (mNumberIndexEdits != edits) {
+        mNumberIndexEdits = edits;
+        mbNumberIndexBuilt = false;
+        mNumberIndex.clear();
+        return FindLine(id);
+    }
+    if (!mbNumberIndexBuilt) {
+        for (const auto& entry : std::as_const(mLanguageResources))
+            mNumberIndex.emplace(entry.first, const_cast<LanguageRes*>(&entry.second));
+        mbNumberIndexBuilt = true;
+    }
+    const auto found = mNumberIndex.find(id);
+    return found != mNumberIndex.end() ? found->second : nullptr;
+}
 
 LanguageRes* LanguageDB::FindNameInDatabase(const Symbol& name) {
     const uint64_t edits = LanguageLineMap::GetEditCount();
@@ -333,11 +348,21 @@ LanguageRes* LanguageDB::FollowAlias(LanguageRes* line, LanguageDB** pOutDatabas
 }
 
 LanguageRes* LanguageDB::FindLanguageRes(uint32_t id, LanguageDB** pOutDatabase, bool followAlias) {
+    const LanguageResID parts = LanguageResID::Split(id);
+    // The line of the database at the head (the one asked last) in its own block: pass 1's
+    // answer, found before the index of all numbers is asked.
+    if (LanguageDB* head = sLangDBList.mpHead; head != nullptr && !head->IsExcluded() &&
+                                                head->miUniqueID == static_cast<int32_t>(parts.mDatabase) &&
+                                                head->mProjectID == parts.mProject) {
+        if (LanguageRes* line = head->FindInDatabase(id)) {
+            LangDBSetOut(pOutDatabase, head);
+            return followAlias ? FollowAlias(line, pOutDatabase, sbLangDBEndlessAliases) : line;
+        }
+    }
     if (!LangDBAnyHolds(id)) {  // all three passes would miss
         LangDBSetOut(pOutDatabase, nullptr);
         return nullptr;
     }
-    const LanguageResID parts = LanguageResID::Split(id);
     LanguageRes* line = nullptr;
     LanguageDB* answering = nullptr;
     // Pass 1: the database of the number's own block.

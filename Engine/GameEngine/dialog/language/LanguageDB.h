@@ -151,6 +151,12 @@ private:
     // lines' edit count is mNameIndexEdits.
     std::unordered_map<uint64_t, LanguageRes*> mNameIndex;
     uint64_t mNameIndexEdits = ~0ull;
+    // The number index: each line's number to the line, built at the second lookup that finds
+    // the lines' edit count unchanged (mNumberIndexEdits), so that edits between lookups keep
+    // the tree's search instead of a rebuild each time.
+    std::unordered_map<uint32_t, LanguageRes*> mNumberIndex;
+    uint64_t mNumberIndexEdits = ~0ull;
+    bool mbNumberIndexBuilt = false;
 
     LocalizeInfo mSelection;
     int32_t mReserved = 0;

@@ -140,10 +140,16 @@ void BoundViewPoints(const Vector3* points, int count, Vector3& pOutMin, Vector3
                      float nearClip, bool depthFromPoints) {
     pOutMin = Vector3(1.0f, 1.0f, FLT_MAX);
     pOutMax = Vector3(-1.0f, -1.0f, -FLT_MAX);
+    // (x, y, z, 1) * projection written out (the out-of-line product was most of a frame's
+    // light selection); the same sums in the same order.
+    const float (&m)[4][4] = projection.m;
     for (int i = 0; i < count; ++i) {
         const Vector3& p = points[i];
-        const Vector4 clip = Vector4(p.x, p.y, std::min(p.z, -nearClip), 1.0f) * projection;
-        const float x = clip.x / clip.w, y = clip.y / clip.w;
+        const float z = std::min(p.z, -nearClip), one = 1.0f;
+        const float clipX = p.x * m[0][0] + p.y * m[1][0] + z * m[2][0] + one * m[3][0];
+        const float clipY = p.x * m[0][1] + p.y * m[1][1] + z * m[2][1] + one * m[3][1];
+        const float clipW = p.x * m[0][3] + p.y * m[1][3] + z * m[2][3] + one * m[3][3];
+        const float x = clipX / clipW, y = clipY / clipW;
         pOutMin.x = std::min(pOutMin.x, x);
         pOutMin.y = std::min(pOutMin.y, y);
         pOutMax.x = std::max(pOutMax.x, x);

@@ -50,16 +50,36 @@ bool MatInstValueAsFloats(const void* argument, int32_t valueType, float out[4])
     }
 }
 
+// pow(value, 2.2): colours are set every frame and mostly to the values they had, so this
+// thread's recent answers are kept (exactly the same floats, a slot per hash of the value).
+float MatInstGammaToLinear(float value) {
+    struct Slot {
+        uint32_t mBits = 0;
+        bool mbSet = false;
+        float mResult = 0.0f;
+    };
+    thread_local Slot tSlots[64];
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Slot& slot = tSlots[(bits * 0x9E3779B1u) >> 26];  // the top six bits of a multiplicative hash
+    if (!slot.mbSet || slot.mBits != bits) {
+        slot.mBits = bits;
+        slot.mbSet = true;
+        slot.mResult = std::pow(value, 2.2f);
+    }
+    return slot.mResult;
+}
+
 // The 2D texture-coordinate transform of the seventeen ordered values (move, scale and its
 // origin, shear and its origin, rotate and its origin): scale, then shear, then rotation, each
 // about its origin, then the move. Out: the 2x2 part by columns, then the offset.
 void MatInstBuildTexCoordTransform(const float v[17], float out[6]) {
-    auto apply = [v](float x, float y, float* px, float* py) {
+    const float c = std::cos(v[10]), s = std::sin(v[10]);
+    auto apply = [v, c, s](float x, float y, float* px, float* py) {
         x = (x - v[4]) * v[2] + v[4];
         y = (y - v[5]) * v[3] + v[5];
         const float sx = x + v[6] * (y - v[9]);
         const float sy = y + v[7] * (x - v[8]);
-        const float c = std::cos(v[10]), s = std::sin(v[10]);
         const float rx = sx - v[11], ry = sy - v[12];
         *px = c * rx - s * ry + v[11] + v[0];
         *py = s * rx + c * ry + v[12] + v[1];
@@ -302,7 +322,7 @@ void K3MaterialInstance::SetParameter(int32_t index, const float* value) {
             values[i] *= MatInstkLog2Of10;
     if ((p.mFlags & 1u) != 0)
         for (int32_t i = 0; i < n && i < 3; ++i)
-            values[i] = values[i] > 0.0f ? std::pow(values[i], 2.2f) : 0.0f;
+            values[i] = values[i] > 0.0f ? MatInstGammaToLinear(values[i]) : 0.0f;
     if (p.mPropertyType == eMaterialProperty_GlowIntensity)
         SetFlag(eGlows, values[0] > 1e-6f);
     for (int32_t j = 0; j < 4; ++j) {

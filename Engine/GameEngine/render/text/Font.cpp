@@ -24,7 +24,27 @@ const Font::GlyphInfo& Font::GetEmptyGlyph() {
     return kEmpty;
 }
 
+namespace {
+thread_local Font::GlyphScope* tpGlyphScope = nullptr;
+}
+
+Font::GlyphScope::GlyphScope(const Font* font) : mpFont(font), mpOuter(tpGlyphScope) { tpGlyphScope = this; }
+
+Font::GlyphScope::~GlyphScope() { tpGlyphScope = mpOuter; }
+
 const Font::GlyphInfo& Font::GetGlyph(uint32_t code) const {
+    GlyphScope* scope = tpGlyphScope;
+    if (scope == nullptr || scope->mpFont != this)
+        return FindGlyph(code);
+    GlyphScope::Entry& entry = scope->mEntries[code & 0xFFu];
+    if (entry.mpGlyph == nullptr || entry.mCode != code) {
+        entry.mCode = code;
+        entry.mpGlyph = &FindGlyph(code);
+    }
+    return *entry.mpGlyph;
+}
+
+const Font::GlyphInfo& Font::FindGlyph(uint32_t code) const {
     const auto found = mGlyphInfo.find(code);
     if (found != mGlyphInfo.end() && found->second.mGlyph.right - found->second.mGlyph.left != 0.0f)
         return found->second;

@@ -76,6 +76,27 @@ public:
     const GlyphInfo& GetGlyph(uint32_t code) const;
     // The shared empty glyph.
     static const GlyphInfo& GetEmptyGlyph();
+
+    // While one lives on a thread, GetGlyph of its font on that thread remembers its answers
+    // (a layout asks about the same few codes thousands of times). The font's glyphs must not
+    // change meanwhile. Scopes nest; the innermost one is used.
+    class GlyphScope {
+    public:
+        explicit GlyphScope(const Font* font);
+        ~GlyphScope();
+        GlyphScope(const GlyphScope&) = delete;
+        GlyphScope& operator=(const GlyphScope&) = delete;
+
+    private:
+        friend class Font;
+        struct Entry {
+            uint32_t mCode = 0;
+            const GlyphInfo* mpGlyph = nullptr;  // null: not looked up yet
+        };
+        const Font* mpFont;
+        GlyphScope* mpOuter;
+        Entry mEntries[256];  // direct-mapped by the code's low byte
+    };
     // Marks the font and every page texture used by `frame`; with null, by the frame the main
     // thread is filling while the render thread runs, and nothing when it does not.
     void MarkUsed(RenderFrame* frame);
@@ -98,6 +119,9 @@ public:
     bool mIsDistanceField = false;
     Map<uint32_t, GlyphInfo> mGlyphInfo;
     FontPageArray mTexturePages;
+
+private:
+    const GlyphInfo& FindGlyph(uint32_t code) const;
 };
 
 KV_META_CLASS_NAME(Font)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -503,6 +506,35 @@ TEST(StringPaths, Edits) {
 }
 
 // ---- Formatting and conversions ---------------------------------------------------------
+
+// The common conversions are written without vsnprintf: they must give its bytes exactly.
+template <typename... Args>
+void ExpectFormatLikeSnprintf(const char* format, Args... arguments) {
+    char expected[1024];
+    const int length = std::snprintf(expected, sizeof(expected), format, arguments...);
+    ASSERT_GE(length, 0) << format;
+    const String text = String::Format(format, arguments...);
+    EXPECT_EQ(std::string(text.c_str(), text.size()), std::string(expected, size_t(length))) << format;
+}
+
+void ExpectCommonFormatsLikeSnprintf() {
+    ExpectFormatLikeSnprintf("Scene '%s' has %d lights visible; only %d may be displayed per frame", "forest", 12, 8);
+    ExpectFormatLikeSnprintf("%d %i %d %i", 0, -1, INT_MIN, INT_MAX);
+    ExpectFormatLikeSnprintf("%u %u %x %x %x", 0u, UINT_MAX, 0u, 0xBEEFu, UINT_MAX);
+    ExpectFormatLikeSnprintf("[%c%c%c]", 'a', 0, 255);
+    ExpectFormatLikeSnprintf("100%% of %s%%", "it");
+    ExpectFormatLikeSnprintf("%s", static_cast<const char*>(nullptr));  // vsnprintf's own "(null)"
+    ExpectFormatLikeSnprintf("%5d|%-3s|%.2f|%ld|%p", 42, "ab", 1.5, 7L, static_cast<void*>(nullptr));
+    ExpectFormatLikeSnprintf("no conversion");
+    ExpectFormatLikeSnprintf("%s", std::string(511, 'n').c_str());  // past the short buffer
+    ExpectFormatLikeSnprintf("%s%s", std::string(300, 'a').c_str(), std::string(300, 'b').c_str());
+}
+
+TEST(StringFormat, CommonConversionsGiveSnprintfsBytes) {
+    ExpectCommonFormatsLikeSnprintf();
+    std::thread other(ExpectCommonFormatsLikeSnprintf);  // a thread without a scratch block
+    other.join();
+}
 
 TEST(StringFormat, FormatsAndCutsToTheFormatSpace) {
     EXPECT_EQ(String::Format("%s=%d", "lights", 3), "lights=3");

@@ -147,6 +147,8 @@ void TextLayout::Layout() {
     mbValid = true;
     if (HandleBase::IsUnavailable(mhFont))
         return;
+    // The layout asks for each glyph's record several times; nothing changes the font meanwhile.
+    const Font::GlyphScope glyphs(mhFont.GetObject());
 
     std::vector<Ptr<IElementSpan>> spans;
     BuildElementSpans(GetText(), GetDefaultStyle(), spans);
