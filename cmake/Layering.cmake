@@ -4,7 +4,8 @@
 #
 # - Areas register in build order and may only name earlier ones (checked in playhost_area).
 # - An area's sources include headers only of itself and of the areas it depends on, directly
-#   or through them ("scene/..." from render/ is refused, since render sits beside scene).
+#   or through them ("scene/..." from render/ is refused, since render sits beside scene); files
+#   an area keeps out of its library (a program's own entry file) are held to the same rule.
 # - A family folder with a rule (playhost_family_rule) includes only its own headers and those
 #   of the families the rule names, within its area; other areas' headers follow the area rule.
 
@@ -51,14 +52,10 @@ endfunction()
 
 function(_playhost_check_area_includes area known errors_var)
   _playhost_area_closure(${area} allowed)
-  get_property(excluded GLOBAL PROPERTY PLAYHOST_AREA_EXCLUDE_${area})
   file(GLOB_RECURSE files "${PLAYHOST_GAMEENGINE_DIR}/${area}/*.h" "${PLAYHOST_GAMEENGINE_DIR}/${area}/*.cpp")
   set(errors "")
   foreach(file IN LISTS files)
     file(RELATIVE_PATH rel "${PLAYHOST_GAMEENGINE_DIR}/${area}" "${file}")
-    if(rel IN_LIST excluded)
-      continue()
-    endif()
     _playhost_file_includes("${file}" paths)
     foreach(path IN LISTS paths)
       string(REGEX REPLACE "/.*$" "" target "${path}")

@@ -15,6 +15,38 @@ endif()
 # Allocation never throws: keep the callers' null checks after new.
 set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
 
+# Programs do not depend on the folder they were built in: every path the compilers write
+# (debug information, its compile directory, __FILE__ in messages and assertions) is written
+# relative to the source folder ("."), for third-party sources too. Folders outside it (the
+# fetched sources, a build folder elsewhere) get names of their own. -ffile-prefix-map is the
+# debug and the macro prefix map at once, in GCC and clang alike. ccache under a base_dir hands
+# the compiler paths relative to the build folder ("../../Engine/..."): the source folder's
+# relative name maps to "." as well, so a build through ccache writes what one without writes.
+# ccache leaves the maps out of its hash and maps its hash of the compile directory with them,
+# so builds in other folders under its base_dir still hit.
+function(playhost_prefix_maps)
+  file(RELATIVE_PATH relative "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+  string(REGEX REPLACE "/$" "" relative "${relative}")
+  set(maps "${CMAKE_SOURCE_DIR}=.")
+  if(NOT relative STREQUAL "")
+    list(APPEND maps "${relative}=.")
+  endif()
+  foreach(pair IN ITEMS "${PLAYHOST_DEPS_DIR}|deps" "${CMAKE_BINARY_DIR}|build")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 folder)
+    list(GET pair 1 name)
+    get_filename_component(folder "${folder}" REALPATH)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${folder}" NORMALIZE inside)
+    if(NOT inside)
+      list(APPEND maps "${folder}=${name}")
+    endif()
+  endforeach()
+  foreach(map IN LISTS maps)
+    add_compile_options("-ffile-prefix-map=${map}")
+  endforeach()
+endfunction()
+playhost_prefix_maps()
+
 if(PLAYHOST_SANITIZE)
   # float-cast-overflow is not part of "undefined" in GCC: a float converted to an integer it
   # does not fit (Lua's numbers are floats) must be caught too.

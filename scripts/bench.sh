@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the optimised benchmark folder the README describes (build/bench: Release, no
+# Builds the optimised benchmark folder docs/building-and-testing.md describes (build/bench: Release, no
 # sanitizers, no tests) and runs every bench_* program in it with repetitions in random
 # interleaving, so a benchmark and its peer share the machine's state of the moment. Writes one
 # JSON file per program (Google Benchmark's format, the repetitions and their mean, median and

@@ -42,9 +42,6 @@ start_services() {
   printf 'string Kelvane File Sync URL = %s/1/syncfs/\n' "$(cat "$work/services/url")" >>"$work/services/prefs.prop.txt"
   # Audience voting: the fakes' room server, for the demo's voting stage.
   printf 'string Demo Voting Room = %s\n' "$(cat "$work/services/room_port")" >>"$work/services/prefs.prop.txt"
-  # Style idles: agents of the style module play them through their style idle manager (a
-  # project setting; the demo has no project folder, so the user's preferences carry it).
-  printf 'bool Use New Style Idles = true\n' >>"$work/services/prefs.prop.txt"
   # Idle slots: the background slot's defaults, which the "animation scripts" stage edits.
   printf 'idleslot Idle Defaults: Background Slot = -998\n' >>"$work/services/prefs.prop.txt"
   # A small back buffer: lavapipe draws every frame on the CPU, and nothing here is compared.
@@ -95,7 +92,10 @@ expected=(
   "Demo: particles drawn"
   "Demo: cursor over the crab"
   "Demo: cursor rollover text: The crab"
+  "Demo: full view with deferred shadows"
+  "Demo: full view at level 0"
   "Demo: post effects on"
+  "Demo: viewport inset shown"
   "Demo: caption shown"
   "Demo: subtitle held half typed"
   "Demo: movie started"
@@ -209,6 +209,7 @@ expected=(
   "Demo: look-at: crab_look.chore turned the crab's body 26.6 degrees toward the lighthouse within its window of 60, then faded back to rest"
   "Demo: style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it"
   "Demo: animation: crab_sway.anm played at priority 7 and waited for 2 s; crab_scuttle.chore of agent crab lasts 2 s, its attachment turned 90 degrees; background idle slot priority -998 set to 50 and back, linear fade out; actor CRAB is agent crab and back; look-at node found"
+  "Demo: lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
@@ -229,6 +230,10 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
   diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
   fail "the stages' lines are out of order or missing"
 fi
+# The post effects stage's full views ran: the frame build names what each drew.
+grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite" "$work/out" ||
+  fail "the harbour's full view drew no glow and tone-mapped composite"
+grep -qF "Render: deferred shadows of 'harbour'" "$work/out" || fail "the harbour's full view drew no deferred shadows"
 # The harbour's sun scheduled a shadow entry per caster (lighthouse and crab) while it was on.
 grep -qx "Shadows: 2 shadow entries scheduled for the first scene" "$work/out" ||
   fail "the harbour's sun scheduled no shadow entry for each of its two casters"
@@ -339,6 +344,7 @@ expected_classic=(
   "Demo: classic line of dialog 2: Safe travels."
   "Demo: classic dialog 2 ends"
   "Demo: classic dialog: 6 lines, the last Safe travels."
+  "Demo: classic dialog state: 6 sets kept"
   "Demo: every stage passed"
   "Demo: quitting"
   "Demo: shutdown callback ran"

@@ -9,8 +9,11 @@
 # Quality Level" 3 gives level 3, 4 gives level 2): the third frame after the line "Demo:
 # harbour drawn" (--capture-frame-after, whose frame does not move with the stages before it),
 # compared with demo-harbour-low and demo-harbour-medium2 (the level-3 run also captures the
-# third frame after "Demo: post effects on", the harbour's full view at level 1 with its post
-# effects, as demo-harbour-post, the particles of the stage "particles drawn" as demo-particles,
+# third frame after "Demo: full view with deferred shadows", the harbour's full view at level 3
+# with the key light's deferred shadows, as demo-harbour-deferred, and after "Demo: post effects
+# on", the harbour's full view at level 1 with its post effects, as demo-harbour-post, the
+# viewport inset of the stage "viewport inset", after "Demo: viewport inset shown", as
+# demo-viewport-inset, the particles of the stage "particles drawn" as demo-particles,
 # and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
 # typed", demo-caption and demo-subtitle, and the cursor over the crab of the stage "cursor"
 # as demo-cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
@@ -91,7 +94,9 @@ for level in "3 low" "4 medium2"; do
   extra=()
   [ "$quality" != 3 ] || extra=(--capture-frame-after "Demo: particles drawn" 3 "$work/demo-particles.png"
                                 --capture-frame-after "Demo: cursor over the crab" 3 "$work/demo-cursor-over-agent.png"
+                                --capture-frame-after "Demo: full view with deferred shadows" 3 "$work/demo-harbour-deferred.png"
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
+                                --capture-frame-after "Demo: viewport inset shown" 3 "$work/demo-viewport-inset.png"
                                 --capture-frame-after "Demo: caption shown" 3 "$work/demo-caption.png"
                                 --capture-frame-after "Demo: subtitle held half typed" 3 "$work/demo-subtitle.png"
                                 --capture-frame-after "Demo: movie finished" 3 "$work/demo-movie.png"
@@ -108,13 +113,21 @@ for level in "3 low" "4 medium2"; do
   timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour|post|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|full view|viewport|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
   if [ "$quality" = 3 ]; then
     grep -qx "Demo: post effects on" "$work/out" || fail "the post effects stage did not run"
+    # The frame build says what the harbour's full views drew: the deferred shadows at level 3,
+    # the depth reduction at level 0, the glow and the tone-mapped composite at level 1.
+    for line in "Render: deferred shadows of 'harbour' in 1 view: 3 cascades, 0 local lights" \
+                "Render: full view of 'harbour' at technique level 3: glow, tone map, final composite" \
+                "Render: full view of 'harbour' at technique level 0: depth reduction, glow, depth of field, tone map, final composite" \
+                "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite"; do
+      grep -qxF "$line" "$work/out" || fail "no console line '$line'"
+    done
   fi
   for capture in "${extra[@]}"; do
     case "$capture" in
@@ -127,6 +140,8 @@ for level in "3 low" "4 medium2"; do
   done
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
-echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-post, demo-caption, demo-subtitle, demo-movie,"
+echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
+echo "  demo-viewport-inset, demo-caption,"
+echo "  demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-harbour-evsm and demo-harbour-shadows"
 echo "  match their references"

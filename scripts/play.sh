@@ -8,7 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/release"
+# Unity batches: each area's files are compiled 16 at a time, which makes a first build of the
+# optimised program a fraction of its time one file at a time.
 cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release \
-  -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
+  -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Playhost demo_game
 exec "$build/Engine/GameEngine/Playhost" "$@" "$build/Demo"

@@ -6,7 +6,15 @@
 # as root), and a deb-src entry is added to apt's sources when there is none, so that
 # apt-get can fetch the source packages. Says what it does as it goes. Safe to run again:
 # it installs only what is missing and keeps the source trees that are already in place.
+#
+# PLAYHOST_SETUP=0 skips it (on a machine already set up): every command that runs it first
+# (scripts/test.sh, play.sh, bench.sh, tsan.sh, fuzz.sh, clang-check.sh) then starts at once.
 set -euo pipefail
+
+if [ "${PLAYHOST_SETUP:-1}" = "0" ]; then
+  echo "setup: skipped (PLAYHOST_SETUP=0)"
+  exit 0
+fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
@@ -22,6 +30,7 @@ packages+=(python3)  # the one-definition check (scripts/one-definition-check.py
 packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mixing, libsndfile decoding
 packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools glslang-dev libpng-dev)  # the Vulkan device (lavapipe), HLSL shaders, PNG reference images
 packages+=(xvfb)  # the X server the window tests present to
+packages+=(xdotool)  # CI's play in a window: a player's key presses (scripts/play-check.sh)
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
 packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 packages+=(libfreetype-dev fonts-dejavu-core)  # the build-time font generator and the font it rasterises

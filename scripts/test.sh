@@ -28,8 +28,11 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="
   -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=32 >/dev/null
 cmake --build "$build" -j "$jobs"
 # What only GCC refuses (the play command's and the Release build's compiler) fails the run too:
-# a check without code generation, a minute or two of CPU time.
-bash "$root/scripts/gcc-syntax-check.sh" "$deps"
+# a check without code generation, a minute or two of CPU time. CI leaves it out
+# (PLAYHOST_GCC_CHECK=0): it compiles every unit with GCC in the play command's Release build.
+if [ "${PLAYHOST_GCC_CHECK:-1}" != 0 ]; then
+  bash "$root/scripts/gcc-syntax-check.sh" "$deps"
+fi
 # The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 export VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}"

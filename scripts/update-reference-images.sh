@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PLAYHOST_BUILD:-$root/build/test}"
 filter="${1:-VulkanReferenceImages.*}"
-[ -f "$build/build.ninja" ] || { echo "update-reference-images: configure $build first (see README)" >&2; exit 1; }
+[ -f "$build/build.ninja" ] || { echo "update-reference-images: configure $build first (see docs/building-and-testing.md)" >&2; exit 1; }
 ninja -C "$build" -j3 tests_gpu tests_render Playhost playhost_image_compare demo_game
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \

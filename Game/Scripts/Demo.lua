@@ -308,7 +308,7 @@ end
 -- The harbour's music plays; the pier, opened from the harbour, asks for the same music, so it
 -- plays on without a gap (the demo test finds one unbroken stretch) until the pier stops it.
 local function CarryTheMusicToThePier()
-    if AgentFind("harbour_music") == nil then
+    if not AgentExists("harbour_music") then
         -- After the load the game starts again without a scene.
         gSceneOpened = nil
         SceneOpen("harbour")
@@ -1673,31 +1673,81 @@ local function ShowTheCursor()
 end
 
 -- Post effects on the harbour ("post effects" stage): for a few frames the harbour gets its
--- full view at technique level 1 (quality 5, where "glow" is on): the scene is drawn into the
--- HDR image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
--- harbour.scene.txt) onto the back buffer. The view holds still for frames around the line
--- "Demo: post effects on" (Playhost.DrawsTheDemo captures one); then the scene's after
--- effects, the quality level and the camera go back.
+-- full view ("After Effects Enabled", a key of the scene module's set), at three technique
+-- levels; the renderer's console line "Render: full view of 'harbour' ..." names what each
+-- level's full view drew. First level 3 (quality 3): harbour_key, given hard dynamic shadows
+-- and turned low from the camera's left, writes the shadow factors of its cascades after the
+-- G-buffer (the deferred shadow application), held around "Demo: full view with deferred
+-- shadows". Then level 0 (quality 7), whose full view also reduces the linear depth for the
+-- cascades. Last level 1 (quality 5, where "glow" is on): the scene is drawn into the HDR
+-- image, the glow chain runs and the final composite tone maps it ("FX Tonemap Enabled" of
+-- harbour.scene.txt) onto the back buffer, held around "Demo: post effects on"
+-- (Playhost.DrawsTheDemo captures both lines' frames). Then the after effects, the key
+-- light, the quality level and the camera go back.
 local function ShowPostEffects()
-    local scene, cam = AgentFind("harbour"), AgentFind("harbour_cam")
-    assert(scene ~= nil and cam ~= nil, "no harbour scene agent or camera")
+    local scene, cam, key = AgentFind("harbour"), AgentFind("harbour_cam"), AgentFind("harbour_key")
+    assert(scene ~= nil and cam ~= nil and key ~= nil, "no harbour scene agent, camera or key light")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local keyRot, shadows = AgentGetRot(key), AgentGetProperty(key, "EnvLight - Shadow Type")
+    local softness = AgentGetProperty(key, "EnvLight - Shadow Softness")
     local quality = RenderGetCurQualityLevel()
     AgentSetPos(cam, Vector(0, 0.6, -5.5))
     AgentSetRot(cam, Vector(0, 0, 0))
-    RenderSetCurQualityLevel(5)
+    AgentSetRot(key, Vector(35, -50, 0))
+    AgentSetProperty(key, "EnvLight - Shadow Type", 2)
+    AgentSetProperty(key, "EnvLight - Shadow Softness", 0.0)
     AgentSetProperty(scene, "After Effects Enabled", true)
+    assert(AgentGetProperty(scene, "After Effects Enabled") == true, "the harbour's after effects are off")
+    local function HoldAt(level, line)
+        RenderSetCurQualityLevel(level)
+        for _ = 1, 3 do
+            WaitForNextFrame()
+        end
+        -- The renderer may raise a level to the next one with the same technique level.
+        assert(RenderGetCurQualityLevel() >= level, "quality level " .. tostring(RenderGetCurQualityLevel()))
+        Say(line)
+        for _ = 1, 8 do
+            WaitForNextFrame()
+        end
+    end
+    HoldAt(3, "full view with deferred shadows")
+    HoldAt(7, "full view at level 0")
+    -- Soft again for the cascades of level 1: hard, they stripe the tower's shaded side.
+    AgentSetProperty(key, "EnvLight - Shadow Softness", softness)
+    HoldAt(5, "post effects on")
+    AgentSetProperty(scene, "After Effects Enabled", false)
+    AgentSetProperty(key, "EnvLight - Shadow Type", shadows)
+    AgentSetProperty(key, "EnvLight - Shadow Softness", softness)
+    AgentSetRot(key, keyRot)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end
+
+-- A viewport inset ("viewport inset" stage): harbour_inset (demo_inset.prop, a viewport agent)
+-- shows the harbour through inset_cam, a camera far out at sea that sees the whole tower, in the
+-- screen's top right corner over harbour_cam's view of the quay. The view holds still around the
+-- line "Demo: viewport inset shown" (Playhost.DrawsTheDemo captures one); then both agents go.
+local function ShowViewportInset()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0.6, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local insetCam = AgentCreate("inset_cam", "demo_inset_cam", Vector(0, 14, -40))
+    local inset = AgentCreate("harbour_inset", "demo_inset")
+    assert(insetCam ~= nil and inset ~= nil, "no inset camera or viewport agent")
+    AgentSetProperty(inset, "Viewport Camera", "inset_cam")
     for _ = 1, 3 do
         WaitForNextFrame()
     end
-    local level1 = RenderGetCurQualityLevel()  -- 5 and 6 both give technique level 1
-    assert(level1 == 5 or level1 == 6, "quality level " .. tostring(level1))
-    Say("post effects on")
+    Say("viewport inset shown")
     for _ = 1, 8 do
         WaitForNextFrame()
     end
-    AgentSetProperty(scene, "After Effects Enabled", false)
-    RenderSetCurQualityLevel(quality)
+    AgentDestroy(inset)
+    AgentDestroy(insetCam)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)
     WaitForNextFrame()
@@ -1862,7 +1912,7 @@ local function RunRendererScripts()
     assert(RenderGetFeatureEnabled("glow") == not glow, "glow did not switch")
     RenderSetFeatureEnabled("glow", glow)
     local quality = RenderGetCurQualityLevel()
-    RenderSetCurQualityLevel(quality == 5 and 4 or 5)
+    RenderSetCurQualityLevel(quality >= 5 and 4 or 5)  -- another technique level whatever the start
     assert(RenderGetCurQualityLevel() ~= quality, "the quality level did not change")
     RenderSetCurQualityLevel(quality)
     Say("glow and the quality level switched and put back")
@@ -2015,7 +2065,9 @@ local function AnimateTheCrab()
     ChoreSetAttachmentRotation("crab_scuttle", "crab", 0, 90, 0)
 
     local slotText = "no idle slot defaults in the preferences"
-    local slot = IdleGetSlotDefaults("Idle Defaults: Background Slot")
+    -- The user's preferences carry the slot's defaults only when written there (the demo test does).
+    local slot = PropertyExists(GetPreferences(), "Idle Defaults: Background Slot") and
+        IdleGetSlotDefaults("Idle Defaults: Background Slot") or nil
     if slot ~= nil then
         local before = MetaDescribedObjectGetMember(slot, "mBasePriority")
         IdleSetSlotDefaultsTransitionStyle(slot, "OUT", "LINEAR")
@@ -2035,7 +2087,7 @@ local function AnimateTheCrab()
 end
 
 -- "style idles" stage: the crab inherits module_style.prop (its guide crab.style on the first
--- layer) and the preferences turn on "Use New Style Idles" (scripts/demo-play.sh writes it), so
+-- layer) and the project's settings turn on "Use New Style Idles" (project_auto_acting.prop), so
 -- its style idle manager plays what the layer's key names. With layer 1 persistent (the "style
 -- layer" stage, before the crab was made) the key is followed: the crab
 -- idles in crab_rest.anm, then "Style Idle" names crab_sway.anm, which fades in over the
@@ -2076,6 +2128,40 @@ local function CrossFadeStyleIdles()
     assert(not ControllerIsPlaying(sway), "a blank idle left crab_sway.anm playing")
     AgentSetProperty(crab, "Style Idles On", false)
     Say("style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it")
+end
+
+-- "lua entry" stage: demo_tide.anm (3 s, no values of its own) gets a script entry for the
+-- crab's float "Demo Tide" whose ComputeValue gives twice the animation's time. Played on the
+-- crab, the entry computes on every evaluation (the animation manager's frame update, on the
+-- main thread): the key rises with the time, one call a frame.
+local function ComputeTheTide()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    PropertyCreate(AgentGetProperties(crab), "Demo Tide", "float", 0)
+    local calls, last = 0, -1
+    AnimationAddLuaEntry("demo_tide", { name = "Demo Tide", data_type = "float", type = 5,
+        ComputeValue = function(self, controller, time)
+            calls = calls + 1
+            last = time
+            return time * 2
+        end })
+    local controller = PlayAnimation(crab, "demo_tide")
+    assert(controller ~= nil, "demo_tide.anm did not play")
+    local runtime = AgentGetRuntimeProperties(crab)
+    local rises, before = 0, PropertyGet(runtime, "Demo Tide")
+    for _ = 1, 12 do
+        WaitForNextFrame()
+        local tide = PropertyGet(runtime, "Demo Tide")
+        if calls > 0 then
+            -- The key holds what the entry's last call gave.
+            assert(math.abs(tide - last * 2) < 1e-4, string.format("Demo Tide %g, the entry's time %g", tide, last))
+        end
+        if tide > before then rises = rises + 1 end
+        before = tide
+    end
+    ControllerKill(controller)
+    assert(rises >= 8 and calls >= 10, string.format("Demo Tide rose %d times in 12 frames, %d calls", rises, calls))
+    Say("lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame")
 end
 
 -- "classic dialog" stage (the classic-dialog run only, whose project leaves the graph system
@@ -2136,6 +2222,19 @@ local function RunClassicDialog()
     Say("classic dialog: " .. #gClassicLines .. " lines, the last " .. tostring(gClassicLines[#gClassicLines]))
 end
 
+-- "classic dialog state" stage (the classic-dialog run only): the engine made the classic
+-- kinds' default sets at start-up, so instance state that only repeats them is tidied once the
+-- dialogs end: "runtime_dialog_logic.prop", which save games hold, keeps a set for each item
+-- that played and none for "Ferry", which was only offered.
+local function CheckClassicDialogState()
+    WaitForNextFrame()  -- the dialog manager tidies at its next update
+    assert(PropertyNumKeys("Default_Dialog_Item.prop") == 4, "the classic item defaults were not made at start-up")
+    for _, kind in ipairs({ "Dialog", "Branch", "Exchange", "Line" }) do
+        assert(PropertyNumKeys("Default_Dialog_" .. kind .. ".prop") == 0, "no classic " .. kind .. " defaults")
+    end
+    Say("classic dialog state: " .. PropertyNumKeys("runtime_dialog_logic.prop") .. " sets kept")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2160,10 +2259,14 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog } }, true)
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState } }, true)
         return
     end
-    local ok, phase = pcall(function() return State().Phase end)
+    -- A first start has no "Phase" yet: asked for only when there is one.
+    local ok, phase = pcall(function()
+        local state = State()
+        return PropertyExists(state, "Phase") and state.Phase or nil
+    end)
     if ok and phase == "changed" then
         error("ScriptError: the load of " .. kSaveName .. " did not restore the saved state")
         EngineQuit(1)
@@ -2192,6 +2295,7 @@ function Demo.Boot()
         { "particles drawn", DrawParticles },
         { "cursor", ShowTheCursor },
         { "post effects", ShowPostEffects },
+        { "viewport inset", ShowViewportInset },
         { "captions", ShowTheCaptions },
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
@@ -2235,6 +2339,7 @@ function Demo.Boot()
         { "look-at", LookAtTheLighthouse },
         { "style idles", CrossFadeStyleIdles },
         { "animation scripts", AnimateTheCrab },
+        { "lua entry", ComputeTheTide },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/ucontext.h>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,11 +122,23 @@ void ReportPath(Text* pOut) {
     pOut->Add(".dmp");
 }
 
-// The crashing thread's frames: address, then the function and offset where known.
-bool WriteBacktrace(int fd) {
+// The crashing thread's frames: address, then the function and offset where known. With the
+// signal's context the walk starts at the interrupted instruction: it never steps through the
+// handler's own frames and the signal trampoline, where libunwind falls back to guessing frames
+// and probes stack memory (bytes nobody wrote) through write() to see whether it can be read.
+bool WriteBacktrace(int fd, const void* signalContext) {
     unw_context_t context;
     unw_cursor_t cursor;
-    if (unw_getcontext(&context) != 0 || unw_init_local(&cursor, &context) != 0)
+    int started = -1;
+#if defined(__x86_64__) || defined(__aarch64__)
+    // libunwind's context is the system's ucontext_t on these machines.
+    static_assert(sizeof(unw_context_t) == sizeof(ucontext_t));
+    if (signalContext != nullptr) {
+        std::memcpy(static_cast<void*>(&context), signalContext, sizeof(ucontext_t));
+        started = unw_init_local2(&cursor, &context, UNW_INIT_SIGNAL_FRAME);
+    }
+#endif
+    if (started != 0 && (unw_getcontext(&context) != 0 || unw_init_local(&cursor, &context) != 0))
         return WriteAll(fd, "  (no backtrace)\n", 17);
     bool ok = true;
     for (int frame = 0; frame < kMaxFrames; ++frame) {
@@ -153,7 +166,9 @@ bool WriteBacktrace(int fd) {
 }
 
 // `sender` is the process that sent the signal (abort, kill), or 0 for a fault.
-bool WriteReportFile(const char* path, int signalNumber, int code, const void* faultAddress, pid_t sender) {
+// `signalContext` is the handler's ucontext_t, or null outside a handler.
+bool WriteReportFile(const char* path, int signalNumber, int code, const void* faultAddress, pid_t sender,
+                     const void* signalContext) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -179,7 +194,7 @@ bool WriteReportFile(const char* path, int signalNumber, int code, const void* f
     head.Add(sbFullDump ? "yes" : "no");
     head.Add("\nbacktrace:\n");
     bool ok = WriteText(fd, head);
-    ok = WriteBacktrace(fd) && ok;
+    ok = WriteBacktrace(fd, signalContext) && ok;
     ok = WriteAll(fd, "end\n", 4) && ok;
     ok = close(fd) == 0 && ok;
     return ok;
@@ -192,7 +207,7 @@ int SignalIndex(int signalNumber) {
     return -1;
 }
 
-void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
+void OnCrashSignal(int signalNumber, siginfo_t* info, void* signalContext) {
     const int index = SignalIndex(signalNumber);
     // A crash inside the report itself goes straight on.
     if (sInHandler == 0) {
@@ -202,7 +217,7 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
         const bool sent = info == nullptr || info->si_code <= 0;
         const bool written = WriteReportFile(path.mBytes, signalNumber, info != nullptr ? info->si_code : 0,
                                              sent ? nullptr : info->si_addr,
-                                             sent ? (info != nullptr ? info->si_pid : getpid()) : 0);
+                                             sent ? (info != nullptr ? info->si_pid : getpid()) : 0, signalContext);
         if (spCallback != nullptr)
             spCallback(path.mBytes, signalNumber, written);
     }
@@ -309,7 +324,7 @@ bool WriteReport(int signalNumber, const void* faultAddress, char* pOutPath, siz
     ReportPath(&path);
     if (pOutPath != nullptr && pathSize > 0)
         CopyCut(pOutPath, pathSize, path.mBytes);
-    return WriteReportFile(path.mBytes, signalNumber, 1, faultAddress, 0);
+    return WriteReportFile(path.mBytes, signalNumber, 1, faultAddress, 0, nullptr);
 }
 
 int32_t PruneReports(const char* folder, int32_t keep) {

@@ -274,17 +274,20 @@ struct GpuTargetBlend {
     GpuBlend mSrcAlpha = GpuBlend::eOne, mDestAlpha = GpuBlend::eZero;
     GpuBlendOp mOpAlpha = GpuBlendOp::eAdd;
     uint8_t mWriteMask = 0xF;
+    friend bool operator==(const GpuTargetBlend&, const GpuTargetBlend&) = default;
 };
 
 struct GpuBlendDesc {
     bool mbAlphaToCoverage = false;
     bool mbIndependent = false;  // false: target 0's blend applies to all
     GpuTargetBlend mTargets[kGpuMaxTargets];
+    friend bool operator==(const GpuBlendDesc&, const GpuBlendDesc&) = default;
 };
 
 struct GpuStencilFace {
     GpuStencilOp mFail = GpuStencilOp::eKeep, mDepthFail = GpuStencilOp::eKeep, mPass = GpuStencilOp::eKeep;
     GpuCompare mFunc = GpuCompare::eAlways;
+    friend bool operator==(const GpuStencilFace&, const GpuStencilFace&) = default;
 };
 
 struct GpuDepthStencilDesc {
@@ -294,6 +297,7 @@ struct GpuDepthStencilDesc {
     bool mbStencilEnable = false;
     uint8_t mStencilReadMask = 0xFF, mStencilWriteMask = 0xFF;
     GpuStencilFace mFront, mBack;
+    friend bool operator==(const GpuDepthStencilDesc&, const GpuDepthStencilDesc&) = default;
 };
 
 struct GpuRasterizerDesc {
@@ -307,6 +311,7 @@ struct GpuRasterizerDesc {
     bool mbScissor = false;
     bool mbMultisample = false;
     bool mbAntialiasedLines = false;
+    friend bool operator==(const GpuRasterizerDesc&, const GpuRasterizerDesc&) = default;
 };
 
 struct GpuSamplerDesc {
@@ -318,6 +323,7 @@ struct GpuSamplerDesc {
     float mBorderColor[4] = {};
     float mMinLod = 0.0f;
     float mMaxLod = 3.402823466e+38f;
+    friend bool operator==(const GpuSamplerDesc&, const GpuSamplerDesc&) = default;
 };
 
 struct GpuViewport {

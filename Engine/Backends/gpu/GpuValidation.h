@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gpu/GpuDevice.h"
 
@@ -68,14 +69,16 @@ std::string CheckGpuTargetSizes(uint32_t count, const GpuTargetView* targets, Gp
     return why;
 }
 
-// State descriptions are compared byte for byte: a copy in zeroed storage, so that padding
-// never tells two equal descriptions apart.
+// Whether a state description kept as bytes equals `desc`, field by field: a description's
+// padding is never written (a copy carries whatever the caller's stack held there), so two
+// equal descriptions may differ in their bytes.
 template <class Desc>
-Desc GpuCanonicalDesc(const Desc& desc) {
-    Desc copy;
-    std::memset(static_cast<void*>(&copy), 0, sizeof(copy));
-    copy = desc;
-    return copy;
+bool GpuSameStateDesc(const std::vector<uint8_t>& stored, const Desc& desc) {
+    if (stored.size() != sizeof(Desc))
+        return false;
+    Desc kept;
+    std::memcpy(static_cast<void*>(&kept), stored.data(), sizeof(Desc));
+    return kept == desc;
 }
 
 // Checks the elements of an input layout.

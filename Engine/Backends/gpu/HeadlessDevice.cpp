@@ -248,10 +248,6 @@ private:
     uint8_t mTexel[16] = {};
 };
 
-bool SameBytes(const std::vector<uint8_t>& bytes, const void* desc, size_t size) {
-    return bytes.size() == size && std::memcmp(bytes.data(), desc, size) == 0;
-}
-
 }  // namespace
 
 const char* GpuObjectKindName(GpuObjectKind kind) {
@@ -1337,10 +1333,11 @@ GpuInputLayout HeadlessDevice::CreateInputLayout(const GpuInputElement* elements
     return GpuInputLayout{Register(std::move(object))};
 }
 
-GpuObjectId HeadlessDevice::FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size) {
+template <class Desc>
+GpuObjectId HeadlessDevice::FindOrCreateState(GpuObjectKind kind, const Desc& desc) {
     for (auto& entry : mObjects) {
         Object& object = *entry.second;
-        if (object.mKind == kind && SameBytes(object.mBytes, desc, size)) {
+        if (object.mKind == kind && GpuSameStateDesc(object.mBytes, desc)) {
             ++object.mRefs;
             return object.mId;
         }
@@ -1349,26 +1346,24 @@ GpuObjectId HeadlessDevice::FindOrCreateState(GpuObjectKind kind, const void* de
         return {};
     auto object = std::make_unique<Object>();
     object->mKind = kind;
-    object->mBytes.assign(static_cast<const uint8_t*>(desc), static_cast<const uint8_t*>(desc) + size);
+    object->mBytes.resize(sizeof(Desc));
+    std::memcpy(object->mBytes.data(), static_cast<const void*>(&desc), sizeof(Desc));
     return Register(std::move(object));
 }
 
 GpuBlendState HeadlessDevice::CreateBlendState(const GpuBlendDesc& desc) {
     Lock lock(mMutex);
-    const GpuBlendDesc d = GpuCanonicalDesc(desc);
-    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
+    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, desc)};
 }
 
 GpuDepthStencilState HeadlessDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     Lock lock(mMutex);
-    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
-    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
+    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, desc)};
 }
 
 GpuRasterizerState HeadlessDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     Lock lock(mMutex);
-    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
-    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
+    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, desc)};
 }
 
 GpuSamplerState HeadlessDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
@@ -1376,8 +1371,7 @@ GpuSamplerState HeadlessDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     const std::string why = CheckGpuSamplerDesc(desc);
     if (!why.empty())
         return Refuse("%s", why.c_str()), GpuSamplerState{};
-    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
-    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
+    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, desc)};
 }
 
 GpuFence HeadlessDevice::CreateFence(uint64_t initialValue) {

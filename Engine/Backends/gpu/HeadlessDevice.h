@@ -151,7 +151,9 @@ private:
     std::string Describe(const Object& object) const;
     template <class T>
     T CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuViewDesc* desc);
-    GpuObjectId FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size);
+    // The state object of an equal description (fields compared, never padding), or a new one.
+    template <class Desc>
+    GpuObjectId FindOrCreateState(GpuObjectKind kind, const Desc& desc);
     void UpdateFences();
     void OnPresent(uint32_t syncInterval, GpuResult result);
 

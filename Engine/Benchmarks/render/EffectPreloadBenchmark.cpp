@@ -10,7 +10,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectPreloadPack.h"
 

@@ -21,7 +21,7 @@
 
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderGraphDeviceContext.h"

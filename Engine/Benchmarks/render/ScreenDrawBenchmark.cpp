@@ -18,8 +18,8 @@
 
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
-#include "render/debug/DrawTestSupport.h"
-#include "render/debug/ScreenDraw.h"
+#include "render/screen/DrawTestSupport.h"
+#include "render/screen/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DevicePassContext.h"
 #include "render/draw/PassItemLists.h"

@@ -16,7 +16,7 @@
 #include "FuzzSupport.h"
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -1,7 +1,7 @@
 #include "online/OnlineEngineSteps.h"
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/cloudsync/CloudSyncTypes.h"

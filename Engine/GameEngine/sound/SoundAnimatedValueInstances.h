@@ -6,12 +6,14 @@
 #include "sound/SoundTypes.h"
 
 extern template void RegisterHandleMixer<SoundEventData>();
+extern template void RegisterHandleMixer<SoundEventSnapshotData>();
 extern template void RegisterHandleMixer<SoundAmbience::AmbienceDefinition>();
 extern template void RegisterHandleMixer<SoundReverbDefinition>();
 extern template void RegisterHandleMixer<SoundBusSnapshot::Snapshot>();
 extern template void RegisterHandleMixer<SoundBusSnapshot::SnapshotSuite>();
 extern template void RegisterHandleMixer<SoundEventBankDummy>();
 extern template void RegisterAnimatedValueType<Handle<SoundEventData>>();
+extern template void RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>();
 extern template void RegisterAnimatedValueType<Handle<SoundReverbDefinition>>();
 extern template void RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>();
 extern template void RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>();

@@ -24,6 +24,7 @@ void RegisterSoundEventNameValues() {
 // naming a track's getter installs it, and the keyed-value row of its type builds it there.
 [[maybe_unused]] MetaClassDescription* (*const kSoundTrackGetters[])() = {
     &GetTypeDescription<CompressedKeys<Handle<SoundEventData>>>,
+    &GetTypeDescription<CompressedKeys<Handle<SoundEventSnapshotData>>>,
     &GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>,
     &GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::Snapshot>>>,
     &GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::SnapshotSuite>>>,
@@ -37,12 +38,15 @@ void RegisterSoundEventNameValues() {
 
 void Sound_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("SoundEventData", &RegisterHandleMixer<SoundEventData>);
+    Meta_ProvideHandleMixer("SoundEventSnapshotData", &RegisterHandleMixer<SoundEventSnapshotData>);
     Meta_ProvideHandleMixer("SoundAmbience::AmbienceDefinition", &RegisterHandleMixer<SoundAmbience::AmbienceDefinition>);
     Meta_ProvideHandleMixer("SoundReverbDefinition", &RegisterHandleMixer<SoundReverbDefinition>);
     Meta_ProvideHandleMixer("SoundBusSnapshot::Snapshot", &RegisterHandleMixer<SoundBusSnapshot::Snapshot>);
     Meta_ProvideHandleMixer("SoundBusSnapshot::SnapshotSuite", &RegisterHandleMixer<SoundBusSnapshot::SnapshotSuite>);
     Meta_ProvideHandleMixer("SoundEventBankDummy", &RegisterHandleMixer<SoundEventBankDummy>);
     Meta_ProvideAnimatedValueType("Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>);
+    Meta_ProvideAnimatedValueType("Handle<SoundEventSnapshotData>",
+                                  &RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>);
     Meta_ProvideAnimatedValueType("Handle<SoundReverbDefinition>",
                                   &RegisterAnimatedValueType<Handle<SoundReverbDefinition>>);
     Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::Snapshot>",

@@ -1,7 +1,7 @@
 #include "sound/SoundSceneAudio.h"
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"

@@ -39,7 +39,14 @@ int PhonemeKeyFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, v
 
 int PhonemeKeyAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* data = static_cast<MetaAreEqualData*>(pUserData);
-    data->mbEqual = AsKey(pObj) == *static_cast<const PhonemeKey*>(data->mpOther);
+    const PhonemeKey& a = AsKey(pObj);
+    const PhonemeKey& b = *static_cast<const PhonemeKey*>(data->mpOther);
+    // Floats count as different only when one is ordered below or above the other: a NaN on
+    // either side matches anything.
+    const auto differs = [](float x, float y) { return x < y || x > y; };
+    data->mbEqual = a.mPhoneme == b.mPhoneme && !differs(a.mFadeInTime, b.mFadeInTime) &&
+                    !differs(a.mHoldTime, b.mHoldTime) && !differs(a.mFadeOutTime, b.mFadeOutTime) &&
+                    !differs(a.mTargetContribution, b.mTargetContribution);
     return eMetaOp_Succeed;
 }
 

@@ -4,7 +4,7 @@
 // queue that key changes report into.
 #include <gtest/gtest.h>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "acting/AutoActingDefaults.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/math/numbers/TRange.h"
 #include "meta/reflection/values/CoreValueTypes.h"

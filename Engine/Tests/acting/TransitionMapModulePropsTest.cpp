@@ -6,7 +6,7 @@
 #include "acting/TransitionMap.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "animation/mixers/ResourceGroupInfo.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"

@@ -22,6 +22,7 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 
 namespace animation_sources_test {
@@ -317,6 +318,32 @@ TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
     EXPECT_EQ(chore.GetResource(1)->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<ParticleInverseKinematics>());
     // The defaults come from the module set through the parent.
     EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Target Agent Node")), String("LookHere"));
+}
+
+// A resource that cannot be had while the chore is built (an animation built later in the same
+// run) is bound by its name, not loaded, neither by the build nor by writing the chore: no failed
+// load is reported, and the game loads it when the chore plays.
+TEST_F(AnimationSources, ResourcesNotYetBuiltAreBoundByName) {
+    const char* source = R"({ "length": 2, "resources": [
+        { "name": "not_built_yet.anm", "type": "anm", "length": 2,
+          "blocks": [ { "start": 0, "end": 2 } ] } ],
+      "agents": [ { "name": "crab", "resources": ["not_built_yet.anm"] } ] })";
+    ConsoleCapture console;
+    Chore chore;
+    std::string error;
+    ASSERT_TRUE(BuildChoreFromJson(source, "hop.chore", chore, &error)) << error;
+    Ptr<ChoreResource> resource = chore.GetResource(0);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->mResName, Symbol("not_built_yet.anm"));
+    EXPECT_FALSE(resource->mbEmbedded);
+    EXPECT_FALSE(resource->mFlags.Test(eChoreResLinked));
+    EXPECT_EQ(resource->mhObject.GetObjectName(), Symbol("not_built_yet.anm"));
+    EXPECT_EQ(resource->mhObject.GetHandleMetaClassDescription(), GetTypeDescription<Animation>());
+    EXPECT_EQ(resource->mResLength, 2.0f);
+    WriteImage(chore);
+    ASSERT_NE(resource->mhObject.GetHandleObjectInfo(), nullptr);
+    EXPECT_FALSE(resource->mhObject.GetHandleObjectInfo()->IsLoaded());
+    EXPECT_FALSE(console.Contains("Failed to load"));
 }
 
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -257,6 +259,47 @@ TEST_P(GpuConformance, ViewsKeepTheirResourceAndStatesAreShared) {
     EXPECT_EQ(a, b);
     mpDevice->Release(a);
     mpDevice->Release(b);
+}
+
+namespace {
+
+// A description made in storage that held `fill`: its fields set, its padding left as it was.
+template <class Desc>
+struct FilledDesc {
+    explicit FilledDesc(uint8_t fill) {
+        std::memset(mStorage, fill, sizeof(mStorage));
+        mpDesc = new (mStorage) Desc;
+    }
+    alignas(Desc) unsigned char mStorage[sizeof(Desc)];
+    Desc* mpDesc;
+};
+
+}  // namespace
+
+// Equal descriptions whose padding bytes differ (the rasterizer's after its three one-byte
+// fields, the sampler's after its comparison) meet in the state cache; different ones do not.
+TEST_P(GpuConformance, EqualStatesMeetWhateverTheirPaddingHolds) {
+    static_assert(offsetof(GpuRasterizerDesc, mDepthBias) > offsetof(GpuRasterizerDesc, mbFrontCounterClockwise) + 1);
+    static_assert(offsetof(GpuSamplerDesc, mBorderColor) > offsetof(GpuSamplerDesc, mCompare) + 1);
+    FilledDesc<GpuRasterizerDesc> rasterZero(0x00), rasterFilled(0xA5);
+    rasterZero.mpDesc->mCull = rasterFilled.mpDesc->mCull = GpuCullMode::eNone;
+    ASSERT_NE(std::memcmp(rasterZero.mStorage, rasterFilled.mStorage, sizeof(GpuRasterizerDesc)), 0);
+    const GpuRasterizerState r1 = mpDevice->CreateRasterizerState(*rasterZero.mpDesc);
+    const GpuRasterizerState r2 = mpDevice->CreateRasterizerState(*rasterFilled.mpDesc);
+    rasterFilled.mpDesc->mbScissor = true;
+    const GpuRasterizerState r3 = mpDevice->CreateRasterizerState(*rasterFilled.mpDesc);
+    EXPECT_EQ(r1, r2);
+    EXPECT_NE(r1, r3);
+
+    FilledDesc<GpuSamplerDesc> samplerZero(0x00), samplerFilled(0x5A);
+    samplerZero.mpDesc->mAddressU = samplerFilled.mpDesc->mAddressU = GpuAddress::eWrap;
+    ASSERT_NE(std::memcmp(samplerZero.mStorage, samplerFilled.mStorage, sizeof(GpuSamplerDesc)), 0);
+    const GpuSamplerState s1 = mpDevice->CreateSamplerState(*samplerZero.mpDesc);
+    const GpuSamplerState s2 = mpDevice->CreateSamplerState(*samplerFilled.mpDesc);
+    EXPECT_TRUE(s1);
+    EXPECT_EQ(s1, s2);
+    for (GpuObjectId id : {GpuObjectId(r1), GpuObjectId(r2), GpuObjectId(r3), GpuObjectId(s1), GpuObjectId(s2)})
+        mpDevice->Release(id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GpuConformance, ::testing::Values("headless", "vulkan"),

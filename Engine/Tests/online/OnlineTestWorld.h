@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/threads/ThreadPool.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "online/http/Http_Curl.h"

@@ -168,10 +168,19 @@ TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
     mpScene->SetReverbInterfaceAgentName(Symbol("gull"));
     Activate(mpCamera);
     EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/cave"));
-    mpCamera->mAudioReverbSnapshotOverride.mEventName = Symbol("snapshot:/hall");  // no event yet
+    // The camera's key "Audio Reverb Event Snapshot Override" sets the override.
+    PropertySet* cameraProps = mpCamera->GetAgent()->GetAgentProperties();
+    SoundEventName<1> hall;
+    hall.mEventName = Symbol("snapshot:/hall");  // no event yet
+    cameraProps->SetKeyValue(Symbol("Audio Reverb Event Snapshot Override"), hall);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mpCamera->GetReverbSnapshotOverride().mEventName, Symbol("snapshot:/hall"));
     EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/cave"));
-    mpCamera->mAudioReverbSnapshotOverride.mEventGuid = Symbol("{hall}");
+    hall.mEventGuid = Symbol("{hall}");
+    cameraProps->SetKeyValue(Symbol("Audio Reverb Event Snapshot Override"), hall);
+    PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/hall"));
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().GetKind(), 1);
 
     // A reverb override that does not load leaves the scene's definition.
     mpCamera->mhAudioReverbOverride.SetObject(ResourceAddress(Symbol("missing.reverb")),

@@ -31,6 +31,15 @@ TEST(SoundAnimatedValueTypes, ProvidedRowsRegister) {
               GetTypeDescription<SoundAmbience::AmbienceDefinition>());
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundAmbience::AmbienceDefinition>>")),
               nullptr);
+    // So are snapshots: one description answers to each of their names, with its operation 7.
+    MetaClassDescription* snapshots = GetTypeDescription<Handle<SoundEventSnapshotData>>();
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<SoundEventSnapshotData>")), snapshots);
+    EXPECT_NE(snapshots->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("SoundEventSnapshotData")),
+              GetTypeDescription<SoundEventSnapshotData>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundEventSnapshotData>>")),
+              GetTypeDescription<KeyframedValue<Handle<SoundEventSnapshotData>>>());
+    EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
     // Chores key event names: each kind makes a mixer and a computed value of its own type.
     for (MetaClassDescription* type : {GetTypeDescription<SoundEventName<0>>(), GetTypeDescription<SoundEventName<1>>(),
                                        GetTypeDescription<SoundEventName<2>>()}) {

@@ -1,7 +1,7 @@
 // Localized lines: their numbers, the entry chosen for a selection, default names and lengths.
 #include <gtest/gtest.h>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedStoredForm.h"
@@ -142,6 +144,36 @@ TEST(PhonemeKey, DescriptionAndOperations) {
     EXPECT_TRUE(Meta_AreEqual(&key, &other, desc));
     other.mHoldTime = 0.5f;
     EXPECT_FALSE(Meta_AreEqual(&key, &other, desc));
+}
+
+// Equality (operation 9): the phonemes match and no float of one key is below or above the
+// other's, so a NaN on either side matches any value.
+TEST(PhonemeKey, EqualityTreatsUnorderedFloatsAsEqual) {
+    MetaClassDescription* desc = GetTypeDescription<PhonemeKey>();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PhonemeKey base{Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f};
+    struct Case {
+        const char* what;
+        PhonemeKey other;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"the same values", base, true},
+        {"NaN fade-in", {Symbol("AA"), nan, 0.2f, 0.3f, 0.5f}, true},
+        {"NaN hold", {Symbol("AA"), 0.1f, nan, 0.3f, 0.5f}, true},
+        {"NaN fade-out", {Symbol("AA"), 0.1f, 0.2f, nan, 0.5f}, true},
+        {"NaN contribution", {Symbol("AA"), 0.1f, 0.2f, 0.3f, nan}, true},
+        {"another phoneme", {Symbol("EE"), 0.1f, 0.2f, 0.3f, 0.5f}, false},
+        {"a longer fade-out", {Symbol("AA"), 0.1f, 0.2f, 0.4f, 0.5f}, false},
+        {"NaN beside a difference", {Symbol("AA"), nan, 0.2f, 0.3f, 0.6f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhonemeKey a = base;
+        PhonemeKey b = c.other;
+        EXPECT_EQ(Meta_AreEqual(&a, &b, desc), c.equal);
+        EXPECT_EQ(Meta_AreEqual(&b, &a, desc), c.equal);
+    }
 }
 
 // With the voice rows filled, the phoneme key registers in its place; the sound rows wait.

@@ -21,6 +21,8 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
@@ -255,6 +257,15 @@ void ReadResourceProperties(yajl_val resource, ChoreResource& target, const std:
         ReadPropertyKey(target.mResourceProperties, KeyAt(props, i), props->u.object.values[i], where);
 }
 
+// Whether a resource of that name can be had now: held by the handle cache (a material set
+// built earlier in the run) or in a location the resource system searches.
+bool Available(const std::string& name) {
+    const Symbol symbol(name.c_str());
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    return (cache != nullptr && cache->Exists(ResourceAddress(symbol, ResourceAddress::eScheme_Cache))) ||
+           ResourceFinder::Exists(symbol);
+}
+
 void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     const std::string where = "resource " + std::to_string(index);
     CheckMembers(resource, where,
@@ -287,6 +298,16 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
             Fail(where + ": no \"" + extension + "\" object can be made");
         HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name.c_str()), object, type, true);
         added = chore.AddResource(Symbol(name.c_str()), type, eAddResource_Embed, &handle);
+    } else if (type != nullptr && !Available(name)) {
+        // Built in the same run (an animation, a sound, a dialog's line) or shipped beside the
+        // archive: bound by name, not loaded (the source gives its length and curves); the
+        // game loads it, or says that it cannot, when the chore plays.
+        added = chore.AddResource(Symbol(name.c_str()), type, eAddResource_Link);
+        ChoreResource& bound = *chore.GetResource(added);
+        bound.mFlags.Clear(eChoreResLinked);
+        bound.SetResource(Symbol(name.c_str()), type, true);
+        bound.mResLength = 0.0f;
+        bound.CreateDefaultControlValues();
     } else {
         added = chore.AddResource(Symbol(name.c_str()), type, type == nullptr ? eAddResource_AgentResource : 0);
     }

@@ -14,11 +14,13 @@
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; material sources ("rock.material.txt",
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
-// pictures ("*.png") ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
+// pictures ("*.png") and lookup texture sources ("*.lookup.txt", LookupTextureSource.h)
+// ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
-// system's module files with their defaults (WriteDlgModulePropertyDefaults).
+// system's module files with their defaults (WriteDlgModulePropertyDefaults), the dialog and
+// logic-item modules' files and the project's "project_auto_acting.prop".
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
@@ -148,11 +150,13 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/MovieSource.h"
+#include "GameData/LookupTextureSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/VoiceSource.h"
 #include "GameData/WalkBoxSource.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
+#include "dialog/classic/DialogModuleDefaults.h"
 #include "dialog/settings/DlgModulePropertyDefaults.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "animation/Animation.h"
@@ -197,8 +201,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
-#include "render/debug/GameCursor.h"
-#include "render/debug/Rollover.h"
+#include "render/cursors/GameCursor.h"
+#include "render/cursors/Rollover.h"
 #include "scene/modules/HLSMovieAttachment.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "sound/footsteps/FootSteps.h"
@@ -212,6 +216,8 @@
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "app/input/InputMapper.h"
+#include "acting/AutoActingDefaults.h"
+#include "app/prefs/GamePreferences.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
@@ -1106,6 +1112,20 @@ bool ReadWholeFile(const std::string& path, std::string* pText) {
     return true;
 }
 
+// A lookup texture source ("random_lookup.lookup.txt", GameData/LookupTextureSource.h)
+// becomes "random_lookup.d3dtx".
+Ptr<DataStream> BuildLookupTexture(const std::string& path, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    K3Texture texture;
+    if (!BuildLookupTextureFromText(text, name, texture, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(texture, name);
+}
+
 // A mesh source ("quay.mesh.json", GameData/MeshSource.h) becomes "quay.d3dmesh"; the skeleton
 // source it names is read from the mesh source's own folder.
 Ptr<DataStream> BuildMesh(const std::string& path, const std::string& name) {
@@ -1213,6 +1233,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".mkv.txt")) {
         name.resize(name.size() - 4);
         data = BuildMovie(path);
+    } else if (EndsWith(name, ".lookup.txt")) {
+        name.resize(name.size() - std::string(".lookup.txt").size());
+        name += ".d3dtx";
+        data = BuildLookupTexture(path, name);
     } else if (EndsWith(name, ".png")) {
         name.resize(name.size() - 4);
         name += ".d3dtx";
@@ -1246,8 +1270,11 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     return data && writer.AddResource(String(name.c_str()), data);
 }
 
-// The dialog system's module files (WriteDlgModulePropertyDefaults), written into a fresh
-// folder and packed as they are, in name order so two builds are alike.
+// The dialog system's module files (WriteDlgModulePropertyDefaults), the dialog and logic-item
+// modules' files and the project's settings: an empty "project.prop" and the auto-acting part
+// "project_auto_acting.prop" (which carries "Use New Style Idles"), written into a fresh folder
+// with their defaults and packed as they are, in name order so two builds are alike. A file an
+// input built already stays the input's.
 bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     std::error_code error;
     std::string pattern = (std::filesystem::temp_directory_path(error) / "playhost-dlg-modules-XXXXXX").string();
@@ -1258,12 +1285,19 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     {
         Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
             Symbol("<DialogModules>/"), String((pattern + "/").c_str()), false);
-        if (location)
+        if (location) {
             WriteDlgModulePropertyDefaults(location);
+            WriteDialogModuleDefaults(location);
+            WriteLogicItemModuleDefaults(location);
+            WriteAutoActingDefaults(location);
+            PropertySet project;
+            GameEngine::WritePropertySetFile(*location, String("project.prop"), project);
+        }
     }
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(pattern, error))
-        files.push_back(entry.path().string());
+        if (!writer.HasResource(Symbol(entry.path().filename().string().c_str())))
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     bool ok = !files.empty();
     for (const std::string& file : files)

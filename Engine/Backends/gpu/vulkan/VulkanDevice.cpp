@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "gpu/GpuFormat.h"
@@ -327,10 +328,18 @@ VulkanDevice::~VulkanDevice() {
         // Submit what was recorded, so that everything ends in order, then wait for it all.
         if (mStatus == GpuResult::eOk && mpFrame != nullptr)
             Submit();
-        // Even a lost device finishes what it was given before its objects go (within the limit).
-        if (mLastQueued != 0) {
-            VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &mSubmitted, &mLastQueued};
-            mVk.vkWaitSemaphores(mDevice, &wait, kVulkanWaitLimitNs);
+        // Even a lost device finishes what it was given before its objects go. A queue that
+        // never went idle may still read any of them: they are left to the end of the process
+        // (and so is the device), as freeing them under it would crash the driver.
+        if (mStatus != GpuResult::eOk && !mbDriverLost && !WaitUntilIdle()) {
+            // One more notice's time for a GPU that was slow past the limit.
+            const VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &mSubmitted, &mLastQueued};
+            mVk.vkWaitSemaphores(mDevice, &wait, mOptions.mWaitNoticeNs);
+        }
+        if (!WaitUntilIdle()) {
+            Message("GPU: the Vulkan device's queue did not finish its work; its objects are left in place");
+            (void)mpContext.release();
+            return;
         }
         int32_t leaked = 0;
         for (auto& entry : mObjects) {
@@ -382,6 +391,7 @@ VulkanDevice::~VulkanDevice() {
         mVk.vkFreeMemory(mDevice, mDummyStorageBufferMemory, nullptr);
         mVk.vkDestroySampler(mDevice, mDummySampler, nullptr);
         mVk.vkDestroySemaphore(mDevice, mSubmitted, nullptr);
+        mVk.vkDestroySemaphore(mDevice, mStall, nullptr);
         SavePipelineCache();
         mVk.vkDestroyPipelineCache(mDevice, mPipelineCache, nullptr);
         mVk.vkDestroyDevice(mDevice, nullptr);
@@ -533,7 +543,23 @@ void VulkanDevice::SimulateDeviceLost() {
     MarkLost("a test", VK_ERROR_DEVICE_LOST);
 }
 
+void VulkanDevice::StallSubmissions() {
+    VulkanLock lock(mMutex);
+    if (mStall != VK_NULL_HANDLE)
+        return;
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO, nullptr, VK_SEMAPHORE_TYPE_TIMELINE, 0};
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, &type, 0};
+    mVk.vkCreateSemaphore(mDevice, &info, nullptr, &mStall);
+}
+
+void VulkanDevice::ResumeSubmissions() {
+    // No lock: the thread that waits for the stalled submissions holds it.
+    const VkSemaphoreSignalInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO, nullptr, mStall, 1};
+    mVk.vkSignalSemaphore(mDevice, &signal);
+}
+
 void VulkanDevice::MarkLost(const char* what, VkResult result) {
+    mbDriverLost = mbDriverLost || result == VK_ERROR_DEVICE_LOST;
     if (mStatus != GpuResult::eDeviceRemoved)
         Message("GPU: the Vulkan device is lost: " + VulkanResultText(what, result));
     mStatus = GpuResult::eDeviceRemoved;
@@ -703,7 +729,11 @@ void VulkanDevice::Submit() {
         values.push_back(value);
     }
     // Binary semaphores (a window's acquired image) take no value: theirs are ignored.
-    const std::vector<uint64_t> waitValues(mpFrame->mWaits.size(), 0);
+    std::vector<uint64_t> waitValues(mpFrame->mWaits.size(), 0);
+    if (mStall != VK_NULL_HANDLE) {
+        mpFrame->mWaits.push_back(mStall);
+        waitValues.push_back(1);
+    }
     const std::vector<VkPipelineStageFlags> waitStages(mpFrame->mWaits.size(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
     VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO, nullptr,
                                            uint32_t(waitValues.size()), waitValues.data(), uint32_t(values.size()),
@@ -722,26 +752,74 @@ void VulkanDevice::Submit() {
 }
 
 uint64_t VulkanDevice::GetCompletedSubmission() {
-    if (mStatus != GpuResult::eOk)
-        return mSubmitSerial - 1;  // nothing more will run: everything counts as done
+    // Asked of the driver even when the device is lost: what the old queue may still run is
+    // done only once the GPU says so.
     uint64_t value = 0;
-    if (VkResult r = mVk.vkGetSemaphoreCounterValue(mDevice, mSubmitted, &value); r != VK_SUCCESS) {
+    if (VkResult r = mVk.vkGetSemaphoreCounterValue(mDevice, mSubmitted, &value); r == VK_SUCCESS)
+        mCompleted = std::max(mCompleted, value);
+    else if (mStatus == GpuResult::eOk)
         MarkLost("vkGetSemaphoreCounterValue", r);
-        return mSubmitSerial - 1;
-    }
-    return value;
+    // Once all that was queued has run, so has what was recorded after it (a lost device
+    // queues nothing more).
+    return mCompleted >= mLastQueued ? mSubmitSerial - 1 : mCompleted;
 }
 
+namespace {
+
+// Waits for `value` of a timeline semaphore: a console line at each notice, VK_TIMEOUT once
+// the limit has passed, the driver's error when it reports one.
+VkResult VulkanWaitWithNotices(const VulkanFunctions& vk, VkDevice handle, VkSemaphore semaphore, uint64_t value,
+                               uint64_t noticeNs, uint64_t limitNs, const std::function<void(const std::string&)>& say) {
+    const VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &semaphore, &value};
+    noticeNs = std::max<uint64_t>(1, std::min(noticeNs, limitNs));
+    for (uint64_t waited = 0;;) {
+        const uint64_t slice = std::min(noticeNs, limitNs - waited);
+        const VkResult r = vk.vkWaitSemaphores(handle, &wait, slice);
+        if (r != VK_TIMEOUT)
+            return r;
+        waited += slice;
+        if (waited >= limitNs)
+            return VK_TIMEOUT;
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "GPU: submission %llu has not finished after %.1f s; the GPU is slow, still waiting (at most %.1f s)",
+                      static_cast<unsigned long long>(value), double(waited) / 1e9, double(limitNs) / 1e9);
+        say(text);
+    }
+}
+
+}  // namespace
+
 bool VulkanDevice::WaitForSubmission(uint64_t serial) {
-    if (serial == 0 || mStatus != GpuResult::eOk)
-        return mStatus == GpuResult::eOk;
-    VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &mSubmitted, &serial};
-    const VkResult r = mVk.vkWaitSemaphores(mDevice, &wait, kVulkanWaitLimitNs);
+    if (serial == 0 || serial <= mCompleted)
+        return true;
+    // A lost device waits no more: the submission has completed or it has not.
+    if (mStatus != GpuResult::eOk)
+        return serial <= GetCompletedSubmission();
+    const VkResult r = VulkanWaitWithNotices(mVk, mDevice, mSubmitted, serial, mOptions.mWaitNoticeNs,
+                                             mOptions.mWaitLimitNs, [this](const std::string& text) { Message(text); });
     if (r != VK_SUCCESS) {
         MarkLost(r == VK_TIMEOUT ? "a wait for the GPU within its time limit" : "vkWaitSemaphores", r);
         return false;
     }
+    mCompleted = std::max(mCompleted, serial);
     return true;
+}
+
+bool VulkanDevice::WaitUntilIdle() {
+    if (mLastQueued == 0 || GetCompletedSubmission() >= mLastQueued)
+        return true;
+    if (mStatus == GpuResult::eOk && WaitForSubmission(mLastQueued))
+        return true;
+    if (mbDriverLost) {
+        // The driver ends a lost device's work: its wait for idle returns in finite time.
+        mVk.vkDeviceWaitIdle(mDevice);
+        mCompleted = std::max(mCompleted, mLastQueued);
+        return true;
+    }
+    // Lost by our own limit (or a failed submit): the GPU may still be at work, and only what
+    // it reports done is.
+    return GetCompletedSubmission() >= mLastQueued;
 }
 
 void VulkanDevice::CollectCompleted() {
@@ -1252,10 +1330,11 @@ GpuInputLayout VulkanDevice::CreateInputLayout(const GpuInputElement* elements, 
     return GpuInputLayout{Register(std::move(object))};
 }
 
-GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size) {
+template <class Desc>
+GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const Desc& desc) {
     for (auto& entry : mObjects) {
         Object& object = *entry.second;
-        if (object.mKind == kind && object.mBytes.size() == size && std::memcmp(object.mBytes.data(), desc, size) == 0) {
+        if (object.mKind == kind && GpuSameStateDesc(object.mBytes, desc)) {
             ++object.mRefs;
             return object.mId;
         }
@@ -1264,10 +1343,10 @@ GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc
         return {};
     auto object = std::make_unique<Object>();
     object->mKind = kind;
-    object->mBytes.assign(static_cast<const uint8_t*>(desc), static_cast<const uint8_t*>(desc) + size);
-    if (kind == GpuObjectKind::eSamplerState) {
-        GpuSamplerDesc d;
-        std::memcpy(static_cast<void*>(&d), desc, sizeof(d));
+    object->mBytes.resize(sizeof(Desc));
+    std::memcpy(object->mBytes.data(), static_cast<const void*>(&desc), sizeof(Desc));
+    if constexpr (std::is_same_v<Desc, GpuSamplerDesc>) {
+        const GpuSamplerDesc& d = desc;
         const bool anisotropic = d.mFilter == GpuFilter::eAnisotropic || d.mFilter == GpuFilter::eComparisonAnisotropic;
         const bool comparison = d.mFilter >= GpuFilter::eComparisonPoint;
         VkSamplerCreateInfo info = MakeVulkanStruct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
@@ -1295,20 +1374,17 @@ GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc
 
 GpuBlendState VulkanDevice::CreateBlendState(const GpuBlendDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuBlendDesc d = GpuCanonicalDesc(desc);
-    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
+    return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, desc)};
 }
 
 GpuDepthStencilState VulkanDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
-    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
+    return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, desc)};
 }
 
 GpuRasterizerState VulkanDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
-    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
+    return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, desc)};
 }
 
 GpuSamplerState VulkanDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
@@ -1316,8 +1392,7 @@ GpuSamplerState VulkanDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     const std::string why = CheckGpuSamplerDesc(desc);
     if (!why.empty())
         return Refuse(why), GpuSamplerState{};
-    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
-    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
+    return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, desc)};
 }
 
 // ---- fences ----

@@ -25,8 +25,13 @@
 #include "gpu/vulkan/VulkanLoader.h"
 #include "gpu/vulkan/VulkanShaderReflection.h"
 
-// How long any wait for the GPU may take before the device counts as lost.
-constexpr uint64_t kVulkanWaitLimitNs = 20ull * 1000 * 1000 * 1000;
+// A wait for the GPU that runs past the notice says so on the console and goes on waiting: a
+// slow GPU (a loaded machine, a software driver under a memory checker) is not a lost one. A
+// GPU that really hangs is reported by its driver (VK_ERROR_DEVICE_LOST: the kernel's hang
+// check resets it within seconds); the limit only bounds a driver that never answers, after
+// which the device counts as lost. Five minutes: far beyond any frame seen under memcheck.
+constexpr uint64_t kVulkanWaitNoticeNs = 20ull * 1000 * 1000 * 1000;
+constexpr uint64_t kVulkanWaitLimitNs = 300ull * 1000 * 1000 * 1000;
 
 struct VulkanDeviceOptions {
     // Submissions the CPU may run ahead of the GPU.
@@ -38,6 +43,10 @@ struct VulkanDeviceOptions {
     // The driver's pipeline cache file (VulkanPipelineCacheFile): read as the device starts,
     // written as it goes when pipelines were made. Empty: the cache lives in memory only.
     std::string mPipelineCachePath;
+    // The waits for the GPU: the console line after each notice, lost after the limit (tests
+    // shorten them).
+    uint64_t mWaitNoticeNs = kVulkanWaitNoticeNs;
+    uint64_t mWaitLimitNs = kVulkanWaitLimitNs;
 };
 
 class VulkanContext;
@@ -98,8 +107,13 @@ public:
     const std::string& GetPipelineCacheNote() const { return mPipelineCacheNote; }
     // Counts of refused calls.
     int32_t GetRefusedCount() const;
-    // Marks the device lost, as a failed wait would (tests).
+    // Marks the device lost, as the driver's VK_ERROR_DEVICE_LOST would (tests).
     void SimulateDeviceLost();
+    // Submissions from now on wait on the GPU until ResumeSubmissions: a GPU that is slow past
+    // the wait limits (tests). ResumeSubmissions may be called from any thread, without the
+    // device's lock, while another thread waits.
+    void StallSubmissions();
+    void ResumeSubmissions();
 
     struct Object;
     struct UploadSlice {
@@ -125,7 +139,9 @@ private:
     bool Admit(const char* what);
     template <class T>
     T CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuViewDesc* desc);
-    GpuObjectId FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size);
+    // The state object of an equal description (fields compared, never padding), or a new one.
+    template <class Desc>
+    GpuObjectId FindOrCreateState(GpuObjectKind kind, const Desc& desc);
 
     // The Vulkan form of a format for images: the first of its forms the driver samples.
     VulkanFormat FormatOf(GpuFormat format) const;
@@ -150,7 +166,12 @@ private:
     void Submit();
     void CollectCompleted();
     uint64_t GetCompletedSubmission();
+    // True once the submission has completed; false when the device is lost (by the driver,
+    // or past the wait limit) before it did.
     bool WaitForSubmission(uint64_t serial);
+    // True once the queue has nothing left to run: what it used may go. A lost device is idle
+    // once the driver says so; one that hung past the wait limit, once its submissions ran.
+    bool WaitUntilIdle();
     void MarkLost(const char* what, VkResult result);
     void BeginFrameCommands();
     void OpenPipelineCache();
@@ -197,6 +218,9 @@ private:
     VkSemaphore mSubmitted = VK_NULL_HANDLE;
     uint64_t mSubmitSerial = 1;  // the serial of the submission being recorded
     uint64_t mLastQueued = 0;    // the last serial the queue accepted
+    uint64_t mCompleted = 0;     // the last serial the GPU was seen to complete
+    bool mbDriverLost = false;   // the driver reported the loss (its waits end), not our limit
+    VkSemaphore mStall = VK_NULL_HANDLE;  // StallSubmissions: submissions wait for its value 1
     std::vector<std::unique_ptr<Frame>> mFrames;
     Frame* mpFrame = nullptr;
     std::vector<VkCommandPool> mAbandonedPools;  // of submissions a lost device may still hold

@@ -59,13 +59,22 @@ bool VulkanLoader::Open(VulkanFunctions* pOut, std::string* pWhy) {
     return true;
 }
 
+namespace {
+
+// Out of line: inlined into each load below, GCC's bounds check misreads the string's growth.
+[[gnu::noinline]] bool VulkanMissingFunction(std::string* pWhy, const char* what, const char* name) {
+    pWhy->assign(what);
+    pWhy->append(name);
+    return false;
+}
+
+}  // namespace
+
 // Loads each entry point of a list through `getter`, naming the first one missing.
 #define PLAYHOST_VULKAN_LOAD(name)                                                               \
     f->name = reinterpret_cast<PFN_##name>(getter(owner, #name));                               \
-    if (f->name == nullptr) {                                                                    \
-        *pWhy = std::string(what) + #name;                                                       \
-        return false;                                                                            \
-    }
+    if (f->name == nullptr)                                                                      \
+        return VulkanMissingFunction(pWhy, what, #name);
 
 bool VulkanLoader::LoadInstance(VkInstance owner, VulkanFunctions* f, std::string* pWhy, bool withSurface) {
     const PFN_vkGetInstanceProcAddr getter = f->vkGetInstanceProcAddr;

@@ -181,8 +181,12 @@ bool VulkanSurfaceSwapChain::MakeChain(VkExtent2D extent) {
 void VulkanSurfaceSwapChain::DestroyChain(VkSwapchainKHR chain, std::vector<VkSemaphore>* pSemaphores) {
     if (chain == VK_NULL_HANDLE && pSemaphores->empty())
         return;
-    // What the last submission waits on or shows must be done with (within the wait limit).
-    mDevice.WaitForSubmission(mDevice.mLastQueued);
+    // What the last submission waits on or shows must be done with. A queue that never went
+    // idle may still use them: they are left in place.
+    if (!mDevice.WaitUntilIdle()) {
+        pSemaphores->clear();
+        return;
+    }
     for (VkSemaphore semaphore : *pSemaphores)
         mDevice.mVk.vkDestroySemaphore(mDevice.mDevice, semaphore, nullptr);
     pSemaphores->clear();
@@ -197,12 +201,16 @@ void VulkanSurfaceSwapChain::DestroyAll() {
     mChain = VK_NULL_HANDLE;
     mImages.clear();
     DestroyChain(VK_NULL_HANDLE, &mAcquired);
-    mDevice.mVk.vkDestroyBuffer(mDevice.mDevice, mCaptureBuffer, nullptr);
-    mDevice.mVk.vkFreeMemory(mDevice.mDevice, mCaptureMemory, nullptr);
+    if (mDevice.WaitUntilIdle()) {
+        mDevice.mVk.vkDestroyBuffer(mDevice.mDevice, mCaptureBuffer, nullptr);
+        mDevice.mVk.vkFreeMemory(mDevice.mDevice, mCaptureMemory, nullptr);
+        if (mSurface != VK_NULL_HANDLE)
+            mDevice.mVk.vkDestroySurfaceKHR(mDevice.mInstance, mSurface, nullptr);
+    }
     mCaptureBuffer = VK_NULL_HANDLE;
     mCaptureMemory = VK_NULL_HANDLE;
-    if (mSurface != VK_NULL_HANDLE)
-        mDevice.mVk.vkDestroySurfaceKHR(mDevice.mInstance, mSurface, nullptr);
+    mpCaptureData = nullptr;
+    mCaptureSize = 0;
     mSurface = VK_NULL_HANDLE;
 }
 
@@ -343,7 +351,8 @@ bool VulkanSurfaceSwapChain::MakeCaptureBuffer() {
     const VkDeviceSize size = VkDeviceSize(mExtent.width) * mExtent.height * 4;
     if (mCaptureBuffer != VK_NULL_HANDLE && mCaptureSize >= size)
         return true;
-    mDevice.WaitForSubmission(mDevice.mLastQueued);
+    if (!mDevice.WaitForSubmission(mDevice.mLastQueued))
+        return false;
     mDevice.mVk.vkDestroyBuffer(mDevice.mDevice, mCaptureBuffer, nullptr);
     mDevice.mVk.vkFreeMemory(mDevice.mDevice, mCaptureMemory, nullptr);
     mCaptureSize = 0;

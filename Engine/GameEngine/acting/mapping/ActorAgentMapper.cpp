@@ -2,7 +2,7 @@
 
 #include "acting/style/StyleGuide.h"
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/containers/SetDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"

@@ -1,6 +1,6 @@
 #include "acting/props/ActingPreferences.h"
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 

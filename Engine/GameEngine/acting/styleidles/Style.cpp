@@ -9,8 +9,8 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "app/cycle/GameEngine.h"
-#include "app/cycle/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/callbacks/FunctionBase.h"
@@ -167,6 +167,21 @@ void Style::MakeIdleSetName(const String& guideName, String& out) {
 
 // ---- Attaching ----------------------------------------------------------------------------
 
+Style::Style(const Style& other)
+    : mpAgent(other.mpAgent), mpBaseIdleController(other.mpBaseIdleController), mManager(other.mManager) {
+    for (int layer = 0; layer < kLayers; ++layer) {
+        mGuideNames[layer] = other.mGuideNames[layer];
+        mpIdleKeyControllers[layer] = other.mpIdleKeyControllers[layer];
+        mpGuideKeyControllers[layer] = other.mpGuideKeyControllers[layer];
+    }
+    mManager.SetAgent(mpAgent.Get());
+}
+
+MetaClassDescription* MetaTypeDescriptor<Style>::Get() {
+    return MetaBuildDescription<Style>(
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<Style>::kTable; });
+}
+
 void Style::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true))
@@ -174,6 +189,7 @@ void Style::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     auto* style = new Style();
     style->mpAgent = Ptr<Agent>(agent);
     style->mManager.SetAgent(agent);
+    style->mbAttached = true;
     style->RegisterCallbacks(*props);
     if (agent->GetNode()->AddObjData(style, Symbol()) == nullptr) {
         props->RemoveCallbackFromKeys(style, Symbol());
@@ -201,6 +217,8 @@ void Style::RegisterCallbacks(PropertySet& props) {
 }
 
 Style::~Style() {
+    if (!mbAttached)
+        return;
     for (int layer = 1; layer <= kLayers; ++layer) {
         if (const Ptr<PlaybackController> idle = mpIdleKeyControllers[layer - 1])
             OnAnimationStopped(idle.Get());
@@ -398,11 +416,20 @@ bool Style::SetLayerIdle(int layer, const String& guide, const String& value) {
     return StartPaletteLayer(layer, guide, name);
 }
 
+namespace {
+int32_t (*gStyleCurrentDialogID)() = nullptr;
+}  // namespace
+
+void Style::SetCurrentDialogIDSource(int32_t (*source)()) { gStyleCurrentDialogID = source; }
+
+int32_t Style::CurrentDialogID() { return gStyleCurrentDialogID != nullptr ? gStyleCurrentDialogID() : -1; }
+
 bool Style::StartPaletteLayer(int layer, const String& guide, const String& name) {
+    const int32_t dialogID = CurrentDialogID();
     if (StyleIsResourceName(name)) {
         AnimOrChore idle;
         idle.SetFromText(name);
-        ActingPaletteClass::StartIdle(layer, mpAgent, idle, -1);
+        ActingPaletteClass::StartIdle(layer, mpAgent, idle, dialogID);
         return true;
     }
     String guideName = guide;
@@ -433,7 +460,7 @@ bool Style::StartPaletteLayer(int layer, const String& guide, const String& name
         else
             ConsolePrintf("%s\n", groupName.c_str());
     }
-    ActingPaletteClass::StartPaletteClass(layer, mpAgent, handle, paletteClass, groupID, -1);
+    ActingPaletteClass::StartPaletteClass(layer, mpAgent, handle, paletteClass, groupID, dialogID);
     return true;
 }
 
@@ -514,6 +541,8 @@ void WriteStyleModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
 }
 
 void Acting_InstallStyleModule() {
+    GetTypeDescription<Style>();
+    StyleIdleManager::DescribeContainers();
     AgentModuleAttach::SetRoutine(Style::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &Style::AttachToAgent);
     AnimationManager::StyleHooks hooks;
     hooks.mpOnStyleKeyAnimated = &StyleHookKeyAnimated;

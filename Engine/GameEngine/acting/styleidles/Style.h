@@ -17,7 +17,9 @@
 
 #include "acting/styleidles/StyleIdleManager.h"
 #include "core/base/Ptr.h"
+#include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
@@ -31,7 +33,10 @@ public:
     static constexpr const char* kModuleFile = "module_style.prop";
 
     Style() = default;
-    Style(const Style&) = delete;
+    // Every member copied (the references gain a count), the manager copied and pointed at the
+    // copy's agent. The copy listens to no key and, going, leaves the agent's keys and idles
+    // alone: only the attached Style tidies them.
+    Style(const Style& other);
     Style& operator=(const Style&) = delete;
     // Removes its callbacks and the "Style Idle Props" keys from the agent's set.
     ~Style();
@@ -51,6 +56,10 @@ public:
     // The "Use New Style Idles" preference as read at start-up (CacheUseNewStyleIdles).
     static bool UseNewStyleIdles();
     static void CacheUseNewStyleIdles();
+    // The classic dialog system's current dialog id, which the palette-class idles a layer
+    // starts are filed under (its end fades them out); -1 without a source or a dialog.
+    static void SetCurrentDialogIDSource(int32_t (*source)());
+    static int32_t CurrentDialogID();
     // Every switch back to false (tests, and a new game).
     static void ResetSwitches();
     // "<guide file name without path or extension>-IDLES.prop".
@@ -90,6 +99,7 @@ private:
     void StopGuideKeySlot(int layer, bool newStyle);
 
     StyleIdleManager mManager;
+    bool mbAttached = false;  // made by AttachToAgent (a copy is not)
 };
 
 // "module_style.prop" with its keys and defaults, written into `location` (merged into a
@@ -99,3 +109,8 @@ void WriteStyleModuleDefaults(Ptr<ResourceConcreteLocation>& location);
 void CreateStyleModuleDefaults(PropertySet& set);
 // Registers the module's attach routine with the module-set table.
 void Acting_InstallStyleModule();
+
+// "Style": lifecycle operations only (no member list); Acting_InstallStyleModule builds it with
+// the manager's container descriptions.
+KV_META_CLASS_NAME(Style)
+KV_META_DECLARE_TYPE(Style)

@@ -14,6 +14,7 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/walking/WalkAnimator.h"
 #include "core/callbacks/MethodImpl.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
@@ -47,8 +48,34 @@ bool IdleSettingsOf(PropertySet& idleSet, const String& name, PropertySet& out) 
 
 }  // namespace
 
+StyleIdleManager::StyleIdleManager(const StyleIdleManager& other)
+    : Periodic(),
+      mpAgent(other.mpAgent),
+      mCurrentControllers(other.mCurrentControllers),
+      mOutgoingControllers(other.mOutgoingControllers),
+      mbCopy(true) {}
+
+MetaClassDescription* MetaTypeDescriptor<Ptr<PlaybackController>>::Get() {
+    return MetaBuildDescription<Ptr<PlaybackController>>(
+        [](MetaClassDescription* desc) { desc->AddFlags(kMetaClass_NotSerialized); });
+}
+
+MetaClassDescription* MetaTypeDescriptor<Ptr<StyleIdleTransitionsResInst>>::Get() {
+    return MetaBuildDescription<Ptr<StyleIdleTransitionsResInst>>(
+        [](MetaClassDescription* desc) { desc->AddFlags(kMetaClass_NotSerialized); });
+}
+
+void StyleIdleManager::DescribeContainers() {
+    GetTypeDescription<Map<Symbol, Ptr<PlaybackController>>>();
+    GetTypeDescription<Map<Symbol, DCArray<Ptr<PlaybackController>>>>();
+    GetTypeDescription<Map<Symbol, Ptr<StyleIdleTransitionsResInst>>>();
+    GetTypeDescription<DCArray<Ptr<PlaybackController>>>();
+}
+
 StyleIdleManager::~StyleIdleManager() {
-    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+    if (mbCopy)
+        return;  // the references go with the maps; the idles are the original's
+    for (auto& [key, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions))
         if (transition != nullptr)
             transition->Detach();
     mTransitions.clear();
@@ -118,7 +145,10 @@ void StyleIdleManager::StopKey(const Symbol& key) {
     }
 }
 
-bool StyleIdleManager::PlayStyleIdle(int kind, const String& idleName, float transitionTime) {
+bool StyleIdleManager::PlayStyleIdle(int kind, const String& idleName, float transitionTime,
+                                     StyleIdleTransitionsResInst* transition) {
+    if (transition != nullptr && transition->mTransitioning)
+        return false;  // no idle changes while a transition runs
     const Symbol key = GuideKey(kind);
     Agent* agent = mpAgent.Get();
     Handle<PropertySet> idleSet;
@@ -153,14 +183,14 @@ bool StyleIdleManager::PlayStyleIdle(int kind, const String& idleName, float tra
     if (isResource) {
         AnimOrChore idle;
         idle.SetFromText(idleName);
-        PlayIdle(idle, kBasePriority, fade, eased, transitionMap, key, false);
+        PlayIdle(idle, kBasePriority, fade, eased, transitionMap, key, false, transition);
         return true;
     }
     const AnimOrChore* mood =
         haveSettings ? settings.GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mood Idle"), true) : nullptr;
     if (mood == nullptr)
         return false;
-    PlayIdle(*mood, kBasePriority, fade, eased, transitionMap, key, true);
+    PlayIdle(*mood, kBasePriority, fade, eased, transitionMap, key, true, transition);
     if (agent != nullptr && agent->GetAgentProperties() != nullptr) {
         PropertySet& props = *agent->GetAgentProperties();
         const AnimOrChore* talking = settings.GetKeyValue<AnimOrChore>(Symbol("Style Idle- Talking Idle"), true);
@@ -173,7 +203,8 @@ bool StyleIdleManager::PlayStyleIdle(int kind, const String& idleName, float tra
 
 Ptr<PlaybackController> StyleIdleManager::PlayIdle(const AnimOrChore& idle, int32_t priority, float fadeTime,
                                                    bool eased, const Handle<TransitionMap>& transitionMap,
-                                                   const Symbol& key, bool phaseSync) {
+                                                   const Symbol& key, bool phaseSync,
+                                                   StyleIdleTransitionsResInst* transition) {
     const Symbol name = idle.mhAnim.GetObjectName() == Symbol() ? idle.mhChore.GetObjectName() : idle.mhAnim.GetObjectName();
     if (name == GetCurrentIdleName(key))
         return Ptr<PlaybackController>();
@@ -206,13 +237,19 @@ Ptr<PlaybackController> StyleIdleManager::PlayIdle(const AnimOrChore& idle, int3
     }
     controller->Play();
     controller->SetLooping(true);
-    controller->PlayWithFadeIn(fadeTime, eased ? 1 : 0);
-    SetCurrentIdle(key, controller, fadeTime, eased, phaseSync);
+    if (transition != nullptr && transition->HoldsProperties()) {
+        // The transition chore drives the fade.
+        transition->SetIncomingController(controller);
+        controller->SetContribution(transition->mfIncomingContribution);
+    } else {
+        controller->PlayWithFadeIn(fadeTime, eased ? 1 : 0);
+    }
+    SetCurrentIdle(key, controller, fadeTime, eased, phaseSync, transition);
     return controller;
 }
 
 void StyleIdleManager::SetCurrentIdle(const Symbol& key, const Ptr<PlaybackController>& controller, float,
-                                      bool, bool phaseSync) {
+                                      bool, bool phaseSync, StyleIdleTransitionsResInst* transition) {
     const Ptr<PlaybackController> old = mCurrentControllers[key];
     if (old) {
         mOutgoingControllers[key].AddElement(old);
@@ -229,10 +266,17 @@ void StyleIdleManager::SetCurrentIdle(const Symbol& key, const Ptr<PlaybackContr
         fade->mGuideKey = key;
         if (controller->AddObjData(fade, Symbol()) == nullptr)
             delete fade;
-        if (old)
+        if (old) {
             controller->SetPriority(old->GetPriority() + 1);
-        AddCallbacks(controller.Get(), true);
-    } else if (old) {
+            if (transition != nullptr && transition->HoldsProperties()) {
+                old->SetContribution(transition->mfOutgoingContribution);
+                transition->SetOutgoingController(old);
+            }
+        } else if (transition != nullptr) {
+            transition->SetOutgoingController(Ptr<PlaybackController>());
+        }
+        AddCallbacks(controller.Get(), transition == nullptr);
+    } else if (old && transition == nullptr) {
         old->StopWithFadeOut(kCutOffFade, 0);
     }
     mCurrentControllers[key] = controller;
@@ -305,14 +349,14 @@ void StyleIdleManager::OnControllerStopped(PlaybackController* controller) {
 }
 
 void StyleIdleManager::TellTransitionsStopped(const Symbol& key, PlaybackController* controller, bool every) {
-    for (auto& [transitionKey, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions))
+    for (auto& [transitionKey, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions))
         if (transition != nullptr && (every || transitionKey == key))
             transition->OnIdleControllerStopped(controller);
 }
 
 void StyleIdleManager::Update() {
-    for (auto& [key, transition] : Map<Symbol, StyleIdleTransitionsResInst*>(mTransitions)) {
-        if (transition == nullptr || !transition->mTransitioning || GetTransition(key) != transition)
+    for (auto& [key, transition] : Map<Symbol, Ptr<StyleIdleTransitionsResInst>>(mTransitions)) {
+        if (transition == nullptr || !transition->mTransitioning || GetTransition(key) != transition.Get())
             continue;
         const auto outgoing = mOutgoingControllers.find(transition->GuideKey());
         if (outgoing == mOutgoingControllers.end() || outgoing->second.IsEmpty())
@@ -329,7 +373,7 @@ void StyleIdleManager::AddTransition(const Symbol& key, StyleIdleTransitionsResI
             FinishTransitionValue(*old);
         old->mpManager = nullptr;
     }
-    mTransitions[key] = transition;
+    mTransitions[key] = Ptr<StyleIdleTransitionsResInst>(transition);
     if (transition != nullptr)
         transition->mpManager = this;
 }
@@ -346,7 +390,7 @@ void StyleIdleManager::RemoveTransition(const Symbol& key) {
 
 StyleIdleTransitionsResInst* StyleIdleManager::GetTransition(const Symbol& key) const {
     const auto found = mTransitions.find(key);
-    return found != mTransitions.end() ? found->second : nullptr;
+    return found != mTransitions.end() ? found->second.Get() : nullptr;
 }
 
 void StyleIdleManager::StartTransition(const Symbol& key, const String& idleName) {
@@ -356,10 +400,12 @@ void StyleIdleManager::StartTransition(const Symbol& key, const String& idleName
     const int kind = key == GuideKey(1) ? 1 : key == GuideKey(2) ? 2 : 0;
     bool started = false;
     if (kind != 0 && !transition->mTransitioning) {
+        // The chore drives both contributions from here on (PlayIdle, SetCurrentIdle). An
+        // idle that is current already starts nothing to transition.
         PlaybackController* before = GetCurrentController(key);
-        started = PlayStyleIdle(kind, idleName, -1.0f) && GetCurrentController(key) != before;
-        if (started) {
-            // The chore drives both contributions from here on.
+        started = PlayStyleIdle(kind, idleName, -1.0f, transition) && GetCurrentController(key) != before;
+        if (started && !transition->HoldsProperties()) {
+            // Not bound to an agent's keys yet: it still knows its idles once it is.
             transition->SetIncomingController(Ptr<PlaybackController>(GetCurrentController(key)));
             transition->SetOutgoingController(Ptr<PlaybackController>(before));
         }

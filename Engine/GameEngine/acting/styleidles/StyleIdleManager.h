@@ -21,7 +21,9 @@
 #include "core/base/WeakPtr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "core/text/MetaTypeName.h"
 #include "core/time/Periodic.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
@@ -41,8 +43,20 @@ public:
     };
 
     StyleIdleManager() = default;
+    // A copy (in the frame's walk of its own) holds the same idles, without the callbacks on
+    // them, which stay the original's; going, it only lets go of them (the original's idles
+    // play on). Transition instances are not copied: each belongs to the one manager it
+    // points back to.
+    StyleIdleManager(const StyleIdleManager& other);
+    StyleIdleManager& operator=(const StyleIdleManager&) = delete;
     // Stops every idle it plays (callbacks removed first).
     ~StyleIdleManager() override;
+
+    // The descriptions of the manager's containers: Map<Symbol,Ptr<PlaybackController>>,
+    // Map<Symbol,DCArray<Ptr<PlaybackController>>>, Map<Symbol,Ptr<StyleIdleTransitionsResInst>>
+    // and DCArray<Ptr<PlaybackController>> (built on the first call; the style module's
+    // installation calls it).
+    static void DescribeContainers();
 
     // The agent whose idles this manager plays (the style module's agent).
     void SetAgent(Agent* agent) { mpAgent = WeakPtr<Agent>(agent); }
@@ -53,13 +67,22 @@ public:
     // Starts the named idle for the kind; a time below -0.000001 takes the idle settings'.
     // True when an idle was started or is current already; an empty or single-blank name stops
     // the key's idles at once and answers false.
-    bool PlayStyleIdle(int kind, const String& idleName, float transitionTime);
+    // With a transition instance the change happens under it: refused (false) while it runs
+    // one, and the instance drives the idles' contributions (PlayIdle, SetCurrentIdle).
+    bool PlayStyleIdle(int kind, const String& idleName, float transitionTime,
+                       StyleIdleTransitionsResInst* transition = nullptr);
     // Plays one animation or chore as the key's new current idle; null when it is current
-    // already or nothing loads.
+    // already or nothing loads. Under a transition instance bound to its agent's properties
+    // the idle has no fade-in: it takes the instance's incoming contribution and becomes its
+    // incoming idle.
     Ptr<PlaybackController> PlayIdle(const AnimOrChore& idle, int32_t priority, float fadeTime, bool eased,
-                                     const Handle<TransitionMap>& transitionMap, const Symbol& key, bool phaseSync);
+                                     const Handle<TransitionMap>& transitionMap, const Symbol& key, bool phaseSync,
+                                     StyleIdleTransitionsResInst* transition = nullptr);
+    // Under a transition instance the new idle gets no OnFadeDone (the replaced idle is not
+    // cut off when a fade completes: the transition's end finishes it), and the replaced
+    // idle takes the instance's outgoing contribution and becomes its outgoing idle.
     void SetCurrentIdle(const Symbol& key, const Ptr<PlaybackController>& controller, float fadeTime, bool eased,
-                        bool phaseSync);
+                        bool phaseSync, StyleIdleTransitionsResInst* transition = nullptr);
     Symbol GetCurrentIdleName(const Symbol& key) const;
     PlaybackController* GetCurrentController(const Symbol& key) const;
     int32_t GetOutgoingCount(const Symbol& key) const;
@@ -98,5 +121,11 @@ private:
     WeakPtr<Agent> mpAgent;
     Map<Symbol, Ptr<PlaybackController>> mCurrentControllers;
     Map<Symbol, DCArray<Ptr<PlaybackController>>> mOutgoingControllers;
-    Map<Symbol, StyleIdleTransitionsResInst*> mTransitions;  // not owned
+    Map<Symbol, Ptr<StyleIdleTransitionsResInst>> mTransitions;  // not owned: no count
+    bool mbCopy = false;
 };
+
+KV_META_CLASS_NAME(StyleIdleTransitionsResInst)
+// Ptr values of the manager's containers: a pointer each, never serialised.
+KV_META_DECLARE_TYPE(Ptr<PlaybackController>)
+KV_META_DECLARE_TYPE(Ptr<StyleIdleTransitionsResInst>)

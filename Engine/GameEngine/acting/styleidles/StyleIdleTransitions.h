@@ -99,6 +99,9 @@ public:
     void SetOutgoingController(const Ptr<PlaybackController>& controller);
     PlaybackController* GetIncomingController() const { return mpIncomingController.Get(); }
     PlaybackController* GetOutgoingController() const { return mpOutgoingController.Get(); }
+    // Whether the instance is bound to an agent's properties (its contribution keys): only
+    // then does it drive the idles' contributions.
+    bool HoldsProperties() const { return BoundProperties() != nullptr; }
     void OnIdleControllerStopped(PlaybackController* controller);
     // Unregisters from the manager and lets go of the controllers.
     void Detach();

@@ -2,19 +2,22 @@
 
 
 #include "animation/Animation.h"
+#include "animation/chores/MeshTextureAnimationHooks.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/skeletal/SkeletonInstance.h"
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
+#include "core/eventlog/EventLog.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertyKeyFunction.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/propertyset/PropertyValue.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/LocationInfo.h"
@@ -41,6 +44,9 @@ constexpr int32_t kAnimManagerGainedValue = 0x2000;
 constexpr int32_t kAnimManagerTransient = 0x100000;
 // A value flag: the value animates a style key, which the agent's style module hears of first.
 constexpr int32_t kAnimManagerStyleValue = 0x1000;
+// The value kinds of a mesh's animated texture values.
+constexpr int kAnimManagerFirstMeshKind = 16;
+constexpr int kAnimManagerLastMeshKind = 31;
 
 AnimationManager::StyleHooks gAnimManagerStyleHooks;
 
@@ -135,6 +141,7 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
         return;
     Node* node = agent->GetNode();
     SkeletonInstance* skeleton = (mask & eApplySkeleton) != 0 ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
+    RenderObject_Mesh* mesh = (mask & eApplyMesh) != 0 ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
     Mover* mover = nullptr;
     if ((mask & eApplyMover) != 0) {
         mover = Mover::Find(node);
@@ -167,8 +174,12 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
         }
         if (mover != nullptr && kind == eValueKind_PathMover)
             mover->AddValue(controller.Get(), value.Get());
-        // Mesh values have no target on this engine's agents yet: they are not bound. A style
-        // value reaches the style module before its key is bound (the module makes the key).
+        if (mesh != nullptr && kind >= kAnimManagerFirstMeshKind && kind <= kAnimManagerLastMeshKind) {
+            Ptr<AnimationValueInterfaceBase> handed = value;
+            mesh->ApplyTextureAnimation(controller.Get(), kind, value->mName, &handed);
+        }
+        // A style value reaches the style module before its key is bound (the module makes
+        // the key). Vertex animation values (kinds 64 to 96) are taken by no mesh.
         if ((value->mFlags & kAnimManagerStyleValue) != 0 && gAnimManagerStyleHooks.mpOnStyleKeyAnimated != nullptr)
             gAnimManagerStyleHooks.mpOnStyleKeyAnimated(*agent, controller, value->mName);
         if ((mask & eApplyProperties) != 0 && kind == eValueKind_Property)
@@ -247,6 +258,9 @@ void AnimationManager::Update(uint32_t flags) {
         if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
             skeleton->Update();
     }
+    if ((flags & eUpdateMesh) != 0)
+        if (RenderObject_Mesh* mesh = agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()))
+            mesh->PublishAnimatedTextureValues();
     if ((flags & eUpdateProperties) == 0)
         return;
     PropertySet* runtime = agent->GetRuntimeProperties();
@@ -305,7 +319,27 @@ void AnimationManager::UpdatePropertyValues(PropertySet& target, PropertySet& ba
         }
         record.mpMixer->mFlags &= ~kAnimManagerGainedValue;
         PropertyKeyFunction* callback = record.mpKeyCallback;
+        if (!mbTrace) {
+            callback->Call(result.GetData(), type);
+            continue;
+        }
+        // Traced: the write in an event of its own, with the agent and the controllers that
+        // make the value, until their contributions reach the whole.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddAgentData(mpAgent != nullptr ? mpAgent->GetNameSymbol() : Symbol(), 0);
+        float listed = 0.0f;
+        for (AnimationMixerValueInfo* entry = record.mpMixer->mActiveValues.mpHead; entry != nullptr && listed <= 0.9999f;
+             entry = entry->mpNext) {
+            if (entry->mpController == nullptr)
+                continue;
+            const float contribution = GetActiveContribution(*entry->mpController);
+            if (contribution <= 0.0f)
+                continue;
+            EventLog_AddControllerData(entry->mpController->GetName(), 0);
+            listed += contribution;
+        }
         callback->Call(result.GetData(), type);
+        EventLog_EndEvent();
     }
 }
 
@@ -333,6 +367,9 @@ void AnimationManager::OnControllerStopped(PlaybackController* controller) {
     Agent* agent = mbTearingDown ? nullptr : mpAgent.Get();
     if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
         skeleton->RemoveControllerValues(controller);
+    if (Node* node = agent != nullptr ? agent->GetNode() : nullptr)
+        if (RenderObject_Mesh* mesh = node->GetObjData<RenderObject_Mesh>(Symbol()))
+            mesh->RemovePlaybackController(controller);
     RemoveControllerFrom(mRuntimeValues, controller, nullptr, false);
     RemoveControllerFrom(mTransientValues, controller, agent != nullptr ? &agent->GetTransientProperties() : nullptr,
                          agent != nullptr);
@@ -367,5 +404,6 @@ void AnimationManager::FinishAllControllers() {
 }
 
 void Animation_RegisterAnimationManagerSteps() {
+    Animation_InstallMeshTextureAnimationHooks();
     GameEngine::GetFrameSteps().Add("AnimationManager::UpdateAgents", [] { AnimationManager::UpdateAll(eUpdateFrame); });
 }

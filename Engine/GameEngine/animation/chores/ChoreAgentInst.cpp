@@ -13,7 +13,7 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/values/KeyframedValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"

@@ -11,10 +11,11 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/navigation/NavCam.h"
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
+#include "core/eventlog/EventLog.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
@@ -94,6 +95,8 @@ ChoreInst* ChoreInst::Create(Chore* chore, Scene* scene, int32_t priority, const
     Ptr<Chore> played = playAsGiven ? Ptr<Chore>(chore) : chore->GetMasterCut();
     if (played == nullptr)
         played = Ptr<Chore>(chore);
+    // The chore the caller named, not its master cut; into the current event (none opens).
+    EventLog_AddSymbolData(Symbol("Create Chore"), Symbol(chore->mName), 10, eDataAppend);
     auto* instance = new ChoreInst();
     if (controller->AddObjData(instance, Symbol()) == nullptr) {
         delete instance;

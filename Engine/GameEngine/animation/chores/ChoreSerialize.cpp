@@ -157,9 +157,9 @@ int ChoreResourceSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMem
     KV_FAIL_COND_V_MSG(stream == nullptr, eMetaOp_Fail, "Chore: a resource serialised without a stream\n");
     if (stream->IsWriting()) {
         resource.mVersion = kChoreWrittenVersion;
-        const bool present = resource.mhObject.GetHandleObjectInfo() != nullptr &&
-                             resource.mhObject.GetHandleObjectPointer() != nullptr;
-        if (resource.mbEmbedded && !present)
+        // Only an embedded resource's object is written: a named one is not loaded for it.
+        if (resource.mbEmbedded && (resource.mhObject.GetHandleObjectInfo() == nullptr ||
+                                    resource.mhObject.GetHandleObjectPointer() == nullptr))
             resource.SetEmbedded(Symbol());
     }
     const int members = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);

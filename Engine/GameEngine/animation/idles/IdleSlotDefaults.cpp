@@ -1,6 +1,6 @@
 #include "animation/idles/IdleSlotDefaults.h"
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/String.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/CoreValueTypes.h"

@@ -1,6 +1,6 @@
 #include "animation/locomotion/AgentMap.h"
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/digest/CRC.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

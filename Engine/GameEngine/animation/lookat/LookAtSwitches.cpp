@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "app/cycle/GameEngine.h"
-#include "app/cycle/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/text/KeySymbols.h"
 #include "resource/propertyset/PropertySet.h"

@@ -10,7 +10,7 @@
 #include "animation/lookat/LookAtInstanceData.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/skeletal/SkeletonInstance.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/descriptions/MetaOperation.h"

@@ -8,7 +8,7 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/prefs/PrefsSave.h"
 #include "containers/LinkedList.h"

@@ -495,6 +495,13 @@ void SkeletonInstance::Evaluate(bool rootOnly) {
     rootOnly ? EvaluateRoot() : EvaluateFull();
 }
 
+void SkeletonInstance::RefreshJointUsageForFrame(int32_t frame) {
+    if (mJointUsageFrame == frame)
+        return;
+    mJointUsageFrame = frame;
+    RefreshJointUsage();
+}
+
 void SkeletonInstance::Update() {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame)
@@ -838,6 +845,8 @@ void SkeletonInstance::RefreshJointUsage() {
             ++it;
         }
     }
+    for (auto it = mBoneRequesters.begin(); it != mBoneRequesters.end();)
+        it = mJointUsage.contains(&it->second) ? std::next(it) : mBoneRequesters.erase(it);
     if (!mbJointUsageDirty || mpSkeleton == nullptr)
         return;
     mQueuedJoints.clear();
@@ -865,6 +874,10 @@ void SkeletonInstance::RefreshJointUsage() {
 void SkeletonInstance::EvaluateNewJoints() {
     if (mpActiveSkeleton == nullptr || mNewJoints.empty() || mpSkeleton == nullptr)
         return;
+    if (GetSharedInstance() != nullptr) {
+        mNewJoints.clear();  // the pose is copied from the shared instance, whole
+        return;
+    }
     Set<Symbol> missing = mNewJoints;
     mpSkeleton->CloseJointSet(missing);
     for (const Symbol& name : mActiveJoints)
@@ -920,57 +933,69 @@ MetaClassDescription* MetaTypeDescriptor<SkeletonInstance>::Get() {
 // ---- Bone requests -----------------------------------------------------------------------
 
 void SkeletonInstance::BeginBoneRequests(const Symbol& requester, int32_t meshCount) {
-    BoneRequest* request = nullptr;
-    for (BoneRequest& entry : mBoneRequests)
-        if (entry.mRequester == requester)
-            request = &entry;
-    if (request == nullptr) {
-        mBoneRequests.emplace_back();
-        request = &mBoneRequests.back();
-        request->mRequester = requester;
-    }
-    const size_t meshes = size_t(std::max(meshCount, 0));
-    request->mLODs.assign(meshes, -1);
-    request->mJoints.assign(meshes, {});
+    int32_t& entry = mBoneRequesters[requester];
+    entry = std::max(meshCount, 0);
+    SetJointSetCount(&entry, entry);
 }
 
 void SkeletonInstance::RequestLODBones(const Symbol& requester, int32_t meshIndex, int32_t lod,
                                        const DCArray<Symbol>* bones) {
-    for (BoneRequest& entry : mBoneRequests) {
-        if (entry.mRequester != requester || meshIndex < 0 || size_t(meshIndex) >= entry.mLODs.size())
-            continue;
-        entry.mLODs[size_t(meshIndex)] = lod;
-        std::vector<int32_t>& joints = entry.mJoints[size_t(meshIndex)];
-        joints.clear();
-        if (lod < 0 || bones == nullptr)
-            return;
-        for (const Symbol& bone : *bones) {
-            const int32_t joint = FindNodeIndex(bone);
-            if (joint >= 0)
-                joints.push_back(joint);  // a bone the skeleton lacks asks for nothing
-        }
+    auto requesterEntry = mBoneRequesters.find(requester);
+    if (requesterEntry == mBoneRequesters.end())
         return;
-    }
+    const void* key = &requesterEntry->second;
+    auto usage = mJointUsage.find(key);
+    if (usage == mJointUsage.end() || meshIndex < 0 || meshIndex >= usage->second.mSetCount)
+        return;
+    if (lod < 0 || bones == nullptr)
+        lod = -1;
+    if (usage->second.mSets[size_t(meshIndex)].mVersion == lod)
+        return;  // the level drawn last frame: its bones are in the row already
+    DCArray<Symbol> names;
+    if (lod >= 0)
+        for (const Symbol& bone : *bones)
+            if (FindNodeIndex(bone) >= 0)
+                names.AddElement(bone);  // a bone the skeleton lacks asks for nothing
+    SetJointSet(key, meshIndex, lod, names);
 }
 
 void SkeletonInstance::EndBoneRequests() {
-    mRequestedJoints.assign(size_t(mNodes.GetSize()), 0);
-    for (const BoneRequest& entry : mBoneRequests)
-        for (const std::vector<int32_t>& joints : entry.mJoints)
-            for (int32_t joint : joints)
-                if (size_t(joint) < mRequestedJoints.size())
-                    mRequestedJoints[size_t(joint)] = 1;
+    // The mesh is about to draw: joints it needs that the last pose left out are posed now.
+    EvaluateNewJoints();
+}
+
+const SkeletonInstance::JointUsage* SkeletonInstance::FindRequesterUsage(const Symbol& requester) const {
+    auto entry = mBoneRequesters.find(requester);
+    if (entry == mBoneRequesters.end())
+        return nullptr;
+    auto usage = mJointUsage.find(&entry->second);
+    return usage != mJointUsage.end() ? &usage->second : nullptr;
 }
 
 bool SkeletonInstance::IsBoneRequested(int32_t joint) const {
     if (joint < 0 || joint >= mNodes.GetSize())
         return false;
-    return mRequestedJoints.empty() || (size_t(joint) < mRequestedJoints.size() && mRequestedJoints[size_t(joint)] != 0);
+    if (mBoneRequesters.empty() && mDefaultJointUsage.mSetCount == 0 && mpActiveSkeleton == nullptr)
+        return true;
+    const Symbol name = mNodes[joint].mNode.GetName();
+    auto names = [&name](const JointUsage& usage) {
+        for (const JointSet& set : usage.mSets)
+            for (const Symbol& each : set.mNames)
+                if (each == name)
+                    return true;
+        return false;
+    };
+    if (names(mDefaultJointUsage))
+        return true;
+    for (const auto& [key, usage] : mJointUsage)
+        if (names(usage))
+            return true;
+    return false;
 }
 
 int32_t SkeletonInstance::GetRequestedLOD(const Symbol& requester, int32_t meshIndex) const {
-    for (const BoneRequest& entry : mBoneRequests)
-        if (entry.mRequester == requester && meshIndex >= 0 && size_t(meshIndex) < entry.mLODs.size())
-            return entry.mLODs[size_t(meshIndex)];
-    return -1;
+    const JointUsage* usage = FindRequesterUsage(requester);
+    if (usage == nullptr || meshIndex < 0 || meshIndex >= usage->mSetCount)
+        return -1;
+    return usage->mSets[size_t(meshIndex)].mVersion;
 }

@@ -168,11 +168,15 @@ public:
     // Bone requests of the meshes drawn with this skeleton, renewed each frame by every
     // requester (a mesh object, by its agent's property-set name): between Begin and End it
     // names, per mesh, the level of detail it draws and that level's bones (-1 and none below
-    // one pixel). End keeps the joints any requester asks for; until a first request every
-    // joint counts as asked for.
+    // one pixel). They are the joint-usage sets below: a requester is a usage, a mesh its row
+    // and the level the row's version, so an unchanged level costs no copy. End poses the
+    // joints that became needed (EvaluateNewJoints); a requester that does not renew its
+    // request between two frames' refreshes is dropped. Until a first request every joint
+    // counts as asked for.
     void BeginBoneRequests(const Symbol& requester, int32_t meshCount);
     void RequestLODBones(const Symbol& requester, int32_t meshIndex, int32_t lod, const DCArray<Symbol>* bones);
     void EndBoneRequests();
+    // Whether a row of any usage names the joint.
     bool IsBoneRequested(int32_t joint) const;
     // The level mesh `meshIndex` of `requester` asked for last, -1 when none or unknown.
     int32_t GetRequestedLOD(const Symbol& requester, int32_t meshIndex) const;
@@ -243,6 +247,10 @@ public:
     // Once per frame: drops usages not touched since the last refresh and rebuilds the active
     // subset when the needed joints changed.
     void RefreshJointUsage();
+    // RefreshJointUsage the first time a frame asks: the mesh renderer's pose request, before
+    // the frame's evaluation, so the requests the meshes made while drawing the frame before
+    // shape this frame's pose.
+    void RefreshJointUsageForFrame(int32_t frame);
     // When a mesh is about to draw: poses the joints asked for since the last refresh (with
     // their ancestors and mirrors) that the active subset lacks, so they are right in the
     // frame they are first drawn; the next refresh then widens the subset.
@@ -302,13 +310,11 @@ private:
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;
     std::vector<AnimationDependency*> mDependencies;
-    struct BoneRequest {
-        Symbol mRequester;
-        std::vector<int32_t> mLODs;                 // per mesh
-        std::vector<std::vector<int32_t>> mJoints;  // per mesh: joint indices of its level's bones
-    };
-    std::vector<BoneRequest> mBoneRequests;
-    std::vector<uint8_t> mRequestedJoints;  // per joint, 1 when asked for; empty: no requests yet
+    // The bone requesters; the address of a requester's entry (its mesh count) is its
+    // joint-usage key. An entry goes with its usage.
+    std::map<Symbol, int32_t> mBoneRequesters;
+    const JointUsage* FindRequesterUsage(const Symbol& requester) const;
+    int32_t mJointUsageFrame = -1;
     // After the pose of a full evaluation: each chain IK module in order computes its target,
     // its solver solves and the module stores the results into its values (the pose of the
     // next evaluation); a module whose controller is not active has its weights reset.

@@ -1,6 +1,7 @@
 #include "animation/skeletal/SkeletonMeshServices.h"
 
 #include "animation/skeletal/SkeletonInstance.h"
+#include "core/time/EngineFrameCounters.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 
 namespace {
@@ -9,10 +10,12 @@ void* SkeletonMeshFind(Node* node) {
     return node->GetObjData<SkeletonInstance>(Symbol());
 }
 
-// A mesh about to draw poses its skeleton: its skinning matrices are built here, with the pose,
-// so the draws that follow only read them.
+// A mesh about to draw poses its skeleton: the joints its meshes asked for last frame are the
+// ones mixed, and its skinning matrices are built here, with the pose, so the draws that
+// follow only read them.
 void SkeletonMeshPose(void* skeleton, bool rootMotion, bool force) {
     auto* instance = static_cast<SkeletonInstance*>(skeleton);
+    instance->RefreshJointUsageForFrame(EngineFrameCounters::GetFrameNumber());
     instance->UpdateIfNeeded(rootMotion, force);
     instance->GetSkinningMatrices();
 }

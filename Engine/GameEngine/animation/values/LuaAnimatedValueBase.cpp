@@ -3,7 +3,14 @@
 #include <lua.hpp>
 
 #include "containers/ComputedValue.h"
+#include "containers/ValueInterpolation.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/threads/Thread.h"
 #include "core/console/ConsoleBase.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -25,7 +32,45 @@ int32_t LuaValueFieldInteger(lua_State* L, int table, const char* field) {
     return value;
 }
 
+// One evaluation for the value type T: the script's result at the given weight.
+template <class T>
+void LuaValueCompute(LuaAnimatedValueBase& value, void* pOut, PlaybackController* controller, float time,
+                     float weight) {
+    auto& out = *static_cast<ComputedValue<T>*>(pOut);
+    out.mContribution = 0.0f;
+    if (!value.ComputeScriptValue(&out, controller, time))
+        return;
+    const T result = out.mValue;
+    SetComputedValue(out, (value.mFlags & eAdditive) != 0, result, weight);
+}
+
 }  // namespace
+
+void LuaAnimatedValueBase::ComputeValue(void* pOut, PlaybackController* controller, float time,
+                                        const float* contribution) {
+    if (pOut == nullptr || mpValueType == nullptr || !Thread::IsMainThread())
+        return;
+    const float weight = contribution != nullptr ? *contribution : 1.0f;
+    MetaClassDescription* type = mpValueType;
+    if (type == GetTypeDescription<float>())
+        LuaValueCompute<float>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<int32_t>())
+        LuaValueCompute<int32_t>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<bool>())
+        LuaValueCompute<bool>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<Vector2>())
+        LuaValueCompute<Vector2>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<Vector3>())
+        LuaValueCompute<Vector3>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<Quaternion>())
+        LuaValueCompute<Quaternion>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<Color>())
+        LuaValueCompute<Color>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<String>())
+        LuaValueCompute<String>(*this, pOut, controller, time, weight);
+    else if (type == GetTypeDescription<Symbol>())
+        LuaValueCompute<Symbol>(*this, pOut, controller, time, weight);
+}
 
 LuaAnimatedValueBase::~LuaAnimatedValueBase() {
     // A reference into a state that has been closed since is gone with it.
@@ -39,7 +84,11 @@ void LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
         return;
     lua_pushvalue(L, table);
     mReference = luaL_ref(L, LUA_REGISTRYINDEX);
-    mpState = L;
+    // The reference lives in the registry every thread of the state shares; the entry may be
+    // made in a script thread (a coroutine), and is evaluated on the state's main thread.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    mpState = lua_tothread(L, -1);
+    lua_pop(L, 1);
     mNameText = LuaValueFieldText(L, table, "name");
     mName = Symbol(mNameText.c_str());
     mpValueType = MetaClassDescription::FindBySymbol(Symbol(LuaValueFieldText(L, table, "data_type").c_str()));

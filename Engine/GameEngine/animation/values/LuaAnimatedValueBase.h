@@ -3,11 +3,14 @@
 // "name" (the value's name), "data_type" (the registered name of its value type), "type" (the
 // value kind) and "behaviour" (1 sets eBehaviour1, 2 eBehaviour2, anything else neither), and
 // a function "ComputeValue". The value sits in the animation's list like any keyed value, so
-// the animation manager binds it by name and type, but its evaluation through the mixers does
-// nothing: old game scripts never saw such entries act. ComputeScriptValue runs the table's
-// function with the table, the controller and the time and converts its first result into the
-// value type. The value keeps the table by a registry reference of the main script state,
-// released with the value. Main thread.
+// the animation manager binds it by name and type, and every evaluation runs the table's
+// function (ComputeScriptValue: with the table, the controller and the time, its first result
+// converted into the value type). The value keeps the table by a registry reference of the
+// main script state, released with the value.
+//
+// Lua runs only on the thread that owns its state: an evaluation on another thread (a
+// skeleton's job on a worker) calls nothing and contributes nothing. The values the main
+// thread evaluates (the animation manager's property update) run their function each frame.
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "core/text/String.h"
 
@@ -26,8 +29,11 @@ public:
     void InitFromTable(lua_State* L, int index);
 
     MetaClassDescription* GetValueDescription() const override { return mpValueType; }
-    // Leaves the output as it is.
-    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
+    // Runs the table's function into `pOut` (the value type's ComputedValue record) at
+    // `contribution` (full when null); a call that converts nothing, or one off the main
+    // thread, leaves the record without contribution. Value types the entry cannot compute
+    // (a type without a computed-value form here) leave it as it is.
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
     // Runs the table's "ComputeValue"(table, controller, time) in protected mode and converts
     // its first result into `pOut` (the ComputedValue record of the value type, its value first). A float output starts
     // at 0.5 and keeps it when the call fails or gives nothing; other outputs are left as they

@@ -2,8 +2,8 @@
 
 #include "core/text/KeySymbols.h"
 
-#include "app/cycle/GameEngine.h"
-#include "app/cycle/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/time/FrameTimer.h"

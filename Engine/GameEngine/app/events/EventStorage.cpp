@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventStorageBudget.h"
 #include "core/console/ConsoleBase.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventRecordStream.h"
 #include "app/events/EventStorage.h"

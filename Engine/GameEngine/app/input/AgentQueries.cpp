@@ -36,6 +36,13 @@ bool AgentQueries::IsAgentAtLogicalScreenPos(WeakPointerID* agent, float x, floa
     return gpServices->mIsAgentAtLogicalScreenPos(agent, x, y);
 }
 
+bool AgentQueries::PushScriptObject(lua_State* L, WeakPointerID* agent) {
+    if (agent == nullptr || gpServices == nullptr || gpServices->mPushScriptObject == nullptr)
+        return false;
+    gpServices->mPushScriptObject(L, agent);
+    return true;
+}
+
 String AgentQueries::GetAgentName(WeakPointerID* agent) {
     if (agent == nullptr || gpServices == nullptr || gpServices->mGetAgentName == nullptr)
         return String();

@@ -12,6 +12,7 @@
 
 class Scene;
 class WeakPointerID;
+struct lua_State;
 
 class AgentQueries {
 public:
@@ -34,6 +35,8 @@ public:
         bool (*mIsAgentAtLogicalScreenPos)(WeakPointerID* agent, float x, float y) = nullptr;
         // The agent's name.
         String (*mGetAgentName)(WeakPointerID* agent) = nullptr;
+        // Pushes the agent's script table onto the script stack.
+        void (*mPushScriptObject)(lua_State* L, WeakPointerID* agent) = nullptr;
     };
 
     // Installs the scene's answers (null removes them). The services must outlive their use.
@@ -46,4 +49,6 @@ public:
     static bool IsAgentAtLogicalScreenPos(WeakPointerID* agent, float x, float y);
     // The agent's name; empty for null or without services.
     static String GetAgentName(WeakPointerID* agent);
+    // Pushes the agent's script table; false (nothing pushed) for null or without services.
+    static bool PushScriptObject(lua_State* L, WeakPointerID* agent);
 };

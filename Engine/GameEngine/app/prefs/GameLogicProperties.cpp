@@ -1,6 +1,6 @@
 #include "app/prefs/GameLogicProperties.h"
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

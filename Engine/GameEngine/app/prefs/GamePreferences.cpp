@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/PlatformLayer.h"
 #include "core/console/ConsoleBase.h"
@@ -297,9 +297,12 @@ void LoadProjectProps() {
     if (project.GetObject() == nullptr || preferences == nullptr)
         return;
     Set<Symbol> parts;
-    if (projectLocation) {
+    // A game without a project folder carries its project's settings in its game data.
+    Ptr<ResourceLogicalLocation> partsLocation =
+        projectLocation ? projectLocation : ResourceLogicalLocation::Find(Symbol("<>"));
+    if (partsLocation) {
         const String mask("project_*.prop");
-        projectLocation->GetResourceNames(&parts, &mask);
+        partsLocation->GetResourceNames(&parts, &mask);
     }
     MergeProjectProps(*preferences, project, parts, &OpenPropertySet);
 }

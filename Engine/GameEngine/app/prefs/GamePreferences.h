@@ -62,7 +62,8 @@ bool CreateTempLocations();
 // when there is no "<User>/" location.
 bool LoadUserPrefs();
 // Loads "project.prop" (made empty in "<Project>/Properties/" when missing), gives it the
-// "project_*.prop" sets as parents, moves its own keys into the preferences and makes it their
+// "project_*.prop" sets as parents (those of "<Project>", or of the whole game's data when
+// there is no project folder), moves its own keys into the preferences and makes it their
 // parent.
 void LoadProjectProps();
 // The merge of LoadProjectProps on sets at hand: `openSet` gives the loaded set of a name

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobHandle.h"

@@ -50,11 +50,12 @@ public:
     PerfCounter* mpNext = nullptr;
 
 private:
-    bool mbFlag = false;
+    // The flag and the two user words keep the counter's record whole; nothing here reads them.
+    [[maybe_unused]] bool mbFlag = false;
     String mName;
-    void* mpUser = nullptr;
+    [[maybe_unused]] void* mpUser = nullptr;
     ChildMap mChildren;
-    void* mpUser2 = nullptr;
+    [[maybe_unused]] void* mpUser2 = nullptr;
 };
 
 #include "meta/reflection/descriptions/TypeDescription.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/store/GalaxyClient.h"
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/store/GogAchievementManager.h"
 #include "app/window/PlatformLayer.h"
 #include "app/store/SteamAchievementManager.h"

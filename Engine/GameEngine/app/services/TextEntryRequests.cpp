@@ -1,7 +1,9 @@
 // The frame driver's text-entry requests: scripts ask for a box, the rendering step opens it,
 // scripts poll its results.
 #include "app/services/EntryBox.h"
-#include "app/cycle/GameEngine.h"
+#include "app/services/TextEntryRequests.h"
+#include "app/state/GameEngineState.h"
+#include "app/window/SystemCursorVisibility.h"
 
 namespace {
 

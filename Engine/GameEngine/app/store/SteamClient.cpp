@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/cycle/BuildSettings.h"
+#include "app/state/BuildSettings.h"
 #include "app/store/SteamAchievementManager.h"
 #include "app/store/StoreClientState.h"
 #include "store/StoreLibrary.h"

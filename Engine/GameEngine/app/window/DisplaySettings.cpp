@@ -15,6 +15,7 @@ bool gbChanged = false;
 Vector2 gWindowSize;
 Vector2 gFullscreenSize;
 DisplaySettings::GameViewSource gGameViewSource = nullptr;
+DisplaySettings::BackBufferSource gBackBufferSource = nullptr;
 
 bool Differs(const Vector2& a, const Vector2& b) {
     Vector2 d = a - b;
@@ -111,6 +112,12 @@ Vector2 DisplaySettings::GetGameViewSize() {
 }
 
 void DisplaySettings::SetGameViewSource(GameViewSource source) { gGameViewSource = source; }
+
+Vector2 DisplaySettings::GetBackBufferSize() {
+    return gBackBufferSource != nullptr ? gBackBufferSource() : Vector2(0.0f, 0.0f);
+}
+
+void DisplaySettings::SetBackBufferSource(BackBufferSource source) { gBackBufferSource = source; }
 
 bool DisplaySettings::HasChanged() { return gbChanged; }
 

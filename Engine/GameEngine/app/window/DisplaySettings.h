@@ -40,6 +40,13 @@ public:
     using GameViewSource = void (*)(Vector2* pOffset, Vector2* pSize);
     static void SetGameViewSource(GameViewSource source);
 
+    // The back buffer's size in pixels, which the game view and the cursors measure in (a
+    // full-screen back buffer need not match the window it is shown in). The renderer
+    // installs its source; until then (0, 0).
+    static Vector2 GetBackBufferSize();
+    using BackBufferSource = Vector2 (*)();
+    static void SetBackBufferSource(BackBufferSource source);
+
     // Whether the display changed since the last ClearChanged (the renderer resizes then).
     static bool HasChanged();
     static void ClearChanged();

@@ -5,7 +5,7 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/services/EntryBox.h"
-#include "app/cycle/GameEngine.h"
+#include "app/state/GameEngineState.h"
 #include "app/window/GameWindow_WTL.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"

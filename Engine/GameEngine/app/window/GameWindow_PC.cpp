@@ -15,6 +15,20 @@ GameWindow_PC::PreferencesSource gPreferencesSource = nullptr;
 
 constexpr const char kDefaultWindowName[] = "Kelvane Games";
 
+// A point between the window's client pixels and the back buffer's: a full-screen back buffer
+// is shown stretched over the client area, whose size may differ (the desktop's). Unchanged
+// while either size is unknown.
+NativePoint ScalePoint(NativeWindow* native, int32_t x, int32_t y, bool toBackBuffer) {
+    const Vector2 buffer = DisplaySettings::GetBackBufferSize();
+    const NativeRect client = native != nullptr ? native->GetClientRect() : NativeRect{};
+    if (buffer.x < 1.0f || buffer.y < 1.0f || client.Width() < 1 || client.Height() < 1)
+        return {x, y};
+    const float sx = buffer.x / float(client.Width()), sy = buffer.y / float(client.Height());
+    if (toBackBuffer)
+        return {int32_t(float(x) * sx), int32_t(float(y) * sy)};
+    return {int32_t(float(x) / sx), int32_t(float(y) / sy)};
+}
+
 }  // namespace
 
 GameWindow_PC* GameWindow_PC::GetPC() { return dynamic_cast<GameWindow_PC*>(GameWindow::Get()); }
@@ -33,7 +47,10 @@ NativePoint GameWindow_PC::GetCursorPos(int32_t index) {
         return {int32_t(v.x), int32_t(v.y)};
     }
     NativeWindow* native = GetHandle();
-    return native != nullptr ? native->GetCursorPos() : NativePoint{};
+    if (native == nullptr)
+        return {};
+    const NativePoint at = native->GetCursorPos();
+    return ScalePoint(native, at.x, at.y, true);
 }
 
 int32_t GameWindow_PC::GetCursorDeviceId(int32_t) { return 0; }
@@ -43,8 +60,10 @@ void GameWindow_PC::SetCursorPos(int32_t cursorId, int32_t x, int32_t y) {
     if (device != 0)
         return;
     RawInput::SetVirtualCursorPos(float(x), float(y));
-    if (NativeWindow* native = GetHandle())
-        native->WarpCursor(x, y);
+    if (NativeWindow* native = GetHandle()) {
+        const NativePoint at = ScalePoint(native, x, y, false);
+        native->WarpCursor(at.x, at.y);
+    }
 }
 
 NativeRect GameWindow_PC::GetWindowRect() {

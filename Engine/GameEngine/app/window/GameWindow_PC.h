@@ -1,7 +1,10 @@
 #pragma once
 // The desktop layer of the game window: window management, the window preferences and the
 // pointing devices (the system cursor, or the controller-driven virtual cursor while joystick
-// mode is off). Only one mouse exists on this platform: the cursor device count is 1.
+// mode is off). Only one mouse exists on this platform: the cursor device count is 1. The
+// system cursor's positions are read and set in back-buffer pixels (the window's client
+// pixels scaled by the back buffer's size over the client area's), the space the game view
+// and the game's cursors measure in.
 //
 // Window preferences live in the preferences property set that the preferences source
 // answers (null while the preferences are not loaded: every access is then skipped). Reads

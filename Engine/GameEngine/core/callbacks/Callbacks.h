@@ -10,11 +10,14 @@
 // not remove or clear other callbacks of the list it is being called from.
 //
 // No lock: a list belongs to the thread that owns its owner.
-// The script callbacks (AddLuaCallback) come with the script layer.
+// The script callbacks (AddLuaCallback) are defined with the script layer (LUAFunction.cpp):
+// only code above it calls them.
 #include <cstdint>
 
 class FunctionBase;
 class MetaClassDescription;
+class String;
+struct lua_State;
 
 class Callbacks {
 public:
@@ -36,6 +39,11 @@ public:
     // Appends `callback`; the list owns it from then on. False, with a console message and
     // the caller still owning it, for a null callback or one already in a list.
     bool AddCallback(FunctionBase* callback);
+    // Appends a script callback (LUAFunction): the main state's global function `name`, the
+    // value at `index` of the main state, or the value at `index` of `L`. True.
+    bool AddLuaCallback(const String& name);
+    bool AddLuaCallback(int index);
+    bool AddLuaCallback(lua_State* L, int index);
     // Removes and deletes the first callback equal to `probe`, which the caller keeps. False
     // when none is equal.
     bool RemoveCallback(const FunctionBase* probe);
@@ -49,6 +57,20 @@ public:
     // Calls only the callbacks bound to `object`; answers how many were called and sets
     // *pOutSkipped (when given) when a callback bound to something else was passed over.
     int32_t CallForObject(const void* object, void* argument, MetaClassDescription* type, bool* pOutSkipped);
+    // The same for the callbacks bound to a member of `objects` (an ordered set of object
+    // pointers with lower_bound); 0 at once, the flag untouched, without a set.
+    template <class ObjectSet>
+    int32_t CallForObjects(const ObjectSet* objects, void* argument, MetaClassDescription* type, bool* pOutSkipped) {
+        if (objects == nullptr)
+            return 0;
+        return CallMatching(
+            [](const void* bound, const void* context) {
+                const ObjectSet& set = *static_cast<const ObjectSet*>(context);
+                const auto found = set.lower_bound(const_cast<void*>(bound));
+                return found != set.end() && *found == bound;
+            },
+            objects, argument, type, pOutSkipped);
+    }
     // The same for the callbacks whose bound object `match` accepts (with `context`).
     int32_t CallMatching(bool (*match)(const void* object, const void* context), const void* context,
                          void* argument, MetaClassDescription* type, bool* pOutSkipped);

@@ -63,6 +63,9 @@ public:
     // Once per frame, on the main thread.
     virtual void Update() {}
 
+    // One atomic add (Ptr copies are made inside and outside the lock of the list of logs);
+    // nothing else happens at any count, zero included: the owner deletes the log.
+    void ModifyRefCount(int32_t delta) { mRefCount.Modify(delta); }
     int32_t GetRefCount() const { return mRefCount.Get(); }
     EventLogDelivery GetDelivery() const { return mDelivery; }
 
@@ -70,7 +73,7 @@ private:
     AtomicRefCount mRefCount;
     EventLogDelivery mDelivery;
 
-    friend void PtrModifyRefCount(EventLog* log, int delta) { log->mRefCount.Modify(delta); }
+    friend void PtrModifyRefCount(EventLog* log, int delta) { log->ModifyRefCount(delta); }
 };
 
 // Mutes the calling thread's innermost event (if any) for the scope's lifetime: items

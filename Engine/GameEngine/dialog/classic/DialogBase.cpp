@@ -13,6 +13,8 @@
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 #include "voice/language/LanguageDatabase.h"
 
@@ -284,4 +286,23 @@ void DialogBaseResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc)
 
 MetaClassDescription* MetaTypeDescriptor<DialogBase>::Get() {
     return MetaBuildDescription<DialogBase>(&DialogBaseDescribe);
+}
+
+Handle<PropertySet> DialogBase::FindDefaultProps(const char* name) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return Handle<PropertySet>();
+    return Handle<PropertySet>(cache->FindHandle(ResourceAddress(Symbol(name))));
+}
+
+Handle<PropertySet> DialogBase::RegisterDefaultProps(const char* name, PropertySet* defaults) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr) {
+        delete defaults;
+        return Handle<PropertySet>();
+    }
+    HandleBase handle = cache->SetCachedObject(ResourceAddress(Symbol(name)), defaults, GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    return Handle<PropertySet>(handle);
 }

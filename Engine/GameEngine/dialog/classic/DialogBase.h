@@ -20,6 +20,7 @@
 
 class Chore;
 class DialogResource;
+class PropertySet;
 class StyleGuideRef;
 template <typename T>
 class DCArray;
@@ -118,6 +119,12 @@ public:
     const String& GetOwnerName() const;
     uint32_t GetParentUID() const { return mParentUID; }
     void SetParentUID(uint32_t uid) { mParentUID = uid; }
+
+    // The kinds' default property sets live in the object cache under their names.
+    // FindDefaultProps: the cached set, empty when it was never registered (nothing loads).
+    static Handle<PropertySet> FindDefaultProps(const char* name);
+    // RegisterDefaultProps: `defaults` (owned from here) cached under `name`, never purged.
+    static Handle<PropertySet> RegisterDefaultProps(const char* name, PropertySet* defaults);
 
     // Elements live in their resource's maps: a Ptr counts nothing.
     friend void PtrModifyRefCount(DialogBase*, int) {}

@@ -9,6 +9,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 
@@ -235,4 +236,10 @@ MetaClassDescription* DialogBranch::GetMetaClassDescription() const { return Get
 
 MetaClassDescription* MetaTypeDescriptor<DialogBranch>::Get() {
     return MetaBuildDescription<DialogBranch>(&DialogBranchDescribe);
+}
+
+Handle<PropertySet> DialogBranch::GetDefaultProps() { return FindDefaultProps(kDefaultPropsName); }
+
+Handle<PropertySet> DialogBranch::CreateDefaultProps() {
+    return RegisterDefaultProps(kDefaultPropsName, new PropertySet());
 }

@@ -7,9 +7,13 @@
 #include "dialog/classic/DialogBase.h"
 
 class DialogItem;
+class PropertySet;
 
 class DialogBranch : public DialogBase {
 public:
+    // The kind's default set, parent of every branch instance's state (empty).
+    static constexpr const char* kDefaultPropsName = "Default_Dialog_Branch.prop";
+
     // The three item lists, by the numbers the tools and the runner use.
     enum ItemRole : int { eRoleEnter = 0, eRoleExit = 1, eRoleNormal = 2 };
 
@@ -21,6 +25,11 @@ public:
     // This branch's items leave the resource; the shared part, name, scripts and background
     // setting are copied, and every item of `other` is copied in (enter, exit, then normal).
     void CopyFrom(const DialogBranch& other);
+
+    // The cached default set; empty when it was never registered.
+    static Handle<PropertySet> GetDefaultProps();
+    // Registers the (empty, non-purgeable) default set in the object cache.
+    static Handle<PropertySet> CreateDefaultProps();
 
     int GetID() const override;
     const String& GetName(int) const override { return mName; }

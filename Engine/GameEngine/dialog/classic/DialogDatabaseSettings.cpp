@@ -2,9 +2,10 @@
 
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
+#include "dialog/classic/DialogToolSettings.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -29,11 +30,6 @@ struct DialogDatabaseState {
 DialogDatabaseState& DatabaseState() {
     static DialogDatabaseState sState;
     return sState;
-}
-
-PropertySet*& ToolStateSet() {
-    static PropertySet* sSet = nullptr;
-    return sSet;
 }
 
 String DialogNameAt(const Map<String, int>& table, int index) {
@@ -65,7 +61,7 @@ void WriteSqlSettings(Ptr<ResourceConcreteLocation>& location) {
 bool CheckResourceConflict(const String& name) {
     if (!ResourceFinder::LocateConcrete(Symbol(name)))
         return false;
-    PropertySet& state = GetToolStateProps();
+    PropertySet& state = GetDialogConflictSettingsSet();
     const bool* applyToAll = state.GetKeyValue<bool>(kSymApplyConflictToAll, true);
     if (applyToAll == nullptr || !*applyToAll) {
         state.SetKeyValue<bool>(kSymApplyConflictToAll, false);
@@ -74,17 +70,9 @@ bool CheckResourceConflict(const String& name) {
     return true;
 }
 
-PropertySet& GetToolStateProps() {
-    PropertySet*& set = ToolStateSet();
-    if (set == nullptr)
-        set = new PropertySet();
-    return *set;
-}
+PropertySet& GetToolStateProps() { return GetDialogConflictSettingsSet(); }
 
-void DestroyToolStateProps() {
-    delete ToolStateSet();
-    ToolStateSet() = nullptr;
-}
+void DestroyToolStateProps() { DestroyDialogConflictSettings(); }
 
 void DialogDatabaseConnection::OpenConnection() {
     if (IsDialogSystemVersion2())

@@ -20,9 +20,9 @@ void WriteSqlSettings(Ptr<ResourceConcreteLocation>& location);
 // Whether a location holds `name`; when it does and "apply conflict to all" is not true, the
 // tool state gets "apply conflict to all" false and "conflict action" -1.
 bool CheckResourceConflict(const String& name);
-// The process-wide tool-state set, made empty on first use.
+// The process-wide tool-state set: the dialog conflict settings (DialogToolSettings.h).
 PropertySet& GetToolStateProps();
-// Forgets the tool-state set (shutdown, tests): the next use makes a new empty one.
+// Forgets the tool-state set (DestroyDialogConflictSettings).
 void DestroyToolStateProps();
 
 class DialogDatabaseConnection {

@@ -4,6 +4,7 @@
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 
@@ -116,12 +117,29 @@ bool DialogDialog::MoveBranch(const DialogBranch* branch, bool up) {
 
 bool DialogDialog::RemoveBranch(const DialogBranch* branch) {
     const int at = IndexOfBranch(branch);
-    if (at < 0)
+    return at >= 0 && RemoveBranchAt(at);
+}
+
+Ptr<DialogBranch> DialogDialog::GetBranch(int index) const {
+    if (mpOwner == nullptr || index < 0 || index >= mBranches.GetSize())
+        return Ptr<DialogBranch>();
+    return mpOwner->GetResBranch(mBranches[index]);
+}
+
+bool DialogDialog::RemoveBranchAt(int index) {
+    if (index < 0 || index >= mBranches.GetSize())
         return false;
-    const int id = mBranches[at];
-    DialogRemoveID(mBranches, id);
-    mpOwner->RemoveResBranch(id);
-    return true;
+    const int id = mBranches[index];
+    DialogRemoveAt(mBranches, index);
+    return mpOwner != nullptr && mpOwner->RemoveResBranch(id);
+}
+
+bool DialogDialog::RemoveLastBranch() { return !mBranches.IsEmpty() && RemoveBranchAt(mBranches.GetSize() - 1); }
+
+Handle<PropertySet> DialogDialog::GetDefaultProps() { return FindDefaultProps(kDefaultPropsName); }
+
+Handle<PropertySet> DialogDialog::CreateDefaultProps() {
+    return RegisterDefaultProps(kDefaultPropsName, new PropertySet());
 }
 
 Ptr<DialogBranch> DialogDialog::DuplicateBranch(const Ptr<DialogBranch>& source) {
@@ -168,9 +186,10 @@ void DialogDialog::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool 
 }
 
 bool DialogDialog::MoveChild(int id, bool up) {
-    if (DialogMoveInList(mBranches, id, up) >= 0)
-        return true;
-    return false;
+    if (!HasBranch(id) || mpOwner == nullptr)
+        return false;
+    MoveBranch(mpOwner->GetResBranch(id).Get(), up);
+    return true;
 }
 
 MetaClassDescription* DialogDialog::GetMetaClassDescription() const { return GetTypeDescription<DialogDialog>(); }

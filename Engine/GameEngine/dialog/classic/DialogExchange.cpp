@@ -8,6 +8,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 
@@ -284,4 +285,10 @@ MetaClassDescription* MetaTypeDescriptor<DialogExchange>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<DialogExchange::ExchangeElem>::Get() {
     return MetaBuildDescription<DialogExchange::ExchangeElem>(&DialogExchangeDescribeElem);
+}
+
+Handle<PropertySet> DialogExchange::GetDefaultProps() { return FindDefaultProps(kDefaultPropsName); }
+
+Handle<PropertySet> DialogExchange::CreateDefaultProps() {
+    return RegisterDefaultProps(kDefaultPropsName, new PropertySet());
 }

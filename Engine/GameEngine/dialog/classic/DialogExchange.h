@@ -18,8 +18,13 @@ class Chore;
 class K3Texture;
 class StyleGuideRef;
 
+class PropertySet;
+
 class DialogExchange : public DialogBase {
 public:
+    // The kind's default set (empty).
+    static constexpr const char* kDefaultPropsName = "Default_Dialog_Exchange.prop";
+
     enum ElemType : int32_t { eElemLine = 1, eElemNote = 2 };
     struct ExchangeElem {
         int32_t mID = 0;
@@ -32,6 +37,11 @@ public:
     // target's former lines leave the resource.
     DialogExchange(const DialogExchange& other);
     DialogExchange& operator=(const DialogExchange& other);
+
+    // The cached default set; empty when it was never registered.
+    static Handle<PropertySet> GetDefaultProps();
+    // Registers the (empty, non-purgeable) default set in the object cache.
+    static Handle<PropertySet> CreateDefaultProps();
 
     int GetID() const override;
     bool IsValid() const override;

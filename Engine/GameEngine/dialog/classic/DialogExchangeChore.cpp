@@ -13,7 +13,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/console/ConsoleBase.h"
 #include "core/math/numbers/RandomGenerator.h"

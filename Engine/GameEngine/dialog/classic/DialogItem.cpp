@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/DialogMarkup.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "dialog/classic/DialogExchange.h"
@@ -215,9 +215,68 @@ void DialogItem::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool re
 }
 
 bool DialogItem::MoveChild(int id, bool up) {
-    if (DialogMoveInList(mExchanges, id, up) >= 0)
-        return true;
-    return false;
+    if (!HasExchange(id) || mpOwner == nullptr)
+        return false;
+    MoveExchange(mpOwner->GetResExchange(id).Get(), up);
+    return true;
+}
+
+Ptr<DialogExchange> DialogItem::GetExchange(int index) const {
+    if (mpOwner == nullptr || index < 0 || index >= mExchanges.GetSize())
+        return Ptr<DialogExchange>();
+    return mpOwner->GetResExchange(mExchanges[index]);
+}
+
+int DialogItem::IndexOfExchange(const DialogExchange* exchange) const {
+    if (mpOwner == nullptr || exchange == nullptr)
+        return -1;
+    for (int i = 0; i < mExchanges.GetSize(); ++i)
+        if (mpOwner->GetResExchange(mExchanges[i]).Get() == exchange)
+            return i;
+    return -1;
+}
+
+bool DialogItem::HasExchange(int id) const { return DialogListsID(mExchanges, id); }
+
+Ptr<DialogExchange> DialogItem::AddExchange() {
+    if (mpOwner == nullptr)
+        return Ptr<DialogExchange>();
+    Ptr<DialogExchange> exchange;
+    const int id = mpOwner->CreateResExchange(&exchange);
+    if (id == 0)
+        return Ptr<DialogExchange>();
+    exchange->SetParentUID(mUID);
+    mExchanges.AddElement(id);
+    return exchange;
+}
+
+Ptr<DialogExchange> DialogItem::DuplicateExchange(const Ptr<DialogExchange>& source) {
+    if (!source)
+        return Ptr<DialogExchange>();
+    Ptr<DialogExchange> exchange = AddExchange();
+    if (exchange)
+        *exchange = *source;
+    return exchange;
+}
+
+bool DialogItem::RemoveExchangeAt(int index) {
+    if (index < 0 || index >= mExchanges.GetSize())
+        return false;
+    const int id = mExchanges[index];
+    DialogRemoveAt(mExchanges, index);
+    return mpOwner != nullptr && mpOwner->RemoveResExchange(id);
+}
+
+bool DialogItem::RemoveExchange(const DialogExchange* exchange) {
+    const int at = IndexOfExchange(exchange);
+    return at >= 0 && RemoveExchangeAt(at);
+}
+
+bool DialogItem::PopExchange() { return !mExchanges.IsEmpty() && RemoveExchangeAt(mExchanges.GetSize() - 1); }
+
+bool DialogItem::MoveExchange(const DialogExchange* exchange, bool up) {
+    const int at = IndexOfExchange(exchange);
+    return at >= 0 && DialogMoveInList(mExchanges, mExchanges[at], up) > 0;
 }
 
 MetaClassDescription* DialogItem::GetMetaClassDescription() const { return GetTypeDescription<DialogItem>(); }
@@ -245,25 +304,13 @@ MetaClassDescription* MetaTypeDescriptor<DialogItem::EnumPlaybackMode>::Get() {
     });
 }
 
-Handle<PropertySet> DialogItem::GetDefaultProps() {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
-    return Handle<PropertySet>(cache->FindHandle(ResourceAddress(Symbol(kDefaultPropsName))));
-}
+Handle<PropertySet> DialogItem::GetDefaultProps() { return FindDefaultProps(kDefaultPropsName); }
 
 Handle<PropertySet> DialogItem::CreateDefaultProps() {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
     auto* defaults = new PropertySet();
     defaults->SetKeyValue<bool>(Symbol("dlg visible"), true);
     defaults->SetKeyValue<int32_t>(Symbol("dlg current exchange index"), 0);
     defaults->SetKeyValue<bool>(Symbol("dlg visited"), false);
     defaults->SetKeyValue<DCArray<unsigned int>>(Symbol("dlg used exchange IDs"), DCArray<unsigned int>());
-    HandleBase handle = cache->SetCachedObject(ResourceAddress(Symbol(kDefaultPropsName)), defaults,
-                                               GetTypeDescription<PropertySet>());
-    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
-        info->SetNonPurgable(true);
-    return Handle<PropertySet>(handle);
+    return RegisterDefaultProps(kDefaultPropsName, defaults);
 }

@@ -12,6 +12,7 @@
 #include "meta/reflection/values/EnumBase.h"
 #include "voice/language/LanguageResourceProxy.h"
 
+class DialogExchange;
 class K3Texture;
 class PropertySet;
 
@@ -62,6 +63,27 @@ public:
     // Whether the item may play now, as a new instance of it would answer (making its state
     // when it has none): visible, with a playable exchange, its dependent branch and its rule.
     bool IsVisible();
+    // ---- The exchange list --------------------------------------------------------------
+    // The exchange at `index` of mExchanges; empty outside the list.
+    Ptr<DialogExchange> GetExchange(int index) const;
+    // The position of that very exchange in mExchanges; -1 when absent.
+    int IndexOfExchange(const DialogExchange* exchange) const;
+    bool HasExchange(int id) const;
+    // A new exchange of the resource at the end, with this item's uid as its parent; empty
+    // without a resource or a free exchange id.
+    Ptr<DialogExchange> AddExchange();
+    // AddExchange, then a copy of `source` (its lines as new lines); empty for an empty source.
+    Ptr<DialogExchange> DuplicateExchange(const Ptr<DialogExchange>& source);
+    // Takes the id at `index` out of mExchanges and the exchange out of the resource; false
+    // outside the list or when the resource held no exchange under the id.
+    bool RemoveExchangeAt(int index);
+    bool RemoveExchange(const DialogExchange* exchange);
+    // Removes the last exchange; false when there is none.
+    bool PopExchange();
+    // Swaps the exchange with its neighbour above (`up`) or below; false when absent or
+    // already at that end.
+    bool MoveExchange(const DialogExchange* exchange, bool up);
+
     // The cached default set; empty when it is not cached.
     static Handle<PropertySet> GetDefaultProps();
     // Registers the default set (non-purgeable) in the object cache.

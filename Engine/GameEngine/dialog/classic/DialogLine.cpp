@@ -215,22 +215,10 @@ bool DialogLine::ValidateActingCommands(String& report) {
     return allParsed;
 }
 
-Handle<PropertySet> DialogLine::GetDefaultProps() {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
-    return Handle<PropertySet>(cache->FindHandle(ResourceAddress(Symbol(kDefaultPropsName))));
-}
+Handle<PropertySet> DialogLine::GetDefaultProps() { return FindDefaultProps(kDefaultPropsName); }
 
 Handle<PropertySet> DialogLine::CreateDefaultProps() {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
-    HandleBase handle = cache->SetCachedObject(ResourceAddress(Symbol(kDefaultPropsName)), new PropertySet(),
-                                               GetTypeDescription<PropertySet>());
-    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
-        info->SetNonPurgable(true);
-    return Handle<PropertySet>(handle);
+    return RegisterDefaultProps(kDefaultPropsName, new PropertySet());
 }
 
 int DialogLine::GetID() const { return mpOwner != nullptr ? mpOwner->FindLineID(this) : 0; }

@@ -1,6 +1,6 @@
 #include "dialog/classic/DialogResource.h"
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"
@@ -465,10 +465,12 @@ void DialogResource::RemoveResDialog(int id) {
     DialogRemoveID(mDialogs, id);
 }
 
-void DialogResource::RemoveResBranch(int id) {
-    if (DialogMapRemove(mResBranches, id))
-        for (auto& [key, dialog] : mResDialogs)
-            DialogRemoveID(dialog->mBranches, id);
+bool DialogResource::RemoveResBranch(int id) {
+    if (!DialogMapRemove(mResBranches, id))
+        return false;
+    for (auto& [key, dialog] : mResDialogs)
+        DialogRemoveID(dialog->mBranches, id);
+    return true;
 }
 
 void DialogResource::RemoveResItem(int id) {
@@ -481,10 +483,12 @@ void DialogResource::RemoveResItem(int id) {
     DialogRemoveID(mSoloItems, id);
 }
 
-void DialogResource::RemoveResExchange(int id) {
-    if (DialogMapRemove(mResExchanges, id))
-        for (auto& [key, item] : mResItems)
-            DialogRemoveID(item->mExchanges, id);
+bool DialogResource::RemoveResExchange(int id) {
+    if (!DialogMapRemove(mResExchanges, id))
+        return false;
+    for (auto& [key, item] : mResItems)
+        DialogRemoveID(item->mExchanges, id);
+    return true;
 }
 
 void DialogResource::RemoveResLine(int id) {
@@ -572,6 +576,14 @@ int DialogMoveInList(DArray<int>& list, int id, bool up) {
     return -1;
 }
 
+void DialogResource::CreateDefaultPropertySets() {
+    DialogDialog::CreateDefaultProps();
+    DialogBranch::CreateDefaultProps();
+    DialogItem::CreateDefaultProps();
+    DialogExchange::CreateDefaultProps();
+    DialogLine::CreateDefaultProps();
+}
+
 int DialogResource::AddDialog(Ptr<DialogDialog>* pOut) {
     // One more candidate than the list has dialogs is always free.
     String name;
@@ -581,10 +593,11 @@ int DialogResource::AddDialog(Ptr<DialogDialog>* pOut) {
             break;
     }
     Ptr<DialogDialog> dialog;
-    const int id = DialogCreateIn(mResDialogs, miNextDialogID, &dialog, "dialog",
-                                  [&] { return new DialogDialog(this, name); });
-    if (id != 0)
+    const int id = CreateResDialog(&dialog);
+    if (id != 0) {
+        dialog->mName = name;
         mDialogs.AddElement(id);
+    }
     if (pOut != nullptr)
         *pOut = dialog;
     return id;
@@ -645,6 +658,16 @@ bool DialogResource::MoveByUID(uint32_t uid, bool up) {
     if (Ptr<DialogText> text = GetResTextByUID(uid))
         return DialogMoveInList(mTexts, FindTextID(text.Get()), up) > 0;
     return false;
+}
+
+void DialogRemoveAt(DArray<int>& ids, int index) {
+    if (index < 0 || index >= ids.GetSize())
+        return;
+    DArray<int> kept;
+    for (int i = 0; i < ids.GetSize(); ++i)
+        if (i != index)
+            kept.AddElement(ids[i]);
+    ids = kept;
 }
 
 void DialogRemoveID(DArray<int>& ids, int id) {

@@ -79,6 +79,13 @@ public:
     int GetLangResIDRefCount(int id) const;
     // Every line, display text and exchange display text naming record oldID names newID.
     void ReplaceLangResID(int oldID, int newID);
+    // Marks every record the resource refers to (display texts too) shared in the current
+    // language database; ids it lacks are passed over. False, nothing changed, without a
+    // current database that loads.
+    bool SetLangResShared() const;
+    // Every language proxy inside the elements whose record the current database holds takes
+    // the record's text and prefix and lets go of the record (its id becomes -1).
+    void DetachLangResProxies();
     // One row per line (dialogs, their branches' enter, normal and exit items, then the solo
     // items), numbered from 10 in steps of 10 (LineExportCounter), six digits wide.
     void ExportLines(DCArray<String>& out, const LineExportOptions* options);
@@ -91,7 +98,8 @@ public:
 
     // ---- Creation and removal ------------------------------------------------------------
     // A new element of the kind under a fresh id (0, nothing made, when every id is taken);
-    // the id, with the element through the out pointer when one is given.
+    // the id, with the element through the out pointer when one is given. A new dialog
+    // comes with its first branch, "START".
     int CreateResDialog(Ptr<DialogDialog>* pOut = nullptr);
     int CreateResBranch(Ptr<DialogBranch>* pOut = nullptr);
     int CreateResItem(Ptr<DialogItem>* pOut, const String& name);
@@ -101,11 +109,12 @@ public:
     // A new line holding a copy of `source`'s shared part and language record; its id.
     int AddLineCopy(const DialogLine& source, Ptr<DialogLine>* pOut = nullptr);
 
-    // Removes the element with its children; the list naming it forgets it.
+    // Removes the element with its children; the list naming it forgets it. Branches and
+    // exchanges answer whether the resource held one under the id.
     void RemoveResDialog(int id);
-    void RemoveResBranch(int id);
+    bool RemoveResBranch(int id);
     void RemoveResItem(int id);
-    void RemoveResExchange(int id);
+    bool RemoveResExchange(int id);
     void RemoveResLine(int id);
     void RemoveResText(int id);
     // Removes what nothing references: unlisted dialogs, branches no dialog holds, items no
@@ -121,6 +130,11 @@ public:
     // the first number from 1 appended that no item of this resource is found under. The id,
     // 0 when no item id is free.
     int AddSoloItemCopy(Ptr<DialogItem>* pOut, const Ptr<DialogItem>& source);
+
+    // Registers the kinds' default property sets in the object cache, in the order dialog,
+    // branch, item, exchange, line: the parents of the runtime state of dialog, branch and
+    // item instances. The classic dialog system makes them when the engine starts.
+    static void CreateDefaultPropertySets();
 
     // Swaps the dialog with its neighbour in mDialogs; false when absent or at that end.
     bool MoveDialog(const DialogDialog* dialog, bool up);
@@ -173,6 +187,8 @@ int DialogResource::AllocateID(int32_t& counter, const Map& map) {
 // Swaps the entry naming `id` with its neighbour towards the front (`up`) or the back: 1 when
 // moved, 0 when already at that end, -1 when the list does not name it.
 int DialogMoveInList(DArray<int>& list, int id, bool up);
+// Removes the entry at `index` (inside the list); later entries move down.
+void DialogRemoveAt(DArray<int>& ids, int index);
 // Removes every occurrence of `id` from `ids`, keeping the order of the rest.
 void DialogRemoveID(DArray<int>& ids, int id);
 bool DialogListsID(const DArray<int>& ids, int id);

@@ -1,8 +1,14 @@
 #include "dialog/classic/DialogResource.h"
 
+#include <vector>
+
 #include "containers/Set.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceFinder.h"
+#include "voice/LanguageRes.h"
+#include "voice/language/LanguageDatabase.h"
 
 int LineExportCounter = 10;
 
@@ -26,6 +32,30 @@ void ForEachResElement(const DialogResource& resource, Visit visit) {
         visit(*element);
     for (const auto& [id, element] : resource.mResTexts)
         visit(*element);
+}
+
+// The language proxies inside every element (operation 28 over each element's own members,
+// not following its children: every element is visited), kinds in stored order.
+std::vector<LanguageResourceProxy*> GatherLangResProxies(DialogResource& resource) {
+    std::vector<LanguageResourceProxy*> proxies;
+    const auto gather = [&](auto& map) {
+        for (auto& [id, element] : map) {
+            if (!element)
+                continue;
+            CollectRequest request(GetTypeDescription<LanguageResourceProxy>());
+            Meta_RunOperation(eMetaOperation_CollectByType, element.Get(), element->GetMetaClassDescription(), nullptr,
+                              &request);
+            for (int32_t i = 0; i < request.GetCount(); ++i)
+                proxies.push_back(static_cast<LanguageResourceProxy*>(request.GetResult(i)));
+        }
+    };
+    gather(resource.mResDialogs);
+    gather(resource.mResBranches);
+    gather(resource.mResItems);
+    gather(resource.mResExchanges);
+    gather(resource.mResLines);
+    gather(resource.mResTexts);
+    return proxies;
 }
 
 void ExportItemLines(const DialogResource& resource, int itemID, DCArray<String>& out,
@@ -114,6 +144,23 @@ void DialogResource::ReplaceLangResID(int oldID, int newID) {
     for (auto& [id, item] : mResItems)
         if (item->mDispTextProxy.mLangID == oldID)
             item->mDispTextProxy.mLangID = newID;
+}
+
+bool DialogResource::SetLangResShared() const {
+    DArray<int> ids;
+    CollectLangResIDs(ids, false);
+    Handle<LanguageDatabase> database = LanguageDatabase::GetCurrent();
+    if (HandleBase::IsUnavailable(database))
+        return false;
+    for (int id : ids)
+        if (LanguageResource* record = database.GetObject()->GetResource(id))
+            record->SetShared(true);
+    return true;
+}
+
+void DialogResource::DetachLangResProxies() {
+    for (LanguageResourceProxy* proxy : GatherLangResProxies(*this))
+        proxy->Detach();
 }
 
 void DialogResource::ExportLines(DCArray<String>& out, const LineExportOptions* options) {

@@ -79,7 +79,12 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
             return false;
         }
         const int id = mResource.CreateResDialog(&mpDialog);
+        if (id == 0) {
+            *pError = "no dialog id is free";
+            return false;
+        }
         mpDialog->mName = restText;
+        mbFirstBranchNamed = false;
         mpDialog->mUID = NextUID();
         mResource.mDialogs.AddElement(id);
         mpBranch = Ptr<DialogBranch>();
@@ -92,10 +97,20 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
             *pError = "a branch needs a name and a dialog first";
             return false;
         }
-        const int id = mResource.CreateResBranch(&mpBranch);
+        // The first statement names the branch the dialog was made with; later ones add.
+        mpBranch = !mbFirstBranchNamed && mpDialog->mBranches.GetSize() == 1 ? mpDialog->GetBranch(0)
+                                                                             : Ptr<DialogBranch>();
+        if (!mpBranch) {
+            const int id = mResource.CreateResBranch(&mpBranch);
+            if (id == 0) {
+                *pError = "no branch id is free";
+                return false;
+            }
+            mpDialog->mBranches.AddElement(id);
+        }
+        mbFirstBranchNamed = true;
         mpBranch->mName = restText;
         mpBranch->mUID = NextUID();
-        mpDialog->mBranches.AddElement(id);
         mpItem = Ptr<DialogItem>();
         mpExchange = Ptr<DialogExchange>();
         return true;

@@ -5,7 +5,8 @@
 //
 //     project 1                  the resource's project id
 //     dialog Quay                a dialog, listed by the resource
-//     branch START               a branch of the last dialog
+//     branch START               a branch of the last dialog (the first names the branch
+//                                every new dialog has, "START" when no statement names it)
 //     item Greeting              a normal item of the last branch ("enter item" and "exit
 //                                item" add to its enter and exit lists)
 //     solo Farewell              a solo item of the resource
@@ -45,4 +46,6 @@ private:
     Ptr<DialogItem> mpItem;
     Ptr<DialogExchange> mpExchange;
     bool mbLastIsExchange = false;
+    // Whether a branch statement has named the last dialog's first branch ("START" until then).
+    bool mbFirstBranchNamed = false;
 };

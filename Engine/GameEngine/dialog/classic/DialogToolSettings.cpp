@@ -6,6 +6,15 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
+namespace {
+
+PropertySet*& DialogConflictSettingsSlot() {
+    static PropertySet* sSet = nullptr;
+    return sSet;
+}
+
+}  // namespace
+
 void BuildDialogToolDefaults(PropertySet& set) {
     set.SetKeyValue(Symbol("Default Item Playback Mode"), DialogItem::EnumPlaybackMode{});
     set.SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), true);
@@ -19,4 +28,24 @@ void WriteDialogToolDefaults(Ptr<ResourceConcreteLocation>& location) {
     PropertySet set;
     BuildDialogToolDefaults(set);
     SavePropertySetToLocation(location, String("tool_dialog.prop"), &set);
+}
+
+PropertySet& GetDialogConflictSettingsSet() {
+    PropertySet*& set = DialogConflictSettingsSlot();
+    if (set == nullptr)
+        set = new PropertySet();
+    return *set;
+}
+
+Handle<PropertySet> GetDialogConflictSettings() { return GetDialogConflictSettingsSet().GetHandle(); }
+
+void ClearDialogConflictSettings() {
+    if (PropertySet* set = DialogConflictSettingsSlot())
+        set->Clear(0);
+}
+
+void DestroyDialogConflictSettings() {
+    PropertySet*& set = DialogConflictSettingsSlot();
+    delete set;
+    set = nullptr;
 }

@@ -2,6 +2,7 @@
 // The dialog tool's settings: the defaults new classic dialog elements take from the
 // preferences, stored as "tool_dialog.prop".
 #include "core/base/Ptr.h"
+#include "resource/handles/Handle.h"
 
 class PropertySet;
 class ResourceConcreteLocation;
@@ -14,3 +15,15 @@ void BuildDialogToolDefaults(PropertySet& set);
 // Writes them as "tool_dialog.prop" into `location`: merged into a stored file (saved only
 // when that changed it), else written whole.
 void WriteDialogToolDefaults(Ptr<ResourceConcreteLocation>& location);
+
+// The dialog text tools' conflict settings ("apply conflict to all", "conflict action"): one
+// set for the process, in memory only, made empty on the first request and kept until the
+// engine shuts down.
+// A handle on the set (anonymous); empty when no handle can be had (no object cache).
+Handle<PropertySet> GetDialogConflictSettings();
+// The set itself, made on first use like GetDialogConflictSettings.
+PropertySet& GetDialogConflictSettingsSet();
+// Removes every key and parent of the set when it exists.
+void ClearDialogConflictSettings();
+// Destroys the set when it exists; the next request makes a new empty one.
+void DestroyDialogConflictSettings();

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "dialog/language/LanguageResProxy.h"
 #include "core/console/ConsoleBase.h"

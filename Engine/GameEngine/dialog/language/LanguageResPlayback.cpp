@@ -13,7 +13,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/walking/WalkAnimator.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/LanguageDB.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "acting/classes/ActingPaletteClass.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
 #include "core/console/ConsoleBase.h"
@@ -34,6 +35,9 @@ Chore* OpenBackgroundChore(const String& name) {
 DialogInstance::DialogInstance(const Handle<DialogResource>& resource) : mhResource(resource) {}
 
 DialogInstance::~DialogInstance() {
+    // The style idles its lines started fade out with it.
+    if (mInstanceID > 0)
+        ActingPaletteClass::StopForDialogInstance(mInstanceID);
     StopBackgroundChores();
     DestroyDialogInstances();
     delete mpSoloItemInstance;

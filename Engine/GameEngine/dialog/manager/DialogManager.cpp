@@ -2,11 +2,13 @@
 
 #include <vector>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "acting/styleidles/Style.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
+#include "dialog/classic/DialogToolSettings.h"
 #include "dialog/language/Subtitle.h"
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
@@ -33,6 +35,8 @@ Callbacks* ClassicDialogEndCallbacks(int32_t id) {
 }
 
 int32_t ClassicDialogChoreOwner() { return spWaitManager != nullptr ? spWaitManager->GetCurrentInstanceID() : -1; }
+
+int32_t ClassicDialogCurrentID() { return spWaitManager != nullptr ? spWaitManager->GetCurrentDialogID() : -1; }
 
 // A running instance shows its lines while the item it began last is spoken.
 bool ClassicDialogShowsLines(int32_t id) {
@@ -62,6 +66,10 @@ void DialogManagerShutdownStep() {
         DialogManager::Get().Shutdown();
 }
 
+// The kinds' default sets exist before any classic element is played or probed: instance
+// state takes them as parents, and what matches them is tidied away instead of saved.
+void DialogManagerCreateDefaultsStep() { DialogResource::CreateDefaultPropertySets(); }
+
 }  // namespace
 
 DialogManager::DialogManager() {
@@ -72,6 +80,7 @@ DialogManager::DialogManager() {
     ScriptThread::SetDialogWaitAccess(access);
     Subtitle::SetClassicDialogOwnerSource(&ClassicDialogChoreOwner);
     Subtitle::SetClassicDialogShownSource(&ClassicDialogShowsLines);
+    Style::SetCurrentDialogIDSource(&ClassicDialogCurrentID);
 }
 
 DialogManager::~DialogManager() {
@@ -83,7 +92,14 @@ DialogManager::~DialogManager() {
         ScriptThread::SetDialogWaitAccess(ScriptThread::DlgWaitAccess());
         Subtitle::SetClassicDialogOwnerSource(nullptr);
         Subtitle::SetClassicDialogShownSource(nullptr);
+        Style::SetCurrentDialogIDSource(nullptr);
     }
+}
+
+int32_t DialogManager::GetCurrentDialogID() const {
+    if (mChoreOwnerID > 0)
+        return mChoreOwnerID;
+    return mInstances.size() == 1 ? mInstances.begin()->first : -1;
 }
 
 DialogManager& DialogManager::Get() {
@@ -93,9 +109,11 @@ DialogManager& DialogManager::Get() {
 
 void DialogManager::RegisterEngineSteps() {
     Get();
+    GameEngine::GetInitializeSteps().Add("DlgManager::Create", &DialogManagerCreateDefaultsStep);
     GameEngine::GetFrameSteps().Add("DialogManager::Update", &DialogManagerUpdateStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::StopAll", &DialogManagerStopAllStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DialogManagerShutdownStep);
+    GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DestroyDialogConflictSettings);
     ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
     if (hooks.mpClearDialogUI != &DialogManagerResetHook) {
         spPreviousClearDialogUI = hooks.mpClearDialogUI;

@@ -70,6 +70,9 @@ public:
     Ptr<DialogItem> GetPendingSoloItem(int32_t id) const;
     // The dialog instance whose chore is being made right now (voice playback reads it); -1.
     int32_t GetCurrentInstanceID() const { return mChoreOwnerID; }
+    // The dialog the style idles started now belong to: the instance whose chore is being
+    // made when there is one, else the only running instance, else -1.
+    int32_t GetCurrentDialogID() const;
     void AdvanceLine(int32_t id);
     void AdvanceAllLines();
 

@@ -1,7 +1,7 @@
 // What the flow-control and choices nodes answer beyond their data: the jump's target, the
 // start node's output index, the first pre- and post-choice children, and the presentation
 // settings of choices.
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/dlg/Dlg.h"

@@ -1,7 +1,7 @@
 #include "dialog/play/DialogUI.h"
 
-#include "app/cycle/GameEngine.h"
-#include "app/cycle/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/callbacks/FunctionBase.h"
 #include "dialog/classic/DialogExchange.h"

@@ -47,8 +47,4 @@ void Meta_RegisterAllTypes() {
     // The type description hooks are installed while the program starts
     // (MetaTypeHookInstaller); the containers' element walks need the runner as well.
     MetaOperationHook::Install(&Meta_RunOperation);
-
-    // Stored data names types by the CRC of their name: a type built twice under one name
-    // (a stand-in left beside the real class) would make that name ambiguous.
-    Meta_ReportSharedTypeNames();
 }

@@ -8,12 +8,12 @@
 // described type's getter is installed in its TypeDescriptionHook while the program starts.
 //
 // Calling it again changes nothing: every getter finds its description built and every
-// operation id is already present. Last, it reports on the console every registered type
-// name that two descriptions share.
+// operation id is already present.
 #include <cstdint>
 
 void Meta_RegisterAllTypes();
 
 // Reports each name CRC that more than one registered description has ("Two type
-// descriptions share the name ..."); answers how many descriptions repeat a name.
+// descriptions share the name ..."); answers how many descriptions repeat a name. The engine
+// runs it when its start-up ends (GameEngine::Initialize), after the areas' steps built theirs.
 int32_t Meta_ReportSharedTypeNames();

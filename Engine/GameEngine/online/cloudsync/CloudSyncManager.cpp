@@ -36,7 +36,6 @@ Ptr<ResourceDirectory> CloudRegisterFolder(const char* name, const String& path)
 void CloudDetachDirectory(CloudLocation& location) {
     if (location.mDirectory == nullptr)
         return;
-    NetworkCloudSync::GetMountedDirectories().erase(location.mDirectory);
     if (auto* directory = dynamic_cast<ResourceDirectory_CloudSync*>(location.mDirectory.Get()))
         directory->Detach();
     location.mDirectory = nullptr;
@@ -153,7 +152,6 @@ void NetworkCloudSync::Destroy() {
     // records then stay until the program ends.
     if (workerGone)
         GetLocations().clear();
-    GetMountedDirectories().clear();
     state = CloudManagerState();
 }
 

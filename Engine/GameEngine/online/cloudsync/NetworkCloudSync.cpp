@@ -1,8 +1,8 @@
 #include "online/cloudsync/NetworkCloudSync.h"
 
 #include "online/cloudsync/ResourceDirectory_CloudSync.h"
-#include "online/shared/DirectorySet.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "script/framer/ResourceFramer.h"
 
 CloudLocationMap& NetworkCloudSync::GetLocations() {
     static CloudLocationMap sLocations;
@@ -26,11 +26,6 @@ void NetworkCloudSync::StartUserLocationSync(Ptr<ResourceConcreteLocation>& out)
     // (its queue is kept).
     NetworkCloudSyncFileManager::Create();
     GetLocation(out);
-}
-
-Set<Ptr<ResourceDirectory>>& NetworkCloudSync::GetMountedDirectories() {
-    static Set<Ptr<ResourceDirectory>> sMounted;
-    return sMounted;
 }
 
 void CloudLocation::AttachDirectory(Ptr<ResourceDirectory>& userDirectory, Ptr<ResourceDirectory>& spaceDirectory) {
@@ -60,7 +55,9 @@ void CloudLocation::AttachDirectory(Ptr<ResourceDirectory>& userDirectory, Ptr<R
 void CloudLocation::MountDirectory() {
     if (mDirectory == nullptr)
         return;
-    Ptr<ResourceDirectory> mounted = mDirectory;
-    DirectorySetInsert(NetworkCloudSync::GetMountedDirectories(), mounted);
+    // The framer's next processing of its folders runs the descriptions among the files and
+    // mounts the folder for them (the folder object is registered under its own path).
+    if (ResourceFramer* framer = ResourceFramer::Get())
+        framer->AddDirectory(mDirectory->GetPath());
     mDirectoryMounted = true;
 }

@@ -73,9 +73,6 @@ public:
     // when there is none), and while the manager has no location of the user files it looks
     // one up again ("<CloudUserSpace>/", else "<User>/"). That location into `out`, or null.
     static void StartUserLocationSync(Ptr<ResourceConcreteLocation>& out);
-    // The cloud folders mounted for the resource system (each location's storage directory
-    // once attached or mounted by a script).
-    static Set<Ptr<ResourceDirectory>>& GetMountedDirectories();
 
     // Checks the reply (or, with fromManifest, the manifest) and stores it in the location;
     // false leaves the location as it was. Every file name must be one safe path component

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/events/EventStorage.h"
 #include "app/events/EventStoragePage.h"
 #include "app/services/KVPlatform.h"

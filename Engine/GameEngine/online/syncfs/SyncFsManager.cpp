@@ -3,8 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
+#include "core/console/ConsoleBase.h"
 #include "core/threads/ThreadPool.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -75,6 +76,10 @@ void Manager::InitialiseAt(const String& root) {
         mBaseUrl = ReadBaseUrl();
     }
     ScanManifests();
+    // What an earlier session installed is checked byte for byte before the game may use it:
+    // a set whose files match their listed sizes but not their contents is not published.
+    if (!CheckAll(false))
+        ConsolePrintf("SyncFs: an installed file set does not match its manifest; it stays unused until refreshed\n");
     for (auto& [name, fileSystem] : mFileSystems)
         fileSystem->Publish();
 }

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

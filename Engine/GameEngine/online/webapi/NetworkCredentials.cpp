@@ -18,8 +18,8 @@
 
 #include <yajl/yajl_parse.h>
 
-#include "app/cycle/BuildSettings.h"
-#include "app/cycle/GameEngine.h"
+#include "app/state/BuildSettings.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "core/console/ConsoleBase.h"
 #include "core/threads/Thread.h"

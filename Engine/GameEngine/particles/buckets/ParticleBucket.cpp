@@ -385,6 +385,8 @@ void ParticleBucket::SetUpRenderState() {
     const bool softDepth = mKey.mbSoftDepthTest && !mKey.mbLowResolution;
     if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
         mDrawFlags[0] |= kDrawFlagSoftDepth;
+    // The scene counts its soft-depth objects: its views then keep the depth they read.
+    SetRenderFlag(1, softDepth);
 }
 
 void ParticleBucket::CreateLightEnvInstance() {
@@ -404,6 +406,6 @@ void ParticleBucket::ReleaseLightEnvInstance() {
     if (mpLightEnvInstance == nullptr)
         return;
     // The scene's registry may be gone already (its teardown detached the record then).
-    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->FindLightingData() : nullptr);
+    mpLightEnvInstance->Detach(mpScene != nullptr ? mpScene->PeekLightingData() : nullptr);
     mpLightEnvInstance.reset();
 }

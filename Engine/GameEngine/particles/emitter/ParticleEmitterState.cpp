@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ErrorMacros.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/EngineHeap.h"

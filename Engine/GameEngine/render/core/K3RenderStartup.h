@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's work in its start-up sequence (app/cycle/steps/RendererStartup.h): the GPU capability
+// The renderer's work in its start-up sequence (engine/steps/RendererStartup.h): the GPU capability
 // record, the first clear of the back buffer with its letterboxed viewport, and the render
 // thread's start and resume. The techniques, default resources, feature set and post-effect
 // targets join their steps as they arrive.

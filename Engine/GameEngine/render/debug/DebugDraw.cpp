@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/core/RenderFrame.h"
-#include "render/debug/DrawItemSupport.h"
+#include "render/screen/DrawItemSupport.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/draw/DevicePassContext.h"

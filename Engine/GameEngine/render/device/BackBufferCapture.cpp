@@ -229,7 +229,10 @@ bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pW
     }
     const PngWriteToFile writeToFile = LoadPngWriter();
     if (writeToFile == nullptr) {
-        *pWhy = std::string(kPngLibraryName) + " could not be loaded";
+        // Formatted, not concatenated: GCC's bounds check misreads a concatenation of constants.
+        char text[64];
+        std::snprintf(text, sizeof(text), "%s could not be loaded", kPngLibraryName);
+        *pWhy = text;
         return false;
     }
     png_image image{};

@@ -81,6 +81,12 @@ void ProvideGameView(Vector2* pOffset, Vector2* pSize) {
     *pSize = Vector2(float(w), float(h));
 }
 
+Vector2 ProvideBackBufferSize() {
+    int32_t w, h;
+    RenderDevice::GetWindowSize(&w, &h);
+    return Vector2(float(w), float(h));
+}
+
 // Preference handlers: a value of another type counts as absent.
 template <class T>
 const T* ValueOf(const void* value, MetaClassDescription* type) {
@@ -152,6 +158,7 @@ bool RenderDevice::Initialize(void* nativeWindow) {
     ResetTargets();
     DisplaySettings::ReadPreferences();
     DisplaySettings::SetGameViewSource(&ProvideGameView);
+    DisplaySettings::SetBackBufferSource(&ProvideBackBufferSize);
     const Vector2 size = DisplaySettings::IsWindowed() ? WindowSizeOrDefault() : FullscreenSizeOrDefault();
     const uint32_t width = uint32_t(std::max(1.0f, size.x));
     const uint32_t height = uint32_t(std::max(1.0f, size.y));

@@ -1,6 +1,6 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
-#include "app/cycle/steps/RendererStartup.h"
+#include "engine/steps/RendererStartup.h"
 
 #include <algorithm>
 #include <cstring>

@@ -56,6 +56,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
+#include "scene/world/SceneRenderEntries.h"
 
 struct K3ComputeInst;
 struct K3EffectCacheProgram;
@@ -578,6 +579,8 @@ public:
     int32_t mPreparationCount = 0;  // rebuilds of the instances, for tests and statistics
 
     Ptr<Agent> mpAgent;
+    // The agent's entry in the scene's render entries, listed while the object lives.
+    SceneRenderEntry mRenderEntry;
     int32_t mLODBias = 0;
     int32_t mTechniqueLevel = 4;
     BoundingBox mAnimatedBoundingBox;  // written by the skeleton job

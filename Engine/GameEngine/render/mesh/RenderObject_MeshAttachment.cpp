@@ -54,9 +54,17 @@
 
 RenderObject_Mesh::RenderObject_Mesh(Scene* scene) : RenderObjectInterface(scene, kCategoryMesh, 0) {
     mZFunc.mZTestType = 4;
+    if (mpScene != nullptr) {
+        mpScene->SetMeshRegistered(this, true);
+        mpScene->AddRenderEntry(&mRenderEntry);
+    }
 }
 
 RenderObject_Mesh::~RenderObject_Mesh() {
+    if (mpScene != nullptr) {
+        mpScene->SetMeshRegistered(this, false);
+        mpScene->RemoveRenderEntry(&mRenderEntry);
+    }
     ReleaseTextureAnimation();  // the mixers go before their elements
     mpLightEnvNode = nullptr;
     ClearLightEnvGroups();
@@ -78,6 +86,7 @@ EnvironmentTile* RenderObject_Mesh::FindEnvironmentTile() const {
 
 void RenderObject_Mesh::SetAgent(Ptr<Agent> agent) {
     mpAgent = agent;
+    mRenderEntry.mpAgent = mpAgent.Get();
     mName = mpAgent != nullptr ? mpAgent->GetNameSymbol() : Symbol();
     SetEnvironmentTile(FindEnvironmentTile());
     mTechniqueLevel = RenderFeatures::GetTechniqueLevel();

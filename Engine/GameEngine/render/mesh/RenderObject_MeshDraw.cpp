@@ -508,6 +508,9 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     mbMotionBlurThisFrame = false;
     if (mainCamera != nullptr) {
         const bool viewAllows = (records[mainRecord].mPassFlags & kMotionBlurPass) != 0;
+        // The scene saw a camera cut this frame: blur is held off as after a camera change.
+        if (mpScene != nullptr && mpScene->IsCameraCutFrame())
+            mMotionBlurHoldFrames = kMotionBlurHoldFrames;
         mbMotionBlurThisFrame = meshdraw::AllowMotionBlur(viewAllows, mbMotionBlurEnabled, BlurCameraOf(*mainCamera),
                                                           mpLastCamera, &mMotionBlurHoldFrames, kMotionBlurHoldFrames);
     }
@@ -542,7 +545,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 // went away is never drawn from. Only an object outside any scene keeps the rig it was given.
 void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3EffectParameters& parameters) {
     if (mpScene != nullptr) {
-        SceneLightingData* lighting = mpScene->FindLightingData();
+        SceneLightingData* lighting = mpScene->PeekLightingData();
         mpCinLightRig = lighting == nullptr || mCinLightRigName == Symbol() ? nullptr
                                                                             : lighting->FindLightRig(mCinLightRigName);
     }

@@ -658,7 +658,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             K3EffectCacheVariant* p = program(ePass_PreZ);
             MeshPassAppend(view, L, d, *viewParameters, p, meshdraw::SortKeyBlended(sortClass, mRenderLayer, 0, depth));
         }
-        // 2: the pre-pass, writing the stencil value (and the mask bit).
+        // 2: the pre-pass, writing the stencil value (and the mask bit). Without its program
+        // (a material with no pre-pass) the main draw writes and tests its depth itself, or
+        // nothing of the mesh would pass the depth test against depth never written.
+        bool prePassDrawn = false;
         if (prePass && !row1) {
             K3RenderInst d = viewDraw;
             const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
@@ -673,6 +676,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 MeshPassAppend(view, kListPrePass, d, *viewParameters, p,
                                meshdraw::SortKeyPreZ(false, mRenderLayer, draw.mbMaskWrite, depth, ProgramIdentity(p))) !=
                 nullptr;
+            prePassDrawn = row2;
             // 3: the lines' linear depth.
             if (row2 && lineDraws) {
                 K3RenderInst l = MeshPassLineDraw(viewDraw, record.mLines, set.mBatchIndex, line);
@@ -699,7 +703,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 MeshPassAppend(view, kListMaskThird, d, *viewParameters, p, meshdraw::SortKeyDepth(depth));
         }
         // 6: the main draw.
-        if (H && (depthWrite || mbColorWrite)) {
+        const bool mainDepthWrite = depthWrite || (prePass && !row1 && !prePassDrawn);
+        if (H && (mainDepthWrite || mbColorWrite)) {
             K3RenderInst d = viewDraw;
             const bool alphaTested = depthWrite && !opaqueMode;
             uint64_t sortKey = 0;
@@ -717,8 +722,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                     d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
                 }
             }
-            d.mRenderState.SetValue(eRSF_DepthWrite, depthWrite ? 1u : 0u);
-            if (prePass) {
+            d.mRenderState.SetValue(eRSF_DepthWrite, mainDepthWrite ? 1u : 0u);
+            if (prePass && prePassDrawn) {
                 d.mRenderState.SetValue(eRSF_DepthFunc, 2);
                 d.mRenderState.SetValue(eRSF_AlphaTest, 0);
             }

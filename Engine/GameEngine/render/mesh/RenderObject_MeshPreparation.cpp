@@ -29,23 +29,6 @@ void PrepMergeBox(BoundingBox& into, const BoundingBox& box) {
     into.AddPoint(box.mMax);
 }
 
-// The smallest sphere holding both.
-void PrepMergeSphere(Sphere& into, const Sphere& sphere) {
-    const Vector3 d{sphere.mCenter.x - into.mCenter.x, sphere.mCenter.y - into.mCenter.y,
-                    sphere.mCenter.z - into.mCenter.z};
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (distance + sphere.mRadius <= into.mRadius)
-        return;
-    if (distance + into.mRadius <= sphere.mRadius) {
-        into = sphere;
-        return;
-    }
-    const float radius = (distance + into.mRadius + sphere.mRadius) * 0.5f;
-    const float shift = (radius - into.mRadius) / distance;
-    into.mCenter = {into.mCenter.x + d.x * shift, into.mCenter.y + d.y * shift, into.mCenter.z + d.z * shift};
-    into.mRadius = radius;
-}
-
 // Dirty bits of the preparation steps.
 constexpr uint32_t kPrepDirtyTextures = 4;
 constexpr uint32_t kPrepDirtyLightmaps = 34;
@@ -212,7 +195,7 @@ int RenderObject_Mesh::AddTextureInstance(const K3MeshTexture& texture) {
         if (existing.mTextureType != texture.mTextureType || existing.mhTexture != texture.mhTexture)
             continue;
         PrepMergeBox(existing.mBoundingBox, texture.mBoundingBox);
-        PrepMergeSphere(existing.mBoundingSphere, texture.mBoundingSphere);
+        existing.mBoundingSphere.Merge(texture.mBoundingSphere);
         existing.mMaxObjAreaPerUVArea = std::max(existing.mMaxObjAreaPerUVArea, texture.mMaxObjAreaPerUVArea);
         return i;
     }
@@ -437,7 +420,7 @@ void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Se
     mMaterialFlags = 0;
     for (MeshInstance& instance : mMeshInstanceList)
         mMaterialFlags |= instance.mInstanceFlags;
-    SetCountedFlag(0, (features & 0x10000) != 0);
+    SetRenderFlag(0, (features & 0x10000) != 0);
 }
 
 void RenderObject_Mesh::MarkLeftOutBatches() {
@@ -509,7 +492,7 @@ void RenderObject_Mesh::BuildBatchParameters() {
         if (first)
             mBoundingSphere = instance.mBoundingSphere;
         else
-            PrepMergeSphere(mBoundingSphere, instance.mBoundingSphere);
+            mBoundingSphere.Merge(instance.mBoundingSphere);
         first = false;
         for (const MeshLODInstance& lod : instance.mLODs)
             batchCount += lod.mTriangleSets[0].GetSize() + lod.mTriangleSets[1].GetSize();

@@ -2,8 +2,8 @@
 // draws of the render thread's overlay passes.
 #include <algorithm>
 
-#include "render/debug/DrawItemSupport.h"
-#include "render/debug/ScreenDraw.h"
+#include "render/screen/DrawItemSupport.h"
+#include "render/screen/ScreenDraw.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/overlay/K3OverlayObject.h"
 #include "render/overlay/ParticleSprite.h"

@@ -6,7 +6,7 @@
 #include "core/math/transforms/Transform.h"
 #include "core/memory/LinearHeap.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "render/debug/DrawItemSupport.h"
+#include "render/screen/DrawItemSupport.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/K3RenderInst.h"

@@ -29,6 +29,13 @@ void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
 
 KVArchiveWriter::KVArchiveWriter(int32_t version) : mVersion(version) {}
 
+bool KVArchiveWriter::HasResource(const Symbol& name) const {
+    for (const Resource& resource : mResources)
+        if (resource.mSymbol == name)
+            return true;
+    return false;
+}
+
 bool KVArchiveWriter::AddResource(const String& name, const Ptr<DataStream>& data) {
     KV_FAIL_COND_V_MSG(name.empty() || name.size() > KVArchive2::kMaxNameLength, false,
                        "An archive resource name must have 1 to %u bytes", KVArchive2::kMaxNameLength);

@@ -22,6 +22,8 @@ public:
     // full archive.
     bool AddResource(const String& name, const Ptr<DataStream>& data);
     int32_t GetResourceCount() const { return static_cast<int32_t>(mResources.size()); }
+    // Whether a resource of that name's Symbol was added.
+    bool HasResource(const Symbol& name) const;
 
     // The archive's payload (header, entry table, names, data) as a memory stream named
     // `name`. Null, with a console message, when a resource cannot be read whole or the

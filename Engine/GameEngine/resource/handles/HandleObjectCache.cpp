@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <new>
 
 #include "core/console/ConsoleBase.h"
@@ -296,18 +297,26 @@ HandleBase HandleObjectCache::FindHandleByObject(const void* object) {
 
 namespace {
 
+}  // namespace
+
 // Before `info` takes `object` (SetCachedObject, AddCachedObject over a found record).
-void ReleaseObjectBeforeReplacing(HandleObjectInfo* info, const void* object) {
+void HandleObjectCache::ReleaseObjectBeforeReplacing(HandleObjectInfo* info, const void* object) {
     // A record that held another object would otherwise drop its pointer and leak it, with its
-    // embedded resources still registered. The record lets go of it as an unload does, which
-    // leaves alone what it must keep: an object it does not own, a locked or non-purgable one
-    // (the members AddCachedObject lends it), and one drawn in the frame being rendered.
+    // embedded resources still registered. The record lets go of it as an unload does; one it
+    // owns but may not unload now (locked, non-purgable, drawn in the frame being rendered) is
+    // kept aside by the table until it can go. An object it does not own, and one that
+    // AddCachedObject lent it (a member of another object), stay with their owners.
     if (info == nullptr || info->mpObject == nullptr || info->mpObject == object)
         return;
-    info->Unload();
+    if (info->Unload() || info->HasFlags(eHandleObjectNotOwned) || IsLentObject(info->mpObject))
+        return;
+    mpTable->RetireObject(info);
 }
 
-}  // namespace
+bool HandleObjectCache::IsLentObject(const void* object) {
+    std::lock_guard<std::mutex> lock(mLentLock);
+    return mLentObjects.count(object) != 0;
+}
 
 HandleBase HandleObjectCache::SetCachedObject(const ResourceAddress& address, void* object,
                                               MetaClassDescription* type) {
@@ -338,6 +347,10 @@ HandleBase HandleObjectCache::AddCachedObject(const Symbol& name, void* object, 
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
     info->SetNonPurgable(true);
     info->ModifyLockCount(1);
+    if (info->mpObject == object) {
+        std::lock_guard<std::mutex> lock(mLentLock);
+        mLentObjects.insert(object);
+    }
     return handle;
 }
 
@@ -353,6 +366,10 @@ void HandleObjectCache::ReleaseCachedObject(const Symbol& name) {
 void HandleObjectCache::ReleaseCachedObject(HandleObjectInfo* info) {
     if (info == nullptr)
         return;
+    {
+        std::lock_guard<std::mutex> lock(mLentLock);
+        mLentObjects.erase(info->mpObject);
+    }
     info->SetNonPurgable(false);
     info->ModifyLockCount(-1);
     info->mFlags &= ~eHandleLoaded;
@@ -645,6 +662,7 @@ void HandleObjectCache::UpdateSweeps() {
     SweepStep(mHeapSweep);
     if (mpVideoSweep)
         SweepStep(*mpVideoSweep);
+    mpTable->ReleaseRetiredObjects(false);
 }
 
 void HandleObjectCache::SweepStep(CacheSweepState& state) {

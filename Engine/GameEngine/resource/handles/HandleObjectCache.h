@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
@@ -180,6 +182,13 @@ public:
 private:
     explicit HandleObjectCache(HandleObjectInfoTable* table);
     ~HandleObjectCache();
+
+    // Lets go of what `info` holds before `object` is installed over it (see the source).
+    void ReleaseObjectBeforeReplacing(HandleObjectInfo* info, const void* object);
+    // Objects AddCachedObject registered for their owners (until ReleaseCachedObject).
+    bool IsLentObject(const void* object);
+    std::mutex mLentLock;
+    std::unordered_set<const void*> mLentObjects;
 
     // Candidates of a reclaim, listed from the table.
     struct ReclaimEntry {

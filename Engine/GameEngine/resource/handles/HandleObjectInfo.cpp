@@ -91,6 +91,13 @@ void HandleObjectInfo::DisposeObject(void* object) {
     RunInfoOp(eMetaOperation_UnloadObject, object, mpDescription, nullptr);
 }
 
+void HandleObjectInfo::ReleaseRetiredObject(void* object) {
+    if (object == nullptr || object == mpObject)
+        return;
+    RunInfoOp(eMetaOperation_UnregisterEmbedded, object, mpDescription, this);
+    DisposeObject(object);
+}
+
 void HandleObjectInfo::SetHandleObjectPointer(void* object) {
     if (object == mpObject)
         return;

@@ -172,6 +172,10 @@ public:
     int32_t mScriptRefCount = 0;
     AsyncLoadInfo* mpAsyncLoadInfo = nullptr;
 
+    // Lets go of `object`, an owned object this record held before another was installed over
+    // it: its embedded resources are unregistered and it is deleted.
+    void ReleaseRetiredObject(void* object);
+
 private:
     void SetFlag(uint32_t flag, bool on) {
         if (on)

@@ -2,6 +2,7 @@
 
 #include "resource/handles/HandleObjectCache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace {
@@ -112,12 +114,41 @@ HandleObjectInfo* HandleObjectInfoTable::GetEmptyRecord() const {
 }
 
 HandleObjectInfoTable::~HandleObjectInfoTable() {
+    ReleaseRetiredObjects(true);
     HandleObjectCache::ReleasePlaceholder();
     for (Bucket& bucket : mBuckets) {
         BucketGuard guard(bucket);
         while (!bucket.mRecords.empty())
             UnlinkLocked(bucket, &*bucket.mRecords.begin());
     }
+}
+
+void HandleObjectInfoTable::RetireObject(HandleObjectInfo* info) {
+    CriticalSectionGuard lock(mRetiredLock);
+    mRetired.push_back(RetiredObject{Ptr<HandleObjectInfo>(info), info->mpObject,
+                                     EngineFrameCounters::GetRenderFrameNumber()});
+}
+
+int32_t HandleObjectInfoTable::ReleaseRetiredObjects(bool all) {
+    std::vector<RetiredObject> releasing;
+    {
+        CriticalSectionGuard lock(mRetiredLock);
+        const int32_t frame = EngineFrameCounters::GetRenderFrameNumber();
+        auto keep = std::stable_partition(mRetired.begin(), mRetired.end(), [&](const RetiredObject& r) {
+            return !all && (r.mpInfo->GetLockCount() > 0 || r.mRenderFrame == frame);
+        });
+        releasing.assign(std::make_move_iterator(keep), std::make_move_iterator(mRetired.end()));
+        mRetired.erase(keep, mRetired.end());
+    }
+    // Outside the lock: deleting an object may release handles that come back here.
+    for (RetiredObject& r : releasing)
+        r.mpInfo->ReleaseRetiredObject(r.mpObject);
+    return int32_t(releasing.size());
+}
+
+int32_t HandleObjectInfoTable::GetRetiredObjectCount() {
+    CriticalSectionGuard lock(mRetiredLock);
+    return int32_t(mRetired.size());
 }
 
 HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const ResourceAddress& address,

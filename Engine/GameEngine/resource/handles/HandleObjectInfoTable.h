@@ -108,11 +108,24 @@ public:
     bool ForEachResumable(Cursor* pCursor, Visitor visitor, void* userData);
     // Records linked now, each bucket counted under its lock.
     int32_t Count();
+    // Keeps the record's object aside before another is installed over it, when the record
+    // owns it but cannot unload it now (locked, non-purgable, drawn in the current render
+    // frame): it is released once the record has no locks and a later render frame has begun.
+    void RetireObject(HandleObjectInfo* info);
+    // Releases the kept objects that can go (all of them with `all`, at shutdown) and returns
+    // how many went.
+    int32_t ReleaseRetiredObjects(bool all);
+    int32_t GetRetiredObjectCount();
 
     // The bucket of a name.
     static int32_t BucketIndexOf(const Symbol& name) { return static_cast<int32_t>(name.GetCRC() & 7); }
 
 private:
+    struct RetiredObject {
+        Ptr<HandleObjectInfo> mpInfo;
+        void* mpObject = nullptr;
+        int32_t mRenderFrame = 0;  // the render frame it was replaced in
+    };
     struct NameOf {
         using type = uint64_t;
         uint64_t operator()(const HandleObjectInfo& info) const { return info.mObjectName.GetCRC(); }
@@ -189,4 +202,6 @@ private:
     bool WalkBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData, uint64_t* pLastName);
 
     Bucket mBuckets[kBucketCount];
+    CriticalSection mRetiredLock;
+    std::vector<RetiredObject> mRetired;
 };

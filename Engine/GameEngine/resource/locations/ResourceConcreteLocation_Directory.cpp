@@ -14,8 +14,11 @@ Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const S
     KV_FAIL_COND_V_MSG(!directory, nullptr, "The folder path '%s' of the location %s is too long", path.c_str(),
                        SymbolTable::NameOf(name).c_str());
     // Mounting a folder that does not exist is a mistake worth a message, not an empty location.
+    // A registered directory that is no folder on disk (a cloud location's files) is mounted
+    // as it is.
     PlatformFileInfo info;
-    KV_FAIL_COND_V_MSG(!PlatformGetFileInfo(directory->GetPath().c_str(), &info) || !info.mbFolder, nullptr,
+    const bool onDisk = dynamic_cast<ResourceDirectory_Local*>(directory.Get()) != nullptr;
+    KV_FAIL_COND_V_MSG(onDisk && (!PlatformGetFileInfo(directory->GetPath().c_str(), &info) || !info.mbFolder), nullptr,
                        "No folder '%s' for the location %s", directory->GetPath().c_str(),
                        SymbolTable::NameOf(name).c_str());
     return CreateForDirectory(name, directory);

@@ -316,11 +316,7 @@ void PropertySet::FireAllKeyCallbacks(const void* object) {
 
 void PropertySet::FireKeyCallbacksForObjects(const Set<void*>& objects) {
     FireFiltered([&objects](Callbacks& callbacks, KeyInfo* info, bool* pSkipped) {
-        return callbacks.CallMatching(
-            [](const void* bound, const void* context) {
-                return static_cast<const Set<void*>*>(context)->count(const_cast<void*>(bound)) != 0;
-            },
-            &objects, info->mValue.GetData(), info->mValue.GetType(), pSkipped);
+        return callbacks.CallForObjects(&objects, info->mValue.GetData(), info->mValue.GetType(), pSkipped);
     });
 }
 

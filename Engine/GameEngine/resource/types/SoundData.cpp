@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text/TextConstants.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/base/DataStream.h"
@@ -29,6 +30,27 @@ SoundData::~SoundData() {
 
 SoundSystemHooks& SoundData::GetHooks() {
     return sSoundHooks;
+}
+
+Handle<PropertySet> SoundData::GetDefaultPropertySet() {
+    if (sSoundHooks.mpGetDefaultPropertySet != nullptr)
+        return sSoundHooks.mpGetDefaultPropertySet();
+    Handle<PropertySet> set;
+    set.SetObject(ResourceAddress(Symbol(kModuleSoundDataProp.c_str())), GetTypeDescription<PropertySet>());
+    return set;
+}
+
+Handle<PropertySet> SoundData::FindPropertySet(const Symbol& name) {
+    const Handle<PropertySet> fallback = GetDefaultPropertySet();
+    const Symbol ownName = name.Concatenated(".prop");
+    if (!ResourceFinder::Exists(ownName))
+        return fallback;
+    Handle<PropertySet> set;
+    set.SetObject(ResourceAddress(ownName), GetTypeDescription<PropertySet>());
+    const PropertySet* loaded = set.GetObject();
+    if (loaded != nullptr && loaded->HasParent(fallback, true))
+        return set;
+    return fallback;
 }
 
 Symbol SoundData::LocationName() const {

@@ -11,7 +11,9 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
+#include "resource/handles/Handle.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/propertyset/PropertySet.h"
 
 class DataStream;
 class HandleBase;
@@ -39,6 +41,8 @@ struct SoundSystemHooks {
     int32_t (*mpGetPreloadBatch)() = nullptr;
     // Plays the sound `sound` (a Handle<SoundData>) driven by `controller` (a line's timer).
     void (*mpPlayUnderController)(const HandleBase& sound, PlaybackController* controller) = nullptr;
+    // The engine's default sound property set; without it "module_sound_data.prop".
+    Handle<PropertySet> (*mpGetDefaultPropertySet)() = nullptr;
 };
 
 class SoundData {
@@ -63,6 +67,10 @@ public:
     void ReleaseData();
 
     static SoundSystemHooks& GetHooks();
+    // The sound `name`'s own property set: "<name>.prop" when such a resource exists, loads
+    // and inherits from the default sound property set; otherwise the default set.
+    static Handle<PropertySet> FindPropertySet(const Symbol& name);
+    static Handle<PropertySet> GetDefaultPropertySet();
     // The duration of a RIFF/WAVE stream from its header; 0 when it is not one or is damaged.
     static float ReadWaveDuration(DataStream& stream);
 

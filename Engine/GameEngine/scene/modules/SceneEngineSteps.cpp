@@ -1,7 +1,7 @@
 #include "scene/modules/SceneEngineSteps.h"
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "scene/modules/AfterEffect.h"

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include <lua.hpp>
+
 #include "app/input/AgentQueries.h"
 #include "app/prefs/PrefsSave.h"
 #include "app/window/DisplaySettings.h"
@@ -619,6 +621,13 @@ String QueryAgentName(WeakPointerID* object) {
     return agent != nullptr ? agent->GetName() : String();
 }
 
+void QueryPushScriptObject(lua_State* L, WeakPointerID* object) {
+    if (Agent* agent = AsAgent(object))
+        agent->PushScriptObject(L);
+    else
+        lua_pushnil(L);
+}
+
 const AgentQueries::Services kSceneAgentQueries = [] {
     AgentQueries::Services services;
     services.mPickAtScreenPos = &QueryPickAtScreenPos;
@@ -627,6 +636,7 @@ const AgentQueries::Services kSceneAgentQueries = [] {
     services.mIsAgentAtScreenPos = &QueryIsAgentAtScreenPos;
     services.mIsAgentAtLogicalScreenPos = &QueryIsAgentAtLogicalScreenPos;
     services.mGetAgentName = &QueryAgentName;
+    services.mPushScriptObject = &QueryPushScriptObject;
     return services;
 }();
 

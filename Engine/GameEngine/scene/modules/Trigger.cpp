@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/math/colour/Color.h"

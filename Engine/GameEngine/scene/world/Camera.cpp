@@ -942,6 +942,7 @@ const Camera::KeyBinding kCameraKeys[] = {
     KV_CAMERA_KEY("Audio Listener Override", SetAudioListenerOverride),
     KV_CAMERA_KEY("Audio Player Origin Override", SetAudioPlayerOriginOverride),
     {"Audio Reverb Override", [](Camera* camera) -> FunctionBase* { return new ReverbOverrideCallback(camera, &Camera::SetReverbOverride); }, true},
+    KV_CAMERA_KEY("Audio Reverb Event Snapshot Override", SetReverbSnapshotOverride),
 };
 
 #undef KV_CAMERA_KEY

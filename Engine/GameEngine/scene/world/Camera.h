@@ -232,6 +232,8 @@ public:
     void SetAudioPlayerOriginOverride(const String& agentName);
     // Points at the same reverb definition as the key's handle.
     void SetReverbOverride(const HandleBase& reverb) { mhAudioReverbOverride = reverb; }
+    // The key's event names; the override keeps its own kind (1).
+    void SetReverbSnapshotOverride(const SoundEventName<1>& snapshot) { mAudioReverbSnapshotOverride = snapshot; }
 
     // ---- What the renderer and the scene read -------------------------------------------
     float GetDOFNear() const { return mDOFNear; }

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
@@ -432,8 +432,13 @@ struct PatchSetChanges {
         if (loadingScreen)
             RunHook(gHooks.mpShowLoadingScreen);
         if (!mDisable.empty() || !mEnable.empty()) {
-            if (HandleObjectCache* cache = HandleObjectCache::Get())
+            // Cached scenes and dialogs are read again through the new sets. Dialogs belong
+            // to an area above the scene's: their type is found by name.
+            if (HandleObjectCache* cache = HandleObjectCache::Get()) {
                 cache->UnloadAllOfType(GetTypeDescription<Scene>());
+                if (MetaClassDescription* dialogs = MetaClassDescription::FindBySymbol(Symbol("Dlg")))
+                    cache->UnloadAllOfType(dialogs);
+            }
         }
         for (const Ptr<ResourcePatchSet>& set : mDisable)
             set->Disable(true);

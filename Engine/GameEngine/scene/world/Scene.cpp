@@ -53,6 +53,11 @@ Scene::~Scene() {
     DeleteLightGroups();
     DeleteAllAgentInfos();
     mPendingDeletions.clear();
+    ReleaseRenderParameterBuffer();
+    // Owners that outlive the scene find their entries unlisted.
+    mRenderEntries.Clear();
+    mLightEntries.Clear();
+    mMeshes.clear();
     UnregisterSerialNumber();
 }
 

@@ -29,6 +29,7 @@
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include <list>
+#include <set>
 
 #include "core/math/colour/Color.h"
 #include "core/base/Flags.h"
@@ -48,6 +49,7 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "scene/lighting/LightGroup.h"
+#include "scene/world/SceneRenderEntries.h"
 #include "scene/world/SceneRenderSettings.h"
 #include "script/runtime/PlaybackController.h"
 
@@ -55,7 +57,9 @@ class Agent;
 class Camera;
 class CameraLayer;
 class RenderObjectInterface;
+class RenderObject_Mesh;
 class RenderObject_Viewport;
+struct Sphere;
 class SceneEffectsData;
 class SceneLightingData;
 class HandleObjectInfo;
@@ -349,6 +353,10 @@ public:
     // The frame of the latest camera cut, detected from the camera's movement against the
     // thresholds "Camera Cut Position Threshold" and "Camera Cut Rotation Threshold".
     int32_t UpdateCameraCut(Camera* camera, int32_t frame);
+    // Whether the latest UpdateCameraCut found a cut in the frame it was given, for a scene that
+    // sets one of the thresholds: with both at 0 every move counts as a cut, so such a scene
+    // asks for no cut handling.
+    bool IsCameraCutFrame() const;
     // The active camera's colour effect, copied into the scene.
     void SetCameraFXColorActive(bool active);
     void SetCameraFXColor(const Color& color);
@@ -356,7 +364,8 @@ public:
     bool IsFXColorEnabled() const;
     Color GetFXColor() const;
     float GetFXColorOpacity() const;
-    // Once per frame: the active camera keeps its matrices as the previous frame's, and the
+    // Once per frame: the active camera and the cameras of the light entries keep their
+    // matrices as the previous frame's, the light entries' frame state is reset, and the
     // render-dirty mask starts empty.
     void PrepareFrameCameras();
 
@@ -381,7 +390,8 @@ public:
     // The scene's lighting registry, made on first use through the installed
     // SceneLightingHooks; null without them. Destroyed in each removal path, after the agents.
     SceneLightingData* GetLightingData();
-    SceneLightingData* FindLightingData() const { return mpLightingData; }
+    // The lighting registry when it exists, without making it.
+    SceneLightingData* PeekLightingData() const { return mpLightingData; }
     // Render-side answers from the render settings and the renderer's level and features:
     // NPR lines need "Generate NPR Lines", technique level 0 and the NPR-lines feature; the
     // baked light environment is used at every level but 0, and at 0 with "LightEnv Bake
@@ -400,6 +410,48 @@ public:
     void RemoveRenderObject(RenderObjectInterface* object);
     const std::list<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
     // The viewports that show this scene through another camera, oldest first.
+    // ---- Render registries (SceneRenderRegistries.cpp) ------------------------------------
+    // The mesh render objects of the scene: a mesh joins when it is made for the scene and
+    // leaves when it goes. Registering twice or removing a mesh not registered changes nothing.
+    void SetMeshRegistered(RenderObject_Mesh* mesh, bool registered);
+    const std::set<RenderObject_Mesh*>& GetMeshes() const { return mMeshes; }
+    // How the scene learns a mesh's world bounding sphere (false when it has none). The
+    // renderer, which owns meshes, installs it; returns the one it replaces.
+    using MeshSphereQuery = bool (*)(RenderObject_Mesh* mesh, Sphere* pOut);
+    static MeshSphereQuery SetMeshSphereQuery(MeshSphereQuery query);
+    // The nearest and farthest view depth of the meshes whose bounding spheres are not wholly
+    // outside one of the camera's six frustum planes: near starts at the camera's far clip and
+    // far at -1, so a scene with no mesh in view answers (far clip, -1). Without a camera the
+    // same with a far clip of 0.
+    void ComputeMeshDepthRange(Camera* camera, float* pOutNear, float* pOutFar);
+    // Per-agent and per-light render entries, appended at the tail and unlinked; an entry
+    // already listed (or not listed, for removal) changes nothing.
+    void AddRenderEntry(SceneRenderEntry* entry);
+    void RemoveRenderEntry(SceneRenderEntry* entry);
+    const SceneEntryList<SceneRenderEntry>& GetRenderEntries() const { return mRenderEntries; }
+    // Render entries whose agent is not hidden.
+    int32_t CountVisibleRenderEntries() const;
+    void AddLightEntry(SceneLightEntry* entry);
+    void RemoveLightEntry(SceneLightEntry* entry);
+    const SceneEntryList<SceneLightEntry>& GetLightEntries() const { return mLightEntries; }
+    // What the scene asks of the renderer for its render parameter buffer. The renderer
+    // installs them; without them the scene has no buffer.
+    struct RenderParameterBufferHooks {
+        // A new buffer of `count` elements of `elementSize` bytes holding one reference; null
+        // when the device refuses.
+        void* (*mpCreate)(int32_t elementSize, int32_t count) = nullptr;
+        // Writes the scene's values into the buffer through the render context.
+        void (*mpFill)(void* buffer, void* renderContext, const Scene& scene) = nullptr;
+        // Drops the scene's reference.
+        void (*mpRelease)(void* buffer) = nullptr;
+    };
+    static void InstallRenderParameterBufferHooks(const RenderParameterBufferHooks& hooks);
+    static constexpr int32_t kRenderParameterElementSize = 24;
+    // The scene's render parameter buffer (one element of 24 bytes), made on first use and
+    // filled through `renderContext` at every call. Null without the hooks or a device.
+    void* GetRenderParameterBuffer(void* renderContext);
+    void ReleaseRenderParameterBuffer();
+
     void AddViewport(RenderObject_Viewport* viewport);
     void RemoveViewport(RenderObject_Viewport* viewport);
     const std::vector<RenderObject_Viewport*>& GetViewports() const { return mViewports; }
@@ -541,6 +593,7 @@ private:
     Vector3 mCameraCutPosition;
     Vector3 mCameraCutForward;
     int32_t mCameraCutFrame = 0;
+    int32_t mCameraCutCheckedFrame = -1;
     bool mbCameraFXColorActive = false;
     Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
     float mCameraFXColorOpacity = 0.0f;
@@ -555,6 +608,10 @@ private:
     int32_t mRenderFlagCounts[2] = {0, 0};
     uint32_t mRenderDirtyMask = 0;
     bool mbLightsDirty = false;
+    std::set<RenderObject_Mesh*> mMeshes;
+    SceneEntryList<SceneRenderEntry> mRenderEntries;
+    SceneEntryList<SceneLightEntry> mLightEntries;
+    void* mpRenderParameterBuffer = nullptr;  // one reference, through the hooks
 
     // How the scene is being added or removed.
     bool mbCallCallbacks = false;

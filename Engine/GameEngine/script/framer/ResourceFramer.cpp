@@ -11,6 +11,7 @@
 #include "resource/archive/KVArchive2.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceDirectory_Local.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/framer/ResourceSetRequests.h"
@@ -34,6 +35,24 @@ void CollectDescriptionName(const char* name, bool isFolder, void* user) {
     const String fileName(name);
     if (!isFolder && ResourceLogicalLocation::MatchesMask(fileName, &kDescriptionMask))
         static_cast<FolderListing*>(user)->mNames.push_back(fileName);
+}
+
+// The registered directory of `folder` when it is no folder on disk (a cloud location's
+// files, say), else null: such a folder is listed and mounted through that object.
+Ptr<ResourceDirectory> RegisteredVirtualFolder(const String& folder) {
+    Ptr<ResourceDirectory> directory =
+        ResourceDirectory::FindRegistered(ResourceAddress(folder, ResourceAddress::eScheme_File));
+    if (!directory || dynamic_cast<ResourceDirectory_Local*>(directory.Get()) != nullptr)
+        return nullptr;
+    return directory;
+}
+
+void ListVirtualFolder(ResourceDirectory& directory, FolderListing* pOut) {
+    Set<String> names;
+    if (!directory.GetResourceNames(&names, &kDescriptionMask))
+        return;
+    for (const String& name : names)
+        pOut->mNames.push_back(name);
 }
 
 bool HasLuaExtension(const String& fileName) {
@@ -89,6 +108,10 @@ void ResourceFramer::AddDirectory(const String& path) {
     mDirectories.insert(WithTrailingSlash(path));
 }
 
+bool ResourceFramer::IsDirectoryWaiting(const String& path) const {
+    return mDirectories.contains(WithTrailingSlash(path));
+}
+
 ResourceFramer::ResourceLocationConfiguration* ResourceFramer::AddConfiguration(
     const ResourceLocationConfiguration& configuration) {
     return mConfigurations.AddElement(configuration);  // grows by max(10, capacity)
@@ -122,12 +145,19 @@ bool ResourceFramer::AssembleResources() {
     std::vector<DescriptionFile> files;
     for (const String& folder : mDirectories) {
         FolderListing listing;
-        PlatformListFolder(folder.c_str(), &CollectDescriptionName, &listing);
+        const Ptr<ResourceDirectory> virtualFolder = RegisteredVirtualFolder(folder);
+        if (virtualFolder)
+            ListVirtualFolder(*virtualFolder, &listing);
+        else
+            PlatformListFolder(folder.c_str(), &CollectDescriptionName, &listing);
         if (listing.mNames.empty())
             continue;
         char mountName[48];
         std::snprintf(mountName, sizeof(mountName), "<GameDataMountPoint%u>/", mNextMountIndex++);
-        ResourceConcreteLocation_Directory::Create(Symbol(mountName), folder, false);
+        if (virtualFolder)
+            ResourceConcreteLocation_Directory::CreateForDirectory(Symbol(mountName), virtualFolder);
+        else
+            ResourceConcreteLocation_Directory::Create(Symbol(mountName), folder, false);
         std::sort(listing.mNames.begin(), listing.mNames.end(),
                   [](const String& a, const String& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
         for (const String& name : listing.mNames) {

@@ -46,6 +46,8 @@ public:
     // Hands over a folder of game data (its path, '/' separators); a folder already waiting
     // is not added twice.
     void AddDirectory(const String& path);
+    // Whether the folder `path` waits for the next assembly.
+    bool IsDirectoryWaiting(const String& path) const;
     // Stores a copy of a configuration registered by the assembly script; returns the copy.
     ResourceLocationConfiguration* AddConfiguration(const ResourceLocationConfiguration& configuration);
     // The first configuration named exactly `name`, or null.

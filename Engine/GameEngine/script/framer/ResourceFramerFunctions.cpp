@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/handles/HandleObjectCache.h"

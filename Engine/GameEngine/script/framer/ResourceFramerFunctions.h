@@ -3,12 +3,8 @@
 // libraries they belong to: engine (Print, IsToolBuild, IsToolBuildRaw), resources (address
 // queries), resource sets and resource locations. The rest of each library joins it as its
 // bindings are built.
+#include "script/base/ResourceFramerLibraries.h"
 #include "script/base/ScriptFunctionLibrary.h"
-
-extern ScriptFunctionLibrary gScriptLibrary_Engine;
-extern ScriptFunctionLibrary gScriptLibrary_Resources;
-extern ScriptFunctionLibrary gScriptLibrary_ResourceSets;
-extern ScriptFunctionLibrary gScriptLibrary_ResourceLocations;
 
 // The engine functions of this file, for the complete engine library of the script bindings,
 // which takes this library's place at start-up.

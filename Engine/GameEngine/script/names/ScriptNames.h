@@ -17,9 +17,9 @@ struct ScriptLibraryNames {
 namespace ScriptNames {
 
 // The world libraries (21, with 491 names) and the system, media and online libraries (39,
-// with 803 names), each in library-number order.
+// with 804 names), each in library-number order.
 constexpr int32_t kWorldNameCount = 491;
-constexpr int32_t kSystemNameCount = 803;
+constexpr int32_t kSystemNameCount = 804;
 std::span<const ScriptLibraryNames> GetWorldLibraries();
 std::span<const ScriptLibraryNames> GetSystemLibraries();
 

@@ -231,7 +231,7 @@ constexpr const char* kLibrary43[] = {
     "PlatformGetGPUQuality", "PlatformGetGPUMemory", "DbgPlatformForceGPUQuality", "PlatformGetIOSDeviceType",
     "PlatformXBOneEnableKinect", "PlatformSonyShowStoreIcon", "PlatformGetShowNetworkDisconnectMessage",
     "PlatformSetShowNetworkDisconnectMessage", "PlatformStartVideoRecording", "PlatformVideoRecordingReady",
-    "PlatformSupportsHLSVideo",
+    "PlatformSupportsHLSVideo", "IOSGetCountryCode",
 };
 // Localization.
 constexpr const char* kLibrary44[] = {

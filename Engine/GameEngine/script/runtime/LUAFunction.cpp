@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "core/callbacks/Callbacks.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
@@ -187,4 +188,18 @@ int LUAPropertyKeyCallback::RemoveAllFor(PropertySet* pSet, const Symbol* key) {
             ++removed;
     }
     return removed;
+}
+
+// ---- Callbacks' script callbacks ------------------------------------------------------------
+
+bool Callbacks::AddLuaCallback(const String& name) {
+    return AddCallback(new LUAFunction(name));
+}
+
+bool Callbacks::AddLuaCallback(int index) {
+    return AddLuaCallback(ScriptManager::GetState(), index);
+}
+
+bool Callbacks::AddLuaCallback(lua_State* L, int index) {
+    return AddCallback(new LUAFunction(L, index));
 }

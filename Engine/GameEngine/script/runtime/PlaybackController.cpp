@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "core/time/FrameTimer.h"
 #include "core/callbacks/FunctionBase.h"
 #include "meta/reflection/values/CoreValueTypes.h"

@@ -6,7 +6,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/time/Timer.h"

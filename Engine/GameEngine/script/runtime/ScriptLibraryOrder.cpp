@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "script/base/ResourceFramerLibraries.h"
 #include "script/runtime/PlaybackControllerFunctions.h"
 #include "script/runtime/ScriptThreadFunctions.h"
-#include "script/framer/ResourceFramerFunctions.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "script/runtime/ScriptManagerData.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/runtime/PlaybackController.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/InputMapper.h"
 
 namespace {

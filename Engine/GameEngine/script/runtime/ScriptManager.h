@@ -31,6 +31,7 @@ class RandomGenerator;
 class ScriptThread;
 class ScriptSleepHandler;
 struct Color;
+struct Polar;
 struct Quaternion;
 struct Vector2;
 struct Vector3;
@@ -326,6 +327,9 @@ public:
     static bool ToColor(lua_State* L, int index, Color* pOut);
     static void PushQuaternion(lua_State* L, const Quaternion& value);
     static bool ToQuaternion(lua_State* L, int index, Quaternion* pOut);
+    // {r, yaw, pitch}: the radius and the two angles (mTheta, mPhi).
+    static void PushPolar(lua_State* L, const Polar& value);
+    static bool ToPolar(lua_State* L, int index, Polar* pOut);
     static void PushRange(lua_State* L, const TRange<float>& value);
     static bool ToRange(lua_State* L, int index, TRange<float>* pOut);
     // Dialog object ids as "dlg_id: <decimal>"; a reader takes an id or a name.
@@ -376,8 +380,10 @@ public:
     static void PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing,
                                   int keyIndex = 0);
     // Stores the value at `index` in `key` of `pSet` when the set or a parent has the key;
-    // nil changes nothing; a value that does not convert is reported.
-    static void SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index);
+    // nil changes nothing; a value that does not convert is reported. A key neither has is
+    // not added: one console line names it (its text from `keyIndex` when that is a string)
+    // and the set.
+    static void SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index, int keyIndex = 0);
     // Inserts the value argument into the container of the script object at
     // `containerIndex`: at the end, at `indexArgument` (-1: none) or under `keyArgument`. A
     // position below 0 or above the count is reported on "ScriptError" and changes nothing.

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "containers/ContainerInterface.h"
+#include "core/console/ConsoleBase.h"
 #include "core/text/SymbolTable.h"
 #include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -80,7 +81,7 @@ int luaPropertySetNewIndex(lua_State* L) {
     PropertySet* set = PropertySetAt(L, 1);
     const Symbol key = set != nullptr ? ScriptManager::ToSymbol(L, 2) : Symbol();
     if (key != Symbol())
-        ScriptManager::SetPropertyValue(L, set, key, 3);
+        ScriptManager::SetPropertyValue(L, set, key, 3, 2);
     return 0;
 }
 
@@ -396,8 +397,19 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
     PushValue(L, info->mValue.GetData(), info->mValue.GetType());
 }
 
-void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index) {
-    if (pSet == nullptr || !pSet->HasKey(key, true) || lua_isnil(L, index))
+void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index, int keyIndex) {
+    if (pSet == nullptr)
+        return;
+    if (!pSet->HasKey(key, true)) {
+        // Nothing is stored, but a script that sets a key its set lacks has a fault worth seeing.
+        const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
+                                                                                  : SymbolTable::NameOf(key);
+        HandleObjectInfo* record = pSet->GetHandleInfo();
+        const String setName = record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
+        ConsolePrintf("Property %s is not in %s: nothing set\n", name.c_str(), setName.c_str());
+        return;
+    }
+    if (lua_isnil(L, index))
         return;
     MetaClassDescription* type = pSet->GetKeyValueType(key);
     if (type == nullptr)

@@ -80,6 +80,7 @@ constexpr FieldName kXYZW[] = {ScriptManager::eField_x, ScriptManager::eField_y,
 constexpr FieldName kRGBA[] = {ScriptManager::eField_r, ScriptManager::eField_g, ScriptManager::eField_b,
                                ScriptManager::eField_a};
 constexpr FieldName kMinMax[] = {ScriptManager::eField_min, ScriptManager::eField_max};
+constexpr FieldName kRYawPitch[] = {ScriptManager::eField_r, ScriptManager::eField_yaw, ScriptManager::eField_pitch};
 
 // ---- Userdata helpers ----
 
@@ -484,6 +485,8 @@ Ptr<ScriptObject> ScriptManager::PushValueOfAnyType(lua_State* L, const void* pV
         PushQuaternion(L, *static_cast<const Quaternion*>(pValue));
     } else if (IsType<TRange<float>>(pType)) {
         PushRange(L, *static_cast<const TRange<float>*>(pValue));
+    } else if (IsType<Polar>(pType)) {
+        PushPolar(L, *static_cast<const Polar*>(pValue));
     } else if (IsType<PropertySet>(pType)) {
         const Handle<PropertySet> handle = const_cast<PropertySet*>(static_cast<const PropertySet*>(pValue))->GetHandle();
         PushHandle(L, handle);
@@ -630,6 +633,8 @@ bool ScriptManager::ToValueOfAnyType(lua_State* L, int index, void* pValue, Meta
             return ToQuaternion(L, index, static_cast<Quaternion*>(pValue));
         if (IsType<TRange<float>>(pType))
             return ToRange(L, index, static_cast<TRange<float>*>(pValue));
+        if (IsType<Polar>(pType))
+            return ToPolar(L, index, static_cast<Polar*>(pValue));
         return false;
     }
     case LUA_TUSERDATA:
@@ -843,6 +848,21 @@ bool ScriptManager::ToRange(lua_State* L, int index, TRange<float>* pOut) {
         return false;
     pOut->min = v[0];
     pOut->max = v[1];
+    return true;
+}
+
+void ScriptManager::PushPolar(lua_State* L, const Polar& value) {
+    const float v[] = {value.mR, value.mTheta, value.mPhi};
+    PushFloatTable(L, v, kRYawPitch, 3);
+}
+
+bool ScriptManager::ToPolar(lua_State* L, int index, Polar* pOut) {
+    float v[3];
+    if (!ReadFloatTable(L, index, v, kRYawPitch, 3, "Polar"))
+        return false;
+    pOut->mR = v[0];
+    pOut->mTheta = v[1];
+    pOut->mPhi = v[2];
     return true;
 }
 

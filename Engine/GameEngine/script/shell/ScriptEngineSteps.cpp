@@ -5,9 +5,9 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
-#include "app/cycle/GameEngineCommand.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
+#include "engine/GameEngineCommand.h"
 #include "core/console/ConsoleBase.h"
 #include "script/runtime/LuaReference.h"
 #include "script/runtime/PlaybackController.h"

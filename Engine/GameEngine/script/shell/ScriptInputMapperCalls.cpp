@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "app/input/AgentQueries.h"
 #include "core/console/ConsoleBase.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -22,6 +23,10 @@ void PushEventTable(lua_State* L, const InputMapperCall& call) {
     SetNumberField(L, ScriptManager::eField_x, lua_Number(call.mX));
     SetNumberField(L, ScriptManager::eField_y, lua_Number(call.mY));
     SetNumberField(L, ScriptManager::eField_controller, lua_Number(call.mController));
+    ScriptManager::PushFieldName(L, ScriptManager::eField_agent);
+    if (!AgentQueries::PushScriptObject(L, call.mpAgent))
+        lua_pushnil(L);
+    lua_rawset(L, -3);
     ScriptManager::PushFieldName(L, ScriptManager::eField_agentName);
     lua_pushstring(L, call.mAgentName.c_str());
     lua_rawset(L, -3);

@@ -2,7 +2,7 @@
 // The script side of input mapper dispatch: looks global functions up in the main Lua state,
 // keeps them by registry reference and calls them (or the functions of handler tables) in
 // protected mode with the event table {"code", "type", "x", "y", "controller", "agent",
-// "agentName"}. "agent" stays nil until agents have script objects. Errors inside a called
+// "agentName"}; "agent" is the agent's script table (AgentQueries), nil without one. Errors inside a called
 // function are printed on "ScriptError" and do not stop dispatch. Main thread only.
 #include "app/input/InputMapper.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "animation/chores/Chore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "containers/Set.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"

@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_PC.h"

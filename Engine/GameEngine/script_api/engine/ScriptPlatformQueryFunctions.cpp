@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "app/store/GalaxyClient.h"
 #include "app/store/SteamClient.h"

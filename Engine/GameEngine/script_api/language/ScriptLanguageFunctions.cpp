@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
 #include "dialog/settings/DlgMarkup.h"

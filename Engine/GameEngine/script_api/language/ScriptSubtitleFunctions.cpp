@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "acting/mapping/ActorAgentMapper.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"

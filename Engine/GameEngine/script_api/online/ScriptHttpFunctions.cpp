@@ -83,22 +83,30 @@ int ScriptHttpAsync(lua_State* L, const ScriptHttpLayout& layout, const char* fu
     return 0;
 }
 
-int ScriptHttpAndWait(lua_State* L, const ScriptHttpLayout& layout, const char* function) {
+// Starts the waiting request of the arguments (the stack cleared); null without a URL. A
+// function of its own: the request's texts and headers end here, before the caller yields
+// (a yield leaves by a long jump, which runs no destructor).
+HttpGetSleepHandler* ScriptHttpStartWaiting(lua_State* L, const ScriptHttpLayout& layout, const char* function) {
     String url, callback, body;
     int32_t timeout = kScriptHttpDefaultTimeout;
     Map<String, String> headers;
     const bool ok = ScriptHttpReadRequest(L, layout, function, &url, &callback, &body, &timeout, &headers);
     lua_settop(L, 0);
-    if (!ok) {
-        lua_pushnil(L);
-        return 1;
-    }
+    if (!ok)
+        return nullptr;
     auto* handler = new HttpGetSleepHandler(url, layout.mMethod, body, timeout, &headers);
     handler->Start();
+    return handler;
+}
+
+int ScriptHttpAndWait(lua_State* L, const ScriptHttpLayout& layout, const char* function) {
+    HttpGetSleepHandler* handler = ScriptHttpStartWaiting(L, layout, function);
+    lua_pushnil(L);
+    if (handler == nullptr)
+        return 1;
     // Outside a script thread the handler is orphaned (kept until its work ended) and the
     // yield below raises the script error of a yield outside a coroutine.
     ScriptManager::SleepOnHandler(L, handler);
-    lua_pushnil(L);
     return lua_yield(L, 0);
 }
 

@@ -18,6 +18,7 @@
 #include "online/webapi/NetworkResourceManager.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
+#include "script/framer/ResourceFramer.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 #include "script/sleep/ScriptSleepHandler.h"
@@ -334,8 +335,12 @@ int ScriptNetworkAPICloudFunctions::NetworkCloudErase(lua_State* L) {
 
 namespace {
 
-// Mounted folders may bring master sound banks.
+// The framer processes its folders (the mounted ones among them): resource descriptions in
+// the mounted files take effect and their files load by name. Mounted folders may bring
+// master sound banks too.
 void ScriptCloudAfterMount() {
+    if (ResourceFramer* framer = ResourceFramer::Get())
+        framer->AssembleResources();
     if (SoundSystem::IsReady())
         SoundSystem::ReloadMasterBanks();
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/RawInput.h"
 #include "app/services/KVPlatform.h"
 #include "core/math/vectors/Vector2.h"

@@ -88,6 +88,10 @@ int PlatformGetRegion(lua_State* L) {
     return PushPlatformText(L, &KVPlatform::GetRegion);
 }
 
+int IOSGetCountryCode(lua_State* L) {
+    return AnswerText(L, "US");
+}
+
 int PlatformGetOsString(lua_State* L) {
     return PushPlatformText(L, &KVPlatform::GetOSInfo);
 }

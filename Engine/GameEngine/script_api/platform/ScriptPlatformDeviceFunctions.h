@@ -17,6 +17,8 @@ float VideoMemoryMegabytes(uint64_t budget);
 int PlatformGetMachineID(lua_State* L);
 int PlatformGetUserID(lua_State* L);
 int PlatformGetRegion(lua_State* L);
+// "US", without asking the platform.
+int IOSGetCountryCode(lua_State* L);
 int PlatformGetOsString(lua_State* L);
 int PlatformGetDeviceType(lua_State* L);
 int PlatformGetDeviceModel(lua_State* L);

@@ -93,3 +93,4 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformSetShowNetworkDisconnectMes
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformStartVideoRecording", ScriptPlatformArguments::AnswerNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformVideoRecordingReady", ScriptPlatformArguments::AnswerFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformSupportsHLSVideo", ScriptPlatformArguments::AnswerTrue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "IOSGetCountryCode", ScriptPlatformDeviceFunctions::IOSGetCountryCode);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/EntryBox.h"
 #include "app/services/KVPlatform.h"
 #include "app/store/GogAchievementManager.h"
@@ -66,6 +66,25 @@ int OnPlatform(lua_State* L, Call call) {
     if (KVPlatform* platform = KVPlatform::Get())
         call(*platform);
     return 0;
+}
+
+// Enters the names of the table of argument 1 with the store clients. They end in this
+// function: its caller may yield (a long jump, which runs no destructor).
+void PlatformEnterAchievementNames(lua_State* L) {
+    std::vector<String> names;
+    if (lua_gettop(L) >= 1 && lua_istable(L, 1)) {
+        const int count = static_cast<int>(lua_rawlen(L, 1));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, 1, i);
+            names.push_back(ToText(L, lua_gettop(L)));
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, 0);
+    for (const String& name : names) {
+        Steam::AchievementManager::EnterAchievement(name);
+        GogAchievementManager::EnterAchievement(name);
+    }
 }
 
 }  // namespace
@@ -132,20 +151,7 @@ int PlatformUnlockAchievement(lua_State* L) {
 // PlatformGetAchievements([names]) -> the achievement table; the names are entered with the
 // store clients first.
 int PlatformGetAchievements(lua_State* L) {
-    std::vector<String> names;
-    if (lua_gettop(L) >= 1 && lua_istable(L, 1)) {
-        const int count = static_cast<int>(lua_rawlen(L, 1));
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, 1, i);
-            names.push_back(ToText(L, lua_gettop(L)));
-            lua_pop(L, 1);
-        }
-    }
-    lua_settop(L, 0);
-    for (const String& name : names) {
-        Steam::AchievementManager::EnterAchievement(name);
-        GogAchievementManager::EnterAchievement(name);
-    }
+    PlatformEnterAchievementNames(L);
     PushAchievementTable(L);
     return FinishOrWait(L, 1);
 }

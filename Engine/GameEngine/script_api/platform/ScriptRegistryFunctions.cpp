@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "os/system/HostSystem.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -43,14 +43,19 @@ int PushToken(lua_State* L, bool granted, const String& token) {
     return 2;
 }
 
-// FacebookRequestAccessToken() -> true and the token, or false; a service that answers later
-// leaves the script thread waiting.
-int luaFacebookRequestAccessToken(lua_State* L) {
+// Asks the service for the token: pushes true and the token, or false alone, and answers
+// how many. The token's text ends here, before the caller may yield (a long jump, which runs
+// no destructor).
+int RequestAndPushToken(lua_State* L) {
     lua_settop(L, 0);
     String token;
     const bool granted = SocialService::RequestAccessToken(token, L);
-    return FinishOrWait(L, PushToken(L, granted, token));
+    return PushToken(L, granted, token);
 }
+
+// FacebookRequestAccessToken() -> true and the token, or false; a service that answers later
+// leaves the script thread waiting.
+int luaFacebookRequestAccessToken(lua_State* L) { return FinishOrWait(L, RequestAndPushToken(L)); }
 
 int luaFacebookGetAccessToken(lua_State* L) {
     const String token = SocialService::GetAccessToken();

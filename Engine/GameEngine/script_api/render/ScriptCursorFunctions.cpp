@@ -11,7 +11,7 @@
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/modules/Selectable.h"
@@ -191,9 +191,9 @@ int luaCursorSetPos(lua_State* L) {
     lua_settop(L, 0);
     if (CursorOrReport(index, "CursorSetPos") == nullptr)
         return 0;
-    int32_t x = 0, y = 0;
-    WindowPixel(Vector2(ClampUnit(at.x), ClampUnit(at.y)), &x, &y);
-    GameCursor::SetGameViewPosition(index, x, y);
+    // Fractions of the game view, as CursorGetPos answers and as logical screen positions are.
+    const NativePoint p = GameCursor::NormalizedToGameView(ClampUnit(at.x), ClampUnit(at.y));
+    GameCursor::SetGameViewPosition(index, p.x, p.y);
     return 0;
 }
 

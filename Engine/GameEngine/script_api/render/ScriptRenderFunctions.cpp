@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/PlatformLayer.h"
 #include "containers/DCArray.h"
 #include "render/core/RenderThread.h"

@@ -8,7 +8,7 @@
 #include "core/math/colour/Color.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"

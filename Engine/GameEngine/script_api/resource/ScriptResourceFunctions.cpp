@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
@@ -196,18 +196,28 @@ void scriptResRequestLoad(const ScriptResLoadArguments& arguments) {
                           arguments.mBatchOffset);
 }
 
-// Suspends the calling thread until the handle's pending load is over; at once without one.
-int scriptResWaitFor(lua_State* L, const HandleBase& handle) {
+// The wait on the handle's pending load (the stack cleared), or null when there is none or
+// no script thread to wait in.
+LuaResourceWaitHandler* scriptResStartWait(lua_State* L, const HandleBase& handle) {
     lua_settop(L, 0);
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
     if (info == nullptr || !info->HasAsyncLoad())
-        return 0;
+        return nullptr;
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
         ConsolePrintf("A resource wait needs a script thread; the main script does not wait\n");
-        return 0;
+        return nullptr;
     }
     auto* handler = new LuaResourceWaitHandler();
     handler->AddResource(handle);
+    return handler;
+}
+
+// Suspends the calling thread on `handler`; at once without one. The callers make the
+// handler in a function of their own: no handle may be alive across the yield (a long jump,
+// which runs no destructor).
+int scriptResWaitOn(lua_State* L, LuaResourceWaitHandler* handler) {
+    if (handler == nullptr)
+        return 0;
     ScriptManager::SleepOnHandler(L, handler);
     return lua_yield(L, 0);
 }
@@ -219,17 +229,21 @@ int luaLoadAsync(lua_State* L) {
 }
 
 // LoadAsyncAndWait(as LoadAsync): queues the load and waits for it.
-int luaLoadAsyncAndWait(lua_State* L) {
+LuaResourceWaitHandler* scriptResLoadAndStartWait(lua_State* L) {
     const ScriptResLoadArguments arguments = scriptResReadLoadArguments(L);
     scriptResRequestLoad(arguments);
-    return scriptResWaitFor(L, arguments.mHandle);
+    return scriptResStartWait(L, arguments.mHandle);
 }
 
+int luaLoadAsyncAndWait(lua_State* L) { return scriptResWaitOn(L, scriptResLoadAndStartWait(L)); }
+
 // WaitForResource(res): waits for a load already queued.
-int luaWaitForResource(lua_State* L) {
+LuaResourceWaitHandler* scriptResStartWaitForArgument(lua_State* L) {
     const HandleBase handle = scriptResHandle(L, 1);
-    return scriptResWaitFor(L, handle);
+    return scriptResStartWait(L, handle);
 }
+
+int luaWaitForResource(lua_State* L) { return scriptResWaitOn(L, scriptResStartWaitForArgument(L)); }
 
 // _LoadAsync(res, deadline): a low-priority load without keep time.
 int luaUnderscoreLoadAsync(lua_State* L) {

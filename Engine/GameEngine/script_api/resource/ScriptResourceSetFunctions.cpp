@@ -214,17 +214,27 @@ int luaResourceArchiveIsActive(lua_State* L) {
     return scriptSetReturnBoolean(L, archive && archive->IsActive());
 }
 
-// ResourceArchiveWaitForCaching(fileName): the thread waits until the archive's cache fill ends.
-int luaResourceArchiveWaitForCaching(lua_State* L) {
+// The wait on the cache fill of the archive of argument 1 (the stack cleared), or null when
+// nothing is to wait for. The archive's reference ends here, before the caller yields (a
+// yield leaves by a long jump, which runs no destructor).
+ScriptArchiveCacheWait* scriptSetStartCacheWait(lua_State* L) {
     Ptr<ResourceLocation_KVArchive> archive = scriptSetArchiveAt(L);
     lua_settop(L, 0);
     if (!archive || !archive->IsCachingPending())
-        return 0;
+        return nullptr;
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
         ConsolePrintf("ResourceArchiveWaitForCaching needs a script thread; the main script does not wait\n");
-        return 0;
+        return nullptr;
     }
-    ScriptManager::SleepOnHandler(L, new ScriptArchiveCacheWait(archive));
+    return new ScriptArchiveCacheWait(archive);
+}
+
+// ResourceArchiveWaitForCaching(fileName): the thread waits until the archive's cache fill ends.
+int luaResourceArchiveWaitForCaching(lua_State* L) {
+    ScriptArchiveCacheWait* wait = scriptSetStartCacheWait(L);
+    if (wait == nullptr)
+        return 0;
+    ScriptManager::SleepOnHandler(L, wait);
     return lua_yield(L, 0);
 }
 

@@ -187,6 +187,12 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mParameters.RequestStop();
         return;
     }
+    // A sound whose resource went away (unloaded, or failed to load) stops, unless its play
+    // asked to wait through a load.
+    if (!play->mSource.IsAvailable() && mParameters.GetBlock().mbKeepWhileLoading == 0) {
+        mParameters.RequestStop();
+        return;
+    }
     PlaybackController* chore = play->mpChoreController.Get();
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;

@@ -14,6 +14,7 @@
 #include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -156,7 +157,12 @@ void SoundSystemImplementation::LoadMasterBusHolder() {
         return;
     Handle<SoundBusSystem::BusHolder> handle;
     handle.SetObjectByName("master.audiobus");
-    const SoundBusSystem::BusHolder* loaded = handle.HasLoadFailed() ? nullptr : handle.GetObject();
+    // A game without the resource keeps the default buses: looked for before it is loaded, so
+    // that its absence is not reported as a failed load.
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr || handle.HasLoadFailed() || (!info->IsLoaded() && !info->ResourceExists()))
+        return;
+    const SoundBusSystem::BusHolder* loaded = handle.GetObject();
     if (loaded == nullptr)
         return;  // the audio thread builds its default buses
     mpMasterBusHolder = Ptr<SoundBusSystem::BusHolder>(new SoundBusSystem::BusHolder(*loaded));
@@ -1397,4 +1403,12 @@ float SoundSystem::QueryAsyncSoundDataLength(const Handle<SoundData>& sound, boo
         impl->PostA(SoundMessage::kQueryAsyncSoundDataLength, payload, sizeof(payload));
     }
     return kUnknownLengthSeconds;
+}
+
+bool SoundSource::IsAvailable() const {
+    if (mKind == eKind_EventName)
+        return !mEventName.mEventGuid.IsEmpty();
+    if (mKind == eKind_None || mResource.GetHandleObjectInfo() == nullptr)
+        return false;
+    return mResource.GetHandleObjectPointer() != nullptr;
 }

@@ -56,6 +56,10 @@ struct SoundSource {
         return *this;
     }
 
+    // Whether there is something to play: an event name that is not empty (kind 4), or a
+    // resource whose object is there, loaded on demand (kinds 1, 2, 3, 5). Kind 0 never is.
+    bool IsAvailable() const;
+
     HandleBase mResource;
     SoundEventNameBase mEventName;  // kind 4: the event, with its name kind (0 event, 1 snapshot, 2 dialog line)
     int32_t mKind = eKind_None;

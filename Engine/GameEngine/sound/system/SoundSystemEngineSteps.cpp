@@ -1,7 +1,7 @@
 #include "sound/system/SoundSystemEngineSteps.h"
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/window/GameWindow_WTL.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/types/SoundData.h"

@@ -12,7 +12,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"

@@ -1,7 +1,7 @@
 #include "voice/language/LanguageDatabase.h"
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "containers/Set.h"
 #include "core/text/DialogMarkup.h"

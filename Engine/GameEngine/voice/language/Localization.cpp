@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/prefs/LanguageCode.h"
 #include "app/prefs/PrefsSave.h"

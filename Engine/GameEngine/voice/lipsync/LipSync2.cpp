@@ -3,7 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/PrefsSave.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"

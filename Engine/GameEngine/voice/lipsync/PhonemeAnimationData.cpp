@@ -13,7 +13,7 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
 #include "core/time/FrameTimer.h"

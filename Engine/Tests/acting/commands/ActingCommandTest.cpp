@@ -9,7 +9,7 @@
 #include "acting/style/StyleGuide.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 
 namespace acting_command_test {
 

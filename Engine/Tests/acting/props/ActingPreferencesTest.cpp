@@ -4,7 +4,7 @@
 #include "acting/palettes/ActingAccentPalette.h"
 #include "acting/palettes/ActingPalette.h"
 #include "acting/style/StyleGuide.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 
 namespace acting_preferences_test {
 

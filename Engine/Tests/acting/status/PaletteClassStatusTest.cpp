@@ -12,7 +12,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/BeachSceneTest.h"  // test helper
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/base/StartupGlobals.h"
 #include "core/callbacks/MethodImpl.h"

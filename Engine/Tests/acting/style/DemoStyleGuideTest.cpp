@@ -108,4 +108,27 @@ TEST_F(DemoStyleGuideTest, TheArchiveHoldsTheTransitionMapModuleFiles) {
     EXPECT_FLOAT_EQ(neck->mColor.b, 0.95f);
 }
 
+// The game-data tool writes the project's auto-acting settings and the dialog and logic-item
+// modules' files with their defaults: the project carries "Use New Style Idles" itself.
+TEST_F(DemoStyleGuideTest, TheArchiveHoldsTheActingAndDialogModuleDefaults) {
+    PropertySet acting;
+    ASSERT_EQ(ReadFromArchive("project_auto_acting.prop", acting), eMetaOp_Succeed);
+    EXPECT_EQ(acting.GetNumKeys(false), 38);
+    ASSERT_NE(acting.GetKeyValue<bool>(Symbol("Use New Style Idles"), false), nullptr);
+    EXPECT_TRUE(*acting.GetKeyValue<bool>(Symbol("Use New Style Idles"), false));
+    ASSERT_NE(acting.GetKeyValue<float>(Symbol("Talking Idle Transition Time"), false), nullptr);
+    EXPECT_FLOAT_EQ(*acting.GetKeyValue<float>(Symbol("Talking Idle Transition Time"), false), 0.1f);
+    // The dialog module's keys name dialog types, described above this area: only its presence.
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file);
+    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+    ASSERT_TRUE(archive && archive->IsLoaded());
+    EXPECT_TRUE(archive->OpenResource(Symbol("module_dialog.prop")));
+    PropertySet item;
+    ASSERT_EQ(ReadFromArchive("module_logicGroup_logicItem_dlgNode.prop", item), eMetaOp_Succeed);
+    ASSERT_NE(item.GetKeyValue<int32_t>(Symbol("Execution Count"), false), nullptr);
+    EXPECT_EQ(*item.GetKeyValue<int32_t>(Symbol("Execution Count"), false), 0);
+}
+
 }  // namespace demo_style_guide_test

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "acting/styleidles/StyleIdleManager.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/locomotion/AgentMap.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 
 namespace style_idle_manager_test {
 
@@ -40,7 +41,7 @@ protected:
         handle.GetHandleObjectInfo()->SetNonPurgable(true);
     }
     // The crab's idle set "crab_idles.prop" with the entry "calm" (mood.anm, the override).
-    void UseIdleSet(float transitionOverride) {
+    void UseIdleSet(float transitionOverride, int32_t transitionKind = 0) {
         auto* map = new AgentMap();
         map->AddStyleIdle(String("crab_idles.prop"), String("crab"));
         HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("project.amap")), map,
@@ -56,6 +57,8 @@ protected:
         talking.SetFromText(String("c.anm"));
         calm.SetKeyValue(Symbol("Style Idle- Talking Idle"), talking);
         calm.SetKeyValue(Symbol("Style Idle- Transition Time Override"), transitionOverride);
+        if (transitionKind != 0)
+            calm.SetKeyValue(Symbol("Style Idle- Transition Kind"), transitionKind);
         idles.SetKeyValue(Symbol("calm"), calm);
     }
     static void Frame(int frames = 1) {
@@ -154,6 +157,47 @@ TEST_F(StyleIdleManagerTest, AnOverrideOfZeroLeavesTheReplacedIdleOutgoing) {
     Frame(2);  // a's 0.01 s cut-off ends, then it finishes
     EXPECT_TRUE(a->IsStopped());
     EXPECT_EQ(Outgoing(), 1);  // only calm now
+}
+
+// A transition chore drives the change: the eased idle-set entry's own 0.2 s fade does not
+// run, and when that time has passed the replaced idle still plays under it, at the chore's
+// outgoing contribution, until the chore's end marker finishes it.
+TEST_F(StyleIdleManagerTest, AnIdleChangeUnderATransitionKeepsBothIdlesUntilItsEnd) {
+    UseIdleSet(0.2f, 2);  // eased
+    const Symbol key = StyleIdleManager::GuideKey(1);
+    StyleIdleTransitionsRes res;
+    res.mGuideName = "Style Guide";
+    StyleIdleTransitionsResInst transition;
+    transition.mpIdleTransRes = &res;
+    transition.BindAgentKeys(Find("crab"));
+    mManager.AddTransition(key, &transition);
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+    const Ptr<PlaybackController> a(Current());
+    Frame(6);
+    transition.SetIncomingContribution(0.25f);
+    transition.SetOutgoingContribution(0.75f);
+    mManager.StartTransition(key, String("calm"));
+    ASSERT_TRUE(transition.mTransitioning);
+    const Ptr<PlaybackController> calm(Current());
+    ASSERT_NE(calm.Get(), a.Get());
+    EXPECT_EQ(transition.GetIncomingController(), calm.Get());
+    EXPECT_EQ(transition.GetOutgoingController(), a.Get());
+    EXPECT_FLOAT_EQ(calm->GetContribution(), 0.25f);  // from the chore, not a fade from 0
+    EXPECT_FLOAT_EQ(a->GetContribution(), 0.75f);
+    EXPECT_FALSE(calm->mFlags.Test(ePlaybackFadingIn));
+    // While it runs no other change is taken.
+    EXPECT_FALSE(mManager.PlayStyleIdle(1, String("b.anm"), -1.0f, &transition));
+    Frame(10);  // well past the entry's 0.2 s
+    mManager.Update();
+    EXPECT_FALSE(a->IsStopped());
+    EXPECT_EQ(Outgoing(), 1);
+    EXPECT_EQ(Current(), calm.Get());
+    mManager.EndTransition(key);  // the chore's end marker
+    Frame();
+    EXPECT_TRUE(a->IsStopped());
+    EXPECT_EQ(Outgoing(), 0);
+    EXPECT_FLOAT_EQ(calm->GetContribution(), 1.0f);
+    transition.Detach();
 }
 
 }  // namespace style_idle_manager_test

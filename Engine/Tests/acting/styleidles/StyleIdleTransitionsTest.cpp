@@ -11,7 +11,7 @@
 #include "animation/Animation.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

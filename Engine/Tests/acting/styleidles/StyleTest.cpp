@@ -2,10 +2,15 @@
 // Layers through both idle systems, the base idle, the switches and the defaults file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "acting/status/PaletteClassStatus.h"
 #include "acting/style/StyleGuide.h"
 #include "acting/styleidles/Style.h"
 #include "acting/styleidles/StyleIdleTransitions.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "core/time/Periodic.h"
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
@@ -15,7 +20,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/procedural/AnimOrChore.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "support/engine/ConsoleCapture.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -410,6 +415,49 @@ TEST_F(StyleTransitionChoreTest, AStartWithoutAnAgentMakesNoInstance) {
     EXPECT_FALSE(StyleIdleTransitionsResInst::StartForChore(res, context));
     EXPECT_TRUE(console.Contains("Failed Obtaining Agent from ChoreAgentInst with ChoreAgent Invalid Chore Agent!"));
     EXPECT_EQ(controller->GetObjData<StyleIdleTransitionsResInst>(Symbol()), nullptr);
+}
+
+// "Style" is described with its lifecycle alone, and so are the manager's four containers. A
+// Style copied through its description holds the same agent, keys' controllers and idles,
+// and its manager walks the frame on its own.
+TEST_F(StyleModuleTest, TheStyleDescriptionCopiesAStyleWithItsIdles) {
+    Acting_InstallStyleModule();
+    MetaClassDescription* desc = MetaClassDescription::FindBySymbol(Symbol("Style"));
+    ASSERT_EQ(desc, GetTypeDescription<Style>());
+    ASSERT_NE(desc->mpLifecycle, nullptr);
+    for (MetaClassDescription* container :
+         {GetTypeDescription<Map<Symbol, Ptr<PlaybackController>>>(),
+          GetTypeDescription<Map<Symbol, DCArray<Ptr<PlaybackController>>>>(),
+          GetTypeDescription<Map<Symbol, Ptr<StyleIdleTransitionsResInst>>>(),
+          GetTypeDescription<DCArray<Ptr<PlaybackController>>>()}) {
+        SCOPED_TRACE(container->GetCleanTypeName().c_str());
+        EXPECT_NE(container->GetFlags() & kMetaClass_Container, 0u);
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(container->GetCleanTypeName().c_str())), container);
+        EXPECT_NE(container->mpLifecycle, nullptr);
+    }
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    Set("Style Guide", String("crab"));
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    Style* style = Style::Find(mpCrab);
+    ASSERT_NE(style, nullptr);
+    PlaybackController* idle = style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(idle, nullptr);
+    const int32_t periodic = Periodic::GetCount();
+    auto* copy = static_cast<Style*>(std::malloc(sizeof(Style)));
+    desc->mpLifecycle->mpCopyConstruct(copy, style);
+    EXPECT_EQ(copy->mpAgent.Get(), mpCrab);
+    EXPECT_EQ(copy->mGuideNames[0], style->mGuideNames[0]);
+    EXPECT_EQ(copy->GetManager().GetAgent(), mpCrab);
+    EXPECT_EQ(copy->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1)), idle);
+    EXPECT_EQ(Periodic::GetCount(), periodic + 1);
+    // The original keeps its idle and its key callbacks while the copy goes.
+    desc->mpLifecycle->mpDestroy(copy);
+    std::free(copy);
+    EXPECT_EQ(Periodic::GetCount(), periodic);
+    Set("Style Idle", String(" "));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1)), nullptr);
 }
 
 TEST(StyleModuleDefaults, TheModuleFileHoldsItsKeys) {

@@ -2,12 +2,16 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
+#include "animation/chores/MeshTextureAnimationHooks.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/vectors/Polar.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/LocationInfo.h"
 #include "animation/values/interface/SingleValue.h"
 #include "scene/world/Mover.h"
+#include "render/material/K3MaterialData.h"
+#include "render/material/K3MaterialInstance.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "animation/BeachSceneTest.h"  // test helper
 
 namespace animation_manager_test {
@@ -179,6 +183,58 @@ TEST_F(AnimationManagerTest, TheWalkSurvivesUpdatesThatDestroyAgents) {
     EXPECT_FLOAT_EQ(Runtime("Glow"), 1.0f);
     AnimationManager::UpdateAll(eUpdateFrame);
     controller->Stop();
+}
+
+// Mesh values (kinds 16 to 31) go to the agent's mesh, which mixes them per texture and
+// publishes them each update; their controller's stop takes its contributions away.
+TEST_F(AnimationManagerTest, MeshValuesReachTheMeshAndGoWithTheirController) {
+    Animation_InstallMeshTextureAnimationHooks();
+    auto* mesh = new RenderObject_Mesh(mpCrab->GetScene());
+    mpCrab->GetNode()->AddObjData(mesh, Symbol());
+    mesh->SetAgent(Ptr<Agent>(mpCrab));
+    K3MaterialData data;
+    K3MaterialTexture texture;
+    texture.mName = Symbol("water");
+    texture.mTextureName = Symbol("water_tex");
+    *data.mCompiledData[0].mTextures.AddElement() = texture;
+    mesh->mbPreparedToDraw = true;  // the hand-made material stays
+    mesh->mMaterials.push_back(std::make_unique<K3MaterialInstance>());
+    mesh->mMaterials[0]->mpMaterialData = &data;
+    mesh->mMaterials[0]->mVariant = 0;
+
+    Animation scroll;
+    const struct {
+        int mKind;
+        const char* mpTexture;
+    } values[] = {{17, "water_tex"}, {18, "sail_tex"}, {40, "water_tex"}};  // "Move U"; no such texture; no mesh kind
+    for (const auto& v : values) {
+        auto* value = new SingleValue<float>(0.25f);
+        value->mName = Symbol(v.mpTexture);
+        value->SetType(v.mKind);
+        scroll.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    }
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    Ptr<PlaybackController> half = Play(0.5f);
+    manager->ApplyAnimation(half, &scroll, eApplyAll, HandleBase());
+    ASSERT_EQ(mesh->mLegacyTextureAnimatedValues.GetSize(), 1);
+    auto* mixer = static_cast<AnimationMixerBase*>(mesh->mLegacyTextureAnimatedValues[0].mpScalarMixers[0]);
+    ASSERT_NE(mixer, nullptr);
+    for (int32_t channel = 1; channel < 13; ++channel)
+        EXPECT_EQ(mesh->mLegacyTextureAnimatedValues[0].mpScalarMixers[channel], nullptr) << channel;
+    for (float expected : {0.125f, 0.1875f}) {
+        AnimationManager::UpdateAll(eUpdateFrame);
+        EXPECT_FLOAT_EQ(Runtime("water - Move U"), expected);
+    }
+    EXPECT_TRUE(mixer->mActiveValues.mpHead != nullptr || mixer->mInactiveValues.mpHead != nullptr);
+    half->Stop();
+    EXPECT_EQ(mixer->mActiveValues.mpHead, nullptr);
+    EXPECT_EQ(mixer->mInactiveValues.mpHead, nullptr);
+    AnimationManager::UpdateAll(eUpdateFrame);
+    EXPECT_FLOAT_EQ(Runtime("water - Move U"), 0.1875f);  // no contribution: the last value stays
+    mesh->ReleaseTextureAnimation();
+    mesh->mMaterials[0]->mpMaterialData = nullptr;
+    mesh->mMaterials.clear();
+    RenderObject_Mesh::SetTextureAnimationHooks(RenderObject_Mesh::TextureAnimationHooks());
 }
 
 }  // namespace animation_manager_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "animation/Animation.h"
@@ -12,13 +13,15 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"
 #include "scene/world/LocationInfo.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/chores/ClipResourceFilter.h"
 #include "core/text/KeySymbols.h"
+#include "core/eventlog/EventLog.h"
+#include "core/eventlog/EventLoggerEvent.h"
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -27,7 +30,7 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/navigation/NavCam.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "animation/blending/BlendGraphInst.h"
 
 namespace chore_inst_test {
@@ -249,6 +252,104 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_LT(Glow(), 1.0f);
     controller->Stop();
     EXPECT_TRUE(manager->mRuntimeValues.empty());
+}
+
+// What the chore code writes into the event log, as "group=symbol" texts: the items of each
+// ended event, and of the open event at each item of severity 20 or more.
+class ChoreEventRecorder : public EventLog {
+public:
+    static std::vector<std::string> Items(const EventLoggerEvent& event) {
+        std::vector<std::string> items;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext) {
+                std::string text = group->mName.AsCString();
+                text += "=";
+                text += item->AsSymbol().AsCString();
+                items.push_back(text);
+            }
+        return items;
+    }
+    int32_t OnEventData(EventLoggerEvent& event, EventDataItem&) override {
+        mOpen.push_back(Items(event));
+        return 1;
+    }
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        mEnded.push_back(Items(event));
+        return 1;
+    }
+    std::vector<std::vector<std::string>> mOpen;
+    std::vector<std::vector<std::string>> mEnded;
+};
+
+// During a traced write: an item that the log sees at once, with the event it lands in.
+class TracedWriteProbe : public FunctionBase {
+public:
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void*, MetaClassDescription*) override {
+        ++*mpCalls;
+        EventLog_AddSymbolData(Symbol("Probe"), Symbol("write"), 20, eDataAppend);
+    }
+    int* mpCalls = nullptr;
+};
+
+std::string Sym(const char* text) { return Symbol(text).AsCString(); }
+std::string Item(const char* group, const char* value) { return Sym(group) + "=" + Sym(value); }
+
+// A chore's creation adds "Create Chore" with the chore given to the current event (and opens
+// none). With the manager's trace on, each value write is an event of its own naming the agent
+// and the controllers that make the value; with it off, a write opens no event.
+TEST_F(ChoreInstTest, CreationAndTracedWritesReachTheEventLog) {
+    const bool ownRegistry = !EventLog_IsActive();
+    EventLog_Initialize();
+    auto log = std::make_unique<ChoreEventRecorder>();
+    Chore* chore(MakeChore({"crab"}, 0.5f, 0.25f));
+    chore->mName = String("crab_traced.chore");
+    Ptr<PlaybackController> controller(new PlaybackController());
+    EXPECT_FALSE(EventLog_HasCurrentEvent());
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    EventLog_EndEvent();
+    ASSERT_EQ(log->mEnded.size(), 1u);
+    const std::vector<std::string>& created = log->mEnded[0];
+    EXPECT_EQ(std::count(created.begin(), created.end(), Item("Create Chore", "crab_traced.chore")), 1);
+
+    PropertySet* runtime = Find("crab")->GetRuntimeProperties();
+    runtime->mPropertyFlags.Set(eImmediateCallbacks);
+    int writes = 0;
+    auto* probe = new TracedWriteProbe();
+    probe->mpCalls = &writes;
+    ASSERT_TRUE(runtime->AddKeyCallback(Symbol("Glow"), probe));
+    controller->Play();
+    AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode());
+    ASSERT_NE(manager, nullptr);
+    Frame();
+    ChoreInst::UpdateAll();
+    manager->Update(eUpdateProperties);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(log->mOpen.empty()) << "untraced: the write opens no event";
+
+    manager->mbTrace = true;
+    Frame();
+    ChoreInst::UpdateAll();
+    manager->Update(eUpdateProperties);
+    EXPECT_EQ(writes, 2);
+    ASSERT_EQ(log->mOpen.size(), 1u);
+    const std::vector<std::string>& traced = log->mOpen[0];
+    // The agent, the controllers that make the value (until their contributions reach the
+    // whole) and the probe's own item: nothing else.
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), Item("Agent", "crab")), 1);
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), Item("Probe", "write")), 1);
+    const std::string controllerItem = Sym("Controller") + "=";
+    const auto controllers = std::count_if(traced.begin(), traced.end(), [&](const std::string& item) {
+        return item.rfind(controllerItem, 0) == 0;
+    });
+    EXPECT_GE(controllers, 1);
+    EXPECT_EQ(static_cast<size_t>(controllers) + 2, traced.size());
+    manager->mbTrace = false;
+    controller->Stop();
+    log.reset();
+    if (ownRegistry)
+        EventLog_Shutdown();
 }
 
 // A resource without a "time" curve is evaluated at the chore's time: a curve keyed from 0 to

@@ -6,7 +6,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/idles/IdleManager.h"
 #include "animation/idles/IdleSlotDefaults.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "meta/reflection/descriptions/MetaOperation.h"

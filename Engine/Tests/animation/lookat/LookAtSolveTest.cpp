@@ -5,7 +5,7 @@
 
 #include "animation/lookat/LookAtSwitches.h"
 #include "animation/lookat/ProceduralEyes.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"

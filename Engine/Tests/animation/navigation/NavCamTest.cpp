@@ -5,7 +5,7 @@
 
 #include "animation/chores/AnimationManager.h"
 #include "animation/navigation/NavCam.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/window/DisplaySettings.h"

@@ -310,6 +310,54 @@ TEST_F(SkeletonEvaluationTest, NewJointsArePosedInTheFrameTheyAreAskedFor) {
     EXPECT_FALSE(all.mNewJoints.empty());
 }
 
+// The mesh renderer's path: its bone requests while drawing one frame are the joints its
+// pose request mixes in the next; bones asked for anew are posed before the draw, and a
+// requester that stops asking is dropped at the second refresh after its last request.
+TEST_F(SkeletonEvaluationTest, BoneRequestsChooseTheJointsPosed) {
+    SkeletonMeshServices_Install();
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    int evaluations = 0;
+    ASSERT_TRUE(PlayJoint(Controller(5), "hand", Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations));
+    const Symbol crab("crab.prop");
+    DCArray<Symbol> root, hand;
+    root.AddElement(Symbol("Root"));
+    hand.AddElement(Symbol("hand"));
+    const Transform rest(Quaternion(), Vector3(1, 0, 0));
+    auto frame = [&](const DCArray<Symbol>* bones, int32_t lod) {
+        EngineFrameCounters::AdvanceFrame();
+        services.mpPose(&mInstance, false, false);
+        if (bones == nullptr)
+            return;  // not drawn this frame
+        services.mpBeginBoneRequests(&mInstance, crab, 1);
+        services.mpRequestLODBones(&mInstance, crab, 0, lod, bones);
+        services.mpEndBoneRequests(&mInstance);
+    };
+    const struct {
+        const DCArray<Symbol>* mpBones;
+        int32_t mLOD;
+        int mEvaluations;   // of the hand's value, after the frame
+        bool mHandPosed;    // the hand's node carries the animated translation
+        int32_t mLODAfter;  // GetRequestedLOD after the frame
+    } steps[] = {
+        {&root, 0, 1, true, 0},    // no subset yet: every joint mixed
+        {&hand, 1, 2, true, 1},    // mixed "Root" alone, the hand posed when asked for
+        {&hand, 1, 3, true, 1},    // the subset holds the hand: mixed once, no second pose
+        {nullptr, 0, 4, true, 1},  // not drawn: the request still stands for this refresh
+        {nullptr, 0, 4, false, -1},  // dropped: "Root" alone again
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        mInstance.mNodes[2].mNode.SetLocalTransform(rest);
+        frame(steps[i].mpBones, steps[i].mLOD);
+        EXPECT_EQ(evaluations, steps[i].mEvaluations) << i;
+        EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans == Vector3(0, 0, 2), steps[i].mHandPosed) << i;
+        EXPECT_EQ(mInstance.GetRequestedLOD(crab, 0), steps[i].mLODAfter) << i;
+    }
+    EXPECT_TRUE(mInstance.mActiveJoints.contains(Symbol("Root")));
+    EXPECT_FALSE(mInstance.mActiveJoints.contains(Symbol("hand")));
+    EXPECT_FALSE(mInstance.IsBoneRequested(2));
+    MeshSkeletonServices::Install(MeshSkeletonServices());
+}
+
 TEST_F(SkeletonEvaluationTest, SkeletonHandleIsTheOwnWithoutASharedInstance) {
     EXPECT_EQ(&mInstance.GetSkeletonHandle(), &mInstance.mhSkeleton);
     mInstance.mShareSkeletonAgent = Symbol("nobody here");

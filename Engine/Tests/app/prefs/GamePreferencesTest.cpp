@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/services/KVPlatform.h"
 #include "app/prefs/PrefsSave.h"
@@ -27,6 +27,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/ScopedEnvironment.h"
@@ -113,6 +114,32 @@ protected:
 };
 
 }  // namespace
+
+// A game without a project folder ("<Project>") carries its project's settings in its data:
+// its "project_*.prop" sets become parents of its "project.prop", so the preferences see them.
+// (First of the tests that start the engine: the handle cache keeps what earlier starts cached.)
+TEST_F(PreferencesTest, AGameWithoutAProjectFolderTakesItsProjectSettingsFromItsData) {
+    const std::string data = mHome.GetPath() + "/TestGame/data/";
+    std::filesystem::create_directory(data);
+    auto* folder = new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(data.c_str()));  // deleted with every location
+    {
+        PropertySet project, acting;
+        acting.SetKeyValue(Symbol("Use New Style Idles"), false);
+        ASSERT_TRUE(GameEngine::WritePropertySetFile(*folder, String("project.prop"), project));
+        ASSERT_TRUE(GameEngine::WritePropertySetFile(*folder, String("project_auto_acting.prop"), acting));
+    }
+    folder->Rescan();
+    ResourceLogicalLocation* root = ResourceLogicalLocation::Find(Symbol("<>")).Get();
+    ASSERT_NE(root, nullptr);
+    root->AddChild(Symbol("<Data>/"), 0, folder);
+    Start();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    const bool* newIdles = prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true);
+    ASSERT_NE(newIdles, nullptr);
+    EXPECT_FALSE(*newIdles);
+    EXPECT_EQ(prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), false), nullptr);  // a parent's key
+}  // the folder goes with every location
 
 TEST_F(PreferencesTest, MergesTheProjectChainInItsOrder) {
     Start();

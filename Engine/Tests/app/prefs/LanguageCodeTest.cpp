@@ -2,7 +2,7 @@
 // database's resource sets, and the scores that match codes to resource sets.
 #include <gtest/gtest.h>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/LanguageCode.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

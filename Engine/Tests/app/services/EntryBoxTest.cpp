@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/services/EntryBox.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/InputCodes.h"
 #include "support/engine/ConsoleCapture.h"
 #include "window/WindowMessages.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/services/PerfCounter.h"
 #include "core/time/Timer.h"
 #include "meta/containers/MapDescription.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/PlatformLayer.h"
 #include "app/services/Platform_Linux.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

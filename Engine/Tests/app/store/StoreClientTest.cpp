@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/store/GalaxyClient.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/store/GogAchievementManager.h"
 #include "app/services/Platform_Linux.h"
 #include "app/store/SteamAchievementManager.h"

@@ -9,7 +9,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/window/DisplaySettings.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/GameWindowMode.h"
 #include "app/window/GameWindowPlatformLayer.h"
 #include "app/window/MessageLoop.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
-#include "app/cycle/process/QuitSignals.h"
+#include "engine/process/QuitSignals.h"
 
 namespace message_loop_test {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,31 @@ TEST(Callbacks, RemovesEveryCallbackOfAnObject) {
     EXPECT_EQ(list.RemoveCallbacksForObject(&other), 0);
     Callbacks empty;
     EXPECT_EQ(empty.RemoveCallbacksForObject(&other), 0);
+}
+
+// Only the callbacks bound to a member of the set are called; the others are passed over (and
+// said so); without a set nothing is called and the flag is left as it was.
+TEST(Callbacks, CallsTheCallbacksOfASetOfObjects) {
+    std::vector<std::string> log;
+    int first = 0, second = 0, third = 0;
+    Callbacks list;
+    list.AddCallback(new Recorder("a", &log, &first));
+    list.AddCallback(new Recorder("b", &log, &second));
+    list.AddCallback(new Recorder("c", &log, &third));
+    list.AddCallback(new Recorder("d", &log));
+    const std::set<void*> objects{&first, &third};
+    int value = 5;
+    bool skipped = false;
+    EXPECT_EQ(list.CallForObjects(&objects, &value, nullptr, &skipped), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a=5", "c=5"}));
+    EXPECT_TRUE(skipped);
+    log.clear();
+    const std::set<void*> none;
+    EXPECT_EQ(list.CallForObjects(&none, &value, nullptr, nullptr), 0);
+    skipped = false;
+    EXPECT_EQ(list.CallForObjects(static_cast<const std::set<void*>*>(nullptr), &value, nullptr, &skipped), 0);
+    EXPECT_FALSE(skipped);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(Callbacks, ACallbackMayRemoveItselfDuringTheWalk) {

@@ -278,6 +278,17 @@ TEST_F(EventLogTest, RegistrationUpdatesAndShutdown) {
     // A log made without a registry is not registered.
     RecordingLog orphan;
     EXPECT_EQ(orphan.GetRefCount(), 0);
+    // The count only counts: Ptr references move it, and reaching zero deletes nothing.
+    orphan.ModifyRefCount(2);
+    EXPECT_EQ(orphan.GetRefCount(), 2);
+    orphan.ModifyRefCount(-2);
+    {
+        Ptr<EventLog> held(&orphan);
+        Ptr<EventLog> copy = held;
+        EXPECT_EQ(orphan.GetRefCount(), 2);
+    }
+    EXPECT_EQ(orphan.GetRefCount(), 0);
+    EXPECT_EQ(orphan.mUpdates, 0);  // still whole
 }
 
 // Threads log into one log at once; run under ThreadSanitizer by scripts/tsan.sh.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/classic/DialogResource.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -202,6 +202,57 @@ TEST_F(DialogBranchItemTest, MovesAtTheEndsOfAListAnswerTrueAndChangeNothing) {
         EXPECT_EQ(mBranch->MoveChild(c.mID, c.mUp), c.mResult) << c.mID;
         EXPECT_EQ(Names(Role::eRoleNormal), c.mOrder) << c.mID;
     }
+}
+
+TEST_F(DialogBranchItemTest, AnItemsExchangesAreAddedFoundMovedAndRemovedByPosition) {
+    Ptr<DialogItem> item = Named(Role::eRoleNormal, "ask");
+    item->mUID = 7;
+    Ptr<DialogExchange> first = item->AddExchange();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetParentUID(), 7u);
+    first->AddNewLine()->mLangResProxy.mLangID = 20;
+    first->AddNewLine()->mLangResProxy.mLangID = 21;
+    Ptr<DialogExchange> second = item->DuplicateExchange(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetParentUID(), 7u);
+    ASSERT_EQ(second->GetNumLines(), 2);
+    EXPECT_NE(second->GetLine(0)->GetID(), first->GetLine(0)->GetID());  // lines of its own
+    EXPECT_EQ(second->GetLine(1)->mLangResProxy.mLangID, 21);
+    EXPECT_FALSE(item->DuplicateExchange(Ptr<DialogExchange>()));
+    EXPECT_EQ(item->mExchanges.GetSize(), 2);
+
+    EXPECT_EQ(item->GetExchange(1).Get(), second.Get());
+    EXPECT_FALSE(item->GetExchange(2));
+    EXPECT_FALSE(item->GetExchange(-1));
+    EXPECT_EQ(item->IndexOfExchange(second.Get()), 1);
+    EXPECT_EQ(item->IndexOfExchange(nullptr), -1);
+    Ptr<DialogExchange> elsewhere;
+    mResource.CreateResExchange(&elsewhere);
+    EXPECT_EQ(item->IndexOfExchange(elsewhere.Get()), -1);
+    EXPECT_TRUE(item->HasExchange(mResource.FindExchangeID(first.Get())));
+    EXPECT_FALSE(item->HasExchange(mResource.FindExchangeID(elsewhere.Get())));
+
+    // At the ends a move answers false, the item's MoveChild still true; nothing changes.
+    EXPECT_FALSE(item->MoveExchange(first.Get(), true));
+    EXPECT_FALSE(item->MoveExchange(second.Get(), false));
+    EXPECT_FALSE(item->MoveExchange(elsewhere.Get(), true));
+    EXPECT_TRUE(item->MoveChild(mResource.FindExchangeID(first.Get()), true));
+    EXPECT_FALSE(item->MoveChild(mResource.FindExchangeID(elsewhere.Get()), true));
+    EXPECT_EQ(item->GetExchange(0).Get(), first.Get());
+    EXPECT_TRUE(item->MoveChild(mResource.FindExchangeID(second.Get()), true));
+    EXPECT_EQ(item->GetExchange(0).Get(), second.Get());
+
+    const int firstID = mResource.FindExchangeID(first.Get());
+    const size_t lines = mResource.mResLines.size();
+    EXPECT_TRUE(item->RemoveExchange(first.Get()));  // now at position 1
+    EXPECT_FALSE(mResource.GetResExchange(firstID));
+    EXPECT_EQ(mResource.mResLines.size(), lines - 2);  // its lines went with it
+    EXPECT_FALSE(item->RemoveExchange(elsewhere.Get()));
+    EXPECT_FALSE(item->RemoveExchangeAt(1));
+    EXPECT_TRUE(item->PopExchange());
+    EXPECT_FALSE(item->PopExchange());
+    EXPECT_TRUE(item->mExchanges.IsEmpty());
+    EXPECT_TRUE(mResource.GetResExchange(mResource.FindExchangeID(elsewhere.Get())));
 }
 
 TEST_F(DialogBranchItemTest, ItemsLeaveWhicheverListHoldsThem) {

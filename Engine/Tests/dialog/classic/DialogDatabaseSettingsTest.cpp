@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/classic/DialogDatabaseSettings.h"
+#include "dialog/classic/DialogToolSettings.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -65,6 +66,42 @@ TEST(DialogDatabaseSettings, TheSqlSettingsFileHoldsTheLocalOnlyKey) {
         EXPECT_TRUE(CheckResourceConflict(String("tool_sql.prop")));
         EXPECT_EQ(*GetToolStateProps().GetKeyValue<int32_t>(kSymConflictAction), 2);
         DestroyToolStateProps();
+    }
+    GameEngine::Shutdown();
+}
+
+TEST(DialogDatabaseSettings, TheConflictSettingsAreOneSetUntilDestroyedAndTheCheckWritesThem) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    {
+        TempFolder folder("dialog-conflict");
+        Ptr<ResourceConcreteLocation> tools = ResourceConcreteLocation_Directory::Create(
+            Symbol("<ConflictTools>/"), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(tools);
+        ResourceFinder::GetRootLocation()->AddChild(Symbol("<ConflictTools>/"), 0, tools.Get());
+        WriteSqlSettings(tools);
+
+        Handle<PropertySet> first = GetDialogConflictSettings();
+        Handle<PropertySet> second = GetDialogConflictSettings();
+        ASSERT_NE(first.GetObject(), nullptr);
+        EXPECT_EQ(first.GetObject(), second.GetObject());
+        EXPECT_EQ(first.GetObject(), &GetToolStateProps());
+        EXPECT_TRUE(CheckResourceConflict(String("tool_sql.prop")));
+        ASSERT_NE(first->GetKeyValue<int32_t>(kSymConflictAction), nullptr);
+        EXPECT_EQ(*first->GetKeyValue<int32_t>(kSymConflictAction), -1);
+        // Clearing empties the set and keeps it.
+        ClearDialogConflictSettings();
+        EXPECT_EQ(first->GetNumKeys(false), 0);
+        EXPECT_EQ(GetDialogConflictSettings().GetObject(), first.GetObject());
+        first->SetKeyValue<bool>(kSymApplyConflictToAll, true);
+        // Destroyed, the next request makes a new empty set: "apply conflict to all" reads false.
+        DestroyDialogConflictSettings();
+        Handle<PropertySet> fresh = GetDialogConflictSettings();
+        ASSERT_NE(fresh.GetObject(), nullptr);
+        EXPECT_EQ(fresh->GetKeyValue<bool>(kSymApplyConflictToAll, true), nullptr);
+        EXPECT_TRUE(CheckResourceConflict(String("tool_sql.prop")));
+        EXPECT_FALSE(*fresh->GetKeyValue<bool>(kSymApplyConflictToAll, true));
+        DestroyDialogConflictSettings();
+        ClearDialogConflictSettings();  // no set: nothing happens
     }
     GameEngine::Shutdown();
 }

@@ -131,9 +131,46 @@ TEST(DialogDialogEditing, CopiesReplaceTheirBranchesWithNewOnes) {
     EXPECT_EQ(resource.mResBranches.size(), 4u);  // the copy's own START went
 }
 
+TEST(DialogDialogEditing, BranchesByPositionAndRemovalAtAPositionOrTheEnd) {
+    DialogResource resource;
+    DialogDialog dialog(&resource, String("intro"));
+    dialog.AddBranch();
+    dialog.AddBranch();
+    EXPECT_EQ(std::string(dialog.GetBranch(0)->mName.c_str()), "START");
+    EXPECT_EQ(std::string(dialog.GetBranch(2)->mName.c_str()), "branch 2");
+    EXPECT_FALSE(dialog.GetBranch(3));
+    EXPECT_FALSE(dialog.GetBranch(-1));
+    const int middle = dialog.mBranches[1];
+    EXPECT_TRUE(dialog.RemoveBranchAt(1));
+    EXPECT_EQ(BranchNames(resource, dialog), (std::vector<std::string>{"START", "branch 2"}));
+    EXPECT_FALSE(resource.GetResBranch(middle));
+    EXPECT_FALSE(dialog.RemoveBranchAt(2));
+    EXPECT_FALSE(dialog.RemoveBranchAt(-1));
+    EXPECT_TRUE(dialog.RemoveLastBranch());
+    EXPECT_EQ(BranchNames(resource, dialog), std::vector<std::string>{"START"});
+    EXPECT_TRUE(dialog.RemoveLastBranch());
+    EXPECT_FALSE(dialog.RemoveLastBranch());  // nothing left
+    EXPECT_TRUE(resource.mResBranches.empty());
+    // An id the resource holds no branch under leaves the list; the removal answers false.
+    dialog.mBranches.AddElement(999);
+    EXPECT_FALSE(dialog.RemoveLastBranch());
+    EXPECT_EQ(dialog.mBranches.GetSize(), 0);
+}
+
 }  // namespace dialog_dialog_test
 
 namespace dialog_dialog_test {
+
+TEST(DialogResourceEditing, ANewDialogOfTheResourceComesWithItsStartBranch) {
+    DialogResource resource;
+    Ptr<DialogDialog> dialog;
+    const int id = resource.CreateResDialog(&dialog);
+    ASSERT_EQ(id, 1);
+    EXPECT_EQ(resource.GetResDialog(id).Get(), dialog.Get());
+    EXPECT_EQ(BranchNames(resource, *dialog), std::vector<std::string>{"START"});
+    EXPECT_EQ(dialog->GetStartBranch().Get(), dialog->GetBranch(0).Get());
+    EXPECT_EQ(resource.mDialogs.GetSize(), 0);  // listing it is the caller's business
+}
 
 TEST(DialogResourceEditing, NewDialogsAreNumberedAndListedWithTheirStartBranch) {
     struct Case {

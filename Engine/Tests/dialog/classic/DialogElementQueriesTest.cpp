@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/reflection/descriptions/CollectRequest.h"

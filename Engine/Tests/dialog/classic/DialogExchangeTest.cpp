@@ -130,7 +130,7 @@ TEST(DialogElements, MoveStaysWithinTheParentAndValidityCoversEveryLine) {
     Ptr<DialogItem> first, second;
     r.mDialogs.AddElement(r.CreateResDialog(&dialog));
     dialog->mUID = 1;
-    dialog->mBranches.AddElement(r.CreateResBranch(&branch));
+    branch = dialog->GetStartBranch();  // a new dialog has it
     branch->mUID = 2;
     branch->mItems.AddElement(r.CreateResItem(&first, String("a")));
     branch->mItems.AddElement(r.CreateResItem(&second, String("b")));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "acting/mapping/ActorAgentMapper.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/classic/DialogLine.h"
 #include "dialog/classic/DialogResource.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/classic/DialogModuleDefaults.h"
 #include "dialog/classic/DialogResource.h"

@@ -30,8 +30,7 @@ protected:
         // display text 7); a solo item speaking 8; a named text on 7.
         Ptr<DialogDialog> dialog;
         mResource.mDialogs.AddElement(mResource.CreateResDialog(&dialog));
-        Ptr<DialogBranch> branch;
-        dialog->mBranches.AddElement(mResource.CreateResBranch(&branch));
+        Ptr<DialogBranch> branch = dialog->GetStartBranch();  // a new dialog has it
         Ptr<DialogItem> enter = Item("hello", {{5, 6}});
         branch->GetItemList(Role::eRoleEnter)->AddElement(mResource.GetResItemID(enter.Get()));
         Ptr<DialogItem> ask = Item("ask", {{5}});
@@ -67,6 +66,38 @@ TEST_F(DialogResourceLanguageTest, ReferencesAreCountedCollectedOnceAndRenumbere
     EXPECT_EQ(mResource.GetLangResIDRefCount(9), 2);  // the display text and the named text
     mResource.ReplaceLangResID(5, 9);
     EXPECT_EQ(mResource.GetLangResIDRefCount(9), 4);
+}
+
+TEST_F(DialogResourceLanguageTest, SharingMarksEveryReferencedRecordAndNeedsACurrentDatabase) {
+    Record(10, "Nobody says this");
+    Ptr<DialogItem> lost = Item("lost", {{77}});  // a record the database lacks is passed over
+    EXPECT_TRUE(mResource.SetLangResShared());
+    for (int id : {5, 6, 7, 8})
+        EXPECT_TRUE(mpDatabase->GetResource(id)->GetShared()) << id;
+    EXPECT_FALSE(mpDatabase->GetResource(10)->GetShared());
+    mpDatabase->GetResource(5)->SetShared(false);
+    LanguageDatabase::ReleaseCurrent();
+    EXPECT_FALSE(mResource.SetLangResShared());
+    EXPECT_FALSE(mpDatabase->GetResource(5)->GetShared());  // nothing changed without one
+}
+
+TEST_F(DialogResourceLanguageTest, DetachingKeepsTheTextsAndLetsGoOfTheRecordsTheDatabaseHolds) {
+    Ptr<DialogItem> lost = Item("lost", {{77}});
+    mResource.DetachLangResProxies();
+    for (const auto& [id, line] : mResource.mResLines) {
+        const bool known = id != mResource.GetResExchange(lost->mExchanges[0])->GetLine(0)->GetID();
+        EXPECT_EQ(line->mLangResProxy.IsDetached(), known) << id;
+        EXPECT_EQ(line->mLangResProxy.mLangID, known ? -1 : 77) << id;
+    }
+    Ptr<DialogLine> first = ExchangeOf(mResource.GetResItem(mResource.GetResBranch(1)->mEnterItems[0]), 0)->GetLine(0);
+    EXPECT_EQ(std::string(first->mLangResProxy.GetText(false).c_str()), "Ahoy there");
+    Ptr<DialogText> sign = mResource.FindText(String("sign"));
+    EXPECT_TRUE(sign->GetLangResProxy().IsDetached());
+    EXPECT_EQ(std::string(sign->GetLangResProxy().GetText(false).c_str()), "Ask about the boat");
+    // Nothing of the resource refers to a record any more.
+    DArray<int> ids;
+    mResource.CollectLangResIDs(ids, false);
+    EXPECT_EQ(ids.GetSize(), 0);
 }
 
 // Writes `resource` as the file `name` of `location`.

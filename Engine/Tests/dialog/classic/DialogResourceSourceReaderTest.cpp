@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "resource/archive/KVArchive2.h"
@@ -33,6 +33,27 @@ const char* const kQuaySource =
     "text Sign 105\n";
 
 class DialogResourceSourceTest : public StoredLayoutTest {};
+
+// Every new dialog comes with its "START" branch: the first branch statement names it, the
+// next ones add branches; a dialog without any keeps it.
+TEST_F(DialogResourceSourceTest, TheFirstBranchStatementNamesTheBranchADialogIsMadeWith) {
+    DialogResource built;
+    DialogResourceSourceReader reader(built);
+    String error;
+    ASSERT_TRUE(reader.ReadText(String("dialog Empty\ndialog Pier\nbranch Dock\nbranch Shed\n"), &error, nullptr))
+        << error.c_str();
+    Ptr<DialogDialog> empty = built.FindDialog(String("Empty"));
+    Ptr<DialogDialog> pier = built.FindDialog(String("Pier"));
+    ASSERT_TRUE(empty && pier);
+    ASSERT_EQ(empty->mBranches.GetSize(), 1);
+    EXPECT_EQ(empty->GetBranch(0)->mName, String("START"));
+    ASSERT_EQ(pier->mBranches.GetSize(), 2);
+    EXPECT_EQ(pier->mBranches[0], 2);  // the branch made with the dialog
+    EXPECT_EQ(pier->GetBranch(0)->mName, String("Dock"));
+    EXPECT_EQ(pier->GetBranch(1)->mName, String("Shed"));
+    EXPECT_FALSE(pier->GetStartBranch());
+    EXPECT_EQ(built.mResBranches.size(), 3u);
+}
 
 TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
     DialogResource built;

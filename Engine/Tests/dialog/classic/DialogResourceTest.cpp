@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "acting/style/StyleGuideRef.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogDialog.h"
 #include "dialog/classic/DialogExchange.h"
@@ -162,8 +162,7 @@ void BuildQuay(DialogResource& r) {
     r.mDialogs.AddElement(r.CreateResDialog(&dialog));
     dialog->mName = "Quay";
     dialog->mUID = 1;
-    dialog->mBranches.AddElement(r.CreateResBranch(&branch));
-    branch->mName = "START";
+    branch = dialog->GetStartBranch();  // a new dialog has it
     branch->mUID = 2;
     branch->mItems.AddElement(r.CreateResItem(&item, String("Greet")));
     item->mUID = 3;
@@ -280,6 +279,7 @@ TEST_F(DialogResourceTest, RulesAreNamedAfterTheirElementAndEmptyRulesAreNotWrit
     r.mName = "quay";
     Ptr<DialogDialog> dialog;
     r.mDialogs.AddElement(r.CreateResDialog(&dialog));
+    ASSERT_TRUE(dialog->RemoveLastBranch());  // a dialog without branches
     dialog->mName = "Harbour";
     dialog->GetRule();
     dialog->UpdateRuleName();
@@ -366,6 +366,7 @@ TEST_F(DialogResourceTest, StyleGuideReferencesFollowTheElementWhenItHasAnArray)
         DialogResource r;
         Ptr<DialogDialog> dialog;
         r.mDialogs.AddElement(r.CreateResDialog(&dialog));
+        ASSERT_TRUE(dialog->RemoveLastBranch());  // a dialog without branches
         dialog->mName = "a";
         dialog->mUID = 5;
         if (c.refs >= 0) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/conditions/DlgCondition.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/DlgClassRegistry.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/language/LanguageDB.h"

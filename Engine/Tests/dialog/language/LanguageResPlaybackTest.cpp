@@ -18,7 +18,7 @@
 #include "animation/locomotion/AgentMap.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/KeyframedValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/ids/DialogInstanceID.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResPlayback.h"

@@ -9,7 +9,7 @@
 
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/text/TextConstants.h"

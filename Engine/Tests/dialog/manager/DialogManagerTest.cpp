@@ -55,9 +55,7 @@ protected:
         mpRes->mDialogs.AddElement(mpRes->CreateResDialog(&dialog));
         dialog->mName = name;
         dialog->mUID = ++mNextUID;
-        Ptr<DialogBranch> branch;
-        dialog->mBranches.AddElement(mpRes->CreateResBranch(&branch));
-        branch->mName = "START";
+        Ptr<DialogBranch> branch = dialog->GetStartBranch();  // a new dialog has it
         branch->mUID = ++mNextUID;
         for (const char* choice : choices)
             branch->GetItemList(Role::eRoleNormal)->AddElement(NewItem(choice));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/language/Subtitle.h"
 #include "dialog/play/DialogBaseInstance.h"

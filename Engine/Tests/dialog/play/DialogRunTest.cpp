@@ -23,9 +23,12 @@ protected:
         mDialog->mName = "Quay";
         mDialog->mUID = ++mNextUID;
     }
+    // A branch of the dialog: "START" is the one every new dialog comes with.
     Ptr<DialogBranch> Branch(const char* name) {
-        Ptr<DialogBranch> branch;
-        mDialog->mBranches.AddElement(mResource.CreateResBranch(&branch));
+        Ptr<DialogBranch> branch = String(name).EqualsNoCase(String("START")) ? mDialog->GetStartBranch()
+                                                                              : Ptr<DialogBranch>();
+        if (!branch)
+            mDialog->mBranches.AddElement(mResource.CreateResBranch(&branch));
         branch->mName = name;
         branch->mUID = ++mNextUID;
         return branch;

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/language/LanguageResProxy.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/SymbolTable.h"

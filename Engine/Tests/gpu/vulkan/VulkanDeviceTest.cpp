@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -21,9 +23,12 @@
 // The fixture lives outside an anonymous namespace: the tests derive from it.
 class VulkanDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Open({}); }
+
+    void Open(const VulkanDeviceOptions& options) {
+        mpDevice.reset();
         std::string why;
-        std::unique_ptr<GpuDevice> device = CreateVulkanGpuDevice(&why);
+        std::unique_ptr<GpuDevice> device = CreateVulkanGpuDevice(&why, options);
         ASSERT_NE(device, nullptr) << "no Vulkan device: " << why;
         mpDevice.reset(static_cast<VulkanDevice*>(device.release()));
         mpDevice->SetMessageCallback(GpuMessageLog::Receive, &mLog);
@@ -284,6 +289,93 @@ TEST_F(VulkanDeviceTest, ObjectsWaitForTheSubmissionsThatUseThem) {
                            GpuObjectId(s.mLayout)})
         mpDevice->Release(id);
     EXPECT_EQ(mpDevice->GetLiveObjectCount(), 0);
+}
+
+namespace {
+
+// Messages of a device whose waits run on one thread while another watches for the notice.
+struct StallLog {
+    std::mutex mMutex;
+    std::vector<std::string> mLines;
+    std::atomic<int> mNotices{0};
+    static void Receive(void* user, const char* text) {
+        auto* log = static_cast<StallLog*>(user);
+        std::lock_guard<std::mutex> lock(log->mMutex);
+        log->mLines.push_back(text);
+        if (std::strstr(text, "the GPU is slow, still waiting") != nullptr)
+            ++log->mNotices;
+    }
+    bool Contains(const char* text) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const std::string& line : mLines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A GPU slow past the waits' notice (its submissions stalled until another thread lets them
+// run) is waited for, with a console line: the device stays, and what the stalled submission
+// draws with goes only once it has run. Stalled past the limit, the device counts as lost, yet
+// still frees nothing the stalled queue uses until the GPU has finished with it.
+TEST_F(VulkanDeviceTest, AStalledSubmissionFreesNothingItUses) {
+    for (const bool pastTheLimit : {false, true}) {
+        SCOPED_TRACE(pastTheLimit ? "stalled past the limit" : "stalled past the notice");
+        VulkanDeviceOptions options;
+        options.mWaitNoticeNs = 20ull * 1000 * 1000;
+        options.mWaitLimitNs = pastTheLimit ? 100ull * 1000 * 1000 : 60ull * 1000 * 1000 * 1000;
+        Open(options);
+        StallLog log;
+        mpDevice->SetMessageCallback(StallLog::Receive, &log);
+        const DrawSetup s = PrepareDraws();
+        mpDevice->StallSubmissions();
+        mpContext->Draw(3, 0);
+        mpContext->ClearState();
+        mpContext->Flush();  // stalled: it draws into the texture
+        mpDevice->Release(s.mTarget);
+        mpDevice->Release(s.mTexture);
+        mpDevice->Release(s.mVertices);
+        EXPECT_EQ(mpDevice->GetPendingDestructionCount(), 3);
+        // The third submission after comes round to the stalled one's frame slot and waits.
+        std::thread resume;
+        if (!pastTheLimit)
+            resume = std::thread([&] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (log.mNotices < 2 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                mpDevice->ResumeSubmissions();
+            });
+        for (int i = 0; i < 3; ++i)
+            mpContext->Flush();
+        if (resume.joinable())
+            resume.join();
+        EXPECT_GE(log.mNotices, pastTheLimit ? 4 : 2);
+        EXPECT_EQ(mpDevice->GetStatus(), pastTheLimit ? GpuResult::eDeviceRemoved : GpuResult::eOk);
+        EXPECT_EQ(log.Contains("the Vulkan device is lost"), pastTheLimit);
+        if (pastTheLimit) {
+            // Lost, and the stalled submission's objects are still kept.
+            mpContext->Flush();
+            EXPECT_EQ(mpDevice->GetPendingDestructionCount(), 3);
+            mpDevice->ResumeSubmissions();
+        }
+        // Once it has run, they go.
+        const GpuFence fence = mpDevice->CreateFence(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (mpDevice->GetPendingDestructionCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            mpDevice->GetFenceCompletedValue(fence);  // collects what completed
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(mpDevice->GetPendingDestructionCount(), 0);
+        mpDevice->Release(fence);
+        for (GpuObjectId id : {GpuObjectId(s.mVertex), GpuObjectId(s.mPixel), GpuObjectId(s.mLayout)})
+            mpDevice->Release(id);
+        EXPECT_EQ(mpDevice->GetLiveObjectCount(), 0);
+        EXPECT_FALSE(log.Contains("did not finish its work"));
+        mpDevice.reset();  // the device's last wait finds the queue idle
+        EXPECT_FALSE(log.Contains("did not finish its work"));
+    }
 }
 
 TEST_F(VulkanDeviceTest, FenceValuesOnlyMoveForward) {

@@ -222,8 +222,9 @@ TEST(StartupTypeRegistration, ANameTwoDescriptionsShareIsReported) {
             GetTypeDescription<StartupColorTwin>();
             ConsoleCapture console;
             Meta_RegisterAllTypes();
+            const int32_t shared = Meta_ReportSharedTypeNames();
             const bool reported = console.Contains("Two type descriptions share the name 'Color'");
-            std::exit(reported && Meta_ReportSharedTypeNames() == 1 ? 0 : 1);
+            std::exit(reported && shared == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

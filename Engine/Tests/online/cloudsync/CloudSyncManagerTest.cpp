@@ -9,6 +9,7 @@
 #include "online/cloudsync/ResourceDirectory_CloudSync.h"
 #include "online/shared/SharedContainers.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "script/framer/ResourceFramer.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ protected:
         Meta_RegisterAllTypes();
         SharedContainers_Register();
         mbOwnsCache = HandleObjectCache::Create();
+        // Mounting hands the folders to the framer.
+        ResourceFramer::Create();
         ASSERT_NE(CloudTest::User(), nullptr);
         ASSERT_NE(CloudTest::Space(), nullptr);
     }
@@ -36,6 +39,7 @@ protected:
             CloudTest::User()->DeleteResource(Symbol(name));
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
+        ResourceFramer::Destroy();
     }
     // The folders are those the test locations were registered over: the manager keeps them.
     static void CreateManager() {
@@ -77,7 +81,7 @@ TEST_F(CloudSyncManager, StartUpRestoresEveryLocationFromItsManifest) {
     // By name: the restored location's storage directory, which serves its file.
     Ptr<ResourceDirectory> directory = NetworkCloudSync::GetLocation(String("mgr_restored"));
     ASSERT_NE(directory, nullptr);
-    EXPECT_TRUE(NetworkCloudSync::GetMountedDirectories().contains(directory));
+    EXPECT_TRUE(ResourceFramer::Get()->IsDirectoryWaiting(directory->GetPath()));
     EXPECT_TRUE(directory->HasResource(Symbol("mgr_restored_slot"), nullptr));
     EXPECT_EQ(NetworkCloudSync::GetLocation(String("mgr_unknown")), nullptr);
 
@@ -196,8 +200,9 @@ TEST_F(CloudSyncManager, MountingSizesAndThePatchPath) {
     NetworkCloudSync::MountAllLocations();
     EXPECT_TRUE(NetworkCloudSync::FindLocation(String("mgr_size"))->mDirectoryMounted);
     EXPECT_FALSE(NetworkCloudSync::FindLocation(String("mgr_mount_failed"))->mDirectoryMounted);
-    EXPECT_FALSE(NetworkCloudSync::GetMountedDirectories().contains(
-        NetworkCloudSync::GetLocation(String("mgr_mount_failed"))));
+    EXPECT_TRUE(ResourceFramer::Get()->IsDirectoryWaiting(NetworkCloudSync::GetLocation(String("mgr_size"))->GetPath()));
+    EXPECT_FALSE(
+        ResourceFramer::Get()->IsDirectoryWaiting(NetworkCloudSync::GetLocation(String("mgr_mount_failed"))->GetPath()));
 
     // The file worker stages in "<CloudUserSpace>/": the patch path is its folder.
     EXPECT_EQ(std::string(NetworkCloudSync::GetPatchPath().c_str()), CloudTest::Folder().GetPath() + "/space/");

@@ -5,6 +5,7 @@
 #include "online/cloudsync/CloudTestLocations.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "online/cloudsync/ResourceDirectory_CloudSync.h"
+#include "script/framer/ResourceFramer.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST(ResourceDirectoryCloudSync, ServesTheListedFilesReadOnly) {
 
 TEST(ResourceDirectoryCloudSync, AttachingMountsByType) {
     ASSERT_NE(CloudTest::Space(), nullptr);
-    const size_t before = NetworkCloudSync::GetMountedDirectories().size();
+    // Mounting hands the folder to the framer.
+    ResourceFramer::Create();
     CloudLocation tools{String("attach_tools")};
     tools.mType = eCloudLocationType_ToolSync;
     tools.mDirectory = UserFolder();
@@ -124,7 +126,10 @@ TEST(ResourceDirectoryCloudSync, AttachingMountsByType) {
     EXPECT_EQ(space, nullptr);
     EXPECT_EQ(tools.mDirectory, nullptr);
     EXPECT_FALSE(tools.mDirectoryMounted);
-    EXPECT_EQ(NetworkCloudSync::GetMountedDirectories().size(), before);
+    EXPECT_FALSE(ResourceFramer::Get()->IsDirectoryWaiting(UserFolder()->GetPath() + "attach_tools.mft/"));
+    EXPECT_FALSE(ResourceFramer::Get()->IsDirectoryWaiting(
+        static_cast<ResourceConcreteLocation_Directory*>(CloudTest::Space().Get())->GetDirectory()->GetPath() +
+        "attach_tools.mft/"));
 
     CloudLocation patch{String("attach_patch")};
     patch.mType = eCloudLocationType_ContentPatch;
@@ -136,7 +141,6 @@ TEST(ResourceDirectoryCloudSync, AttachingMountsByType) {
     EXPECT_TRUE(patch.mDirectoryMounted);
     EXPECT_EQ(patch.mLocationName, Symbol("<CloudUserSpace>/"));
     EXPECT_EQ(std::string(patch.mDirectory->GetPath().c_str()), spacePath + "attach_patch.mft/");
-    EXPECT_EQ(NetworkCloudSync::GetMountedDirectories().count(patch.mDirectory), 1u);
-    Ptr<ResourceDirectory> mounted = patch.mDirectory;
-    NetworkCloudSync::GetMountedDirectories().erase(mounted);
+    EXPECT_TRUE(ResourceFramer::Get()->IsDirectoryWaiting(patch.mDirectory->GetPath()));
+    ResourceFramer::Destroy();
 }

@@ -6,6 +6,7 @@
 #include "online/syncfs/SyncFsTestWorld.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptManagerData.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/KilledChildRun.h"
 
 namespace {
@@ -351,6 +352,32 @@ TEST(SyncFsKillChild, SwitchesToTheUpdatedManifest) {
     LimitChildFileSize(30);
     fs->SwitchTo(fs->GetUpdatedManifest());
     _exit(0);  // not reached when the system stopped the copy
+}
+
+// At start-up what an earlier session installed is checked byte for byte before it joins the
+// resource system: a set whose content changed under its listed size is not published (and
+// loses the changed file), a whole one is.
+TEST_F(SyncFsServiceTest, StartUpChecksTheInstalledSetsBeforePublishingThem) {
+    Serve({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    ASSERT_TRUE(System()->RefreshNow());
+    Serve({{"c.txt", "gamma"}}, "e1", "other");
+    ASSERT_TRUE(System("other")->RefreshNow());
+    ASSERT_TRUE(SyncFsTestWorld::Write(System("other")->GetLocation(), "c.txt", "GAMMA"));  // same size
+    ConsoleCapture console;
+    Restart();
+    EXPECT_TRUE(console.Contains("SyncFs: an installed file set does not match its manifest"));
+    EXPECT_TRUE(System()->IsValid());
+    EXPECT_FALSE(System("other")->IsValid());
+    EXPECT_EQ(Folder("other"), "");
+    EXPECT_EQ(Manager().GetPublishedDirectories().size(), 1u);
+    EXPECT_TRUE(Manager().GetPublishedDirectories().contains(System()->GetDirectory()));
+    // Refreshed, the set is whole again and the next start publishes both.
+    Serve({{"d.txt", "delta"}}, "e2", "other");
+    ASSERT_TRUE(System("other")->RefreshNow());
+    console.Clear();
+    Restart();
+    EXPECT_FALSE(console.Contains("SyncFs: an installed file set does not match its manifest"));
+    EXPECT_EQ(Manager().GetPublishedDirectories().size(), 2u);
 }
 
 TEST_F(SyncFsServiceTest, AKillDuringASwitchLeavesOneManifestWhole) {

@@ -477,6 +477,34 @@ TEST_F(ParticleBucketRenderState, LightEnvironmentGroups) {
     }
 }
 
+// A soft-depth bucket (not at low resolution) carries render flag 1, which its scene counts
+// for as long as the bucket lives: the scene's views then keep the depth it reads.
+TEST(ParticleBucketCreate, SoftDepthBucketsAreCountedByTheirScene) {
+    using particle_bucket_test::Key;
+    using particle_bucket_test::kD3D11Caps;
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    ParticleBucketKey soft = Key(1);
+    soft.mbSoftDepthTest = true;
+    ParticleBucketKey lowSoft = soft;
+    lowSoft.mbLowResolution = true;
+    std::unique_ptr<ParticleBucket> plain(ParticleBucket::Create(Key(1), &registry, kD3D11Caps, true));
+    std::unique_ptr<ParticleBucket> low(ParticleBucket::Create(lowSoft, &registry, kD3D11Caps, true));
+    EXPECT_FALSE(plain->HasCountedFlag(1));
+    EXPECT_FALSE(low->HasCountedFlag(1));
+    EXPECT_FALSE(scene.HasRenderFlag(1));
+    {
+        std::unique_ptr<ParticleBucket> first(ParticleBucket::Create(soft, &registry, kD3D11Caps, true));
+        std::unique_ptr<ParticleBucket> second(ParticleBucket::Create(soft, &registry, kD3D11Caps, false));
+        EXPECT_TRUE(first->HasCountedFlag(1));
+        EXPECT_TRUE(scene.HasRenderFlag(1));
+        first.reset();
+        EXPECT_TRUE(scene.HasRenderFlag(1));
+    }
+    EXPECT_FALSE(scene.HasRenderFlag(1));
+    EXPECT_FALSE(scene.HasRenderFlag(0));
+}
+
 // Below full feature level a named lighting group gives the bucket lights of its own, bound to
 // the scene's group of that name.
 TEST(ParticleBucketLighting, BelowFullFeatureLevelANamedGroupGetsItsOwnLights) {
@@ -580,7 +608,7 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     std::unique_ptr<ParticleBucket> none = make(-2);
     EXPECT_EQ(ambient->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(none->GetLightEnvInstance(), nullptr);
-    SceneLightingData* data = scene.FindLightingData();
+    SceneLightingData* data = scene.PeekLightingData();
     ASSERT_NE(data, nullptr);
     ASSERT_NE(byDefault->GetLightEnvInstance(), nullptr);
     EXPECT_EQ(data->GetFirstObjectLightParameters(0), byDefault->GetLightEnvInstance());
@@ -589,9 +617,9 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     EXPECT_EQ(third->GetLightEnvInstance()->mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
     byDefault.reset();
     EXPECT_EQ(data->GetObjectLightParameterCount(0), 0);
-    EXPECT_EQ(scene.FindLightingData(), data);
+    EXPECT_EQ(scene.PeekLightingData(), data);
     third.reset();  // the scene keeps its registry until it is removed
-    EXPECT_EQ(scene.FindLightingData(), data);
+    EXPECT_EQ(scene.PeekLightingData(), data);
     EXPECT_EQ(data->GetObjectLightParameterCount(), 0);
 }
 

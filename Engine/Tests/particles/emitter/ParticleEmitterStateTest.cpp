@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/base/Ptr.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/FixedSizePool.h"

@@ -516,6 +516,7 @@ TEST_F(ParticleJobFrames, SoftDepthParticlesFadeAgainstTheViewsDepthCopy) {
     key.mbSoftDepthTest = true;
     mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
     ParticleBucket& bucket = *mBuckets.back();
+    EXPECT_TRUE(bucket.HasCountedFlag(1));  // what a scene counts to keep the depth it reads
     particle_job_frames_test::AddJobParticles<0>(
         bucket, mpState.Get(),
         {particle_job_frames_test::Particle(Vector3(0, 0, 0.5f), Vector2(0.8f, 0.8f), Color(1, 1, 1, 1))});

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/steps/EngineStepTable.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
+#include "engine/GameEngine.h"
 #include "app/services/MachineIdentity.h"
-#include "app/cycle/steps/RendererStartup.h"
+#include "engine/steps/RendererStartup.h"
 #include "core/jobs/JobScheduler.h"
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"

@@ -9,7 +9,7 @@
 
 #include "gpu/HeadlessDevice.h"
 #include "render/debug/DebugDraw.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

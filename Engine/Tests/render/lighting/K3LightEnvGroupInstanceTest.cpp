@@ -113,7 +113,7 @@ TEST(K3LightEnvGroupInstance, TheRegistryDetachesWhatIsLeftAndLivesWhileUsed) {
     const int32_t before = SceneLightingData::GetLiveCount();
     {
         Scene owner;
-        EXPECT_EQ(owner.FindLightingData(), nullptr);
+        EXPECT_EQ(owner.PeekLightingData(), nullptr);
         SceneLightingData* data = owner.GetLightingData();
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(owner.GetLightingData(), data);

@@ -13,7 +13,7 @@
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

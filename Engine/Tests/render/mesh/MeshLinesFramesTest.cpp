@@ -15,8 +15,8 @@
 
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DrawTestSupport.h"
-#include "render/debug/FramePresentSupport.h"
+#include "render/screen/DrawTestSupport.h"
+#include "render/screen/FramePresentSupport.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"

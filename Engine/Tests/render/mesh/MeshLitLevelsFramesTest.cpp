@@ -11,8 +11,8 @@
 #include <string>
 
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DrawTestSupport.h"
-#include "render/debug/FramePresentSupport.h"
+#include "render/screen/DrawTestSupport.h"
+#include "render/screen/FramePresentSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/FrameLightingData.h"

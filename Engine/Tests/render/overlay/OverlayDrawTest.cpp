@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/overlay/K3OverlayInstance.h"
 #include "render/text/Font.h"

@@ -322,4 +322,64 @@ TEST_F(HandleObjectCacheTest, AnObjectInstalledOverAnotherFreesTheOldOne) {
     generated.GetHandleObjectInfo()->SetHandleObjectPointer(nullptr);
 }
 
+// An object installed over one that its record may not unload now (locked, non-purgable,
+// drawn in the current render frame) leaves the old one aside, not leaked: it goes once the
+// record has no locks and a later render frame has begun, or when the table goes.
+TEST_F(HandleObjectCacheTest, AnObjectInstalledOverOneThatMayNotGoYetKeepsItUntilItCan) {
+    HandleObjectInfoTable& table = Cache().GetTable();
+    struct Case {
+        const char* mpName;
+        void (*mpHold)(HandleObjectInfo* info);
+        void (*mpLetGo)(HandleObjectInfo* info);
+    };
+    const Case cases[] = {
+        {"locked.note", [](HandleObjectInfo* info) { info->ModifyLockCount(1); },
+         [](HandleObjectInfo* info) { info->ModifyLockCount(-1); }},
+        {"kept.note", [](HandleObjectInfo* info) { info->SetNonPurgable(true); },
+         [](HandleObjectInfo* info) { info->SetNonPurgable(false); }},
+        {"drawn.note",
+         [](HandleObjectInfo* info) { info->mLastRenderedFrame = EngineFrameCounters::GetRenderFrameNumber(); },
+         [](HandleObjectInfo*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        const int live = Note::sLive.load();
+        const ResourceAddress address(Symbol(c.mpName), ResourceAddress::eScheme_Cache);
+        HandleBase first = Cache().SetCachedObject(address, new Note(), NoteType());
+        HandleObjectInfo* info = first.GetHandleObjectInfo();
+        ASSERT_NE(info, nullptr);
+        c.mpHold(info);
+        auto* second = new Note();
+        Cache().SetCachedObject(address, second, NoteType());
+        EXPECT_EQ(info->mpObject, second);
+        EXPECT_EQ(Note::sLive.load(), live + 2);  // the old one is kept
+        EXPECT_EQ(table.GetRetiredObjectCount(), 1);
+        EXPECT_EQ(table.ReleaseRetiredObjects(false), 0);  // same frame (and still held)
+        c.mpLetGo(info);
+        EngineFrameCounters::AdvanceRenderFrame();
+        EXPECT_EQ(table.ReleaseRetiredObjects(false), 1);
+        EXPECT_EQ(Note::sLive.load(), live + 1);
+        EXPECT_EQ(info->mpObject, second);  // the new one stays
+        first.Clear();
+        Cache().UnloadAll();
+        EXPECT_EQ(Note::sLive.load(), live);
+    }
+    // A locked record's old object waits for the lock however many frames pass; the table's
+    // end releases it in any case.
+    const int live = Note::sLive.load();
+    const ResourceAddress address(Symbol("held.note"), ResourceAddress::eScheme_Cache);
+    HandleBase held = Cache().SetCachedObject(address, new Note(), NoteType());
+    held.GetHandleObjectInfo()->ModifyLockCount(1);
+    Cache().SetCachedObject(address, new Note(), NoteType());
+    EngineFrameCounters::AdvanceRenderFrame();
+    Cache().UpdateSweeps();
+    EXPECT_EQ(table.GetRetiredObjectCount(), 1);
+    EXPECT_EQ(table.ReleaseRetiredObjects(true), 1);
+    EXPECT_EQ(Note::sLive.load(), live + 1);
+    held.GetHandleObjectInfo()->ModifyLockCount(-1);
+    held.Clear();
+    Cache().UnloadAll();
+    EXPECT_EQ(Note::sLive.load(), live);
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/world/Mover.h"
@@ -352,6 +354,53 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
     ScriptLibraryOrder::Override({});
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("a/b\\c.save")), String("c.bundle"));
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("dir/")), String());
+}
+
+}  // namespace save_load_test
+
+// A dialog as the cache sees it: a resource of the type named "Dlg" (the dialog area's, which
+// the scene's code finds by name).
+struct DialogStandIn {
+    static inline int sLive = 0;
+    DialogStandIn() { ++sLive; }
+    DialogStandIn(const DialogStandIn&) { ++sLive; }
+    ~DialogStandIn() { --sLive; }
+};
+KV_META_TYPE_NAME(DialogStandIn, "class Dlg")
+template <>
+struct MetaTypeDescriptor<DialogStandIn> {
+    static MetaClassDescription* Get() {
+        return MetaBuildDescription<DialogStandIn>([](MetaClassDescription* desc) {
+            desc->mpLifecycle = &MetaStandardLifecycle<DialogStandIn>::kTable;
+            desc->mpExt = "dlog";
+        });
+    }
+};
+
+namespace save_load_test {
+
+// A patch-set change reads cached scenes and cached dialogs again: both are unloaded.
+TEST_F(SaveLoadTest, APatchSetChangeUnloadsCachedScenesAndDialogs) {
+    Meta_RegisterResourceOperations();  // unloading deletes the objects
+    MetaClassDescription* dialogType = GetTypeDescription<DialogStandIn>();
+    dialogType->Register();
+    ASSERT_EQ(MetaClassDescription::FindBySymbol(Symbol("Dlg")), dialogType);
+    ResourcePatchSet* patch = ResourcePatchSet::Create(Symbol("extras"), 10,
+                                                       ResourcePatchSet::eFlag_Bootable | ResourcePatchSet::eFlag_Enabled);
+    ASSERT_NE(patch, nullptr);
+    ASSERT_TRUE(patch->Enable(false, true));  // no mappings: enabled at once
+    HandleBase dialog = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("intro.dlog")),
+                                                                  new DialogStandIn(), dialogType);
+    HandleBase scene = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("harbour.scene")),
+                                                                 new Scene(), GetTypeDescription<Scene>());
+    ASSERT_EQ(DialogStandIn::sLive, 1);
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());  // "extras" is not kept
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_FALSE(patch->IsEnabled());
+    EXPECT_EQ(DialogStandIn::sLive, 0);
+    EXPECT_EQ(dialog.GetHandleObjectInfo()->mpObject, nullptr);
+    EXPECT_EQ(scene.GetHandleObjectInfo()->mpObject, nullptr);
+    ResourcePatchSet::DestroyAll();
 }
 
 TEST_F(SaveLoadTest, NewGamesQueueOnlyPlainScriptNames) {

@@ -13,7 +13,7 @@ constexpr int32_t kCounts[][2] = {
     {11, 29}, {12, 23}, {13, 58}, {14, 33}, {15, 22}, {16, 145}, {17, 36}, {18, 32}, {19, 38}, {20, 19},
     {21, 9},  {22, 7},  {23, 43}, {24, 25}, {25, 17}, {26, 30}, {27, 15}, {28, 8},  {29, 45}, {30, 17},
     {31, 7},  {32, 6},  {33, 5},  {34, 7},  {35, 18}, {36, 11}, {37, 6},  {38, 4},  {39, 40}, {40, 5},
-    {41, 4},  {42, 9},  {43, 85}, {44, 6},  {45, 24}, {46, 4},  {47, 82}, {48, 5},  {49, 6},  {50, 18},
+    {41, 4},  {42, 9},  {43, 86}, {44, 6},  {45, 24}, {46, 4},  {47, 82}, {48, 5},  {49, 6},  {50, 18},
     {51, 2},  {52, 19}, {53, 2},  {54, 6},  {55, 2},  {56, 5},  {57, 6},  {58, 20}, {59, 11}, {60, 38},
 };
 
@@ -34,7 +34,7 @@ TEST(ScriptNames, EveryLibraryHasItsNumberOfNames) {
     EXPECT_EQ(ScriptNames::GetSystemLibraries().size(), 39u);
     EXPECT_EQ(Total(ScriptNames::GetWorldLibraries()), ScriptNames::kWorldNameCount);
     EXPECT_EQ(Total(ScriptNames::GetSystemLibraries()), ScriptNames::kSystemNameCount);
-    EXPECT_EQ(ScriptNames::kWorldNameCount + ScriptNames::kSystemNameCount, 1294);
+    EXPECT_EQ(ScriptNames::kWorldNameCount + ScriptNames::kSystemNameCount, 1295);
 
     const std::set<int32_t> world(std::begin(kWorldNumbers), std::end(kWorldNumbers));
     for (const auto& [number, count] : kCounts) {
@@ -119,7 +119,7 @@ TEST(ScriptNames, NoNameIsListedTwiceOrShadowsTheBaseLibrary) {
                 EXPECT_TRUE(seen.insert(name).second) << name << " in library " << library.mNumber;
         }
     }
-    EXPECT_EQ(seen.size(), 1294u);
+    EXPECT_EQ(seen.size(), 1295u);
     for (const char* base : {"assert", "collectgarbage", "dofile", "error", "getmetatable", "ipairs", "load",
                              "loadfile", "next", "pairs", "pcall", "print", "rawequal", "rawget", "rawlen", "rawset",
                              "require", "select", "setmetatable", "tonumber", "tostring", "type", "xpcall"})

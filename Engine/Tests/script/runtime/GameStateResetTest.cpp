@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/InputMapper.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"

@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/callbacks/Callbacks.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
@@ -51,6 +51,30 @@ TEST_F(LUAFunctionTest, CallsCompareAndRelease) {
     LUAFunction::ReleaseAll();
     list.Call(&value, GetTypeDescription<int>());
     EXPECT_EQ(RunChunk("return calls"), "7;7;");  // released: nothing runs
+}
+
+// A list takes script callbacks by a global's name, by a stack index of the main state and by
+// a state and index; each runs its function when the list calls.
+TEST_F(LUAFunctionTest, ListsAddScriptCallbacksByNameAndByStackIndex) {
+    RunChunk("calls = '' function Named(v) calls = calls .. 'named' .. tostring(v) .. ';' end "
+             "function MakeCallback(tag) return function(v) calls = calls .. tag .. tostring(v) .. ';' end end");
+    lua_State* L = ScriptManager::GetState();
+    Callbacks list;
+    EXPECT_TRUE(list.AddLuaCallback(String("Named")));
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "MakeCallback");
+    lua_pushstring(L, "main");
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK);
+    EXPECT_TRUE(list.AddLuaCallback(lua_gettop(L)));
+    lua_getglobal(L, "MakeCallback");
+    lua_pushstring(L, "state");
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK);
+    EXPECT_TRUE(list.AddLuaCallback(L, -1));
+    lua_settop(L, top);
+    EXPECT_EQ(list.GetCount(), 3);
+    int32_t value = 4;
+    EXPECT_EQ(list.Call(&value, GetTypeDescription<int>()), 3);
+    EXPECT_EQ(RunChunk("return calls"), "named4;main4;state4;");
 }
 
 TEST_F(LUAFunctionTest, SettingAnotherFunctionReleasesTheOldReference) {

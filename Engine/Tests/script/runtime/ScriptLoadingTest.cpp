@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
 #include "meta/reflection/values/IntrinsicTypes.h"

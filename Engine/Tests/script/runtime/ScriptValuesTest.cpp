@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/math/colour/Color.h"
+#include "core/math/vectors/Polar.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/numbers/TRange.h"
 #include "core/math/vectors/Vector2.h"
@@ -159,6 +160,27 @@ TEST_F(ScriptValuesTest, TableFormsBothWays) {
     EXPECT_TRUE(ReadChunk(L, "return {x = 1, y = 2}", &v3));
     EXPECT_EQ(v3.y, 2.0f);
     EXPECT_FALSE(ReadChunk(L, "return gV3", &c));
+
+    // Polar: {r, yaw, pitch} for the radius and the two angles.
+    SetGlobal(L, "gPolar", Polar{2.0f, 0.5f, -0.25f});
+    EXPECT_EQ(RunChunk("return gPolar.r .. ',' .. gPolar.yaw .. ',' .. gPolar.pitch"), "2,0.5,-0.25");
+    Polar p;
+    EXPECT_TRUE(ReadChunk(L, "return {r = 3, pitch = 1}", &p));
+    EXPECT_EQ(p, (Polar{3.0f, 0.0f, 1.0f}));
+    lua_createtable(L, 0, 0);
+    lua_pushnumber(L, 4);
+    lua_setfield(L, -2, "yaw");
+    ASSERT_TRUE(ScriptManager::ToPolar(L, -1, &p));
+    EXPECT_EQ(p, (Polar{0.0f, 4.0f, 0.0f}));
+    lua_pop(L, 1);
+    { // Not a table: reported, the value left alone.
+        ConsoleCapture console;
+        lua_pushnumber(L, 5);
+        EXPECT_FALSE(ScriptManager::ToPolar(L, -1, &p));
+        lua_pop(L, 1);
+        EXPECT_EQ(p, (Polar{0.0f, 4.0f, 0.0f}));
+        EXPECT_TRUE(console.Contains("Polar"));
+    }
 }
 
 TEST_F(ScriptValuesTest, DialogIdsAndAttachmentKinds) {

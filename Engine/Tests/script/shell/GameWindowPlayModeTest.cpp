@@ -11,7 +11,7 @@
 
 #include "app/input/AgentQueries.h"
 #include "app/window/DisplaySettings.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/window/GameWindowMode.h"
 #include "app/window/RenderContext.h"
 #include "app/services/EntryBox.h"

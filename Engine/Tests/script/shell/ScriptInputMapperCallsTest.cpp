@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "script/ScriptTestSupport.h"
+#include "app/input/AgentQueries.h"
 #include "app/input/InputMapper.h"
 #include "script/shell/ScriptInputMapperCalls.h"
 #include "support/engine/ConsoleCapture.h"
@@ -43,6 +44,31 @@ TEST_F(ScriptInputMapperCallsTest, GlobalFunctionsReceiveTheEventTable) {
     PostInputEvent(65, 1, 0.5f, 0.25f, nullptr, 2);
     InputMapper::UpdateAll();
     EXPECT_EQ(RunChunk("return log"), "65,1,0.5,0.25,2,[]nil");
+}
+
+// The event's agent reaches the script as its script table ("agent") beside its name.
+struct ClickedAgent : WeakPointerID {};
+
+TEST_F(ScriptInputMapperCallsTest, TheEventTableCarriesTheAgent) {
+    static ClickedAgent sDoor;
+    AgentQueries::Services services;
+    services.mGetAgentName = [](WeakPointerID* agent) { return String(agent == &sDoor ? "door" : "?"); };
+    services.mPushScriptObject = [](lua_State* L, WeakPointerID* agent) {
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, agent == &sDoor ? "the door" : "?");
+        lua_setfield(L, -2, "what");
+    };
+    AgentQueries::Set(&services);
+    RunChunk("log = '' function OnClick(e) log = log .. e.agentName .. ':' .. (e.agent and e.agent.what or 'nil') .. ';' end");
+    InputMapper mapper;
+    InputMapper::AddMapping(&mapper, 65, 1, "OnClick", -1);
+    InputMapper::SetActive(&mapper, true);
+    InputMapper::UpdateAll();
+    PostInputEvent(65, 1, 0.5f, 0.5f, &sDoor, -1);
+    PostInputEvent(65, 1, 0.5f, 0.5f, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("return log"), "door:the door;:nil;");
+    AgentQueries::Set(nullptr);
 }
 
 TEST_F(ScriptInputMapperCallsTest, MissingFunctionsAndErrors) {

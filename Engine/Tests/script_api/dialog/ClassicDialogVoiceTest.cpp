@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/time/Periodic.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/language/Subtitle.h"

@@ -13,7 +13,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResPlayback.h"
 #include "dialog/language/Subtitle.h"

@@ -5,6 +5,7 @@
 // at the end or dropped with their thread, and the hook setters' replace-or-add rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,9 +47,7 @@ protected:
         resource->mDialogs.AddElement(resource->CreateResDialog(&dialog));
         dialog->mName = "Quay";
         dialog->mUID = 1;
-        Ptr<DialogBranch> start;
-        dialog->mBranches.AddElement(resource->CreateResBranch(&start));
-        start->mName = "START";
+        Ptr<DialogBranch> start = dialog->GetStartBranch();  // a new dialog has it
         start->mUID = 2;
         uint32_t uid = 3;
         for (const char* name : {"stay", "leave"}) {
@@ -243,6 +242,109 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithout
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
     EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
+}
+
+// The branch and exchange hooks add entries (one function set twice runs twice), and run for
+// the branch the dialog enters and leaves and the exchanges its items play; the dialog test
+// function is kept and never called, also when its name holds no function.
+TEST_F(ScriptClassicDialogBindings, BranchAndExchangeHooksRunAndTheDialogTestFunctionIsOnlyKept) {
+    RunChunk("log = '' function Note(what) return function(id) log = log .. what .. ';' end end "
+             "BranchIn = Note('branch+') BranchOut = Note('branch-') ExchangeIn = Note('exchange+') "
+             "ExchangeOut = Note('exchange-') function Pick(id) DialogSelectChoice(id, 2) end "
+             "function Test() log = log .. 'test;' return true end "
+             "DialogUISetNewChoiceCallback('Pick') "
+             "DialogUISetBranchBeginCallback('BranchIn') DialogUISetBranchBeginCallback('BranchIn') "
+             "DialogUISetBranchEndCallback('BranchOut') "
+             "DialogUISetExchangeBeginCallback('ExchangeIn') DialogUISetExchangeEndCallback('ExchangeOut') "
+             "DialogUISetDlgTestCallback('Test')");
+    auto run = [](int updates) {
+        RunChunk("log = '' quay = DialogRun('harbour.dlg', 'Quay')");
+        for (int i = 0; i < updates; ++i) {
+            DialogManager::Get().Update();
+            PlaybackController::ProcessPendingAll();
+        }
+        return RunChunk("return log");
+    };
+    // "leave" is picked: its item plays no exchange and leaves the branch, which ends the dialog.
+    EXPECT_EQ(run(4), "branch+;branch+;branch-;");
+    EXPECT_EQ(RunChunk("return tostring(DialogIsRunning(quay))"), "false");
+
+    // With an exchange the item starts it; once the exchange's chore is done, so is the
+    // exchange, and the item leaves the branch.
+    DialogResource* resource = mhResource.GetObject();
+    Ptr<DialogItem> leave = resource->GetResItemByUID(4);
+    ASSERT_TRUE(leave);
+    Ptr<DialogExchange> exchange;
+    leave->mExchanges.AddElement(resource->CreateResExchange(&exchange));
+    exchange->mUID = 204;
+    exchange->mhChore.SetObject(Symbol("wave.chore"));  // empty: done as soon as it plays
+    EXPECT_EQ(run(1), "branch+;branch+;exchange+;");
+    for (int i = 0; i < 4; ++i) {
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        DialogManager::Get().Update();
+    }
+    EXPECT_EQ(RunChunk("return log"), "branch+;branch+;exchange+;exchange-;branch-;");
+    RunChunk("DialogStop(quay)");
+    {
+        ConsoleCapture console;
+        RunChunk("not_a_function = 3 DialogUISetDlgTestCallback('not_a_function')");
+        EXPECT_TRUE(console.Contains("DialogUISetDlgTestCallback: not_a_function is no function"));
+    }
+    EXPECT_EQ(RunChunk("return log").find("test;"), std::string::npos);
+}
+
+// In a child process: the four behaviour switches in turn; exits with 0 when each handed back
+// its arguments and added its bit.
+[[noreturn]] void RunTheBehaviourSwitchesAndExit() {
+    const struct {
+        const char* mpName;
+        int32_t mBit;
+    } switches[] = {{"DialogSetBCEnterItemBehavior", 1},
+                    {"DialogSetBCItemExecuteBehavior", 2},
+                    {"DialogSetBGChoreBehaviorVersion2", 4},
+                    {"DialogSetAllowDispTextForEmptyExchangesBehavior", 8}};
+    int32_t expected = DialogManager::Get().GetBehaviorFlags();
+    bool ok = expected == 0;
+    for (const auto& entry : switches) {
+        const std::string chunk = std::string("local a, b = ") + entry.mpName + "('x', 2) return a .. b";
+        ok = ok && RunChunk(chunk.c_str()) == "x2";
+        expected |= entry.mBit;
+        ok = ok && DialogManager::Get().GetBehaviorFlags() == expected;
+    }
+    std::_Exit(ok && expected == 15 ? 0 : 1);
+}
+
+// The four behaviour switches turn their bits (1, 2, 4, 8) on for good and hand back what they
+// were given; run in a child process, since nothing turns a switch off again.
+TEST_F(ScriptClassicDialogBindings, BehaviourSwitchesSetTheirBitsAndReturnTheirArguments) {
+    EXPECT_EXIT(RunTheBehaviourSwitchesAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
+// The exchange-repeated hook runs the named function with the exchange's id until the empty
+// name turns it off; background chores go to the named dialog or branch of the loaded
+// resource, and a name that finds nothing changes nothing.
+TEST_F(ScriptClassicDialogBindings, TheExchangeRepeatedHookAndBackgroundChores) {
+    RunChunk("repeats = '' function Repeated(id) repeats = repeats .. id .. ';' end "
+             "DialogSetExchangeRepeatedCallback('Repeated')");
+    DialogManager::Get().CallExchangeRepeatedCallback(101);
+    RunChunk("DialogSetExchangeRepeatedCallback('')");
+    DialogManager::Get().CallExchangeRepeatedCallback(102);
+    EXPECT_EQ(RunChunk("return repeats"), "101;");
+
+    DialogResource* resource = mhResource.GetObject();
+    Ptr<DialogDialog> quay = resource->FindDialog(String("Quay"));
+    ASSERT_TRUE(quay);
+    Ptr<DialogBranch> start = quay->FindBranch(String("START"));
+    ASSERT_TRUE(start);
+    RunChunk("DialogSetDialogBackgroundChore('harbour.dlg', 'Quay', 'wave.chore')");
+    EXPECT_EQ(quay->mhBackgroundChore.GetObjectName(), Symbol("wave.chore"));
+    EXPECT_EQ(start->mhBackgroundChore.GetHandleObjectInfo(), nullptr);
+    RunChunk("DialogSetBranchBackgroundChore('harbour.dlg', 'Quay', 'START', 'wave.chore') "
+             "DialogSetBranchBackgroundChore('harbour.dlg', 'Quay', 'NOWHERE', 'wave.chore') "
+             "DialogSetDialogBackgroundChore('harbour.dlg', 'Elsewhere', 'wave.chore')");
+    EXPECT_EQ(start->mhBackgroundChore.GetObjectName(), Symbol("wave.chore"));
+    EXPECT_EQ(resource->FindDialog(String("Elsewhere")), nullptr);
 }
 
 // A choice's picture: its current exchange's when that one loads, else the item's own.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_WTL.h"

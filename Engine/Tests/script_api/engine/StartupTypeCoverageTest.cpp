@@ -24,6 +24,7 @@
 #include "particles/ParticleTypes.h"
 #include "particles/registration/ParticleStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"
+#include "sound/SoundTypes.h"
 #include "sound/registration/SoundStartupRows.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 
@@ -146,4 +147,9 @@ TEST(StartupTypeCoverage, EveryListedTypeWhoseClassExistsIsRegistered) {
     }
     for (const std::string& name : kStartupNotBuilt)
         EXPECT_EQ(notBuiltSeen.count(name), 1u) << name << " is on no start-up list";
+    // The types the areas' start-up steps build (the sound step's resource types) share no
+    // name with a registered row's.
+    GetTypeDescription<SoundEventData>();
+    GetTypeDescription<SoundEventSnapshotData>();
+    EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/TextConstants.h"
 #include "dialog/language/Subtitle.h"

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/tlsf/StringHeap.h"
 #include "online/OnlineTestWorld.h"
 #include "scene/SceneTestGame.h"
 #include "script/sleep/ScriptSleepHandler.h"
@@ -94,6 +95,28 @@ TEST_F(ScriptHttpFunctionsTest, WaitingRequestsResumeWithTheReplyOrTheFailure) {
     // A port nobody listens on.
     const std::string closed = "'http://127.0.0.1:1/'";
     EXPECT_EQ(InThread("HttpGetAndWait(" + closed + ")"), "nil|0|FetchString Curl Error Code: 7");
+}
+
+// A waiting request's texts and headers end before the thread yields: the string heap holds
+// as much after a few hundred waiting calls as before them (a yield is a long jump, which
+// runs no destructor).
+TEST_F(ScriptHttpFunctionsTest, WaitingRequestsLeaveTheStringHeapAsTheyFoundIt) {
+    // Long enough for a buffer of its own in the string heap, and the header table's too.
+    const std::string url = Url(("/hello?pad=" + std::string(120, 'p')).c_str());
+    mWorld.mServer.Route("/hello", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "hello"); });
+    const std::string loop = "function() for i = 1, %d do HttpPostAndWait(" + url +
+                             ", string.rep('b', 80), 5, {Custom = string.rep('h', 60)}) end return 'done' end";
+    auto run = [&](int calls) {
+        std::string call = "(" + loop + ")()";
+        call.replace(call.find("%d"), 2, std::to_string(calls));
+        return InThread(call);
+    };
+    ASSERT_EQ(run(2), "done");  // the client's and the thread's first-use state
+    const uint64_t before = StringHeap::GetBytesInUse();
+    ASSERT_EQ(run(300), "done");
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), 302u);
+    // A leak would lose at least three buffers a call (URL, body, header value).
+    EXPECT_LT(StringHeap::GetBytesInUse(), before + 4096) << "before " << before;
 }
 
 // Servers that fail in every way end the request with its error, and the game plays on. The

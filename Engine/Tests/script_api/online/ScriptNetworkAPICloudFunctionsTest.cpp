@@ -10,6 +10,11 @@
 #include "online/cloudsync/CloudTestLocations.h"
 #include "online/cloudsync/CloudSyncTypes.h"
 #include "online/shared/SharedContainers.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "script/base/ScriptFileFormat.h"
+#include "script/framer/ResourceFramer.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script/sleep/ScriptSleepHandler.h"
@@ -143,7 +148,6 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
     RunChunk("NetworkAPICloudMountContent('scr_dlc')");
     EXPECT_TRUE(NetworkCloudSync::FindLocation(String("scr_dlc"))->mDirectoryMounted);
     RunChunk("NetworkAPICloudMountAllContent()");
-    EXPECT_TRUE(NetworkCloudSync::GetMountedDirectories().contains(NetworkCloudSync::GetLocation(String("scr_dlc"))));
     EXPECT_EQ(RunChunk("return NetworkAPICloudGetPatchPath()"), mFolder.GetPath() + "/space/");
 
     // Cancelling stops nothing that starts later: a new sync clears it.
@@ -157,6 +161,47 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
     RunChunk("NetworkCloudErase('scr_dlc')");
     EXPECT_EQ(CloudTest::Read(Space(), "scr_dlc_pack"), "<none>");
     EXPECT_EQ(RunChunk("return NetworkAPICloudCheckLocalSize('scr_dlc')"), "0");
+}
+
+// Downloaded content joins the resource system when it is mounted, not before: the
+// description among its files runs (with the content's folder as its own) and the content's
+// files load by name; a file of the same folder that the location does not list stays unknown.
+TEST_F(ScriptNetworkAPICloudFunctionsTest, MountedContentDescribesItselfAndLoadsByName) {
+    const std::string description = "gCloudDescribed = _currentFile\n"
+                                    "local config = CreateResourceLocationConfiguration('ScrCloudContent')\n"
+                                    "config.enableMode = 'constant'\n"
+                                    "config.logicalDestination = '<>'\n"
+                                    "RegisterResourceLocationConfiguration(config)\n";
+    const std::vector<uint8_t> script = ScriptFileFormat::Encipher(
+        reinterpret_cast<const uint8_t*>(description.data()), description.size(), *BlowfishCipher::GetDefault());
+    mCloud.PutFile("scr_content", "_resources_ScrCloudContent.lua", std::string(script.begin(), script.end()));
+    mCloud.PutFile("scr_content", "scr_content_note.txt", "a note from the cloud");
+    ASSERT_TRUE(CloudTest::Write(Space(), "scr_content_stranger.txt", "not listed"));
+    ResourceFramer::Create();
+    auto loadByName = [](const char* name) -> std::string {
+        Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(Symbol(name));
+        return location ? CloudTest::Read(location, name) : "<not found>";
+    };
+
+    EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_content', false, 'OnSync')"), "true");
+    ASSERT_TRUE(WaitForSyncs(1));
+    EXPECT_EQ(RunChunk("return gSync"), "true,,false,false,false,false,false;");
+    EXPECT_EQ(CloudTest::Read(Space(), "scr_content_note.txt"), "a note from the cloud");
+    EXPECT_EQ(loadByName("scr_content_note.txt"), "<not found>");
+    EXPECT_EQ(RunChunk("return ResourceExists('scr_content_note.txt')"), "false");
+    EXPECT_EQ(RunChunk("return gCloudDescribed"), "nil");
+
+    ConsoleCapture console;
+    RunChunk("NetworkAPICloudMountContent('scr_content')");
+    EXPECT_EQ(RunChunk("return gCloudDescribed"), "_resources_ScrCloudContent.lua");
+    EXPECT_NE(ResourceFramer::Get()->FindConfiguration(String("ScrCloudContent")), nullptr);
+    EXPECT_EQ(RunChunk("return ResourceSetEnabled('ScrCloudContent')"), "true");
+    EXPECT_EQ(RunChunk("return ResourceExists('scr_content_note.txt')"), "true");
+    EXPECT_EQ(loadByName("scr_content_note.txt"), "a note from the cloud");
+    EXPECT_EQ(loadByName("scr_content_stranger.txt"), "<not found>");
+    EXPECT_FALSE(console.Contains("ScriptError"));
+    ResourceFramer::Destroy();
+    ResourcePatchSet::DestroyAll();  // the content's sets go with the test
 }
 
 TEST_F(ScriptNetworkAPICloudFunctionsTest, JsonDocumentsGoWithTheNextBatchOrAreAwaited) {

@@ -78,6 +78,22 @@ TEST_F(ScriptNetworkAPIFunctionsTest, CredentialsAreAddedReadListedAndCleared) {
     EXPECT_EQ(RunChunk("return table.concat(NetworkAPIGetCredentialList(), ',')"), "arcade");
 }
 
+// Loading writes the machine's identifiers into the store; the credentials stay as they were.
+TEST_F(ScriptNetworkAPIFunctionsTest, LoadingWritesTheMachineIdentifiers) {
+    PropertySet* store = NetworkCredentials::Get()->OpenStore();
+    ASSERT_NE(store, nullptr);
+    store->RemoveKey(Symbol("machineidentifiers"));
+    RunChunk("NetworkAPIAddCredential('arcade', {Type = 'Cab'})");
+    EXPECT_EQ(RunChunk("NetworkAPILoadCredentials() return select('#', NetworkAPILoadCredentials())"), "0");
+    auto* ids = store->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"), false);
+    ASSERT_NE(ids, nullptr);
+    for (const char* key : {"machine_id", "machine_user", "app_version", "platform", "system_type", "build_number"})
+        EXPECT_NE(ids->FindValue(String(key)), nullptr) << key;
+    ASSERT_NE(ids->FindValue(String("non_shipping")), nullptr);
+    EXPECT_STREQ(ids->FindValue(String("non_shipping"))->c_str(), "false");
+    EXPECT_EQ(RunChunk("return table.concat(NetworkAPIGetCredentialList(), ',')"), "arcade");
+}
+
 TEST_F(ScriptNetworkAPIFunctionsTest, UploadsReportThroughTheNamedFunctionAndSetTheAccount) {
     mAuth.SetToken("{\"account\":\"tok-1\",\"urltoken\":\"url-2\",\"customercohort\":\"c-3\"}");
     EXPECT_EQ(RunChunk("return NetworkAPIGetKVGAccountURLToken()"), "nil");

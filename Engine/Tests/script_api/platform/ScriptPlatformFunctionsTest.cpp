@@ -11,7 +11,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/input/RawInput.h"
 #include "app/services/EntryBox.h"
 #include "app/services/KVPlatform.h"
@@ -184,7 +184,7 @@ TEST_F(ScriptPlatformFunctions, EveryFunctionOfTheLibrariesIsRegistered) {
             ++registered;
         }
     }
-    EXPECT_EQ(registered, 163);
+    EXPECT_EQ(registered, 164);
 }
 
 TEST_F(ScriptPlatformFunctions, StoreFeaturesWithoutAndWithAStoreClient) {
@@ -307,6 +307,7 @@ TEST_F(ScriptPlatformFunctions, DeviceAnswersAndTheQualityTable) {
         {"return PlatformGetGPUMemory()", "0"},
         {"return PlatformGetDeviceType() .. PlatformGetDeviceModel()", "PCPC"},
         {"return PlatformGetIOSDeviceType() .. PlatformGetTextureFormat()", "unknownunknown"},
+        {"return IOSGetCountryCode('ignored') .. select('#', IOSGetCountryCode())", "US1"},
         {"return PlatformGetUserID() .. '|' .. PlatformGetUserName() .. '|' .. PlatformGetLaunchURL()", "||"},
         {"return tostring(PlatformIsTitleUpdateRequired()) .. tostring(PlatformIsSystemUpdateRequired())",
          "falsefalse"},

@@ -7,7 +7,7 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/handles/HandleObjectCache.h"

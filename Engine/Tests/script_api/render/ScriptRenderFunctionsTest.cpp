@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/device/RenderDevice.h"

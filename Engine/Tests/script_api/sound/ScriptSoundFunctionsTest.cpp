@@ -117,6 +117,32 @@ TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
     EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
+// Plays by GUID: any GUID gives a controller and a channel (what it sounds like is the sound
+// thread's business), no GUID gives nil. The waiting forms resume when the controller ends; a
+// display name that no bank knows plays nothing and does not wait.
+TEST_F(ScriptSoundBindings, PlaysByGuidAndTheEventWaits) {
+    lua_State* L = ScriptManager::GetState();
+    EXPECT_EQ(RunChunk("return SoundPlayEventByGuid()"), "nil");
+    EXPECT_TRUE(mpImpl->mChannels.empty());
+    EXPECT_EQ(RunChunk("gull = SoundPlayEventByGuid('{0b7e}', 0.25) return ControllerGetContribution(gull)"), "0.25");
+    EXPECT_EQ(mpImpl->mChannels.size(), 1u);
+    RunChunk("gull = nil");
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayEventByNameAndWait('event:/Nowhere') stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 SoundPlayEventByGuidAndWait('{0b7e}') stage = 2 end)");
+    ScriptManager::UpdateThreads(L);
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "1");
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
 // The audio and voice plays: no number as volume plays at 0 (unlike SoundPlay), a fade-in
 // starts from 0; a voice play's controller carries the voice flag; the voice length is 0.
 TEST_F(ScriptSoundBindings, AudioAndVoicePlays) {

@@ -256,6 +256,7 @@ TEST_F(QueuedSystemTest, AChannelFollowsItsOwnersClockAndItsVolumeHasAFloor) {
 }
 
 TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
+    Meta_RegisterResourceOperations();  // a loaded resource is deleted with its record
     ASSERT_TRUE(HandleObjectCache::Create());
     SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
     SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
@@ -269,7 +270,7 @@ TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
         properties->SetKeyValue(Symbol("Sound Data: Pitch Cents"), c.mCents, true);
         const String name = String("pitch") + String(std::to_string(made++).c_str()) + ".prop";
         Ptr<SoundSystemImplementation::SoundInstanceParams> data(new SoundSystemImplementation::SoundInstanceParams(
-            SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
+            SoundSystemTest::PresentSoundFile((std::string(name.c_str()) + ".wav").c_str())));
         data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
                                                                          Symbol(name), false);
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
@@ -283,6 +284,9 @@ TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
 }
 
 TEST_F(QueuedSystemTest, ASoundFilesReverbSendAndBusFollowItsKindWithoutAScene) {
+    Meta_RegisterResourceOperations();  // a loaded resource is deleted with its record
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(!ownCache || HandleObjectCache::Create());
     struct Case {
         uint32_t mFlags;
         float mReverb;
@@ -292,12 +296,20 @@ TEST_F(QueuedSystemTest, ASoundFilesReverbSendAndBusFollowItsKindWithoutAScene) 
                          Case{ePlaybackAmbient, 0.0f, "ambient"}, Case{ePlaybackVoice | ePlaybackMusic, 0.0f, "voice"},
                          Case{0, 0.0f, "sfx"}}) {
         Ptr<SoundSystemImplementation::SoundInstanceParams> data(
-            new SoundSystemImplementation::SoundInstanceParams(SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
+            new SoundSystemImplementation::SoundInstanceParams(SoundSystemTest::PresentSoundFile(
+                ("reverb" + std::to_string(c.mFlags) + ".wav").c_str())));
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
         data->mpController->mFlags.Set(static_cast<int32_t>(c.mFlags));
         const SoundSystemImplementation::SoundChannelState& channel = mpImpl->CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mReverbWetLevel, c.mReverb) << c.mFlags;
         EXPECT_EQ(channel.mParameters.GetBlock().mBusName, Symbol(c.mpBus)) << c.mFlags;
+    }
+    // The channels hold the sound's handle: they go before the cache.
+    if (ownCache) {
+        SoundSystem::Shutdown();
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+        HandleObjectCache::Destroy();
     }
 }
 

@@ -15,7 +15,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -77,9 +77,9 @@ protected:
     }
     // A sound file's play with a property set of its own and a chore clock at 0.
     Ptr<Params> SoundFilePlay(PropertySet** ppProperties) {
-        Ptr<Params> data(new Params(SoundSource(HandleBase(), SoundSource::eKind_SoundData)));
-        auto* properties = new PropertySet();
         const std::string name = "instance" + std::to_string(mMade++) + ".prop";
+        Ptr<Params> data(new Params(SoundSystemTest::PresentSoundFile((name + ".wav").c_str())));
+        auto* properties = new PropertySet();
         data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
                                                                          Symbol(name.c_str()), false);
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
@@ -92,6 +92,39 @@ protected:
     bool mbOwnCache = false;
     int mMade = 0;
 };
+
+// A channel whose sound is no longer available stops, unless its play waits through a load.
+TEST_F(InstanceUpdateTest, AChannelWhoseSoundIsGoneStopsUnlessItKeepsWhileLoading) {
+    Handle<SoundData> missing;
+    missing.SetObject(Symbol("missing_sound.wav"));  // no location holds it
+    SoundEventNameBase named(0);
+    named.mEventGuid = Symbol("{event}");
+    struct Case {
+        const char* mpName;
+        SoundSource mSource;
+        bool mbKeep;
+        bool mbStops;
+    };
+    const Case cases[] = {
+        {"a sound file that is there", SoundSystemTest::PresentSoundFile("present.wav"), false, false},
+        {"a sound file that does not load", SoundSource(missing, SoundSource::eKind_SoundData), false, true},
+        {"the same, kept while loading", SoundSource(missing, SoundSource::eKind_SoundData), true, false},
+        {"an event by name", SoundSource(named), false, false},
+        {"an event without a name", SoundSource(SoundEventNameBase(0)), false, true},
+        {"nothing", SoundSource(), false, true},
+        {"nothing, kept while loading", SoundSource(), true, false},
+    };
+    for (const Case& c : cases) {
+        Ptr<Params> data(new Params(c.mSource));
+        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        SoundSystemImplementation::SoundChannelState& channel = mpImpl->CreateChannelForPlay(data);
+        SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
+        block.mbStopRequest = 0;
+        block.mbKeepWhileLoading = c.mbKeep ? 1 : 0;
+        channel.Update(*mpImpl, false);
+        EXPECT_EQ(block.mbStopRequest != 0, c.mbStops) << c.mpName;
+    }
+}
 
 TEST_F(InstanceUpdateTest, ASoundFilesTracksAndPropertiesGiveItsChannelValues) {
     struct Case {

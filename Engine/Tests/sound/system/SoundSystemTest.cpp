@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "SoundBankSource.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/types/SoundData.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/queues/MessageQueue.h"
 #include "sound/system/SoundSystem.h"
@@ -58,6 +61,15 @@ inline std::vector<Symbol> Ids(const std::vector<Record>& records) {
     for (const Record& record : records)
         ids.push_back(record.mId);
     return ids;
+}
+
+// A sound file whose object is there, held by the object cache (which must exist; with the
+// resource operations registered the record deletes it) under a name not used before: a
+// channel stops once its play's sound is no longer available.
+inline SoundSource PresentSoundFile(const char* name) {
+    const HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(new SoundData(), GetTypeDescription<SoundData>(),
+                                                                           Symbol(name), false);
+    return SoundSource(handle, SoundSource::eKind_SoundData);
 }
 
 // A sound system whose audio thread never starts: what it sends is read from its queues.

@@ -2,7 +2,7 @@
 // selection built from it.
 #include <gtest/gtest.h>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/prefs/LanguageCode.h"
 #include "meta/reflection/descriptions/MetaOperation.h"

@@ -15,7 +15,6 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueInstances.h"
 #include "animation/locations/LocationBlending.h"
-#include "animation/values/registration/PendingResourceType.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "app/input/InputMapper.h"
 #include "core/console/ErrorMacros.h"
@@ -38,19 +37,6 @@
 
 namespace {
 
-// Resource types that do not exist yet: each row below names its stand-in until the real
-// type replaces it there.
-inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
-
-template <const auto& Name>
-using Pending = PendingResourceType<Name>;
-
-// The compressed tracks of the stand-ins' handles among the keyed values: naming a track's
-// getter installs it, and the keyed-value row of the handle builds it there.
-[[maybe_unused]] MetaClassDescription* (*const kStandInHandleTracks[])() = {
-    &GetTypeDescription<CompressedKeys<Handle<Pending<kSoundEventSnapshotData>>>>,
-};
-
 // Rows marked "provided" belong to areas above animation (acting, voice, dialogs, sound,
 // particles), which fill them.
 TypeRegistrationRow sHandleMixerRows[] = {
@@ -64,7 +50,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"BlendMode", &RegisterHandleMixer<BlendMode>},
     {"SoundData", &RegisterHandleMixer<SoundData>},
     {"SoundEventData", nullptr},  // provided
-    {"SoundEventSnapshotData", &RegisterHandleMixer<Pending<kSoundEventSnapshotData>>},
+    {"SoundEventSnapshotData", nullptr},  // provided
     {"Chore", &RegisterHandleMixer<Chore>},
     {"D3DMesh", &RegisterHandleMixer<D3DMesh>},
     {"DialogResource", nullptr},  // provided
@@ -119,7 +105,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>},
     {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>},
     {"Handle<SoundEventData>", nullptr},  // provided
-    {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<Pending<kSoundEventSnapshotData>>>},
+    {"Handle<SoundEventSnapshotData>", nullptr},  // provided
     {"Handle<SoundReverbDefinition>", nullptr},          // provided
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr},     // provided
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr},  // provided

@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/steps/EngineStepTable.h"
+#include "engine/steps/EngineStepTable.h"
 #include "animation/idles/IdleManager.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/TextConstants.h"

@@ -1,5 +1,6 @@
 #include "render/frame/sceneview/RenderSceneFrame.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -7,8 +8,8 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/core/RenderThread.h"
-#include "render/debug/EntryBoxOverlay.h"
-#include "render/debug/GameWindowCursorSource.h"
+#include "render/screen/EntryBoxOverlay.h"
+#include "render/cursors/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
@@ -24,6 +25,7 @@
 #include "render/lighting/cluster/LightClusteringJob.h"
 #include "render/lighting/modules/SceneLightingData.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/post/PostEffect.h"
 #include "render/post/PostEffectGraph.h"
 #include "render/target/FrameRenderTargets.h"
@@ -64,6 +66,10 @@ int32_t BuildContexts(std::vector<SceneRenderContext>& contexts, RenderFrameGrap
     for (Scene* scene : scenes) {
         if (scene == nullptr || !scene->mbActive || scene->mbHidden) continue;
         scene->PrepareFrameCameras();
+        // Before light selection: the light groups' shadow layer codes, which the meshes write
+        // into the stencil and the deferred lights test.
+        scene->HasShadowLayers();
+        scene->UpdateCameraCut(scene->GetActiveCamera(), graph != nullptr ? int32_t(graph->GetFrameNumber()) : 0);
         contexts.emplace_back();
         if (!BuildSceneRenderContext(contexts.back(), *scene, visible, scratch, graph)) contexts.pop_back();
     }
@@ -222,7 +228,48 @@ void AddFinalResolveView(SceneRenderContext& first, const SceneFrameSettings& se
 
 }  // namespace
 
-void InstallSceneFrameHooks() { Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners); }
+namespace {
+
+// A mesh's world bounding sphere for the scene's depth range: none while its bounds are empty.
+bool MeshWorldSphere(RenderObject_Mesh* mesh, Sphere* pOut) {
+    float radius = 0.0f;
+    pOut->mCenter = mesh->GetWorldCenter(&radius);
+    pOut->mRadius = radius;
+    return radius > 0.0f;
+}
+
+void* CreateSceneParameterBuffer(int32_t elementSize, int32_t count) {
+    K3GFXBuffer* buffer = K3GFXBuffer::CreateVertexBuffer(uint32_t(count), uint32_t(elementSize), 1);
+    K3GFXResource::ModifyRefCount(buffer, 1);
+    return buffer;
+}
+
+// Six floats: the scene's elapsed time and time scale, then its colour effect (tint and
+// opacity, the camera's when active).
+void FillSceneParameterBuffer(void* target, void* /*renderContext*/, const Scene& scene) {
+    auto* buffer = static_cast<K3GFXBuffer*>(target);
+    const Color tint = scene.GetFXColor();
+    const float values[6] = {scene.GetElapsedTime(), scene.mTimeScale, tint.r, tint.g, tint.b,
+                             scene.GetFXColorOpacity()};
+    static_assert(sizeof(values) == Scene::kRenderParameterElementSize, "one element");
+    if (uint8_t* data = buffer->ReserveCPUData(1)) {
+        std::memcpy(data, values, sizeof(values));
+        buffer->Upload();
+    }
+}
+
+void ReleaseSceneParameterBuffer(void* buffer) {
+    K3GFXResource::ModifyRefCount(static_cast<K3GFXBuffer*>(buffer), -1);
+}
+
+}  // namespace
+
+void InstallSceneFrameHooks() {
+    Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners);
+    Scene::SetMeshSphereQuery(&MeshWorldSphere);
+    Scene::InstallRenderParameterBufferHooks(
+        {&CreateSceneParameterBuffer, &FillSceneParameterBuffer, &ReleaseSceneParameterBuffer});
+}
 
 void CreateRenderScratchHeap() {
     if (!ScratchHeap()) ScratchHeap() = std::make_unique<LinearHeap>(kScratchPageSize);

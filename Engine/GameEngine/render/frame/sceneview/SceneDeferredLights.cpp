@@ -180,7 +180,15 @@ int32_t DrawSceneDeferredLights(SceneRenderContext& context, const SceneFrameSet
     input.mGroupCount = int32_t(groups.size());
     input.mpIsInGroup = &IsLightInGroupArray;
     input.mpGroupContext = groups.data();
-    input.mStencilGroups = context.mpScene->GetShadowLayerOneHotCount();
+    // The groups' layer codes, as the meshes of the groups wrote them (five bits: a code that
+    // needs more is none, as the light selection gives it).
+    context.mpScene->HasShadowLayers();
+    auto* codes = static_cast<uint32_t*>(
+        frame.mpFrameHeap->Alloc(int32_t(sizeof(uint32_t)) * std::max(input.mGroupCount, 1), alignof(uint32_t)));
+    for (int32_t i = 0; codes != nullptr && i < input.mGroupCount; ++i)
+        codes[i] = groups[size_t(i)]->GetShadowLayerCode() > 0x1Fu ? 0u : groups[size_t(i)]->GetShadowLayerCode();
+    input.mpGroupCodes = codes;
+    input.mStencilGroups = std::min(context.mpScene->GetShadowLayerOneHotCount(), 5);
     // Meshes write their groups' codes into the stencil in the depth pre-pass only.
     input.mbGroupStencilWritten = context.mpMainView->GetPass(0) != nullptr;
     input.mTechniqueLevel = settings.mTechniqueLevel;

@@ -60,7 +60,10 @@ RenderPassParams PassParamsFor(const ScenePassDesc& desc, const ScenePassContext
     params.mSlot = kind;
     params.mKind = GetRenderPassSlotKind(kind);
     params.mMarkerId = desc.mExtra;
+    // A scene pass that clears its colour clears to the scene's background, as a plain view does
+    // (not to the target's own clear colour).
     for (int i = 0; i < 4; ++i) params.mClearColor[i] = context.mClearColor[i];
+    params.mOwnClearValues = 1;
     // A pass with no targets at all draws straight to the back buffer.
     bool anyTarget = desc.mTargets.mDepth.mID != -1;
     for (const K3RenderTargetIDEntry& color : desc.mTargets.mColor) anyTarget = anyTarget || color.mID != -1;

@@ -70,9 +70,9 @@ bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const Sc
     context.mbHidden = scene.mbHidden;
     context.mbAfterEffects = context.mpCamera != nullptr && settings.mbAfterEffectsEnabled;
     context.mbResolveWanted = context.mbAfterEffects || settings.mbFXAntiAliasing;
-    context.mbBakedLighting =
-        options.mbAllowBakedLighting &&
-        (options.mTechniqueLevel != 0 || (settings.mbLightEnvBakeEnabled && options.mbBakeLitFeature));
+    context.mbBakedLighting = options.mbAllowBakedLighting && scene.UsesBakedLightEnvironment();
+    if (context.mpCamera != nullptr && !scene.mbHidden)
+        scene.ComputeMeshDepthRange(context.mpCamera, &context.mMeshDepthNear, &context.mMeshDepthFar);
     if (graph != nullptr && (options.mbForceSceneView || !scene.mbHidden)) {
         RenderSceneParams params;
         params.mpGameScene = &scene;

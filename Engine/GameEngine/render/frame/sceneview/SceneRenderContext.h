@@ -56,6 +56,10 @@ struct SceneRenderContext {
     bool mbAfterEffects = false;  // a camera and "After Effects Enabled"
     bool mbResolveWanted = false;  // after effects or "FX anti-aliasing"
     bool mbBakedLighting = false;
+    // The view depths the scene's meshes in the camera's view span (Scene::ComputeMeshDepthRange):
+    // far below 0 when none is in view.
+    float mMeshDepthNear = 0.0f;
+    float mMeshDepthFar = -1.0f;
 
     // Hands `view` to every entry the camera does not exclude; a full or missing newest chunk
     // gets a new chunk of four in front. False when the heap refuses.

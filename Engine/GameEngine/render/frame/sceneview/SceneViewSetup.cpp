@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "core/console/ConsoleBase.h"
 #include "core/memory/LinearHeap.h"
@@ -107,9 +109,10 @@ struct BrushOutlinePlan {
     bool mbOutline = false, mbBlurUp = false, mbFilter = false;
 };
 
-BrushOutlinePlan PlanBrushOutline(const SceneRenderSettings& scene, bool brushFeature) {
+BrushOutlinePlan PlanBrushOutline(const Scene& game) {
+    const SceneRenderSettings& scene = game.mRenderSettings;
     BrushOutlinePlan plan;
-    if (brushFeature) {
+    if (game.IsBrushEffectActive()) {
         if (scene.mbFXBrushDOFEnable) {
             plan.mVariantFlags |= 1ull << kFeatureBrushDOF;
             plan.mbOutline = plan.mbBlurUp = true;
@@ -140,6 +143,9 @@ struct FullViewPostEffects {
     // Levels 1 and 2: some pass after the shadows reads the linear depth (objects with render
     // flag 0, particles that read it, or shadows that do).
     bool mbLinearDepthReaders = false;
+    // What the hooks added this frame, for the console line that says the full view ran.
+    bool mbGlowRan = false, mbCompositeRan = false, mbReductionRan = false, mbLinesRan = false;
+    bool mbMotionBlurRan = false, mbBrushRan = false, mbDepthOfFieldRan = false;
 };
 
 // The linear depth made from the depth buffer (post effect 20) in a view of its own after
@@ -158,8 +164,9 @@ void RunDepthReduction(FullViewPostEffects& full) {
     GFXPlatformBuffer* range = SceneDepthRange::Get(context.mpScene, full.mPost.mFrameNumber);
     if (range == nullptr) return;
     int32_t target = eRenderTargetID_LinearDepth;
-    if (PostEffect::DepthReduction(full.mpView, full.mPost, range, &target) && context.mpFrameLighting != nullptr)
-        context.mpFrameLighting->SetDepthRange(range);
+    if (!PostEffect::DepthReduction(full.mpView, full.mPost, range, &target)) return;
+    full.mbReductionRan = true;
+    if (context.mpFrameLighting != nullptr) context.mpFrameLighting->SetDepthRange(range);
 }
 
 // The resolve of the line target "Main_Lines" drew into: the stencil lines' single-sampled
@@ -192,7 +199,8 @@ void RunFullViewStep(void* user, int32_t step) {
             if (!fullPath && full->mbLinearDepthReaders) RunLinearDepth(*full, false);
             break;
         case eFullViewStep_Lines:
-            PostEffect::Run(full->mpView, full->mPost, LineResolvePass(full->mpContext->mpScene->mRenderSettings), {});
+            full->mbLinesRan =
+                PostEffect::Run(full->mpView, full->mPost, LineResolvePass(full->mpContext->mpScene->mRenderSettings), {});
             break;
         case eFullViewStep_Alpha:
             if (fullPath) PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_CreateBufferRGBM, {});
@@ -231,20 +239,72 @@ void RunBrushOutline(FullViewPostEffects& full) {
     }
 }
 
+// A runner that counts the effects its inner runner added.
+struct CountingRunner {
+    PostEffectRunner mInner;
+    int32_t mRuns;
+    static bool Run(void* user, int32_t index, uint64_t variantMask) {
+        auto* self = static_cast<CountingRunner*>(user);
+        const bool ran = self->mInner.mpRun(self->mInner.mpUser, index, variantMask);
+        if (ran) ++self->mRuns;
+        return ran;
+    }
+    static void OpenView(void* user, const char* name) {
+        auto* self = static_cast<CountingRunner*>(user);
+        if (self->mInner.mpOpenView != nullptr) self->mInner.mpOpenView(self->mInner.mpUser, name);
+    }
+    PostEffectRunner Get() {
+        PostEffectRunner runner;
+        runner.mpRun = &Run;
+        runner.mpOpenView = &OpenView;
+        runner.mpUser = this;
+        return runner;
+    }
+};
+
 void RunFullViewPostEffects(void* user) {
     auto* full = static_cast<FullViewPostEffects*>(user);
     if (full->mbGlow) {
         PostEffect::ViewRunner glow{full->mpView, &full->mPost, {}};
         PostEffect::ViewRunner parent{full->mpView, &full->mPost, {}};
-        PostEffect::Glow(glow.Get(), parent.Get());
+        full->mbGlowRan = PostEffect::Glow(glow.Get(), parent.Get());
     }
-    if (full->mBrush.mbOutline) RunBrushOutline(*full);
+    if (full->mBrush.mbOutline) {
+        RunBrushOutline(*full);
+        full->mbBrushRan = true;
+    }
     // The blur smears the HDR image along the velocity target before the depth of field.
-    if (full->mbMotionBlur) PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_MotionBlur, {});
+    if (full->mbMotionBlur)
+        full->mbMotionBlurRan = PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_MotionBlur, {});
     PostEffect::ViewRunner composite{full->mpView, &full->mPost, {}};
     composite.mParams.mbBackBuffer = full->mbDirect ? 1 : 0;
-    PostEffect::DepthOfField(full->mpContext->mpScene->mRenderSettings, full->mpContext->mpCamera,
-                             PostEffect::CurrentDOFOptions(), composite.Get());
+    CountingRunner counting{composite.Get(), 0};
+    full->mbCompositeRan = PostEffect::DepthOfField(full->mpContext->mpScene->mRenderSettings, full->mpContext->mpCamera,
+                                                    PostEffect::CurrentDOFOptions(), counting.Get());
+    // Every effect before the final composite is a blur of the depth of field.
+    full->mbDepthOfFieldRan = counting.mRuns > (full->mbCompositeRan ? 1 : 0);
+}
+
+// Says on the console what a scene's full view drew, once when it starts and again when that
+// changes: a run's log then shows that its post effects were built, frame after frame alike.
+void ReportFullView(const SceneRenderContext& context, const FullViewPostEffects& full) {
+    char line[256];
+    const SceneRenderSettings& scene = context.mpScene->mRenderSettings;
+    const uint32_t flags = PostEffect::CompositeFlags(scene, context.mpCamera);
+    std::snprintf(line, sizeof line, "Render: full view of '%s' at technique level %d:%s%s%s%s%s%s%s%s\n",
+                  context.mpScene->mName.c_str(), full.mTechniqueLevel, full.mbReductionRan ? " depth reduction," : "",
+                  full.mbLinesRan ? " lines," : "", full.mbGlowRan ? " glow," : "", full.mbBrushRan ? " brush," : "",
+                  full.mbMotionBlurRan ? " motion blur," : "", full.mbDepthOfFieldRan ? " depth of field," : "",
+                  (flags & ePostComposite_Tonemap) != 0 ? " tone map," : "",
+                  full.mbCompositeRan ? " final composite" : " no final composite");
+    static char last[256] = "";
+    static uint32_t lastFrame = 0;
+    const uint32_t frame = full.mPost.mFrameNumber;
+    const bool same = frame == lastFrame + 1 && std::strcmp(line, last) == 0;
+    lastFrame = frame;
+    if (same) return;
+    std::memcpy(last, line, sizeof last);
+    ConsolePrintf("%s", line);
 }
 
 void RunFullViewResolve(void* user) {
@@ -288,7 +348,7 @@ ScenePassContext MakeScenePassContext(const SceneRenderContext& context, const S
     ScenePassContext passes;
     passes.mpUses = uses;
     passes.mTechniqueLevel = settings.mTechniqueLevel;
-    passes.mbBrushActive = false;  // no brush effect is drawn yet
+    passes.mbBrushActive = context.mpScene->IsBrushEffectActive();
     passes.mbLinearDepth = settings.mbLinearDepth;
     const SceneRenderSettings& scene = context.mpScene->mRenderSettings;
     passes.mbNPRStencilLines = scene.mbNPRStencilLines;
@@ -316,7 +376,9 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     FullViewSettings full;
     full.mTechniqueLevel = settings.mTechniqueLevel;
     full.mbGlow = settings.mbGlow;
-    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera);
+    // The history is kept up to date in a cut frame too; the cut only holds the blur off.
+    full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera) &&
+                        !context.mpScene->IsCameraCutFrame();
     full.mbLowResAlpha = settings.mbLowResAlpha;
     full.mbNPRLines = context.mpScene->mRenderSettings.mbGenerateNPRLines;
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);
@@ -329,7 +391,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
                                                camera->mFrameNumber},
                              settings.mbGlow, full.mbDirectEnd, full.mbLastEnd, resolve, settings.mFinalResolveIndex,
                              full.mbMotionBlur, settings.mTechniqueLevel,
-                             PlanBrushOutline(context.mpScene->mRenderSettings, settings.mbBrush)};
+                             PlanBrushOutline(*context.mpScene)};
     const EnvironmentShadowSetup environment = EnvironmentSetup();
     post.mbEnvironmentShadows = settings.mbLightShadowPath && environment != nullptr && environment(context, camera);
     post.mbLinearDepth = settings.mbLinearDepth;
@@ -343,6 +405,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
         full.mpPostUser = &post;
     }
     AddFullViewPasses(full, views, count, passes);
+    if (passes.mpUses != nullptr) ReportFullView(context, post);
     if (resolve) settings.mbResolveWanted = false;
     return count;
 }

@@ -165,8 +165,15 @@ K3RenderStateBlock MakeDrawnPixelsStencilState(float splitDepth, float* pMarkDep
     return s;
 }
 
+namespace {
+
+// Identifiers fit in bits b to 4: at most 31 of them.
+constexpr int32_t kMaxGroupIdentifiers = 32;
+
+}  // namespace
+
 int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws, const bool* memberOf, int32_t groupCount,
-                                     int32_t stencilGroups, float splitDepth) {
+                                     int32_t stencilGroups, float splitDepth, const uint32_t* codes) {
     K3RenderStateBlock base = K3RenderStateBlock::GetDefault();
     base.SetValue(eRSF_ColorWriteMask, 0);
     base.SetValue(eRSF_DepthWrite, 0);
@@ -178,11 +185,16 @@ int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws,
         base.SetValue(eRSF_DepthTest, 1);
         base.SetValue(eRSF_DepthFunc, 6);
     }
-    const int32_t b = std::clamp(std::min(groupCount, stencilGroups), 0, 5);
+    const int32_t b = std::clamp(codes != nullptr ? stencilGroups : std::min(groupCount, stencilGroups), 0, 5);
     int32_t count = 0;
     uint32_t mask = 0;
-    for (int32_t i = 0; i < b; ++i)
-        mask |= memberOf[i] ? 1u << i : 0u;
+    if (codes != nullptr) {
+        for (int32_t i = 0; i < groupCount; ++i)
+            mask |= memberOf[i] && codes[i] < (1u << b) ? codes[i] : 0u;
+    } else {
+        for (int32_t i = 0; i < b; ++i)
+            mask |= memberOf[i] ? 1u << i : 0u;
+    }
     if (mask != 0 && count < maxDraws) {
         K3RenderStateBlock& s = pOut[count++];
         s = base;
@@ -193,10 +205,17 @@ int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws,
         s.SetValue(eRSF_StencilDepthFailOp, 1);
     }
     const uint32_t identifierMask = GetGroupIdentifierReadMask(b);
-    for (int32_t i = b; i < groupCount && count < maxDraws; ++i) {
+    uint32_t drawn[kMaxGroupIdentifiers] = {};
+    int32_t drawnCount = 0;
+    for (int32_t i = codes != nullptr ? 0 : b; i < groupCount && count < maxDraws; ++i) {
         if (!memberOf[i])
             continue;
-        const uint32_t identifier = uint32_t(i - b + 1) << b;
+        const uint32_t identifier = codes != nullptr ? codes[i] : uint32_t(i - b + 1) << b;
+        if (codes != nullptr) {
+            if (identifier < (1u << b) || std::find(drawn, drawn + drawnCount, identifier) != drawn + drawnCount)
+                continue;  // a bit of the mask, or an identifier already marked
+            if (drawnCount < kMaxGroupIdentifiers) drawn[drawnCount++] = identifier;
+        }
         if ((identifier & ~identifierMask) != 0)
             break;  // more groups than the identifier bits can tell apart
         const bool first = count == 0;

@@ -49,9 +49,12 @@ int32_t WriteShadowTileQuads(float* pOutVertices, int32_t maxTiles, const Shadow
 // The light-group stencil draws for one light: with `memberOf[i]` for each of the scene's
 // `groupCount` groups and b = min(groupCount, stencilGroups), one mask draw over the light's
 // own bits (reference 0x80) when it is in any of the first b groups, then one identifier draw
-// per later group it is in. Returns the number of states written (at most `maxDraws`).
+// per later group it is in. With `codes` (the groups' layer codes), b = stencilGroups and the
+// codes say the bits: a code below 1 << b joins the mask, a larger one is an identifier drawn
+// once however many of the light's groups share it; groups without a code have no pixels.
+// Returns the number of states written (at most `maxDraws`).
 int32_t BuildLightGroupStencilStates(K3RenderStateBlock* pOut, int32_t maxDraws, const bool* memberOf, int32_t groupCount,
-                                     int32_t stencilGroups, float splitDepth);
+                                     int32_t stencilGroups, float splitDepth, const uint32_t* codes = nullptr);
 // Where the scene's draws wrote no group codes into the stencil (a view without a depth
 // pre-pass), the one mark of a light in any group: bit 7 on every pixel something was drawn at
 // (nearer than the split depth for cascades, else nearer than the far plane). A quad at

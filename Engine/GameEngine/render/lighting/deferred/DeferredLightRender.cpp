@@ -103,7 +103,8 @@ int32_t AddLightGroupStencilDraws(RenderPass& pass, const DeferredLightDrawInput
     int32_t count = 0;
     float markDepth = splitDepth;
     if (input.mbGroupStencilWritten) {
-        count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups, splitDepth);
+        count = BuildLightGroupStencilStates(states, kMaxStencilDraws, member, groups, input.mStencilGroups, splitDepth,
+                                             input.mpGroupCodes);
     } else if (groups == 0 || std::find(member, member + groups, true) != member + groups) {
         states[count++] = MakeDrawnPixelsStencilState(splitDepth, &markDepth);
     }

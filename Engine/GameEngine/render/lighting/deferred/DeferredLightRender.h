@@ -24,6 +24,10 @@ struct DeferredLightDrawInput {
     bool (*mpIsInGroup)(const void* context, int32_t group, const LightInstance* light) = nullptr;
     const void* mpGroupContext = nullptr;
     int32_t mStencilGroups = 0;
+    // The groups' stencil codes (the scene's light-group layer codes), mGroupCount of them: a
+    // code below 1 << b is the group's own bits, a larger one its identifier. Null: group i's
+    // bit is 1 << i below b and its identifier (i - b + 1) << b above.
+    const uint32_t* mpGroupCodes = nullptr;
     // False when the scene's draws wrote no group codes into the stencil (a view without a
     // depth pre-pass): a light in any group (or a scene without groups) then marks every pixel
     // something was drawn at.

@@ -162,6 +162,7 @@ LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
     }
     if (Scene* scene = GetScene()) {
         scene->AddLight(this);
+        scene->AddLightEntry(&mSceneEntry);
         scene->MarkLightsChanged();
     }
     if (Node* node = agent->GetNode())
@@ -170,8 +171,10 @@ LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
 
 LightInstance::~LightInstance() {
     if (mpAgent != nullptr) {
-        if (Scene* scene = GetScene())
+        if (Scene* scene = GetScene()) {
+            scene->RemoveLightEntry(&mSceneEntry);
             scene->RemoveLight(this);
+        }
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
         mpAgent = nullptr;

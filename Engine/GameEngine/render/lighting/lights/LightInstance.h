@@ -25,6 +25,7 @@
 #include "render/overlay/BlendMode.h"
 #include "resource/handles/Handle.h"
 #include "scene/base/Node.h"
+#include "scene/world/SceneRenderEntries.h"
 
 class Agent;
 class K3Texture;
@@ -150,6 +151,9 @@ public:
     float mShadowBias = 0.0f;
     Set<Symbol> mGroups;
     float mLightBlendMask = 0.0f;
+    // The light's entry in its scene's light entries (no camera of its own: the shadow
+    // cameras are made per frame).
+    SceneLightEntry mSceneEntry;
 
 private:
     void BindKeys(PropertySet& props);

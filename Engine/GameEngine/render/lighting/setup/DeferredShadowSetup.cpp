@@ -9,6 +9,10 @@
 // Shadows" view wrote there, never another view's picture at their pixel positions.
 #include "render/lighting/modules/SceneLightingData.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/console/ConsoleBase.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
@@ -68,7 +72,7 @@ int32_t CollectDeferredLitViews(RenderView& main, RenderView** pOut, int32_t cap
 // keeps the light-shadow target until it ends: its lit passes read it after the shadows' own
 // passes, so it must not go back to the pool once its last writer is done.
 bool SetupViewDeferredShadows(FrameLightingData& record, SceneRenderContext& scene, LinearHeap& heap, RenderView& lit,
-                              Camera& viewer) {
+                              Camera& viewer, int32_t* pCascades, int32_t* pLocalLights) {
     RenderPass* litPass = FindDeferredLitPass(lit);
     RenderView* view = litPass != nullptr ? OpenDeferredShadowView(lit, litPass) : nullptr;
     if (view == nullptr)
@@ -101,8 +105,28 @@ bool SetupViewDeferredShadows(FrameLightingData& record, SceneRenderContext& sce
     const DeferredLocalLightResult local = ApplyDeferredLights(input, cascades == 0);
     if (cascades == 0 && local.mLights == 0)
         return false;
+    *pCascades += cascades;
+    *pLocalLights += local.mLights;
     lit.AddReleaseTarget(*record.mpTargets, kEnvLightShadowsTarget);
     return true;
+}
+
+// Says on the console what the deferred shadows drew, once when they start and again when that
+// changes, so a run's log shows the lowest level's shadows were applied.
+void ReportDeferredShadows(const SceneRenderContext& scene, uint32_t frame, int32_t views, int32_t cascades,
+                           int32_t localLights) {
+    char line[192];
+    std::snprintf(line, sizeof line, "Render: deferred shadows of '%s' in %d view%s: %d cascade%s, %d local light%s\n",
+                  scene.mpScene != nullptr ? scene.mpScene->mName.c_str() : "", views, views == 1 ? "" : "s", cascades,
+                  cascades == 1 ? "" : "s", localLights, localLights == 1 ? "" : "s");
+    static char last[192] = "";
+    static uint32_t lastFrame = 0;
+    const bool same = frame == lastFrame + 1 && std::strcmp(line, last) == 0;
+    lastFrame = frame;
+    if (same)
+        return;
+    std::memcpy(last, line, sizeof last);
+    ConsolePrintf("%s", line);
 }
 
 }  // namespace
@@ -120,12 +144,14 @@ void SceneLightingData::SetupDeferredShadows(FrameLightingData& record, SceneRen
     constexpr int32_t kMaxLitViews = 16;
     RenderView* views[kMaxLitViews];
     const int32_t count = CollectDeferredLitViews(*scene.mpMainView, views, kMaxLitViews);
-    bool drawn = false;
+    int32_t drawn = 0, cascades = 0, localLights = 0;
     for (int32_t v = 0; v < count; ++v) {
         Camera* viewer = v == 0 ? scene.mpCamera : views[v]->mParams.mpCamera;
-        if (SetupViewDeferredShadows(record, scene, heap, *views[v], *viewer))
-            drawn = true;
+        if (SetupViewDeferredShadows(record, scene, heap, *views[v], *viewer, &cascades, &localLights))
+            ++drawn;
     }
-    if (drawn)
-        record.mLightShadowTarget = kEnvLightShadowsTarget;
+    if (drawn == 0)
+        return;
+    record.mLightShadowTarget = kEnvLightShadowsTarget;
+    ReportDeferredShadows(scene, scene.mpMainView->mFrameNumber, drawn, cascades, localLights);
 }

@@ -8,6 +8,8 @@
 // cascade buffer: the mesh programs have one, so a second light casts no cascades. The key
 // light's entry keeps the cascades' record for the light-environment blocks. Level 3 draws
 // its cascades with the deferred shadows.
+#include <algorithm>
+
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <new>
@@ -104,8 +106,15 @@ void SceneLightingData::SetupDirectionalShadows(FrameLightingData& record, Scene
     frame.mSceneMax = record.mCasterBounds.mMax;
     frame.mbSeparateDepth = level == 1 && !RenderDevice::HasCapability(kDepthShadowSamplingCapability);
     if (scene.mpScene != nullptr) {
-        frame.mMinDistance = scene.mpScene->mRenderSettings.mLightEnvShadowMinDistance;
-        frame.mMaxDistance = scene.mpScene->mRenderSettings.mLightEnvShadowMaxDistance;
+        const SceneRenderSettings& settings = scene.mpScene->mRenderSettings;
+        frame.mMinDistance = settings.mLightEnvShadowMinDistance;
+        frame.mMaxDistance = settings.mLightEnvShadowMaxDistance;
+        // Without a GPU depth reduction, automatic depth bounds come from the meshes in view.
+        if (settings.mbLightEnvShadowAutoDepthBounds && scene.mMeshDepthFar > 0.0f) {
+            frame.mMinDistance = std::max(frame.mMinDistance, scene.mMeshDepthNear);
+            frame.mMaxDistance = frame.mMaxDistance > 0.0f ? std::min(frame.mMaxDistance, scene.mMeshDepthFar)
+                                                           : scene.mMeshDepthFar;
+        }
     }
     int32_t views = 0;
     for (const SceneLightingLink* at = mLights[eList_DirectionalKey].mpFirst; at != nullptr; at = at->mpNext) {

@@ -26,6 +26,7 @@
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "scene/world/Agent.h"
+#include "scene/lighting/LightGroup.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -39,6 +40,17 @@ constexpr int32_t kSelectionAtlasSampler = 74;        // Sampler_sEVSMShadow1
 constexpr uint32_t kSelectionLightDataWords = 3072;
 constexpr uint32_t kSelectionArrayWords = 512;
 constexpr float kSelectionDepthBiasScale = 0.01f;
+
+// The stencil codes are five bits: bit 5 marks the moving meshes.
+constexpr int32_t kStencilCodeWidth = 5;
+constexpr uint32_t kStencilCodeBits = (1u << kStencilCodeWidth) - 1;
+
+// A layer code that needs more than the five bits (a scene with more than six shadow layers)
+// would pass for another group's: such a group gets none.
+uint32_t StencilCodeOf(const LightGroup& group) {
+    const uint32_t code = group.GetShadowLayerCode();
+    return code > kStencilCodeBits ? 0u : code;
+}
 
 void SelectionSetBit(uint32_t (&mask)[4], int32_t bit) { mask[bit >> 5] |= 1u << (bit & 31); }
 
@@ -324,7 +336,6 @@ void SceneLightingData::CollectLocalLights(int32_t list, FrameLightingData& reco
 }
 
 void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRenderContext& scene, bool bakedLighting) {
-    (void)scene;
     const int32_t quality = record.GetLightQuality();
     const int32_t level = record.GetTechniqueLevel();
     const int32_t count = record.GetLocalLightCount();
@@ -480,6 +491,14 @@ void SceneLightingData::AssignLocalLights(FrameLightingData& record, SceneRender
     }
     record.mShadowedGroupMask = shadowed;
     record.mShadowOneHotCount = oneHot;
+    // Once the scene's light groups cast shadows, their layer codes are the stencil codes: the
+    // meshes of group g write those of the scene's group g, and the deferred lights test them.
+    if (scene.mpScene != nullptr && scene.mpScene->HasShadowLayers()) {
+        const std::vector<LightGroup*>& sceneGroups = scene.mpScene->GetLightGroups();
+        for (int32_t g = 0; g < kSelectionLocalGroups && g < int32_t(sceneGroups.size()); ++g)
+            record.GetGroup(g).mShadowStencilCode = int32_t(StencilCodeOf(*sceneGroups[size_t(g)]));
+        record.mShadowOneHotCount = std::min(scene.mpScene->GetShadowLayerOneHotCount(), kStencilCodeWidth);
+    }
     // The local shadow maps are drawn by SetupLocalShadows (levels 1 and 2) and the deferred
     // lights (level 3).
 }

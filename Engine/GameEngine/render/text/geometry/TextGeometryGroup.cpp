@@ -5,7 +5,7 @@
 
 #include "core/math/transforms/Matrix4.h"
 #include "render/core/RenderFrame.h"
-#include "render/debug/DrawItemSupport.h"
+#include "render/screen/DrawItemSupport.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/draw/K3RenderInst.h"

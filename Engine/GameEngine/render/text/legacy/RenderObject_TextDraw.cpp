@@ -10,7 +10,7 @@
 #include "core/math/shapes/BoundingBox.h"
 #include "core/math/transforms/Matrix4.h"
 #include "core/memory/LinearHeap.h"
-#include "render/debug/DrawItemSupport.h"
+#include "render/screen/DrawItemSupport.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"

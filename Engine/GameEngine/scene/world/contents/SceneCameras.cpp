@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
@@ -177,6 +177,7 @@ void Scene::OnActiveCameraChanged() {
 }
 
 int32_t Scene::UpdateCameraCut(Camera* camera, int32_t frame) {
+    mCameraCutCheckedFrame = frame;
     if (camera == nullptr) {
         mCameraCutPosition = Vector3{};
         mCameraCutForward = Vector3{};
@@ -196,6 +197,12 @@ int32_t Scene::UpdateCameraCut(Camera* camera, int32_t frame) {
     mCameraCutPosition = position;
     mCameraCutForward = forward;
     return mCameraCutFrame;
+}
+
+bool Scene::IsCameraCutFrame() const {
+    const bool thresholds =
+        mRenderSettings.mCameraCutPositionThreshold > 0.0f || mRenderSettings.mCameraCutRotationThreshold > 0.0f;
+    return thresholds && mCameraCutFrame == mCameraCutCheckedFrame;
 }
 
 void Scene::SetCameraFXColorActive(bool active) {
@@ -228,5 +235,10 @@ float Scene::GetFXColorOpacity() const {
 void Scene::PrepareFrameCameras() {
     if (Camera* camera = mActiveCamera.Get())
         camera->StorePreviousWorldMatrix();
+    for (SceneLightEntry* entry = mLightEntries.mpFirst; entry != nullptr; entry = entry->mpNext) {
+        if (entry->mpCamera != nullptr)
+            entry->mpCamera->StorePreviousWorldMatrix();
+        entry->ResetFrameState();
+    }
     mRenderDirtyMask = 0;
 }

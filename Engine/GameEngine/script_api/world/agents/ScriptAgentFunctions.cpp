@@ -364,7 +364,7 @@ int luaAgentSetProperty(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentSetProperty");
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     if (agent != nullptr)
-        ScriptManager::SetPropertyValue(L, agent->GetAgentProperties(), key, 3);
+        ScriptManager::SetPropertyValue(L, agent->GetAgentProperties(), key, 3, 2);
     lua_settop(L, 0);
     return 0;
 }

@@ -105,7 +105,7 @@ int ScriptAgentPropertyFunctions::AgentSetSceneProperty(lua_State* L) {
     if (agent != nullptr) {
         const Handle<PropertySet> scene = agent->GetSceneProperties();
         if (PropertySet* set = scene.GetObject())
-            ScriptManager::SetPropertyValue(L, set, key, 3);
+            ScriptManager::SetPropertyValue(L, set, key, 3, 2);
     }
     lua_settop(L, 0);
     return 0;

@@ -90,47 +90,44 @@ void PathAgentFace(Agent* agent, const Vector3& target) {
     node->SetWorldRotation(facing, false);
 }
 
-// Waits the calling script thread on `controller`, then leaves by yielding; a call from the
-// main state fails in the yield (a Lua error to the caller).
-int PathAgentWaitOn(lua_State* L, Ptr<PlaybackController> controller) {
-    {
-        lua_settop(L, 0);
-        if (!controller)
-            return 0;
-        if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
-            thread->WaitOnController(std::move(controller));
-    }
-    // Lua leaves by a long jump: nothing with a destructor may be alive here.
-    return lua_yield(L, 0);
+// Sets the calling script thread waiting on `controller` (the stack cleared); false without
+// a controller. The reference ends here: the caller yields, and a yield leaves by a long
+// jump, which runs no destructor (a call from the main state fails in that yield).
+bool PathAgentStartWaiting(lua_State* L, Ptr<PlaybackController> controller) {
+    lua_settop(L, 0);
+    if (!controller)
+        return false;
+    if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
+        thread->WaitOnController(std::move(controller));
+    return true;
 }
 
-int luaPathAgentTo(lua_State* L) {
+// The controller of a move to arguments 1 and 2, or null.
+Ptr<PlaybackController> PathAgentMoveToArguments(lua_State* L) {
     Agent* agent = PathAgentArgument(L, 1);
     const Vector3 target = PathAgentVector(L, 2);
     PathMover* mover = PathAgentMover(agent);
-    return PathAgentController(L, mover != nullptr ? mover->MoveTo(target) : Ptr<PlaybackController>());
+    return mover != nullptr ? mover->MoveTo(target) : Ptr<PlaybackController>();
 }
 
+// The controller of the move the agent of argument 1 makes, or null.
+Ptr<PlaybackController> PathAgentCurrentMove(lua_State* L) {
+    PathMover* mover = PathAgentMover(PathAgentArgument(L, 1));
+    return mover != nullptr ? mover->GetController() : Ptr<PlaybackController>();
+}
+
+int luaPathAgentTo(lua_State* L) { return PathAgentController(L, PathAgentMoveToArguments(L)); }
+
 int luaPathAgentToAndWait(lua_State* L) {
-    Ptr<PlaybackController> controller;
-    {
-        Agent* agent = PathAgentArgument(L, 1);
-        const Vector3 target = PathAgentVector(L, 2);
-        if (PathMover* mover = PathAgentMover(agent))
-            controller = mover->MoveTo(target);
-    }
-    if (!controller)
+    if (!PathAgentStartWaiting(L, PathAgentMoveToArguments(L)))
         return PathAgentAnswer(L);
-    return PathAgentWaitOn(L, std::move(controller));
+    return lua_yield(L, 0);
 }
 
 int luaPathAgentWait(lua_State* L) {
-    Ptr<PlaybackController> controller;
-    if (PathMover* mover = PathAgentMover(PathAgentArgument(L, 1)))
-        controller = mover->GetController();
-    if (!controller)
+    if (!PathAgentStartWaiting(L, PathAgentCurrentMove(L)))
         return PathAgentAnswer(L);
-    return PathAgentWaitOn(L, std::move(controller));
+    return lua_yield(L, 0);
 }
 
 int luaPathAgentStop(lua_State* L) {

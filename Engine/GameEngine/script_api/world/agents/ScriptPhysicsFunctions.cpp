@@ -64,10 +64,8 @@ int PhysicsDone(lua_State* L) {
 
 int luaPhysicsSetDoneMovingCallback(lua_State* L) {
     const char* name = lua_gettop(L) >= 1 && lua_isstring(L, 1) ? lua_tostring(L, 1) : "";
-    auto* callback = new LUAFunction();
-    callback->SetFromName(String(name));
     // Every call adds an entry, the same function again included.
-    Physics::GetDoneMovingCallbacks().AddCallback(callback);
+    Physics::GetDoneMovingCallbacks().AddLuaCallback(String(name));
     return PhysicsDone(L);
 }
 

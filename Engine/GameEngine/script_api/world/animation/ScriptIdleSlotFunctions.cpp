@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "animation/idles/IdleSlotDefaults.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"

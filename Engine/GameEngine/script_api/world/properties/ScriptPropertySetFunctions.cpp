@@ -99,10 +99,14 @@ int luaPropertyDontSaveInSaveGames(lua_State* L) {
 // set's own key; reported when the value has no form of the key's type.
 void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
     MetaClassDescription* type = set->GetKeyValueType(key);
-    if (type == nullptr || lua_isnil(L, index))
+    if (type == nullptr)
         return;
+    // Marked before the value is looked at: a nil write marks the set too. A missing value
+    // (none, not nil) goes on to fail the conversion.
     if (!set->mPropertyFlags.Test(eRuntime))
         PropMarkModified(set);
+    if (lua_isnil(L, index))
+        return;
     const int before = lua_gettop(L);
     ScriptManager::SetPropertyValue(L, set, key, index);  // reports a value of the wrong kind
     lua_settop(L, before);
@@ -227,11 +231,11 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 // PropertySet(set, key, value): sets the key (own or inherited, written as the set's own) in
 // its own type. A key that neither the set nor a parent has is not made: scripts create keys
 // with PropertyCreate, and a misspelt key shows on the console instead of quietly becoming a
-// new one. Nil changes nothing.
+// new one. Nil writes nothing but marks the set as a write does.
 int luaPropertySet(lua_State* L) {
     PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySet");
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertySet");
-    if (set == nullptr || key == Symbol() || lua_isnoneornil(L, 3)) {
+    if (set == nullptr || key == Symbol()) {
         lua_settop(L, 0);
         return 0;
     }

@@ -5,7 +5,7 @@
 
 #include <lua.hpp>
 
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 
 #include "animation/chores/Chore.h"
 #include "animation/navigation/NavCam.h"

@@ -47,7 +47,7 @@ TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
-        "Handle<Dlg>", "Handle<PhonemeTable>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<Dlg>", "Handle<PhonemeTable>", "Handle<SoundEventData>", "Handle<SoundEventSnapshotData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "Handle<SoundAmbience::AmbienceDefinition>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
         "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
@@ -70,12 +70,10 @@ TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
     EXPECT_EQ(make(nullptr, scene, nullptr, &other), eMetaOp_Succeed);
     EXPECT_EQ(other.mpResult, nullptr);
 
-    // A resource type that does not exist yet is registered under its own name; one that
-    // exists is registered as itself.
-    MetaClassDescription* snapshots = MetaClassDescription::FindBySymbol(Symbol("Handle<SoundEventSnapshotData>"));
-    ASSERT_NE(snapshots, nullptr);
-    EXPECT_NE(snapshots->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
-    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundEventSnapshotData>>")), nullptr);
+    // Sound snapshots exist above animation, which leaves their rows to the sound area: no
+    // stand-in takes their name.
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<SoundEventSnapshotData>")), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundEventSnapshotData>>")), nullptr);
     // Phoneme tables exist above animation, which leaves their rows to the voice area.
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<PhonemeTable>")), nullptr);
     // Overlays exist: their row registers the real type, so one description answers to each name.

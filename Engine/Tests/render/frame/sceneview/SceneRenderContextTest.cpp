@@ -8,6 +8,7 @@
 
 #include "containers/Set.h"
 #include "core/memory/LinearHeap.h"
+#include "render/features/RenderFeatures.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
@@ -35,6 +36,11 @@ TEST(SceneRenderContext, EntriesSettingsAndViews) {
     shown->mName = Symbol("boat");
     excluded->mName = Symbol("gull");
 
+    // Baked lighting is the scene's answer at the renderer's level.
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures) RenderFeatures::Create();
+    const int32_t savedLevel = RenderFeatures::GetTechniqueLevel();
+    RenderFeatures::SetTechniqueLevel(0);
     SceneRenderContext context;
     SceneRenderOptions options;
     options.mTechniqueLevel = 0;
@@ -50,8 +56,14 @@ TEST(SceneRenderContext, EntriesSettingsAndViews) {
     EXPECT_TRUE(context.mbResolveWanted);
     EXPECT_FALSE(context.mbBakedLighting);  // level 0 without "LightEnv Bake Enabled"
     options.mTechniqueLevel = 1;
+    RenderFeatures::SetTechniqueLevel(1);
     ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
     EXPECT_TRUE(context.mbBakedLighting);
+    options.mbAllowBakedLighting = false;
+    ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
+    EXPECT_FALSE(context.mbBakedLighting);
+    RenderFeatures::SetTechniqueLevel(savedLevel);
+    if (ownFeatures) RenderFeatures::Destroy();
 
     Camera camera;
     Set<Symbol> names;

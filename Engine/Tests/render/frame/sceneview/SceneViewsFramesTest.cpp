@@ -45,6 +45,7 @@
 #include "render/target/RenderTargetPool.h"
 #include "scene/lighting/SceneLightingHooks.h"
 #include "scene/world/Camera.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/UnitSquareSupport.h"
 #include "support/images/ImageComparison.h"
@@ -291,7 +292,12 @@ TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
     DefaultRenderResources::Initialise();
     SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
     settings.mbGlow = true;
-    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+    {
+        ConsoleCapture console;  // the frame build says what the full view drew
+        DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+        EXPECT_EQ(console.CountContaining("Render: full view of 'harbour' at technique level 1: glow, final composite"),
+                  1);
+    }
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();

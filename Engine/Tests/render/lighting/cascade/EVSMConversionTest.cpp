@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/cascade/EVSMConversion.h"
 #include "render/target/K3RenderTargetConstantID.h"

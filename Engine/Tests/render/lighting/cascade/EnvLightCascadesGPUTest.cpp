@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightEnvParams.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gpu/vulkan/VulkanDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

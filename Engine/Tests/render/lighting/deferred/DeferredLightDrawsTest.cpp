@@ -81,6 +81,7 @@ TEST(DeferredLightStencil, GroupDrawsShareOneLayout) {
         std::vector<bool> member;
         int32_t stencilGroups;
         std::vector<Draw> draws;
+        std::vector<uint32_t> codes = {};  // the groups' layer codes; none: by group index
     };
     const Case cases[] = {
         {"groups 0 and 3 with b = 2", {true, false, false, true}, 2, {{5, 0x1, 0x80, 1}, {2, 0x1C, 0x88, 0}}},
@@ -88,6 +89,12 @@ TEST(DeferredLightStencil, GroupDrawsShareOneLayout) {
         {"groups 0 and 1 with b = 2", {true, true, false}, 2, {{5, 0x3, 0x80, 1}}},
         {"no group", {false, false}, 2, {}},
         {"groups 2 and 4 with b = 1", {false, false, true, false, true}, 1, {{2, 0x1E, 0x84, 1}, {2, 0x1E, 0x88, 0}}},
+        // With layer codes the codes say the bits, not the group's place in the list.
+        {"codes: groups 1 and 2 one-hot", {false, true, true}, 6, {{5, 0x6, 0x80, 1}}, {1, 2, 4}},
+        {"codes: two groups sharing a layer", {true, true, false}, 6, {{5, 0x1, 0x80, 1}}, {1, 1, 2}},
+        {"codes: a group without a code has no pixels", {true, false}, 6, {}, {0, 1}},
+        {"codes: one-hot and identifiers", {true, false, false, false, false, true, true, true}, 4,
+         {{5, 0x1, 0x80, 1}, {2, 0x10, 0x90, 0}}, {1, 2, 4, 8, 16, 16, 16, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +102,8 @@ TEST(DeferredLightStencil, GroupDrawsShareOneLayout) {
         for (size_t i = 0; i < c.member.size(); ++i)
             member[i] = c.member[i];
         K3RenderStateBlock states[8];
-        const int32_t count = BuildLightGroupStencilStates(states, 8, member, int32_t(c.member.size()), c.stencilGroups, 0);
+        const int32_t count = BuildLightGroupStencilStates(states, 8, member, int32_t(c.member.size()), c.stencilGroups, 0,
+                                                           c.codes.empty() ? nullptr : c.codes.data());
         ASSERT_EQ(count, int32_t(c.draws.size()));
         for (int32_t i = 0; i < count; ++i) {
             EXPECT_EQ(states[i].GetValue(eRSF_StencilFunc), c.draws[size_t(i)].func) << i;

@@ -9,7 +9,7 @@
 
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderObjectInterface.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/LightType.h"
 #include "render/lighting/lights/LightInstance.h"

@@ -25,7 +25,7 @@ protected:
         Open(stage, "stage");
         mpScene = Opened("stage");
         ASSERT_NE(mpScene, nullptr);
-        mpData = mpScene->FindLightingData();
+        mpData = mpScene->PeekLightingData();
         ASSERT_NE(mpData, nullptr);
         mpRig = ModuleOf<CinematicLightRig>("rig");
         ASSERT_NE(mpRig, nullptr);

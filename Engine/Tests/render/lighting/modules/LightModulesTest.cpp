@@ -41,7 +41,7 @@ protected:
         Open(quay, "quay");
         mpScene = Opened("quay");
         ASSERT_NE(mpScene, nullptr);
-        mpData = mpScene->FindLightingData();
+        mpData = mpScene->PeekLightingData();
         ASSERT_NE(mpData, nullptr);
     }
 

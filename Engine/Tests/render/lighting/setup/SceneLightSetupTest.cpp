@@ -20,7 +20,7 @@
 #include "render/lighting/SphericalHarmonicLight.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "gpu/HeadlessDevice.h"
 #include <memory>

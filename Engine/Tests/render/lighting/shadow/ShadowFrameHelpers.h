@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/memory/LinearHeap.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/material/K3MaterialInstance.h"

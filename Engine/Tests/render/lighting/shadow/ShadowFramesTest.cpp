@@ -18,6 +18,9 @@
 //                              view lit by the deferred shadows of its own camera;
 //   "deferred-lights-stencil"  three lights in two light groups, kept to their groups' pixels
 //                              by the stencil marks (a group bit and a group identifier);
+//   "deferred-lights-three-groups", "deferred-lights-four-groups": a scene's three and four
+//                              shadowed light groups, one slab, box and coloured light each,
+//                              kept apart by the groups' layer codes;
 //   "shadows-cascades-cpu"     a key light's three cascades at level 1, sampled from the shadow
 //                              cache's slices by the meshes' colour programs;
 //   "lights-clustered"         eight point lights at level 1, found through the light clusters;
@@ -41,7 +44,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -78,6 +81,8 @@
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/params/ParameterBlocks.h"
+#include "scene/lighting/LightGroup.h"
+#include "scene/world/Scene.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetPool.h"
@@ -108,7 +113,7 @@ struct LightingExtras {
 };
 constexpr int32_t kLinearDepthEffect = 35;
 constexpr int32_t kMainPassType = 0, kPreZPassType = 1, kShadowPassType = 6;
-constexpr int32_t kMeshCount = 6;
+constexpr int32_t kMeshCount = 8;
 
 // The way the groups' key light travels.
 Vector3 KeyLightDirection() { return Vector3(0.35f, 0.25f, 0.9f).Normalized(); }
@@ -558,6 +563,7 @@ protected:
     }
 
     void DrawEightPointLights(int32_t level, const char* reference);
+    void DrawShadowedGroups(int32_t groupCount, const char* reference);
 
     RgbaImage Execute(drawtest::DrawFrame& frame) {
         EXPECT_TRUE(frame.mGraph.Prepare(frame.mUses));
@@ -743,6 +749,84 @@ TEST_F(ShadowLightFrames, ThreeLightsInTwoGroupsKeepToTheirStencil) {
     }
     AddCopyToBackBuffer(frame);
     ExpectReference(frame, "deferred-lights-stencil");
+}
+
+// A scene's shadowed light groups, one shadow light each, side by side: their layer codes
+// (Scene::UpdateLightGroupChannels) are what each group's meshes write into the stencil in the
+// depth pre-pass and what the deferred lights test, so each light reaches only its own slab
+// and box and darkens its slab under the box.
+void ShadowFrames::DrawShadowedGroups(int32_t groupCount, const char* reference) {
+    mLevel = 2;
+    LightInstance::InstallModule();  // the groups learn their lights' kinds
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    Scene scene("groups");
+    const Color colors[4] = {Color(0.8f, 0.15f, 0.1f, 1.0f), Color(0.15f, 0.7f, 0.15f, 1.0f),
+                             Color(0.15f, 0.25f, 0.85f, 1.0f), Color(0.75f, 0.7f, 0.1f, 1.0f)};
+    LightInstance lightInstances[4];
+    LightInstance* lights[4] = {};
+    for (int32_t g = 0; g < groupCount; ++g) {
+        LightInstance& light = lightInstances[g];
+        light.mLightType = LightType::eLightType_DirectionalShadows;
+        light.mbTurnedOn = true;
+        light.mIntensity = 2.0f;
+        light.mEffectiveColor = colors[g];
+        light.mShadowBias = 0.05f;
+        lights[g] = &light;
+        scene.GetLightGroupInstance(Symbol(("group" + std::to_string(g)).c_str()), true)->AddLight(&light);
+    }
+    ASSERT_TRUE(scene.HasShadowLayers());
+    ASSERT_EQ(scene.GetShadowLayerCount(), groupCount);
+    const std::vector<LightGroup*>& groups = scene.GetLightGroups();
+    for (int32_t g = 0; g < groupCount; ++g)
+        EXPECT_EQ(groups[size_t(g)]->GetShadowLayerCode(), 1u << g);  // one-hot below seven layers
+
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    for (int32_t g = 0; g < groupCount; ++g)
+        FillLighting(frame, g, int32_t(groups[size_t(g)]->GetShadowLayerCode()));
+    RenderView* view = MakeMainView(frame, Vector3(0.4f, -2.6f, -2.8f), Vector3(0.0f, 0.0f, 1.6f), true);
+    shadowframes::SceneObjects objects;
+    const float width = 2.6f / float(groupCount);  // the slabs' half widths share 2.6 units
+    for (int32_t g = 0; g < groupCount; ++g) {
+        const float x = -2.6f + width * (2.0f * float(g) + 1.0f);
+        Transform slab;
+        slab.mTrans = Vector3(x, 0.0f, 2.2f);
+        const Vector3 slabHalf(width * 0.97f, 2.0f, 0.05f);
+        MakeMesh(objects.mCount, slabHalf, slab, Color(0.85f, 0.85f, 0.85f, 1.0f), false, frame, g);
+        objects.Add(slab, slabHalf, false, view);
+        Transform box;
+        box.mTrans = Vector3(x, 0.2f * float(g % 2) - 0.1f, 1.0f);
+        box.mRot = Quaternion(Vector3(0.2f, 0.4f, 1.0f).Normalized(), 0.5f);
+        const Vector3 boxHalf(width * 0.35f, 0.3f, 0.3f);
+        MakeMesh(objects.mCount, boxHalf, box, Color(0.9f, 0.9f, 0.9f, 1.0f), true, frame, g);
+        objects.Add(box, boxHalf, true, view);
+    }
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, groupCount), lightFrame));
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderMeshes(frame, objects);
+
+    DeferredLightDrawInput draw = DrawInput(frame);
+    uint32_t codes[4] = {};
+    for (int32_t g = 0; g < groupCount; ++g) codes[g] = groups[size_t(g)]->GetShadowLayerCode();
+    draw.mGroupCount = groupCount;
+    draw.mpIsInGroup = &IsLightInGroupArray;
+    draw.mpGroupContext = groups.data();
+    draw.mpGroupCodes = codes;
+    draw.mStencilGroups = std::min(scene.GetShadowLayerOneHotCount(), 5);
+    EXPECT_GT(DrawDeferredLights(draw, lightFrame), 0);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, reference);
+    scene.DeleteLightGroups();
+}
+
+TEST_F(ShadowLightFrames, ThreeShadowedLightGroupsKeepToTheirLayerCodes) {
+    DrawShadowedGroups(3, "deferred-lights-three-groups");
+}
+
+TEST_F(ShadowLightFrames, FourShadowedLightGroupsKeepToTheirLayerCodes) {
+    DrawShadowedGroups(4, "deferred-lights-four-groups");
 }
 
 // A directional key light's cascades at level 1: the wall and three boxes of the scene

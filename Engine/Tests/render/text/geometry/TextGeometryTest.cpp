@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawItemSupport.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawItemSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/draw/K3SortKey.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/texture/K3Texture.h"

@@ -12,7 +12,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/legacy/RenderObject_Text.h"

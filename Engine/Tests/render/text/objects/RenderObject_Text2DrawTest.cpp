@@ -7,7 +7,7 @@
 
 #include "app/window/GameWindow.h"
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/text/TextLayoutTestSupport.h"
 #include "render/text/layout/TextLayout.h"

@@ -523,19 +523,19 @@ TEST_F(SceneCameraTest, ReflectionSwitchMakesTheLightingRegistry) {
     hooks.mpCreate = &MakeRegistry;
     hooks.mpDestroy = &DestroyRegistry;
     SceneLightingHooks::Install(hooks);
-    EXPECT_EQ(mpScene->FindLightingData(), nullptr);
+    EXPECT_EQ(mpScene->PeekLightingData(), nullptr);
     SetKey("harbour", "LightEnv Bake Enabled", true);  // not this key
     EXPECT_EQ(sRegistriesMade, 0);
     SetKey("harbour", "LightEnv Reflection Enabled", true);
     EXPECT_EQ(sRegistriesMade, 1);
-    SceneLightingData* registry = mpScene->FindLightingData();
+    SceneLightingData* registry = mpScene->PeekLightingData();
     EXPECT_NE(registry, nullptr);
     SetKey("harbour", "LightEnv Reflection Enabled", false);
     EXPECT_EQ(sRegistriesMade, 1);
     EXPECT_EQ(mpScene->GetLightingData(), registry);
     mpScene->Remove();
     EXPECT_EQ(sRegistriesDestroyed, 1);
-    EXPECT_EQ(mpScene->FindLightingData(), nullptr);
+    EXPECT_EQ(mpScene->PeekLightingData(), nullptr);
     SceneLightingHooks::Install(saved);
 }
 
@@ -586,4 +586,62 @@ TEST_F(SceneCameraTest, RenderQueriesFollowLevelAndFeatures) {
     EXPECT_EQ(mpScene->GetLightEnvShadowMomentBias(), 0.25f);
     EXPECT_EQ(mpScene->GetLightEnvShadowDepthBias(), 0.5f);
     SceneRenderFeatureHooks::Install(saved);
+}
+
+TEST_F(SceneCameraTest, RenderAndLightEntries) {
+    Scene& scene = *mpScene;
+    Agent* shown = Find("guy");
+    Agent* hidden = Find("CamB");
+    hidden->SetHidden(true);
+    ASSERT_TRUE(hidden->IsHidden());
+    SceneRenderEntry a, b, c;
+    a.mpAgent = shown;
+    b.mpAgent = hidden;
+    c.mpAgent = shown;
+    scene.AddRenderEntry(&a);
+    scene.AddRenderEntry(&b);
+    scene.AddRenderEntry(&c);
+    scene.AddRenderEntry(&a);  // already listed
+    EXPECT_EQ(scene.GetRenderEntries().mCount, 3);
+    EXPECT_EQ(scene.CountVisibleRenderEntries(), 2);
+    scene.RemoveRenderEntry(&c);
+    scene.RemoveRenderEntry(&c);  // no longer listed
+    EXPECT_EQ(scene.GetRenderEntries().mCount, 2);
+    EXPECT_EQ(scene.GetRenderEntries().mpLast, &b);
+    EXPECT_EQ(scene.CountVisibleRenderEntries(), 1);
+
+    // Light entries: their cameras keep this frame's matrix as the previous one, and their
+    // frame state starts empty.
+    Camera shadowCamera;
+    Matrix4 moved;
+    moved[3][0] = 1.0f;
+    moved[3][1] = 2.0f;
+    moved[3][2] = 3.0f;
+    shadowCamera.SetWorldMatrix(moved);
+    SceneLightEntry withCamera, plain;
+    withCamera.mpCamera = &shadowCamera;
+    withCamera.mFrameViewMask = 5;
+    withCamera.mFrameSeen = 9;
+    plain.mFrameSeen = 3;
+    scene.AddLightEntry(&withCamera);
+    scene.AddLightEntry(&plain);
+    EXPECT_EQ(scene.GetLightEntries().mCount, 2);
+    scene.PrepareFrameCameras();
+    const Matrix4 previousView = shadowCamera.GetPrevViewMatrix();
+    const Matrix4& view = shadowCamera.GetViewMatrix();
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(previousView[3][i], view[3][i]) << i;
+    EXPECT_EQ(withCamera.mFrameViewMask, 0u);
+    EXPECT_EQ(withCamera.mFrameSeen, 0u);
+    EXPECT_EQ(plain.mFrameSeen, 0u);
+    scene.RemoveLightEntry(&withCamera);
+    EXPECT_EQ(scene.GetLightEntries().mpFirst, &plain);
+    scene.RemoveLightEntry(&plain);
+    scene.RemoveRenderEntry(&a);
+    // An entry still listed when the scene goes is left unlisted.
+    {
+        Scene gone("gone", 0);
+        gone.AddRenderEntry(&c);
+    }
+    EXPECT_FALSE(c.mbListed);
+    scene.RemoveRenderEntry(&b);
 }

@@ -10,7 +10,7 @@
 #include "animation/Animation.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/locomotion/AgentMap.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

@@ -150,6 +150,52 @@ TEST_F(ScriptPathAgentFunctions, UsePositionsBlockedPathsAndFacing) {
     EXPECT_EQ(Find("crab")->GetWorldPos(), Vector3(5, 0, 5));
 }
 
+// The agent's own "Max Path Length" takes the length; facing an agent turns toward its
+// position about the up axis, and names that give no agent change nothing.
+TEST_F(ScriptPathAgentFunctions, MaxPathLengthAndFacingAnAgent) {
+    RunChunk("PathAgentSetMaxPathLength('crab', 7.5)");
+    const float* length = Find("crab")->GetAgentProperties()->GetKeyValue<float>(Symbol("Max Path Length"), true);
+    ASSERT_NE(length, nullptr);
+    EXPECT_FLOAT_EQ(*length, 7.5f);
+    EXPECT_EQ(RunChunk("return PropertyGet(AgentGetProperties('crab'), 'Max Path Length')"), "7.5");
+
+    // The lobster stands at (5, 0, 5), the crab at (1, 0, 1): it turns to face (1, 0, 1).
+    Find("lobster")->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(5, 3, 5)));
+    RunChunk("PathAgentFaceAgent('crab', 'lobster')");
+    const Vector3 forward = Find("crab")->GetNode()->GetWorldRot() * Vector3(0, 0, 1);
+    EXPECT_NEAR(forward.x, 0.7071f, 1e-3f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(forward.z, 0.7071f, 1e-3f);
+    RunChunk("PathAgentFaceAgent('crab', 'nobody') PathAgentFaceAgent('nobody', 'lobster')");
+    const Vector3 still = Find("crab")->GetNode()->GetWorldRot() * Vector3(0, 0, 1);
+    EXPECT_NEAR(still.x, 0.7071f, 1e-3f);
+}
+
+// Through a point by speed: the time is the distance over the speed, and a point the agent
+// stands on starts nothing. A free move follows its velocity until its end mode stops it.
+TEST_F(ScriptPathAgentFunctions, ThroughBySpeedAndFreePhysicsMoves) {
+    RunChunk("PhysicsMoveAgentThroughBySpeed('crab', Vector(1, 0, 1), 2, false, false, 'time', 0)");
+    EXPECT_EQ(Physics::FindState(Find("crab")), nullptr);
+    RunChunk("PhysicsMoveAgentThroughBySpeed('crab', Vector(1, 0, 5), 2, false, false, 'time', 0)");
+    ASSERT_NE(Physics::FindState(Find("crab")), nullptr);
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(RunChunk("return V(PhysicsGetMovingAgentPos('crab'))"), "1.00 0.00 2.00");
+    RunChunk("PhysicsStopMovingAgent('crab')");
+
+    RunChunk("PhysicsMoveAgent('crab', Vector(2, 0, 0), Vector(0, 0, 0), true, 'time', 0.3)");
+    Physics::State* state = Physics::FindState(Find("crab"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->mStopMode, Physics::eStopOnTime);
+    Step();
+    EXPECT_EQ(RunChunk("return V(PhysicsGetMovingAgentPos('crab'))"), "1.20 0.00 1.00");
+    for (int i = 0; i < 5; ++i)
+        Step();
+    Physics::Manager::Get().Update();
+    EXPECT_EQ(Physics::FindState(Find("crab")), nullptr) << "the time is up";
+    EXPECT_NEAR(Find("crab")->GetWorldPos().x, 1.6f, 0.25f);
+}
+
 TEST_F(ScriptPathAgentFunctions, PhysicsEndModesCallbacksAndStops) {
     RunChunk("count = 0 names = '' function Landed(name) count = count + 1 names = names .. name end");
     RunChunk("PhysicsSetDoneMovingCallback('Landed') PhysicsSetDoneMovingCallback('Landed')");

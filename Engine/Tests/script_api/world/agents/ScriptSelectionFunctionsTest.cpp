@@ -15,7 +15,8 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectPreloadPack.h"
-#include "render/debug/GameCursor.h"
+#include "render/cursors/GameCursor.h"
+#include "render/device/RenderDevice.h"
 #include "scene/world/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/modules/Selectable.h"
@@ -543,6 +544,80 @@ TEST_F(ScriptSelectionFunctions, TheCursorRayLooksThroughTheActiveCamera) {
     window.mAt = NativePoint{640, 360};
     EXPECT_EQ(RunChunk("return tostring(CursorGetAgent())"), "nil");
     GameCursor::DestroyAll();
+    PlatformLayer::Install(nullptr);
+    AgentQueries::Set(nullptr);
+}
+
+namespace {
+
+// A game window of a given client size whose pointer goes where it is moved.
+class SizedPointerWindow final : public GameWindow {
+public:
+    SizedPointerWindow(int32_t width, int32_t height) { mClientRect = NativeRect{0, 0, width, height}; }
+    int32_t GetCursorDeviceCount() override { return 1; }
+    NativePoint GetCursorPos(int32_t) override { return mAt; }
+    void SetCursorPos(int32_t, int32_t x, int32_t y) override { mAt = NativePoint{x, y}; }
+    NativePoint mAt{0, 0};
+};
+
+}  // namespace
+
+// The cursor put on an agent's selection screen position finds that agent, whatever the back
+// buffer's size and shape, letterboxed to 16:9 or not: the position, the cursor's stored pixel
+// and the pick all measure in the game view (a letterboxed view is smaller than the window).
+TEST_F(ScriptSelectionFunctions, TheCursorOnTheSelectionScreenPositionFindsTheAgentAtEveryViewSize) {
+    struct Case {
+        int32_t mWidth, mHeight;  // the back buffer, as big as the window's client area
+        bool mbLetterbox;          // to 16:9
+    };
+    const Case cases[] = {
+        {1920, 1080, false}, {960, 540, false}, {3840, 2160, false}, {1366, 768, false}, {800, 600, false},
+        {1024, 768, true},   {2560, 1080, true}, {1280, 1024, true}, {333, 777, true},  {1920, 1200, true},
+    };
+    RunChunk(kVectorPrinter);
+    RayTestLayer layer;
+    PlatformLayer::Install(&layer);
+    Selectable::InstallAgentQueries();
+    DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        RenderDevice::GetGameViewOffset(&x, &y);
+        RenderDevice::GetGameViewSize(&w, &h);
+        *pOffset = Vector2(float(x), float(y));
+        *pSize = Vector2(float(w), float(h));
+    });
+    ActivateCamera("QuayCam");
+    // A small box off the view's centre, so that a pick a few pixels out misses it.
+    Selectable* box = Selectable::FindForAgent(Find("crate"));
+    ASSERT_NE(box, nullptr);
+    box->mBoundingBox = BoundingBox{{-0.15f, -0.15f, -0.15f}, {0.15f, 0.15f, 0.15f}};
+    Find("crate")->GetNode()->SetWorldPosition(Vector3(2.2f, 1.4f, 0.0f), true);
+    for (const Case& test : cases) {
+        const std::string name = std::to_string(test.mWidth) + " x " + std::to_string(test.mHeight) +
+                                 (test.mbLetterbox ? ", letterboxed" : "");
+        RenderDevice::SetLetterboxEnabled(test.mbLetterbox);
+        RenderDevice::SetForcedAspectRatio(16.0f / 9.0f);
+        RenderDevice::UpdateGameView(test.mWidth, test.mHeight);
+        SizedPointerWindow window(test.mWidth, test.mHeight);
+        GameCursor::DestroyAll();
+        GameCursor::CreateDefault();
+        RunChunk("gOver = AgentGetSelectionScreenPos('crate') CursorSetPos(gOver)");
+        GameCursor::UpdateFromDevices();  // a frame: the pointer reports where it was moved
+        EXPECT_EQ(RunChunk("return AgentGetName(CursorGetAgent())"), "crate") << name;
+        int32_t w = 0, h = 0;
+        RenderDevice::GetGameViewSize(&w, &h);
+        const std::string near = "local p = CursorGetPos() return tostring(math.abs(p.x - gOver.x) <= " +
+                                 std::to_string(1.5 / w) + " and math.abs(p.y - gOver.y) <= " +
+                                 std::to_string(1.5 / h) + ")";
+        EXPECT_EQ(RunChunk(near.c_str()), "true") << name;
+        // Beside the box the cursor finds nothing.
+        RunChunk("CursorSetPos(Vector(gOver.x + 0.1, gOver.y, 0))");
+        GameCursor::UpdateFromDevices();
+        EXPECT_EQ(RunChunk("return tostring(CursorGetAgent())"), "nil") << name;
+    }
+    GameCursor::DestroyAll();
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    DisplaySettings::SetGameViewSource(nullptr);
     PlatformLayer::Install(nullptr);
     AgentQueries::Set(nullptr);
 }

@@ -3,15 +3,19 @@
 #include <lua.hpp>
 
 #include <string>
+#include <thread>
 
 #include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
 #include "animation/values/LuaAnimatedValueBase.h"
 #include "containers/ComputedValue.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "script/runtime/PlaybackController.h"
 #include "scene/SceneTestGame.h"
+#include "animation/BeachSceneTest.h"  // test helper
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 
@@ -81,8 +85,12 @@ TEST_F(ScriptAnimationFunctions, ScriptEvaluationConvertsTheFunctionsResultOnly)
 
     ComputedValue<float> number;
     number.mValue = 7.0f;
-    Value(0).ComputeValue(&number, nullptr, 1.0f, nullptr);  // the mixers' evaluation does nothing
-    EXPECT_EQ(number.mValue, 7.0f);
+    // The mixers' evaluation runs the function too, at the contribution it is given.
+    const float half = 0.5f;
+    Value(0).ComputeValue(&number, nullptr, 1.0f, &half);
+    EXPECT_EQ(number.mValue, 2.0f);
+    EXPECT_EQ(number.mContribution, 0.5f);
+    EXPECT_EQ(RunChunk("return seen"), "f nil 1");
     EXPECT_TRUE(Value(0).ComputeScriptValue(&number, nullptr, 1.5f));
     EXPECT_EQ(number.mValue, 3.0f);
     EXPECT_EQ(RunChunk("return seen"), "f nil 1.5");
@@ -94,10 +102,67 @@ TEST_F(ScriptAnimationFunctions, ScriptEvaluationConvertsTheFunctionsResultOnly)
     EXPECT_FALSE(Value(1).ComputeScriptValue(&text, nullptr, 0.0f));
     EXPECT_EQ(text.mValue, "calm");
     EXPECT_EQ(lua_gettop(L), top);
-    // No result: a float output keeps 0.5.
+    // No result: a float output keeps 0.5; evaluated, it contributes nothing.
     EXPECT_FALSE(Value(2).ComputeScriptValue(&number, nullptr, 0.0f));
     EXPECT_EQ(number.mValue, 0.5f);
     EXPECT_EQ(lua_gettop(L), top);
+    Value(2).ComputeValue(&number, nullptr, 0.0f, nullptr);
+    EXPECT_EQ(number.mContribution, 0.0f);
+    // Off the main thread (a skeleton's job) no Lua runs: the record is left as it is.
+    number.mValue = 9.0f;
+    std::thread worker([&] { Value(0).ComputeValue(&number, nullptr, 4.0f, nullptr); });
+    worker.join();
+    EXPECT_EQ(number.mValue, 9.0f);
+    EXPECT_EQ(RunChunk("return seen"), "f nil 1.5");
+}
+
+// A script's entry played on an agent: the agent's float key follows the function's result
+// over the animation's time, every frame's property update calling it once.
+class ScriptAnimationEntriesOnAgents : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        BeachSceneTest::SetUp();
+        mpAnimation = new Animation();
+        mpAnimation->mLength = 10.0f;
+        HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("wave.anm")), mpAnimation,
+                                                                      GetTypeDescription<Animation>());
+        cached.GetHandleObjectInfo()->SetNonPurgable(true);
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "buoy", {})->mAgentSceneProps.SetKeyValue(Symbol("Bob Height"), 0.0f);
+        });
+    }
+    void TearDown() override {
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+
+    Animation* mpAnimation = nullptr;
+};
+
+TEST_F(ScriptAnimationEntriesOnAgents, AnEntryPlayedOnAnAgentDrivesAFloatProperty) {
+    Agent* buoy = Find("buoy");
+    ASSERT_NE(buoy, nullptr);
+    // Made in a script thread, as game scripts make them.
+    RunChunk("calls = 0 seen = -1 "
+             "coroutine.wrap(function() "
+             "  AnimationAddLuaEntry('wave', {name = 'Bob Height', data_type = 'float', type = 5, "
+             "    ComputeValue = function(self, controller, t) calls = calls + 1 seen = t return t * 3 end}) "
+             "  controller = PlayAnimation('buoy', 'wave') end)()");
+    ASSERT_EQ(RunChunk("return tostring(controller ~= nil)"), "true");
+    float last = -1.0f;
+    for (int frame = 1; frame <= 4; ++frame) {
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        AnimationManager::UpdateAll(eUpdateFrame);
+        const float* height = buoy->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Bob Height"));
+        ASSERT_NE(height, nullptr);
+        const float seen = std::stof(RunChunk("return tostring(seen)"));
+        EXPECT_FLOAT_EQ(*height, seen * 3.0f) << frame;  // the function's result, at the animation's time
+        EXPECT_GT(*height, last) << frame;
+        last = *height;
+        EXPECT_EQ(RunChunk("return tostring(calls)"), std::to_string(frame));
+    }
+    EXPECT_GT(last, 4.0f);  // the time moved on with the frames
 }
 
 TEST_F(ScriptAnimationFunctions, TheTableIsReleasedWithTheValue) {

@@ -12,7 +12,7 @@
 #include "animation/Skeleton.h"
 #include "animation/idles/IdleSlotDefaults.h"
 #include "animation/skeletal/SkeletonInstance.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"

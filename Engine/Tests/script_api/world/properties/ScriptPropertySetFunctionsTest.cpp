@@ -139,6 +139,21 @@ TEST_F(ScriptPropertySetBindings, ParentsAreAddedMovedAndRemoved) {
     EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Level')"), "nil");
 }
 
+// A nil value writes nothing but marks the set as a write does; a key that neither the set nor
+// a parent has is reported with a nil value too, and marks nothing.
+TEST_F(ScriptPropertySetBindings, ANilValueMarksTheSetAndWritesNothing) {
+    PropertySet& child = *mpChild;
+    child.mChangeState &= ~eChangeModified;
+    ConsoleCapture console;
+    RunChunk("PropertySet('child.prop', 'NoSuchKey', nil)");
+    EXPECT_TRUE(console.Contains("PropertySet: no key NoSuchKey"));
+    EXPECT_FALSE(child.IsModified());
+    RunChunk("PropertySet('child.prop', 'Level', nil)");
+    EXPECT_TRUE(child.IsModified());
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Level')"), "2");
+    EXPECT_FALSE(child.HasKey(Symbol("Level"), false)) << "no own entry was made";
+}
+
 TEST_F(ScriptPropertySetBindings, KeysAreImportedAndSaveFlagsSet) {
     PropertySet& target = CachedSet("target.prop");
     RunChunk("PropertyImportLocalKeyValues('target.prop', 'child.prop')");

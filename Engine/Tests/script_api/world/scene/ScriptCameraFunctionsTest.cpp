@@ -5,7 +5,7 @@
 #include "animation/navigation/NavCam.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
-#include "app/cycle/GameEngine.h"
+#include "engine/GameEngine.h"
 #include "scene/world/Camera.h"
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/LocationInfo.h"

@@ -133,6 +133,17 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     EXPECT_EQ(RunChunk("return AgentGetProperty(cart, 'Speed')"), "9");
     EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Speed'))"), "true");
     EXPECT_EQ(*cart->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Speed"), false), 9.0f);
+    { // A key neither the agent's set nor a parent has: nothing is stored, and one line names
+      // the key and the set (a silent no-op hid such faults).
+        ConsoleCapture console;
+        RunChunk("AgentSetProperty(cart, 'Top Speed', 12) cart.Speed = 10");
+        EXPECT_EQ(console.CountContaining("Property Top Speed is not in "), 1);
+        EXPECT_EQ(console.GetLines().size(), 1u);
+        EXPECT_TRUE(console.Contains(": nothing set"));
+        EXPECT_FALSE(console.GetLines().front().mbHasChannel);
+        EXPECT_FALSE(cart->GetAgentProperties()->HasKey(Symbol("Top Speed"), true));
+        EXPECT_EQ(RunChunk("return AgentGetProperty(cart, 'Speed')"), "10");
+    }
 
     // Hiding, renaming, attaching.
     RunChunk("AgentHide(cart, true)");

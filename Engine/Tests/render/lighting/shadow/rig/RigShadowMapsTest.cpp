@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gpu/HeadlessDevice.h"
-#include "render/debug/DrawTestSupport.h"
+#include "render/screen/DrawTestSupport.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/FrameLightingData.h"
