@@ -17,6 +17,7 @@
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "engine/GameEngine.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

@@ -3,6 +3,7 @@
 #include "acting/classes/ActingPaletteClass.h"
 #include "acting/props/ActingPreferences.h"
 #include "acting/status/PaletteClassStatus.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "acting/style/StyleGuide.h"
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"

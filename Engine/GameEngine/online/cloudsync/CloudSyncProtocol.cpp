@@ -1,9 +1,8 @@
 // The session request and file-list texts a cloud location writes, and the reply checks.
 #include <cstdint>
 #include <cstring>
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <string>
+#include <vector>
 
 #include "core/console/ErrorMacros.h"
 #include "online/cloudsync/CloudFileRecords.h"
@@ -13,10 +12,100 @@
 
 namespace {
 
-using CloudJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+// Compact JSON text as the service reads it, written in order: keys and values are separated
+// by the writer, strings escaped (quote, backslash and control bytes; other bytes as they are).
+// Nothing here recurses or grows past the text itself.
+class CloudJsonText {
+public:
+    void StartObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void StartArray() { Open('['); }
+    void EndArray() { Close(']'); }
+    void Key(const char* key) {
+        Separate();
+        Quote(key, std::strlen(key));
+        mText += ':';
+        mbAfterKey = true;
+    }
+    void String(const char* text) { String(text, std::strlen(text)); }
+    void String(const char* text, size_t size) {
+        Separate();
+        Quote(text, size);
+    }
+    void Int(int32_t value) { Number(static_cast<long long>(value)); }
+    void Int64(int64_t value) { Number(static_cast<long long>(value)); }
+    void Bool(bool value) {
+        Separate();
+        mText += value ? "true" : "false";
+    }
+    // A value that is JSON text already.
+    void RawValue(const char* text, size_t size) {
+        Separate();
+        mText.append(text, size);
+    }
+    const std::string& GetText() const { return mText; }
 
-void WriteCloudString(CloudJsonWriter& writer, const String& text) {
-    writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+private:
+    void Separate() {
+        if (mbAfterKey) {
+            mbAfterKey = false;
+            return;
+        }
+        if (!mHasElement.empty()) {
+            if (mHasElement.back())
+                mText += ',';
+            mHasElement.back() = true;
+        }
+    }
+    void Open(char bracket) {
+        Separate();
+        mText += bracket;
+        mHasElement.push_back(false);
+    }
+    void Close(char bracket) {
+        mText += bracket;
+        if (!mHasElement.empty())
+            mHasElement.pop_back();
+    }
+    void Number(long long value) {
+        Separate();
+        mText += std::to_string(value);
+    }
+    void Quote(const char* text, size_t size) {
+        static const char kHex[] = "0123456789ABCDEF";
+        mText += '"';
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            switch (byte) {
+            case '"': mText += "\\\""; break;
+            case '\\': mText += "\\\\"; break;
+            case '\b': mText += "\\b"; break;
+            case '\f': mText += "\\f"; break;
+            case '\n': mText += "\\n"; break;
+            case '\r': mText += "\\r"; break;
+            case '\t': mText += "\\t"; break;
+            default:
+                if (byte < 0x20) {
+                    mText += "\\u00";
+                    mText += kHex[byte >> 4];
+                    mText += kHex[byte & 15];
+                } else {
+                    mText += static_cast<char>(byte);
+                }
+            }
+        }
+        mText += '"';
+    }
+
+    std::string mText;
+    std::vector<bool> mHasElement;  // per open container: whether it holds an element yet
+    bool mbAfterKey = false;
+};
+
+using CloudJsonWriter = CloudJsonText;
+
+void WriteCloudString(CloudJsonWriter& writer, const ::String& text) {
+    writer.String(text.c_str(), text.size());
 }
 
 // Empty local files are left out of the list (the server knows them by their absence).
@@ -143,8 +232,7 @@ bool CloudLocation::WriteFileList(String& out) const {
     for (const auto& [name, file] : mFiles)
         listed += IsListedFile(file, concrete.Get()) ? 1 : 0;
 
-    rapidjson::StringBuffer buffer;
-    CloudJsonWriter writer(buffer);
+    CloudJsonWriter writer;
     writer.StartObject();
     writer.Key("type");
     writer.String(CloudLocationTypeName(mType));
@@ -187,7 +275,7 @@ bool CloudLocation::WriteFileList(String& out) const {
     }
     writer.EndArray();
     writer.EndObject();
-    out.append(buffer.GetString(), buffer.GetSize());
+    out.append(writer.GetText().data(), writer.GetText().size());
     return true;
 }
 
@@ -202,8 +290,7 @@ bool CloudLocation::BuildSessionRequest(String& out) {
     String fileList;
     WriteFileList(fileList);
 
-    rapidjson::StringBuffer buffer;
-    CloudJsonWriter writer(buffer);
+    CloudJsonWriter writer;
     writer.StartObject();
     writer.Key("action");
     writer.String(CloudSyncKindName(mKind));
@@ -217,9 +304,9 @@ bool CloudLocation::BuildSessionRequest(String& out) {
     mRequestID = mRequestID == INT32_MAX ? 1 : mRequestID + 1;  // never 0: 0 means fresh
     writer.Int(mRequestID);
     writer.Key("request");
-    writer.RawValue(fileList.c_str(), fileList.size(), rapidjson::kObjectType);
+    writer.RawValue(fileList.c_str(), fileList.size());
     writer.EndObject();
-    out = String(buffer.GetString(), buffer.GetSize());
+    out = String(writer.GetText().data(), writer.GetText().size());
     return true;
 }
 
