@@ -380,6 +380,9 @@ public:
     // Every vertex state of `instance` cloned with a CPU-skinning output, all or none: false
     // (the mesh's states kept, drawn unposed) when one cannot be.
     static bool CreateCPUSkinnedVertexStates(MeshInstance& instance, const K3MeshData& data);
+    // Before the instance is mapped to a skeleton: a palette of identities, one per entry of
+    // the mesh's palette 0 (nothing when it is mapped, has a palette or the mesh has none).
+    static void FillUnmappedCPUPalette(MeshInstance& instance, const K3MeshData& data);
     // The CPU-skinning job of vertex state `index` for this frame, with the agent's pose
     // (the identity without a skeleton). Nothing when that state has no output.
     void SubmitCPUSkinning(const MeshDrawContext& context, MeshInstance& instance, uint32_t index,

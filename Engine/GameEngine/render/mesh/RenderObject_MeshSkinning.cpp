@@ -464,6 +464,17 @@ bool RenderObject_Mesh::CreateCPUSkinnedVertexStates(MeshInstance& instance, con
     return true;
 }
 
+void RenderObject_Mesh::FillUnmappedCPUPalette(MeshInstance& instance, const K3MeshData& data) {
+    // Not mapped to a skeleton (yet): every bone the identity, so the mesh draws unposed, as
+    // its bone blocks would, rather than from an output buffer no job has filled.
+    DCArray<int>& palette = instance.mCPUSkinning.mBonePalette;
+    if (instance.mpSkinningSource != nullptr || palette.GetSize() > 0 || data.mBonePalettes.GetSize() == 0)
+        return;
+    palette.SetSize(data.mBonePalettes[0].GetSize());
+    for (int32_t i = 0; i < palette.GetSize(); ++i)
+        palette[i] = -1;
+}
+
 void RenderObject_Mesh::SubmitCPUSkinning(const MeshDrawContext& context, MeshInstance& instance, uint32_t index,
                                           const K3MeshData& data) {
     if (context.mpFrame == nullptr || index >= uint32_t(instance.mVertexStates.GetSize()))
@@ -472,6 +483,7 @@ void RenderObject_Mesh::SubmitCPUSkinning(const MeshDrawContext& context, MeshIn
     if (entry.mpCPUSkinningOutput == nullptr || entry.mpVertexState == nullptr)
         return;
     instance.mCPUSkinning.mpOutputBuffer = entry.mpCPUSkinningOutput;
+    FillUnmappedCPUPalette(instance, data);
     Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
     void* skeleton = MeshSkeletonServices::FindSkeleton(node);
     const MeshSkeletonServices& services = MeshSkeletonServices::Get();

@@ -687,6 +687,20 @@ TEST_F(MeshSkinnedFrame, EachVertexStateOfACPUSkinnedMeshGetsAnOutputOfItsOwn) {
     EXPECT_EQ(instance.mCPUSkinning.mpOutputBuffer, instance.mVertexStates[0].mpCPUSkinningOutput);
     EXPECT_EQ(instance.mCPUSkinning.mOutputNormalFormat, 25);
 
+    // Not mapped to a skeleton yet: identities for palette 0's entries, so the job poses the
+    // mesh as it is; once mapped (or given a palette) the palette is left alone.
+    data.mBonePalettes.SetSize(1);
+    data.mBonePalettes[0].SetSize(3);
+    RenderObject_Mesh::FillUnmappedCPUPalette(instance, data);
+    ASSERT_EQ(instance.mCPUSkinning.mBonePalette.GetSize(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(instance.mCPUSkinning.mBonePalette[i], -1) << i;
+    RenderObject_Mesh::MeshInstance mapped;
+    const int skeleton = 0;
+    mapped.mpSkinningSource = &skeleton;
+    RenderObject_Mesh::FillUnmappedCPUPalette(mapped, data);
+    EXPECT_EQ(mapped.mCPUSkinning.mBonePalette.GetSize(), 0);
+
     RenderObject_Mesh::MeshInstance broken;
     broken.mVertexStates.SetSize(2);
     broken.mVertexStates[0].mpVertexState = Ptr<K3GFXVertexState>(first);
