@@ -124,6 +124,7 @@ expected=(
   "Demo: lighthouse checks hidden"
   "Demo: lighthouse texture hidden and shown, light group assigned"
   "Demo: crab drawn at level 0"
+  "Demo: crab skinned on the CPU"
   "Demo: harbour key light shadows"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"

@@ -28,7 +28,8 @@
 # "Demo: texture swapped", as demo-texture-swap, and the lighthouse without its checked
 # material after "Demo: lighthouse checks hidden", as demo-texture-hidden, and the crab close up
 # at technique level 0, posed by the GPU skinning pass, after "Demo: crab drawn at level 0", as
-# demo-crab-level0, and the harbour key light's cascaded shadows of the lighthouse and the crab
+# demo-crab-level0, and the same crab skinned on the CPU by jobs, after "Demo: crab skinned on
+# the CPU", as demo-crab-cpu (which must match demo-crab-level0's reference too), and the harbour key light's cascaded shadows of the lighthouse and the crab
 # on the quay at technique level 0, after "Demo: harbour key light shadows", as
 # demo-harbour-evsm; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
@@ -113,6 +114,7 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: texture swapped" 3 "$work/demo-texture-swap.png"
                                 --capture-frame-after "Demo: lighthouse checks hidden" 3 "$work/demo-texture-hidden.png"
                                 --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png"
+                                --capture-frame-after "Demo: crab skinned on the CPU" 3 "$work/demo-crab-cpu.png"
                                 --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
@@ -122,7 +124,7 @@ for level in "3 low" "4 medium2"; do
   timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
-  grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn)|Playhost: frame|Shadows:|Render:)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
@@ -147,10 +149,16 @@ for level in "3 low" "4 medium2"; do
         ;;
     esac
   done
+  # The crab skinned on the CPU poses as the GPU's pass does: within the tolerance of its
+  # capture's reference (left alone when references are being re-taken).
+  if [ "$quality" = 3 ] && [ -z "${PLAYHOST_UPDATE_REFERENCE_IMAGES:-}" ]; then
+    "$compare" "$references" "$output/cpu-against-gpu" demo-crab-level0 "$work/demo-crab-cpu.png" ||
+      fail "the crab skinned on the CPU differs from the one skinned on the GPU"
+  fi
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
 echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
-echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-harbour-evsm and demo-harbour-shadows"
-echo "  match their references"
+echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm and"
+echo "  demo-harbour-shadows match their references"

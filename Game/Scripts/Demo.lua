@@ -2154,6 +2154,53 @@ local function DrawTheCrabAtLevelZero()
     WaitForNextFrame()
 end
 
+-- The crab skinned on the CPU ("crab skinned on the CPU" stage): as at level 0 above (the same
+-- camera, place and raised claw), the crab draws crab_cpu.d3dmesh, the same shapes marked for
+-- CPU skinning, whose vertices jobs pose from the skeleton each frame into the mesh's own output
+-- stream. The view holds still around "Demo: crab skinned on the CPU" (Playhost.DrawsTheDemo
+-- captures it and compares it with the GPU-skinned capture's reference too); then the crab's
+-- mesh and everything else go back as they were.
+local function DrawTheCrabSkinnedOnTheCPU()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0.8, 0.45, -4.1))
+    AgentSetRot(cam, Vector(15, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 150, 0))
+    local gpuMesh = tostring(AgentGetProperty(crab, "D3D Mesh"))
+    AgentSetProperty(crab, "D3D Mesh", "crab_cpu.d3dmesh")
+    local pinch = ChorePlay("crab_pinch")
+    assert(pinch ~= nil, "ChorePlay answered no controller")
+    ControllerPause(pinch)
+    ControllerSetTime(pinch, 1)
+    RenderSetCurQualityLevel(7)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    assert(tostring(AgentGetProperty(crab, "D3D Mesh")) ~= gpuMesh, "the crab's mesh was not swapped")
+    assert(AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y > 0.3, "the claw is not raised")
+    Say("crab skinned on the CPU")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    RenderSetCurQualityLevel(quality)
+    ControllerSetTime(pinch, 0)
+    WaitUntil("the claw back at rest", function()
+        return AgentGetWorldPos(crab, "claw_l").y - AgentGetWorldPos(crab).y < 0.25
+    end)
+    ControllerKill(pinch)
+    AgentSetProperty(crab, "D3D Mesh", "crab.d3dmesh")
+    assert(tostring(AgentGetProperty(crab, "D3D Mesh")) == gpuMesh, "the crab's mesh was not put back")
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
 -- The harbour key light's shadows at technique level 0 ("harbour key light shadows" stage):
 -- quality 7 selects the richest level, and harbour_key (turned over the camera's shoulder when
 -- the harbour opened) is given hard dynamic shadows ("EnvLight - Shadow Type" 2, "EnvLight -
@@ -2518,6 +2565,7 @@ function Demo.Boot()
         { "movie", PlayTheMovie },
         { "renderer scripts", RunRendererScripts },
         { "crab at level 0", DrawTheCrabAtLevelZero },
+        { "crab skinned on the CPU", DrawTheCrabSkinnedOnTheCPU },
         { "harbour key light shadows", ShadowTheHarbourAtLevelZero },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },

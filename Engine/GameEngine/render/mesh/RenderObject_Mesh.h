@@ -43,6 +43,7 @@
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/modules/LightEnvTypes.h"
 #include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/data/K3MeshCPUSkinningJob.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
@@ -102,6 +103,8 @@ public:
         Ptr<K3GFXBuffer> mpSkinningInput;
         Ptr<K3GFXBuffer> mpSkinningOutput;
         uint32_t mSkinnedStreamCount = 0;
+        // Its skinning on the CPU: the output buffer the jobs fill, which its state reads.
+        Ptr<K3GFXBuffer> mpCPUSkinningOutput;
     };
 
     // The draw of one batch: its index in its list and the effect parameters it needs.
@@ -219,8 +222,9 @@ public:
         DCArray<BonePaletteInstance> mBonePalettes;
         // The skeleton the palettes were mapped to (its data, not owned), or null.
         const void* mpSkinningSource = nullptr;
-        // Bone indices of palette 0 for meshes skinned on the CPU.
-        DCArray<int> mCPUSkinningBoneIndices;
+        // Skinning on the CPU: bone indices of palette 0 and the output buffer of the vertex
+        // state drawn last (each vertex state has its own, in mVertexStates).
+        K3MeshCPUSkinningState mCPUSkinning;
         Handle<K3Texture> mhLightmaps[3];
         float mLightmapScale = kDefaultLightmapScale;
         uint32_t mInstanceFlags = 0;  // OR of its materials' requirement flags
@@ -369,8 +373,20 @@ public:
     static void ClearSkinning(MeshInstance& instance);
     // At a level that skins on the GPU, a mesh skinned on the GPU draws its instance's own
     // skinned states, one per vertex state of the mesh; others keep the mesh's states (a
-    // console line when the streams cannot be skinned: the bone blocks then pose it).
+    // console line when the streams cannot be skinned: the bone blocks then pose it). A mesh
+    // with CPU-skinning data draws, at every level, states of its own with an output buffer
+    // that the CPU-skinning jobs fill.
     void CreateVertexStates(MeshInstance& instance);
+    // Every vertex state of `instance` cloned with a CPU-skinning output, all or none: false
+    // (the mesh's states kept, drawn unposed) when one cannot be.
+    static bool CreateCPUSkinnedVertexStates(MeshInstance& instance, const K3MeshData& data);
+    // Before the instance is mapped to a skeleton: a palette of identities, one per entry of
+    // the mesh's palette 0 (nothing when it is mapped, has a palette or the mesh has none).
+    static void FillUnmappedCPUPalette(MeshInstance& instance, const K3MeshData& data);
+    // The CPU-skinning job of vertex state `index` for this frame, with the agent's pose
+    // (the identity without a skeleton). Nothing when that state has no output.
+    void SubmitCPUSkinning(const MeshDrawContext& context, MeshInstance& instance, uint32_t index,
+                           const K3MeshData& data);
     // Palette `palette`'s bone buffer ("<agent> BoneBuffer": three float4 rows per entry,
     // shader-readable, rewritten in place each frame), made when it has none or too few elements. Null when the
     // device refuses.

@@ -294,11 +294,14 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
                 instance.mVertexStates[int32_t(lodInstance.mVertexStateIndex)].mpVertexState.Get())
             PrepareInstanceLines(context, instance, meshLOD, *state, views, viewCount);
 
-    // A skinned mesh without CPU skinning hands its bone matrices to the draws: one group per
-    // palette, which the triangle sets of that palette add.
+    // A skinned mesh with CPU skinning has a job skin this level's state into frame memory;
+    // one without hands its bone matrices to the draws: one group per palette, which the
+    // triangle sets of that palette add.
     int32_t paletteCount = 0;
     K3EffectParameterGroup* paletteGroups = nullptr;
-    if (data.mFlags.Test(0x1) && data.mpCPUSkinningData == nullptr)
+    if (data.mFlags.Test(0x1) && data.mpCPUSkinningData != nullptr)
+        SubmitCPUSkinning(context, instance, lodInstance.mVertexStateIndex, data);
+    else if (data.mFlags.Test(0x1))
         paletteGroups = BindInstanceSkinning(context, instance, &paletteCount);
     // Skinned instances (on the CPU or not) also turn their camera-facing transforms.
     if (data.mFlags.Test(0x1))

@@ -166,6 +166,7 @@ void RenderObject_Mesh::ReleaseMeshInstance(MeshInstance& instance) {
     instance.mMaterialIndices.Truncate(0);
     instance.mVertexAnimationInstances.Truncate(0);
     instance.mBonePalettes.Truncate(0);
+    instance.mCPUSkinning.mpOutputBuffer = nullptr;
     instance.mbDeformable = false;
     instance.mbInitialized = false;
 }

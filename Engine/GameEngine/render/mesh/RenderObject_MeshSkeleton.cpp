@@ -45,9 +45,9 @@ void RenderObject_Mesh::UpdateBonePalettes(MeshInstance& instance, const void* s
         for (int32_t i = 0; i < data.mBonePalettes.GetSize(); ++i)
             FillBoneIndices(instance.mBonePalettes[i].mBoneIndices, data.mBonePalettes[i], skeletonData);
     } else if (data.mBonePalettes.GetSize() > 0) {
-        FillBoneIndices(instance.mCPUSkinningBoneIndices, data.mBonePalettes[0], skeletonData);
+        FillBoneIndices(instance.mCPUSkinning.mBonePalette, data.mBonePalettes[0], skeletonData);
     } else {
-        instance.mCPUSkinningBoneIndices.SetSize(0);
+        instance.mCPUSkinning.mBonePalette.SetSize(0);
     }
     instance.mpSkinningSource = skeletonData;
 }

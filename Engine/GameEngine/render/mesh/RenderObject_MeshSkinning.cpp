@@ -21,6 +21,7 @@
 #include "render/mesh/SkeletonAnimationJob.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/data/K3MeshCPUSkinningData.h"
+#include "render/mesh/data/K3MeshCPUSkinningJob.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 
@@ -435,11 +436,79 @@ bool RenderObject_Mesh::CreateSkinnedVertexStates(MeshInstance& instance) {
     return true;
 }
 
+bool RenderObject_Mesh::CreateCPUSkinnedVertexStates(MeshInstance& instance, const K3MeshData& data) {
+    const int32_t count = instance.mVertexStates.GetSize();
+    if (count == 0 || data.mpCPUSkinningData == nullptr)
+        return false;
+    // Made aside and put in only once all are, as on the GPU.
+    std::vector<Ptr<K3GFXVertexState>> states(static_cast<size_t>(count));
+    std::vector<Ptr<K3GFXBuffer>> outputs(static_cast<size_t>(count));
+    K3MeshCPUSkinningState& skinning = instance.mCPUSkinning;
+    for (int32_t i = 0; i < count; ++i) {
+        K3GFXVertexState* meshState = instance.mVertexStates[i].mpVertexState.Get();
+        if (meshState == nullptr) {
+            skinning.mpOutputBuffer = nullptr;
+            return false;
+        }
+        states[size_t(i)] = Ptr<K3GFXVertexState>(K3GFXVertexState::Clone(meshState));
+        K3MeshCPUSkinningJob::PrepareOutput(skinning, *states[size_t(i)], data.mVertexCount, *data.mpCPUSkinningData);
+        if (skinning.mpOutputBuffer == nullptr)
+            return false;
+        outputs[size_t(i)] = skinning.mpOutputBuffer;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        instance.mVertexStates[i].mpVertexState = states[size_t(i)];
+        instance.mVertexStates[i].mpCPUSkinningOutput = outputs[size_t(i)];
+    }
+    skinning.mpOutputBuffer = outputs[0];
+    return true;
+}
+
+void RenderObject_Mesh::FillUnmappedCPUPalette(MeshInstance& instance, const K3MeshData& data) {
+    // Not mapped to a skeleton (yet): every bone the identity, so the mesh draws unposed, as
+    // its bone blocks would, rather than from an output buffer no job has filled.
+    DCArray<int>& palette = instance.mCPUSkinning.mBonePalette;
+    if (instance.mpSkinningSource != nullptr || palette.GetSize() > 0 || data.mBonePalettes.GetSize() == 0)
+        return;
+    palette.SetSize(data.mBonePalettes[0].GetSize());
+    for (int32_t i = 0; i < palette.GetSize(); ++i)
+        palette[i] = -1;
+}
+
+void RenderObject_Mesh::SubmitCPUSkinning(const MeshDrawContext& context, MeshInstance& instance, uint32_t index,
+                                          const K3MeshData& data) {
+    if (context.mpFrame == nullptr || index >= uint32_t(instance.mVertexStates.GetSize()))
+        return;
+    MeshVertexStateInstance& entry = instance.mVertexStates[int32_t(index)];
+    if (entry.mpCPUSkinningOutput == nullptr || entry.mpVertexState == nullptr)
+        return;
+    instance.mCPUSkinning.mpOutputBuffer = entry.mpCPUSkinningOutput;
+    FillUnmappedCPUPalette(instance, data);
+    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
+    int32_t poseCount = 0;
+    const Matrix4* pose =
+        skeleton != nullptr && services.mpGetPose != nullptr ? services.mpGetPose(skeleton, &poseCount) : nullptr;
+    static_assert(sizeof(Matrix4) == 64, "bone matrices are 16 floats");
+    const K3MeshBoneMatrixSource bones{pose != nullptr ? &pose[0].m[0][0] : nullptr,
+                                       pose != nullptr && poseCount > 0 ? uint32_t(poseCount) : 0u};
+    K3MeshCPUSkinningJob::Submit(*context.mpFrame, instance.mCPUSkinning, *entry.mpVertexState, bones,
+                                 data.mpCPUSkinningData.Get());
+}
+
 void RenderObject_Mesh::CreateVertexStates(MeshInstance& instance) {
     const D3DMesh* mesh = instance.mhD3DMesh.GetObject();
     if (mesh == nullptr)
         return;
     const K3MeshData& data = mesh->mMeshData;
+    if (data.mpCPUSkinningData != nullptr) {
+        // Skinned on the CPU at every level: the states are made once.
+        if (instance.mCPUSkinning.mpOutputBuffer == nullptr && !CreateCPUSkinnedVertexStates(instance, data))
+            ConsolePrintf("Mesh \"%s\": its vertices cannot be skinned on the CPU; it is drawn unposed\n",
+                          mesh->mName.c_str());
+        return;
+    }
     if (instance.mpSkinningOutput != nullptr && !SupportsComputeSkinning(mTechniqueLevel)) {
         // Left the level that skins on the GPU: back to the mesh's own states and bone blocks.
         ClearSkinning(instance);
@@ -453,6 +522,9 @@ void RenderObject_Mesh::CreateVertexStates(MeshInstance& instance) {
     if (!data.mFlags.Test(K3MeshData::kGPUSkinning) || data.mpCPUSkinningData != nullptr ||
         instance.mVertexStates.GetSize() == 0 || data.mBonePalettes.GetSize() == 0)
         return;
+    // The pass's source is packed from the mesh's streams on the CPU: they must be made.
+    if (!data.WaitForVertexStates())
+        ConsolePrintf("Mesh \"%s\": its vertex buffers could not all be made\n", mesh->mName.c_str());
     if (!CreateSkinnedVertexStates(instance))
         ConsolePrintf("Mesh \"%s\": its vertices cannot be skinned on the GPU; it is skinned by bone blocks\n",
                       mesh->mName.c_str());

@@ -326,12 +326,12 @@ TEST_F(MeshSkeletonUpdate, BonePalettesMapToJointsByName) {
     EXPECT_EQ(gpu.mBonePalettes[0].mBoneIndices[1], 2);
     EXPECT_EQ(gpu.mBonePalettes[1].mBoneIndices[0], 3);
     EXPECT_EQ(gpu.mBonePalettes[1].mBoneIndices[1], -1);  // the skeleton has no antenna
-    EXPECT_EQ(gpu.mCPUSkinningBoneIndices.GetSize(), 0);
+    EXPECT_EQ(gpu.mCPUSkinning.mBonePalette.GetSize(), 0);
     EXPECT_EQ(cpu.mBonePalettes.GetSize(), 0);
-    ASSERT_EQ(cpu.mCPUSkinningBoneIndices.GetSize(), 3);
-    EXPECT_EQ(cpu.mCPUSkinningBoneIndices[0], 3);
-    EXPECT_EQ(cpu.mCPUSkinningBoneIndices[1], 0);
-    EXPECT_EQ(cpu.mCPUSkinningBoneIndices[2], -1);
+    ASSERT_EQ(cpu.mCPUSkinning.mBonePalette.GetSize(), 3);
+    EXPECT_EQ(cpu.mCPUSkinning.mBonePalette[0], 3);
+    EXPECT_EQ(cpu.mCPUSkinning.mBonePalette[1], 0);
+    EXPECT_EQ(cpu.mCPUSkinning.mBonePalette[2], -1);
 
     // The same skeleton again changes nothing; another one maps afresh; none keeps the old.
     gpu.mBonePalettes[0].mBoneIndices[0] = 9;

@@ -656,3 +656,56 @@ TEST_F(MeshSkinnedFrame, EachVertexStateOfAMeshSkinsIntoItsOwnState) {
         EXPECT_EQ(other.mVertexStates[i].mpSkinningOutput, nullptr) << i;
     }
 }
+
+// A mesh skinned on the CPU: each vertex state of the instance becomes a clone of the mesh's
+// with an output stream of its own (position, then one SN16 vector per normal stream) that the
+// jobs fill; the mesh's states are left as they are. An empty state makes none.
+TEST_F(MeshSkinnedFrame, EachVertexStateOfACPUSkinnedMeshGetsAnOutputOfItsOwn) {
+    K3GFXVertexState* first = MeshStreamOfBar(mBarVertices, mBarCount, mStates);
+    K3GFXVertexState* second = MeshStreamOfBar(mBarVertices, mBarCount, mStates);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    K3MeshData data;
+    data.mVertexCount = mBarCount;
+    data.mpCPUSkinningData = mpData;
+    RenderObject_Mesh::MeshInstance instance;
+    instance.mVertexStates.SetSize(2);
+    instance.mVertexStates[0].mpVertexState = Ptr<K3GFXVertexState>(first);
+    instance.mVertexStates[1].mpVertexState = Ptr<K3GFXVertexState>(second);
+    ASSERT_TRUE(RenderObject_Mesh::CreateCPUSkinnedVertexStates(instance, data));
+    const K3GFXVertexState* mesh[] = {first, second};
+    for (int32_t i = 0; i < 2; ++i) {
+        const RenderObject_Mesh::MeshVertexStateInstance& entry = instance.mVertexStates[i];
+        ASSERT_NE(entry.mpCPUSkinningOutput, nullptr) << i;
+        EXPECT_EQ(entry.mpCPUSkinningOutput->mElementCount, mBarCount) << i;
+        EXPECT_EQ(entry.mpCPUSkinningOutput->GetStride(), 12u) << i;  // no normal streams: the position
+        EXPECT_NE(entry.mpVertexState.Get(), mesh[i]) << i;
+        EXPECT_EQ(entry.mpVertexState->FindBufferWithAttribute(0, 0, 0), entry.mpCPUSkinningOutput.Get()) << i;
+        EXPECT_EQ(mesh[i]->FindBufferWithAttribute(0, 0, 0), mesh[i]->mpVertexBuffers[0].Get()) << i;
+        EXPECT_EQ(entry.mpSkinningOutput, nullptr) << i;  // nothing for the GPU pass
+    }
+    EXPECT_NE(instance.mVertexStates[0].mpCPUSkinningOutput, instance.mVertexStates[1].mpCPUSkinningOutput);
+    EXPECT_EQ(instance.mCPUSkinning.mpOutputBuffer, instance.mVertexStates[0].mpCPUSkinningOutput);
+    EXPECT_EQ(instance.mCPUSkinning.mOutputNormalFormat, 25);
+
+    // Not mapped to a skeleton yet: identities for palette 0's entries, so the job poses the
+    // mesh as it is; once mapped (or given a palette) the palette is left alone.
+    data.mBonePalettes.SetSize(1);
+    data.mBonePalettes[0].SetSize(3);
+    RenderObject_Mesh::FillUnmappedCPUPalette(instance, data);
+    ASSERT_EQ(instance.mCPUSkinning.mBonePalette.GetSize(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(instance.mCPUSkinning.mBonePalette[i], -1) << i;
+    RenderObject_Mesh::MeshInstance mapped;
+    const int skeleton = 0;
+    mapped.mpSkinningSource = &skeleton;
+    RenderObject_Mesh::FillUnmappedCPUPalette(mapped, data);
+    EXPECT_EQ(mapped.mCPUSkinning.mBonePalette.GetSize(), 0);
+
+    RenderObject_Mesh::MeshInstance broken;
+    broken.mVertexStates.SetSize(2);
+    broken.mVertexStates[0].mpVertexState = Ptr<K3GFXVertexState>(first);
+    EXPECT_FALSE(RenderObject_Mesh::CreateCPUSkinnedVertexStates(broken, data));
+    EXPECT_EQ(broken.mVertexStates[0].mpVertexState.Get(), first);
+    EXPECT_EQ(broken.mVertexStates[0].mpCPUSkinningOutput, nullptr);
+    EXPECT_EQ(broken.mCPUSkinning.mpOutputBuffer, nullptr);
+}

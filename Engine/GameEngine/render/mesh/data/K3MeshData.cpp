@@ -103,6 +103,14 @@ uint64_t K3MeshData::GetGPUMemorySize() const {
     return bytes;
 }
 
+bool K3MeshData::WaitForVertexStates() const {
+    bool made = true;
+    for (const Ptr<K3GFXVertexState>& state : mVertexStates)
+        if (state != nullptr)
+            made = state->Wait() == 0 && made;
+    return made;
+}
+
 bool K3MeshData::AreBatchMaterialsValid() const {
     for (const K3MeshLOD& lod : mLODs)
         for (const DCArray<K3MeshBatch>& batches : lod.mBatches)

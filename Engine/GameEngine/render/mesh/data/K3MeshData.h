@@ -51,6 +51,9 @@ public:
     uint64_t GetGPUMemorySize() const;
     // Every batch of every level names a material that exists.
     bool AreBatchMaterialsValid() const;
+    // Waits (bounded, as every creation wait) for the creation jobs of every vertex state;
+    // true when all made their buffers.
+    bool WaitForVertexStates() const;
     // ORs the program features a batch draws with into `bits`: 0x10 with a lightmap (first
     // texture slot), 0x30 with a static shadow map too; for a skinned batch (usage 0x1) 0x2,
     // 0x6 when every vertex has one bone (usage 0x2), and 0x8 when the mesh skins on the GPU

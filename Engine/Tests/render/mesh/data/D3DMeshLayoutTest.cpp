@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "core/jobs/JobScheduler.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/mesh/data/D3DMesh.h"
+#include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/texture/EnumRenderTextureResolution.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -324,6 +326,26 @@ TEST_F(D3DMeshLayout, LevelSelectionAndOverrides) {
     EXPECT_FALSE(data.AreBatchMaterialsValid());
     data.mMaterials.AddElement();
     EXPECT_TRUE(data.AreBatchMaterialsValid());
+}
+
+// Waiting for the vertex states: true once every creation job made its buffers; a state whose
+// job failed makes it false, and an empty slot or a state with no job is no failure.
+TEST_F(D3DMeshLayout, WaitingForTheVertexStatesAnswersWhetherAllWereMade) {
+    K3MeshData data;
+    EXPECT_TRUE(data.WaitForVertexStates());
+    const int32_t results[] = {0, 0};
+    for (int32_t result : results) {
+        Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+        state->Start(JobScheduler::GetCompletedJob(result));
+        data.mVertexStates.AddElement(state);
+    }
+    data.mVertexStates.AddElement(Ptr<K3GFXVertexState>());
+    data.mVertexStates.AddElement(Ptr<K3GFXVertexState>(new K3GFXVertexState()));
+    EXPECT_TRUE(data.WaitForVertexStates());
+    Ptr<K3GFXVertexState> failed(new K3GFXVertexState());
+    failed->Start(JobScheduler::GetCompletedJob(2));
+    data.mVertexStates.AddElement(failed);
+    EXPECT_FALSE(data.WaitForVertexStates());
 }
 
 }  // namespace d3_dmesh_layout_test
