@@ -332,6 +332,12 @@ grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the head
 # (Game/Classic: at a higher priority, a project script that leaves the graph system off and a
 # "dialog_system_info.prop" naming the classic system), where the boot runs the classic stage.
 classic_src="$(dirname "${BASH_SOURCE[0]}")/../Game/Classic"
+# The cloud sync stage's save and its location's manifest stay in the user's folder for the next
+# start, as a player's would: the manager reads the manifest back at start-up.
+rm -rf "$work/kept"
+mkdir -p "$work/kept"
+cp "$XDG_DATA_HOME/Kelvane Games/Demo/demo_saves.mft" "$XDG_DATA_HOME/Kelvane Games/Demo/demo_cloud.bundle" "$work/kept/" ||
+  fail "no cloud save and manifest to keep for the classic run"
 rm -rf "$work/Demo" "$XDG_DATA_HOME" "$work/classic"
 cp -r "$demo" "$work/Demo"
 mkdir -p "$work/classic"
@@ -341,6 +347,7 @@ mkdir -p "$work/classic"
   "$classic_src/project_auto_acting.prop.txt" ||
   fail "the classic archive could not be built"
 mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Kelvane Games/Demo/"
 printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
   fail "the preferences could not be written"
@@ -379,6 +386,7 @@ expected_classic=(
   "Demo: classic dialog: 6 lines, the last Safe travels."
   "Demo: classic dialog's acting: the crab's Calm idle, started while the dialog ran, faded out at its end; its style keys cleared, its style idles off"
   "Demo: classic dialog state: 6 sets kept"
+  "Demo: cloud manifest: demo_saves restored at start from demo_saves.mft, demo_cloud.bundle on disk"
   "Demo: every stage passed"
   "Demo: quitting"
   "Demo: shutdown callback ran"

@@ -2553,6 +2553,21 @@ local function ReadTheTornPage()
     Say("torn page: " .. text)
 end
 
+-- "cloud manifest" stage (classic boot): a start that finds the cloud sync stage's manifest in
+-- the user's folder restores its location from it, so the location's local files are known
+-- without a session; a start without one says so.
+local function CheckTheKeptCloudManifest()
+    if not ResourceExists(kCloudLocation .. ".mft") then
+        Say("cloud manifest: none kept")
+        return
+    end
+    local size = NetworkAPICloudCheckLocalSize(kCloudLocation)
+    assert(size > 0, kCloudLocation .. " was not restored from its manifest: " .. tostring(size) .. " bytes known")
+    assert(ResourceExists(kCloudSave .. ".bundle"), "the kept save is gone")
+    Say("cloud manifest: " .. kCloudLocation .. " restored at start from " .. kCloudLocation .. ".mft, " .. kCloudSave
+        .. ".bundle on disk")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2577,7 +2592,8 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState } }, true)
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState },
+            { "cloud manifest", CheckTheKeptCloudManifest } }, true)
         return
     end
     -- A first start has no "Phase" yet: asked for only when there is one.
