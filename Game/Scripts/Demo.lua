@@ -2553,6 +2553,22 @@ local function ReadTheTornPage()
     Say("torn page: " .. text)
 end
 
+-- "sound preload" stage: an agent of the harbour whose class set (demo_sound_preload.prop)
+-- inherits the sound event preload module becomes the harbour's preload agent and names the
+-- event folders to preload, the game's and the scene's; its creation and its destruction each
+-- send the sound system the lists anew.
+local function NameTheHarbourPreloads()
+    local agent = AgentCreate("harbour_preload", "demo_sound_preload")
+    assert(agent ~= nil, "no harbour_preload")
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local scene = AgentGetProperty(agent, "Sound Event Preload - Scene Folders")
+    assert(scene ~= nil, "the preload agent names no scene folders")
+    AgentDestroy(agent)
+    WaitUntil("the preload agent's destruction", function() return not AgentExists("harbour_preload") end)
+    Say("sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed")
+end
+
 -- "cloud manifest" stage (classic boot): a start that finds the cloud sync stage's manifest in
 -- the user's folder restores its location from it, so the location's local files are known
 -- without a session; a start without one says so.
@@ -2681,6 +2697,7 @@ function Demo.Boot()
         { "animation scripts", AnimateTheCrab },
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
+        { "sound preload", NameTheHarbourPreloads },
         { "save", SaveChangeAndLoad },
     }, false)
 end
