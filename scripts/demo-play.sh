@@ -226,6 +226,10 @@ expected=(
   "Demo: style idles: crab_sway.anm replaced crab_rest.anm on the crab's first layer within its 0.5 s fade; a blank stopped it"
   "Demo: animation: crab_sway.anm played at priority 7 and waited for 2 s; crab_scuttle.chore of agent crab lasts 2 s, its attachment turned 90 degrees; background idle slot priority -998 set to 50 and back, linear fade out; actor CRAB is agent crab and back; look-at node found"
   "Demo: lua entry: demo_tide.anm's ComputeValue drove the crab's Demo Tide with the animation's time, every frame"
+  "Demo: short walk: with a Max Path Length of 1 the hermit stopped after 1.0 m, 1.4 m short of the point"
+  "Demo: after effects: the hermit marked selectable by its key, cleared by RenderSetAgentSelectableAE, then destroyed"
+  "Demo: torn page: @demo_torn_page.lua:3: unexpected symbol near '='"
+  "Demo: sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
@@ -329,6 +333,12 @@ grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the head
 # (Game/Classic: at a higher priority, a project script that leaves the graph system off and a
 # "dialog_system_info.prop" naming the classic system), where the boot runs the classic stage.
 classic_src="$(dirname "${BASH_SOURCE[0]}")/../Game/Classic"
+# The cloud sync stage's save and its location's manifest stay in the user's folder for the next
+# start, as a player's would: the manager reads the manifest back at start-up.
+rm -rf "$work/kept"
+mkdir -p "$work/kept"
+cp "$XDG_DATA_HOME/Kelvane Games/Demo/demo_saves.mft" "$XDG_DATA_HOME/Kelvane Games/Demo/demo_cloud.bundle" "$work/kept/" ||
+  fail "no cloud save and manifest to keep for the classic run"
 rm -rf "$work/Demo" "$XDG_DATA_HOME" "$work/classic"
 cp -r "$demo" "$work/Demo"
 mkdir -p "$work/classic"
@@ -338,6 +348,7 @@ mkdir -p "$work/classic"
   "$classic_src/project_auto_acting.prop.txt" ||
   fail "the classic archive could not be built"
 mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Kelvane Games/Demo/"
 printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
   fail "the preferences could not be written"
@@ -376,6 +387,7 @@ expected_classic=(
   "Demo: classic dialog: 6 lines, the last Safe travels."
   "Demo: classic dialog's acting: the crab's Calm idle, started while the dialog ran, faded out at its end; its style keys cleared, its style idles off"
   "Demo: classic dialog state: 6 sets kept"
+  "Demo: cloud manifest: demo_saves restored at start from demo_saves.mft, demo_cloud.bundle on disk"
   "Demo: every stage passed"
   "Demo: quitting"
   "Demo: shutdown callback ran"

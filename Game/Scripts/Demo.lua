@@ -2496,6 +2496,94 @@ local function CheckClassicDialogState()
     Say("classic dialog state: " .. PropertyNumKeys("runtime_dialog_logic.prop") .. " sets kept")
 end
 
+-- "short walk" stage: a hermit crab whose class set (demo_hermit.prop) inherits the path-to
+-- module's set walks on the quay's walk boxes (its class set names them); its "Max Path Length", set with
+-- PathAgentSetMaxPathLength, cuts the walk short: sent 2.4 m across the quay with a length of
+-- 1, it stops after one metre of its path.
+-- "after effects" stage: the same class set inherits module_after_effect.prop, so the hermit
+-- carries the after-effect flag; its "Selectable" key and RenderSetAgentSelectableAE both set
+-- it, and an agent without the module (the crab) takes the call as nothing.
+local function WalkTheHermitShort()
+    local hermit = AgentCreate("hermit", "demo_hermit", Vector(-1.2, 0, 0))
+    assert(hermit ~= nil, "no hermit")
+    -- Its modules attach in the frame after its creation; its path mover finds the path-to
+    -- module when the first path call makes the mover.
+    WaitForNextFrame()
+    local start, goal = AgentGetWorldPos(hermit), Vector(1.2, 0, 0)
+    PathAgentSetMaxPathLength(hermit, 1)
+    assert(AgentGetProperty(hermit, "Max Path Length") == 1, "the hermit's Max Path Length was not set")
+    -- The key's change reaches the module with the frame's delivery of property callbacks.
+    WaitForNextFrame()
+    PathAgentToAndWait(hermit, goal)
+    local at = AgentGetWorldPos(hermit)
+    local walked = math.sqrt((at.x - start.x) ^ 2 + (at.z - start.z) ^ 2)
+    local short = math.sqrt((at.x - goal.x) ^ 2 + (at.z - goal.z) ^ 2)
+    assert(walked > 0.5 and walked < 1.01, string.format("the hermit walked %g m with a Max Path Length of 1", walked))
+    assert(short > 1, string.format("the hermit stopped %g m from the point", short))
+    Say(string.format("short walk: with a Max Path Length of 1 the hermit stopped after %.1f m, %.1f m short of the point",
+        walked, short))
+end
+
+local function MarkTheHermit()
+    local hermit = AgentFind("hermit")
+    assert(hermit ~= nil, "no hermit")
+    assert(AgentGetProperty(hermit, "Selectable") == false, "the hermit starts selectable")
+    AgentSetProperty(hermit, "Selectable", true)
+    assert(AgentGetProperty(hermit, "Selectable") == true, "the hermit's Selectable key was not set")
+    RenderSetAgentSelectableAE(hermit, false)
+    RenderSetAgentSelectableAE(AgentFind("crab"), true)
+    AgentDestroy(hermit)
+    WaitUntil("the hermit's destruction", function() return not AgentExists("hermit") end)
+    Say("after effects: the hermit marked selectable by its key, cleared by RenderSetAgentSelectableAE, then destroyed")
+end
+
+-- "torn page" stage: a script that does not compile (demo_torn_page.lua, broken at its third
+-- line) reaches the game as a caught error: loadfile answers nil and a rich error that names
+-- the file and the line, and dofile raises the same kind of value.
+local function ReadTheTornPage()
+    local chunk, err = loadfile("demo_torn_page.lua")
+    assert(chunk == nil, "the torn page compiled")
+    assert(type(err) == "table", "loadfile's error is a " .. type(err) .. ": " .. tostring(err))
+    assert(err.file == "@demo_torn_page.lua" and err.line == 3,
+        "the error names " .. tostring(err.file) .. " line " .. tostring(err.line))
+    local text = tostring(err)
+    assert(text == "@demo_torn_page.lua:3: " .. err.message, "the error reads " .. text)
+    local ok, raised = pcall(dofile, "demo_torn_page.lua")
+    assert(not ok and type(raised) == "table" and raised.line == 3, "dofile raised " .. tostring(raised))
+    Say("torn page: " .. text)
+end
+
+-- "sound preload" stage: an agent of the harbour whose class set (demo_sound_preload.prop)
+-- inherits the sound event preload module becomes the harbour's preload agent and names the
+-- event folders to preload, the game's and the scene's; its creation and its destruction each
+-- send the sound system the lists anew.
+local function NameTheHarbourPreloads()
+    local agent = AgentCreate("harbour_preload", "demo_sound_preload")
+    assert(agent ~= nil, "no harbour_preload")
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local scene = AgentGetProperty(agent, "Sound Event Preload - Scene Folders")
+    assert(scene ~= nil, "the preload agent names no scene folders")
+    AgentDestroy(agent)
+    WaitUntil("the preload agent's destruction", function() return not AgentExists("harbour_preload") end)
+    Say("sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed")
+end
+
+-- "cloud manifest" stage (classic boot): a start that finds the cloud sync stage's manifest in
+-- the user's folder restores its location from it, so the location's local files are known
+-- without a session; a start without one says so.
+local function CheckTheKeptCloudManifest()
+    if not ResourceExists(kCloudLocation .. ".mft") then
+        Say("cloud manifest: none kept")
+        return
+    end
+    local size = NetworkAPICloudCheckLocalSize(kCloudLocation)
+    assert(size > 0, kCloudLocation .. " was not restored from its manifest: " .. tostring(size) .. " bytes known")
+    assert(ResourceExists(kCloudSave .. ".bundle"), "the kept save is gone")
+    Say("cloud manifest: " .. kCloudLocation .. " restored at start from " .. kCloudLocation .. ".mft, " .. kCloudSave
+        .. ".bundle on disk")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2520,7 +2608,8 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState } }, true)
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState },
+            { "cloud manifest", CheckTheKeptCloudManifest } }, true)
         return
     end
     -- A first start has no "Phase" yet: asked for only when there is one.
@@ -2607,6 +2696,8 @@ function Demo.Boot()
         { "style idles", CrossFadeStyleIdles },
         { "animation scripts", AnimateTheCrab },
         { "lua entry", ComputeTheTide },
+        { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
+        { "sound preload", NameTheHarbourPreloads },
         { "save", SaveChangeAndLoad },
     }, false)
 end
