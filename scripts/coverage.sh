@@ -14,7 +14,7 @@
 #
 # It has no threshold and fails nothing: a play that ends with a non-zero exit code is reported
 # and the report is written all the same. `PLAYHOST_SETUP=0` skips the set-up of a machine that
-# already has it.
+# already has it; `PLAYHOST_JOBS=N` limits the build's parallel jobs (all cores by default).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="both"
@@ -34,7 +34,7 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0 --coverage" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0 --coverage" \
   -DCMAKE_EXE_LINKER_FLAGS="--coverage" -DPLAYHOST_TESTS=ON -DPLAYHOST_BENCHMARKS=OFF \
   -DPLAYHOST_UNITY=OFF >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" --target Playhost demo_game playhost_encipher_script playhost_wav_check \
+cmake --build "$build" -j "${PLAYHOST_JOBS:-$(nproc)}" --target Playhost demo_game playhost_encipher_script playhost_wav_check \
   playhost_build_game_data playhost_loopback_services || exit 1
 program="$build/Engine/GameEngine/Playhost"
 demo="$build/Demo"
