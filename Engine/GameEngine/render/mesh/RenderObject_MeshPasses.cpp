@@ -486,7 +486,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         } else if (context.mTechniqueLevel == 1) {
             draw.mStencilValue = 0;
         } else {
-            draw.mStencilValue = record.mShadowStencilCode + (isStatic ? 0 : 0x20);
+            // Bit 5 marks the pixels that take a light's static shadow texture, those of static
+            // objects; the deferred shadows apply the dynamic maps only where it is clear, so
+            // setting it on moving objects left every moving object unshadowed.
+            draw.mStencilValue = record.mShadowStencilCode + (isStatic ? 0x20 : 0);
             // At the lower techniques the object's own light list for the group says what
             // lights it (its key light, its local lights), as the whole group does above.
             if (group < K3LightEnvGroupInstance::kGroupCount && mLightEnvGroupSlot[group] >= 0)

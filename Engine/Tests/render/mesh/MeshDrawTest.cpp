@@ -951,15 +951,15 @@ TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
 }
 
 // The pre-pass writes the group's stencil value: at the two lowest levels the group's shadow
-// code, plus bit 5 for an object that is not static (its pixels take a light's static shadow
-// texture instead of the dynamic map, as static objects' own shadows are baked); level 1
+// code, plus bit 5 for a static object (its pixels take a light's static shadow texture
+// instead of the dynamic map; a moving object's pixels must take the dynamic map); level 1
 // writes 0 and level 0 writes 1.
 TEST_F(MeshDraw, ThePrePassWritesTheGroupsStencilValue) {
     const struct {
         int32_t mLevel;
         bool mbStatic;
         uint32_t mRef;
-    } cases[] = {{3, true, 0x06}, {3, false, 0x26}, {2, true, 0x06}, {2, false, 0x26}, {1, false, 0x00}, {0, true, 0x01}};
+    } cases[] = {{3, true, 0x26}, {3, false, 0x06}, {2, true, 0x26}, {2, false, 0x06}, {1, false, 0x00}, {0, true, 0x01}};
     Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
     for (const auto& c : cases) {
         RenderObject_Mesh& mesh = MakeMesh(1, 0);

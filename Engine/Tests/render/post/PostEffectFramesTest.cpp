@@ -300,6 +300,41 @@ TEST_F(PostEffectFrames, TonemapAndAntiAliasingThroughTheRGBMTarget) {
     ExpectFrame("post-tonemap-fxaa");
 }
 
+// At level 3 the image is kept as RGBM: the glow reads it decoded and writes it encoded again.
+// A dusk-blue frame with nothing bright enough to glow comes out as it went in (read as RGBM
+// channels, its green and blue passed the glow's threshold and the frame turned cyan).
+TEST_F(PostEffectFrames, TheGlowOfAnRGBMImageKeepsItsColours) {
+    using namespace posteffectframes;
+    RenderFeatures::SetTechniqueLevel(3);
+    BuildPostEffectGraph(3);
+    mpSceneSimple = K3EffectCache::GetEffectForFrame(nullptr, 1, K3EffectCache::FindProgram(3, 0, 0, 0), 0);
+    ASSERT_NE(mpSceneSimple, nullptr);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(mpSceneSimple), 0);
+    mCamera.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    mCamera.SetViewMatrix(Matrix4());
+    RenderViewParams vp;
+    vp.mpCamera = &mCamera;
+    RenderView* scene = mGraph.CreateView(mpScene, vp);
+    RenderPass* pass = scene->AddPass(RenderPassParams(1), mUses);
+    ASSERT_NE(pass, nullptr);
+    AddBox(pass, 0.0f, 0.0f, 1.0f, 1.0f, Color(0.2f, 0.4f, 0.5f));
+    PostEffectPassParams params;
+    ASSERT_TRUE(PostEffect::Run(scene, mContext, ePostEffectPass_CreateBufferRGBM, params));
+    PostEffect::ViewRunner glow{scene, &mContext, {}};
+    PostEffect::ViewRunner parent{scene, &mContext, {}};
+    ASSERT_TRUE(PostEffect::Glow(glow.Get(), parent.Get()));
+    PostEffect::ViewRunner composite{scene, &mContext, {}};
+    composite.mParams.mbBackBuffer = 1;
+    PostEffectDOFOptions options;
+    SceneRenderSettings settings;
+    ASSERT_TRUE(PostEffect::DepthOfField(settings, nullptr, options, composite.Get()));
+    const RgbaImage image = Execute();
+    ASSERT_EQ(image.mWidth, kWidth);
+    const uint8_t* centre = image.Pixel(kWidth / 2, kHeight / 2);  // no vignette there
+    const int expected[3] = {51, 102, 128};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(centre[c]), expected[c], 3) << c;
+}
+
 // Level 1 with glow and the legacy depth of field (near max 0.2, far max 0.5: the two-step
 // blur, post effect 11 after its producers 9 and 7, and the composite's flag 0x1000000). The
 // boxes stand at three depths, drawn far to near, with their linear depth drawn into the

@@ -41,7 +41,7 @@ constexpr uint32_t kSelectionLightDataWords = 3072;
 constexpr uint32_t kSelectionArrayWords = 512;
 constexpr float kSelectionDepthBiasScale = 0.01f;
 
-// The stencil codes are five bits: bit 5 marks the moving meshes.
+// The stencil codes are five bits: bit 5 marks the static meshes.
 constexpr int32_t kStencilCodeWidth = 5;
 constexpr uint32_t kStencilCodeBits = (1u << kStencilCodeWidth) - 1;
 

@@ -2116,9 +2116,8 @@ void DeferredLocalLightFrames::DrawJoinedFrame(const LightEnvParams& lamp, int32
     for (int32_t i = 0; i < 3; ++i) {
         Transform place;
         place.mTrans = places[i];
-        RenderObject_Mesh& mesh = MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
-        // Static: the pre-pass writes the group's code alone (moving objects add bit 5).
-        mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        // Moving: the pre-pass writes the group's code alone (static objects add bit 5).
+        MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
         objects.Add(place, halves[i], i > 0, view);
         record.mCasterBounds.AddPoint(places[i] - halves[i]);
         record.mCasterBounds.AddPoint(places[i] + halves[i]);
@@ -2325,8 +2324,7 @@ void DeferredTwoViewFrames::DrawTwoViews(const char* reference) {
     for (int32_t i = 0; i < 3; ++i) {
         Transform place;
         place.mTrans = places[i];
-        RenderObject_Mesh& mesh = MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
-        mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
+        MakeMesh(objects.mCount, halves[i], place, Color(0.9f, 0.9f, 0.9f, 1.0f), i > 0, frame);
         objects.Add(place, halves[i], i > 0, views[0]);
         objects.mChunks[i].mpViews[1] = views[1];
         objects.mLists[i].mNewestCount = 2;
