@@ -180,7 +180,7 @@ GpuTopology TopologyOf(int32_t primitiveType) {
 
 }  // namespace
 
-void GFXPlatformContext_DX11::UploadUniforms(int32_t parameter, const void* data, int32_t rows) {
+void GFXPlatformContext_DX11::UploadUniforms(int32_t parameter, const void* data, uint32_t bytes) {
     GpuContext* context = Context();
     const GFXParameterSlots slots = LookUp(mpProgram, mpCompute, parameter);
     if (context == nullptr || std::all_of(slots.mSlot, slots.mSlot + 4, [](uint8_t s) { return s == 255; }))
@@ -207,7 +207,12 @@ void GFXPlatformContext_DX11::UploadUniforms(int32_t parameter, const void* data
     mUsedUniforms[k].push_back(uniform);
     GpuMapped mapped;
     if (context->Map(uniform.mBuffer, 0, GpuMapMode::eWriteDiscard, &mapped) == GpuResult::eOk) {
-        std::memcpy(mapped.mpData, data, std::min<size_t>(size_t(largest) * 4, size_t(std::max(rows, 0)) * 16));
+        // Up to the end of the last declared row: the shader loads whole rows.
+        const size_t declared = (size_t(largest) * 4 + 15) / 16 * 16;
+        const size_t copied = data != nullptr ? std::min<size_t>(size_t(largest) * 4, bytes) : 0;
+        if (copied != 0)
+            std::memcpy(mapped.mpData, data, copied);
+        std::memset(static_cast<uint8_t*>(mapped.mpData) + copied, 0, declared - copied);
         context->Unmap(uniform.mBuffer, 0);
     }
     for (int32_t stage = 0; stage < 4; ++stage)

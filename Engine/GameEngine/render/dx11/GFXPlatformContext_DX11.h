@@ -156,9 +156,11 @@ public:
     // The program and compute shader whose tables give the parameters' slots (null: none).
     void SetCurrentProgram(const GFXBindingTable* program) { mpProgram = program; }
     void SetCurrentComputeShader(const GFXBindingTable* compute) { mpCompute = compute; }
-    // Uploads `rows` 16-byte rows of constants for a parameter through a pooled constant
-    // buffer and binds it at each stage that uses the parameter.
-    void UploadUniforms(int32_t parameter, const void* data, int32_t rows);
+    // Uploads the caller's `bytes` of constants for a parameter through a pooled constant
+    // buffer and binds it at each stage that uses the parameter. The declared words past
+    // them are zero: a pooled buffer holds an earlier upload's bytes, and the caller's block
+    // may end inside a 16-byte row.
+    void UploadUniforms(int32_t parameter, const void* data, uint32_t bytes);
     // Binds a shader view (and an unordered view) at the parameter's slots, only where the
     // cache holds something else.
     // With `computeWritesOnly` the compute stage gets the unordered view and no shader view.

@@ -43,7 +43,7 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
             break;
         }
         case eK3Parameter_Data:
-            context.UploadUniforms(id, entry->mpObject, int32_t((entry->mValue + 3) / 4));
+            context.UploadUniforms(id, entry->mpObject, uint32_t(entry->mValue) * 4u);
             break;
         case eK3Parameter_Texture:
             // A binding's own sampler word wins over the effect's, as in the bind cache.

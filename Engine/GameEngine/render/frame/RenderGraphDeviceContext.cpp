@@ -17,8 +17,8 @@ void PlatformParameterBinder::BindConstantRange(int32_t id, const K3EffectParame
     mPlatform.BindConstantBufferRange(id, buffer != nullptr ? buffer->mpPlatformBuffer : nullptr, wordOffset, rows);
 }
 
-void PlatformParameterBinder::UploadConstants(int32_t id, const void* data, uint32_t rows) {
-    mPlatform.UploadUniforms(id, data, int32_t(rows));
+void PlatformParameterBinder::UploadConstants(int32_t id, const void* data, uint32_t bytes) {
+    mPlatform.UploadUniforms(id, data, bytes);
 }
 
 void PlatformParameterBinder::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {

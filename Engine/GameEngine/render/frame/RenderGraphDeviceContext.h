@@ -17,7 +17,7 @@ public:
         : mPlatform(platform), mFrameNumber(frameNumber) {}
     void BindConstantRange(int32_t id, const K3EffectParameterBuffer* buffer, uint32_t wordOffset,
                            uint32_t rows) override;
-    void UploadConstants(int32_t id, const void* data, uint32_t rows) override;
+    void UploadConstants(int32_t id, const void* data, uint32_t bytes) override;
     void BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) override;
     void BindTextureView(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view) override;
     void BindWrittenTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) override;

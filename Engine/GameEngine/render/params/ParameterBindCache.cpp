@@ -77,7 +77,7 @@ bool ParameterBindCache::BindBufferData(int32_t id, const void* data, uint32_t b
     BufferSlot& slot = mBuffers[id];
     if (slot.mpObject == data && slot.mValue == bytes && slot.mbData)
         return false;
-    mDevice.UploadConstants(id, data, (bytes + 15) / 16);
+    mDevice.UploadConstants(id, data, bytes);
     slot = {data, bytes, true};
     ++mCounters.mBinds[id];
     return true;

@@ -19,7 +19,8 @@ public:
     virtual ~ParameterBindDevice() = default;
     virtual void BindConstantRange(int32_t id, const K3EffectParameterBuffer* buffer, uint32_t wordOffset,
                                    uint32_t rows) = 0;
-    virtual void UploadConstants(int32_t id, const void* data, uint32_t rows) = 0;
+    // The caller's `bytes` of `data`: the device copies no more than that.
+    virtual void UploadConstants(int32_t id, const void* data, uint32_t bytes) = 0;
     // A null texture unbinds.
     virtual void BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) = 0;
     // Part of a render target's texture (a ranged K3EffectTargetView word); devices that show

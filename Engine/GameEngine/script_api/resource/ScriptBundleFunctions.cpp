@@ -27,10 +27,10 @@ ResourceBundle* scriptBundleAt(lua_State* L, HandleBase* pOutHandle) {
 // The entry's handle; an object the bundle created is handed to its record, which keeps it
 // loaded (non-purgable) until the bundle is saved.
 HandleBase scriptBundleEntryHandle(ResourceBundle& bundle, const Symbol& name) {
+    HandleBase handle = bundle.GetResource(name);
     ResourceBundle::ResourceInfo* entry = bundle.FindResourceInfo(name);
     if (entry == nullptr)
-        return HandleBase();
-    HandleBase handle = bundle.GetResourceHandle(*entry);
+        return handle;
     HandleObjectInfo* record = handle.GetHandleObjectInfo();
     if (record != nullptr && entry->mState == ResourceBundle::eState_Created && entry->mpObject != nullptr &&
         record->mpObject == nullptr) {

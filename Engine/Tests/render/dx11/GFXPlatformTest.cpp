@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/ThreadRegistry.h"
@@ -10,7 +12,9 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/params/ParameterBindCache.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
 TEST(GFXPlatform, FormatAndSemanticTables) {
@@ -212,7 +216,7 @@ TEST(GFXPlatformContext, DrawsCountIndicesByPrimitiveType) {
 TEST(GFXPlatformContext, UniformUploadsReuseBuffersOfCompletedFrames) {
     ContextFixture f;
     const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    f.context->UploadUniforms(3, constants, 2);
+    f.context->UploadUniforms(3, constants, sizeof(constants));
     EXPECT_EQ(f.context->GetUniformBufferCount(), 1);
     EXPECT_EQ(f.Calls(GpuCall::eSetConstantBuffers), 2u);  // vertex and pixel slot 1
     ASSERT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBuffer), 1);
@@ -236,13 +240,62 @@ TEST(GFXPlatformContext, UniformUploadsReuseBuffersOfCompletedFrames) {
         gpu.SetShader(GpuShaderStage::eVertex, {});
         f.device.Release(vs);
     }
-    f.context->UploadUniforms(3, constants, 2);  // the first buffer is still in use
+    f.context->UploadUniforms(3, constants, sizeof(constants));  // the first buffer is still in use
     EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
     f.context->EndFrame();  // completes at once: both become free
-    f.context->UploadUniforms(3, constants, 2);
+    f.context->UploadUniforms(3, constants, sizeof(constants));
     EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
-    f.context->UploadUniforms(41, constants, 2);  // no slot anywhere: nothing happens
+    f.context->UploadUniforms(41, constants, sizeof(constants));  // no slot anywhere: nothing happens
     EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+}
+
+namespace {
+
+// The bytes of the constant buffer the next draw's vertex stage reads at slot 1.
+std::vector<uint8_t> BoundVertexConstants(ContextFixture& f) {
+    GpuContext& gpu = *f.device.GetImmediateContext();
+    GpuShader vs = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+    gpu.SetShader(GpuShaderStage::eVertex, vs);
+    gpu.SetTopology(GpuTopology::ePointList);
+    gpu.Draw(1, 0);
+    std::vector<uint8_t> bytes;
+    const GpuFrameRecord frame = f.device.GetCurrentFrame();
+    if (!frame.mDraws.empty() && !frame.mDraws.back().mStages[size_t(GpuShaderStage::eVertex)].mConstantBuffers.empty())
+        bytes = f.device.ReadSubresource(
+            GpuBuffer{frame.mDraws.back().mStages[size_t(GpuShaderStage::eVertex)].mConstantBuffers[0].mObject}, 0);
+    gpu.SetShader(GpuShaderStage::eVertex, {});
+    f.device.Release(vs);
+    return bytes;
+}
+
+}  // namespace
+
+// A block that ends inside a 16-byte row, bound through the bind cache: the upload takes the
+// caller's words and nothing after them, and the rest of the declared 20 words is zero, in a
+// new buffer and in a pooled one that held a larger upload.
+TEST(GFXPlatformContext, ConstantUploadsCopyOnlyTheCallersWords) {
+    ContextFixture f;
+    PlatformParameterBinder binder(*f.context, 1);
+    ParameterBindCache cache(binder, 1);
+    uint32_t words[20];
+    std::fill(words, words + 20, 0xDEADBEEFu);  // what lies past the caller's block
+    for (uint32_t i = 0; i < 5; ++i)
+        words[i] = i + 1;
+    for (const bool pooled : {false, true}) {
+        if (pooled) {  // frames complete at once here: each end returns the buffer to the pool
+            const std::vector<uint32_t> full(20, 0x11111111u);
+            f.context->EndFrame();
+            cache.BindBufferData(3, full.data(), 80);
+            f.context->EndFrame();
+        }
+        ASSERT_TRUE(cache.BindBufferData(3, words, 20));
+        const std::vector<uint8_t> bytes = BoundVertexConstants(f);
+        ASSERT_GE(bytes.size(), 80u) << pooled;
+        EXPECT_EQ(std::memcmp(bytes.data(), words, 20), 0) << pooled;
+        EXPECT_EQ(std::count(bytes.begin() + 20, bytes.begin() + 80, uint8_t(0)), 60) << pooled;
+    }
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 1);
+    f.context->UnbindAll();
 }
 
 TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {

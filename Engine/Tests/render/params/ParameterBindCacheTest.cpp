@@ -22,8 +22,8 @@ public:
     void BindConstantRange(int32_t id, const K3EffectParameterBuffer*, uint32_t offset, uint32_t) override {
         mCalls.push_back("buffer " + std::to_string(id) + "@" + std::to_string(offset));
     }
-    void UploadConstants(int32_t id, const void* data, uint32_t rows) override {
-        mCalls.push_back("data " + std::to_string(id) + " rows " + std::to_string(rows));
+    void UploadConstants(int32_t id, const void* data, uint32_t bytes) override {
+        mCalls.push_back("data " + std::to_string(id) + " bytes " + std::to_string(bytes));
         mLastData[id] = data;
     }
     void BindTexture(int32_t id, K3Texture* texture, uint32_t) override {
@@ -75,7 +75,7 @@ TEST(ParameterBindCache, RepeatedDrawsMakeNoDeviceCalls) {
     const int program = 0;
     EXPECT_TRUE(f.mCache.SetProgram(&program, false));
     f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
-    EXPECT_EQ(f.mDevice.mCalls, (std::vector<std::string>{"texture 40", "data 3 rows 12", "data 0 rows 41"}));
+    EXPECT_EQ(f.mDevice.mCalls, (std::vector<std::string>{"texture 40", "data 3 bytes 192", "data 0 bytes 656"}));
     f.mDevice.mCalls.clear();
     EXPECT_FALSE(f.mCache.SetProgram(&program, false));
     f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
@@ -87,7 +87,7 @@ TEST(ParameterBindCache, RepeatedDrawsMakeNoDeviceCalls) {
     EXPECT_TRUE(f.mCache.SetProgram(&other, false));
     f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
     EXPECT_EQ(f.mDevice.mCalls,
-              (std::vector<std::string>{"unbind 40", "texture 40", "data 3 rows 12", "data 0 rows 41"}));
+              (std::vector<std::string>{"unbind 40", "texture 40", "data 3 bytes 192", "data 0 bytes 656"}));
     EXPECT_EQ(f.mCache.GetCounters().mUnbinds[0], 1u);
 }
 
