@@ -72,6 +72,7 @@ start_services
 # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
 PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
 echo "--- standard output (Demo lines)"; grep -E '^(Demo|Playhost):' "$work/out"
 echo "--- standard error"; cat "$work/err"
@@ -317,6 +318,7 @@ env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver
   ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
   timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
 echo "--- without a Vulkan driver or a sound output"; grep -E '^(GPU|Sound|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost without a Vulkan driver exited with $status"
@@ -354,6 +356,7 @@ printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.pr
   fail "the preferences could not be written"
 timeout 120 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+status=$(playhost_run_status "$status" "$work/out" "$work/err")
 echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost with classic dialogs exited with $status"
 ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with classic dialogs"
@@ -410,6 +413,7 @@ for script in _resources_Broken.lua _project.lua _boot.lua; do
 done
 timeout 60 "$program" "$broken" >"$work/out" 2>"$work/err"
 status=$?
+status=$(playhost_run_status "$status" "$work/out" "$work/err")
 echo "--- a failing boot script"; grep -E '^(Broken|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -ne 0 ] || fail "a failing boot script exited with 0"
 grep -q "^Broken: boot" "$work/out" || fail "the broken boot script did not run"

@@ -75,6 +75,7 @@ write_prefs() {
 write_prefs
 timeout 120 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+status=$(playhost_run_status "$status" "$work/out" "$work/err")
 grep -E '^(Demo|Playhost):' "$work/out"
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "Playhost exited with $status"; }
 for name in "${names[@]}"; do
@@ -124,6 +125,7 @@ for level in "3 low" "4 medium2"; do
   timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
+  status=$(playhost_run_status "$status" "$work/out" "$work/err")
   grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
