@@ -1,6 +1,7 @@
 // The sound back end without a speaker: decoding through the file bridge (WAV, FLAC, Ogg
 // Vorbis, Opus), opens without blocking, the none device's clock, a missing OpenAL Soft,
-// refused banks, the WAV render, and the output let go and rebuilt with its channels kept.
+// refused banks, the WAV render, the output let go and rebuilt with its channels kept, and the
+// default output opened beside the start-up.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -10,10 +11,12 @@
 #include <iterator>
 #include <memory>
 
+#include "sound/OpenALLibrary.h"
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
+#include "sound/SoundOutputPreopen.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "support/host/TempFolder.h"
 
@@ -260,6 +263,41 @@ TEST_F(SoundBackendTest, WithoutOpenALOnlyTheOutputIsMissing) {
         system.AdvanceClock(0.3);
         EXPECT_EQ(system.FindChannel(id), nullptr);
     }
+}
+
+// An output opened beside the start-up goes to the first default output opened through the
+// process's library, once; a system with a library of its own opens its own; one nobody takes
+// is closed. (This machine may have no output: the device taken is then null, as an open's.)
+TEST_F(SoundBackendTest, TheDefaultOutputOpenedBesideTheStartIsTakenOnce) {
+    ALCdevice* device = nullptr;
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
+    SoundOutputPreopen::Begin();
+    SoundOutputPreopen::Begin();  // one opening at a time
+    {
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
+        settings.mpOpenALLibrary = "libopenal-absent.so.1";
+        SoundBackendSystem own(settings);
+        EXPECT_EQ(own.Initialize(), eSoundBackend_Ok);
+    }
+    {
+        LoopbackTest::LogLines log;
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        SoundBackendSystem system(settings);
+        EXPECT_EQ(system.Initialize(), eSoundBackend_Ok);
+        EXPECT_FALSE(SoundOutputPreopen::Take(&device));  // the system took it
+        EXPECT_EQ(system.HasOutput(), system.GetDeviceKind() == SoundDeviceKind::eDefault);
+        if (!system.HasOutput())
+            EXPECT_EQ(log.mLines, std::vector<std::string>{"Sound: no output device; sound runs without output"});
+    }
+    SoundOutputPreopen::Begin();
+    SoundOutputPreopen::Discard();
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
+    SoundOutputPreopen::Begin();
+    EXPECT_TRUE(SoundOutputPreopen::Take(&device));
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
+    if (device != nullptr)
+        OpenALLibrary::Get()->alcCloseDevice(device);
 }
 
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
