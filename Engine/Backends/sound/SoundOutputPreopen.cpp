@@ -1,6 +1,7 @@
 #include "sound/SoundOutputPreopen.h"
 
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "sound/OpenALLibrary.h"
@@ -25,7 +26,7 @@ SoundPreopenState& SoundPreopen() {
 
 }  // namespace
 
-void SoundOutputPreopen::Begin() {
+void SoundOutputPreopen::Begin(const char* library) {
     SoundPreopenState& state = SoundPreopen();
     std::lock_guard<std::mutex> guard(state.mLock);
     if (state.mbBegun)
@@ -33,8 +34,11 @@ void SoundOutputPreopen::Begin() {
     OpenALLibrary::PrepareEnvironment();
     state.mpDevice = nullptr;
     try {
-        state.mThread = std::thread([&state] {
-            const OpenALLibrary* al = OpenALLibrary::Get();
+        state.mThread = std::thread([&state, name = std::string(library != nullptr ? library : "")] {
+            OpenALLibrary own;
+            const OpenALLibrary* al = name.empty() ? OpenALLibrary::Get()
+                                      : OpenALLibrary::Load(name.c_str(), &own) ? &own
+                                                                                : nullptr;
             state.mpDevice = al != nullptr ? al->alcOpenDevice(nullptr) : nullptr;
         });
     } catch (...) {

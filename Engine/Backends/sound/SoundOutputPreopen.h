@@ -10,8 +10,10 @@ class SoundOutputPreopen {
 public:
     // Starts loading the library and opening the default output; nothing when an opening is
     // already under way or waiting to be taken. Called on the thread that owns the
-    // environment's writes (the library's log settings go in there first).
-    static void Begin();
+    // environment's writes (the library's log settings go in there first). `library` names
+    // another build of OpenAL Soft to open with (tests: one that does not exist, so that no
+    // real device opens); null for the process's library.
+    static void Begin(const char* library = nullptr);
     // True when an opening was begun and not yet taken; then `*pDevice` receives the device
     // (null when the machine has none), after the opening ends. The caller owns the device.
     static bool Take(ALCdevice** pDevice);

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <memory>
 
-#include "sound/OpenALLibrary.h"
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSound.h"
@@ -266,16 +265,18 @@ TEST_F(SoundBackendTest, WithoutOpenALOnlyTheOutputIsMissing) {
 }
 
 // An output opened beside the start-up goes to the first default output opened through the
-// process's library, once; a system with a library of its own opens its own; one nobody takes
-// is closed. (This machine may have no output: the device taken is then null, as an open's.)
+// process's library, once, as the device it opened; a system with a library of its own opens
+// its own; one nobody takes is closed. The opening uses a library that does not exist, so no
+// real device opens and the device handed over is none, as on a machine without an output.
 TEST_F(SoundBackendTest, TheDefaultOutputOpenedBesideTheStartIsTakenOnce) {
+    const char* kAbsent = "libopenal-absent.so.1";
     ALCdevice* device = nullptr;
     EXPECT_FALSE(SoundOutputPreopen::Take(&device));
-    SoundOutputPreopen::Begin();
-    SoundOutputPreopen::Begin();  // one opening at a time
+    SoundOutputPreopen::Begin(kAbsent);
+    SoundOutputPreopen::Begin();  // one opening at a time: this one would open a real device
     {
         SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
-        settings.mpOpenALLibrary = "libopenal-absent.so.1";
+        settings.mpOpenALLibrary = kAbsent;
         SoundBackendSystem own(settings);
         EXPECT_EQ(own.Initialize(), eSoundBackend_Ok);
     }
@@ -286,18 +287,18 @@ TEST_F(SoundBackendTest, TheDefaultOutputOpenedBesideTheStartIsTakenOnce) {
         SoundBackendSystem system(settings);
         EXPECT_EQ(system.Initialize(), eSoundBackend_Ok);
         EXPECT_FALSE(SoundOutputPreopen::Take(&device));  // the system took it
-        EXPECT_EQ(system.HasOutput(), system.GetDeviceKind() == SoundDeviceKind::eDefault);
-        if (!system.HasOutput())
-            EXPECT_EQ(log.mLines, std::vector<std::string>{"Sound: no output device; sound runs without output"});
+        EXPECT_FALSE(system.HasOutput());
+        EXPECT_EQ(system.GetDeviceKind(), SoundDeviceKind::eNone);
+        EXPECT_EQ(log.mLines, std::vector<std::string>{"Sound: no output device; sound runs without output"});
     }
-    SoundOutputPreopen::Begin();
+    SoundOutputPreopen::Begin(kAbsent);
     SoundOutputPreopen::Discard();
     EXPECT_FALSE(SoundOutputPreopen::Take(&device));
-    SoundOutputPreopen::Begin();
+    SoundOutputPreopen::Begin(kAbsent);
+    device = reinterpret_cast<ALCdevice*>(&device);
     EXPECT_TRUE(SoundOutputPreopen::Take(&device));
+    EXPECT_EQ(device, nullptr);
     EXPECT_FALSE(SoundOutputPreopen::Take(&device));
-    if (device != nullptr)
-        OpenALLibrary::Get()->alcCloseDevice(device);
 }
 
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
