@@ -3,7 +3,7 @@
 // OpenAL Soft and its first open (which probes the sound server and the ALSA set-up) take some
 // 8-15 ms, which the audio thread would otherwise wait through after most of the start-up. The
 // first default output a system opens through the process's OpenAL library takes this device;
-// one nobody takes is closed at Discard or at the process's end.
+// one nobody takes is closed at Discard (the sound system's shutdown).
 #include <AL/alc.h>
 
 class SoundOutputPreopen {
@@ -17,6 +17,7 @@ public:
     // True when an opening was begun and not yet taken; then `*pDevice` receives the device
     // (null when the machine has none), after the opening ends. The caller owns the device.
     static bool Take(ALCdevice** pDevice);
-    // Waits for an opening under way and closes the device nobody took.
+    // Waits (at most two seconds) for an opening under way and closes the device nobody took;
+    // an opening still stuck then is left to the process's end, and no other begins.
     static void Discard();
 };
