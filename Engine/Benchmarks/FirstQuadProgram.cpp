@@ -1,6 +1,7 @@
 // The first-frame benchmark's peer: a bare Vulkan program that opens the device, makes one
-// pipeline from the engine's "SceneSimple_Texture" SPIR-V, draws one textured quad into a
-// 640x360 target, waits for it and exits; 0 when the quad was drawn.
+// pipeline from the engine's "SceneSimple_Texture" SPIR-V, draws one textured quad over a
+// 1024x576 target (the program's first window size), waits for it and exits; 0 when the quad
+// was drawn.
 //
 //     playhost_first_quad <folder of the engine's SPIR-V>
 #include <algorithm>
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 640;
-constexpr uint32_t kHeight = 360;
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 576;
 constexpr uint32_t kVertexBytes = 20;             // position float3, texture coordinate float2
 constexpr VkDeviceSize kBlockBytes = 768;         // covers the camera block, 256-aligned
 
