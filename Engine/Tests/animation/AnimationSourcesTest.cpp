@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameData/ChoreSource.h"
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
@@ -346,6 +347,38 @@ TEST_F(AnimationSources, ResourcesNotYetBuiltAreBoundByName) {
     EXPECT_FALSE(console.Contains("Failed to load"));
 }
 
+// A transition map's groups get the source's curves in place of the default one, stored and
+// read back; a chore resource names the map under its "Transition Map- Map" key.
+TEST_F(AnimationSources, TransitionMapSourceGivesEachGroupItsCurve) {
+    TransitionMap map;
+    std::string error;
+    ASSERT_TRUE(BuildTransitionMapFromJson(
+        R"({ "groups": { "claws": [ [0, 0, "stepped"], [0.5, 1, "stepped"] ], "legs": [ [0, 1], [1, 0] ] } })", map, &error))
+        << error;
+    TransitionMap read;
+    const StreamImage image = WriteImage(map);
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mTransitionRemappers.size(), 2u);
+    const TransitionRemapper& claws = read.mTransitionRemappers[String("claws")].mRemapper;
+    ASSERT_EQ(claws.mRemapKeys.mSamples.GetSize(), 2);
+    EXPECT_EQ(claws.mRemapKeys.mSamples[1].mTangentMode, eTangentStepped);
+    EXPECT_EQ(claws.Remap(0.0f), 0.0f);
+    EXPECT_EQ(claws.Remap(0.49f), 0.0f);
+    EXPECT_EQ(claws.Remap(0.5f), 1.0f);
+    EXPECT_EQ(claws.Remap(1.0f), 1.0f);
+    const TransitionRemapper& legs = read.mTransitionRemappers[String("legs")].mRemapper;
+    EXPECT_NEAR(legs.Remap(0.25f), 0.75f, 1e-5f);
+
+    Chore chore;
+    ASSERT_TRUE(BuildChoreFromJson(R"({ "length": 1, "resources": [ { "name": "a.anm", "type": "anm", "length": 1,
+        "properties": { "Transition Map- Map": { "transitionmap": "crab_claws.tmap" } } } ],
+        "agents": [ { "name": "crab", "resources": ["a.anm"] } ] })", "map.chore", chore, &error)) << error;
+    const auto* named =
+        chore.GetResource(0)->mResourceProperties.GetKeyValue<Handle<TransitionMap>>(Symbol("Transition Map- Map"), false);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetObjectName(), Symbol("crab_claws.tmap"));
+}
+
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     struct Case {
         const char* mSource;
@@ -370,6 +403,17 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "joints": [ { "name": "a", "groups": { "arm": "x" } } ] })", "the weight of group \"arm\""},
         {R"({ "joints": )", "not JSON"},
     };
+    const Case maps[] = {
+        {R"({ "groups": {} })", "must name a group and its curve"},
+        {R"({ "curves": {} })", "unknown member \"curves\""},
+        {R"({ "groups": { "claws": [] } })", "its curve's keys expected"},
+        {R"({ "groups": { "claws": [ [0, "a"] ] } })", "[time, value] or [time, value, mode]"},
+        {R"({ "groups": { "claws": [ [0, 0, "wobbly"] ] } })", "is not stepped, knot, smooth or flat"},
+    };
+    expectRefused(maps, [](const char* text, std::string* pError) {
+        TransitionMap map;
+        return BuildTransitionMapFromJson(text, map, pError);
+    });
     expectRefused(skeletons, [](const char* text, std::string* pError) {
         Skeleton skeleton;
         return BuildSkeletonFromJson(text, skeleton, pError);
@@ -444,6 +488,8 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     });
     const Case chores[] = {
         {R"({ "length": 1, "tempo": 2 })", "unknown member \"tempo\""},
+        {R"({ "length": 1, "resources": [ { "name": "a.anm", "type": "anm",
+              "properties": { "Transition Map- Map": { "transitionmap": 3 } } } ] })", "a transition map's name expected"},
         {R"({ "resources": [ { "name": "glow", "colour": 1 } ] })", "unknown member \"colour\""},
         {R"({ "resources": [ { "name": "glow" }, { "name": "glow" } ] })", "a resource named \"glow\" is there already"},
         {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 3 }, { "start": 0, "end": 1 } ] } ] })",
@@ -458,7 +504,7 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "look", "properties": [1] } ] })", "\"properties\" must be an object"},
         {R"({ "resources": [ { "name": "look", "properties": { "Offset": [1, 2] } } ] })", "[x, y, z] expected"},
         {R"({ "resources": [ { "name": "look", "properties": { "Offset": { "float": 1 } } } ] })",
-         "the type \"float\" is not int, symbol, stage or constraints"},
+         "the type \"float\" is not int, symbol, stage, transitionmap or constraints"},
         {R"({ "resources": [ { "name": "look", "properties": { "Stage": { "stage": 3 } } } ] })",
          "a compute stage from 0 to 2 expected"},
         {R"({ "resources": [ { "name": "look", "properties": { "C": { "constraints": [[1, 2, 3]] } } } ] })",

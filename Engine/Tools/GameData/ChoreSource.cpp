@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
@@ -126,6 +127,25 @@ int TangentMode(const std::string& text, const std::string& where) {
     Fail(where + ": tangent mode \"" + text + "\" is not stepped, knot, smooth or flat");
 }
 
+// Keys [time, value] or [time, value, mode] of a curve of numbers.
+void ReadFloatKeys(yajl_val keys, KeyframedValue<float>& value, const std::string& at) {
+    ForEach(keys, [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
+            !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]) ||
+            !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[1])))
+            Fail(keyAt + ": [time, value] or [time, value, mode] of finite numbers expected");
+        int mode = 0;
+        if (key->u.array.len == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the mode must be a string");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+        }
+        value.AddSample(static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0])),
+                        static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[1])), mode);
+    });
+}
+
 void ReadBlocks(yajl_val resource, ChoreResource& target, const std::string& where) {
     ForEach(Array(resource, "blocks", where), [&](yajl_val block, size_t i) {
         const std::string at = where + " block " + std::to_string(i);
@@ -154,21 +174,7 @@ void ReadCurves(yajl_val resource, ChoreResource& target, const std::string& whe
         auto* value = found != nullptr ? static_cast<KeyframedValue<float>*>(found) : target.AddControlValue(name, kind);
         if (kind != 0)
             value->SetType(kind);
-        ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
-            const std::string keyAt = at + " key " + std::to_string(k);
-            if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
-                !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]) ||
-                !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[1])))
-                Fail(keyAt + ": [time, value] or [time, value, mode] of finite numbers expected");
-            int mode = 0;
-            if (key->u.array.len == 3) {
-                if (!YAJL_IS_STRING(key->u.array.values[2]))
-                    Fail(keyAt + ": the mode must be a string");
-                mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
-            }
-            value->AddSample(static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0])),
-                             static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[1])), mode);
-        });
+        ReadFloatKeys(Array(curve, "keys", at), *value, at);
     });
 }
 
@@ -181,7 +187,8 @@ float KeyNumber(yajl_val value, const std::string& at) {
 
 // One typed key of a resource's "properties": a string (String), true or false (bool), a
 // number (float), [x, y, z] (Vector3), or an object naming the type of its one member:
-// {"int": 3}, {"symbol": "claw"}, {"stage": 0} (a look-at compute stage) or
+// {"int": 3}, {"symbol": "claw"}, {"stage": 0} (a look-at compute stage),
+// {"transitionmap": "claws.tmap"} (a Handle<TransitionMap>) or
 // {"constraints": [[maxLR, minLR, maxUp, minUp, offsetLR, offsetUD], ...]}.
 void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const std::string& where) {
     const std::string at = where + " property \"" + key + "\"";
@@ -214,6 +221,13 @@ void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const 
             if (!YAJL_IS_INTEGER(inner) || YAJL_GET_INTEGER(inner) < 0 || YAJL_GET_INTEGER(inner) > 2)
                 Fail(at + ": a compute stage from 0 to 2 expected");
             props.SetKeyValue(name, Procedural_LookAt::EnumLookAtComputeStage(static_cast<int32_t>(YAJL_GET_INTEGER(inner))));
+        } else if (type == "transitionmap") {
+            if (!YAJL_IS_STRING(inner))
+                Fail(at + ": a transition map's name expected");
+            SymbolTable::RegisterName(YAJL_GET_STRING(inner));
+            Handle<TransitionMap> map;
+            map.SetObject(Symbol(YAJL_GET_STRING(inner)));
+            props.SetKeyValue(name, map);
         } else if (type == "constraints") {
             if (!YAJL_IS_ARRAY(inner))
                 Fail(at + ": an array of constraints expected");
@@ -229,7 +243,7 @@ void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const 
             });
             props.SetKeyValue(name, constraints);
         } else {
-            Fail(at + ": the type \"" + type + "\" is not int, symbol, stage or constraints");
+            Fail(at + ": the type \"" + type + "\" is not int, symbol, stage, transitionmap or constraints");
         }
     } else {
         Fail(at + ": a string, true, false, a number, [x, y, z] or a typed object expected");
@@ -750,6 +764,25 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
         ReadPose(Member(root, "pose"), animation);
         ReadPhonemes(Array(root, "phonemes", "the animation"), animation);
+    });
+}
+
+bool BuildTransitionMapFromJson(const std::string& text, TransitionMap& map, std::string* pError) {
+    return ReadJson(text, pError, [&](yajl_val root) {
+        CheckMembers(root, "the transition map", {"groups"});
+        yajl_val groups = Member(root, "groups");
+        if (groups == nullptr || !YAJL_IS_OBJECT(groups) || groups->u.object.len == 0)
+            Fail("the transition map: \"groups\" must name a group and its curve");
+        for (size_t g = 0; g < groups->u.object.len; ++g) {
+            const std::string at = std::string("the transition map group \"") + KeyAt(groups, g) + "\"";
+            yajl_val keys = groups->u.object.values[g];
+            if (!YAJL_IS_ARRAY(keys) || keys->u.array.len == 0)
+                Fail(at + ": its curve's keys expected");
+            // The group's curve replaces the default one.
+            KeyframedValue<float>& curve = map.mTransitionRemappers[String(KeyAt(groups, g))].mRemapper.mRemapKeys;
+            curve.mSamples.Truncate(0);
+            ReadFloatKeys(keys, curve, at);
+        }
     });
 }
 

@@ -89,6 +89,12 @@
 // A blend graph manager's ("<name>.bgm.json") names its graphs by their keys:
 //
 //     { "transitionTime": 0.3, "graphs": { "Freewalk Loop": "crab_loop.bgh" } }
+//
+// A transition map's ("<name>.tmap.json") gives, per animation group, the keys of the curve
+// that reshapes blend values from 0 to 1 (each [input, output] or [input, output, mode]); a
+// chore resource names it under "Transition Map- Map" ({"transitionmap": "claws.tmap"}):
+//
+//     { "groups": { "claws": [ [0, 0, "stepped"], [0.5, 1, "stepped"] ] } }
 #include <string>
 
 class Animation;
@@ -96,6 +102,7 @@ class BlendGraph;
 class BlendGraphManager;
 class Chore;
 class Skeleton;
+class TransitionMap;
 
 // Fills `chore` (named `name`) from the JSON text; false with `pError` filled on a fault.
 bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError);
@@ -117,3 +124,7 @@ bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::st
 // Fills `manager` from the JSON text; false with `pError` filled on a fault (an unknown graph
 // key, a graph that is no ".bgh", a negative transition time).
 bool BuildBlendGraphManagerFromJson(const std::string& text, BlendGraphManager& manager, std::string* pError);
+
+// Fills `map` from the JSON text, each group's curve in place of the default one; false with
+// `pError` filled on a fault (no groups, a group without keys, a key that is no pair of numbers).
+bool BuildTransitionMapFromJson(const std::string& text, TransitionMap& map, std::string* pError);

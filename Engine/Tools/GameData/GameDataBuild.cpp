@@ -3,7 +3,8 @@
 // sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
 // files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
-// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, style
+// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files,
+// transition map sources ("*.tmap.json", the same header) ".tmap" files, style
 // guide sources ("*.style.json", see StyleSource.h) ".style" files, agent map sources
 // ("*.amap.txt", see AgentMapSource.h) ".amap" files, all
 // written by the engine's meta stream writer; event bank
@@ -218,6 +219,7 @@
 #include "app/input/InputMapper.h"
 #include "acting/AutoActingDefaults.h"
 #include "app/prefs/GamePreferences.h"
+#include "acting/TransitionMap.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
@@ -1192,6 +1194,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".style.json")) {
         name.resize(name.size() - 5);
         data = BuildStyleGuide(path, name);
+    } else if (EndsWith(name, ".tmap.json")) {
+        name.resize(name.size() - 5);
+        data = BuildFromTextSource<TransitionMap>(path, name, &BuildTransitionMapFromJson);
     } else if (EndsWith(name, ".bgm.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraphManager(path, name);
