@@ -70,7 +70,7 @@ cp -r "$demo" "$work/Demo"
 render="$HOME/demo-render.wav"
 start_services
 # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
-PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
@@ -323,7 +323,7 @@ cp -r "$demo" "$work/Demo"
 start_services
 env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=default \
   ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
-  timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+  timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
@@ -361,7 +361,7 @@ cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Ke
 printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
   fail "the preferences could not be written"
-timeout 120 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"

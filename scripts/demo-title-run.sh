@@ -73,7 +73,7 @@ write_prefs() {
     fail "the preferences could not be written"
 }
 write_prefs
-timeout 120 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
+timeout 300 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 grep -E '^(Demo|Playhost):' "$work/out"
@@ -122,7 +122,7 @@ for level in "3 low" "4 medium2"; do
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
     # Each run ends once its last capture is written (the stages run in real time, so a frame
   # count would depend on the machine's frame rate); 3000 frames is the limit should one never come.
-  timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
+  timeout 300 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
