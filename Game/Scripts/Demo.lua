@@ -2703,6 +2703,7 @@ function Demo.Boot()
         { "effect preload", PreloadTheHarbourEffects },
         { "render texture", ShowTheRenderTexture },
         { "pre-shader", ShowThePreShader },
+        { "light probes", SampleTheLightProbes },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -81,3 +81,28 @@ function PreloadTheHarbourEffects()
     restore()
     WaitForNextFrame()
 end
+
+-- "light probes" stage: the harbour's baked light probes (harbour.probe, from harbour.probe.txt:
+-- warm on the east side, cold on the west) light two grey blocks (demo_probe_marker.prop) while
+-- the scene's light environment is on: each samples the probes' cell around it and adds their
+-- light to its own, so the block east of the tower turns warm and the one west of it cold. The
+-- view holds still around "Demo: light probes sampled" (Playhost.DrawsTheDemo captures one);
+-- then the light environment goes off again.
+function SampleTheLightProbes()
+    local scene = AgentFind("harbour")
+    assert(scene ~= nil, "no harbour scene agent")
+    local restore = MaterialsFrameTheQuay()
+    local east = AgentCreate("probe_block_east", "demo_probe_marker", Vector(1.05, 0, -3.2))
+    local west = AgentCreate("probe_block_west", "demo_probe_marker", Vector(-1.05, 0, -3.2))
+    assert(east ~= nil and west ~= nil, "no probe blocks")
+    AgentSetProperty(scene, "LightEnv Enabled", true)
+    assert(AgentGetProperty(scene, "LightEnv Enabled") == true, "the harbour's light environment is off")
+    MaterialsHold(3)
+    MaterialsSay("light probes sampled")
+    MaterialsHold(8)
+    AgentSetProperty(scene, "LightEnv Enabled", false)
+    AgentDestroy(east)
+    AgentDestroy(west)
+    restore()
+    WaitForNextFrame()
+end

@@ -15,7 +15,8 @@
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
 // pictures ("*.png") and lookup texture sources ("*.lookup.txt", LookupTextureSource.h)
-// ".d3dtx" textures; effect preload pack sources ("*.fxpreload.txt", see EffectPreloadSource.h)
+// ".d3dtx" textures; light-probe sources ("*.probe.txt", see LightProbeSource.h) ".probe" files;
+// effect preload pack sources ("*.fxpreload.txt", see EffectPreloadSource.h)
 // ".k3fxpreloadpack" packs; mesh sources ("quay.mesh.json", see MeshSource.h)
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
@@ -153,6 +154,8 @@
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/MovieSource.h"
+#include "GameData/LightProbeSource.h"
+#include "scene/lighting/LightProbeData.h"
 #include "GameData/LookupTextureSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/VoiceSource.h"
@@ -1129,6 +1132,19 @@ Ptr<DataStream> BuildLookupTexture(const std::string& path, const std::string& n
     return WriteMetaStream(texture, name);
 }
 
+// A light-probe source ("harbour.probe.txt", GameData/LightProbeSource.h) becomes "harbour.probe".
+Ptr<DataStream> BuildLightProbes(const std::string& path, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    LightProbeData probes;
+    if (!BuildLightProbesFromText(text, name, probes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(probes, name);
+}
+
 // An effect preload pack source ("harbour.fxpreload.txt", GameData/EffectPreloadSource.h)
 // becomes "harbour.k3fxpreloadpack"; the material sources it names ("quay.prop" is read from
 // "quay.material.txt") lie beside it.
@@ -1262,6 +1278,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
         name.resize(name.size() - std::string(".mesh.json").size());
         name += ".d3dmesh";
         data = BuildMesh(path, name);
+    } else if (EndsWith(name, ".probe.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildLightProbes(path, name);
     } else if (EndsWith(name, ".fxpreload.txt")) {
         name.resize(name.size() - std::string(".fxpreload.txt").size());
         name += ".k3fxpreloadpack";

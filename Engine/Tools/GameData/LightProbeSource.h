@@ -1,0 +1,19 @@
+#pragma once
+// The readable source of a scene's baked light probes ("<name>.probe.txt" becomes
+// "<name>.probe"), one statement a line; empty lines and lines starting with "#" are skipped:
+//
+//     probe <x> <y> <z> <r> <g> <b>     a probe at that point whose light is that colour from
+//                                      every side (the first spherical-harmonic term)
+//     cell <a> <b> <c> <d>              a tetrahedron of four probes, by their order from 0
+//
+// The cells must fill the space the probes are sampled in: the tool finds each cell's
+// neighbours across its faces (-1 across a face no other cell shares) and the weights of a
+// point in it, but adds no hull cells, so a point outside every cell samples no light.
+#include <string>
+
+class LightProbeData;
+
+// Fills `probes` (named `name`, e.g. "harbour.probe") from the text. False with `pError`
+// naming the line on a fault.
+bool BuildLightProbesFromText(const std::string& text, const std::string& name, LightProbeData& probes,
+                              std::string* pError);
