@@ -83,8 +83,9 @@ function PreloadTheHarbourEffects()
 end
 
 -- "light probes" stage: the harbour's baked light probes (harbour.probe, from harbour.probe.txt:
--- warm on the east side, cold on the west) light two grey blocks (demo_probe_marker.prop) while
--- the scene's light environment is on: each samples the probes' cell around it and adds their
+-- a box around the tower, warm on its east side, cold on its west) light two grey blocks
+-- (demo_probe_marker.prop) while the scene's light environment is on: each samples the probes'
+-- cell around it, here the hull cell beyond the box's side it stands out from, and adds their
 -- light to its own, so the block east of the tower turns warm and the one west of it cold. The
 -- view holds still around "Demo: light probes sampled" (Playhost.DrawsTheDemo captures one);
 -- then the light environment goes off again.

@@ -6,9 +6,10 @@
 //                                      every side (the first spherical-harmonic term)
 //     cell <a> <b> <c> <d>              a tetrahedron of four probes, by their order from 0
 //
-// The cells must fill the space the probes are sampled in: the tool finds each cell's
-// neighbours across its faces (-1 across a face no other cell shares) and the weights of a
-// point in it, but adds no hull cells, so a point outside every cell samples no light.
+// The tool finds each cell's neighbours across its faces and the weights of a point in it, and
+// closes the mesh with a hull cell outside each face no second cell shares: its three probes
+// move out along their hull rays (the mean of their hull faces' normals), so a point beyond the
+// hull takes the light of the hull face it lies out from.
 #include <string>
 
 class LightProbeData;

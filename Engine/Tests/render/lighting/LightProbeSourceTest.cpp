@@ -50,23 +50,36 @@ TEST(LightProbeSource, CellsNeighboursPointsAndProbes) {
     std::string error;
     ASSERT_TRUE(BuildLightProbesFromText(text, "harbour.probe", probes, &error)) << error;
     EXPECT_EQ(probes.mName, String("harbour.probe"));
-    EXPECT_EQ(probes.mTetrahedralMeshData.mTetrahedraCount, 2);
+    // The two cells and a hull cell outside each of the six faces they do not share.
+    EXPECT_EQ(probes.mTetrahedralMeshData.mTetrahedraCount, 8);
     EXPECT_EQ(probes.mTetrahedralMeshData.mVertexCount, 5);
 
     std::vector<uint8_t> mesh;
     // Cell 0: offsets from probe 3 are the axes themselves, so the rows are the identity's.
-    // Across the face opposite its fourth point lies cell 1.
+    // Across the face opposite its fourth point lies cell 1, across the others hull cells 2-4.
     Floats(mesh, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
-    Words(mesh, {-1, -1, -1, 1});
+    Words(mesh, {2, 3, 4, 1});
     mesh.insert(mesh.end(), {0, 0, 1, 0, 2, 0, 3, 0});
     // Cell 1: the offsets from probe 4 are (0, -1, -1), (-1, 0, -1) and (-1, -1, 0), whose
     // inverse has 0.5 on its diagonal and -0.5 elsewhere.
     Floats(mesh, {0.5f, -0.5f, -0.5f, 0, -0.5f, 0.5f, -0.5f, 0, -0.5f, -0.5f, 0.5f, 0});
-    Words(mesh, {-1, -1, -1, 0});
+    Words(mesh, {5, 6, 7, 0});
     mesh.insert(mesh.end(), {0, 0, 1, 0, 2, 0, 4, 0});
-    Floats(mesh, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1});
-    mesh.resize(mesh.size() + 5 * 12, 0);  // no hull rays
-    EXPECT_EQ(Bytes(probes.mTetrahedralMeshData.mRaw), mesh);
+    const std::vector<uint8_t> raw = Bytes(probes.mTetrahedralMeshData.mRaw);
+    ASSERT_EQ(raw.size(), 8u * 72 + 5u * 24);
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.begin() + 144), mesh);
+    // Hull cell 2 lies outside face (1, 2, 3), the plane x = 0, wound so that its normal points
+    // away from cell 0; it leads back to cell 0 across its fourth face.
+    std::vector<uint8_t> hull(raw.begin() + 2 * 72 + 48, raw.begin() + 3 * 72);
+    int32_t back = 0;
+    std::memcpy(&back, hull.data() + 12, 4);
+    EXPECT_EQ(back, 0);
+    uint16_t corners[4];
+    std::memcpy(corners, hull.data() + 16, 8);
+    EXPECT_GE(corners[3], 0xFFFE);
+    std::vector<uint8_t> positions;
+    Floats(positions, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1});
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 8 * 72, raw.begin() + 8 * 72 + 60), positions);
 
     // Probe records: coefficient 0 of each channel, x / 32 x 32767 truncated (40 saturates).
     std::vector<uint8_t> records(5 * 56, 0);
@@ -89,6 +102,18 @@ TEST(LightProbeSource, CellsNeighboursPointsAndProbes) {
     EXPECT_EQ(sample.mTetrahedron, 1);
     EXPECT_NEAR(sample.mWeights[0], 0.2f, 1e-5f);
     EXPECT_NEAR(sample.mWeights[3], 0.4f, 1e-5f);
+    // Beyond the hull (x < 0) the walk ends in a hull cell on the three probes of the face it
+    // lies out from, whose weights are all there is.
+    probes.ComputeSample(Vector3(-0.5f, 0.2f, 0.2f), sample);
+    ASSERT_GE(sample.mTetrahedron, 2);
+    EXPECT_GE(sample.mWeights[0], 0.0f);
+    EXPECT_GE(sample.mWeights[1], 0.0f);
+    EXPECT_GE(sample.mWeights[2], 0.0f);
+    EXPECT_EQ(sample.mWeights[3], 0.0f);
+    EXPECT_NEAR(sample.mWeights[0] + sample.mWeights[1] + sample.mWeights[2], 1.0f, 1e-4f);
+    probes.mTetrahedralMeshData.GetCellPoints(sample.mTetrahedron, corners);
+    EXPECT_EQ(corners[0] + corners[1] + corners[2], 1 + 2 + 3);
+    EXPECT_EQ(sample.mCoefficients[0][0], 0.0f) << "probe 0 lies on the far side";
 }
 
 TEST(LightProbeSource, RefusesWhatItCannotBuild) {
