@@ -117,6 +117,12 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png"
                                 --capture-frame-after "Demo: crab skinned on the CPU" 3 "$work/demo-crab-cpu.png"
                                 --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png")
+  # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
+  # pre-shader and two blocks lit by the harbour's light probes.
+  [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
+                                 --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
+                                 --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
+                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -129,6 +135,8 @@ for level in "3 low" "4 medium2"; do
   grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
+  [ "$quality" != 3 ] || grep -qxF 'Preloading 10 in pack "harbour.k3fxpreloadpack" at time 0.000000 and priority CRITICAL' "$work/out" ||
+    fail "the harbour's effect preload pack was not replayed"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
   if [ "$quality" = 3 ]; then
@@ -164,3 +172,4 @@ echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-t
 echo "  demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm and"
 echo "  demo-harbour-shadows match their references"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader and demo-light-probes match their references"

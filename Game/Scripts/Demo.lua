@@ -2585,6 +2585,7 @@ local function CheckTheKeptCloudManifest()
 end
 
 dofile("demo_idle.lua")
+dofile("demo_materials.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2701,6 +2702,10 @@ function Demo.Boot()
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
         { "dialog idles", DemoIdleDialogIdles }, { "eyes", DemoIdleCameraEyes },
+        { "effect preload", PreloadTheHarbourEffects },
+        { "render texture", ShowTheRenderTexture },
+        { "pre-shader", ShowThePreShader },
+        { "light probes", SampleTheLightProbes },
         { "save", SaveChangeAndLoad },
     }, false)
 end

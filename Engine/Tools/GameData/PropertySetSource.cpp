@@ -23,6 +23,7 @@
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/types/SoundData.h"
+#include "scene/lighting/LightProbeData.h"
 #include "scene/walk/WalkBoxes.h"
 
 namespace {
@@ -253,6 +254,14 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<D3DMesh> mesh;
         mesh.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<D3DMesh>());
         set.SetKeyValue(symbol, mesh);
+    } else if (word == "probe") {
+        if (!PssEndsWith(value, ".probe")) {
+            *pError = "probe: a .probe resource name expected";
+            return false;
+        }
+        Handle<LightProbeData> probes;
+        probes.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<LightProbeData>());
+        set.SetKeyValue(symbol, probes);
     } else if (word == "dialog") {
         if (!PssEndsWith(value, ".dlog")) {
             *pError = "dialog: a .dlog resource name expected";
