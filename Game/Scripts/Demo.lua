@@ -2584,6 +2584,8 @@ local function CheckTheKeptCloudManifest()
         .. ".bundle on disk")
 end
 
+dofile("demo_keys.lua")
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2656,6 +2658,7 @@ function Demo.Boot()
         { "crab at level 0", DrawTheCrabAtLevelZero },
         { "crab skinned on the CPU", DrawTheCrabSkinnedOnTheCPU },
         { "harbour key light shadows", ShadowTheHarbourAtLevelZero },
+        { "scrolling water", ScrollTheHarbourWater },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
@@ -2698,6 +2701,7 @@ function Demo.Boot()
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
+        { "compressed chore", PlayTheCompressedChore },
         { "save", SaveChangeAndLoad },
     }, false)
 end

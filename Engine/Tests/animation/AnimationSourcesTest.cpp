@@ -20,6 +20,8 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/tracks/CompressedKeys.h"
+#include "containers/ComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "support/engine/ConsoleCapture.h"
@@ -133,6 +135,53 @@ TEST_F(AnimationSources, PoseSourceWritesOneSkeletonPoseValue) {
     auto* pose = static_cast<SkeletonPoseValue*>(read.mValues[0].Get());
     ASSERT_EQ(pose->mSamples.GetSize(), 2);
     EXPECT_EQ(pose->mSamples[1].mValues[0].mTrans, Vector3(0.25f, 0.5f, 1));
+}
+
+TEST_F(AnimationSources, CompressedTracksWriteTheirKeyBlocks) {
+    const char* source = R"({ "length": 2, "compressed": [
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] },
+        { "name": "harbour_water.d3dtx", "type": "float", "kind": 17, "keys": [ [0, 0], [2, 1, "smooth"], [3, 1.5, "flat"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "mood.anm", animation, &error)) << error;
+
+    Animation empty;
+    empty.mName = Symbol("mood.anm");
+    empty.mLength = 2.0f;
+    const Bytes emptyMain = WriteImage(empty).mMain;
+    const Bytes members(emptyMain.begin(), emptyMain.end() - (4 + 4 + 4 + 4 + 2));
+    const int32_t moodFlags = eValueKind_Property << 24, waterFlags = 17 << 24;
+    ByteWriter body;
+    body.I32(2).I32(0).I32(2);
+    body.U64(GetTypeDescription<CompressedKeys<String>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
+    body.U64(GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
+    // The key blocks: the count, value and time pairs, the tangent codes (stepped 0, knot 1,
+    // smooth 2, flat 3; key i at bit 2i).
+    body.Raw("\x02\x00", 2).Str("calm").F32(0).Str("cross").F32(1).U8(0x00);
+    body.Raw("\x03\x00", 2).F32(0).F32(0).F32(1).F32(2).F32(1.5f).F32(3).U8(0x01 | (0x02 << 2) | (0x03 << 4));
+    body.I32(moodFlags).I32(waterFlags).Raw("\x00\x00", 2);
+    body.U64(Symbol("Mood").GetCRC()).U64(Symbol("harbour_water.d3dtx").GetCRC());
+    const Bytes expected =
+        ByteWriter().Append(members).I32(static_cast<int32_t>(4 + body.Size())).Append(body.Get()).Get();
+    const StreamImage image = WriteImage(animation);
+    EXPECT_EQ(image.mMain, expected);
+
+    // Read back, the tracks give their keys: the text steps, the number runs between its keys.
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    EXPECT_EQ(read.mValues[0]->GetType(), eValueKind_Property);
+    EXPECT_EQ(read.mValues[1]->GetType(), 17);
+    const float full = 1.0f;
+    for (const auto& [time, mood] : {std::pair{0.5f, "calm"}, std::pair{1.0f, "cross"}, std::pair{1.9f, "cross"}}) {
+        ComputedValue<String> text;
+        read.mValues[0]->ComputeValue(&text, nullptr, time, &full);
+        EXPECT_EQ(std::string(text.mValue.c_str()), mood) << time;
+    }
+    ComputedValue<float> move;
+    read.mValues[1]->ComputeValue(&move, nullptr, 3.0f, &full);
+    EXPECT_FLOAT_EQ(move.mValue, 1.5f);
+    EXPECT_FLOAT_EQ(move.mContribution, 1.0f);
 }
 
 namespace {
@@ -383,6 +432,15 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
         {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
          "\"kind\" is a value kind from 0 to 255"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, 1] ] } ] })",
+         "\"type\" is float, bool, String or Symbol"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [] } ] })", "holds no key"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [ [1, 0], [0.5, 1] ] } ] })",
+         "the keys go in time order"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "String", "keys": [ [0, 1] ] } ] })",
+         "the value is a string"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "bool", "keys": [ [0, true, "unknown"] ] } ] })",
+         "no \"unknown\" tangent mode"},
     };
     expectRefused(animations, [](const char* text, std::string* pError) {
         Animation animation;

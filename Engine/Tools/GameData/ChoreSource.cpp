@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "animation/Animation.h"
@@ -14,6 +15,7 @@
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
@@ -345,6 +347,84 @@ void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
         sample.mTrans = Vector3(numbers[1], numbers[2], numbers[3]);
         value->AddSample(numbers[0], sample, eTangentKnot);
     });
+}
+
+// A compressed key track: its keys [time, value, tangent mode ("knot" when left out)] as one
+// CompressedKeys<T> of the named value type, in the key-block form animations store.
+template <class T, class Convert>
+void ReadCompressedKeys(yajl_val curve, const std::string& at, int kind, Animation& animation, Convert convert) {
+    std::vector<std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>> values;  // no vector<bool>
+    std::vector<float> times;
+    std::vector<int> modes;
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        const size_t count = YAJL_IS_ARRAY(key) ? key->u.array.len : 0;
+        if (count != 2 && count != 3)
+            Fail(keyAt + ": [time, value] or [time, value, tangent mode] expected");
+        yajl_val time = key->u.array.values[0];
+        if (!YAJL_IS_NUMBER(time) || !std::isfinite(YAJL_GET_DOUBLE(time)))
+            Fail(keyAt + ": the time is a finite number");
+        times.push_back(static_cast<float>(YAJL_GET_DOUBLE(time)));
+        if (times.size() > 1 && !(times.back() >= times[times.size() - 2]))
+            Fail(keyAt + ": the keys go in time order");
+        values.push_back(convert(key->u.array.values[1], keyAt));
+        int mode = eTangentKnot;
+        if (count == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the tangent mode is a name");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+            if (mode == eTangentUnknown)
+                Fail(keyAt + ": a compressed track has no \"unknown\" tangent mode");
+        }
+        modes.push_back(mode);
+    });
+    if (times.empty())
+        Fail(at + ": holds no key");
+    if (times.size() > 0xFFFF)
+        Fail(at + ": more than 65535 keys");
+    auto* track = new CompressedKeys<T>();
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    track->mName = Symbol(Text(curve, "name", at, true).c_str());
+    track->SetType(kind);
+    std::unique_ptr<T[]> keys(new T[values.size()]);
+    std::copy(values.begin(), values.end(), keys.get());
+    if (!track->SetKeys(static_cast<int>(times.size()), keys.get(), times.data(), modes.data()))
+        Fail(at + ": no memory for its keys");
+}
+
+void ReadCompressedTrack(yajl_val curve, size_t index, Animation& animation) {
+    const std::string at = "compressed track " + std::to_string(index);
+    CheckMembers(curve, at, {"name", "type", "kind", "keys"});
+    const int kind = Integer(curve, "kind", 0, at);
+    if (kind < 0 || kind > 255)
+        Fail(at + ": \"kind\" is a value kind from 0 to 255");
+    const std::string type = Text(curve, "type", at, true);
+    const auto number = [](yajl_val value, const std::string& where) {
+        if (!YAJL_IS_NUMBER(value) || !std::isfinite(YAJL_GET_DOUBLE(value)))
+            Fail(where + ": the value is a finite number");
+        return static_cast<float>(YAJL_GET_DOUBLE(value));
+    };
+    const auto text = [](yajl_val value, const std::string& where) {
+        if (!YAJL_IS_STRING(value))
+            Fail(where + ": the value is a string");
+        return std::string(YAJL_GET_STRING(value));
+    };
+    if (type == "float")
+        ReadCompressedKeys<float>(curve, at, kind, animation, number);
+    else if (type == "bool")
+        ReadCompressedKeys<bool>(curve, at, kind, animation, [](yajl_val value, const std::string& where) {
+            if (!YAJL_IS_TRUE(value) && !YAJL_IS_FALSE(value))
+                Fail(where + ": the value is true or false");
+            return YAJL_IS_TRUE(value);
+        });
+    else if (type == "String")
+        ReadCompressedKeys<String>(curve, at, kind, animation,
+                                   [&](yajl_val value, const std::string& where) { return String(text(value, where).c_str()); });
+    else if (type == "Symbol")
+        ReadCompressedKeys<Symbol>(curve, at, kind, animation,
+                                   [&](yajl_val value, const std::string& where) { return Symbol(text(value, where).c_str()); });
+    else
+        Fail(at + ": \"type\" is float, bool, String or Symbol");
 }
 
 // A lip-sync track: [time, phoneme, fade-in, hold, fade-out, target contribution] per key (the
@@ -740,7 +820,7 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
 bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
                             std::string* pError) {
     return ReadJson(text, pError, [&](yajl_val root) {
-        CheckMembers(root, "the animation", {"length", "transforms", "pose", "phonemes"});
+        CheckMembers(root, "the animation", {"length", "transforms", "compressed", "pose", "phonemes"});
         animation.mName = Symbol(name.c_str());
         const double length = Number(root, "length", 0.0, "the animation");
         if (length <= 0.0)
@@ -748,6 +828,8 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
         animation.mLength = static_cast<float>(length);
         ForEach(Array(root, "transforms", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
+        ForEach(Array(root, "compressed", "the animation"),
+                [&](yajl_val curve, size_t i) { ReadCompressedTrack(curve, i, animation); });
         ReadPose(Member(root, "pose"), animation);
         ReadPhonemes(Array(root, "phonemes", "the animation"), animation);
     });

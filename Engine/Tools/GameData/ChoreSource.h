@@ -39,6 +39,14 @@
 //     { "length": 1.0,
 //       "transforms": [ { "name": "relativeNode", "kind": 4, "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 //
+// Its "compressed" tracks are stored as compressed key tracks (CompressedKeys of "float",
+// "bool", "String" or "Symbol"): per key its time, value and tangent mode (stepped, knot,
+// smooth or flat; knot when left out). A track of the property kind (5) sets the agent's key
+// of its name:
+//
+//       "compressed": [ { "name": "Mood", "type": "String", "kind": 5,
+//                         "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] } ]
+//
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
 // transform, a translation [x, y, z] or a translation and a rotation [x, y, z, qx, qy, qz, qw].

@@ -1,0 +1,78 @@
+-- Stages of the demo around animation keys: chores whose animations are stored as compressed
+-- key tracks, and animated texture values. Dofile'd by Demo.lua; each stage is a global.
+
+local function KeysSay(text)
+    print("Demo: " .. text)
+end
+
+-- "crab_mood.chore" plays "crab_mood.anm", whose two tracks are compressed key tracks: the
+-- crab's "Mood" (a text, stepped: calm, cross from 1 s, calm again from 1.8 s) and its
+-- "Speed" (1.5 at 0 s to 3.5 at 2 s, linear between two knots). Paused and set to a few
+-- times, the crab's keys show the keyed values at the next frame.
+function PlayTheCompressedChore()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local mood, speed = crab.Mood, crab.Speed
+    local controller = ChorePlay("crab_mood")
+    assert(controller ~= nil, "ChorePlay answered no controller for crab_mood")
+    ControllerPause(controller)
+    local seen = {}
+    for _, step in ipairs({ { 0.5, "calm", 2.0 }, { 1.2, "cross", 2.7 }, { 1.9, "calm", 3.4 }, { 1.0, "cross", 2.5 } }) do
+        ControllerSetTime(controller, step[1])
+        WaitForNextFrame()
+        assert(crab.Mood == step[2], string.format("the crab's mood at %g s is %s", step[1], tostring(crab.Mood)))
+        assert(math.abs(crab.Speed - step[3]) < 1e-3,
+            string.format("the crab's speed at %g s is %s", step[1], tostring(crab.Speed)))
+        seen[#seen + 1] = string.format("%s %.1f", crab.Mood, crab.Speed)
+    end
+    ControllerKill(controller)
+    WaitForNextFrame()
+    crab.Mood, crab.Speed = mood, speed
+    KeysSay("compressed chore: crab_mood.chore keyed the crab " .. table.concat(seen, ", ") .. " at 0.5 1.2 1.9 1 s")
+end
+
+-- The harbour's water ("scrolling water" stage): harbour_water, a strip before the quay, shows
+-- blue crests whose texture "harbour_water_scroll.chore" moves along U (a compressed "Move U"
+-- track of the texture, 0 to 1 over 4 s). harbour_cam looks down on the water; the chore,
+-- paused at 0.5 s and then at 1 s, holds the crests an eighth and then a quarter of the
+-- texture along, each held still around its line ("Demo: water scrolled an eighth", "Demo:
+-- water scrolled a quarter"; Playhost.DrawsTheDemo captures both). The mesh publishes the
+-- move as the agent's "Diffuse Texture - Move U"; the chore's stop leaves it where it was.
+local function HoldFrames(count)
+    for _ = 1, count do
+        WaitForNextFrame()
+    end
+end
+
+function ScrollTheHarbourWater()
+    local cam, water = AgentFind("harbour_cam"), AgentFind("harbour_water")
+    assert(cam ~= nil and water ~= nil, "no harbour_cam or harbour_water")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 2.5, -8.5))
+    AgentSetRot(cam, Vector(35, 0, 0))
+    AgentSetProperty(water, "Runtime: Visible", true)
+    local controller = ChorePlay("harbour_water_scroll")
+    assert(controller ~= nil, "ChorePlay answered no controller for harbour_water_scroll")
+    ControllerPause(controller)
+    local moves = {}
+    for _, step in ipairs({ { 0.5, 0.125, "an eighth" }, { 1.0, 0.25, "a quarter" } }) do
+        ControllerSetTime(controller, step[1])
+        HoldFrames(2)
+        local move = AgentGetProperty(water, "Diffuse Texture - Move U")
+        assert(type(move) == "number" and math.abs(move - step[2]) < 1e-4,
+            string.format("the water's Move U at %g s is %s", step[1], tostring(move)))
+        moves[#moves + 1] = string.format("%g", move)
+        KeysSay("water scrolled " .. step[3])
+        HoldFrames(8)
+    end
+    ControllerKill(controller)
+    HoldFrames(2)
+    local kept = AgentGetProperty(water, "Diffuse Texture - Move U")
+    assert(math.abs(kept - 0.25) < 1e-4, "the water's Move U after the stop is " .. tostring(kept))
+    AgentSetProperty(water, "Runtime: Visible", false)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+    KeysSay("scrolling water: harbour_water_scroll.chore moved the crests by " .. table.concat(moves, " then ") ..
+        " of the texture")
+end
