@@ -2702,6 +2702,7 @@ function Demo.Boot()
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
         { "compressed chore", PlayTheCompressedChore },
+        { "chore edits", EditTheMoodChore },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -76,3 +76,30 @@ function ScrollTheHarbourWater()
     KeysSay("scrolling water: harbour_water_scroll.chore moved the crests by " .. table.concat(moves, " then ") ..
         " of the texture")
 end
+
+-- A chore edited by script ("chore edits" stage), as a game's tools do: crab_mood.chore's crab
+-- has no blocking keys (its blocking resource is made, empty), and gains a key of its location
+-- track: at 0 s, attached to the lighthouse where the crab stands now; the crab, playing the
+-- chore, stays where it stood.
+function EditTheMoodChore()
+    local chore = "crab_mood.chore"
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    assert(ChoreGetBlockingKeysTable(chore, "crab") == nil, "crab_mood.chore's crab has blocking keys")
+    local before = AgentGetWorldPos(crab)
+    ChoreAddAttachmentKey(chore, "crab", 0, "lighthouse", "")
+    -- A track without keys answers nil; locations have no text form, so the table is empty.
+    local keys = ChoreGetPropertyKeysAsStrings(chore, "crab", "Scene: Location Info")
+    assert(type(keys) == "table", "crab_mood.chore's crab has no location key")
+    local controller = ChorePlay("crab_mood")
+    assert(controller ~= nil, "ChorePlay answered no controller for crab_mood")
+    ControllerPause(controller)
+    ControllerSetTime(controller, 0.5)
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local at = AgentGetWorldPos(crab)
+    ControllerKill(controller)
+    WaitForNextFrame()
+    local moved = math.sqrt((at.x - before.x) ^ 2 + (at.y - before.y) ^ 2 + (at.z - before.z) ^ 2)
+    KeysSay(string.format("chore edits: crab_mood.chore's crab keyed on the lighthouse, %.3f from where it stood", moved))
+end
