@@ -7,8 +7,10 @@ end
 
 -- "crab_mood.chore" plays "crab_mood.anm", whose two tracks are compressed key tracks: the
 -- crab's "Mood" (a text, stepped: calm, cross from 1 s, calm again from 1.8 s) and its
--- "Speed" (1.5 at 0 s to 3.5 at 2 s, linear between two knots). Paused and set to a few
--- times, the crab's keys show the keyed values at the next frame.
+-- "Speed" (1.5 at 0 s to 3.5 at 2 s, linear between two knots); with them "crab_stretch.anm"
+-- stretches the crab ("Render Axis Scale") to 1.4 of its height at 1 s and back, a compressed
+-- vector track. Paused and set to a few times, the crab's keys show the keyed values at the
+-- next frame.
 function PlayTheCompressedChore()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
@@ -16,19 +18,30 @@ function PlayTheCompressedChore()
     local controller = ChorePlay("crab_mood")
     assert(controller ~= nil, "ChorePlay answered no controller for crab_mood")
     ControllerPause(controller)
-    local seen = {}
+    local seen, stretches = {}, {}
     for _, step in ipairs({ { 0.5, "calm", 2.0 }, { 1.2, "cross", 2.7 }, { 1.9, "calm", 3.4 }, { 1.0, "cross", 2.5 } }) do
         ControllerSetTime(controller, step[1])
         WaitForNextFrame()
         assert(crab.Mood == step[2], string.format("the crab's mood at %g s is %s", step[1], tostring(crab.Mood)))
         assert(math.abs(crab.Speed - step[3]) < 1e-3,
             string.format("the crab's speed at %g s is %s", step[1], tostring(crab.Speed)))
-        seen[#seen + 1] = string.format("%s %.1f", crab.Mood, crab.Speed)
+        local stretch = AgentGetProperty(crab, "Render Axis Scale")
+        seen[#seen + 1] = string.format("%s %.1f %.2f", crab.Mood, crab.Speed, stretch.y)
+        stretches[step[1]] = stretch
     end
     ControllerKill(controller)
     WaitForNextFrame()
     crab.Mood, crab.Speed = mood, speed
-    KeysSay("compressed chore: crab_mood.chore keyed the crab " .. table.concat(seen, ", ") .. " at 0.5 1.2 1.9 1 s")
+    AgentSetProperty(crab, "Render Axis Scale", Vector(1, 1, 1))
+    -- The stretch is a compressed vector track (bit-packed times and values): 1.4 high at its
+    -- key at 1 s, between 1 and 1.4 on either side, never wider or deeper.
+    local top, side = stretches[1.0], stretches[0.5]
+    assert(math.abs(top.y - 1.4) < 1e-3 and math.abs(top.x - 1) < 1e-3 and math.abs(top.z - 1) < 1e-3,
+        string.format("the crab's stretch at 1 s is (%g, %g, %g)", top.x, top.y, top.z))
+    assert(side.y > 1.01 and side.y < 1.39 and math.abs(side.x - 1) < 1e-3,
+        string.format("the crab's stretch at 0.5 s is (%g, %g, %g)", side.x, side.y, side.z))
+    KeysSay("compressed chore: crab_mood.chore keyed the crab (mood, speed, height) " .. table.concat(seen, ", ") ..
+        " at 0.5 1.2 1.9 1 s")
 end
 
 -- The harbour's water ("scrolling water" stage): harbour_water, a strip before the quay, shows

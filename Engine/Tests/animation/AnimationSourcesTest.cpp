@@ -21,6 +21,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/tracks/CompressedKeys.h"
+#include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -182,6 +183,44 @@ TEST_F(AnimationSources, CompressedTracksWriteTheirKeyBlocks) {
     read.mValues[1]->ComputeValue(&move, nullptr, 3.0f, &full);
     EXPECT_FLOAT_EQ(move.mValue, 1.5f);
     EXPECT_FLOAT_EQ(move.mContribution, 1.0f);
+}
+
+TEST_F(AnimationSources, VectorTracksArePackedIntoBitStreams) {
+    const char* source = R"({ "length": 3, "compressed": [
+        { "name": "Render Axis Scale", "type": "Vector3", "kind": 5,
+          "keys": [ [0, [1, 1, 1]], [1, [1, 1.4, 0.25]], [3, [-2, 1.4, 0.25], "stepped"] ] },
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "stretch.anm", animation, &error)) << error;
+    // The streams' words, after the 32-byte alignment the reader keeps before each value.
+    ASSERT_GT(animation.mValueDataSize, 0);
+    EXPECT_EQ(animation.mValueDataSize % 4, 0);
+
+    const StreamImage image = WriteImage(animation);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mValueDataSize, animation.mValueDataSize);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    auto* keys = dynamic_cast<CompressedVector3Keys2*>(read.mValues[0].Get());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetKeyCount(), 3);
+    EXPECT_FALSE(keys->IsDamaged());
+    EXPECT_EQ(read.mValues[0]->GetType(), eValueKind_Property);
+    // At the keys their values; between two knots the line between them; a stepped last key.
+    const struct {
+        float mTime;
+        Vector3 mValue;
+    } cases[] = {{0.0f, Vector3(1, 1, 1)}, {0.5f, Vector3(1, 1.2f, 0.625f)}, {1.0f, Vector3(1, 1.4f, 0.25f)},
+                 {3.0f, Vector3(-2, 1.4f, 0.25f)}, {4.0f, Vector3(-2, 1.4f, 0.25f)}};
+    const float full = 1.0f;
+    for (const auto& c : cases) {
+        ComputedValue<Vector3> out;
+        read.mValues[0]->ComputeValue(&out, nullptr, c.mTime, &full);
+        EXPECT_NEAR(out.mValue.x, c.mValue.x, 1e-4f) << c.mTime;
+        EXPECT_NEAR(out.mValue.y, c.mValue.y, 1e-4f) << c.mTime;
+        EXPECT_NEAR(out.mValue.z, c.mValue.z, 1e-4f) << c.mTime;
+    }
 }
 
 namespace {
@@ -432,9 +471,14 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
         {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
          "\"kind\" is a value kind from 0 to 255"},
-        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, 1] ] } ] })",
-         "\"type\" is float, bool, String or Symbol"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Quaternion", "keys": [ [0, 1] ] } ] })",
+         "\"type\" is float, bool, String, Symbol or Vector3"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [] } ] })", "holds no key"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2]] ] } ] })",
+         "[time, [x, y, z]]"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2, 3]] ] },
+                                          { "name": "b", "type": "float", "keys": [ [0, 1] ] } ] })",
+         "Vector3 compressed tracks do not go with float or bool ones"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [ [1, 0], [0.5, 1] ] } ] })",
          "the keys go in time order"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "String", "keys": [ [0, 1] ] } ] })",

@@ -1,4 +1,5 @@
 #include "GameData/ChoreSource.h"
+#include "GameData/PackedVectorKeys.h"
 
 #include <yajl/yajl_tree.h>
 
@@ -392,6 +393,46 @@ void ReadCompressedKeys(yajl_val curve, const std::string& at, int kind, Animati
         Fail(at + ": no memory for its keys");
 }
 
+bool ReadNumbers(yajl_val value, size_t count, float* out);
+
+// A compressed vector track ([time, [x, y, z]] keys, tangent mode as for the other tracks),
+// packed into the bit streams of CompressedVector3Keys2.
+void ReadPackedVectorKeys(yajl_val curve, const std::string& at, int kind, Animation& animation) {
+    std::vector<Vector3> values;
+    std::vector<float> times;
+    std::vector<int> modes;
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        const size_t count = YAJL_IS_ARRAY(key) ? key->u.array.len : 0;
+        float time = 0.0f, xyz[3] = {0, 0, 0};
+        if ((count != 2 && count != 3) || !YAJL_IS_NUMBER(key->u.array.values[0]) ||
+            !ReadNumbers(key->u.array.values[1], 3, xyz))
+            Fail(keyAt + ": [time, [x, y, z]] or [time, [x, y, z], tangent mode] of finite numbers expected");
+        time = static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0]));
+        if (!std::isfinite(time) || (!times.empty() && !(time >= times.back())))
+            Fail(keyAt + ": the keys go in time order");
+        int mode = eTangentKnot;
+        if (count == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the tangent mode is a name");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+            if (mode == eTangentUnknown)
+                Fail(keyAt + ": a compressed track has no \"unknown\" tangent mode");
+        }
+        times.push_back(time);
+        values.emplace_back(xyz[0], xyz[1], xyz[2]);
+        modes.push_back(mode);
+    });
+    if (times.empty())
+        Fail(at + ": holds no key");
+    if (times.size() > 0x3FFF)
+        Fail(at + ": more than 16383 keys");
+    auto* track = new PackedVectorKeys(PackVector3Keys(values, modes), PackKeyTimes(times));
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    track->mName = Symbol(Text(curve, "name", at, true).c_str());
+    track->SetType(kind);
+}
+
 void ReadCompressedTrack(yajl_val curve, size_t index, Animation& animation) {
     const std::string at = "compressed track " + std::to_string(index);
     CheckMembers(curve, at, {"name", "type", "kind", "keys"});
@@ -423,8 +464,33 @@ void ReadCompressedTrack(yajl_val curve, size_t index, Animation& animation) {
     else if (type == "Symbol")
         ReadCompressedKeys<Symbol>(curve, at, kind, animation,
                                    [&](yajl_val value, const std::string& where) { return Symbol(text(value, where).c_str()); });
+    else if (type == "Vector3")
+        ReadPackedVectorKeys(curve, at, kind, animation);
     else
-        Fail(at + ": \"type\" is float, bool, String or Symbol");
+        Fail(at + ": \"type\" is float, bool, String, Symbol or Vector3");
+}
+
+// The bytes of the key-data block the packed vector tracks take when read: before each value
+// the reader rounds what it used up to 32 bytes.
+int32_t PackedKeyDataSize(const Animation& animation) {
+    int64_t used = 0;
+    bool shared = false, packed = false;
+    for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
+        used = (used + 31) & ~int64_t{31};
+        const AnimationValueInterfaceBase* value = animation.mValues[i].Get();
+        if (const auto* keys = dynamic_cast<const PackedVectorKeys*>(value)) {
+            used += keys->GetKeyDataSize();
+            packed = true;
+        }
+        shared = shared || dynamic_cast<const CompressedKeys<float>*>(value) != nullptr ||
+                 dynamic_cast<const CompressedKeys<bool>*>(value) != nullptr;
+    }
+    // Those would take their keys from the same block, before or after the streams.
+    if (packed && shared)
+        Fail("the animation: Vector3 compressed tracks do not go with float or bool ones");
+    if (used > INT32_MAX)
+        Fail("the animation: its compressed tracks are too long");
+    return packed ? static_cast<int32_t>(used) : 0;
 }
 
 // A lip-sync track: [time, phoneme, fade-in, hold, fade-out, target contribution] per key (the
@@ -830,6 +896,7 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
         ForEach(Array(root, "compressed", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadCompressedTrack(curve, i, animation); });
+        animation.mValueDataSize = PackedKeyDataSize(animation);
         ReadPose(Member(root, "pose"), animation);
         ReadPhonemes(Array(root, "phonemes", "the animation"), animation);
     });

@@ -40,12 +40,15 @@
 //       "transforms": [ { "name": "relativeNode", "kind": 4, "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 //
 // Its "compressed" tracks are stored as compressed key tracks (CompressedKeys of "float",
-// "bool", "String" or "Symbol"): per key its time, value and tangent mode (stepped, knot,
-// smooth or flat; knot when left out). A track of the property kind (5) sets the agent's key
-// of its name:
+// "bool", "String" or "Symbol"; "Vector3" ones as the bit streams of CompressedVector3Keys2,
+// PackedVectorKeys.h, not in one animation with float or bool ones): per key its time, value
+// ([x, y, z] for a Vector3) and tangent mode (stepped, knot, smooth or flat; knot when left
+// out). A track of the property kind (5) sets the agent's key of its name:
 //
 //       "compressed": [ { "name": "Mood", "type": "String", "kind": 5,
-//                         "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] } ]
+//                         "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] },
+//                       { "name": "Render Axis Scale", "type": "Vector3", "kind": 5,
+//                         "keys": [ [0, [1, 1, 1]], [2, [1, 1.5, 1]] ] } ]
 //
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
