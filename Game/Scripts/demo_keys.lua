@@ -9,25 +9,31 @@ end
 -- crab's "Mood" (a text, stepped: calm, cross from 1 s, calm again from 1.8 s) and its
 -- "Speed" (1.5 at 0 s to 3.5 at 2 s, linear between two knots); with them "crab_stretch.anm"
 -- stretches the crab ("Render Axis Scale") to 1.4 of its height at 1 s and back, a compressed
--- vector track. Paused and set to a few times, the crab's keys show the keyed values at the
+-- vector track, and "crab_wave.anm" raises its right claw on smooth pose keys. Paused and set to a few times, the crab's keys show the keyed values at the
 -- next frame.
 function PlayTheCompressedChore()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
     local mood, speed = crab.Mood, crab.Speed
+    local function ClawHeight()
+        return AgentGetWorldPos(crab, "claw_r").y - AgentGetWorldPos(crab).y
+    end
+    local rest = ClawHeight()
     local controller = ChorePlay("crab_mood")
     assert(controller ~= nil, "ChorePlay answered no controller for crab_mood")
     ControllerPause(controller)
-    local seen, stretches = {}, {}
+    local seen, stretches, claws = {}, {}, {}
     for _, step in ipairs({ { 0.5, "calm", 2.0 }, { 1.2, "cross", 2.7 }, { 1.9, "calm", 3.4 }, { 1.0, "cross", 2.5 } }) do
         ControllerSetTime(controller, step[1])
         WaitForNextFrame()
+        WaitForNextFrame()  -- the skeleton poses the claw from the chore's time at the next evaluation
         assert(crab.Mood == step[2], string.format("the crab's mood at %g s is %s", step[1], tostring(crab.Mood)))
         assert(math.abs(crab.Speed - step[3]) < 1e-3,
             string.format("the crab's speed at %g s is %s", step[1], tostring(crab.Speed)))
         local stretch = AgentGetProperty(crab, "Render Axis Scale")
         seen[#seen + 1] = string.format("%s %.1f %.2f", crab.Mood, crab.Speed, stretch.y)
         stretches[step[1]] = stretch
+        claws[step[1]] = ClawHeight()
     end
     ControllerKill(controller)
     WaitForNextFrame()
@@ -40,8 +46,11 @@ function PlayTheCompressedChore()
         string.format("the crab's stretch at 1 s is (%g, %g, %g)", top.x, top.y, top.z))
     assert(side.y > 1.01 and side.y < 1.39 and math.abs(side.x - 1) < 1e-3,
         string.format("the crab's stretch at 0.5 s is (%g, %g, %g)", side.x, side.y, side.z))
+    -- "crab_wave.anm" raises the right claw on smooth keys (a curve through its neighbours).
+    assert(claws[0.5] > rest + 0.01 and claws[1.0] > claws[0.5] + 0.01,
+        string.format("the right claw stands %g, %g and %g high at rest, 0.5 s and 1 s", rest, claws[0.5], claws[1.0]))
     KeysSay("compressed chore: crab_mood.chore keyed the crab (mood, speed, height) " .. table.concat(seen, ", ") ..
-        " at 0.5 1.2 1.9 1 s")
+        string.format(" at 0.5 1.2 1.9 1 s, the right claw raised %.2f then %.2f", claws[0.5] - rest, claws[1.0] - rest))
 end
 
 -- The harbour's water ("scrolling water" stage): harbour_water, a strip before the quay, shows

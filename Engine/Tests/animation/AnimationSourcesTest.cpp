@@ -138,6 +138,20 @@ TEST_F(AnimationSources, PoseSourceWritesOneSkeletonPoseValue) {
     EXPECT_EQ(pose->mSamples[1].mValues[0].mTrans, Vector3(0.25f, 0.5f, 1));
 }
 
+TEST_F(AnimationSources, PoseKeysTakeTheirTangentModes) {
+    const char* source = R"({ "length": 2, "pose": { "joints": ["claw_l", "claw_r"],
+        "keys": [ [0, [0, 0, 1], [0, 0, 1], "smooth"], [1, [0, 1, 1], [0, 0, 1]], [2, [0, 0, 1], [0, 0, 1], "stepped"] ] } })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "wave.anm", animation, &error)) << error;
+    auto* pose = static_cast<SkeletonPoseValue*>(animation.mValues[0].Get());
+    ASSERT_EQ(pose->mSamples.GetSize(), 3);
+    const int expected[3] = {eTangentSmooth, eTangentKnot, eTangentStepped};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(pose->mSamples[k].mTangents[j], expected[k]) << "key " << k << " joint " << j;
+}
+
 TEST_F(AnimationSources, CompressedTracksWriteTheirKeyBlocks) {
     const char* source = R"({ "length": 2, "compressed": [
         { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] },
@@ -469,6 +483,8 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [1, [0, 0, 0]], [0.5, [0, 0, 0]] ] } })",
          "a finite time after the key before"},
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
+        {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0], "wobbly"] ] } })",
+         "tangent mode \"wobbly\" is not stepped, knot, smooth or flat"},
         {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
          "\"kind\" is a value kind from 0 to 255"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Quaternion", "keys": [ [0, 1] ] } ] })",

@@ -578,8 +578,12 @@ void ReadPose(yajl_val pose, Animation& animation) {
     float lastTime = -1.0f;
     ForEach(Array(pose, "keys", at), [&](yajl_val key, size_t k) {
         const std::string keyAt = at + " key " + std::to_string(k);
-        if (!YAJL_IS_ARRAY(key) || key->u.array.len != joints + 1)
+        // A last string names the key's tangent mode (knot when left out).
+        const bool named = YAJL_IS_ARRAY(key) && key->u.array.len == joints + 2 &&
+                           YAJL_IS_STRING(key->u.array.values[joints + 1]);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len != joints + 1 + (named ? 1 : 0))
             Fail(keyAt + ": [time, one transform per joint] expected");
+        const int mode = named ? TangentMode(YAJL_GET_STRING(key->u.array.values[joints + 1]), keyAt) : eTangentKnot;
         float time = 0.0f;
         yajl_val first = key->u.array.values[0];
         if (!YAJL_IS_NUMBER(first) || !std::isfinite(YAJL_GET_DOUBLE(first)) || (time = float(YAJL_GET_DOUBLE(first))) <= lastTime)
@@ -589,7 +593,7 @@ void ReadPose(yajl_val pose, Animation& animation) {
         sample->mTime = time;
         for (size_t j = 0; j < joints; ++j) {
             sample->mValues.AddElement(ReadJointTransform(key->u.array.values[j + 1], keyAt + " joint " + std::to_string(j)));
-            sample->mTangents.AddElement(eTangentKnot);
+            sample->mTangents.AddElement(mode);
         }
     });
     if (value->mSamples.GetSize() == 0)

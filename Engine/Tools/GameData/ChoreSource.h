@@ -55,7 +55,8 @@
 // transform, a translation [x, y, z] or a translation and a rotation [x, y, z, qx, qy, qz, qw].
 // Translations are in bone lengths, as animation data keeps them: a skeleton instance scales
 // them by the joint's rest bone length (a claw 0.5 from its parent at rest is [0.6, 0, 0.8]
-// for (0.3, 0, 0.4)):
+// for (0.3, 0, 0.4)); a key may end with its tangent mode ("smooth" keys curve through their
+// neighbours; knot when left out):
 //
 //       "pose": { "joints": ["claw_l", "claw_r"],
 //                 "keys": [ [0, [0.6, 0, 0.8], [-0.6, 0, 0.8]], [1, [0.6, 0.4, 0.8], [-0.6, 0, 0.8]] ] }
