@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "animation/Animation.h"
@@ -427,7 +428,10 @@ void ReadPackedVectorKeys(yajl_val curve, const std::string& at, int kind, Anima
         Fail(at + ": holds no key");
     if (times.size() > 0x3FFF)
         Fail(at + ": more than 16383 keys");
-    auto* track = new PackedVectorKeys(PackVector3Keys(values, modes), PackKeyTimes(times));
+    std::vector<uint8_t> valueBytes = PackVector3Keys(values, modes), timeBytes = PackKeyTimes(times);
+    if (valueBytes.size() > 0xFFFF || timeBytes.size() > 0xFFFF)
+        Fail(at + ": too many keys: a stream holds at most 65535 bytes");
+    auto* track = new PackedVectorKeys(std::move(valueBytes), std::move(timeBytes));
     animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
     track->mName = Symbol(Text(curve, "name", at, true).c_str());
     track->SetType(kind);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <utility>
 
 #include "animation/compressed/BitBuffer.h"
 #include "animation/compressed/CompressedKeyDescriptions.h"
@@ -66,7 +66,6 @@ std::vector<uint8_t> PackKeyTimes(const std::vector<float>& times) {
 
 std::vector<uint8_t> PackVector3Keys(const std::vector<Vector3>& values, const std::vector<int>& modes) {
     uint32_t bitCount = 37;
-    std::vector<uint32_t> keyBits;
     Vector3 decoded(0, 0, 0);
     struct Key {
         uint32_t mWidths[3];
