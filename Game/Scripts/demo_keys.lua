@@ -53,9 +53,10 @@ function PlayTheCompressedChore()
         string.format(" at 0.5 1.2 1.9 1 s, the right claw raised %.2f then %.2f", claws[0.5] - rest, claws[1.0] - rest))
 end
 
--- The harbour's water ("scrolling water" stage): harbour_water, a strip before the quay, shows
--- blue crests whose texture "harbour_water_scroll.chore" moves along U (a compressed "Move U"
--- track of the texture, 0 to 1 over 4 s). harbour_cam looks down on the water; the chore,
+-- The harbour's water ("scrolling water" stage): harbour_water, a strip before the quay made
+-- for the stage (demo_water.prop) and destroyed after it, shows blue crests whose texture
+-- "harbour_water_scroll.chore" moves along U (a compressed "Move U" track of the texture, 0 to
+-- 1 over 4 s). harbour_cam looks down on the water; the chore,
 -- paused at 0.5 s and then at 1 s, holds the crests an eighth and then a quarter of the
 -- texture along, each held still around its line ("Demo: water scrolled an eighth", "Demo:
 -- water scrolled a quarter"; Playhost.DrawsTheDemo captures both). The mesh publishes the
@@ -67,12 +68,13 @@ local function HoldFrames(count)
 end
 
 function ScrollTheHarbourWater()
-    local cam, water = AgentFind("harbour_cam"), AgentFind("harbour_water")
-    assert(cam ~= nil and water ~= nil, "no harbour_cam or harbour_water")
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local water = AgentCreate("harbour_water", "demo_water")
+    assert(water ~= nil, "harbour_water was not created")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     AgentSetPos(cam, Vector(0, 2.5, -8.5))
     AgentSetRot(cam, Vector(35, 0, 0))
-    AgentSetProperty(water, "Runtime: Visible", true)
     local controller = ChorePlay("harbour_water_scroll")
     assert(controller ~= nil, "ChorePlay answered no controller for harbour_water_scroll")
     ControllerPause(controller)
@@ -91,7 +93,7 @@ function ScrollTheHarbourWater()
     HoldFrames(2)
     local kept = AgentGetProperty(water, "Diffuse Texture - Move U")
     assert(math.abs(kept - 0.25) < 1e-4, "the water's Move U after the stop is " .. tostring(kept))
-    AgentSetProperty(water, "Runtime: Visible", false)
+    AgentDestroy(water)
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)
     WaitForNextFrame()
