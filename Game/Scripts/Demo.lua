@@ -2586,6 +2586,7 @@ end
 
 dofile("demo_idle.lua")
 dofile("demo_materials.lua")
+dofile("demo_keys.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2659,6 +2660,7 @@ function Demo.Boot()
         { "crab at level 0", DrawTheCrabAtLevelZero },
         { "crab skinned on the CPU", DrawTheCrabSkinnedOnTheCPU },
         { "harbour key light shadows", ShadowTheHarbourAtLevelZero },
+        { "scrolling water", ScrollTheHarbourWater },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
@@ -2706,6 +2708,8 @@ function Demo.Boot()
         { "render texture", ShowTheRenderTexture },
         { "pre-shader", ShowThePreShader },
         { "light probes", SampleTheLightProbes },
+        { "compressed chore", PlayTheCompressedChore },
+        { "chore edits", EditTheMoodChore },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -570,6 +570,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             block[10 + 4 * t] = transform.mOffset.x;
             block[11 + 4 * t] = transform.mOffset.y;
         }
+        // The first coordinate also carries the material's animated texture move and scale.
+        if (!mLegacyTextureAnimatedValues.IsEmpty())
+            ApplyAnimatedTexCoordTransform(*material, block[8], block[9], block[10], block[11]);
         block[24] = instance.mLightmapScale;
     }
     for (int32_t slot = 0; slot < 2; ++slot)
