@@ -18,10 +18,15 @@ function PlayTheCompressedChore()
     local function ClawHeight()
         return AgentGetWorldPos(crab, "claw_r").y - AgentGetWorldPos(crab).y
     end
-    local rest = ClawHeight()
     local controller = ChorePlay("crab_mood")
     assert(controller ~= nil, "ChorePlay answered no controller for crab_mood")
     ControllerPause(controller)
+    -- The claw's rest is the chore's own first key: an earlier stage may have left the joint
+    -- anywhere.
+    ControllerSetTime(controller, 0)
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local rest = ClawHeight()
     local seen, stretches, claws = {}, {}, {}
     for _, step in ipairs({ { 0.5, "calm", 2.0 }, { 1.2, "cross", 2.7 }, { 1.9, "calm", 3.4 }, { 1.0, "cross", 2.5 } }) do
         ControllerSetTime(controller, step[1])
