@@ -2584,6 +2584,8 @@ local function CheckTheKeptCloudManifest()
         .. ".bundle on disk")
 end
 
+dofile("demo_particles.lua")
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2698,6 +2700,8 @@ function Demo.Boot()
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
+        { "particle rope", DemoParticleRope },
+        { "puppet constraints", DemoPuppetConstraints },
         { "save", SaveChangeAndLoad },
     }, false)
 end
