@@ -82,8 +82,9 @@ function DemoParticleRope()
 end
 
 -- "puppet constraints" stage: the puppet ("demo_puppet.prop", skeleton demo_puppet.skl) plays
--- demo_puppet_fold.chore, held at 1.5 s, which lifts its head 0.5 above the neck (its bone is
--- 0.2 long) and folds the left forearm 150 degrees back along the upper arm. Without animation
+-- demo_puppet_fold.chore, held at 0.5 s and then at 1.5 s, which lifts its head 0.5 above the
+-- neck (its bone is 0.2 long), folds the left forearm 150 degrees back along the upper arm and
+-- swings the right arm (whose turn the right arm's keys limit). Without animation
 -- constraints the joints take that pose; with " Use Animation Constraints " the chore's particle
 -- IK module builds the puppet's constraints, and the solve keeps the head's bone at its rest
 -- length and the elbow within its 90-degree fold.
@@ -100,7 +101,9 @@ function DemoPuppetConstraints()
         local controller = ChorePlay("demo_puppet_fold")
         assert(controller ~= nil, "ChorePlay answered no controller")
         ControllerPause(controller)
-        ControllerSetTime(controller, 1.5)
+        ControllerSetTime(controller, 0.5)
+        Frames(2)
+        ControllerSetTime(controller, 1.5)  -- a jump: the right arm turns faster than its limits
         Frames(3)
         local neck, bend = Pose()
         ControllerKill(controller)
