@@ -2587,6 +2587,7 @@ end
 dofile("demo_idle.lua")
 dofile("demo_materials.lua")
 dofile("demo_keys.lua")
+dofile("demo_particles.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2710,6 +2711,8 @@ function Demo.Boot()
         { "light probes", SampleTheLightProbes },
         { "compressed chore", PlayTheCompressedChore },
         { "chore edits", EditTheMoodChore },
+        { "particle rope", DemoParticleRope },
+        { "puppet constraints", DemoPuppetConstraints },
         { "save", SaveChangeAndLoad },
     }, false)
 end
