@@ -16,10 +16,17 @@ public:
         if (mError.empty())
             mError = error;
     }
+    // Out of line: inlined into every reader, GCC's bounds check misreads the message's
+    // concatenation.
+    [[gnu::noinline]] void FailInside(const char* what) {
+        std::string error = "the data ends inside ";
+        error += what;
+        Fail(error);
+    }
 
     bool Take(void* out, uint64_t count, const char* what) {
         if (Failed() || count > mSize - mPosition) {
-            Fail(std::string("the data ends inside ") + what);
+            FailInside(what);
             std::memset(out, 0, count);
             return false;
         }
@@ -51,7 +58,7 @@ public:
     // A run of `count` bytes that must lie inside the data, handed over without a copy.
     const uint8_t* Span(uint64_t count, const char* what) {
         if (Failed() || count > mSize - mPosition) {
-            Fail(std::string("the data ends inside ") + what);
+            FailInside(what);
             return nullptr;
         }
         const uint8_t* span = mpData + mPosition;

@@ -31,7 +31,8 @@ public:
     SoundWaveTable mWaveMap;
 
     friend void PtrModifyRefCount(SoundBankWaveMap* map, int delta) {
-        if (map->mRefCount.fetch_add(delta) + delta == 0)
+        // Only a release can free the map (a new count never deletes it).
+        if (map->mRefCount.fetch_add(delta) + delta == 0 && delta < 0)
             delete map;
     }
     int32_t GetRefCount() const { return mRefCount.load(); }
