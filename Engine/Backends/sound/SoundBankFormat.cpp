@@ -16,10 +16,18 @@ public:
         if (mError.empty())
             mError = error;
     }
+    // Built in place: GCC 12 misreads the inlined concatenation of a literal with a named part
+    // as a copy past the string's small buffer (-Warray-bounds).
+    void FailInside(const char* what) {
+        if (!mError.empty())
+            return;
+        mError = "the data ends inside ";
+        mError += what;
+    }
 
     bool Take(void* out, uint64_t count, const char* what) {
         if (Failed() || count > mSize - mPosition) {
-            Fail(std::string("the data ends inside ") + what);
+            FailInside(what);
             std::memset(out, 0, count);
             return false;
         }
@@ -51,7 +59,7 @@ public:
     // A run of `count` bytes that must lie inside the data, handed over without a copy.
     const uint8_t* Span(uint64_t count, const char* what) {
         if (Failed() || count > mSize - mPosition) {
-            Fail(std::string("the data ends inside ") + what);
+            FailInside(what);
             return nullptr;
         }
         const uint8_t* span = mpData + mPosition;
