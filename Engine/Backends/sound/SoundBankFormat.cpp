@@ -16,12 +16,13 @@ public:
         if (mError.empty())
             mError = error;
     }
-    // Out of line: inlined into every reader, GCC's bounds check misreads the message's
-    // concatenation.
-    [[gnu::noinline]] void FailInside(const char* what) {
-        std::string error = "the data ends inside ";
-        error += what;
-        Fail(error);
+    // Built in place: GCC 12 misreads the inlined concatenation of a literal with a named part
+    // as a copy past the string's small buffer (-Warray-bounds).
+    void FailInside(const char* what) {
+        if (!mError.empty())
+            return;
+        mError = "the data ends inside ";
+        mError += what;
     }
 
     bool Take(void* out, uint64_t count, const char* what) {

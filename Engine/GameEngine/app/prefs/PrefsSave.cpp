@@ -91,10 +91,10 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
 }
 
 // Closes the temporary file once its copy has ended. The copy's jobs hold the stream too, and
-// they go only with the last handle to them: left to them, every save kept one descriptor open.
+// they go only with the save's record, which the main loop retires: left to them, every save
+// kept its descriptor open past the rename until then.
 void CloseTempFile(Ptr<DataStream>& temp) {
-    if (auto* file = dynamic_cast<DataStreamFile*>(temp.Get()); file != nullptr && file->GetFile())
-        file->GetFile()->mFile.Close();
+    DataStreamFile::CloseFileOf(temp.Get());
     temp = nullptr;
 }
 

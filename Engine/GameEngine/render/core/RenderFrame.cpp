@@ -131,6 +131,7 @@ void* RenderFrame::QueueBufferUpload(K3EffectParameterBuffer* buffer, uint32_t o
     auto* r = NewRecord<RenderFrameBufferUpload>();
     if (r == nullptr || StageInto(size, &r->mpData, &r->mbAsync) == nullptr)
         return nullptr;
+    std::memset(r->mpData, 0, size);
     r->mpResource = buffer;
     r->mAllocSize = size;
     r->mSize = size;

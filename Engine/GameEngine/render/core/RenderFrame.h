@@ -133,7 +133,8 @@ public:
     // last-used frame to the frame's number. The staging pointers answered are 16-byte
     // aligned blocks the caller fills; null when no staging or record can be had.
     //
-    // `size` bytes (0: the parameter kind's size) of a parameter buffer at `offset`.
+    // `size` bytes (0: the parameter kind's size) of a parameter buffer at `offset`, zeroed: the
+    // GPU reads whole constant blocks, and fillers skip the members and padding they do not use.
     void* QueueBufferUpload(K3EffectParameterBuffer* buffer, uint32_t offset, uint32_t size, int32_t parameterKind);
     // `count` elements (0: the buffer's count) of a buffer read by `vertexState`. When the
     // buffer will be made again (usage 0 or 4, or fewer elements than `count`) the state is

@@ -187,7 +187,14 @@ bool UpdatePlatformBuffer(GFXPlatformBuffer* buffer, const void* data, uint32_t 
         GpuMapped mapped;
         if (gpu->Map(buffer->mBuffer, 0, mode, &mapped) != GpuResult::eOk)
             return false;
-        std::memcpy(static_cast<uint8_t*>(mapped.mpData) + offset, data, length);
+        auto* bytes = static_cast<uint8_t*>(mapped.mpData);
+        std::memcpy(bytes + offset, data, length);
+        if (mode == GpuMapMode::eWriteDiscard) {
+            // A discarded map keeps nothing of the old contents: what the update leaves out is
+            // zero, never bytes nobody wrote (a constant buffer is read whole).
+            std::memset(bytes, 0, offset);
+            std::memset(bytes + offset + length, 0, size - offset - length);
+        }
         gpu->Unmap(buffer->mBuffer, 0);
         return true;
     }

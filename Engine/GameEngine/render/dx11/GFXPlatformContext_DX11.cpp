@@ -207,12 +207,13 @@ void GFXPlatformContext_DX11::UploadUniforms(int32_t parameter, const void* data
     mUsedUniforms[k].push_back(uniform);
     GpuMapped mapped;
     if (context->Map(uniform.mBuffer, 0, GpuMapMode::eWriteDiscard, &mapped) == GpuResult::eOk) {
-        // Up to the end of the last declared row: the shader loads whole rows.
-        const size_t declared = (size_t(largest) * 4 + 15) / 16 * 16;
+        // The rest of the buffer is zeroed to its end: the device binds the whole buffer, and a
+        // discarded map hands out memory whose bytes nothing has written.
+        const size_t whole = size_t(k + 1) * 256;
         const size_t copied = data != nullptr ? std::min<size_t>(size_t(largest) * 4, bytes) : 0;
         if (copied != 0)
             std::memcpy(mapped.mpData, data, copied);
-        std::memset(static_cast<uint8_t*>(mapped.mpData) + copied, 0, declared - copied);
+        std::memset(static_cast<uint8_t*>(mapped.mpData) + copied, 0, whole - copied);
         context->Unmap(uniform.mBuffer, 0);
     }
     for (int32_t stage = 0; stage < 4; ++stage)

@@ -11,6 +11,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceFinder.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 
 namespace {
 
@@ -132,6 +133,10 @@ struct ResOpsSave {
     String mFileName;
     String mTempName;
     JobHandleBase mCopy;
+    // The temporary file, closed by a job once the copy has ended (mClose), so that neither the
+    // rename nor its descriptor waits for the main loop; the copy's jobs hold it until then.
+    Ptr<DataStream> mpTemp;
+    JobHandleBase mClose;
 };
 
 // The file a save writes: the location's own name for a resource it holds, else the file name
@@ -163,8 +168,22 @@ Ptr<DataStream> ResOpsCreateTemp(MetaSaveRequest& request, String* pOutTempName)
     return temp;
 }
 
+// The job after the copy: closes the temporary file (a worker; the main thread touches the
+// record only once this has run).
+void ResOpsCloseTemp(void* user) {
+    auto* save = static_cast<ResOpsSave*>(user);
+    DataStreamFile::CloseFileOf(save->mpTemp.Get());
+    save->mpTemp = nullptr;
+}
+
+// What a save waits for before it commits: the close after the copy, else the copy.
+const JobHandleBase& ResOpsSaveWork(const ResOpsSave& save) {
+    return save.mClose.IsEmpty() ? save.mCopy : save.mClose;
+}
+
 // Once the copy has finished: the temporary file replaces the resource; whether it did.
 bool ResOpsFinishSave(ResOpsSave* save) {
+    ResOpsCloseTemp(save);  // closed before it is renamed, when no job could close it
     const bool saved = ResOpsReplaceWithTemp(*save->mpLocation, save->mName, save->mFileName, save->mTempName,
                                              save->mCopy.GetPriority() == 0);
     if (save->mOnSaved != nullptr)
@@ -239,12 +258,14 @@ int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* 
     save->mFileName = request.mFileName;
     save->mTempName = tempName;
     save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
-    temp = nullptr;
-    queue->QueueAfterJobs(pending, save->mCopy, &ResOpsOnSaveCopied, save, 0);
+    save->mpTemp = std::move(temp);
+    if (JobScheduler* scheduler = JobScheduler::Get())
+        save->mClose = scheduler->SubmitGenericJobAfter(save->mCopy, &ResOpsCloseTemp, save);
+    queue->QueueAfterJobs(pending, ResOpsSaveWork(*save), &ResOpsOnSaveCopied, save, 0);
     if (!pending) {
         // No record for the call: finish here once the copy is done.
         if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(save->mCopy);
+            scheduler->Wait(ResOpsSaveWork(*save));
         save->mpPending = nullptr;
         return ResOpsFinishSave(save) ? eMetaOp_Succeed : eMetaOp_Fail;
     }

@@ -380,6 +380,37 @@ TEST_F(PreferencesTest, SavesCloseTheirFiles) {
     EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
 }
 
+// The saves' jobs copy, flush and replace the file on the workers; only retiring the saves'
+// records waits for the main loop, which does not run here. A save's file is closed when it
+// replaces the stored one, not when its record is retired.
+TEST_F(PreferencesTest, SavesCloseTheirFilesBeforeTheMainLoopRetiresThem) {
+    Start();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetKeyValue<float>(kSymVolumeMaster, 0.5f);
+    ASSERT_TRUE(GameEngine::SavePrefs());
+    GameEngine::CompletePendingPrefsSaves();
+    const size_t before = OpenDescriptorCount();
+    constexpr int kSaves = 20;
+    for (int save = 0; save < kSaves; ++save) {
+        prefs->SetKeyValue<float>(kSymVolumeMaster, save % 2 == 0 ? 0.25f : 0.75f);
+        ASSERT_TRUE(GameEngine::SavePrefs());
+    }
+    const auto saving = [&] {
+        const std::vector<std::string> files = FilesIn(mUserFolder);
+        return std::any_of(files.begin(), files.end(),
+                           [](const std::string& f) { return f.find(".saving-") != std::string::npos; });
+    };
+    for (int wait = 0; wait < 10000 && saving(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(saving()) << "the saves' jobs did not replace the file within 10 s";
+    EXPECT_GT(GameEngine::GetPendingPrefsSaveCount(), 0);
+    EXPECT_EQ(OpenDescriptorCount(), before) << "a save keeps its file open after replacing the stored one";
+    GameEngine::CompletePendingPrefsSaves();
+    EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+    EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
+}
+
 TEST_F(PreferencesTest, DefaultSetsAddOnlyWhatTheStoredFileLacks) {
     Start();
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));

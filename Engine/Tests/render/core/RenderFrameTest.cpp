@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "support/images/StreamedTextureSupport.h"
 
 namespace {
@@ -245,6 +247,25 @@ TEST(RenderFrame, ToonRampsAndTextureWritesFillTheirTextures) {
     EXPECT_EQ(std::memcmp(&rampTexels[21 * 4], band0, 4), 0);
     EXPECT_EQ(std::memcmp(&rampTexels[22 * 4], band1, 4), 0);
     EXPECT_EQ(std::memcmp(&rampTexels[63 * 4], band2, 4), 0);
+}
+
+// Constant uploads are filled member by member, and their fillers skip padding and members
+// they do not use: the staging a frame answers is zero, not what the frame heap held before.
+TEST(RenderFrame, QueuedUploadsStartZero) {
+    FrameFixture f;
+    LinearHeap heap{1 << 16};
+    std::memset(heap.Alloc(60000, 16), 0xCD, 60000);  // an earlier frame's bytes
+    heap.Reset();
+    RenderFrame* frame = heap.New<RenderFrame>(heap, f.lists, 8u, 0u);
+    K3EffectParameterBuffer buffer;
+    SetParameterBufferLayout(&buffer, 16, eParameterBuffer_Streaming);
+    for (const uint32_t size : {64u, 0u}) {  // 0: the buffer's whole size
+        auto* staged = static_cast<uint8_t*>(frame->QueueBufferUpload(&buffer, 0, size, -1));
+        ASSERT_NE(staged, nullptr) << size;
+        EXPECT_EQ(std::count(staged, staged + 64, uint8_t(0)), 64) << size;
+    }
+    EXPECT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
+    heap.Reset();
 }
 
 TEST(RenderFrame, UploadsAreBumpAllocatedInChunksOfTheParameterPools) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -315,6 +317,27 @@ TEST(GFXPlatformBuffer, SizesUsagesAndCategories) {
     }
     EXPECT_EQ(f.context->GetAccounting().mTotal.load(), 0);
     EXPECT_EQ(f.device.GetLiveObjectCount(), 1);
+}
+
+// A discarded map shows bytes nobody wrote (the headless device fills them): an update of part
+// of a discarded buffer leaves the rest zero, which the GPU may read (a constant buffer is
+// bound whole).
+TEST(GFXPlatformBuffer, PartOfADiscardedBufferUpdatedLeavesTheRestZero) {
+    DeviceFixture f;
+    uint8_t data[16];
+    for (int i = 0; i < 16; ++i)
+        data[i] = uint8_t(i + 1);
+    for (const uint32_t flags : {uint32_t(eGFXBuffer_Uniform), uint32_t(eGFXBuffer_Vertex)}) {
+        GFXPlatformBuffer* buffer = CreatePlatformBuffer(BufferDesc(2, flags, 256));
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_TRUE(UpdatePlatformBuffer(buffer, data, 16, 32));
+        const std::vector<uint8_t> bytes = f.device.ReadSubresource(buffer->mBuffer, 0);
+        ASSERT_EQ(bytes.size(), 256u) << flags;
+        EXPECT_EQ(std::memcmp(bytes.data() + 32, data, 16), 0) << flags;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 32, uint8_t(0)), 32) << flags;
+        EXPECT_EQ(std::count(bytes.begin() + 48, bytes.end(), uint8_t(0)), 208) << flags;
+        ReleasePlatformBuffer(buffer);
+    }
 }
 
 TEST(GFXPlatformBuffer, UpdatesClampAndQueueCpuCopies) {

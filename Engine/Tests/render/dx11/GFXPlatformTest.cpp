@@ -298,6 +298,21 @@ TEST(GFXPlatformContext, ConstantUploadsCopyOnlyTheCallersWords) {
     f.context->UnbindAll();
 }
 
+// The device binds a pooled constant buffer whole, past the rows the program declares: every
+// byte of it is the caller's or zero, none left as the discarded map showed it.
+TEST(GFXPlatformContext, ConstantUploadsLeaveNoByteOfTheBufferUnwritten) {
+    ContextFixture f;
+    PlatformParameterBinder binder(*f.context, 1);
+    ParameterBindCache cache(binder, 1);
+    const uint32_t words[5] = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(cache.BindBufferData(3, words, 20));
+    const std::vector<uint8_t> bytes = BoundVertexConstants(f);
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(std::memcmp(bytes.data(), words, 20), 0);
+    EXPECT_EQ(std::count(bytes.begin() + 20, bytes.end(), uint8_t(0)), 236);
+    f.context->UnbindAll();
+}
+
 TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {
     ContextFixture f;
     BuildSurfaceFormatTable();

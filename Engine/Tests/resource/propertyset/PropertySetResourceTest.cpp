@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "core/jobs/DeferredCallQueue.h"
@@ -187,6 +189,45 @@ TEST_F(PropertySetResourceTest, SavesThroughATemporaryFileInOrder) {
     mPendingSet = nullptr;
     EXPECT_FALSE(Exists("child.prop.saving"));
     EXPECT_EQ(ValueOf(child.GetObject(), "k"), 6);
+}
+
+namespace {
+
+// Whether the process holds `path` open.
+bool IsOpenHere(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::equivalent(entry.path(), path, error))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A save's temporary file is closed by the save's jobs once its copy has ended: neither its
+// descriptor nor the rename waits for the main loop, which finishes the save.
+TEST_F(PropertySetResourceTest, ASaveClosesItsTemporaryFileWhenTheCopyEnds) {
+    WriteFamily();
+    Handle<PropertySet> child = Open("child.prop");
+    PropertySet* set = child.GetObject();
+    ASSERT_NE(set, nullptr);
+    mPendingSet = set;
+    set->SetKeyValue(Symbol("k"), 3);
+    ASSERT_TRUE(child.Save());
+    const std::string temp = mFolder.File("child.prop.saving");
+    ASSERT_TRUE(Exists("child.prop.saving"));
+    bool open = true;
+    for (int wait = 0; wait < 5000 && (open = IsOpenHere(temp)); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(open) << "the temporary file stays open until the main loop finishes the save";
+    EXPECT_TRUE(set->HasPendingSave());
+    CompleteSaves();
+    set->CompletePendingSave();
+    EXPECT_FALSE(Exists("child.prop.saving"));
+    PropertySet fromDisk;
+    ASSERT_NO_FATAL_FAILURE(ReadProp("child.prop", fromDisk));
+    EXPECT_EQ(ValueOf(&fromDisk, "k"), 3);
 }
 
 // A copy into another location is on disk when the copy answers, although saves of sets

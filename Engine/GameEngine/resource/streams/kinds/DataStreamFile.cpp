@@ -113,3 +113,8 @@ bool DataStreamFile::SetSize(uint64_t size) {
 bool DataStreamFile::Flush() {
     return mpFile->mFile.Sync();
 }
+
+void DataStreamFile::CloseFileOf(DataStream* stream) {
+    if (auto* file = dynamic_cast<DataStreamFile*>(stream); file != nullptr && file->mpFile)
+        file->mpFile->mFile.Close();
+}

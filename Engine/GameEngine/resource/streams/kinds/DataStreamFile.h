@@ -68,6 +68,11 @@ public:
 
     const Ptr<FileHandle>& GetFile() const { return mpFile; }
 
+    // Closes the file under `stream` now when it is a file stream (nothing otherwise), however
+    // many holders the stream still has: a temporary handed to a copy's jobs is closed once
+    // the copy has ended, before it is renamed, rather than when the last job record goes.
+    static void CloseFileOf(DataStream* stream);
+
 private:
     static Ptr<DataStream> Wrap(const Ptr<FileHandle>& file, const ResourceAddress& address);
     void StartWriteBehind(uint64_t end);
