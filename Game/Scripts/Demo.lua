@@ -2586,6 +2586,8 @@ local function CheckTheKeptCloudManifest()
         .. ".bundle on disk")
 end
 
+dofile("demo_lights.lua")
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2700,6 +2702,7 @@ function Demo.Boot()
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
+        { "lamp shadow", ShadowTheCrabByTheLamp },
         { "save", SaveChangeAndLoad },
     }, false)
 end
