@@ -232,6 +232,7 @@ expected=(
   "Demo: torn page: @demo_torn_page.lua:3: unexpected symbol near '='"
   "Demo: sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed"
   "Demo: lamp shadow cast"
+  "Demo: cinematic rig lit"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

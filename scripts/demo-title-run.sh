@@ -32,7 +32,8 @@
 # the CPU", as demo-crab-cpu (which must match demo-crab-level0's reference too), and the harbour key light's cascaded shadows of the lighthouse and the crab
 # on the quay at technique level 0, after "Demo: harbour key light shadows", as
 # demo-harbour-evsm, and the crab's shadow from the quay's lamp alone at level 2, after "Demo: lamp
-# shadow cast", as demo-lamp-shadow; the level-2 run the harbour's sun casting the
+# shadow cast", as demo-lamp-shadow, and the crab and the quay lit by a cinematic light rig at
+# level 0 with the rig's shadow, after "Demo: cinematic rig lit", as demo-cinematic-rig; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
@@ -118,7 +119,8 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png"
                                 --capture-frame-after "Demo: crab skinned on the CPU" 3 "$work/demo-crab-cpu.png"
                                 --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png"
-                                --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png")
+                                --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png"
+                                --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -164,5 +166,5 @@ echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their refe
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
 echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
-echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm, demo-lamp-shadow and"
+echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"

@@ -2703,6 +2703,7 @@ function Demo.Boot()
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
         { "lamp shadow", ShadowTheCrabByTheLamp },
+        { "cinematic rig", LightTheCrabByTheRig },
         { "save", SaveChangeAndLoad },
     }, false)
 end
