@@ -250,6 +250,8 @@ expected=(
   "Demo: particle rope drawn"
   "Demo: particle rope: the kill plane of its group, moved past the rope, took all 8 particles"
   "Demo: puppet constraints: demo_puppet_fold.chore puts the head 0.5 from the neck and bends the elbow 150 degrees; the joint constraints hold the head's bone at 0.2 and the elbow within 90"
+  "Demo: lamp shadow cast"
+  "Demo: cinematic rig lit"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -33,7 +33,10 @@
 # on the quay at technique level 0, after "Demo: harbour key light shadows", as
 # demo-harbour-evsm, and the harbour's water of the stage "scrolling water", its crests moved by a
 # chore's "Move U" an eighth and then a quarter of their texture along, after "Demo: water scrolled
-# an eighth" and "Demo: water scrolled a quarter", as demo-water-scroll-1 and -2; the level-2 run the harbour's sun casting the
+# an eighth" and "Demo: water scrolled a quarter", as demo-water-scroll-1 and -2,
+# and the crab's shadow from the quay's lamp alone at level 2, after "Demo: lamp
+# shadow cast", as demo-lamp-shadow, and the crab and the quay lit by a cinematic light rig at
+# level 0 with the rig's shadow, after "Demo: cinematic rig lit", as demo-cinematic-rig; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
@@ -120,7 +123,9 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: crab skinned on the CPU" 3 "$work/demo-crab-cpu.png"
                                 --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png"
                                 --capture-frame-after "Demo: water scrolled an eighth" 3 "$work/demo-water-scroll-1.png"
-                                --capture-frame-after "Demo: water scrolled a quarter" 3 "$work/demo-water-scroll-2.png")
+                                --capture-frame-after "Demo: water scrolled a quarter" 3 "$work/demo-water-scroll-2.png"
+                                --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png"
+                                --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
   # pre-shader and two blocks lit by the harbour's light probes.
   [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
@@ -175,6 +180,6 @@ echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-defer
 echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
-echo "  demo-water-scroll-1, demo-water-scroll-2 and"
+echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"
 echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader and demo-light-probes match their references"

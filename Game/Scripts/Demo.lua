@@ -1785,10 +1785,12 @@ local function ShowViewportInset()
 end
 
 -- The quay's lamps ("harbour lamps" stage): a warm point light (demo_lamp.prop) low behind the
--- crab and a cold spotlight (demo_spot.prop) above the quay shining down before the tower, both
--- environment lights with dynamic shadows, light the harbour at technique level 2 (quality 4),
--- whose meshes take up to eight point and spot lights each; the lamps' shadow maps are drawn into
--- the frame's shadow cache. The view holds still around the line "Demo: harbour lamps lit"
+-- crab and a cold spotlight (demo_spot.prop) low before it aiming at it, both environment
+-- lights with dynamic shadows, light the harbour at technique level 2 (quality 4), whose meshes
+-- take up to eight point and spot lights each; the lamps' shadow maps are drawn into the frame's
+-- shadow cache, and the spotlight's shadow of the crab falls on the quay behind it (a mesh reads
+-- one shadowed light at this level, its first). harbour_cam looks down on the quay from above
+-- the crab, and the view holds still around the line "Demo: harbour lamps lit"
 -- (Playhost.DrawsTheDemo captures one); then the lamps go and the quality level goes back.
 local function LightTheHarbourLamps()
     local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
@@ -1796,16 +1798,16 @@ local function LightTheHarbourLamps()
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
     local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
     local quality = RenderGetCurQualityLevel()
-    AgentSetPos(cam, Vector(0, 0.6, -5.5))
-    AgentSetRot(cam, Vector(0, 0, 0))
+    AgentSetPos(cam, Vector(0, 3.5, -6.5))
+    AgentSetRot(cam, Vector(35, 0, 0))
     AgentSetPos(crab, Vector(0.8, 0, -3.2))
     AgentSetRot(crab, Vector(0, 180, 0))
-    -- The lamp stands low between the crab and the tower, so the crab's shadow falls towards
-    -- the camera; the spotlight hangs over the quay on the tower's other side.
+    -- The lamp stands low between the crab and the tower; the spotlight hangs before the crab
+    -- and aims at it, so the crab stands in its cone and shadows the quay behind it.
     local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
-    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-1.4, 4, -2.8))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-0.2, 1.0, -4.2))
     assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
-    AgentSetRot(spot, Vector(90, 0, 0))
+    AgentSetRot(spot, Vector(30, 45, 0))
     RenderSetCurQualityLevel(4)
     for _ = 1, 3 do
         WaitForNextFrame()
@@ -2588,6 +2590,7 @@ dofile("demo_idle.lua")
 dofile("demo_materials.lua")
 dofile("demo_keys.lua")
 dofile("demo_particles.lua")
+dofile("demo_lights.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2713,6 +2716,8 @@ function Demo.Boot()
         { "chore edits", EditTheMoodChore },
         { "particle rope", DemoParticleRope },
         { "puppet constraints", DemoPuppetConstraints },
+        { "lamp shadow", ShadowTheCrabByTheLamp },
+        { "cinematic rig", LightTheCrabByTheRig },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -63,6 +63,7 @@ constexpr uint32_t kLineVariantMaskTest = 0x4000000;
 constexpr int32_t kCascadeShadowViewKind = 4;
 constexpr uint32_t kCascadeShadowVariant = 1u << (48 - 37);
 
+constexpr int32_t kSceneBlockId = 1;  // "BufferScene"
 constexpr int32_t kBatchBlockId = 4;
 constexpr int32_t kMeshBatchBlockId = 22;
 constexpr int32_t kLightmapTextureId = 80;
@@ -593,6 +594,18 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 std::fill(color, color + 4, 1.0f);
                 white->SetData(kMaterialColorBlockId, color, 4);
             }
+    // A point light's faces are found through the fixed face matrices of the scene's block. The
+    // bind walk of the view's chain ends at its light group, whose ids these draws do not read,
+    // before it reaches the scene's block; so the draw brings a copy of its own.
+    if ((draw.mVariantKey & kVariantPointShadow) != 0 && context.mpSceneValues != nullptr &&
+        !parameters->Provides(kSceneBlockId)) {
+        void* sceneBlocks[kK3EffectBufferParameterCount] = {};
+        uint32_t sceneMask[4] = {};
+        SetMaskBit(sceneMask, kSceneBlockId);
+        if (parameters->AddGroup(heap, context.mpFrame, MeshFrameLists(context), sceneBlocks, sceneMask) != nullptr &&
+            sceneBlocks[kSceneBlockId] != nullptr)
+            WriteSceneBuffer(sceneBlocks[kSceneBlockId], *context.mpSceneValues);
+    }
     if (context.mpFrame != nullptr)
         setGroup->MarkUsed(context.mpFrame);
     parameters = meshdraw::FlattenParameters(heap, *parameters);

@@ -906,10 +906,12 @@ TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
         int32_t mType;
         bool mbShadowed;
         uint32_t mVariant;
-    } cases[] = {{2, LightEnvParams::eSpot, true, kSpotShadow},
-                 {2, LightEnvParams::ePoint, true, kPointShadow | kSpotShadow},
-                 {2, LightEnvParams::eSpot, false, 0},
-                 {1, LightEnvParams::eSpot, true, 0}};
+        bool mbSceneBlock;  // the draw carries the scene's block (its face matrices) itself
+    } cases[] = {{2, LightEnvParams::eSpot, true, kSpotShadow, false},
+                 {2, LightEnvParams::ePoint, true, kPointShadow | kSpotShadow, true},
+                 {2, LightEnvParams::eSpot, false, 0, false},
+                 {1, LightEnvParams::eSpot, true, 0, false}};
+    const RenderSceneValues values;
     LinearHeap frameHeap(1 << 16);
     GFXFrameResourceList lists[kGFXFrameResourceKinds];
     RenderFrame frame(frameHeap, lists, 3, 0);
@@ -939,12 +941,17 @@ TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
         context.mpFrame = &frame;
         context.mTechniqueLevel = c.mLevel;
         context.mpLighting = &lighting;
+        context.mpSceneValues = &values;
         ViewList list({view});
         mesh.RenderWith(context, list.mList, ~uint64_t(0));
         const std::vector<K3RenderInst*> draws = Draws(view, 5);
         ASSERT_EQ(draws.size(), 1u) << c.mLevel << " " << c.mType;
         ASSERT_NE(draws[0]->mpVariant, nullptr) << c.mLevel << " " << c.mType;
         EXPECT_EQ(draws[0]->mpVariant->mVariantKey & (kPointShadow | kSpotShadow), c.mVariant)
+            << c.mLevel << " " << c.mType << " " << c.mbShadowed;
+        // The view's chain would never reach the scene's block for this draw (the bind walk
+        // ends at the view's light group): the point light's faces need the draw's own.
+        EXPECT_EQ(draws[0]->mpParameters->FindGroup(1) != nullptr, c.mbSceneBlock)
             << c.mLevel << " " << c.mType << " " << c.mbShadowed;
     }
     FrameResourcePool::ReturnFrameResources(lists);

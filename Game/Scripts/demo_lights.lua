@@ -1,0 +1,82 @@
+-- Lighting stages of the demo, run by Demo.lua's stage list.
+
+-- The quay's lamp alone ("lamp shadow" stage): the warm point light of demo_lamp.prop stands
+-- before the crab and a little above it at technique level 2 (quality 4), where a mesh reads
+-- the shadow of the first shadowed light of its own list; the crab, drawn into the lamp's four
+-- tetrahedral faces in the shadow cache, shadows the quay behind it. harbour_cam looks down
+-- on the quay from above, and the view holds still around the line "Demo: lamp shadow cast"
+-- (Playhost.DrawsTheDemo captures one); then the lamp goes and the camera, the crab and the
+-- quality level go back.
+function ShadowTheCrabByTheLamp()
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 3.5, -6.5))
+    AgentSetRot(cam, Vector(35, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(1.1, 0.8, -4.0))
+    assert(lamp ~= nil, "no lamp")
+    RenderSetCurQualityLevel(4)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    print("Demo: lamp shadow cast")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentDestroy(lamp)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
+
+-- A cinematic light rig ("cinematic rig" stage): harbour_rig (demo_cin_rig.prop) names the
+-- cinematic light harbour_cin_key (demo_cin_key.prop, a cold key light turned down over the
+-- crab from its right) as its key light, and the crab and the quay name the rig ("Render
+-- CinLight Rig"): at technique level 0 (quality 7) they are lit by the rig's light with the
+-- scene's lights dimmed, and the rig's shadow map of its key light lays the crab's shadow on the
+-- quay. harbour_cam looks down on the crab, and the view holds still around the line "Demo:
+-- cinematic rig lit" (Playhost.DrawsTheDemo captures one); then the rig, its light and the
+-- meshes' rig names go and the camera, the crab and the quality level go back.
+function LightTheCrabByTheRig()
+    local cam, crab, quay = AgentFind("harbour_cam"), AgentFind("crab"), AgentFind("quay")
+    assert(cam ~= nil and crab ~= nil and quay ~= nil, "no harbour_cam, crab or quay")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local quality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 3.5, -6.5))
+    AgentSetRot(cam, Vector(35, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    local key = AgentCreate("harbour_cin_key", "demo_cin_key", Vector(-1, 2, -4))
+    local rig = AgentCreate("harbour_rig", "demo_cin_rig")
+    assert(key ~= nil and rig ~= nil, "no cinematic light or rig")
+    AgentSetRot(key, Vector(25, 60, 0))
+    AgentSetProperty(rig, "CinRig - Light Agent Key", "harbour_cin_key")
+    AgentSetProperty(crab, "Render CinLight Rig", "harbour_rig")
+    AgentSetProperty(quay, "Render CinLight Rig", "harbour_rig")
+    RenderSetCurQualityLevel(7)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    print("Demo: cinematic rig lit")
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+    AgentSetProperty(crab, "Render CinLight Rig", "")
+    AgentSetProperty(quay, "Render CinLight Rig", "")
+    AgentDestroy(rig)
+    AgentDestroy(key)
+    RenderSetCurQualityLevel(quality)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    AgentSetPos(crab, crabPos)
+    AgentSetRot(crab, crabRot)
+    WaitForNextFrame()
+end
