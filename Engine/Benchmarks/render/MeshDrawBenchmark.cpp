@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GpuFrameWait.h"
@@ -652,22 +656,42 @@ private:
         const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
-        FILE* console = fdopen(pipe[0], "r");
-        char line[1024];
-        while (console != nullptr && std::fgets(line, sizeof(line), console) != nullptr) {
-            if (pTiming == nullptr)
+        // Read line by line until the program closes its end, for at most kPlayLimit: a play
+        // that hangs is ended rather than waited for.
+        const Clock::time_point limit = Clock::now() + kPlayLimit;
+        std::string pending;
+        bool timedOut = false;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+            pollfd wait = {pipe[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&wait, 1, int(left)) == 0) {
+                timedOut = true;
+                break;
+            }
+            char bytes[4096];
+            const ssize_t count = ::read(pipe[0], bytes, sizeof(bytes));
+            if (count < 0 && errno == EINTR)
                 continue;
-            if (std::strncmp(line, "Bench: steady frames from here, ", 32) == 0) {
-                pTiming->mBegin = Clock::now();
-                pTiming->mFrames = std::atoi(line + 32);
-            } else if (std::strncmp(line, "Bench: steady frames to here", 28) == 0) {
-                pTiming->mEnd = Clock::now();
+            if (count <= 0)
+                break;
+            const Clock::time_point now = Clock::now();
+            pending.append(bytes, size_t(count));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                if (pTiming == nullptr)
+                    continue;
+                const std::string_view line(pending.data(), end);
+                constexpr std::string_view kFrom = "Bench: steady frames from here, ";
+                if (line.substr(0, kFrom.size()) == kFrom) {
+                    pTiming->mBegin = now;
+                    pTiming->mFrames = std::atoi(std::string(line.substr(kFrom.size())).c_str());
+                } else if (line == "Bench: steady frames to here") {
+                    pTiming->mEnd = now;
+                }
             }
         }
-        if (console != nullptr)
-            std::fclose(console);
-        else
-            ::close(pipe[0]);
+        ::close(pipe[0]);
+        if (timedOut && started)
+            ::kill(pid, SIGKILL);
         if (!started)
             return false;
         int status = 0;
@@ -676,9 +700,10 @@ private:
             return false;
         if (pUsage != nullptr)
             *pUsage = usage;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    static constexpr std::chrono::seconds kPlayLimit{600};
     std::string mRoot;
     std::vector<std::string> mEnv;
     bool mbReady = false;
