@@ -11,6 +11,9 @@
 // "Mesh" program's SPIR-V and the same blocks, into a target of the same size (not presented).
 // Times are real time (lavapipe draws on threads of its own); every frame of ours waits for
 // the GPU to finish it, as the hand-written loop does.
+// And the demo's own steady frame: the program playing the demo's harbour on lavapipe at
+// 640x360 and 1920x1080, timed from its console, with its peak memory, beside the same
+// hand-written loop at those sizes.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

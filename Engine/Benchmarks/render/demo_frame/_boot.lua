@@ -1,7 +1,7 @@
 -- The boot script of the demo's steady-frame benchmark: the demo's harbour through its camera
--- with the crab on the quay, as the demo's "harbour drawn" stage shows it, held still. After the meshes are loaded and
--- some frames have settled, two console lines mark a run of frames the benchmark times, then
--- the game quits.
+-- with the crab on the quay, as the demo's "harbour drawn" stage shows it, held still. After
+-- the meshes are loaded and some frames have settled, two console lines mark a run of frames
+-- the benchmark times, then the game quits.
 local kSettleFrames, kTimedFrames, kMaxFrames = 10, 20, 600
 
 local function Frames(count)
