@@ -2,10 +2,14 @@
 // (one frame of 1/30 s after another) and after a backward jump (every evaluation goes back
 // in time), with the SSE2 code beside its scalar reference, in ns per evaluation and per
 // joint; and a compressed float track of 1,000 keys beside the keyframed float track of the
-// same keys, in ns per evaluation at random times.
+// same keys, in ns per evaluation at random times. Beside the poses, their plain peer: a
+// quantised decoder of the same joints and key rate (every key stored whole as 16-bit
+// translation and rotation components; the two keys around the time found by index,
+// dequantised, lerped and the rotation normalised), in the same forward and backward play.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -87,6 +91,75 @@ void BM_SecondForwardSse2(benchmark::State& s) { BM_Pose<CompressedSkeletonPoseK
 void BM_SecondForwardScalar(benchmark::State& s) { BM_Pose<CompressedSkeletonPoseKeys2, ScalarFloat4>(s, SecondGenerationBlock, false); }
 void BM_SecondBackwardSse2(benchmark::State& s) { BM_Pose<CompressedSkeletonPoseKeys2, Sse2Float4>(s, SecondGenerationBlock, true); }
 void BM_SecondBackwardScalar(benchmark::State& s) { BM_Pose<CompressedSkeletonPoseKeys2, ScalarFloat4>(s, SecondGenerationBlock, true); }
+// The plain quantised decoder: `keysPerSecond` keys over 2 s for every joint.
+struct PlainQuantisedKey {
+    uint16_t mTranslation[3];
+    int16_t mRotation[4];
+};
+
+void BM_PlainQuantisedPose(benchmark::State& state, float keysPerSecond, bool backward) {
+    const int keys = static_cast<int>(2.0f * keysPerSecond) + 1;
+    const float translationMin = -1.0f, translationScale = 2.0f / 65535.0f;
+    std::vector<PlainQuantisedKey> stored(static_cast<size_t>(keys) * kJoints);
+    RandomGenerator random(7, 1, 2, 3);
+    for (PlainQuantisedKey& key : stored) {
+        for (uint16_t& t : key.mTranslation)
+            t = static_cast<uint16_t>(random.NextUInt32());
+        for (int16_t& r : key.mRotation)
+            r = static_cast<int16_t>(random.NextUInt32());
+    }
+    const std::vector<float> weights(kJoints, 1.0f);
+    std::vector<float> out(static_cast<size_t>(kJoints) * 8);
+    float time = 0.0f;
+    for (auto _ : state) {
+        const float at = time * keysPerSecond;
+        const int first = std::min(static_cast<int>(at), keys - 2);
+        const float f = at - static_cast<float>(first);
+        const PlainQuantisedKey* a = &stored[static_cast<size_t>(first) * kJoints];
+        const PlainQuantisedKey* b = a + kJoints;
+        for (int j = 0; j < kJoints; ++j) {
+            if (weights[j] <= 0.0f)
+                continue;
+            float* o = &out[static_cast<size_t>(j) * 8];
+            for (int c = 0; c < 3; ++c) {
+                const float ta = translationMin + translationScale * a[j].mTranslation[c];
+                const float tb = translationMin + translationScale * b[j].mTranslation[c];
+                o[c] = ta + (tb - ta) * f;
+            }
+            float q[4], length = 0.0f;
+            for (int c = 0; c < 4; ++c) {
+                const float ra = a[j].mRotation[c] * (1.0f / 32767.0f);
+                const float rb = b[j].mRotation[c] * (1.0f / 32767.0f);
+                q[c] = ra + (rb - ra) * f;
+                length += q[c] * q[c];
+            }
+            const float inverse = length > 0.0f ? 1.0f / std::sqrt(length) : 0.0f;
+            for (int c = 0; c < 4; ++c)
+                o[3 + c] = q[c] * inverse;
+            o[7] = weights[j];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        if (backward)
+            time = time > 1.0f ? 0.1f : 1.9f;
+        else
+            time = time + kFrame > 1.95f ? 0.0f : time + kFrame;
+    }
+    state.counters["ns_per_joint"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kJoints,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The first generation's 30 samples a second, the second's 15 keys a second.
+void BM_PlainQuantisedFirstForward(benchmark::State& s) { BM_PlainQuantisedPose(s, 30.0f, false); }
+void BM_PlainQuantisedFirstBackward(benchmark::State& s) { BM_PlainQuantisedPose(s, 30.0f, true); }
+void BM_PlainQuantisedSecondForward(benchmark::State& s) { BM_PlainQuantisedPose(s, 15.0f, false); }
+void BM_PlainQuantisedSecondBackward(benchmark::State& s) { BM_PlainQuantisedPose(s, 15.0f, true); }
+BENCHMARK(BM_PlainQuantisedFirstForward);
+BENCHMARK(BM_PlainQuantisedFirstBackward);
+BENCHMARK(BM_PlainQuantisedSecondForward);
+BENCHMARK(BM_PlainQuantisedSecondBackward);
+
 BENCHMARK(BM_FirstForwardSse2);
 BENCHMARK(BM_FirstForwardScalar);
 BENCHMARK(BM_FirstBackwardSse2);

@@ -1,7 +1,8 @@
 // File sync: a manifest of 20,000 entries read by the manifest parser (yajl events matched
 // against the stack of open containers) beside RapidJSON's SAX reader picking the same four
-// fields; and a folder of 2,000 small files verified by sizes and hashed as the content index
-// does, beside hashing the same files with OpenSSL's EVP MD5 in 64 KiB reads.
+// fields (a floor) and, as a fairer peer, the same with the entries checked and indexed by MD5
+// as the manifest keeps them; and a folder of 2,000 small files verified by sizes and hashed as
+// the content index does, beside hashing the same files with OpenSSL's EVP MD5 in 64 KiB reads.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,33 @@ void BM_RapidJsonSaxManifest(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_RapidJsonSaxManifest)->Unit(benchmark::kMillisecond);
+
+// The same, plus what the manifest keeps beside its entries: each entry checked as fit (name,
+// 32 lower-case hex digits, an http or https address) and indexed in an ordered map by MD5,
+// the newest entry of a content first.
+void BM_RapidJsonSaxManifestIndexed(benchmark::State& state) {
+    const std::string& text = SyncFsBenchManifestText();
+    for (auto _ : state) {
+        SyncFsBenchSax handler;
+        rapidjson::Reader reader;
+        rapidjson::StringStream stream(text.c_str());
+        bool fit = !reader.Parse(stream, handler).IsError() && handler.mRecords.size() == kSyncFsBenchEntries;
+        std::map<std::string, SyncFsBenchRecord*> byHash;
+        for (SyncFsBenchRecord& record : handler.mRecords) {
+            fit = fit && !record.mName.empty() && record.mName.find_first_of("/\\:") == std::string::npos &&
+                  record.mMd5.size() == 32 &&
+                  record.mMd5.find_first_not_of("0123456789abcdef") == std::string::npos &&
+                  (record.mUrl.rfind("http://", 0) == 0 || record.mUrl.rfind("https://", 0) == 0) &&
+                  record.mSize >= 0;
+            byHash.insert_or_assign(record.mMd5, &record);
+        }
+        if (!fit)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(byHash.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RapidJsonSaxManifestIndexed)->Unit(benchmark::kMillisecond);
 
 // A storage root with the file system "bench": 2,000 files of 1 to 3 KiB and its manifest.
 struct SyncFsBenchFolder {

@@ -1,8 +1,12 @@
 // Updating 1,000 material instances per frame, in microseconds per frame: each instance gets a
 // new parameter value, a changed texture transform and one pre-shader run, and writes its
-// pixel parameter buffer. Beside it, copying the same bytes into the parameter buffers.
+// pixel parameter buffer. Beside it, copying the same bytes into the parameter buffers (a
+// floor), and the same work written plainly: the colour's gamma, the changed-value tests, the
+// texture transform built from its thirteen values and the pre-shader's clamp(p * time), packed
+// at the same offsets.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -117,7 +121,75 @@ void BM_CopyParameterBytes(benchmark::State& state) {
     }
 }
 
+struct PlainMaterialInstance {
+    float mTransform[13] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // move, scale, origins, shear, rotate
+    float* mpBuffer = nullptr;
+    float* mpInputs = nullptr;
+};
+
+bool PlainDiffers(const float* a, const float* b, int n) {
+    for (int i = 0; i < n; ++i)
+        if (a[i] < b[i] || a[i] > b[i])
+            return true;
+    return false;
+}
+
+void BM_PlainMaterialInstanceWork(benchmark::State& state) {
+    std::vector<float> buffers(size_t(kInstances) * kBufferScalars), inputs(size_t(kInstances) * 4);
+    std::vector<PlainMaterialInstance> instances(kInstances);
+    for (int32_t i = 0; i < kInstances; ++i) {
+        instances[size_t(i)].mpBuffer = &buffers[size_t(i) * kBufferScalars];
+        instances[size_t(i)].mpInputs = &inputs[size_t(i) * 4];
+    }
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame += 1.0f;
+        const float tint[4] = {0.5f, 0.25f, frame * 1e-4f, 1.0f};
+        for (PlainMaterialInstance& instance : instances) {
+            float linear[4];
+            for (int c = 0; c < 3; ++c)
+                linear[c] = tint[c] > 0.0f ? std::pow(tint[c], 2.2f) : 0.0f;
+            linear[3] = tint[3];
+            bool inputsChanged = false;
+            if (PlainDiffers(instance.mpBuffer, linear, 4))
+                std::memcpy(instance.mpBuffer, linear, sizeof(linear));
+            if (PlainDiffers(instance.mpInputs, linear, 4)) {
+                std::memcpy(instance.mpInputs, linear, sizeof(linear));
+                inputsChanged = true;
+            }
+            float* v = instance.mTransform;
+            v[0] = frame * 1e-3f;
+            // Scale, shear and rotation about their origins, then the move.
+            const float c = std::cos(v[12]), s = std::sin(v[12]);
+            auto apply = [v, c, s](float x, float y, float* px, float* py) {
+                x = (x - v[4]) * v[2] + v[4];
+                y = (y - v[5]) * v[3] + v[5];
+                const float sx = x + v[6] * (y - v[9]);
+                const float sy = y + v[7] * (x - v[8]);
+                const float rx = sx - v[10], ry = sy - v[11];
+                *px = c * rx - s * ry + v[10] + v[0];
+                *py = s * rx + c * ry + v[11] + v[1];
+            };
+            float ox, oy, ux, uy, wx, wy;
+            apply(0.0f, 0.0f, &ox, &oy);
+            apply(1.0f, 0.0f, &ux, &uy);
+            apply(0.0f, 1.0f, &wx, &wy);
+            const float rows[6] = {ux - ox, uy - oy, wx - ox, wy - oy, ox, oy};
+            std::memcpy(instance.mpBuffer + 4, rows, 4 * sizeof(float));
+            std::memcpy(instance.mpBuffer + 8, rows + 4, 2 * sizeof(float));
+            if (inputsChanged)
+                for (int k = 0; k < 4; ++k) {
+                    const float x = instance.mpInputs[k] * frame;
+                    instance.mpBuffer[12 + k] = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+                }
+        }
+        benchmark::DoNotOptimize(buffers.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_UpdateMaterialInstances)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyParameterBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainMaterialInstanceWork)->Unit(benchmark::kMicrosecond);

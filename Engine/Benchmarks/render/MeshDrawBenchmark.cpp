@@ -11,11 +11,30 @@
 // "Mesh" program's SPIR-V and the same blocks, into a target of the same size (not presented).
 // Times are real time (lavapipe draws on threads of its own); every frame of ours waits for
 // the GPU to finish it, as the hand-written loop does.
+// And the demo's own steady frame: the program playing the demo's harbour on lavapipe at
+// 640x360 and 1920x1080, timed from its console, with its peak memory, beside the same
+// hand-written loop at those sizes.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GpuFrameWait.h"
@@ -390,10 +409,12 @@ void BM_HarbourFrameThroughMeshDraws(benchmark::State& state) {
 // mesh.
 class HarbourVulkanLoop {
 public:
+    HarbourVulkanLoop(int32_t width = kHarbourSize, int32_t height = kHarbourSize) : mWidth(width), mHeight(height) {}
+
     bool Create(std::string* pWhy) {
         if (!mGpu.Create(pWhy))
             return false;
-        mTargetView = mGpu.MakeImage(kHarbourSize, kHarbourSize, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &mTarget);
+        mTargetView = mGpu.MakeImage(uint32_t(mWidth), uint32_t(mHeight), VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &mTarget);
         mTextureView = mGpu.MakeImage(128, 128, VK_IMAGE_USAGE_SAMPLED_BIT, &mTexture);
         if (mTargetView == VK_NULL_HANDLE || mTextureView == VK_NULL_HANDLE)
             return *pWhy = "cannot make the images", false;
@@ -431,7 +452,7 @@ public:
         mGpu.BeginCommands();
         mGpu.Transition(mTarget, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                         VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-        mGpu.BeginRendering(mTargetView, kHarbourSize, kHarbourSize, true);
+        mGpu.BeginRendering(mTargetView, uint32_t(mWidth), uint32_t(mHeight), true);
         vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mPipeline);
         for (const Draw& draw : mDraws) {
             VkDescriptorBufferInfo buffers[kBlocks];
@@ -493,18 +514,22 @@ private:
         }
         std::vector<uint8_t> blocks(size_t(kBlockBytes) * 4, 0);
         Camera camera;
+        camera.SetAspectRatio(float(mWidth) / float(mHeight));
         AimAtHarbour(camera);
         CameraViewRecord record;
         FillCameraViewRecord(&record, camera, false);
-        record.mViewport[2] = record.mViewport[3] = float(kHarbourSize);
-        record.mTargetWidth = record.mTargetHeight = kHarbourSize;
-        BufferCamera_Fill(blocks.data(), record, kHarbourSize, kHarbourSize);
+        record.mViewport[2] = float(mWidth);
+        record.mViewport[3] = float(mHeight);
+        record.mTargetWidth = mWidth;
+        record.mTargetHeight = mHeight;
+        BufferCamera_Fill(blocks.data(), record, mWidth, mHeight);
         BufferObject_Fill(blocks.data() + kBlockBytes, Matrix4(), ObjectRecord());
         FillLightEnvBlock(blocks.data() + kBlockBytes * kLightSlot, HarbourLight());
         mBlocks = mGpu.MakeBuffer(blocks.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, blocks.data());
         return mBlocks != VK_NULL_HANDLE;
     }
 
+    int32_t mWidth, mHeight;
     VulkanBenchDevice mGpu;
     VkImage mTarget = VK_NULL_HANDLE, mTexture = VK_NULL_HANDLE;
     VkImageView mTargetView = VK_NULL_HANDLE, mTextureView = VK_NULL_HANDLE;
@@ -528,9 +553,192 @@ void BM_HarbourFrameThroughMinimalVulkanLoop(benchmark::State& state) {
     state.counters["draws"] = double(loop.DrawCount());
 }
 
+// Beside the demo's frames: the same loop at their sizes. Its peak memory is this whole
+// program's high-water mark so far, a ceiling.
+void BM_HarbourVulkanLoopAtDemoSize(benchmark::State& state) {
+    HarbourVulkanLoop loop(int32_t(state.range(0)), int32_t(state.range(1)));
+    std::string why;
+    if (!loop.Create(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    loop.RecordAndRun();
+    for (auto _ : state)
+        loop.RecordAndRun();
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// ---- The demo's steady frame ------------------------------------------------------------------
+
+extern "C" char** environ;
+
+// The program started as a player without a display starts it, on lavapipe, without sound
+// output, its user folders in a temporary folder, the demo's "Fullscreen Size" set to the
+// benchmark's size and its frames unpaced ("Headless Frame Rate" 0).
+class DemoFrameRun {
+public:
+    DemoFrameRun(int32_t width, int32_t height) {
+        char pattern[] = "/tmp/playhost-demo-frame-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        mRoot = pattern;
+        // The user's folder of a game is named for its folder.
+        const std::string game = PLAYHOST_DEMO_FRAME_GAME;
+        const std::string userFolder = mRoot + "/home/data/Kelvane Games/" + game.substr(game.rfind('/') + 1);
+        for (const std::string& folder : {mRoot + "/home", mRoot + "/home/data", mRoot + "/home/data/Kelvane Games",
+                                          userFolder, mRoot + "/home/config", mRoot + "/run", mRoot + "/cache"})
+            mkdir(folder.c_str(), 0700);
+        for (char** var = environ; *var != nullptr; ++var) {
+            const std::string text = *var;
+            bool dropped = false;
+            for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                                       "PLAYHOST_GPU=", "PLAYHOST_SOUND_"})
+                dropped = dropped || text.rfind(prefix, 0) == 0;
+            if (!dropped)
+                mEnv.push_back(text);
+        }
+        mEnv.push_back("HOME=" + mRoot + "/home");
+        mEnv.push_back("XDG_DATA_HOME=" + mRoot + "/home/data");
+        mEnv.push_back("XDG_CONFIG_HOME=" + mRoot + "/home/config");
+        mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
+        mEnv.push_back("XDG_CACHE_HOME=" + mRoot + "/cache");  // warm after the first run
+        mEnv.push_back("PLAYHOST_GPU=vulkan");
+        mEnv.push_back("PLAYHOST_SOUND_DEVICE=none");
+        const std::string prefs = mRoot + "/prefs.prop.txt";
+        if (FILE* file = std::fopen(prefs.c_str(), "w")) {
+            std::fprintf(file, "vector2 Fullscreen Size = %d, %d\nfloat Headless Frame Rate = 0\n", int(width),
+                         int(height));
+            std::fclose(file);
+        }
+        mbReady = Run({PLAYHOST_BUILD_GAME_DATA, "--files", userFolder, prefs}, nullptr);
+    }
+    ~DemoFrameRun() {
+        if (!mRoot.empty())
+            std::system(("rm -rf '" + mRoot + "'").c_str());
+    }
+    bool IsReady() const { return mbReady; }
+
+    // One play: the seconds a steady frame took and the program's peak resident memory.
+    bool Play(double* pFrameSeconds, double* pPeakMB) {
+        Timing timing;
+        rusage usage = {};
+        if (!Run({PLAYHOST_PROGRAM, "--frames", "2000", PLAYHOST_DEMO_FRAME_GAME}, &timing, &usage) ||
+            timing.mFrames <= 0 || timing.mEnd <= timing.mBegin)
+            return false;
+        *pFrameSeconds = std::chrono::duration<double>(timing.mEnd - timing.mBegin).count() / timing.mFrames;
+        *pPeakMB = double(usage.ru_maxrss) / 1024.0;
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Timing {
+        Clock::time_point mBegin, mEnd;
+        int mFrames = 0;
+    };
+
+    // Runs `argv` to its end; with `pTiming`, reads its console for the boot script's two lines.
+    bool Run(const std::vector<std::string>& argv, Timing* pTiming, rusage* pUsage = nullptr) {
+        std::vector<char*> args, vars;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        for (const std::string& var : mEnv)
+            vars.push_back(const_cast<char*>(var.c_str()));
+        vars.push_back(nullptr);
+        int pipe[2] = {-1, -1};
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const bool started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        // Read line by line until the program closes its end, for at most kPlayLimit: a play
+        // that hangs is ended rather than waited for.
+        const Clock::time_point limit = Clock::now() + kPlayLimit;
+        std::string pending;
+        bool timedOut = false;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+            pollfd wait = {pipe[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&wait, 1, int(left)) == 0) {
+                timedOut = true;
+                break;
+            }
+            char bytes[4096];
+            const ssize_t count = ::read(pipe[0], bytes, sizeof(bytes));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            const Clock::time_point now = Clock::now();
+            pending.append(bytes, size_t(count));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                if (pTiming == nullptr)
+                    continue;
+                const std::string_view line(pending.data(), end);
+                constexpr std::string_view kFrom = "Bench: steady frames from here, ";
+                if (line.substr(0, kFrom.size()) == kFrom) {
+                    pTiming->mBegin = now;
+                    pTiming->mFrames = std::atoi(std::string(line.substr(kFrom.size())).c_str());
+                } else if (line == "Bench: steady frames to here") {
+                    pTiming->mEnd = now;
+                }
+            }
+        }
+        ::close(pipe[0]);
+        if (timedOut && started)
+            ::kill(pid, SIGKILL);
+        if (!started)
+            return false;
+        int status = 0;
+        rusage usage = {};
+        if (wait4(pid, &status, 0, &usage) != pid)
+            return false;
+        if (pUsage != nullptr)
+            *pUsage = usage;
+        return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static constexpr std::chrono::seconds kPlayLimit{600};
+    std::string mRoot;
+    std::vector<std::string> mEnv;
+    bool mbReady = false;
+};
+
+// One iteration is one play of the demo (start-up, the harbour's load and settling untimed);
+// its time is the mean of its steady frames.
+void BM_DemoHarbourSteadyFrame(benchmark::State& state) {
+    DemoFrameRun run(int32_t(state.range(0)), int32_t(state.range(1)));
+    double seconds = 0.0, peakMB = 0.0, highest = 0.0;
+    if (!run.IsReady() || !run.Play(&seconds, &peakMB)) {  // fills the shader caches
+        state.SkipWithError("the demo's steady frames did not run (VK_ICD_FILENAMES names lavapipe?)");
+        return;
+    }
+    for (auto _ : state) {
+        if (!run.Play(&seconds, &peakMB)) {
+            state.SkipWithError("a play of the demo failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        highest = std::max(highest, peakMB);
+    }
+    state.counters["peak_MB"] = highest;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MeshFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDrawListsFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HarbourFrameThroughMeshDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HarbourFrameThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoHarbourSteadyFrame)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(1);
+BENCHMARK(BM_HarbourVulkanLoopAtDemoSize)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

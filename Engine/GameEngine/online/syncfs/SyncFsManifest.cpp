@@ -1,5 +1,7 @@
 #include "online/syncfs/SyncFsManifest.h"
 
+#include <iterator>
+
 #include "core/console/ErrorMacros.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
@@ -81,9 +83,10 @@ void Manifest::Clear() {
 
 void Manifest::Add(std::unique_ptr<FileInfo> entry) {
     mTotalSize += entry->mSize;
-    auto found = mFilesByHash.find(entry->mMD5);
-    entry->mpSameContent = found != mFilesByHash.end() ? found->second : nullptr;
-    mFilesByHash[entry->mMD5] = entry.get();
+    // One search of the map: most hashes are new.
+    const auto [slot, added] = mFilesByHash.try_emplace(entry->mMD5, entry.get());
+    entry->mpSameContent = added ? nullptr : slot->second;
+    slot->second = entry.get();
     mFiles.push_back(std::move(entry));
 }
 
@@ -144,19 +147,31 @@ bool ManifestParser::Finish(bool parsed) {
 }
 
 void ManifestParser::HandleEvent(const JsonEvent& event) {
+    // The object path's match depends only on the outermost entries of the stack: it is matched
+    // again only after one of those was pushed or popped, not on every event inside an entry.
+    constexpr size_t kObjectPathLength = std::size(kManifestObjectPattern) - 1;
     if (event.mType == JsonEvent::eStartMap || event.mType == JsonEvent::eMapKey ||
-        event.mType == JsonEvent::eStartArray)
+        event.mType == JsonEvent::eStartArray) {
+        mbObjectMatchKnown = mbObjectMatchKnown && mStack.size() >= kObjectPathLength;
         mStack.push_back(StackEntry{event.mType, std::string(event.mText)});
+    }
     const int32_t rootDepth = MatchPath(kManifestRootPattern, 0);
     if (rootDepth != -1)
         OnRootEvent(event, static_cast<size_t>(rootDepth));
-    const int32_t objectDepth = MatchPath(kManifestObjectPattern, 0);
-    if (objectDepth != -1)
-        OnObjectEvent(event, static_cast<size_t>(objectDepth));
+    if (!mbObjectMatchKnown) {
+        mObjectMatch = MatchPath(kManifestObjectPattern, 0);
+        mbObjectMatchKnown = true;
+    }
+    if (mObjectMatch != -1)
+        OnObjectEvent(event, static_cast<size_t>(mObjectMatch));
+    const auto pop = [this] {
+        mbObjectMatchKnown = mbObjectMatchKnown && mStack.size() > kObjectPathLength;
+        mStack.pop_back();
+    };
     if ((event.mType == JsonEvent::eEndMap || event.mType == JsonEvent::eEndArray) && !mStack.empty())
-        mStack.pop_back();
+        pop();
     if (event.EndsValue() && !mStack.empty() && mStack.back().mType == JsonEvent::eMapKey)
-        mStack.pop_back();
+        pop();
 }
 
 int32_t ManifestParser::MatchPath(const JsonEvent* pattern, size_t start) const {
@@ -209,13 +224,12 @@ void ManifestParser::OnObjectEvent(const JsonEvent& event, size_t depth) {
         return;
     const std::string& key = mStack.back().mText;
     if (event.mType == JsonEvent::eString) {
-        const String text(event.mText.data(), event.mText.size());
-        if (key == "name")
-            mpCurrent->mName = text;
-        else if (key == "md5")
-            mpCurrent->mMD5 = text;
-        else if (key == "url")
-            mpCurrent->mUrl = text;
+        String* field = key == "name" ? &mpCurrent->mName
+                        : key == "md5" ? &mpCurrent->mMD5
+                        : key == "url" ? &mpCurrent->mUrl
+                                       : nullptr;
+        if (field != nullptr)
+            *field = String(event.mText.data(), event.mText.size());
     } else if (event.mType == JsonEvent::eInteger && key == "content-length") {
         mpCurrent->mSize = event.mValue.mInteger;
     }

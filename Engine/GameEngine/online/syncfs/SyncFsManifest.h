@@ -119,6 +119,8 @@ private:
     Manifest* mpManifest;
     std::unique_ptr<FileInfo> mpCurrent;
     bool mbRefused = false;
+    int32_t mObjectMatch = -1;        // MatchPath(the object path, 0) for the stack as it is
+    bool mbObjectMatchKnown = false;  // false after a push or pop among the path's entries
 };
 
 }  // namespace SyncFs

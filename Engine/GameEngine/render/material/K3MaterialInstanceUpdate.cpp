@@ -70,19 +70,21 @@ float MatInstGammaToLinear(float value) {
     return slot.mResult;
 }
 
-// The 2D texture-coordinate transform of the seventeen ordered values (move, scale and its
-// origin, shear and its origin, rotate and its origin): scale, then shear, then rotation, each
-// about its origin, then the move. Out: the 2x2 part by columns, then the offset.
-void MatInstBuildTexCoordTransform(const float v[17], float out[6]) {
-    const float c = std::cos(v[10]), s = std::sin(v[10]);
+// The 2D texture-coordinate transform of an instance's thirteen values in their stored order
+// (MaterialSystemTables::ReorderTransformParams: move, scale and its origin, shear and its
+// origin, then the rotation's two origins before its angle), read in place: scale, then shear,
+// then rotation, each about its origin, then the move. Out: the 2x2 part by columns, then the
+// offset.
+void MatInstBuildTexCoordTransform(const float v[13], float out[6]) {
+    const float c = std::cos(v[12]), s = std::sin(v[12]);
     auto apply = [v, c, s](float x, float y, float* px, float* py) {
         x = (x - v[4]) * v[2] + v[4];
         y = (y - v[5]) * v[3] + v[5];
         const float sx = x + v[6] * (y - v[9]);
         const float sy = y + v[7] * (x - v[8]);
-        const float rx = sx - v[11], ry = sy - v[12];
-        *px = c * rx - s * ry + v[11] + v[0];
-        *py = s * rx + c * ry + v[12] + v[1];
+        const float rx = sx - v[10], ry = sy - v[11];
+        *px = c * rx - s * ry + v[10] + v[0];
+        *py = s * rx + c * ry + v[11] + v[1];
     };
     float ox, oy, ux, uy, wx, wy;
     apply(0.0f, 0.0f, &ox, &oy);
@@ -395,10 +397,8 @@ void K3MaterialInstance::UpdateTransforms() {
                                                                                 : mTransforms.GetSize();
     for (int32_t t = 0; t < count; ++t) {
         const K3MaterialTransform2D& layout = variant.mTransforms[t];
-        float ordered[17];
-        MaterialSystemTables::ReorderTransformParams(mTransforms[t].mValues, ordered);
         float rows[6];
-        MatInstBuildTexCoordTransform(ordered, rows);
+        MatInstBuildTexCoordTransform(mTransforms[t].mValues, rows);
         const float* matrix = rows;
         const float* offset = rows + 4;
         for (int32_t j = 0; j < 4; ++j) {

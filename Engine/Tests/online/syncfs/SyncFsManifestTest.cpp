@@ -49,6 +49,9 @@ TEST(SyncFsManifest, DocumentsParseToTheirEntriesOrAreRefused) {
         {"length of 2^31", "{\"objects\":[" + ManifestElement("a", kMd5A, "2147483648") + "]}", false, 0, 0},
         {"negative length", "{\"objects\":[" + ManifestElement("a", kMd5A, "-1") + "]}", false, 0, 0},
         {"objects outside the root", "{\"x\":{\"objects\":[" + a + "]}}", true, 0, 0},
+        {"an array of another key after it", "{\"objects\":[" + a + "],\"more\":[" + b + "]}", true, 1, 1},
+        {"a second objects array", "{\"objects\":[" + a + "],\"x\":1,\"objects\":[" + b + "]}", true, 2, 2},
+        {"an entry inside an inner array", "{\"objects\":[[" + a + "]," + b + "]}", true, 1, 1},
         {"invalid UTF-8", "{\"fsk\":\"\xff\xfe\",\"objects\":[]}", false, 0, 0},
         // Names, digests and addresses that must not become files or transfers.
         {"name with a folder", "{\"objects\":[" + ManifestElement("../up.txt", kMd5A, "1") + "]}", false, 0, 0},

@@ -302,6 +302,26 @@ TEST_F(MaterialInstance, TransformsBecomeShaderScalars) {
     EXPECT_NEAR(mBuffer[17], expected[5], 1e-6f);
 }
 
+// The rotation turns about its own origin, and its angle and origin keys are not mixed up:
+// a quarter turn about (0.5, 0.5) maps (0, 0) to (1, 0) and (1, 0) to (1, 1), then the move.
+TEST_F(MaterialInstance, TransformsRotateAboutTheirOrigin) {
+    ASSERT_TRUE(SetUpInstance());
+    PropertySet* material = mMaterial.GetObject();
+    material->SetKeyValue(Symbol("Diffuse Scale U"), 1.0f);
+    material->SetKeyValue(Symbol("Diffuse Scale V"), 1.0f);
+    material->SetKeyValue(Symbol("Diffuse Rotate"), 1.5707963f);
+    material->SetKeyValue(Symbol("Diffuse Rotate Origin U"), 0.5f);
+    material->SetKeyValue(Symbol("Diffuse Rotate Origin V"), 0.5f);
+    material->SetKeyValue(Symbol("Diffuse Move V"), 0.25f);
+    material->FlushCallbacks(false);
+    Update();
+    const float expected[6] = {0, 1, -1, 0, 1, 0.25f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(mBuffer[12 + i], expected[i], 1e-6f) << i;
+    EXPECT_NEAR(mBuffer[16], expected[4], 1e-6f);
+    EXPECT_NEAR(mBuffer[17], expected[5], 1e-6f);
+}
+
 TEST_F(MaterialInstance, CopiesCountTheirHandlesAndMoveTheLock) {
     ASSERT_TRUE(SetUpInstance());
     Handle<K3Texture> bark = MakeTexture("bark.d3dtx");
