@@ -238,6 +238,42 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
     }
 }
 
+// A joint's animated transform is the blend source from frame to frame: when the controller
+// that posed it stops, the joint holds that pose (not its rest one), and a later value of
+// partial weight blends from there.
+TEST_F(SkeletonEvaluationTest, AJointNothingPosesKeepsItsLastPose) {
+    const SklNodeData& hand = mInstance.mNodes[2];
+    EXPECT_EQ(hand.mNode.GetLocalTransform().mTrans, Vector3(1, 0, 0));  // rest
+    const Quaternion turn(Vector3(0, 1, 0), 1.0f);
+    PlaybackController* gesture = Controller(5);
+    ASSERT_TRUE(PlayJoint(gesture, "hand", Transform(turn, Vector3(0, 0, 2)), nullptr));
+    enum Action { kNothing, kStop, kFaintValue };
+    const struct {
+        Action mAction;
+        Vector3 mTrans;  // the hand's local translation after the step's frame
+        float mTurnDot;  // |dot| of its local rotation with `turn`
+    } steps[] = {
+        {kNothing, {0, 0, 2}, 1.0f},                // posed
+        {kStop, {0, 0, 2}, 1.0f},                   // the pose stays
+        {kNothing, {0, 0, 2}, 1.0f},                // and stays
+        {kFaintValue, {0, 0, 3}, std::cos(0.25f)},  // halfway from the last pose, not from rest
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (steps[i].mAction == kStop)
+            mInstance.RemoveControllerValues(gesture);  // what the controller's stop does
+        if (steps[i].mAction == kFaintValue) {
+            ASSERT_TRUE(PlayJoint(Controller(5, 0.5f), "hand", Transform(Quaternion(), Vector3(0, 0, 4)), nullptr));
+        }
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        const Transform local = hand.mNode.GetLocalTransform();
+        EXPECT_NEAR(local.mTrans.x, steps[i].mTrans.x, 1e-5f) << i;
+        EXPECT_NEAR(local.mTrans.y, steps[i].mTrans.y, 1e-5f) << i;
+        EXPECT_NEAR(local.mTrans.z, steps[i].mTrans.z, 1e-5f) << i;
+        EXPECT_NEAR(std::fabs(Quaternion::Dot(local.mRot, turn)), steps[i].mTurnDot, 1e-5f) << i;
+    }
+}
+
 TEST_F(SkeletonEvaluationTest, ActiveSubsetFollowsJointUsage) {
     int evaluations = 0;
     ASSERT_TRUE(PlayJoint(Controller(5), "hand", Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations));
