@@ -17,10 +17,20 @@ namespace {
 // ---- Words ------------------------------------------------------------------------------
 
 // The names' lengths are known here, so most words are told apart by their length alone.
+// The names are lower-case ASCII, so only the word's bytes need folding.
 bool CommandWordIs(const String& word, std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names)
-        if (word.size() == name.size() && word.EqualsNoCase(name.data()))
+    for (const std::string_view name : names) {
+        if (word.size() != name.size())
+            continue;
+        size_t i = 0;
+        for (; i < name.size(); ++i) {
+            const char c = word[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
+                break;
+        }
+        if (i == name.size())
             return true;
+    }
     return false;
 }
 

@@ -126,18 +126,25 @@ public:
             mTable[size_t(cursor.mStateIndex)].mpState == cursor.mpCurrent) {
             const int32_t index = mpIndexer(input, cursor.mpUserData);
             if (index >= 0 && index < mCategoryCount) {
-                const int32_t next = mNext[size_t(cursor.mStateIndex) * size_t(mCategoryCount) + size_t(index)];
+                const int32_t next = mNext[size_t(cursor.mStateIndex) * mColumnNames.size() + size_t(index)];
                 if (next < 0)
                     return false;
                 return Enter(cursor, next, input);
             }
             if (index >= 0)
                 return false;  // an indexer outside its list names no category of ours
-            // The input is its own category: no transition unless one has its length.
+            // The input is its own category: no transition unless one has its length, else the
+            // column of that name (the indexer's names first, then the other categories).
             const size_t length = input.size();
             if (length < 64 && (mTable[size_t(cursor.mStateIndex)].mLengths & (uint64_t(1) << length)) == 0)
                 return false;
-            return StepByName(cursor, input, input);
+            for (size_t column = 0; column < mColumnNames.size(); ++column) {
+                if (mColumnNames[column].size() != length || !(mColumnNames[column] == input))
+                    continue;
+                const int32_t next = mNext[size_t(cursor.mStateIndex) * mColumnNames.size() + column];
+                return next >= 0 && Enter(cursor, next, input);
+            }
+            return false;
         }
         T category = input;
         if (mpClassifier != nullptr)
@@ -183,27 +190,38 @@ private:
         return -1;
     }
     // Rebuilds the step table from the maps: one row per state (in map order), one column per
-    // name of the indexer, the target's row or -1.
+    // name of the indexer and then per other category of a transition, the target's row or -1.
     void Compile() {
         mTable.clear();
         mNext.clear();
+        mColumnNames.clear();
         mStartIndex = -1;
         if (mCategoryCount <= 0)
             return;
-        for (const auto& [name, state] : mStates)
-            mTable.push_back(Row{&state, 0});
-        mNext.assign(mTable.size() * size_t(mCategoryCount), -1);
+        mColumnNames.assign(mpCategoryNames, mpCategoryNames + mCategoryCount);
+        for (const auto& [name, state] : mStates) {
+            Row row{&state, 0};
+            for (const auto& [category, target] : state.mTransitions) {
+                row.mLengths |= uint64_t(1) << (category.size() < 63 ? category.size() : 63);
+                bool known = false;
+                for (const T& column : mColumnNames)
+                    known = known || column == category;
+                if (!known)
+                    mColumnNames.push_back(category);
+            }
+            mTable.push_back(row);
+        }
+        const size_t columns = mColumnNames.size();
+        mNext.assign(mTable.size() * columns, -1);
         for (size_t row = 0; row < mTable.size(); ++row) {
             const Map<T, T>& transitions = mTable[row].mpState->mTransitions;
-            for (const auto& [category, target] : transitions)
-                mTable[row].mLengths |= uint64_t(1) << (category.size() < 63 ? category.size() : 63);
-            for (int32_t column = 0; column < mCategoryCount; ++column) {
-                const auto transition = transitions.find(mpCategoryNames[column]);
+            for (size_t column = 0; column < columns; ++column) {
+                const auto transition = transitions.find(mColumnNames[column]);
                 if (transition == transitions.end())
                     continue;
                 const auto target = mStates.find(transition->second);
                 if (target != mStates.end())
-                    mNext[row * size_t(mCategoryCount) + size_t(column)] = IndexOf(&target->second);
+                    mNext[row * columns + column] = IndexOf(&target->second);
             }
         }
         const auto start = mStates.find(mStartState);
@@ -218,6 +236,7 @@ private:
     const T* mpCategoryNames = nullptr;
     int32_t mCategoryCount = 0;
     std::vector<Row> mTable;
+    std::vector<T> mColumnNames;
     std::vector<int32_t> mNext;
     int32_t mStartIndex = -1;
 };
