@@ -1,7 +1,9 @@
 // The chain solve of inverse kinematics, in ns per joint per solve: IKChainSolve on a 3-joint and
 // a 10-joint chain to a reachable and an unreachable target, each from the same straight chain;
 // beside a plain cyclic-coordinate-descent loop over plain arrays of the same chains (the same
-// sweeps and stop rules, no work copy of 64-byte records).
+// sweeps and stop rules, no work copy of 64-byte records). The particle skeleton's frame has two
+// peers: a plain loop of the same shape but less work (a floor) and a plain-array port of its six
+// constraints (the fair peer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -254,5 +256,356 @@ void BM_PlainConstraintLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_PlainConstraintLoop);
+
+// The fair peer of the skeleton frame: the same six constraints ported to plain float records
+// and arrays (same steps, same maths, same order: list 0 prepared and applied three times, then
+// list 1), without the engine's joint records, constraint objects or virtual calls. Its setup
+// runs a few frames of both and skips with an error when the poses part, so the two stay one
+// algorithm.
+struct IKPeerVec {
+    float x, y, z;
+};
+struct IKPeerQuat {
+    float x, y, z, w;
+};
+
+inline IKPeerVec operator+(IKPeerVec a, IKPeerVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline IKPeerVec operator-(IKPeerVec a, IKPeerVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline IKPeerVec operator*(IKPeerVec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float IKPeerDot(IKPeerVec a, IKPeerVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline IKPeerVec IKPeerCross(IKPeerVec a, IKPeerVec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float IKPeerLength(IKPeerVec v) { return std::sqrt(IKPeerDot(v, v)); }
+inline IKPeerVec IKPeerUnit(IKPeerVec v) {
+    const float squared = IKPeerDot(v, v);
+    return squared < 1e-20f ? v : v * (1.0f / std::sqrt(squared));
+}
+inline float IKPeerSafeLength(IKPeerVec v) {
+    const float squared = IKPeerDot(v, v);
+    return squared < 1e-20f ? 1.0f : std::sqrt(squared);
+}
+inline IKPeerQuat operator*(IKPeerQuat a, IKPeerQuat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+inline IKPeerQuat IKPeerConj(IKPeerQuat q) { return {-q.x, -q.y, -q.z, q.w}; }
+inline IKPeerVec IKPeerRotate(IKPeerQuat q, IKPeerVec v) {
+    const IKPeerVec axis{q.x, q.y, q.z};
+    const IKPeerVec t = IKPeerCross(axis, v) * 2.0f;
+    return v + t * q.w + IKPeerCross(axis, t);
+}
+inline void IKPeerNormalize(IKPeerQuat& q) {
+    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(squared >= 1e-20f)) {
+        q = {0, 0, 0, 1};
+        return;
+    }
+    const float length = std::sqrt(squared);
+    q = {q.x / length, q.y / length, q.z / length, q.w / length};
+}
+inline float IKPeerClampUnit(float v) { return std::fmin(1.0f, std::fmax(-1.0f, v)); }
+inline void IKPeerAxisAngle(IKPeerQuat q, IKPeerVec& axis, float& angle) {
+    angle = 2.0f * std::acos(IKPeerClampUnit(q.w));
+    const bool none = (angle > -1e-6f && angle < 1e-6f) || (angle > 6.2831845f && angle < 6.2831864f);
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    axis = none || !(length > 0.0f) ? IKPeerVec{1, 0, 0} : IKPeerVec{q.x / length, q.y / length, q.z / length};
+}
+inline IKPeerVec IKPeerRotationVector(IKPeerQuat q) {
+    const IKPeerVec v{q.x, q.y, q.z};
+    const float length = IKPeerLength(v);
+    if (!(length >= 0.001f))
+        return {0, 0, 0};
+    return v * (2.0f * std::acos(IKPeerClampUnit(q.w)) / length);
+}
+IKPeerQuat IKPeerShortestArc(IKPeerVec from, IKPeerVec to) {
+    if (IKPeerDot(from, from) < 1e-12f || IKPeerDot(to, to) < 1e-12f)
+        return {0, 0, 0, 1};
+    const IKPeerVec a = IKPeerUnit(from);
+    const IKPeerVec b = IKPeerUnit(to);
+    const float d = IKPeerDot(a, b);
+    if (d > -1.0f + 0.00015230484f) {
+        const float s = std::sqrt(2.0f * (1.0f + d));
+        const IKPeerVec c = IKPeerCross(a, b) * (1.0f / s);
+        return {c.x, c.y, c.z, s / 2.0f};
+    }
+    IKPeerVec axis;
+    if (a.x >= a.y)
+        axis = a.z <= a.y ? IKPeerVec{a.y, -a.x, 0} : IKPeerVec{a.z, 0, -a.x};
+    else
+        axis = a.x >= a.z ? IKPeerVec{a.y, -a.x, 0} : IKPeerVec{0, a.z, -a.y};
+    axis = IKPeerUnit(axis);
+    return {axis.x, axis.y, axis.z, 0};
+}
+IKPeerVec IKPeerBendTarget(IKPeerVec p, IKPeerVec a, IKPeerVec b, float angle) {
+    IKPeerVec n{0, 0, 0};
+    const IKPeerVec e = b - a;
+    const float squared = IKPeerDot(e, e);
+    if (squared > 1e-6f) {
+        const IKPeerVec pa = p - a;
+        n = IKPeerUnit(pa - e * (IKPeerDot(pa, e) / squared));
+    }
+    if (std::fabs(std::sin(angle)) > 1e-6f && IKPeerDot(n, n) > 0.0f) {
+        const float radius = (IKPeerLength(b - a) / 2.0f) / std::sin(angle);
+        const IKPeerVec centre = (a + b) * 0.5f - n * (radius * std::cos(angle));
+        return centre + IKPeerUnit(p - centre) * radius;
+    }
+    const float toA = IKPeerLength(p - a);
+    const float toB = IKPeerLength(b - p);
+    if (!(toA + toB > 1e-6f))
+        return (a + b) * 0.5f;
+    return a + (b - a) * (toA / (toA + toB));
+}
+inline float IKPeerMotionLength(IKPeerVec v) {
+    const float squared = IKPeerDot(v, v);
+    return squared < 1e-20f ? 1.0f : std::sqrt(squared);
+}
+inline bool IKPeerClampLength(IKPeerVec& v, float length) {
+    if (length < 0.0f)
+        return false;
+    const float current = IKPeerMotionLength(v);
+    if (!(current > length))
+        return false;
+    v = v * (length / current);
+    return true;
+}
+
+struct IKPeerChain {
+    static constexpr int n = kIKBenchSkeletonJoints;
+    // Working, previous and input transforms of every joint.
+    IKPeerQuat rot[n], previousRot[n], inputRot[n];
+    IKPeerVec pos[n], previousPos[n], inputPos[n];
+    bool previousValid = false;
+    // Rest rotations and translations (index n: the absent child's identity).
+    IKPeerQuat restRot[n + 1];
+    IKPeerVec restPos[n + 1];
+    // Per-constraint settings, loaded by the prepare loops from the two keys.
+    float restLength[n], parentShare[n], nodeShare[n];
+    float maxBend[n], maxBendIn[n], maxBendOut[n];
+    float maxVelocity[n], maxAcceleration[n];
+    float maxAngularVelocity[2][n], maxAngularAcceleration[2][n];
+    IKPeerVec hingeAxis{1, 0, 0};
+    float hingeRestAngle = 0.0f;
+    float dt = 1.0f / 30.0f, inverse = 1.0f / (1.0f / 30.0f);
+
+    void MoveJoint(int j, IKPeerVec position) {
+        const IKPeerVec old = pos[j];
+        if (j + 1 < n) {
+            const IKPeerVec b = pos[j + 1];
+            rot[j] = IKPeerShortestArc(b - old, b - position) * rot[j];
+        }
+        const IKPeerVec a = pos[j - 1];
+        rot[j - 1] = IKPeerShortestArc(old - a, position - a) * rot[j - 1];
+        pos[j] = position;
+    }
+    void BendFromRest(int j, IKPeerQuat firstRot, IKPeerVec joint, IKPeerVec second, IKPeerQuat& parentDelta,
+                      IKPeerQuat& bend) const {
+        parentDelta = firstRot * IKPeerConj(restRot[j - 1]);
+        const IKPeerVec expected = IKPeerRotate(parentDelta, restPos[j + 1] - restPos[j]);
+        bend = IKPeerShortestArc(expected, second - joint);
+        IKPeerNormalize(bend);
+    }
+    void BoneLength(int j) {
+        const IKPeerVec v = pos[j] - pos[j - 1];
+        const float length = IKPeerSafeLength(v);
+        const IKPeerVec correction = v * ((length - restLength[j]) / length);
+        pos[j] = pos[j] - correction * nodeShare[j];
+        pos[j - 1] = pos[j - 1] + correction * parentShare[j];
+    }
+    void BallAngle(int j) {
+        if (j + 1 >= n || maxBend[j] < 0.0f)
+            return;
+        IKPeerQuat parentDelta, bend;
+        BendFromRest(j, rot[j - 1], pos[j], pos[j + 1], parentDelta, bend);
+        IKPeerVec axis;
+        float angle;
+        IKPeerAxisAngle(bend, axis, angle);
+        if (!(angle > maxBend[j]))
+            return;
+        const IKPeerVec p = pos[j];
+        const IKPeerVec target = IKPeerBendTarget(p, pos[j - 1], pos[j + 1], maxBend[j]);
+        MoveJoint(j, p + (target - p) * 1.0f);
+    }
+    void HingeAngle(int j) {
+        if (j + 1 >= n || (maxBendIn[j] < 0.0f && maxBendOut[j] < 0.0f))
+            return;
+        IKPeerQuat parentDelta, bend;
+        BendFromRest(j, rot[j - 1], pos[j], pos[j + 1], parentDelta, bend);
+        IKPeerVec axis;
+        float angle;
+        IKPeerAxisAngle(bend, axis, angle);
+        if (IKPeerDot(IKPeerRotate(parentDelta, hingeAxis), axis) < 0.0f)
+            angle = -angle;
+        bool clamped = false;
+        if (angle > maxBendIn[j]) {
+            angle = maxBendIn[j];
+            clamped = true;
+        } else if (angle < -maxBendOut[j]) {
+            angle = -maxBendOut[j];
+            clamped = true;
+        }
+        if (!clamped)
+            return;
+        const IKPeerVec p = pos[j];
+        const IKPeerVec target = IKPeerBendTarget(p, pos[j - 1], pos[j + 1], hingeRestAngle + angle);
+        MoveJoint(j, p + (target - p) * 1.0f);
+    }
+    void Translation(int j) {
+        IKPeerVec velocity = previousValid ? (pos[j] - previousPos[j]) * inverse : IKPeerVec{0, 0, 0};
+        IKPeerVec acceleration = velocity * inverse;
+        bool clamped = false;
+        if (IKPeerClampLength(acceleration, maxAcceleration[j])) {
+            velocity = acceleration * dt + IKPeerVec{0, 0, 0};
+            clamped = true;
+        }
+        if (!(IKPeerClampLength(velocity, maxVelocity[j]) || clamped))
+            return;
+        const IKPeerVec p = pos[j];
+        const IKPeerVec target = previousPos[j] + velocity * dt;
+        MoveJoint(j, p + (target - p) * 1.0f);
+    }
+    void Rotation(int list, int j) {
+        if (j + 1 >= n)
+            return;
+        IKPeerVec velocity{0, 0, 0};
+        if (previousValid) {
+            IKPeerQuat turn = rot[j] * IKPeerConj(previousRot[j]);
+            IKPeerNormalize(turn);
+            velocity = IKPeerRotationVector(turn) * inverse;
+        }
+        IKPeerVec acceleration = (velocity - IKPeerVec{0, 0, 0}) * inverse;
+        bool clamped = false;
+        if (IKPeerClampLength(acceleration, maxAngularAcceleration[list][j])) {
+            velocity = acceleration * dt + IKPeerVec{0, 0, 0};
+            clamped = true;
+        }
+        if (!(IKPeerClampLength(velocity, maxAngularVelocity[list][j]) || clamped))
+            return;
+        IKPeerQuat parentDelta, bend;
+        BendFromRest(j, previousRot[j - 1], previousPos[j], previousPos[j + 1], parentDelta, bend);
+        IKPeerVec axis;
+        float angle;
+        IKPeerAxisAngle(bend, axis, angle);
+        const float speed = IKPeerLength(velocity);
+        if (list == 0) {
+            const IKPeerVec direction = velocity * (1.0f / IKPeerMotionLength(velocity));
+            angle = angle + (IKPeerDot(axis, direction) >= 0.0f ? speed : -speed) * dt;
+        } else {
+            const IKPeerVec hinge = IKPeerRotate(parentDelta, hingeAxis);
+            const float signedAngle = IKPeerDot(hinge, axis) >= 0.0f ? angle : -angle;
+            angle = signedAngle + hingeRestAngle + (IKPeerDot(velocity, hinge) >= 0.0f ? speed : -speed) * dt;
+        }
+        const IKPeerVec p = pos[j];
+        const IKPeerVec target = IKPeerBendTarget(p, pos[j - 1], pos[j + 1], angle);
+        MoveJoint(j, p + (target - p) * 1.0f);
+    }
+
+    void Frame(const BallJointKey& ball, const HingeJointKey& hinge) {
+        for (int j = 0; j < n; ++j) {
+            pos[j] = inputPos[j];
+            rot[j] = inputRot[j];
+        }
+        constexpr float kDeg = AnimationConstraint::kDegreesToRadians;
+        // List 0: bone length, ball bend, translation and ball rotation of every joint.
+        for (int j = 1; j < n; ++j) {
+            const float node = ball.mBoneLengthConstraint_NodeInverseMass;
+            const float parent = ball.mBoneLengthConstraint_ParentInverseMass;
+            parentShare[j] = node + parent > 1e-6f ? parent / (node + parent) : 0.5f;
+            nodeShare[j] = node + parent > 1e-6f ? node / (node + parent) : 0.5f;
+            restLength[j] = IKPeerLength(inputPos[j] - inputPos[j - 1]);
+            maxBend[j] = ball.mAngleConstraint_MaxBendAngle * kDeg;
+            maxVelocity[j] = ball.mTranslationConstraint_MaxVelocity;
+            maxAcceleration[j] = ball.mTranslationConstraint_MaxAcceleration;
+            maxAngularVelocity[0][j] = ball.mRotationConstraint_MaxAngularVelocity * kDeg;
+            maxAngularAcceleration[0][j] = ball.mRotationConstraint_MaxAngularAcceleration * kDeg;
+        }
+        for (int pass = 0; pass < ParticleIKSkeleton::kSolvePasses; ++pass)
+            for (int j = 1; j < n; ++j) {
+                BoneLength(j);
+                BallAngle(j);
+                Translation(j);
+                Rotation(0, j);
+            }
+        // List 1: hinge bend and hinge rotation.
+        for (int j = 1; j < n; ++j) {
+            maxBendIn[j] = hinge.mAngleConstraint_MaxBendInAngle * kDeg;
+            maxBendOut[j] = hinge.mAngleConstraint_MaxBendOutAngle * kDeg;
+            maxAngularVelocity[1][j] = hinge.mRotationConstraint_MaxAngularVelocity * kDeg;
+            maxAngularAcceleration[1][j] = hinge.mRotationConstraint_MaxAngularAcceleration * kDeg;
+        }
+        for (int pass = 0; pass < ParticleIKSkeleton::kSolvePasses; ++pass)
+            for (int j = 1; j < n; ++j) {
+                HingeAngle(j);
+                Rotation(1, j);
+            }
+        for (int j = 0; j < n; ++j) {
+            previousPos[j] = pos[j];
+            previousRot[j] = rot[j];
+        }
+        previousValid = true;
+    }
+};
+
+IKPeerVec IKPeerFrom(const Vector3& v) { return {v.x, v.y, v.z}; }
+IKPeerQuat IKPeerFrom(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+
+// Loads pose `pose` of the engine's skeleton into the peer's input.
+void IKPeerInput(IKPeerChain& chain, const IKBenchSkeleton& skeleton, int pose) {
+    for (int j = 0; j < IKPeerChain::n; ++j) {
+        chain.inputPos[j] = IKPeerFrom(skeleton.mPoses[pose][size_t(j)].mTrans);
+        chain.inputRot[j] = IKPeerFrom(skeleton.mPoses[pose][size_t(j)].mRot);
+    }
+}
+
+void BM_PlainSixConstraintLoop(benchmark::State& state) {
+    constexpr int n = IKPeerChain::n;
+    IKBenchSkeleton skeleton;
+    skeleton.mIK.SetFrameTime(1.0f / 30.0f);
+    auto chains = std::make_unique<IKPeerChain[]>(2);
+    for (IKPeerChain* chain : {&chains[0], &chains[1]})
+        for (int j = 0; j <= n; ++j) {
+            const Transform rest = j < n ? skeleton.mInstance.mNodes[j].mRestXform : Transform();
+            chain->restRot[j] = IKPeerFrom(rest.mRot);
+            chain->restPos[j] = IKPeerFrom(rest.mTrans);
+        }
+    // Both solve the same frames; the poses must agree.
+    IKPeerChain& check = chains[1];
+    float worst = 0.0f;
+    for (int frame = 0; frame < 8; ++frame) {
+        skeleton.Frame(frame & 1);
+        IKPeerInput(check, skeleton, frame & 1);
+        check.Frame(skeleton.mBall, skeleton.mHinge);
+        for (int j = 0; j < n; ++j) {
+            const Vector3 ours = skeleton.mIK.GetJoint(j)->mSolve.mTrans;
+            const IKPeerVec peer = check.pos[j];
+            // Relative: the swinging chain reaches large coordinates.
+            const float scale = std::max({1.0f, std::fabs(ours.x), std::fabs(ours.y), std::fabs(ours.z)});
+            worst = std::max({worst, std::fabs(ours.x - peer.x) / scale, std::fabs(ours.y - peer.y) / scale,
+                              std::fabs(ours.z - peer.z) / scale});
+        }
+    }
+    if (!(worst < 1e-4f)) {
+        state.SkipWithError("the plain constraint port parts from the engine's solve");
+        return;
+    }
+    IKPeerChain& chain = chains[0];
+    IKPeerVec poses[2][n];
+    IKPeerQuat rotations[2][n];
+    for (int p = 0; p < 2; ++p) {
+        IKPeerInput(chain, skeleton, p);
+        std::copy(chain.inputPos, chain.inputPos + n, poses[p]);
+        std::copy(chain.inputRot, chain.inputRot + n, rotations[p]);
+    }
+    int pose = 0;
+    for (auto _ : state) {
+        std::copy(poses[pose], poses[pose] + n, chain.inputPos);
+        std::copy(rotations[pose], rotations[pose] + n, chain.inputRot);
+        chain.Frame(skeleton.mBall, skeleton.mHinge);
+        pose ^= 1;
+        benchmark::DoNotOptimize(chain.pos[n - 1]);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PlainSixConstraintLoop);
 
 }  // namespace

@@ -17,19 +17,41 @@ namespace {
 // ---- Words ------------------------------------------------------------------------------
 
 // The names' lengths are known here, so most words are told apart by their length alone.
+// The names are lower-case ASCII, so only the word's bytes need folding.
 bool CommandWordIs(const String& word, std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names)
-        if (word.size() == name.size() && word.EqualsNoCase(name.data()))
+    for (const std::string_view name : names) {
+        if (word.size() != name.size())
+            continue;
+        size_t i = 0;
+        for (; i < name.size(); ++i) {
+            const char c = word[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
+                break;
+        }
+        if (i == name.size())
             return true;
+    }
     return false;
+}
+
+// A prefix whose length is known here (String::StartsWith measures it on every call).
+bool CommandWordStartsWith(const String& word, std::string_view prefix) {
+    return prefix.size() <= word.size() && std::memcmp(word.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A number: its leading decimal number lies outside +-0.000001, or it is written as zero.
 bool CommandWordIsNumber(const String& word) {
+    // A word that starts with a letter reads as no number (strtod's 0) unless it may spell
+    // "inf" or "nan"; most words end here.
+    const char first = word.empty() ? '\0' : word[0];
+    if (((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) && first != 'i' && first != 'I' &&
+        first != 'n' && first != 'N')
+        return false;
     const float value = static_cast<float>(std::strtod(word.c_str(), nullptr));
     if (value < -0.000001f || value > 0.000001f)
         return true;
-    return word == "0" || word == ".0" || word == "0.0";
+    const std::string_view text(word.data(), word.size());
+    return text == "0" || text == ".0" || text == "0.0";
 }
 
 ActingCommand& CommandOf(void* userData) { return *static_cast<ActingCommand*>(userData); }
@@ -136,6 +158,56 @@ void EnterImmediately(const String&, void* user) {
 
 void EnterAlias(const String&, void* user) { CommandOf(user).mActionKind = ActingCommand::eActionAlias; }
 
+// ---- Categories ---------------------------------------------------------------------------
+
+// The classifier's categories, in the order of its rules; the automaton steps on their
+// positions.
+enum ActingCategory : int32_t {
+    eCategoryActor, eCategoryAgent, eCategoryLook, eCategoryAct, eCategoryStop, eCategorySilent,
+    eCategoryNatLangMod, eCategoryPreposition, eCategoryFloat, eCategoryIntensity, eCategoryFaceAccent,
+    eCategoryBodyAccent, eCategoryPalClass, eCategoryCount
+};
+
+const String* ActingCategoryNames() {
+    static const String* const sNames = new String[eCategoryCount]{  // kept to the end
+        String("actor"), String("agent"), String("look"), String("act"), String("stop"),
+        String("silent"), String("natlangmod"), String("preposition"), String("float"), String("intensity"),
+        String("faceaccent"), String("bodyaccent"), String("palclass")};
+    return sNames;
+}
+
+// The rules of ClassifyActingWord, in order: the category's position, -1 for the word itself.
+int32_t IndexActingWord(const String& word, void* command) {
+    const ActingCommand& parsed = CommandOf(command);
+    if (ActorAgentMapper::IsActorMapped(word))
+        return eCategoryActor;
+    if (Agent::FindAgent(Symbol(word)))
+        return eCategoryAgent;
+    if (CommandWordIs(word, {"look", "looking"}) || CommandWordStartsWith(word, "LookAt"))
+        return eCategoryLook;
+    if (CommandWordIs(word, {"act", "acting"}))
+        return eCategoryAct;
+    if (CommandWordIs(word, {"stop"}))
+        return eCategoryStop;
+    if (CommandWordIs(word, {"s"}))
+        return eCategorySilent;
+    if (CommandWordIs(word, {"slightly", "very"}))
+        return eCategoryNatLangMod;
+    if (CommandWordIs(word, {"at", "towards", "in", "on"}))
+        return eCategoryPreposition;
+    if (CommandWordIsNumber(word))
+        return eCategoryFloat;
+    if (CommandWordStartsWith(word, "Intensity"))
+        return eCategoryIntensity;
+    if (CommandWordStartsWith(word, "FaceAccent"))
+        return eCategoryFaceAccent;
+    if (CommandWordStartsWith(word, "BodyAccent"))
+        return eCategoryBodyAccent;
+    if (CommandWordIsPaletteClass(parsed, word))
+        return eCategoryPalClass;
+    return -1;
+}
+
 // ---- The automaton ----------------------------------------------------------------------
 
 struct CommandStateRow {
@@ -212,7 +284,7 @@ DFA<String>* BuildActingCommandDFA() {
     for (const CommandTransitionRow& row : kCommandTransitions)
         automaton->AddTransition(String(row.mFrom), String(row.mCategory), String(row.mTo));
     automaton->SetStartState(String("START"));
-    automaton->SetClassifier(&ClassifyActingWord);
+    automaton->SetClassifier(&ClassifyActingWord, &IndexActingWord, ActingCategoryNames(), eCategoryCount);
     return automaton;
 }
 
@@ -226,33 +298,9 @@ const DFA<String>& GetActingCommandDFA() {
 }
 
 void ClassifyActingWord(const String& word, String& outCategory, void* command) {
-    const ActingCommand& parsed = CommandOf(command);
-    if (ActorAgentMapper::IsActorMapped(word))
-        outCategory = "actor";
-    else if (Agent::FindAgent(Symbol(word)))
-        outCategory = "agent";
-    else if (CommandWordIs(word, {"look", "looking"}) || word.StartsWith("LookAt"))
-        outCategory = "look";
-    else if (CommandWordIs(word, {"act", "acting"}))
-        outCategory = "act";
-    else if (CommandWordIs(word, {"stop"}))
-        outCategory = "stop";
-    else if (CommandWordIs(word, {"s"}))
-        outCategory = "silent";
-    else if (CommandWordIs(word, {"slightly", "very"}))
-        outCategory = "natlangmod";
-    else if (CommandWordIs(word, {"at", "towards", "in", "on"}))
-        outCategory = "preposition";
-    else if (CommandWordIsNumber(word))
-        outCategory = "float";
-    else if (word.StartsWith("Intensity"))
-        outCategory = "intensity";
-    else if (word.StartsWith("FaceAccent"))
-        outCategory = "faceaccent";
-    else if (word.StartsWith("BodyAccent"))
-        outCategory = "bodyaccent";
-    else if (CommandWordIsPaletteClass(parsed, word))
-        outCategory = "palclass";
+    const int32_t category = IndexActingWord(word, command);
+    if (category >= 0)
+        outCategory = ActingCategoryNames()[category];
     else
         outCategory = word;
 }

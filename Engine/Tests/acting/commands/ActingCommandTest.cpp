@@ -145,6 +145,32 @@ TEST_F(ActingCommandTest, AParseInsideAClassifierLeavesTheOuterOneIntact) {
     EXPECT_EQ(Params(nested), "pausetime=2;");
 }
 
+// The shared automaton steps on category positions; a copy given the plain classifier steps on
+// category names. Both must read every text alike, words that are their own category included.
+TEST_F(ActingCommandTest, StepsOnCategoryPositionsReadAsStepsOnNames) {
+    DFA<String> named = GetActingCommandDFA();
+    named.SetClassifier(&ClassifyActingWord);
+    const char* const texts[] = {
+        "look at crab", "look towards old sailor", "BOB look cam", "stop look at cam", "pause float",
+        "pause inf", "silent nan", "s 0.0", "alias 4", "very happy", "BOB slightly happy", "act, angry",
+        "Intensity:5", "FaceAccent3 BodyAccent2", "immediately", "stop", "LookAtCrab crab", "look look",
+        "BOB body-wave", "palclass", "", "pause 1.5 2",
+    };
+    for (const char* text : texts) {
+        ActingCommand byPosition;
+        ActingCommand byName;
+        const bool parsed = byPosition.Parse(String(text), String("BOB"));
+        EXPECT_EQ(byName.Parse(String(text), String("BOB"), named), parsed) << text;
+        EXPECT_EQ(byPosition.mActionKind, byName.mActionKind) << text;
+        EXPECT_EQ(byPosition.mTargetKind, byName.mTargetKind) << text;
+        EXPECT_EQ(std::string(byPosition.mActorName.c_str()), std::string(byName.mActorName.c_str())) << text;
+        EXPECT_EQ(Params(byPosition), Params(byName)) << text;
+    }
+    ActingCommand own;
+    EXPECT_TRUE(own.Parse(String("pause float"), String()));  // the word is its own category
+    EXPECT_EQ(Params(own), "pausetime=float;");
+}
+
 TEST_F(ActingCommandTest, ParametersReadAsNumbersAndLineLengthsForTheVoice) {
     ActingCommand command;
     command.mParams[String("n")] = String("42abc");
