@@ -40,9 +40,16 @@ end
 -- a damaged one ends the demo at its start, named, rather than stages later. It says nothing
 -- when they load.
 local kWaitedResources = { "crab_walk.anm" }
+local kWaitedBanks = { "demo_sound.bank" }  -- read by the audio thread, which reports a failure
 local function CheckTheWaitedData()
     local missing = UnloadableResource(kWaitedResources)
     assert(missing == nil, "the engine cannot load " .. tostring(missing))
+    for _, bank in ipairs(kWaitedBanks) do SoundLoadEventBank(bank) end
+    for _ = 1, 30 do  -- a few frames carry the request there and any failure back
+        missing = UnloadableResource(kWaitedBanks)
+        assert(missing == nil, "the engine cannot load " .. tostring(missing))
+        WaitForNextFrame()
+    end
 end
 
 -- The runtime set that holds the demo's changeable state: saved with the game, restored by a load.
@@ -252,7 +259,7 @@ local function PlaySounds()
     WaitUntil("the event bank", function()
         hum = SoundPlayEventByName("/Demo/Hum")
         return hum ~= nil
-    end)
+    end, { "demo_sound.bank" })
     Sleep(0.5)
     SoundStopWithCoda(hum)
     Sleep(0.3)
