@@ -2591,6 +2591,8 @@ local function CheckTheKeptCloudManifest()
         .. ".bundle on disk")
 end
 
+dofile("demo_sound.lua")
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -2705,6 +2707,7 @@ function Demo.Boot()
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
+        { "voiced line", SpeakTheVoicedLine },
         { "save", SaveChangeAndLoad },
     }, false)
 end
