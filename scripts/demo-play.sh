@@ -92,7 +92,7 @@ expected=(
   "Demo: boot"
   "Demo: title shown"
   "Demo: title gone"
-  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_music harbour_reverb harbour_screen harbour_sign harbour_subtitle harbour_sun harbour_surf lighthouse quay"
+  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_listener harbour_music harbour_reverb harbour_screen harbour_sign harbour_subtitle harbour_sun harbour_surf lighthouse quay"
   "Demo: harbour lights: 4 light agents (key, ambient, environment, probe volume)"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"

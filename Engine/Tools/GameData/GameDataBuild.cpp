@@ -395,6 +395,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
     {SoundReverbInterface::kModuleFile, &SoundReverbInterface::CreateModuleProps},
+    {SoundListenerInterface::kModuleFile, &SoundListenerInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
     {LipSync::kModuleFile, &LipSync::CreateModuleProps},
