@@ -146,8 +146,8 @@ done <"$inputs"
 expect "a walk animation damaged" "^ScriptError: demo stage 'game data' failed: .*the engine cannot load crab_walk\.anm" 1
 
 # The sound stage's event bank cut short: the bank resource only finds the file, the audio
-# thread reads it and reports the failure back, and the demo's first stage, which asks for the
-# bank up front, ends the run naming it instead of waiting for the sound stage.
+# thread reads it and reports the failure back: the demo's first stage asks for the bank up
+# front, and the title's wait ends the run naming it instead of the sound stage's.
 fresh_copy
 mkdir -p "$work/broken"
 bank_source="$(grep -m1 '/demo_sound\.bank\.txt$' "$inputs")"
@@ -159,7 +159,7 @@ while IFS= read -r input; do
   if [ "$input" = "$bank_source" ]; then list+=("$work/broken/demo_sound.bank"); else list+=("$input"); fi
 done <"$inputs"
 "$buildgamedata" "$work/Demo/Demo.kvarch" "${list[@]}" >/dev/null || exit 1
-expect "a sound bank damaged" "^ScriptError: demo stage 'game data' failed: .*the engine cannot load demo_sound\.bank" 1
+expect "a sound bank damaged" "^ScriptError: demo stage 'title gone' failed: .*the engine cannot load demo_sound\.bank" 1
 grep -q "Sound: the event bank demo_sound\.bank cannot be loaded" "$work/out" "$work/err" ||
   fail "a sound bank damaged: no line naming the bank the audio thread could not load"
 

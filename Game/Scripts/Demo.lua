@@ -40,16 +40,13 @@ end
 -- a damaged one ends the demo at its start, named, rather than stages later. It says nothing
 -- when they load.
 local kWaitedResources = { "crab_walk.anm" }
-local kWaitedBanks = { "demo_sound.bank" }  -- read by the audio thread, which reports a failure
+-- Banks are read by the audio thread, which reports a failure a few frames later: asked for
+-- here, they are waited on by the title's waits.
+local kWaitedBanks = { "demo_sound.bank" }
 local function CheckTheWaitedData()
     local missing = UnloadableResource(kWaitedResources)
     assert(missing == nil, "the engine cannot load " .. tostring(missing))
     for _, bank in ipairs(kWaitedBanks) do SoundLoadEventBank(bank) end
-    for _ = 1, 30 do  -- a few frames carry the request there and any failure back
-        missing = UnloadableResource(kWaitedBanks)
-        assert(missing == nil, "the engine cannot load " .. tostring(missing))
-        WaitForNextFrame()
-    end
 end
 
 -- The runtime set that holds the demo's changeable state: saved with the game, restored by a load.
@@ -1346,7 +1343,7 @@ end
 -- title fades over the black of a game that draws nothing yet, whatever the machine's speed,
 -- and the harbour shows whole from its first frame.
 local function WaitForTheTitleToGo()
-    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end)
+    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end, kWaitedBanks)
     for _ = 1, 8 do  -- the fade back (0.1 s) and a frame or two of its render thread's lag
         WaitForNextFrame()
     end

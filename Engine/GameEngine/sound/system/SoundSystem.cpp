@@ -140,7 +140,7 @@ void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
 // "EventBankLoadFailed" {bank file name; location}: the audio thread could not load the bank's
 // file. The bank resource's own load never reads the file, so its record is marked failed here:
 // a script waiting for the bank learns it cannot load, as for any other resource.
-void SoundSysOnEventBankLoadFailed(void*, const uint8_t* payload) {
+void SoundSysOnEventBankLoadFailed(void* owner, const uint8_t* payload) {
     const Symbol bank = SoundSysGet<Symbol>(payload, 0);
     ConsolePrintf("Sound: the event bank %s cannot be loaded\n", SymbolTable::NameOf(bank).c_str());
     if (HandleObjectCache::Get() == nullptr)
@@ -151,6 +151,7 @@ void SoundSysOnEventBankLoadFailed(void*, const uint8_t* payload) {
         if (info->IsLoaded())
             info->Unload();
         info->SetLoadFailed();
+        SoundSysOwner(owner).mFailedBanks.push_back(handle);
     }
 }
 

@@ -160,18 +160,25 @@ TEST(SoundSystemLife, ADamagedEventBankMarksItsResourceFailed) {
         ConsoleCapture console;
         SoundSystem::Initialize();
         ASSERT_FALSE(SoundSystem::IsDisabled());
-        HandleBase good, damaged;
-        good.SetObjectByName("good.bank", GetTypeDescription<SoundEventBankDummy>());
-        damaged.SetObjectByName("damaged.bank", GetTypeDescription<SoundEventBankDummy>());
+        const auto bank = [](const char* name) {
+            HandleBase handle;
+            handle.SetObjectByName(name, GetTypeDescription<SoundEventBankDummy>());
+            return handle;
+        };
+        HandleBase good = bank("good.bank");
         // Found by name, as a script's wait loads it: nothing reads the file yet.
-        ASSERT_NE(damaged.GetHandleObjectPointer(), nullptr);
+        ASSERT_NE(good.GetHandleObjectPointer(), nullptr);
         SoundSystem::LoadEventBank(Symbol("good.bank"), Symbol("Script"));
         SoundSystem::LoadEventBank(Symbol("damaged.bank"), Symbol("Script"));
+        // Asked afresh each frame, as a script's wait asks: the mark outlives every handle.
         const auto start = std::chrono::steady_clock::now();
-        while (!damaged.HasLoadFailed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (!bank("damaged.bank").HasLoadFailed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
             SoundSystem::Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // The cache's sweeps drop the records that only its table holds: the mark stays.
+        HandleObjectCache::Get()->UnloadAll();
+        HandleBase damaged = bank("damaged.bank");
         EXPECT_TRUE(damaged.HasLoadFailed());
         EXPECT_FALSE(damaged.IsLoaded());
         EXPECT_EQ(damaged.GetHandleObjectPointer(), nullptr);
