@@ -70,7 +70,7 @@ cp -r "$demo" "$work/Demo"
 render="$HOME/demo-render.wav"
 start_services
 # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
-PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
@@ -127,6 +127,9 @@ expected=(
   "Demo: crab drawn at level 0"
   "Demo: crab skinned on the CPU"
   "Demo: harbour key light shadows"
+  "Demo: water scrolled an eighth"
+  "Demo: water scrolled a quarter"
+  "Demo: scrolling water: harbour_water_scroll.chore moved the crests by 0.125 then 0.25 of the texture"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
   "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
   "Demo: key A reached DemoOnKeyA through demo_keys.imap"
@@ -197,7 +200,7 @@ expected=(
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
-  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog demo_voice.dlog"
+  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_idle.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog demo_voice.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
@@ -235,6 +238,22 @@ expected=(
   "Demo: dialog node Exchange begins in demo_voice.dlog"
   "Demo: dialog 7 ended"
   "Demo: voiced line: the crab spoke demo_voice.vox (Speex) with its lip sync moving its mouth"
+  "Demo: dialog node Start begins in demo_idle.dlog"
+  "Demo: graph node Wait begins in demo_idle.dlog"
+  "Demo: graph node Wait begins in demo_idle.dlog"
+  "Demo: dialog node Text begins in demo_idle.dlog"
+  "Demo: dialog 8 ended"
+  "Demo: dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), and its end faded the slot's idle out in 0.25 s"
+  "Demo: eyes: with the active camera left of the crab, crab_eyes.chore turned its head 3.9 degrees toward it, a tenth of the eyes' 40"
+  "Demo: harbour effects preloaded"
+  "Demo: render texture shown"
+  "Demo: pre-shader colour shown"
+  "Demo: light probes sampled"
+  "Demo: compressed chore: crab_mood.chore keyed the crab (mood, speed, height) calm 2.0 1.20, cross 2.7 1.32, calm 3.4 1.04, cross 2.5 1.40 at 0.5 1.2 1.9 1 s, the right claw raised 0.14 then 0.25"
+  "Demo: chore edits: crab_mood.chore's crab keyed on the lighthouse, 0.000 from where it stood"
+  "Demo: particle rope drawn"
+  "Demo: particle rope: the kill plane of its group, moved past the rope, took all 8 particles"
+  "Demo: puppet constraints: demo_puppet_fold.chore puts the head 0.5 from the neck and bends the elbow 150 degrees; the joint constraints hold the head's bone at 0.2 and the elbow within 90"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
@@ -321,7 +340,7 @@ cp -r "$demo" "$work/Demo"
 start_services
 env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=default \
   ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
-  timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+  timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 stop_services
@@ -359,7 +378,7 @@ cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Ke
 printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
   fail "the preferences could not be written"
-timeout 120 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"

@@ -31,7 +31,9 @@
 # demo-crab-level0, and the same crab skinned on the CPU by jobs, after "Demo: crab skinned on
 # the CPU", as demo-crab-cpu (which must match demo-crab-level0's reference too), and the harbour key light's cascaded shadows of the lighthouse and the crab
 # on the quay at technique level 0, after "Demo: harbour key light shadows", as
-# demo-harbour-evsm; the level-2 run the harbour's sun casting the
+# demo-harbour-evsm, and the harbour's water of the stage "scrolling water", its crests moved by a
+# chore's "Move U" an eighth and then a quarter of their texture along, after "Demo: water scrolled
+# an eighth" and "Demo: water scrolled a quarter", as demo-water-scroll-1 and -2; the level-2 run the harbour's sun casting the
 # lighthouse's and the crab's shadows as demo-harbour-shadows).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder> <playhost_build_game_data>
@@ -73,7 +75,7 @@ write_prefs() {
     fail "the preferences could not be written"
 }
 write_prefs
-timeout 120 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
+timeout 300 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 grep -E '^(Demo|Playhost):' "$work/out"
@@ -116,19 +118,29 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: lighthouse checks hidden" 3 "$work/demo-texture-hidden.png"
                                 --capture-frame-after "Demo: crab drawn at level 0" 3 "$work/demo-crab-level0.png"
                                 --capture-frame-after "Demo: crab skinned on the CPU" 3 "$work/demo-crab-cpu.png"
-                                --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png")
+                                --capture-frame-after "Demo: harbour key light shadows" 3 "$work/demo-harbour-evsm.png"
+                                --capture-frame-after "Demo: water scrolled an eighth" 3 "$work/demo-water-scroll-1.png"
+                                --capture-frame-after "Demo: water scrolled a quarter" 3 "$work/demo-water-scroll-2.png")
+  # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
+  # pre-shader and two blocks lit by the harbour's light probes.
+  [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
+                                 --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
+                                 --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
+                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
     # Each run ends once its last capture is written (the stages run in real time, so a frame
   # count would depend on the machine's frame rate); 3000 frames is the limit should one never come.
-  timeout 120 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
+  timeout 300 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
-  grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned)|Playhost: frame|Shadows:|Render:)' "$work/out"
+  grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned|water scrolled)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }
   grep -qx "Demo: quality level $quality" "$work/out" || fail "the quality level $quality was not set"
+  [ "$quality" != 3 ] || grep -qxF 'Preloading 10 in pack "harbour.k3fxpreloadpack" at time 0.000000 and priority CRITICAL' "$work/out" ||
+    fail "the harbour's effect preload pack was not replayed"
   grep -q "Playhost: frame captured to '$work/$name.png'" "$work/out" || fail "no capture of $name"
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
   if [ "$quality" = 3 ]; then
@@ -162,5 +174,7 @@ echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their refe
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
 echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
 echo "  demo-subtitle, demo-movie,"
-echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm and"
+echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
+echo "  demo-water-scroll-1, demo-water-scroll-2 and"
 echo "  demo-harbour-shadows match their references"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader and demo-light-probes match their references"

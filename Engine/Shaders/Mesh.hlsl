@@ -1,7 +1,9 @@
 // The mesh effects: "Mesh" (SCENE_PASS_MAIN: the colour draw), "ScenePreZ" (SCENE_PASS_PREZ:
 // depth only, for the pre-pass and the stencil mask writes) and "SceneGBuffer"
 // (SCENE_PASS_GBUFFER: depth with the view-space normal, the pre-pass of the brush path).
-// Vertices: position, normal and first texture coordinate; a second coordinate for lightmaps.
+// Vertices: position, normal and first texture coordinate (through the batch's first texture-
+// coordinate transform: the mesh's, with the material's animated move and scale); a second
+// coordinate for lightmaps.
 // The colour is the material's first input (Sampler_sMaterialInput0) times the material's
 // diffuse colour (the start of its first block) and the object's. Features:
 //   SKINNING_ON     four bones a vertex from the skinning block (three rows a bone);
@@ -228,7 +230,7 @@ VSOutput VSMain(VSInput input) {
 #endif
     output.normal = normal;
     output.world = world;
-    output.uv = input.uv;
+    output.uv = input.uv * sTexCoordTransform0.xy + sTexCoordTransform0.zw;
 #ifdef LGT_TEXTURE
     output.lightmapUV = input.lightmapUV * sLightmapTransform.xy + sLightmapTransform.zw;
 #else

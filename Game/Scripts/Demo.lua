@@ -2588,6 +2588,10 @@ local function CheckTheKeptCloudManifest()
         .. ".bundle on disk")
 end
 
+dofile("demo_idle.lua")
+dofile("demo_materials.lua")
+dofile("demo_keys.lua")
+dofile("demo_particles.lua")
 dofile("demo_sound.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
@@ -2662,6 +2666,7 @@ function Demo.Boot()
         { "crab at level 0", DrawTheCrabAtLevelZero },
         { "crab skinned on the CPU", DrawTheCrabSkinnedOnTheCPU },
         { "harbour key light shadows", ShadowTheHarbourAtLevelZero },
+        { "scrolling water", ScrollTheHarbourWater },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "sound", PlaySounds },
@@ -2705,6 +2710,15 @@ function Demo.Boot()
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
         { "voiced line", SpeakTheVoicedLine },
+        { "dialog idles", DemoIdleDialogIdles }, { "eyes", DemoIdleCameraEyes },
+        { "effect preload", PreloadTheHarbourEffects },
+        { "render texture", ShowTheRenderTexture },
+        { "pre-shader", ShowThePreShader },
+        { "light probes", SampleTheLightProbes },
+        { "compressed chore", PlayTheCompressedChore },
+        { "chore edits", EditTheMoodChore },
+        { "particle rope", DemoParticleRope },
+        { "puppet constraints", DemoPuppetConstraints },
         { "save", SaveChangeAndLoad },
     }, false)
 end

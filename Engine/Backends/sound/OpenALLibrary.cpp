@@ -14,11 +14,21 @@ void OpenALQuietAlsaMessage(const char*, int, const char*, int, const char*, ...
 // when it first starts; ALSA reports through a handler of its own, set in the library that
 // OpenAL Soft loads after us (a library is loaded once, so the handler stays in place; the
 // library is kept loaded for it). A log level the user set is kept, and with it ALSA's lines.
-void OpenALQuietLibraryLogs() {
+// The environment's part is done once, on the first caller's thread (PrepareEnvironment).
+bool OpenALQuietEnvironment() {
     static const bool sbQuieted = [] {
         if (std::getenv("ALSOFT_LOGLEVEL") != nullptr)
             return false;
         setenv("ALSOFT_LOGLEVEL", "0", 0);
+        return true;
+    }();
+    return sbQuieted;
+}
+
+void OpenALQuietLibraryLogs() {
+    static const bool sbQuieted = [] {
+        if (!OpenALQuietEnvironment())
+            return false;
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
             auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
@@ -31,6 +41,10 @@ void OpenALQuietLibraryLogs() {
 }
 
 }  // namespace
+
+void OpenALLibrary::PrepareEnvironment() {
+    OpenALQuietEnvironment();
+}
 
 bool OpenALLibrary::Load(const char* name, OpenALLibrary* pOut) {
     OpenALQuietLibraryLogs();

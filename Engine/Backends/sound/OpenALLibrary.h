@@ -75,4 +75,8 @@ struct OpenALLibrary {
     // Loads the library file `name` (another build of OpenAL Soft) into `pOut`, kept loaded
     // for the rest of the process; false when it or one of the functions is missing.
     static bool Load(const char* name, OpenALLibrary* pOut);
+    // Sets the library's log level in the environment (once, unless the user set one), as
+    // Load does first: for a caller that loads the library on another thread while this one
+    // may read the environment.
+    static void PrepareEnvironment();
 };

@@ -1,6 +1,7 @@
 #include "sound/SoundBackendSystem.h"
 
 #include "sound/OpenALLibrary.h"
+#include "sound/SoundOutputPreopen.h"
 #include "sound/SndfileLibrary.h"
 
 #include <algorithm>
@@ -194,7 +195,9 @@ bool SoundBackendSystem::OpenOutput() {
                                      ALC_HRTF_SOFT, ALC_FALSE, 0};
         output->mpContext = al.alcCreateContext(output->mpDevice, attributes);
     } else {
-        output->mpDevice = al.alcOpenDevice(nullptr);
+        // The process's library may have opened the default output beside the start-up.
+        ALCdevice* opened = nullptr;
+        output->mpDevice = mOpenALName.empty() && SoundOutputPreopen::Take(&opened) ? opened : al.alcOpenDevice(nullptr);
         if (output->mpDevice == nullptr)
             return false;
         const ALCint attributes[] = {ALC_MONO_SOURCES, mMaxChannels, ALC_STEREO_SOURCES, mMaxChannels,

@@ -21,6 +21,12 @@
 // - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
 //   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
 //   first three rows timed on it, in the same run; skipped without it.
+// - BM_FirstFrameWarm, BM_FirstFrameCold: the headless row's run drawing on the Vulkan device
+//   (lavapipe with VK_ICD_FILENAMES): its first frame drawn and presented offscreen, with the
+//   shader caches (Mesa's and the program's pipeline cache, both under XDG_CACHE_HOME) kept from
+//   the runs before, or emptied before each run.
+// - BM_FirstQuadWarm, BM_FirstQuadCold: their peer, a bare Vulkan program that draws one quad
+//   with the engine's "SceneSimple_Texture" SPIR-V, with the same caches.
 // - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
 //   runs at most (its main thread and the others it starts), waits until each runs, and joins
 //   them. The "threads" counter is that count, main thread included.
@@ -120,6 +126,8 @@ struct Sandbox {
         mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
         // The headless device: a Vulkan driver's own start-up is not the engine's.
         mEnv.push_back("PLAYHOST_GPU=headless");
+        for (const char* cache : {"/cache-warm", "/cache-cold", "/quad-warm", "/quad-cold"})
+            mkdir((mRoot + cache).c_str(), 0700);
         mSoundEnv = mEnv;
         mEnv.push_back("PLAYHOST_SOUND_DEVICE=none");
         mSoundEnv.push_back("PLAYHOST_SOUND_DEVICE=default");
@@ -134,6 +142,18 @@ struct Sandbox {
     }
     std::vector<std::string> ProgramArguments(const std::string& program = PLAYHOST_PROGRAM) const {
         return {program, "--frames", "1", PLAYHOST_STARTUP_GAME};
+    }
+
+    // The environment of a run on the Vulkan device with its caches in `cacheFolder` (of the
+    // sandbox), without sound output.
+    std::vector<std::string> VulkanEnv(const std::string& cacheFolder) const {
+        std::vector<std::string> env;
+        for (const std::string& var : mEnv)
+            if (var.rfind("PLAYHOST_GPU=", 0) != 0)
+                env.push_back(var);
+        env.push_back("PLAYHOST_GPU=vulkan");
+        env.push_back("XDG_CACHE_HOME=" + mRoot + cacheFolder);
+        return env;
     }
 
     std::string mRoot;
@@ -208,6 +228,54 @@ void BM_BaselineProgramHelp(benchmark::State& state) {
     RunProcesses(state, {BaselineProgram(), "--help"});
 }
 
+// Runs `argv` on the Vulkan device once per iteration with its caches in the sandbox's
+// `cacheFolder`: kept (one untimed run first fills them) or, with `cold`, emptied before each.
+void RunOnVulkan(benchmark::State& state, const std::vector<std::string>& argv, const std::string& cacheFolder,
+                 bool cold) {
+    const Sandbox& sandbox = GetSandbox();
+    if (!sandbox.mbReady) {
+        state.SkipWithError("the headless program did not run");
+        return;
+    }
+    const std::string cache = sandbox.mRoot + cacheFolder;
+    const std::vector<std::string> env = sandbox.VulkanEnv(cacheFolder);
+    const auto runOnce = [&] {
+        const pid_t pid = Spawn(argv, env);
+        return pid > 0 && Wait(pid) == 0;
+    };
+    if (!cold && !runOnce()) {
+        state.SkipWithError("the run on the Vulkan device failed (VK_ICD_FILENAMES names lavapipe?)");
+        return;
+    }
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            std::system(("rm -rf '" + cache + "' && mkdir -p '" + cache + "'").c_str());
+            state.ResumeTiming();
+        }
+        if (!runOnce()) {
+            state.SkipWithError("the run on the Vulkan device failed (VK_ICD_FILENAMES names lavapipe?)");
+            return;
+        }
+    }
+}
+
+void BM_FirstFrameWarm(benchmark::State& state) {
+    RunOnVulkan(state, GetSandbox().ProgramArguments(), "/cache-warm", false);
+}
+
+void BM_FirstFrameCold(benchmark::State& state) {
+    RunOnVulkan(state, GetSandbox().ProgramArguments(), "/cache-cold", true);
+}
+
+void BM_FirstQuadWarm(benchmark::State& state) {
+    RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV}, "/quad-warm", false);
+}
+
+void BM_FirstQuadCold(benchmark::State& state) {
+    RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV}, "/quad-cold", true);
+}
+
 void BM_PlainThreads(benchmark::State& state) {
     // The count the program reached includes its main thread; the plain program has one too.
     RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads - 1)});
@@ -247,3 +315,7 @@ BENCHMARK(BM_BaselineProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_BaselineProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BaselineProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_FirstFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstQuadWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstQuadCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

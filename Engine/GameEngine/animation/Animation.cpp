@@ -275,6 +275,7 @@ void Animation::ClearValues() {
     EngineHeap::Free(mpValueData);
     mpValueBlock = nullptr;
     mpValueData = nullptr;
+    mValueDataSize = 0;
     mValueBlockSize = 0;
     mLength = 0.0f;
 }
@@ -291,9 +292,11 @@ void Animation::MoveFrom(Animation& source) {
     mpValueBlock = source.mpValueBlock;
     mValueBlockSize = source.mValueBlockSize;
     mpValueData = source.mpValueData;
+    mValueDataSize = source.mValueDataSize;
     source.mpValueBlock = nullptr;
     source.mValueBlockSize = 0;
     source.mpValueData = nullptr;
+    source.mValueDataSize = 0;
 }
 
 void Animation::RemoveValue(AnimationValueInterfaceBase*& value) {
@@ -425,7 +428,7 @@ int Animation::WriteValues(MetaStream& stream) {
     }
     stream.BeginBlock();
     int32_t written = count;
-    int32_t dataSize = 0;
+    int32_t dataSize = mValueDataSize > 0 ? mValueDataSize : 0;
     int32_t typeCount = runs.GetSize();
     stream.SerializeInt(&written);
     stream.SerializeInt(&dataSize);
@@ -511,6 +514,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
             return eMetaOp_OutOfMemory;
         context.mpBase = mpValueData;
         context.mSize = dataSize;
+        mValueDataSize = dataSize;
     }
     uint8_t* cursor = mpValueBlock;
     for (int e = 0; e < entries.GetSize(); ++e) {

@@ -95,6 +95,9 @@ public:
     uint8_t* mpValueBlock = nullptr;
     int32_t mValueBlockSize = 0;
     uint8_t* mpValueData = nullptr;
+    // Bytes of the key-data block (mpValueData) that compressed values take their streams from:
+    // kept from reading and written again; a tool writing such values sets it.
+    int32_t mValueDataSize = 0;
     HandleObjectInfo* mpHandleInfo = nullptr;
 
 private:

@@ -66,8 +66,13 @@ int main(int argc, char** argv) {
 
     const std::string executable = ExecutablePath(argv[0]);
     SingleInstanceLock instance;
-    if (instance.Acquire(FileName(executable).c_str()) == SingleInstanceLock::eHeldElsewhere)
-        return 0;  // another instance of this executable runs
+    if (instance.Acquire(FileName(executable).c_str()) == SingleInstanceLock::eHeldElsewhere) {
+        // Another instance of this executable runs: this one ends at once, as the engine always
+        // has, but says so, or a second start looks like a game that did nothing.
+        std::fprintf(stderr, "Playhost: another copy of %s is already running; this one ends\n",
+                     FileName(executable).c_str());
+        return 0;
+    }
     GameWindowPlatformLayer::Install();
     if (!PlatformLayer::Get().CanStartWindowAndGpu()) {
         PlatformLayer::Get().ShowMessageBox("Please install Direct3D.\n", "Kelvane Games");

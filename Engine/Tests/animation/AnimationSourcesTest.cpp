@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameData/ChoreSource.h"
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
@@ -20,6 +21,9 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/tracks/CompressedKeys.h"
+#include "animation/compressed/CompressedKeyDescriptions.h"
+#include "containers/ComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "support/engine/ConsoleCapture.h"
@@ -133,6 +137,105 @@ TEST_F(AnimationSources, PoseSourceWritesOneSkeletonPoseValue) {
     auto* pose = static_cast<SkeletonPoseValue*>(read.mValues[0].Get());
     ASSERT_EQ(pose->mSamples.GetSize(), 2);
     EXPECT_EQ(pose->mSamples[1].mValues[0].mTrans, Vector3(0.25f, 0.5f, 1));
+}
+
+TEST_F(AnimationSources, PoseKeysTakeTheirTangentModes) {
+    const char* source = R"({ "length": 2, "pose": { "joints": ["claw_l", "claw_r"],
+        "keys": [ [0, [0, 0, 1], [0, 0, 1], "smooth"], [1, [0, 1, 1], [0, 0, 1]], [2, [0, 0, 1], [0, 0, 1], "stepped"] ] } })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "wave.anm", animation, &error)) << error;
+    auto* pose = static_cast<SkeletonPoseValue*>(animation.mValues[0].Get());
+    ASSERT_EQ(pose->mSamples.GetSize(), 3);
+    const int expected[3] = {eTangentSmooth, eTangentKnot, eTangentStepped};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(pose->mSamples[k].mTangents[j], expected[k]) << "key " << k << " joint " << j;
+}
+
+TEST_F(AnimationSources, CompressedTracksWriteTheirKeyBlocks) {
+    const char* source = R"({ "length": 2, "compressed": [
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] },
+        { "name": "harbour_water.d3dtx", "type": "float", "kind": 17, "keys": [ [0, 0], [2, 1, "smooth"], [3, 1.5, "flat"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "mood.anm", animation, &error)) << error;
+
+    Animation empty;
+    empty.mName = Symbol("mood.anm");
+    empty.mLength = 2.0f;
+    const Bytes emptyMain = WriteImage(empty).mMain;
+    const Bytes members(emptyMain.begin(), emptyMain.end() - (4 + 4 + 4 + 4 + 2));
+    const int32_t moodFlags = eValueKind_Property << 24, waterFlags = 17 << 24;
+    ByteWriter body;
+    body.I32(2).I32(0).I32(2);
+    body.U64(GetTypeDescription<CompressedKeys<String>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
+    body.U64(GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
+    // The key blocks: the count, value and time pairs, the tangent codes (stepped 0, knot 1,
+    // smooth 2, flat 3; key i at bit 2i).
+    body.Raw("\x02\x00", 2).Str("calm").F32(0).Str("cross").F32(1).U8(0x00);
+    body.Raw("\x03\x00", 2).F32(0).F32(0).F32(1).F32(2).F32(1.5f).F32(3).U8(0x01 | (0x02 << 2) | (0x03 << 4));
+    body.I32(moodFlags).I32(waterFlags).Raw("\x00\x00", 2);
+    body.U64(Symbol("Mood").GetCRC()).U64(Symbol("harbour_water.d3dtx").GetCRC());
+    const Bytes expected =
+        ByteWriter().Append(members).I32(static_cast<int32_t>(4 + body.Size())).Append(body.Get()).Get();
+    const StreamImage image = WriteImage(animation);
+    EXPECT_EQ(image.mMain, expected);
+
+    // Read back, the tracks give their keys: the text steps, the number runs between its keys.
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    EXPECT_EQ(read.mValues[0]->GetType(), eValueKind_Property);
+    EXPECT_EQ(read.mValues[1]->GetType(), 17);
+    const float full = 1.0f;
+    for (const auto& [time, mood] : {std::pair{0.5f, "calm"}, std::pair{1.0f, "cross"}, std::pair{1.9f, "cross"}}) {
+        ComputedValue<String> text;
+        read.mValues[0]->ComputeValue(&text, nullptr, time, &full);
+        EXPECT_EQ(std::string(text.mValue.c_str()), mood) << time;
+    }
+    ComputedValue<float> move;
+    read.mValues[1]->ComputeValue(&move, nullptr, 3.0f, &full);
+    EXPECT_FLOAT_EQ(move.mValue, 1.5f);
+    EXPECT_FLOAT_EQ(move.mContribution, 1.0f);
+}
+
+TEST_F(AnimationSources, VectorTracksArePackedIntoBitStreams) {
+    const char* source = R"({ "length": 3, "compressed": [
+        { "name": "Render Axis Scale", "type": "Vector3", "kind": 5,
+          "keys": [ [0, [1, 1, 1]], [1, [1, 1.4, 0.25]], [3, [-2, 1.4, 0.25], "stepped"] ] },
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "stretch.anm", animation, &error)) << error;
+    // The streams' words, after the 32-byte alignment the reader keeps before each value.
+    ASSERT_GT(animation.mValueDataSize, 0);
+    EXPECT_EQ(animation.mValueDataSize % 4, 0);
+
+    const StreamImage image = WriteImage(animation);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mValueDataSize, animation.mValueDataSize);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    auto* keys = dynamic_cast<CompressedVector3Keys2*>(read.mValues[0].Get());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetKeyCount(), 3);
+    EXPECT_FALSE(keys->IsDamaged());
+    EXPECT_EQ(read.mValues[0]->GetType(), eValueKind_Property);
+    // At the keys their values; between two knots the line between them; a stepped last key.
+    const struct {
+        float mTime;
+        Vector3 mValue;
+    } cases[] = {{0.0f, Vector3(1, 1, 1)}, {0.5f, Vector3(1, 1.2f, 0.625f)}, {1.0f, Vector3(1, 1.4f, 0.25f)},
+                 {3.0f, Vector3(-2, 1.4f, 0.25f)}, {4.0f, Vector3(-2, 1.4f, 0.25f)}};
+    const float full = 1.0f;
+    for (const auto& c : cases) {
+        ComputedValue<Vector3> out;
+        read.mValues[0]->ComputeValue(&out, nullptr, c.mTime, &full);
+        EXPECT_NEAR(out.mValue.x, c.mValue.x, 1e-4f) << c.mTime;
+        EXPECT_NEAR(out.mValue.y, c.mValue.y, 1e-4f) << c.mTime;
+        EXPECT_NEAR(out.mValue.z, c.mValue.z, 1e-4f) << c.mTime;
+    }
 }
 
 namespace {
@@ -346,6 +449,38 @@ TEST_F(AnimationSources, ResourcesNotYetBuiltAreBoundByName) {
     EXPECT_FALSE(console.Contains("Failed to load"));
 }
 
+// A transition map's groups get the source's curves in place of the default one, stored and
+// read back; a chore resource names the map under its "Transition Map- Map" key.
+TEST_F(AnimationSources, TransitionMapSourceGivesEachGroupItsCurve) {
+    TransitionMap map;
+    std::string error;
+    ASSERT_TRUE(BuildTransitionMapFromJson(
+        R"({ "groups": { "claws": [ [0, 0, "stepped"], [0.5, 1, "stepped"] ], "legs": [ [0, 1], [1, 0] ] } })", map, &error))
+        << error;
+    TransitionMap read;
+    const StreamImage image = WriteImage(map);
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mTransitionRemappers.size(), 2u);
+    const TransitionRemapper& claws = read.mTransitionRemappers[String("claws")].mRemapper;
+    ASSERT_EQ(claws.mRemapKeys.mSamples.GetSize(), 2);
+    EXPECT_EQ(claws.mRemapKeys.mSamples[1].mTangentMode, eTangentStepped);
+    EXPECT_EQ(claws.Remap(0.0f), 0.0f);
+    EXPECT_EQ(claws.Remap(0.49f), 0.0f);
+    EXPECT_EQ(claws.Remap(0.5f), 1.0f);
+    EXPECT_EQ(claws.Remap(1.0f), 1.0f);
+    const TransitionRemapper& legs = read.mTransitionRemappers[String("legs")].mRemapper;
+    EXPECT_NEAR(legs.Remap(0.25f), 0.75f, 1e-5f);
+
+    Chore chore;
+    ASSERT_TRUE(BuildChoreFromJson(R"({ "length": 1, "resources": [ { "name": "a.anm", "type": "anm", "length": 1,
+        "properties": { "Transition Map- Map": { "transitionmap": "crab_claws.tmap" } } } ],
+        "agents": [ { "name": "crab", "resources": ["a.anm"] } ] })", "map.chore", chore, &error)) << error;
+    const auto* named =
+        chore.GetResource(0)->mResourceProperties.GetKeyValue<Handle<TransitionMap>>(Symbol("Transition Map- Map"), false);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetObjectName(), Symbol("crab_claws.tmap"));
+}
+
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     struct Case {
         const char* mSource;
@@ -370,6 +505,17 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "joints": [ { "name": "a", "groups": { "arm": "x" } } ] })", "the weight of group \"arm\""},
         {R"({ "joints": )", "not JSON"},
     };
+    const Case maps[] = {
+        {R"({ "groups": {} })", "must name a group and its curve"},
+        {R"({ "curves": {} })", "unknown member \"curves\""},
+        {R"({ "groups": { "claws": [] } })", "its curve's keys expected"},
+        {R"({ "groups": { "claws": [ [0, "a"] ] } })", "[time, value] or [time, value, mode]"},
+        {R"({ "groups": { "claws": [ [0, 0, "wobbly"] ] } })", "is not stepped, knot, smooth or flat"},
+    };
+    expectRefused(maps, [](const char* text, std::string* pError) {
+        TransitionMap map;
+        return BuildTransitionMapFromJson(text, map, pError);
+    });
     expectRefused(skeletons, [](const char* text, std::string* pError) {
         Skeleton skeleton;
         return BuildSkeletonFromJson(text, skeleton, pError);
@@ -381,8 +527,24 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [1, [0, 0, 0]], [0.5, [0, 0, 0]] ] } })",
          "a finite time after the key before"},
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
+        {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0], "wobbly"] ] } })",
+         "tangent mode \"wobbly\" is not stepped, knot, smooth or flat"},
         {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
          "\"kind\" is a value kind from 0 to 255"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Quaternion", "keys": [ [0, 1] ] } ] })",
+         "\"type\" is float, bool, String, Symbol or Vector3"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [] } ] })", "holds no key"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2]] ] } ] })",
+         "[time, [x, y, z]]"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2, 3]] ] },
+                                          { "name": "b", "type": "float", "keys": [ [0, 1] ] } ] })",
+         "Vector3 compressed tracks do not go with float or bool ones"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [ [1, 0], [0.5, 1] ] } ] })",
+         "the keys go in time order"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "String", "keys": [ [0, 1] ] } ] })",
+         "the value is a string"},
+        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "bool", "keys": [ [0, true, "unknown"] ] } ] })",
+         "no \"unknown\" tangent mode"},
     };
     expectRefused(animations, [](const char* text, std::string* pError) {
         Animation animation;
@@ -444,6 +606,8 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     });
     const Case chores[] = {
         {R"({ "length": 1, "tempo": 2 })", "unknown member \"tempo\""},
+        {R"({ "length": 1, "resources": [ { "name": "a.anm", "type": "anm",
+              "properties": { "Transition Map- Map": { "transitionmap": 3 } } } ] })", "a transition map's name expected"},
         {R"({ "resources": [ { "name": "glow", "colour": 1 } ] })", "unknown member \"colour\""},
         {R"({ "resources": [ { "name": "glow" }, { "name": "glow" } ] })", "a resource named \"glow\" is there already"},
         {R"({ "resources": [ { "name": "glow", "blocks": [ { "start": 2, "end": 3 }, { "start": 0, "end": 1 } ] } ] })",
@@ -458,7 +622,7 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "look", "properties": [1] } ] })", "\"properties\" must be an object"},
         {R"({ "resources": [ { "name": "look", "properties": { "Offset": [1, 2] } } ] })", "[x, y, z] expected"},
         {R"({ "resources": [ { "name": "look", "properties": { "Offset": { "float": 1 } } } ] })",
-         "the type \"float\" is not int, symbol, stage or constraints"},
+         "the type \"float\" is not int, symbol, stage, transitionmap or constraints"},
         {R"({ "resources": [ { "name": "look", "properties": { "Stage": { "stage": 3 } } } ] })",
          "a compute stage from 0 to 2 expected"},
         {R"({ "resources": [ { "name": "look", "properties": { "C": { "constraints": [[1, 2, 3]] } } } ] })",

@@ -1,4 +1,5 @@
 #include "GameData/ChoreSource.h"
+#include "GameData/PackedVectorKeys.h"
 
 #include <yajl/yajl_tree.h>
 
@@ -7,13 +8,17 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
@@ -126,6 +131,25 @@ int TangentMode(const std::string& text, const std::string& where) {
     Fail(where + ": tangent mode \"" + text + "\" is not stepped, knot, smooth or flat");
 }
 
+// Keys [time, value] or [time, value, mode] of a curve of numbers.
+void ReadFloatKeys(yajl_val keys, KeyframedValue<float>& value, const std::string& at) {
+    ForEach(keys, [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
+            !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]) ||
+            !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[1])))
+            Fail(keyAt + ": [time, value] or [time, value, mode] of finite numbers expected");
+        int mode = 0;
+        if (key->u.array.len == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the mode must be a string");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+        }
+        value.AddSample(static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0])),
+                        static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[1])), mode);
+    });
+}
+
 void ReadBlocks(yajl_val resource, ChoreResource& target, const std::string& where) {
     ForEach(Array(resource, "blocks", where), [&](yajl_val block, size_t i) {
         const std::string at = where + " block " + std::to_string(i);
@@ -154,21 +178,7 @@ void ReadCurves(yajl_val resource, ChoreResource& target, const std::string& whe
         auto* value = found != nullptr ? static_cast<KeyframedValue<float>*>(found) : target.AddControlValue(name, kind);
         if (kind != 0)
             value->SetType(kind);
-        ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
-            const std::string keyAt = at + " key " + std::to_string(k);
-            if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
-                !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]) ||
-                !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[1])))
-                Fail(keyAt + ": [time, value] or [time, value, mode] of finite numbers expected");
-            int mode = 0;
-            if (key->u.array.len == 3) {
-                if (!YAJL_IS_STRING(key->u.array.values[2]))
-                    Fail(keyAt + ": the mode must be a string");
-                mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
-            }
-            value->AddSample(static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0])),
-                             static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[1])), mode);
-        });
+        ReadFloatKeys(Array(curve, "keys", at), *value, at);
     });
 }
 
@@ -181,7 +191,8 @@ float KeyNumber(yajl_val value, const std::string& at) {
 
 // One typed key of a resource's "properties": a string (String), true or false (bool), a
 // number (float), [x, y, z] (Vector3), or an object naming the type of its one member:
-// {"int": 3}, {"symbol": "claw"}, {"stage": 0} (a look-at compute stage) or
+// {"int": 3}, {"symbol": "claw"}, {"stage": 0} (a look-at compute stage),
+// {"transitionmap": "claws.tmap"} (a Handle<TransitionMap>) or
 // {"constraints": [[maxLR, minLR, maxUp, minUp, offsetLR, offsetUD], ...]}.
 void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const std::string& where) {
     const std::string at = where + " property \"" + key + "\"";
@@ -214,6 +225,13 @@ void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const 
             if (!YAJL_IS_INTEGER(inner) || YAJL_GET_INTEGER(inner) < 0 || YAJL_GET_INTEGER(inner) > 2)
                 Fail(at + ": a compute stage from 0 to 2 expected");
             props.SetKeyValue(name, Procedural_LookAt::EnumLookAtComputeStage(static_cast<int32_t>(YAJL_GET_INTEGER(inner))));
+        } else if (type == "transitionmap") {
+            if (!YAJL_IS_STRING(inner))
+                Fail(at + ": a transition map's name expected");
+            SymbolTable::RegisterName(YAJL_GET_STRING(inner));
+            Handle<TransitionMap> map;
+            map.SetObject(Symbol(YAJL_GET_STRING(inner)));
+            props.SetKeyValue(name, map);
         } else if (type == "constraints") {
             if (!YAJL_IS_ARRAY(inner))
                 Fail(at + ": an array of constraints expected");
@@ -229,7 +247,7 @@ void ReadPropertyKey(PropertySet& props, const char* key, yajl_val value, const 
             });
             props.SetKeyValue(name, constraints);
         } else {
-            Fail(at + ": the type \"" + type + "\" is not int, symbol, stage or constraints");
+            Fail(at + ": the type \"" + type + "\" is not int, symbol, stage, transitionmap or constraints");
         }
     } else {
         Fail(at + ": a string, true, false, a number, [x, y, z] or a typed object expected");
@@ -347,6 +365,152 @@ void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
     });
 }
 
+// A compressed key track: its keys [time, value, tangent mode ("knot" when left out)] as one
+// CompressedKeys<T> of the named value type, in the key-block form animations store.
+template <class T, class Convert>
+void ReadCompressedKeys(yajl_val curve, const std::string& at, int kind, Animation& animation, Convert convert) {
+    std::vector<std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>> values;  // no vector<bool>
+    std::vector<float> times;
+    std::vector<int> modes;
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        const size_t count = YAJL_IS_ARRAY(key) ? key->u.array.len : 0;
+        if (count != 2 && count != 3)
+            Fail(keyAt + ": [time, value] or [time, value, tangent mode] expected");
+        yajl_val time = key->u.array.values[0];
+        if (!YAJL_IS_NUMBER(time) || !std::isfinite(YAJL_GET_DOUBLE(time)))
+            Fail(keyAt + ": the time is a finite number");
+        times.push_back(static_cast<float>(YAJL_GET_DOUBLE(time)));
+        if (times.size() > 1 && !(times.back() >= times[times.size() - 2]))
+            Fail(keyAt + ": the keys go in time order");
+        values.push_back(convert(key->u.array.values[1], keyAt));
+        int mode = eTangentKnot;
+        if (count == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the tangent mode is a name");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+            if (mode == eTangentUnknown)
+                Fail(keyAt + ": a compressed track has no \"unknown\" tangent mode");
+        }
+        modes.push_back(mode);
+    });
+    if (times.empty())
+        Fail(at + ": holds no key");
+    if (times.size() > 0xFFFF)
+        Fail(at + ": more than 65535 keys");
+    auto* track = new CompressedKeys<T>();
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    track->mName = Symbol(Text(curve, "name", at, true).c_str());
+    track->SetType(kind);
+    std::unique_ptr<T[]> keys(new T[values.size()]);
+    std::copy(values.begin(), values.end(), keys.get());
+    if (!track->SetKeys(static_cast<int>(times.size()), keys.get(), times.data(), modes.data()))
+        Fail(at + ": no memory for its keys");
+}
+
+bool ReadNumbers(yajl_val value, size_t count, float* out);
+
+// A compressed vector track ([time, [x, y, z]] keys, tangent mode as for the other tracks),
+// packed into the bit streams of CompressedVector3Keys2.
+void ReadPackedVectorKeys(yajl_val curve, const std::string& at, int kind, Animation& animation) {
+    std::vector<Vector3> values;
+    std::vector<float> times;
+    std::vector<int> modes;
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        const size_t count = YAJL_IS_ARRAY(key) ? key->u.array.len : 0;
+        float time = 0.0f, xyz[3] = {0, 0, 0};
+        if ((count != 2 && count != 3) || !YAJL_IS_NUMBER(key->u.array.values[0]) ||
+            !ReadNumbers(key->u.array.values[1], 3, xyz))
+            Fail(keyAt + ": [time, [x, y, z]] or [time, [x, y, z], tangent mode] of finite numbers expected");
+        time = static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0]));
+        if (!std::isfinite(time) || (!times.empty() && !(time >= times.back())))
+            Fail(keyAt + ": the keys go in time order");
+        int mode = eTangentKnot;
+        if (count == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the tangent mode is a name");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+            if (mode == eTangentUnknown)
+                Fail(keyAt + ": a compressed track has no \"unknown\" tangent mode");
+        }
+        times.push_back(time);
+        values.emplace_back(xyz[0], xyz[1], xyz[2]);
+        modes.push_back(mode);
+    });
+    if (times.empty())
+        Fail(at + ": holds no key");
+    if (times.size() > 0x3FFF)
+        Fail(at + ": more than 16383 keys");
+    std::vector<uint8_t> valueBytes = PackVector3Keys(values, modes), timeBytes = PackKeyTimes(times);
+    if (valueBytes.size() > 0xFFFF || timeBytes.size() > 0xFFFF)
+        Fail(at + ": too many keys: a stream holds at most 65535 bytes");
+    auto* track = new PackedVectorKeys(std::move(valueBytes), std::move(timeBytes));
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    track->mName = Symbol(Text(curve, "name", at, true).c_str());
+    track->SetType(kind);
+}
+
+void ReadCompressedTrack(yajl_val curve, size_t index, Animation& animation) {
+    const std::string at = "compressed track " + std::to_string(index);
+    CheckMembers(curve, at, {"name", "type", "kind", "keys"});
+    const int kind = Integer(curve, "kind", 0, at);
+    if (kind < 0 || kind > 255)
+        Fail(at + ": \"kind\" is a value kind from 0 to 255");
+    const std::string type = Text(curve, "type", at, true);
+    const auto number = [](yajl_val value, const std::string& where) {
+        if (!YAJL_IS_NUMBER(value) || !std::isfinite(YAJL_GET_DOUBLE(value)))
+            Fail(where + ": the value is a finite number");
+        return static_cast<float>(YAJL_GET_DOUBLE(value));
+    };
+    const auto text = [](yajl_val value, const std::string& where) {
+        if (!YAJL_IS_STRING(value))
+            Fail(where + ": the value is a string");
+        return std::string(YAJL_GET_STRING(value));
+    };
+    if (type == "float")
+        ReadCompressedKeys<float>(curve, at, kind, animation, number);
+    else if (type == "bool")
+        ReadCompressedKeys<bool>(curve, at, kind, animation, [](yajl_val value, const std::string& where) {
+            if (!YAJL_IS_TRUE(value) && !YAJL_IS_FALSE(value))
+                Fail(where + ": the value is true or false");
+            return YAJL_IS_TRUE(value);
+        });
+    else if (type == "String")
+        ReadCompressedKeys<String>(curve, at, kind, animation,
+                                   [&](yajl_val value, const std::string& where) { return String(text(value, where).c_str()); });
+    else if (type == "Symbol")
+        ReadCompressedKeys<Symbol>(curve, at, kind, animation,
+                                   [&](yajl_val value, const std::string& where) { return Symbol(text(value, where).c_str()); });
+    else if (type == "Vector3")
+        ReadPackedVectorKeys(curve, at, kind, animation);
+    else
+        Fail(at + ": \"type\" is float, bool, String, Symbol or Vector3");
+}
+
+// The bytes of the key-data block the packed vector tracks take when read: before each value
+// the reader rounds what it used up to 32 bytes.
+int32_t PackedKeyDataSize(const Animation& animation) {
+    int64_t used = 0;
+    bool shared = false, packed = false;
+    for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
+        used = (used + 31) & ~int64_t{31};
+        const AnimationValueInterfaceBase* value = animation.mValues[i].Get();
+        if (const auto* keys = dynamic_cast<const PackedVectorKeys*>(value)) {
+            used += keys->GetKeyDataSize();
+            packed = true;
+        }
+        shared = shared || dynamic_cast<const CompressedKeys<float>*>(value) != nullptr ||
+                 dynamic_cast<const CompressedKeys<bool>*>(value) != nullptr;
+    }
+    // Those would take their keys from the same block, before or after the streams.
+    if (packed && shared)
+        Fail("the animation: Vector3 compressed tracks do not go with float or bool ones");
+    if (used > INT32_MAX)
+        Fail("the animation: its compressed tracks are too long");
+    return packed ? static_cast<int32_t>(used) : 0;
+}
+
 // A lip-sync track: [time, phoneme, fade-in, hold, fade-out, target contribution] per key (the
 // target may be left out: 1), as one stepped keyed value of PhonemeKey named "Phoneme" that
 // sets the agent's property of that name.
@@ -432,8 +596,12 @@ void ReadPose(yajl_val pose, Animation& animation) {
     float lastTime = -1.0f;
     ForEach(Array(pose, "keys", at), [&](yajl_val key, size_t k) {
         const std::string keyAt = at + " key " + std::to_string(k);
-        if (!YAJL_IS_ARRAY(key) || key->u.array.len != joints + 1)
+        // A last string names the key's tangent mode (knot when left out).
+        const bool named = YAJL_IS_ARRAY(key) && key->u.array.len == joints + 2 &&
+                           YAJL_IS_STRING(key->u.array.values[joints + 1]);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len != joints + 1 + (named ? 1 : 0))
             Fail(keyAt + ": [time, one transform per joint] expected");
+        const int mode = named ? TangentMode(YAJL_GET_STRING(key->u.array.values[joints + 1]), keyAt) : eTangentKnot;
         float time = 0.0f;
         yajl_val first = key->u.array.values[0];
         if (!YAJL_IS_NUMBER(first) || !std::isfinite(YAJL_GET_DOUBLE(first)) || (time = float(YAJL_GET_DOUBLE(first))) <= lastTime)
@@ -443,7 +611,7 @@ void ReadPose(yajl_val pose, Animation& animation) {
         sample->mTime = time;
         for (size_t j = 0; j < joints; ++j) {
             sample->mValues.AddElement(ReadJointTransform(key->u.array.values[j + 1], keyAt + " joint " + std::to_string(j)));
-            sample->mTangents.AddElement(eTangentKnot);
+            sample->mTangents.AddElement(mode);
         }
     });
     if (value->mSamples.GetSize() == 0)
@@ -740,7 +908,7 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
 bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
                             std::string* pError) {
     return ReadJson(text, pError, [&](yajl_val root) {
-        CheckMembers(root, "the animation", {"length", "transforms", "pose", "phonemes"});
+        CheckMembers(root, "the animation", {"length", "transforms", "compressed", "pose", "phonemes"});
         animation.mName = Symbol(name.c_str());
         const double length = Number(root, "length", 0.0, "the animation");
         if (length <= 0.0)
@@ -748,8 +916,30 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
         animation.mLength = static_cast<float>(length);
         ForEach(Array(root, "transforms", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
+        ForEach(Array(root, "compressed", "the animation"),
+                [&](yajl_val curve, size_t i) { ReadCompressedTrack(curve, i, animation); });
+        animation.mValueDataSize = PackedKeyDataSize(animation);
         ReadPose(Member(root, "pose"), animation);
         ReadPhonemes(Array(root, "phonemes", "the animation"), animation);
+    });
+}
+
+bool BuildTransitionMapFromJson(const std::string& text, TransitionMap& map, std::string* pError) {
+    return ReadJson(text, pError, [&](yajl_val root) {
+        CheckMembers(root, "the transition map", {"groups"});
+        yajl_val groups = Member(root, "groups");
+        if (groups == nullptr || !YAJL_IS_OBJECT(groups) || groups->u.object.len == 0)
+            Fail("the transition map: \"groups\" must name a group and its curve");
+        for (size_t g = 0; g < groups->u.object.len; ++g) {
+            const std::string at = std::string("the transition map group \"") + KeyAt(groups, g) + "\"";
+            yajl_val keys = groups->u.object.values[g];
+            if (!YAJL_IS_ARRAY(keys) || keys->u.array.len == 0)
+                Fail(at + ": its curve's keys expected");
+            // The group's curve replaces the default one.
+            KeyframedValue<float>& curve = map.mTransitionRemappers[String(KeyAt(groups, g))].mRemapper.mRemapKeys;
+            curve.mSamples.Truncate(0);
+            ReadFloatKeys(keys, curve, at);
+        }
     });
 }
 

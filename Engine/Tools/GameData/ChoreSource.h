@@ -39,12 +39,24 @@
 //     { "length": 1.0,
 //       "transforms": [ { "name": "relativeNode", "kind": 4, "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 //
+// Its "compressed" tracks are stored as compressed key tracks (CompressedKeys of "float",
+// "bool", "String" or "Symbol"; "Vector3" ones as the bit streams of CompressedVector3Keys2,
+// PackedVectorKeys.h, not in one animation with float or bool ones): per key its time, value
+// ([x, y, z] for a Vector3) and tangent mode (stepped, knot, smooth or flat; knot when left
+// out). A track of the property kind (5) sets the agent's key of its name:
+//
+//       "compressed": [ { "name": "Mood", "type": "String", "kind": 5,
+//                         "keys": [ [0, "calm", "stepped"], [1, "cross", "stepped"] ] },
+//                       { "name": "Render Axis Scale", "type": "Vector3", "kind": 5,
+//                         "keys": [ [0, [1, 1, 1]], [2, [1, 1.5, 1]] ] } ]
+//
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
 // transform, a translation [x, y, z] or a translation and a rotation [x, y, z, qx, qy, qz, qw].
 // Translations are in bone lengths, as animation data keeps them: a skeleton instance scales
 // them by the joint's rest bone length (a claw 0.5 from its parent at rest is [0.6, 0, 0.8]
-// for (0.3, 0, 0.4)):
+// for (0.3, 0, 0.4)); a key may end with its tangent mode ("smooth" keys curve through their
+// neighbours; knot when left out):
 //
 //       "pose": { "joints": ["claw_l", "claw_r"],
 //                 "keys": [ [0, [0.6, 0, 0.8], [-0.6, 0, 0.8]], [1, [0.6, 0.4, 0.8], [-0.6, 0, 0.8]] ] }
@@ -89,6 +101,12 @@
 // A blend graph manager's ("<name>.bgm.json") names its graphs by their keys:
 //
 //     { "transitionTime": 0.3, "graphs": { "Freewalk Loop": "crab_loop.bgh" } }
+//
+// A transition map's ("<name>.tmap.json") gives, per animation group, the keys of the curve
+// that reshapes blend values from 0 to 1 (each [input, output] or [input, output, mode]); a
+// chore resource names it under "Transition Map- Map" ({"transitionmap": "claws.tmap"}):
+//
+//     { "groups": { "claws": [ [0, 0, "stepped"], [0.5, 1, "stepped"] ] } }
 #include <string>
 
 class Animation;
@@ -96,6 +114,7 @@ class BlendGraph;
 class BlendGraphManager;
 class Chore;
 class Skeleton;
+class TransitionMap;
 
 // Fills `chore` (named `name`) from the JSON text; false with `pError` filled on a fault.
 bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError);
@@ -117,3 +136,7 @@ bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::st
 // Fills `manager` from the JSON text; false with `pError` filled on a fault (an unknown graph
 // key, a graph that is no ".bgh", a negative transition time).
 bool BuildBlendGraphManagerFromJson(const std::string& text, BlendGraphManager& manager, std::string* pError);
+
+// Fills `map` from the JSON text, each group's curve in place of the default one; false with
+// `pError` filled on a fault (no groups, a group without keys, a key that is no pair of numbers).
+bool BuildTransitionMapFromJson(const std::string& text, TransitionMap& map, std::string* pError);

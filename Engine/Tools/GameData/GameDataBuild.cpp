@@ -3,7 +3,8 @@
 // sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
 // files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
-// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, style
+// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files,
+// transition map sources ("*.tmap.json", the same header) ".tmap" files, style
 // guide sources ("*.style.json", see StyleSource.h) ".style" files, agent map sources
 // ("*.amap.txt", see AgentMapSource.h) ".amap" files, all
 // written by the engine's meta stream writer; event bank
@@ -15,7 +16,9 @@
 // see MaterialSource.h) the material sets ("rock.prop"); sprite-sheet and overlay sources
 // ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
 // pictures ("*.png") and lookup texture sources ("*.lookup.txt", LookupTextureSource.h)
-// ".d3dtx" textures; mesh sources ("quay.mesh.json", see MeshSource.h)
+// ".d3dtx" textures; light-probe sources ("*.probe.txt", see LightProbeSource.h) ".probe" files;
+// effect preload pack sources ("*.fxpreload.txt", see EffectPreloadSource.h)
+// ".k3fxpreloadpack" packs; mesh sources ("quay.mesh.json", see MeshSource.h)
 // "quay.d3dmesh" meshes, written by the engine's mesh writer; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
@@ -140,6 +143,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,9 +151,12 @@
 #include <unistd.h>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/EffectPreloadSource.h"
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/MovieSource.h"
+#include "GameData/LightProbeSource.h"
+#include "scene/lighting/LightProbeData.h"
 #include "GameData/LookupTextureSource.h"
 #include "GameData/OverlaySource.h"
 #include "GameData/VoiceSource.h"
@@ -219,6 +226,7 @@
 #include "app/input/InputMapper.h"
 #include "acting/AutoActingDefaults.h"
 #include "app/prefs/GamePreferences.h"
+#include "acting/TransitionMap.h"
 #include "acting/TransitionMapModuleProps.h"
 #include "acting/style/StyleGuide.h"
 #include "GameData/AgentMapSource.h"
@@ -1129,6 +1137,48 @@ Ptr<DataStream> BuildLookupTexture(const std::string& path, const std::string& n
     return WriteMetaStream(texture, name);
 }
 
+// A light-probe source ("harbour.probe.txt", GameData/LightProbeSource.h) becomes "harbour.probe".
+Ptr<DataStream> BuildLightProbes(const std::string& path, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    LightProbeData probes;
+    if (!BuildLightProbesFromText(text, name, probes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(probes, name);
+}
+
+// An effect preload pack source ("harbour.fxpreload.txt", GameData/EffectPreloadSource.h)
+// becomes "harbour.k3fxpreloadpack"; the material sources it names ("quay.prop" is read from
+// "quay.material.txt") lie beside it.
+Ptr<DataStream> BuildEffectPreloadPack(const std::string& path, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::vector<std::unique_ptr<PropertySet>> sets;
+    auto find = [&](const std::string& set) -> PropertySet* {
+        std::string source;
+        if (!EndsWith(set, ".prop") || set.find('/') != std::string::npos ||
+            !ReadWholeFile(folder + set.substr(0, set.size() - 5) + ".material.txt", &source))
+            return nullptr;
+        sets.push_back(std::make_unique<PropertySet>());
+        std::string materialError;
+        return BuildMaterialFromText(source, set.substr(0, set.size() - 5), *sets.back(), &materialError)
+                   ? sets.back().get()
+                   : nullptr;
+    };
+    std::vector<uint8_t> bytes;
+    if (!BuildEffectPreloadPackFromText(text, find, &bytes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return BytesAsStream(bytes, name, path);
+}
+
 // A mesh source ("quay.mesh.json", GameData/MeshSource.h) becomes "quay.d3dmesh"; the skeleton
 // source it names is read from the mesh source's own folder.
 Ptr<DataStream> BuildMesh(const std::string& path, const std::string& name) {
@@ -1195,6 +1245,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".style.json")) {
         name.resize(name.size() - 5);
         data = BuildStyleGuide(path, name);
+    } else if (EndsWith(name, ".tmap.json")) {
+        name.resize(name.size() - 5);
+        data = BuildFromTextSource<TransitionMap>(path, name, &BuildTransitionMapFromJson);
     } else if (EndsWith(name, ".bgm.json")) {
         name.resize(name.size() - 5);
         data = BuildBlendGraphManager(path, name);
@@ -1233,6 +1286,13 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
         name.resize(name.size() - std::string(".mesh.json").size());
         name += ".d3dmesh";
         data = BuildMesh(path, name);
+    } else if (EndsWith(name, ".probe.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildLightProbes(path, name);
+    } else if (EndsWith(name, ".fxpreload.txt")) {
+        name.resize(name.size() - std::string(".fxpreload.txt").size());
+        name += ".k3fxpreloadpack";
+        data = BuildEffectPreloadPack(path, name);
     } else if (EndsWith(name, ".mkv.txt")) {
         name.resize(name.size() - 4);
         data = BuildMovie(path);

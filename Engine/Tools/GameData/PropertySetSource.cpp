@@ -11,11 +11,13 @@
 #include "animation/Skeleton.h"
 #include "animation/skeletal/JointKey.h"
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 #include "core/math/colour/Color.h"
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
 #include "dialog/dlg/Dlg.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/SetDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
@@ -23,6 +25,7 @@
 #include "render/mesh/data/D3DMesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/types/SoundData.h"
+#include "scene/lighting/LightProbeData.h"
 #include "scene/walk/WalkBoxes.h"
 
 namespace {
@@ -253,6 +256,14 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<D3DMesh> mesh;
         mesh.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<D3DMesh>());
         set.SetKeyValue(symbol, mesh);
+    } else if (word == "probe") {
+        if (!PssEndsWith(value, ".probe")) {
+            *pError = "probe: a .probe resource name expected";
+            return false;
+        }
+        Handle<LightProbeData> probes;
+        probes.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<LightProbeData>());
+        set.SetKeyValue(symbol, probes);
     } else if (word == "dialog") {
         if (!PssEndsWith(value, ".dlog")) {
             *pError = "dialog: a .dlog resource name expected";
@@ -356,9 +367,17 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         for (std::string item; std::getline(items, item, ',');)
             list.AddElement(String(PssTrim(item).c_str()));
         set.SetKeyValue(symbol, list);
+    } else if (word == "symbols") {
+        // Names separated by commas, the empty ones left out: the value is a Set<Symbol>.
+        Set<Symbol> names;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',');)
+            if (!PssTrim(item).empty())
+                names.insert(Symbol(PssTrim(item).c_str()));
+        set.SetKeyValue(symbol, names);
     } else {
         *pError = "unknown type '" + word +
-                  "' (float, int, bool, string, strings, color, vector3, enum, animorchore, skeleton, sound, sounds, walkboxes, "
+                  "' (float, int, bool, string, strings, symbols, color, vector3, enum, animorchore, skeleton, sound, sounds, walkboxes, "
                   "mesh, balljoint or hingejoint)";
         return false;
     }

@@ -5,6 +5,7 @@
 //     parent module_scene.prop            the set inherits this set (one already cached)
 //     float Speed = 2.5                   a key and its value: float, int, bool, string,
 //     strings Shells = cockle, whelk      texts separated by commas (a DCArray<String>),
+//     symbols Affector - Groups = rope, sea   names separated by commas (a Set<Symbol>),
 //     color Env - Fog Color = 0.5, 0.6, 0.7     a Color (a fourth number: alpha, else 1),
 //     vector3 LightProbe - Extents Min = -4, 0, -4   a Vector3,
 //     vector2 Fullscreen Size = 640, 360  a Vector2,
@@ -18,6 +19,7 @@
 //         (a DCArray<Handle<SoundData>>),
 //     walkboxes Footstep Walk Boxes = quay.wbox   a walk-box handle (Handle<WalkBoxes>),
 //     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>),
+//     probe LightEnv Probe Data = harbour.probe   a light-probe handle (Handle<LightProbeData>),
 //     dialog Text Dialog 2.0 File = intro.dlog   a dialog handle (Handle<Dlg>),
 //     texture Cursor Texture = arrow.d3dtx   a texture handle (Handle<K3Texture>),
 //     props Rollover Cursor Props = hand.prop   a property-set handle (Handle<PropertySet>).

@@ -170,6 +170,12 @@ void Procedural_Eyes_Value::ComputeValue(void* pOut, PlaybackController*, float,
         return;
     auto& out = *static_cast<ComputedValue<Transform>*>(pOut);
     out.mValue.mRot = mpOwner != nullptr ? mpOwner->ComputeEyeRotation() : Quaternion();
+    // A joint's pose entry has one weight for its whole transform: the joint keeps its animated
+    // position, or the eyes would pull it to its parent's origin as they turn it.
+    if (Agent* host = mpOwner != nullptr ? mpOwner->mpHost.Get() : nullptr)
+        if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(host))
+            if (SklNodeData* record = skeleton->FindNode(mName))
+                out.mValue.mTrans = record->mAnimPos;
     const float c = contribution != nullptr ? contribution[0] : 1.0f;
     const float w = mbFadeWithContribution ? std::min(10.0f * c, 1.0f) : mFixedWeight;
     out.mContribution = 0.0f;

@@ -117,6 +117,11 @@ public:
         return tangentBytes;
     }
 
+    // Fills the track from `count` keys (a tool writes its tracks so): times ascending, modes
+    // eTangentStepped .. eTangentFlat. False, with no keys, for a count above 65535, a time
+    // out of order, a mode a track cannot hold or no memory.
+    bool SetKeys(int count, const T* values, const float* times, const int* modes);
+
     int GetNumKeys() const { return mNumKeys; }
     float GetKeyTime(int index) const { return mpTimes[index]; }
     const T& GetKeyValue(int index) const { return mpValues[index]; }
@@ -200,6 +205,29 @@ bool CompressedKeys<T>::TakeArrays(AnimationValueSerializeContext& context, uint
     for (int i = 0; i < count; ++i)
         new (mpValues + i) T();
     mNumKeys = count;
+    return true;
+}
+
+template <class T>
+bool CompressedKeys<T>::SetKeys(int count, const T* values, const float* times, const int* modes) {
+    ReleaseKeys();
+    if (count < 0 || count > 0xFFFF)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (modes[i] < eTangentStepped || modes[i] > eTangentFlat || (i > 0 && !(times[i] >= times[i - 1])))
+            return false;
+    if (count == 0)
+        return true;
+    AnimationValueSerializeContext heapOnly;  // no buffer: the arrays are the track's own
+    if (!TakeArrays(heapOnly, static_cast<uint16_t>(count))) {
+        ReleaseKeys();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        mpValues[i] = values[i];
+        mpTimes[i] = times[i];
+        mpTangentModes[i / 4] = static_cast<uint8_t>(mpTangentModes[i / 4] | ((modes[i] - 1) << (2 * (i % 4))));
+    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "acting/style/StyleGuideRef.h"
+
 namespace {
 
 // A language record id or project number: a whole decimal int32.
@@ -174,6 +176,43 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
             return false;
         }
         mpItem->mExitTrigger = number;
+        return true;
+    }
+    if (keyword == "style") {
+        const auto fail = [pError](const String& reason) {
+            *pError = reason;
+            return false;
+        };
+        if (!mpItem)
+            return fail("style needs an item or exchange first");
+        std::istringstream words(rest);
+        std::string guide, word;
+        words >> guide;
+        if (guide.empty())
+            return fail("style needs a style guide name");
+        StyleGuideRef reference;
+        reference.mhStyleGuide.SetObjectByName(guide.c_str());
+        while (words >> word) {
+            if (word == "class") {
+                std::string index;
+                words >> index;
+                if (!DialogSourceNumber(index, &number) || number < 0)
+                    return fail("style: class needs a palette class index");
+                reference.mPaletteClassIndex = number;
+            } else if (word == "used") {
+                std::string flag;
+                while (words >> flag && (flag == "0" || flag == "1"))
+                    reference.mPalettesUsed.AddElement(flag == "1");
+                if (!words.fail() || reference.mPalettesUsed.GetSize() == 0)
+                    return fail("style: used needs a list of 0 and 1 and ends the statement");
+            } else {
+                return fail(String(("style: unknown option '" + word + "'").c_str()));
+            }
+        }
+        DialogBase& element = mbLastIsExchange ? static_cast<DialogBase&>(*mpExchange) : *mpItem;
+        if (element.mpStyleGuideRefs == nullptr)
+            element.mpStyleGuideRefs = new DCArray<StyleGuideRef>();
+        element.mpStyleGuideRefs->AddElement(reference);
         return true;
     }
     if (keyword == "text") {

@@ -388,22 +388,41 @@ bool DlgSourceReader::ApplyChoreNode(const String& word, const String& rest, Str
         node->mLooping = !option.empty();
         return AppendNode(node, pError);
     }
-    long slot = 1;
-    if (!option.empty()) {
-        String keyword, value;
-        DlgSourceSplit(option, &keyword, &value);
-        if (keyword != "slot") {
-            *pError = String("'") + option + "' is not 'slot <n>'";
-            return false;
-        }
-        if (!DlgSourceNumber(value, 1, 64, &slot, pError))
-            return false;
-    }
     DlgNode* made = MakeNode("Idle", name, pError);
     if (made == nullptr)
         return false;
     auto* node = static_cast<DlgNodeIdle*>(made);
     node->mhIdle.SetObject(choreName);
+    long slot = 1;
+    // Options in any order: "slot <n>", "time <seconds>", "style immediate|linear|ease".
+    for (String left = option; !left.empty();) {
+        String keyword, value, after;
+        DlgSourceSplit(left, &keyword, &after);
+        DlgSourceSplit(after, &value, &left);
+        if (keyword == "slot") {
+            if (!DlgSourceNumber(value, 1, 64, &slot, pError)) {
+                delete node;
+                return false;
+            }
+        } else if (keyword == "time") {
+            char* end = nullptr;
+            const float seconds = std::strtof(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || seconds < 0.0f) {
+                *pError = String("'") + value + "' is no number of seconds";
+                delete node;
+                return false;
+            }
+            node->mTransitionTimeOverride = seconds;
+            node->mOverrideOptionTime = DlgNodeIdle::eOverride;
+        } else if (keyword == "style" && (value == "immediate" || value == "linear" || value == "ease")) {
+            node->mTransitionStyleOverride = value == "immediate" ? 2 : value == "linear" ? 3 : 4;
+            node->mOverrideOptionStyle = DlgNodeIdle::eOverride;
+        } else {
+            *pError = String("'") + keyword + " " + value + "' is not 'slot <n>', 'time <seconds>' or 'style <name>'";
+            delete node;
+            return false;
+        }
+    }
     node->mIdleSlot = static_cast<int32_t>(slot);
     return AppendNode(node, pError);
 }

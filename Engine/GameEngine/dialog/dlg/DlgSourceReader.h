@@ -40,7 +40,9 @@
 //     note todo = Warmer take.       a note of the last exchange: its category and text
 //     script go = Game_Go()          a script node and its text; "script go blocking = ..."
 //                                    waits for the script
-//     idle rest guide_idle.chore     an idle node and its idle chore; "slot <n>" after it
+//     idle rest guide_idle.chore     an idle node and its idle chore; after it, in any order,
+//       slot 2 time 0.5 style ease   its slot, and a transition time and style ("immediate",
+//                                    "linear", "ease") that override the slot's defaults
 //     chore wave wave.chore          a chore node and its chore; "loop" after it loops
 //
 // Node and child identifiers are made from the dialog name and a running number, so the same

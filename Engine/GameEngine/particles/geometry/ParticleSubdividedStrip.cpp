@@ -73,6 +73,9 @@ uint32_t ParticleBucketImpl<N>::BuildSubdividedStripVertices(const ParticleVerte
         const float life = ParticleStripLifeFraction(startParticle);
         const float startSlot = float(ParticleStripSlot(startItem));
         const float endSlot = float(ParticleStripSlot(endItem));
+        // The segment's points share one copy of the start particle (and its hold on the state
+        // until the segment is written): each point sets every field that differs from it.
+        ParticleEntry entry(startParticle);
 
         for (uint64_t i = 0; i <= n; ++i) {
             const float k = float(i) * inverseSteps;
@@ -91,8 +94,6 @@ uint32_t ParticleBucketImpl<N>::BuildSubdividedStripVertices(const ParticleVerte
             const float u = settings.mbTileByDistance ? (length * settings.mTileFactor - ramp) + ramp + settings.mUOffset
                                                       : ramp + settings.mUOffset;
             const float drawValue = startItem.mDrawValue + (endItem.mDrawValue - startItem.mDrawValue) * k;
-            // The blended entry holds its own reference on the state until the pair is written.
-            ParticleEntry entry(startParticle);
             BlendParticleStripEntry(entry, startParticle, endParticle, k);
             entry.mPosition = x;
             entry.mVelocity = direction;

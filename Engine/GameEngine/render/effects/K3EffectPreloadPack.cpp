@@ -412,6 +412,10 @@ bool K3EffectPreloadPack::Preload(const char* address, float offset, int32_t pri
     const ResourceAddressString text(address);
     const ResourceAddress* where = text.GetLocationAddress();
     Ptr<ResourceConcreteLocation> location = where != nullptr ? ResourceConcreteLocation::FindByAddress(*where) : nullptr;
+    // An address whose location is no concrete one ("<>/..." names the logical root): the pack
+    // is looked for by its name through the resource sets, as a scene's pack is.
+    if (!location)
+        location = ResourceFinder::LocateConcrete(Symbol(text.GetResourceName().c_str()));
     if (!location) return false;
     const String name = text.GetResourceName();
     if (!ResourceConcreteLocation::IsSafeResourceName(name)) return false;

@@ -36,13 +36,22 @@ int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses)
         scene.mpRenderScene->mpGameScene = scene.mpScene;
         scene.mpRenderScene->SetName("%s", scene.mpScene->mName.c_str());
     }
+    return AddRenderTextureViews(graph, uses, drawn.data(), int32_t(drawn.size()), nullptr, nullptr);
+}
+
+int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses, const RenderTexture::DrawnScene* drawn,
+                              int32_t drawnCount, void (*added)(void* user, RenderTexture& texture), void* user) {
     const int32_t level = RenderFeatures::GetTechniqueLevel();
-    int32_t added = 0;
-    for (const RenderTexture::DrawnScene& scene : drawn)
-        for (RenderTexture* texture = RenderTexture::GetFirst(scene.mpScene); texture != nullptr;
+    int32_t count = 0;
+    for (int32_t i = 0; i < drawnCount; ++i)
+        for (RenderTexture* texture = RenderTexture::GetFirst(drawn[i].mpScene); texture != nullptr;
              texture = texture->mpNext)
-            added += texture->PrepareView(graph, uses, scene, drawn.data(), int32_t(drawn.size()), level) ? 1 : 0;
-    return added;
+            if (texture->PrepareView(graph, uses, drawn[i], drawn, drawnCount, level)) {
+                ++count;
+                if (added != nullptr)
+                    added(user, *texture);
+            }
+    return count;
 }
 
 void EndRenderTextureFrames() {

@@ -5,6 +5,8 @@
 // back buffer.
 #include <cstdint>
 
+#include "render/texture/RenderTexture.h"
+
 class FrameRenderTargets;
 class RenderFrameGraph;
 
@@ -15,5 +17,9 @@ bool BuildEngineFrame();
 // drawn scene given a render scene of its own first; answers how many were added. Nothing when
 // no drawn scene has a render texture.
 int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses);
+// The same for the given drawn scenes with their render scenes; `added` (may be null) hears of
+// each render texture whose view was added.
+int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses, const RenderTexture::DrawnScene* drawn,
+                              int32_t drawnCount, void (*added)(void* user, RenderTexture& texture), void* user);
 // The end of the frame for the render textures of every drawn game scene.
 void EndRenderTextureFrames();

@@ -741,6 +741,10 @@ public:
     // floats (the stored value moved toward the mix by its contribution, plus the additive
     // part), "<texture> - Texture" when the mix names one, "<texture> - Visible".
     void PublishAnimatedTextureValues();
+    // Folds the published move and scale of the animated textures that `material` samples into
+    // a texture-coordinate transform (u * scale + offset), as the batch block hands it on.
+    void ApplyAnimatedTexCoordTransform(const K3MaterialInstance& material, float& scaleU, float& scaleV,
+                                        float& offsetU, float& offsetV) const;
     // Deletes every mixer, then the elements.
     void ReleaseTextureAnimation();
     DCArray<LegacyTextureAnimatedValues> mLegacyTextureAnimatedValues;

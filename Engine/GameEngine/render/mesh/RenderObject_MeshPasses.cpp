@@ -22,6 +22,8 @@
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/overlay/BlendMode.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/texture/RenderTexture.h"
 
 namespace {
 
@@ -568,6 +570,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             block[10 + 4 * t] = transform.mOffset.x;
             block[11 + 4 * t] = transform.mOffset.y;
         }
+        // The first coordinate also carries the material's animated texture move and scale.
+        if (!mLegacyTextureAnimatedValues.IsEmpty())
+            ApplyAnimatedTexCoordTransform(*material, block[8], block[9], block[10], block[11]);
         block[24] = instance.mLightmapScale;
     }
     for (int32_t slot = 0; slot < 2; ++slot)
@@ -606,6 +611,11 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     const bool alphaTestMode = blend == 3 || blend == 4 || (blend >= 11 && blend <= 14);
     const bool opaqueMode = blend == 0 || defaultMode;
 
+    const int32_t renderTextureTarget = material->mpRenderTexture != nullptr && material->mMainTextureSlot >= 0 &&
+                                                material->mMainTextureSlot < 16
+                                            ? material->mpRenderTexture->mTargetId
+                                            : -1;
+    const int32_t renderTextureParameter = kMaterialInputTextureId + material->mMainTextureSlot;
     for (int32_t v = 0; v < counted; ++v) {
         if ((skipped >> v) & 1u)
             continue;
@@ -640,6 +650,23 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             viewParameters = meshdraw::FlattenParameters(heap, *viewParameters);
             if (viewParameters == nullptr)
                 continue;
+        }
+        // A main view samples the material's render texture, drawn earlier this frame, in the
+        // material's main slot (over the slot's own texture). Not the render texture's own
+        // view: it would read the target it draws into.
+        if (main && renderTextureTarget >= 0 && material->mpRenderTexture->mpView != &view) {
+            K3EffectParameters* withTarget = MeshPassHeapCopy(heap, *viewParameters);
+            K3EffectParameterGroup* input =
+                withTarget != nullptr ? withTarget->AddSingleParameter(heap, renderTextureParameter) : nullptr;
+            if (input == nullptr || !input->SetRenderTarget(renderTextureParameter, uint32_t(renderTextureTarget)))
+                continue;
+            viewParameters = meshdraw::FlattenParameters(heap, *withTarget);
+            if (viewParameters == nullptr)
+                continue;
+            // The view holds the target until its passes are done, so that it is not given back
+            // for reuse after the render texture's own passes.
+            if (context.mpUses != nullptr)
+                view.AddReleaseTarget(*context.mpUses, renderTextureTarget);
         }
         // The view's flags add the rig's lighting; the object's mask takes away what the rig
         // scales away.

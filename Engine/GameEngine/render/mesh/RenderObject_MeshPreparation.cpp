@@ -260,7 +260,10 @@ int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
         material->mhAgentSet = mpAgent->GetAgentPropertiesHandle();
     material->mhBaseMaterial = record.mhMaterial;
     material->mhCurrentMaterial = record.mhMaterial;
-    material->mName = record.mhMaterial.GetObjectName();
+    // The per-object keys go by the names the mesh's own property set gives them: the record's
+    // base name and, for the render-texture keys, its render-texture key when it has one.
+    material->mName = record.mBaseMaterialName.IsEmpty() ? record.mhMaterial.GetObjectName() : record.mBaseMaterialName;
+    material->mRenderTextureName = record.mLegacyRenderTextureProperty;
     material->SetUp(MaterialSettings(false), K3MaterialTextureOverrides{&mTextureOverridesByName, &mTextureOverridesByType});
     mMaterials.push_back(std::move(material));
     return static_cast<int>(mMaterials.size()) - 1;

@@ -130,6 +130,22 @@ void RenderObject_Mesh::PublishAnimatedTextureValues() {
     }
 }
 
+void RenderObject_Mesh::ApplyAnimatedTexCoordTransform(const K3MaterialInstance& material, float& scaleU, float& scaleV,
+                                                       float& offsetU, float& offsetV) const {
+    if (material.mpMaterialData == nullptr)
+        return;
+    for (const LegacyTextureAnimatedValues& element : mLegacyTextureAnimatedValues) {
+        if (material.mpMaterialData->FindTextureByName(element.mTexture, material.mVariant) == nullptr)
+            continue;
+        // Channels 0-3: Move U, Move V, Scale U, Scale V; the texture scales about its origin
+        // and then moves.
+        offsetU = offsetU * element.mValues[2] + element.mValues[0];
+        offsetV = offsetV * element.mValues[3] + element.mValues[1];
+        scaleU *= element.mValues[2];
+        scaleV *= element.mValues[3];
+    }
+}
+
 void RenderObject_Mesh::ReleaseTextureAnimation() {
     const TextureAnimationHooks& hooks = meshtextureanimation::gHooks;
     for (LegacyTextureAnimatedValues& element : mLegacyTextureAnimatedValues) {

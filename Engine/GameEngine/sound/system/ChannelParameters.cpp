@@ -36,9 +36,12 @@ void ChannelParameters::StoreByte(uint8_t& field, bool value, uint32_t bit) {
 }
 
 void ChannelParameters::SyncTimelinePosition(float seconds, bool force) {
+    SyncTimelinePosition(seconds, force, Timer::ReadCycles());
+}
+
+void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t now) {
     if (!(seconds >= 0.0f))
         return;
-    const uint64_t now = Timer::ReadCycles();
     const double elapsed = static_cast<double>(now - mBlock.mRequestTime) * Timer::GetSecondsPerCycle();
     mBlock.mEstimatedPosition += static_cast<float>(elapsed);
     if (force || std::fabs(mBlock.mEstimatedPosition - seconds) >= mBlock.mMinimumRemaining) {

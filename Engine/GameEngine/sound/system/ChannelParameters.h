@@ -49,8 +49,10 @@ public:
 
     // Keeps the audio thread's timeline in step with the play's clock without sending a
     // position every frame: only a forced sync or a drift of the tolerance or more sends one.
-    // Negative or NaN times are ignored.
+    // Negative or NaN times are ignored. `now` is the counter's reading (Timer::ReadCycles),
+    // which a frame's update of every channel takes once.
     void SyncTimelinePosition(float seconds, bool force);
+    void SyncTimelinePosition(float seconds, bool force, uint64_t now);
     void SetVolume(float volume);
     void SetPitch(float pitch);
     // The tolerance never decreases.

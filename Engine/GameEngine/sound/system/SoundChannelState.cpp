@@ -4,6 +4,7 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/ChoreResource.h"
+#include "core/time/Timer.h"
 #include "containers/Set.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "core/text/KeySymbols.h"
@@ -176,6 +177,10 @@ void SoundChannelState::UpdatePosition() {
 }
 
 void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force) {
+    Update(impl, force, Timer::ReadCycles());
+}
+
+void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force, uint64_t now) {
     SoundInstanceParams* play = mpPlayData.Get();
     PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
     if (play != nullptr && play->mPassThrough != 0) {
@@ -217,11 +222,11 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
             ReadEventParameterProperties();
     }
     if (play->mRawTime >= 0.0f) {
-        mParameters.SyncTimelinePosition(play->mRawTime, true);
+        mParameters.SyncTimelinePosition(play->mRawTime, true, now);
         play->mRawTime = -1.0f;
     } else if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled)) {
         mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
-                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript));
+                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
     }
     mParameters.SetPaused(paused);
 }

@@ -36,6 +36,9 @@ public:
     // file's pitch, pan or surround, reverb send, filters, bus, snapshot, looping and 3D
     // values, or an event's position and parameters. `force` sends the time as it is.
     void Update(const SoundSystemImplementation& impl, bool force);
+    // The same with the counter's reading `now` for the time's sync (one read for a frame's
+    // channels).
+    void Update(const SoundSystemImplementation& impl, bool force, uint64_t now);
     bool HasChanges() const { return mParameters.GetChangeBits() != 0 || !mChangedEventParameters.empty(); }
 
     // The controller's contribution, except for a sound that starts with its chore element at

@@ -13,6 +13,7 @@
 #include "core/text/KeySymbols.h"
 #include "core/text/String.h"
 #include "core/text/SymbolTable.h"
+#include "core/time/Timer.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -466,8 +467,10 @@ SoundSystemImplementation::SoundChannelState& SoundSystemImplementation::CreateC
 
 std::vector<int32_t> SoundSystemImplementation::CollectChangedChannels() {
     std::vector<int32_t> changed;
+    // One counter reading for the frame: a read a channel was a fifth of the update.
+    const uint64_t now = Timer::ReadCycles();
     for (auto& [id, channel] : mChannels) {
-        channel.Update(*this, false);
+        channel.Update(*this, false, now);
         if (channel.HasChanges())
             changed.push_back(id);
     }

@@ -1,5 +1,7 @@
 #include "sound/system/SoundSystemEngineSteps.h"
 
+#include <cstdlib>
+
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "app/window/GameWindow_WTL.h"
@@ -8,6 +10,8 @@
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundChorePlayback.h"
 #include "sound/system/SoundSystem.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundOutputPreopen.h"
 
 namespace {
 
@@ -35,6 +39,16 @@ void SoundStepsPlayUnderController(const HandleBase& sound, PlaybackController* 
     SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
 }
 
+// The default output opens beside the rest of the start-up (its probing of the sound server
+// and ALSA is most of the sound system's start); the audio thread takes it when it starts.
+void SoundStepsBeginOutput() {
+    SoundDeviceKind kind = SoundDeviceKind::eDefault;
+    if (const char* device = std::getenv("PLAYHOST_SOUND_DEVICE"); device != nullptr && device[0] != '\0')
+        SoundBackendSystem::ParseDeviceKind(device, &kind);
+    if (kind == SoundDeviceKind::eDefault)
+        SoundOutputPreopen::Begin();
+}
+
 void SoundStepsInitialize() {
     SoundChorePlayback_Install();
     SoundSystem::Initialize();
@@ -44,6 +58,7 @@ void SoundStepsInitialize() {
 void SoundStepsShutdown() {
     SoundData::GetHooks() = SoundSystemHooks();
     SoundSystem::Shutdown();
+    SoundOutputPreopen::Discard();  // an output the system never took
 }
 
 void SoundStepsApplicationActive(bool active) { SoundSystem::OnWindowActivated(active); }
@@ -59,6 +74,7 @@ void SoundSystem_InstallSoundDataHooks() {
 }
 
 void SoundSystem_RegisterEngineSteps() {
+    GameEngine::GetInitializeSteps().Add("GameEngine::TakeEngineStartTime", &SoundStepsBeginOutput);
     GameEngine::GetInitializeSteps().Add("SoundSystem::Initialize", &SoundStepsInitialize);
     GameEngine::GetShutdownSteps().Add("SoundSystem::Shutdown", &SoundStepsShutdown);
     GameEngine::GetFrameSteps().Add("SoundSystem::Update", &SoundSystem::Update);

@@ -611,6 +611,20 @@ TEST_F(LookAtAttachTest, EyesFollowTheCamera) {
     const Quaternion q = eyes->ComputeEyeRotation();
     EXPECT_NEAR(q.y, expected.y, 1e-5f);
     EXPECT_NEAR(q.w, expected.w, 1e-5f);
+    // A value turns its joint and keeps the joint where it is animated: the pose entry the value
+    // makes weighs the joint's whole transform.
+    SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(Find("crab"));
+    ASSERT_NE(skeleton, nullptr);
+    SklNodeData* claw = skeleton->FindNode(Symbol("claw"));
+    ASSERT_NE(claw, nullptr);
+    ASSERT_GT(claw->mAnimPos.Length(), 0.5f);
+    ComputedValue<Transform> turned;
+    const float full = 1.0f;
+    eyes->mEyeValues[0]->ComputeValue(&turned, mpController.Get(), 0.0f, &full);
+    EXPECT_EQ(turned.mValue.mTrans, claw->mAnimPos);
+    EXPECT_NEAR(turned.mValue.mRot.y, expected.y, 1e-5f);
+    EXPECT_EQ(turned.mContribution, 0.0f);
+    EXPECT_EQ(turned.mRotationContribution, 1.0f);
     eyes->mEyeValues[1]->mName = Symbol("tail");  // no such joint
     EXPECT_EQ(eyes->ComputeEyeRotation(), Quaternion());
     mpScene->PopCamera(camera);

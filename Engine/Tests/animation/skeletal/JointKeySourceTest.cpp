@@ -7,6 +7,8 @@
 #include "PropertySetSource.h"
 #include "animation/idles/IdleSlotDefaults.h"
 #include "animation/skeletal/JointKey.h"
+#include "containers/Set.h"
+#include "meta/containers/SetDescription.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
@@ -106,3 +108,23 @@ TEST(IdleSlotSource, AStatementGivesTheSlotsDefaultsWithItsPriority) {
 }
 
 }  // namespace idle_slot_source_test
+
+namespace symbols_source_test {
+
+// "symbols <key> = a, b": a Set<Symbol> of the names, each once, empty names left out.
+TEST(SymbolsSource, NamesBecomeASetOfSymbols) {
+    Meta_RegisterAllTypes();
+    PropertySet set;
+    std::string error;
+    ASSERT_TRUE(ApplyPropertySetStatement("symbols Affector - Groups = rope, sea,, rope", set, &error)) << error;
+    const Set<Symbol>* groups = set.GetKeyValue<Set<Symbol>>(Symbol("Affector - Groups"), false);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->size(), 2u);
+    EXPECT_EQ(groups->count(Symbol("rope")), 1u);
+    EXPECT_EQ(groups->count(Symbol("sea")), 1u);
+    ASSERT_TRUE(ApplyPropertySetStatement("symbols None = ", set, &error)) << error;
+    ASSERT_NE(set.GetKeyValue<Set<Symbol>>(Symbol("None"), false), nullptr);
+    EXPECT_TRUE(set.GetKeyValue<Set<Symbol>>(Symbol("None"), false)->empty());
+}
+
+}  // namespace symbols_source_test

@@ -5,6 +5,7 @@
 #include "engine/GameEngine.h"
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
+#include "acting/style/StyleGuideRef.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -29,6 +30,7 @@ const char* const kQuaySource =
     "display 104\n"
     "say 101\n"
     "say 102\n"
+    "style crab.style class 1 used 1 0 1\n"
     "solo Farewell\n"
     "text Sign 105\n";
 
@@ -81,6 +83,17 @@ TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
     ASSERT_EQ(exchange->GetNumLines(), 2);
     EXPECT_EQ(exchange->GetLine(0)->mLangResProxy.mLangID, 101);
     EXPECT_EQ(exchange->GetLine(1)->GetParentUID(), exchange->mUID);
+    // The style guide reference of the exchange: no guide loads here, so reading drops the old
+    // class index and names no class.
+    ASSERT_TRUE(exchange->mbHasStyleGuides && exchange->mpStyleGuideRefs != nullptr);
+    ASSERT_EQ(exchange->mpStyleGuideRefs->GetSize(), 1);
+    const StyleGuideRef& style = (*exchange->mpStyleGuideRefs)[0];
+    EXPECT_EQ(style.mhStyleGuide.GetObjectName(), Symbol("crab.style"));
+    EXPECT_EQ(style.mPaletteClassIndex, -1);
+    EXPECT_EQ(style.mPaletteClassUID, -1);
+    ASSERT_EQ(style.mPalettesUsed.GetSize(), 3);
+    EXPECT_TRUE(style.mPalettesUsed[0] && !style.mPalettesUsed[1] && style.mPalettesUsed[2]);
+    EXPECT_EQ(gulls->mpStyleGuideRefs, nullptr);
     EXPECT_TRUE(read.FindSoloItem(String("farewell"), false));
     EXPECT_EQ(read.FindText(String("sign"))->mLangResProxy.mLangID, 105);
     EXPECT_EQ(read.mResLines.size(), 3u);
@@ -95,7 +108,12 @@ TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
     const char* const cases[] = {"item Early\n", "dialog D\nexchange\n", "dialog D\nbranch B\nitem I\nexchange\nsay x\n",
                                  "project\n", "text NoNumber\n", "wobble 3\n",
                                  "link Pier\n", "dialog D\nbranch B\nitem I\nleave 3\n",
-                                 "dialog D\nbranch B\nitem I\nlink\n"};
+                                 "dialog D\nbranch B\nitem I\nlink\n", "style crab.style\n",
+                                 "dialog D\nbranch B\nitem I\nstyle\n",
+                                 "dialog D\nbranch B\nitem I\nstyle crab.style class x\n",
+                                 "dialog D\nbranch B\nitem I\nstyle crab.style used\n",
+                                 "dialog D\nbranch B\nitem I\nstyle crab.style used 1 2\n",
+                                 "dialog D\nbranch B\nitem I\nstyle crab.style wobble\n"};
     for (const char* source : cases) {
         DialogResource resource;
         DialogResourceSourceReader reader(resource);

@@ -124,6 +124,10 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"folder F\nchain C\nscript s fast = x()\n", 3, "is not 'blocking'"},
         {"folder F\nchain C\nchore c\n", 3, "<chore file>"},
         {"folder F\nchain C\nidle i rest.chore slot 0\n", 3, "is no number"},
+        {"folder F\nchain C\nidle i rest.chore time -1\n", 3, "is no number of seconds"},
+        {"folder F\nchain C\nidle i rest.chore slot 2 time\n", 3, "is no number of seconds"},
+        {"folder F\nchain C\nidle i rest.chore style wobbly\n", 3, "is not 'slot <n>', 'time <seconds>'"},
+        {"folder F\nchain C\nidle i rest.chore loop\n", 3, "is not 'slot <n>', 'time <seconds>'"},
         {"project 1\ndatabase 1\nfolder F\nchain C\nnode Start s\ntext s 1\n", 6, "names no text node"},
         {"folder F\nchain C\nnode Text t\ntext t 1\n", 4, "must come before the lines"},
         {"project 1\ndatabase 1\nfolder F\nchain C\nnode Text t\ntext t 0\n", 6, "is no number"},
@@ -181,6 +185,7 @@ userprop Mood = calm
 script go blocking = Game_Go()
 script log = print("x")
 idle rest guide_idle.chore slot 2
+idle calm calm_idle.chore time 1.5 style linear slot 3
 chore wave wave.chore loop
 line 1 english = Hello.
 speaker 1 english = GUIDE
@@ -224,6 +229,15 @@ lineanim 2 = bye.anm
     ASSERT_NE(rest, nullptr);
     EXPECT_EQ(rest->mIdleSlot, 2);
     EXPECT_EQ(rest->mhIdle.GetObjectName(), Symbol("guide_idle.chore"));
+    EXPECT_EQ(rest->mOverrideOptionTime, DlgNodeIdle::eUseDefaults);
+    EXPECT_EQ(rest->mOverrideOptionStyle, DlgNodeIdle::eUseDefaults);
+    auto* calm = dynamic_cast<DlgNodeIdle*>(dlg.FindNodeByName(Symbol("calm")));
+    ASSERT_NE(calm, nullptr);
+    EXPECT_EQ(calm->mIdleSlot, 3);
+    EXPECT_EQ(calm->mOverrideOptionTime, DlgNodeIdle::eOverride);
+    EXPECT_FLOAT_EQ(calm->mTransitionTimeOverride, 1.5f);
+    EXPECT_EQ(calm->mOverrideOptionStyle, DlgNodeIdle::eOverride);
+    EXPECT_EQ(calm->mTransitionStyleOverride, 3);
     auto* wave = dynamic_cast<DlgNodeChore*>(dlg.FindNodeByName(Symbol("wave")));
     ASSERT_NE(wave, nullptr);
     EXPECT_TRUE(wave->mLooping);

@@ -13,6 +13,7 @@
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/texture/RenderTexture.h"
 
 namespace demo_mesh_preparation_test {
 
@@ -29,7 +30,7 @@ class DemoMeshPreparation : public LightModuleGame {
 protected:
     void SetUp() override {
         LightModuleGame::SetUp();
-        for (const char* material : {"lighthouse", "lighthouse_roof", "quay", "crab"}) {
+        for (const char* material : {"lighthouse", "lighthouse_roof", "quay", "crab", "monitor"}) {
             PropertySet set;
             std::string error;
             ASSERT_TRUE(BuildMaterialFromText(GameSource(std::string(material) + ".material.txt"), material, set, &error))
@@ -43,7 +44,7 @@ protected:
             << error;
         WriteObject(texture, "lighthouse_checker.d3dtx");
         const std::string skeleton = GameSource("crab.skl.json");
-        for (const char* name : {"lighthouse", "quay", "crab"}) {
+        for (const char* name : {"lighthouse", "quay", "crab", "monitor"}) {
             D3DMesh mesh;
             ASSERT_TRUE(BuildMeshFromJson(GameSource(std::string(name) + ".mesh.json"), std::string(name) + ".d3dmesh",
                                           &skeleton, mesh, &error))
@@ -51,7 +52,7 @@ protected:
             WriteObject(mesh, std::string(name) + ".d3dmesh");
         }
         Scene harbour;
-        for (const char* agent : {"lighthouse", "quay", "crab"})
+        for (const char* agent : {"lighthouse", "quay", "crab", "monitor"})
             AddRecord(harbour, agent, {});
         Open(harbour, "harbour");
         mpScene = Opened("harbour");
@@ -116,6 +117,21 @@ TEST_F(DemoMeshPreparation, EveryBatchKeepsItsMaterialAndTexture) {
         // The mesh's bounds reach the object.
         EXPECT_EQ(object->mBoundingBox.mMax, mesh->mMeshData.mBoundingBox.mMax);
     }
+}
+
+// A material's per-object keys are those the mesh's own set gives it, under the mesh's material
+// name ("monitor", not the set's file name): naming a camera in "monitor - Render Camera" makes
+// the screen's render texture, in the monitor's scene.
+TEST_F(DemoMeshPreparation, AMaterialAnswersTheKeysItsMeshNames) {
+    RenderObject_Mesh* object = Prepared("monitor", "monitor.d3dmesh");
+    ASSERT_EQ(object->mMaterials.size(), 1u);
+    const K3MaterialInstance& material = *object->mMaterials[0];
+    EXPECT_EQ(material.mName, Symbol("monitor"));
+    EXPECT_EQ(material.mpRenderTexture, nullptr);
+    Set("monitor", "monitor - Render Camera", Symbol("monitor_cam"));
+    ASSERT_NE(material.mpRenderTexture, nullptr);
+    EXPECT_EQ(material.mpRenderTexture->mCameraName, Symbol("monitor_cam"));
+    EXPECT_EQ(RenderTexture::GetFirst(mpScene), material.mpRenderTexture);
 }
 
 }  // namespace demo_mesh_preparation_test

@@ -1,6 +1,7 @@
 // The sound back end without a speaker: decoding through the file bridge (WAV, FLAC, Ogg
 // Vorbis, Opus), opens without blocking, the none device's clock, a missing OpenAL Soft,
-// refused banks, the WAV render, and the output let go and rebuilt with its channels kept.
+// refused banks, the WAV render, the output let go and rebuilt with its channels kept, and the
+// default output opened beside the start-up.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -14,6 +15,7 @@
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
+#include "sound/SoundOutputPreopen.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "support/host/TempFolder.h"
 
@@ -260,6 +262,43 @@ TEST_F(SoundBackendTest, WithoutOpenALOnlyTheOutputIsMissing) {
         system.AdvanceClock(0.3);
         EXPECT_EQ(system.FindChannel(id), nullptr);
     }
+}
+
+// An output opened beside the start-up goes to the first default output opened through the
+// process's library, once, as the device it opened; a system with a library of its own opens
+// its own; one nobody takes is closed. The opening uses a library that does not exist, so no
+// real device opens and the device handed over is none, as on a machine without an output.
+TEST_F(SoundBackendTest, TheDefaultOutputOpenedBesideTheStartIsTakenOnce) {
+    const char* kAbsent = "libopenal-absent.so.1";
+    ALCdevice* device = nullptr;
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
+    SoundOutputPreopen::Begin(kAbsent);
+    SoundOutputPreopen::Begin();  // one opening at a time: this one would open a real device
+    {
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
+        settings.mpOpenALLibrary = kAbsent;
+        SoundBackendSystem own(settings);
+        EXPECT_EQ(own.Initialize(), eSoundBackend_Ok);
+    }
+    {
+        LoopbackTest::LogLines log;
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        SoundBackendSystem system(settings);
+        EXPECT_EQ(system.Initialize(), eSoundBackend_Ok);
+        EXPECT_FALSE(SoundOutputPreopen::Take(&device));  // the system took it
+        EXPECT_FALSE(system.HasOutput());
+        EXPECT_EQ(system.GetDeviceKind(), SoundDeviceKind::eNone);
+        EXPECT_EQ(log.mLines, std::vector<std::string>{"Sound: no output device; sound runs without output"});
+    }
+    SoundOutputPreopen::Begin(kAbsent);
+    SoundOutputPreopen::Discard();
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
+    SoundOutputPreopen::Begin(kAbsent);
+    device = reinterpret_cast<ALCdevice*>(&device);
+    EXPECT_TRUE(SoundOutputPreopen::Take(&device));
+    EXPECT_EQ(device, nullptr);
+    EXPECT_FALSE(SoundOutputPreopen::Take(&device));
 }
 
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {

@@ -147,6 +147,37 @@ RenderView* OpenDebugView(SceneRenderContext& first, LinearHeap& heap) {
     return view;
 }
 
+// The render textures of the visible scenes: each one's view of its source scene, drawn before
+// every other view, goes to the objects of that scene with the scene's own views, so that they
+// draw into it and the materials sampling it find its target when they draw.
+void AddSceneRenderTextureViews(std::vector<SceneRenderContext>& contexts, int32_t visibleCount,
+                                const SceneViewFrame& frame) {
+    std::vector<RenderTexture::DrawnScene> drawn;
+    bool any = false;
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        const SceneRenderContext& context = contexts[size_t(i)];
+        if (context.mpSceneView == nullptr) continue;
+        drawn.push_back(RenderTexture::DrawnScene{context.mpScene, context.mpSceneView});
+        any = any || RenderTexture::GetFirst(context.mpScene) != nullptr;
+    }
+    if (!any) return;
+    struct Added {
+        std::vector<SceneRenderContext>* mpContexts;
+        int32_t mCount;
+        LinearHeap* mpHeap;
+    } added{&contexts, visibleCount, frame.mpScratchHeap};
+    AddRenderTextureViews(*frame.mpGraph, *frame.mpUses, drawn.data(), int32_t(drawn.size()),
+                          [](void* user, RenderTexture& texture) {
+                              auto& a = *static_cast<Added*>(user);
+                              for (int32_t i = 0; i < a.mCount; ++i) {
+                                  SceneRenderContext& context = (*a.mpContexts)[size_t(i)];
+                                  if (texture.mpView != nullptr && context.mpSceneView == texture.mpView->mpScene)
+                                      context.AddViewToObjects(texture.mpView, *a.mpHeap);
+                              }
+                          },
+                          &added);
+}
+
 void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleCount, SceneFrameSettings& settings,
                      const SceneViewFrame& frame, LinearHeap& scratch, RenderFrame* renderFrame) {
     JobHandleList jobs;
@@ -163,6 +194,7 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
         SetupSceneContextViews(contexts[size_t(p)], p, nextResolve, settings, frame);
     }
     SetEnvironmentShadowFrame(nullptr);
+    AddSceneRenderTextureViews(contexts, visibleCount, frame);
     const int32_t shadowCache = PrepareEnvLightShadowCache(settings, frame, renderFrame);
     for (int32_t p = 0; p < visibleCount; ++p)
         SetupSceneLighting(contexts[size_t(p)], settings, frame, renderFrame, shadowCache);
@@ -328,7 +360,6 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
         heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
     if (graph != nullptr && uses != nullptr && graph->BuildFrameParameters()) {
         BuildSceneFrame(*graph, *uses, *heap, settings, RenderThread::GetCurrentFrame(), &report);
-        AddRenderTextureViews(*graph, *uses);
         if (graph->Prepare(*uses)) passes->SetGraph(graph);
     }
     RenderThread::SubmitFrame();

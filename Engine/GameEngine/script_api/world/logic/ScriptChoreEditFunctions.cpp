@@ -368,12 +368,12 @@ int ChoreAddAttachmentKey(lua_State* L) {
     if (!placed && live && live->GetNode() != nullptr)
         base = live->GetNode()->GetWorldTransform();
     LocationInfo location;
-    location.mInitialLocalTransform = base;
+    location.SetInitialLocalTransform(base);
     if (!attachTo.empty()) {
         location.mAttachmentAgent = attachTo;
         location.mAttachmentNode = node;
-        Ptr<Node> attachNode = location.GetAttachNode(live ? live->GetScene() : nullptr);
-        location.mInitialLocalTransform = attachNode ? base / attachNode->GetWorldTransform() : Transform();
+        Ptr<Node> attachNode = location.GetAttachedNode(live ? live->GetScene() : nullptr);
+        location.SetInitialLocalTransform(attachNode ? base / attachNode->GetWorldTransform() : Transform());
     }
     track->AddSample(time, location, tangent);
     return 0;

@@ -1,0 +1,146 @@
+-- The demo's stages of idles played by dialogs. Demo.lua runs this file for its global stage
+-- functions and lists them among its stages.
+
+local kIdleMaxFrames = 5000  -- a wait longer than this has failed
+
+local function IdleSay(text)
+    print("Demo: " .. text)
+end
+
+-- Waits frame by frame until `done()` answers true; answers the longest frame time seen.
+local function IdleWaitUntil(what, done)
+    local longest = 0
+    for _ = 1, kIdleMaxFrames do
+        if done() then
+            return longest
+        end
+        WaitForNextFrame()
+        longest = math.max(longest, GetFrameTime())
+    end
+    assert(false, "timed out waiting for " .. what)
+end
+
+local function IdlePlaying(name)
+    local controller = ControllerFind(name)
+    return controller ~= nil and ControllerIsPlaying(controller), controller
+end
+
+-- "dialog idles" stage: demo_idle.dlog's first idle node starts crab_wave.chore in idle slot 2
+-- of the run's idle group, with the slot's default eased 0.25 s fade in; the idle holds the
+-- crab's right claw (at rest 0.2 above the crab) at 0.4. Its second idle node changes the slot
+-- to crab_shrug.chore, which holds the claw at 0.3, over its own 0.5 s linear transition, which
+-- crab_claws.tmap reshapes for the claws; crab_wave.chore ends when the fade does. The dialog's
+-- end stops the slot with its default fade out.
+function DemoIdleDialogIdles()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local function Height()
+        return AgentGetWorldPos(crab, "claw_r").y - AgentGetWorldPos(crab).y
+    end
+    local rest = Height()
+    assert(math.abs(rest - 0.2) < 1e-3, string.format("the right claw is %g above the crab before the dialog", rest))
+    local id = DlgRun("demo_idle", "idle_begin")
+    assert(id ~= -1, "the idle dialog did not start")
+
+    local wave
+    IdleWaitUntil("crab_wave.chore to play at full weight", function()
+        local playing
+        playing, wave = IdlePlaying("crab_wave.chore")
+        return playing and ControllerGetContribution(wave) >= 1
+    end)
+    WaitForNextFrame()
+    local waved = Height()
+    assert(math.abs(waved - 0.4) < 1e-3, string.format("crab_wave.chore holds the claw at %g", waved))
+
+    -- crab_shrug.chore's resource names crab_claws.tmap, whose stepped curve for the claws'
+    -- group gives the claw none of the new idle below half its contribution and its whole
+    -- contribution from there (which the chore's own weight then scales once more): the claw
+    -- holds crab_wave.chore's height for the first half of the 0.5 s transition, then leaps at
+    -- least half way toward crab_shrug.chore's.
+    IdleWaitUntil("crab_shrug.chore to play", function() return (IdlePlaying("crab_shrug.chore")) end)
+    local from, left, leap = GetTotalTime(), nil, nil
+    local longest = IdleWaitUntil("crab_wave.chore to give way", function()
+        local height = Height()
+        if left == nil and height < 0.4 - 1e-3 then
+            left, leap = GetTotalTime() - from, height
+        end
+        return not ControllerIsPlaying(wave)
+    end)
+    local took = GetTotalTime() - from
+    assert(took >= 0.5 - longest - 1e-3 and took <= 0.5 + 2 * longest + 1e-3,
+        string.format("crab_wave.chore gave way after %g s (frames up to %g s)", took, longest))
+    assert(left ~= nil and left >= 0.25 - longest - 1e-3 and left <= 0.25 + 2 * longest + 1e-3,
+        string.format("the claw left crab_wave.chore's height %s s into the transition (frames up to %g s)",
+            tostring(left), longest))
+    assert(leap <= 0.35 + 1e-3, string.format("the claw left crab_wave.chore's height only for %g", leap))
+    WaitForNextFrame()
+    local shrugged = Height()
+    assert(math.abs(shrugged - 0.3) < 1e-3, string.format("crab_shrug.chore holds the claw at %g", shrugged))
+    assert(DlgIsRunning(id), "the dialog ended before its second wait")
+
+    DlgWait(id)
+    -- The slot's default fade out: a quarter second, eased. (Nothing else poses the claw, so
+    -- it keeps the last height the idle gave it.)
+    from = GetTotalTime()
+    longest = IdleWaitUntil("crab_shrug.chore to fade out after the dialog", function()
+        return not IdlePlaying("crab_shrug.chore")
+    end)
+    took = GetTotalTime() - from
+    assert(took >= 0.25 - longest - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
+        string.format("crab_shrug.chore ended %g s after the dialog (frames up to %g s)", took, longest))
+    IdleSay("dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, " ..
+        "held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), " ..
+        "and its end faded the slot's idle out in 0.25 s")
+end
+
+-- "eyes" stage: crab_eyes.chore plays procedural eyes on the crab, its claws standing in for
+-- the eyes and its body for the head ("Eyes - Left Node", "Eyes - Right Node", "Eyes - Head
+-- Node"). The crab is turned so that the harbour's active camera stands well off to one side,
+-- beyond the eyes' 40 degree reach: the head takes a tenth of the eyes' turn, so the body
+-- turns a few degrees toward the camera. (Stopped, the eyes leave the body as they turned it.)
+function DemoIdleCameraEyes()
+    local crab, cam = AgentFind("crab"), SceneGetCamera("harbour")
+    assert(crab ~= nil and cam ~= nil, "no crab or active camera")
+    local wasRot = AgentGetRot(crab)
+    -- The horizontal angle, in degrees toward the crab's right, of `v` in the crab's frame.
+    local function Angle(v)
+        local forward = AgentGetForwardVec(crab)
+        local right = Vector(forward.z, 0, -forward.x)
+        return math.deg(math.atan2(v.x * right.x + v.z * right.z, v.x * forward.x + v.z * forward.z))
+    end
+    local function CameraAngle()
+        local at, seen = AgentGetWorldPos(crab), AgentGetWorldPos(cam)
+        return Angle(Vector(seen.x - at.x, 0, seen.z - at.z))
+    end
+    local function ClawAngle()
+        local body, claw = AgentGetWorldPos(crab, "body"), AgentGetWorldPos(crab, "claw_l")
+        return Angle(Vector(claw.x - body.x, 0, claw.z - body.z))
+    end
+    -- The quarter turn that puts the camera nearest a right angle from the crab's heading.
+    local best, bestYaw = -1, 0
+    for yaw = 0, 270, 90 do
+        AgentSetRot(crab, Vector(0, yaw, 0))
+        WaitForNextFrame()
+        local off = math.abs(math.abs(CameraAngle()) - 90)
+        if best < 0 or off < best then
+            best, bestYaw = off, yaw
+        end
+    end
+    AgentSetRot(crab, Vector(0, bestYaw, 0))
+    WaitForNextFrame()
+    local side, rest = CameraAngle(), ClawAngle()
+    assert(math.abs(side) > 45, string.format("the camera is only %g degrees off the crab's heading", side))
+    local controller = ChorePlay("crab_eyes")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    local turned = ClawAngle() - rest
+    ControllerKill(controller)
+    AgentSetRot(crab, wasRot)
+    -- A tenth of 40 degrees, give or take what the eyes' upward turn adds.
+    assert(turned * side > 0 and math.abs(turned) >= 3 and math.abs(turned) <= 5,
+        string.format("with the camera %g degrees off, the head turned %g degrees", side, turned))
+    IdleSay(string.format("eyes: with the active camera %s of the crab, crab_eyes.chore turned its head %.1f degrees toward it, a tenth of the eyes' 40",
+        side > 0 and "right" or "left", math.abs(turned)))
+end
