@@ -4,7 +4,8 @@
 # one line naming the file at fault and why: the archive's header or first page changed, the
 # archive cut short or deleted, a plain description script beside a damaged archive, a
 # syntax error in each of the three start scripts (the description, project and boot scripts),
-# a runtime error in the project script, and the walk animation of the archive damaged. The
+# a runtime error in the project script, and the walk animation or the sound stage's event bank
+# of the archive damaged. The
 # damaged copies are made here, from the built demo and the demo's sources, with the build's
 # own tools (the scripts are enciphered, inside the archive or beside it). Then a capture of a
 # frame the run never reaches fails the run.
@@ -143,6 +144,24 @@ while IFS= read -r input; do
 done <"$inputs"
 "$buildgamedata" "$work/Demo/Demo.kvarch" "${list[@]}" >/dev/null || exit 1
 expect "a walk animation damaged" "^ScriptError: demo stage 'game data' failed: .*the engine cannot load crab_walk\.anm" 1
+
+# The sound stage's event bank cut short: the bank resource only finds the file, the audio
+# thread reads it and reports the failure back: the demo's first stage asks for the bank up
+# front, and the title's wait ends the run naming it instead of the sound stage's.
+fresh_copy
+mkdir -p "$work/broken"
+bank_source="$(grep -m1 '/demo_sound\.bank\.txt$' "$inputs")"
+"$buildgamedata" --bank "$work/broken/demo_sound.bank" "$bank_source" >/dev/null || exit 1
+truncate -s $(($(stat -c %s "$work/broken/demo_sound.bank") / 2)) "$work/broken/demo_sound.bank"
+list=()
+while IFS= read -r input; do
+  [ -n "$input" ] || continue
+  if [ "$input" = "$bank_source" ]; then list+=("$work/broken/demo_sound.bank"); else list+=("$input"); fi
+done <"$inputs"
+"$buildgamedata" "$work/Demo/Demo.kvarch" "${list[@]}" >/dev/null || exit 1
+expect "a sound bank damaged" "^ScriptError: demo stage 'title gone' failed: .*the engine cannot load demo_sound\.bank" 1
+grep -q "Sound: the event bank demo_sound\.bank cannot be loaded" "$work/out" "$work/err" ||
+  fail "a sound bank damaged: no line naming the bank the audio thread could not load"
 
 # A capture of a frame the run never reaches (it quits after 2) fails the run.
 fresh_copy

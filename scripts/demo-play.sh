@@ -92,7 +92,7 @@ expected=(
   "Demo: boot"
   "Demo: title shown"
   "Demo: title gone"
-  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_music harbour_screen harbour_sign harbour_subtitle harbour_sun harbour_surf lighthouse quay"
+  "Demo: scene harbour open, agents gate harbour harbour_ambient harbour_cam harbour_env harbour_key harbour_listener harbour_music harbour_reverb harbour_screen harbour_sign harbour_subtitle harbour_sun harbour_surf lighthouse quay"
   "Demo: harbour lights: 4 light agents (key, ambient, environment, probe volume)"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
@@ -200,7 +200,7 @@ expected=(
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
-  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_idle.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog"
+  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_idle.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog demo_voice.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
@@ -234,11 +234,15 @@ expected=(
   "Demo: after effects: the hermit marked selectable by its key, cleared by RenderSetAgentSelectableAE, then destroyed"
   "Demo: torn page: @demo_torn_page.lua:3: unexpected symbol near '='"
   "Demo: sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed"
+  "Demo: dialog node Start begins in demo_voice.dlog"
+  "Demo: dialog node Exchange begins in demo_voice.dlog"
+  "Demo: dialog 7 ended"
+  "Demo: voiced line: the crab spoke demo_voice.vox (Speex) with its lip sync moving its mouth"
   "Demo: dialog node Start begins in demo_idle.dlog"
   "Demo: graph node Wait begins in demo_idle.dlog"
   "Demo: graph node Wait begins in demo_idle.dlog"
   "Demo: dialog node Text begins in demo_idle.dlog"
-  "Demo: dialog 7 ended"
+  "Demo: dialog 8 ended"
   "Demo: dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), and its end faded the slot's idle out in 0.25 s"
   "Demo: eyes: with the active camera left of the crab, crab_eyes.chore turned its head 3.9 degrees toward it, a tenth of the eyes' 40"
   "Demo: harbour effects preloaded"
@@ -312,7 +316,8 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 # play that the stage waits for; the crab chore's sound element (330 Hz), started as the
 # chore's time enters its window at 0.5 s and heard to the chore's end at 2 s; the crab's
 # footsteps (1100 Hz, 0.15 s), one for each foot-down the "footsteps" stage prints; the voice
-# of classic line 101 (550 Hz) for the second its chore plays it while its subtitle shows; then
+# of classic line 101 (550 Hz) for the second its chore plays it while its subtitle shows; the
+# Speex-coded voice of the "voiced line" stage (600 Hz) for the 1.2 s of its chore; then
 # after the load the harbour's music (247 Hz) without a gap, however short, across the change to
 # the pier, which asks for the same music; with silence before, between and after them.
 steps=()
@@ -323,7 +328,7 @@ done
 # on a loaded machine frames come late, game time falls behind the audio's real time, and they
 # last longer; the sounds' own lengths (the voice play, the footsteps) are checked both ways.
 "$wavcheck" "$render" 440:1.0:-6:+ 660:0.5:+ 660:0.5:+ 165:0.6:+ 165:0.6:+ 880:0.5:R:+ 740:1.2:+ 740:2.0 330:1.5:+ \
-  "${steps[@]}" 550:1.0:+ 247:1.2:+:whole ||
+  "${steps[@]}" 550:1.0:+ 600:1.2:+ 247:1.2:+:whole ||
     fail "the sound stages' render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"

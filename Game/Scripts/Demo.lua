@@ -40,9 +40,13 @@ end
 -- a damaged one ends the demo at its start, named, rather than stages later. It says nothing
 -- when they load.
 local kWaitedResources = { "crab_walk.anm" }
+-- Banks are read by the audio thread, which reports a failure a few frames later: asked for
+-- here, they are waited on by the title's waits.
+local kWaitedBanks = { "demo_sound.bank" }
 local function CheckTheWaitedData()
     local missing = UnloadableResource(kWaitedResources)
     assert(missing == nil, "the engine cannot load " .. tostring(missing))
+    for _, bank in ipairs(kWaitedBanks) do SoundLoadEventBank(bank) end
 end
 
 -- The runtime set that holds the demo's changeable state: saved with the game, restored by a load.
@@ -252,7 +256,7 @@ local function PlaySounds()
     WaitUntil("the event bank", function()
         hum = SoundPlayEventByName("/Demo/Hum")
         return hum ~= nil
-    end)
+    end, { "demo_sound.bank" })
     Sleep(0.5)
     SoundStopWithCoda(hum)
     Sleep(0.3)
@@ -1339,7 +1343,7 @@ end
 -- title fades over the black of a game that draws nothing yet, whatever the machine's speed,
 -- and the harbour shows whole from its first frame.
 local function WaitForTheTitleToGo()
-    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end)
+    WaitUntil("the title overlay to go", function() return not OverlayIsShowing("demo_title") end, kWaitedBanks)
     for _ = 1, 8 do  -- the fade back (0.1 s) and a frame or two of its render thread's lag
         WaitForNextFrame()
     end
@@ -2591,6 +2595,7 @@ dofile("demo_materials.lua")
 dofile("demo_keys.lua")
 dofile("demo_particles.lua")
 dofile("demo_lights.lua")
+dofile("demo_sound.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2707,6 +2712,7 @@ function Demo.Boot()
         { "lua entry", ComputeTheTide },
         { "short walk", WalkTheHermitShort }, { "after effects", MarkTheHermit }, { "torn page", ReadTheTornPage },
         { "sound preload", NameTheHarbourPreloads },
+        { "voiced line", SpeakTheVoicedLine },
         { "dialog idles", DemoIdleDialogIdles }, { "eyes", DemoIdleCameraEyes },
         { "effect preload", PreloadTheHarbourEffects },
         { "render texture", ShowTheRenderTexture },

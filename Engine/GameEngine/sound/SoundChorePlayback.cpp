@@ -231,10 +231,18 @@ bool ChoreSoundStartVoiceSpeaker(Agent& agent, ChoreResourceContext& context) {
     return true;
 }
 
+// A line's length from the wave maps of the loaded dialog sound banks, asked of the main
+// thread's table only: by the voice's name when it has one, else by the line's number.
+float ChoreSoundDialogWaveLength(const Symbol& voiceName, uint32_t lineNumber) {
+    return voiceName.IsEmpty() ? SoundSystem::GetDialogWaveLengthById(static_cast<int32_t>(lineNumber))
+                               : SoundSystem::GetDialogWaveLength(voiceName);
+}
+
 }  // namespace
 
 void SoundChorePlayback_Install() {
     LanguageRes::GetServices().mpStartVoiceSpeakerEvent = &ChoreSoundStartVoiceSpeaker;
+    LanguageRes::GetServices().mpDialogWaveLength = &ChoreSoundDialogWaveLength;
     static MetaOperationEntry sPlaySound;
     MetaClassDescription* type = GetTypeDescription<SoundData>();
     if (type->FindOperation(eMetaOperation_AddToChoreInst) == nullptr)

@@ -1,5 +1,6 @@
 #include "sound/SoundFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,12 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "voice/VoiceData.h"
 
 namespace {
 
@@ -62,6 +69,73 @@ void EnsureThreadRecord() {
     record->SetName("SoundFileThread");
     CriticalSectionGuard guard(gForeign.mLock);
     gForeign.mRecords.push_back(record);
+}
+
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// Voice data (Speex packets in a meta stream) decoded into a 16-bit mono WAV file in memory,
+// which the back end's decoder reads like any other; null, with a line, when it cannot be.
+Ptr<DataStream> VoiceDataAsWave(const Ptr<DataStream>& stream, const Symbol& resource) {
+    MetaStream meta;
+    VoiceData voice;
+    if (!meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()) ||
+        Meta_SerializeFull(&meta, &voice, GetTypeDescription<VoiceData>()) != eMetaOp_Succeed || voice.mSampleRate <= 0) {
+        ConsolePrintf("Sound: voice data '%s' cannot be read\n", SymbolTable::NameOf(resource).c_str());
+        return Ptr<DataStream>();
+    }
+    // Room for the widest codec frame (ultra-wideband, 640 samples); cut to the frames decoded.
+    constexpr int32_t kWidestFrame = 640;
+    const int32_t frame = voice.mPacketSamples > 0 ? std::max(voice.mPacketSamples, kWidestFrame) : kWidestFrame;
+    std::vector<int16_t> pcm(size_t(voice.GetPacketCount()) * size_t(frame));
+    if (!voice.DecodeAll(pcm.data(), uint32_t(pcm.size() * sizeof(int16_t)))) {
+        ConsolePrintf("Sound: voice data '%s' cannot be decoded\n", SymbolTable::NameOf(resource).c_str());
+        return Ptr<DataStream>();
+    }
+    meta.Close();
+    pcm.resize(std::min(pcm.size(), size_t(voice.GetPacketCount()) * size_t(std::max(voice.mPacketSamples, 0))));
+    const uint32_t dataBytes = uint32_t(pcm.size() * sizeof(int16_t));
+    std::vector<uint8_t> wave;
+    wave.reserve(44 + dataBytes);
+    const auto text = [&](const char* four) { wave.insert(wave.end(), four, four + 4); };
+    text("RIFF");
+    PutLE(wave, 36 + dataBytes, 4);
+    text("WAVE");
+    text("fmt ");
+    PutLE(wave, 16, 4);
+    PutLE(wave, 1, 2);  // PCM
+    PutLE(wave, 1, 2);  // one channel
+    PutLE(wave, uint32_t(voice.mSampleRate), 4);
+    PutLE(wave, uint32_t(voice.mSampleRate) * 2, 4);
+    PutLE(wave, 2, 2);
+    PutLE(wave, 16, 2);
+    text("data");
+    PutLE(wave, dataBytes, 4);
+    for (int16_t sample : pcm)
+        PutLE(wave, uint16_t(sample), 2);
+    Ptr<DataStream> out = DataStreamMemory::CreateNamed(resource);
+    DataStreamOp op;
+    op.mpBuffer = wave.data();
+    op.mSize = wave.size();
+    if (!out || !out->Write(op) || op.mDone != wave.size())
+        return Ptr<DataStream>();
+    return out;
+}
+
+// Whether the stream starts as a meta stream does: the stored form of voice data, never a
+// sound file that the back end decodes itself.
+bool StartsAsMetaStream(const Ptr<DataStream>& stream) {
+    uint8_t head[4] = {};
+    DataStreamOp op;
+    op.mpBuffer = head;
+    op.mSize = sizeof(head);
+    op.mOffset = 0;
+    if (!stream->Read(op) || op.mDone != sizeof(head))
+        return false;
+    const uint32_t magic = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    return magic == MetaStream::kMagic;
 }
 
 }  // namespace
@@ -122,6 +196,14 @@ SoundFileResult SoundFile::Open(const char* name, uint64_t* pOutSize, void** pOu
         stream = location->OpenStream(Symbol(resourceCrc), ResourceConcreteLocation::eStreamMode_Read, 0);
     if (!stream)
         return eSoundFile_NotFound;
+    EnsureThreadRecord();
+    DataStreamContainerCache::Create();
+    // A voice line's Speex packets reach the back end as the PCM they decode to.
+    if (StartsAsMetaStream(stream)) {
+        stream = VoiceDataAsWave(stream, Symbol(resourceCrc));
+        if (!stream)
+            return eSoundFile_Bad;
+    }
 
     auto* handle = new SoundFileHandle;
     handle->mpStream = stream;

@@ -54,7 +54,9 @@ public:
     // Opens the resource the name stands for, for reading: its size (all 64 bits) and a new
     // handle at position 0. eSoundFile_NotFound for a name without "/", a part that is empty,
     // longer than kMaxPartLength or not hexadecimal, an unknown location or a missing
-    // resource.
+    // resource. Voice data (Speex packets in their stored meta stream) opens as the 16-bit mono
+    // WAV file it decodes to; voice data that cannot be read or decoded answers eSoundFile_Bad
+    // with a console line.
     static SoundFileResult Open(const char* name, uint64_t* pOutSize, void** pOutHandle);
     // Drops the handle's stream and deletes the handle.
     static SoundFileResult Close(void* handle);

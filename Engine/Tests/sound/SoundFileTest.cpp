@@ -8,10 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "VoiceSource.h"
 #include "core/threads/ThreadRegistry.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "sound/SoundFile.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
+#include "voice/VoiceData.h"
 
 namespace {
 
@@ -217,4 +223,60 @@ TEST_F(SoundFileTest, SeveralThreadsReadTheSameResource) {
     SoundFile::Uninstall();
     EXPECT_EQ(SoundFile::CountForeignThreads(), 0);
     EXPECT_EQ(ThreadRegistry::CountFreeExternalRecords(), freeBefore);
+}
+
+// Voice data opens as the WAV file its Speex packets decode to: 16-bit mono at the voice's
+// rate, carrying its tone. Voice data that does not read is refused with a line naming it.
+TEST_F(SoundFileTest, VoiceDataOpensAsTheWaveItDecodesTo) {
+    Meta_RegisterIntrinsicSerialize();
+    VoiceData voice;
+    std::string error;
+    ASSERT_TRUE(BuildVoiceToneFromText("tone 600 0.8 rate 16000", voice, &error)) << error;
+    MetaStream out;
+    ASSERT_TRUE(out.OpenInMemory(ResourceAddress(Symbol("line.vox"), ResourceAddress::eScheme_Memory), MetaStreamOpenParams()));
+    ASSERT_EQ(Meta_SerializeFull(&out, &voice, GetTypeDescription<VoiceData>()), eMetaOp_Succeed);
+    Ptr<DataStream> stored = out.CloseAndDetachStream();
+    ASSERT_TRUE(stored);
+    Bytes bytes(static_cast<size_t>(stored->GetSize()), 0);
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    ASSERT_TRUE(stored->Read(op));
+    WriteFile("line.vox", bytes);
+
+    uint64_t size = 0;
+    void* handle = nullptr;
+    ASSERT_EQ(SoundFile::Open(NameOf("line.vox").c_str(), &size, &handle), eSoundFile_Ok);
+    Bytes wave(static_cast<size_t>(size), 0);
+    uint32_t read = 0;
+    SoundFile::Read(handle, wave.data(), uint32_t(wave.size()), &read);
+    SoundFile::Close(handle);
+    ASSERT_EQ(read, size);
+    ASSERT_GT(wave.size(), 44u);
+    const auto u32 = [&](size_t at) { return uint32_t(wave[at]) | uint32_t(wave[at + 1]) << 8 | uint32_t(wave[at + 2]) << 16 | uint32_t(wave[at + 3]) << 24; };
+    const auto u16 = [&](size_t at) { return uint32_t(wave[at]) | uint32_t(wave[at + 1]) << 8; };
+    EXPECT_EQ(std::memcmp(wave.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(wave.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(u16(20), 1u);      // PCM
+    EXPECT_EQ(u16(22), 1u);      // one channel
+    EXPECT_EQ(u32(24), 16000u);  // the voice's rate
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(std::memcmp(wave.data() + 36, "data", 4), 0);
+    // Every packet as one wideband frame of 320 samples.
+    EXPECT_EQ(u32(40), uint32_t(voice.GetPacketCount()) * 320u * 2u);
+    EXPECT_EQ(u32(40), wave.size() - 44);
+    // From 0.2 s to 0.6 s (past the codec's start-up) the tone's pitch.
+    int crossings = 0;
+    const auto sample = [&](size_t i) { return int16_t(u16(44 + 2 * i)); };
+    for (size_t i = 3200 + 1; i < 9600; ++i)
+        crossings += (sample(i) >= 0) != (sample(i - 1) >= 0) ? 1 : 0;
+    EXPECT_NEAR(crossings * 0.5 / 0.4, 600.0, 20.0);
+
+    { // Voice data whose members are cut short after the stream's head.
+        WriteFile("damaged.vox", Bytes(bytes.begin(), bytes.begin() + 24));
+        ConsoleCapture console;
+        handle = nullptr;
+        EXPECT_EQ(SoundFile::Open(NameOf("damaged.vox").c_str(), &size, &handle), eSoundFile_Bad);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_TRUE(console.Contains("cannot be read")); }
 }

@@ -215,6 +215,7 @@
 #include "sound/footsteps/FootSteps.h"
 #include "sound/footsteps/Footsteps2.h"
 #include "sound/modules/Sound3dInstance.h"
+#include "sound/SoundTypes.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
@@ -401,6 +402,8 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
+    {SoundReverbInterface::kModuleFile, &SoundReverbInterface::CreateModuleProps},
+    {SoundListenerInterface::kModuleFile, &SoundListenerInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},
     {FootSteps::kModuleFile, &FootSteps::CreateModuleProps},
     {LipSync::kModuleFile, &LipSync::CreateModuleProps},

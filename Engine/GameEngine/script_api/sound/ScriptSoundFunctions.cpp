@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
@@ -260,8 +261,10 @@ int luaSoundStopWithCoda(lua_State* L) {
 int luaSoundLoadEventBank(lua_State* L) {
     const String bank = ScriptManager::ToString(L, 1);
     lua_settop(L, 0);
-    if (!bank.empty() && SoundSystem::IsInitialized())
+    if (!bank.empty() && SoundSystem::IsInitialized()) {
+        SymbolTable::RegisterName(bank.c_str());  // a bank that fails is named on the console
         SoundSystem::LoadEventBank(Symbol(bank), Symbol("Script"));
+    }
     return 0;
 }
 

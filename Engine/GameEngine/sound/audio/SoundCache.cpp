@@ -13,6 +13,7 @@
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
 #include "sound/audio/AudioThread.h"
+#include "sound/queues/SoundMessages.h"
 
 namespace SoundSystemInternal {
 
@@ -438,8 +439,16 @@ void AudioThread::SoundCache::LoadChangedBanks() {
             continue;
         // A bank that does not load stays without one; the next change tries it again.
         pair.second.mpBank = LoadBank(pair.first);
-        if (pair.second.mpBank != nullptr)
+        if (pair.second.mpBank != nullptr) {
             mbDirectoryDirty = true;
+            pair.second.mbFailureReported = false;
+        } else if (!pair.second.mbFailureReported && System() != nullptr) {
+            // The file is read here, not by the bank resource's load: the main thread marks
+            // the resource failed, where waits for it look.
+            const Symbol payload[2] = {pair.first.mName, pair.first.mLocation};
+            pair.second.mbFailureReported =
+                AudioThread::PostToMain(mContext, SoundMessage::kEventBankLoadFailed, payload, sizeof(payload));
+        }
     }
 }
 

@@ -74,6 +74,7 @@ public:
     struct BankEntry {
         SoundBackendBank* mpBank = nullptr;
         std::set<Symbol> mOwners;
+        bool mbFailureReported = false;  // the main thread was told once; a load resets it
     };
 
     static constexpr int32_t kPreloadsPerPass = 10;
@@ -110,7 +111,8 @@ public:
     void RemoveBankOwnerByName(const Symbol& bankName, const Symbol& owner);
     void RemoveOwnerFromAllBanks(const Symbol& owner);
     // Unloads the banks without owners and loads those not loaded; the name directory is
-    // rebuilt at the next maintenance when the set changed.
+    // rebuilt at the next maintenance when the set changed. A bank whose file does not load is
+    // reported to the main thread ("EventBankLoadFailed") once until it loads.
     void LoadChangedBanks();
 
     // The maintenance pass: expiry, memory pressure, pending releases, erasing released

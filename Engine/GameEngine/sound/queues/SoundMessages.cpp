@@ -48,6 +48,7 @@ constexpr SoundMessageInfo kSoundMessageTable[SoundMessages::kCount] = {
     {"ChannelPlayed", eSoundQueue_M, 8},
     {"CreateBus", eSoundQueue_M, 56},
     {"AsyncSoundDataLengthResult", eSoundQueue_M, 16},
+    {"EventBankLoadFailed", eSoundQueue_M, 16},
 };
 
 }  // namespace

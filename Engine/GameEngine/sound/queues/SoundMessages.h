@@ -65,11 +65,12 @@ inline constexpr Symbol kChannelStopped{"ChannelStopped"};
 inline constexpr Symbol kChannelPlayed{"ChannelPlayed"};
 inline constexpr Symbol kCreateBus{"CreateBus"};
 inline constexpr Symbol kAsyncSoundDataLengthResult{"AsyncSoundDataLengthResult"};
+inline constexpr Symbol kEventBankLoadFailed{"EventBankLoadFailed"};
 }  // namespace SoundMessage
 
 class SoundMessages {
 public:
-    static constexpr int32_t kCount = 43;
+    static constexpr int32_t kCount = 44;
     // The table, in the order above.
     static const SoundMessageInfo* GetTable();
     // The row of `id`, or null for an id that is not a sound message.

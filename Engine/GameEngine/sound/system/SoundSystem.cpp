@@ -12,6 +12,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "core/time/Timer.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -137,6 +138,24 @@ void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
     impl.mbAsyncLengthArrived = true;
 }
 
+// "EventBankLoadFailed" {bank file name; location}: the audio thread could not load the bank's
+// file. The bank resource's own load never reads the file, so its record is marked failed here:
+// a script waiting for the bank learns it cannot load, as for any other resource.
+void SoundSysOnEventBankLoadFailed(void* owner, const uint8_t* payload) {
+    const Symbol bank = SoundSysGet<Symbol>(payload, 0);
+    ConsolePrintf("Sound: the event bank %s cannot be loaded\n", SymbolTable::NameOf(bank).c_str());
+    if (HandleObjectCache::Get() == nullptr)
+        return;
+    HandleBase handle;
+    handle.SetObject(ResourceAddress(bank), GetTypeDescription<SoundEventBankDummy>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo()) {
+        if (info->IsLoaded())
+            info->Unload();
+        info->SetLoadFailed();
+        SoundSysOwner(owner).mFailedBanks.push_back(handle);
+    }
+}
+
 }  // namespace
 
 // ---- Implementation ----------------------------------------------------------------------------
@@ -148,6 +167,7 @@ SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnChannelPlayed);
     mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
+    mHandlers.Add(SoundMessage::kEventBankLoadFailed, &SoundSysOnEventBankLoadFailed);
     mContext.mpWaveMaps = &mWaveMapView;
 }
 

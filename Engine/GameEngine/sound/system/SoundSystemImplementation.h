@@ -11,6 +11,7 @@
 #include <set>
 #include "core/base/Ptr.h"
 #include "core/sound/SoundReverbPreset.h"
+#include "resource/handles/Handle.h"
 #include "sound/SoundBusResources.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
@@ -128,6 +129,9 @@ public:
     std::map<Symbol, std::map<Symbol, Ptr<SoundBankWaveMap>>> mWaveMaps;
     SoundWaveMapCollection mWaveMapView;
     Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;
+    // The records of banks whose file the audio thread could not load, marked failed: held so
+    // that the mark lasts while no script holds the bank.
+    std::vector<HandleBase> mFailedBanks;
     SoundSystemInternal::MessageQueue mQueueM{SoundSystemInternal::AudioThread::kQueueMCapacity, false};
     SoundSystemInternal::MessageHandlerMap mHandlers;
     SoundSystemInternal::AudioThread::Context mContext;

@@ -197,7 +197,7 @@ TEST(SoundMessageQueue, RequestWithNoConsumerRunsOutOfTimeAndSaysSo) {
 }
 
 TEST(SoundMessages, VocabularyHasItsNamesQueuesAndSizes) {
-    ASSERT_EQ(SoundMessages::kCount, 43);
+    ASSERT_EQ(SoundMessages::kCount, 44);
     const struct {
         const char* mpName;
         uint32_t mQueues;
@@ -214,6 +214,7 @@ TEST(SoundMessages, VocabularyHasItsNamesQueuesAndSizes) {
         {"Synchronize", SoundSystemInternal::eSoundQueue_B, 16},
         {"InitComplete", SoundSystemInternal::eSoundQueue_M, 3},
         {"CreateBus", SoundSystemInternal::eSoundQueue_M, 56},
+        {"EventBankLoadFailed", SoundSystemInternal::eSoundQueue_M, 16},
     };
     for (const auto& row : rows) {
         const SoundSystemInternal::SoundMessageInfo* info = SoundMessages::Find(Symbol(row.mpName));
@@ -230,7 +231,7 @@ TEST(SoundMessages, VocabularyHasItsNamesQueuesAndSizes) {
     }
     EXPECT_EQ(a, 28);
     EXPECT_EQ(b, 16);
-    EXPECT_EQ(m, 5);
+    EXPECT_EQ(m, 6);
     EXPECT_EQ(SoundMessages::Find(Symbol("NoSuchMessage")), nullptr);
 }
 

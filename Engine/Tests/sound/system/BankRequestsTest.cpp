@@ -15,6 +15,8 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBusResources.h"
+#include "sound/SoundChorePlayback.h"
+#include "voice/LanguageRes.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -186,6 +188,13 @@ TEST_F(SoundResourceFolderTest, DialogBanksShareOneWaveMapAndForgetItWithTheLast
     EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(17), 1.25f);
     EXPECT_EQ(SoundSystem::GetDialogWaveLength(Symbol("17.wav"), Symbol("bob")), 1.25f);
     EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(18), 0.0f);
+    // A line's length is asked of the wave maps through the service the sound system installs:
+    // by its voice's name, else by its number.
+    SoundChorePlayback_Install();
+    ASSERT_NE(LanguageRes::GetServices().mpDialogWaveLength, nullptr);
+    EXPECT_EQ(LanguageRes::GetServices().mpDialogWaveLength(Symbol(), 17), 1.25f);
+    EXPECT_EQ(LanguageRes::GetServices().mpDialogWaveLength(Symbol("17.wav"), 99), 1.25f);
+    EXPECT_EQ(LanguageRes::GetServices().mpDialogWaveLength(Symbol("18.wav"), 17), 0.0f);
     // The audio thread's view holds each owner's tables.
     EXPECT_EQ(mpImpl->mWaveMapView.size(), 2u);
     // An empty wave map loads and finds nothing.

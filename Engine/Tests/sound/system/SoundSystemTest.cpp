@@ -12,11 +12,14 @@
 #include "SoundBankSource.h"
 #include "engine/GameEngine.h"
 #include "core/threads/ThreadRegistry.h"
+#include "core/text/SymbolTable.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBankFormat.h"
+#include "sound/SoundTypes.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
@@ -120,6 +123,84 @@ TEST(SoundSystemLife, StartsWithMasterBanksAndIsReadyOnceRequestsAreSent) {
     SoundSystem::Shutdown();
     ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Master"), &location);
     ResourceFinder::ReleaseRootLocation();
+}
+
+// The bank resource's load never reads the file; the audio thread does, and a damaged file comes
+// back to the main thread within a few frames: the console names the bank and its resource is
+// marked failed, so a script waiting for it stops at once. A bank that loads stays loadable.
+TEST(SoundSystemLife, ADamagedEventBankMarksItsResourceFailed) {
+    ThreadRegistry::Initialize();
+    Meta_RegisterResourceOperations();  // unloading a record frees its object
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    if (ownCache) {
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    TempFolder folder("damagedbank");
+    SoundBankData data;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SoundBankSource::Parse("sound hum = tone 440 0.1\nevent {00000009-0000-0000-0000-000000000002} "
+                                       "event:/Test/Hum\n    sound hum\n",
+                                       folder.GetPath().c_str(), &data, &error))
+        << error;
+    ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+    const auto write = [&](const char* name, size_t count) {
+        std::ofstream(folder.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+    };
+    write("good.bank", bytes.size());
+    write("damaged.bank", bytes.size() / 2);  // its header says more than the file holds
+    ResourceFinder::CreateRootLocation();
+    ResourceConcreteLocation_Directory location(Symbol("<Banks>/"), String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Banks"), 100, &location);
+    location.Rescan();
+    {
+        ConsoleCapture console;
+        SoundSystem::Initialize();
+        ASSERT_FALSE(SoundSystem::IsDisabled());
+        const auto bank = [](const char* name) {
+            HandleBase handle;
+            handle.SetObjectByName(name, GetTypeDescription<SoundEventBankDummy>());
+            return handle;
+        };
+        HandleBase good = bank("good.bank");
+        // Found by name, as a script's wait loads it: nothing reads the file yet.
+        ASSERT_NE(good.GetHandleObjectPointer(), nullptr);
+        SoundSystem::LoadEventBank(Symbol("good.bank"), Symbol("Script"));
+        SoundSystem::LoadEventBank(Symbol("damaged.bank"), Symbol("Script"));
+        // Asked afresh each frame, as a script's wait asks: the mark outlives every handle.
+        const auto start = std::chrono::steady_clock::now();
+        while (!bank("damaged.bank").HasLoadFailed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            SoundSystem::Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The cache's sweeps drop the records that only its table holds: the mark stays.
+        HandleObjectCache::Get()->UnloadAll();
+        HandleBase damaged = bank("damaged.bank");
+        EXPECT_TRUE(damaged.HasLoadFailed());
+        EXPECT_FALSE(damaged.IsLoaded());
+        EXPECT_EQ(damaged.GetHandleObjectPointer(), nullptr);
+        const String line = String("Sound: the event bank ") + SymbolTable::NameOf(Symbol("damaged.bank")) + " cannot be loaded";
+        EXPECT_TRUE(console.Contains(line.c_str()));
+        EXPECT_FALSE(good.HasLoadFailed());
+        EXPECT_NE(good.GetHandleObjectPointer(), nullptr);
+        EXPECT_EQ(console.CountContaining("cannot be loaded"), 1);
+        // Reported once: a later bank change retries the file without a second line.
+        SoundSystem::LoadEventBank(Symbol("good.bank"), Symbol("scene"));
+        for (int i = 0; i < 20; ++i) {
+            SoundSystem::Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(console.CountContaining("cannot be loaded"), 1);
+        EXPECT_TRUE(HandleObjectCache::Get()->UnloadHandle(good));
+        SoundSystem::Shutdown();
+    }
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Banks"), &location);
+    ResourceFinder::ReleaseRootLocation();
+    if (ownCache)
+        HandleObjectCache::Destroy();
 }
 
 TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
