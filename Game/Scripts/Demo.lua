@@ -2588,6 +2588,7 @@ dofile("demo_idle.lua")
 dofile("demo_materials.lua")
 dofile("demo_keys.lua")
 dofile("demo_particles.lua")
+dofile("demo_solo.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2713,6 +2714,7 @@ function Demo.Boot()
         { "chore edits", EditTheMoodChore },
         { "particle rope", DemoParticleRope },
         { "puppet constraints", DemoPuppetConstraints },
+        { "solo item notes", DemoSoloItemNotes },
         { "save", SaveChangeAndLoad },
     }, false)
 end
