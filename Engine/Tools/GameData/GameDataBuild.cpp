@@ -497,6 +497,7 @@ Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
     GetTypeDescription<InverseKinematicsAttach>();
     GetTypeDescription<ParticleInverseKinematics>();
     GetTypeDescription<ProceduralEyes>();
+    GetTypeDescription<StyleIdleTransitionsRes>();
     return BuildFromTextSource<Chore>(path, name, [&](const std::string& text, Chore& chore, std::string* pError) {
         return BuildChoreFromJson(text, name, chore, pError);
     });
