@@ -2715,6 +2715,7 @@ function Demo.Boot()
         { "particle rope", DemoParticleRope },
         { "puppet constraints", DemoPuppetConstraints },
         { "solo item notes", DemoSoloItemNotes },
+        { "style idle transition", DemoSoloStyleIdleTransition },
         { "save", SaveChangeAndLoad },
     }, false)
 end
