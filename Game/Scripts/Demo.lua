@@ -2596,6 +2596,7 @@ dofile("demo_keys.lua")
 dofile("demo_particles.lua")
 dofile("demo_lights.lua")
 dofile("demo_sound.lua")
+dofile("demo_solo.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2724,6 +2725,8 @@ function Demo.Boot()
         { "puppet constraints", DemoPuppetConstraints },
         { "lamp shadow", ShadowTheCrabByTheLamp },
         { "cinematic rig", LightTheCrabByTheRig },
+        { "solo item notes", DemoSoloItemNotes },
+        { "style idle transition", DemoSoloStyleIdleTransition },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -8,6 +8,7 @@
 
 #include "GameData/ChoreSource.h"
 #include "acting/TransitionMap.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
@@ -449,6 +450,54 @@ TEST_F(AnimationSources, ResourcesNotYetBuiltAreBoundByName) {
     EXPECT_FALSE(console.Contains("Failed to load"));
 }
 
+// A chore that choreographs style idle changes: an embedded "trans" resource naming its guide,
+// and tracks of texts (the agent's "Style Idle" keys, the resource's transition markers), kept
+// through the stored form with their times, texts and tangent modes.
+TEST_F(AnimationSources, TransitionResourcesNameTheirGuideAndTracksHoldTexts) {
+    GetTypeDescription<StyleIdleTransitionsRes>();
+    const char* source = R"({ "length": 2, "resources": [
+        { "name": "crab", "curves": [ { "name": "Style Idle", "type": "String",
+            "keys": [ [0, "Calm", "stepped"], [1, "Cross", "stepped"] ] } ] },
+        { "name": "crab_idle_trans", "type": "trans", "embedded": true, "guide": "Style Guide",
+          "curves": [ { "name": "Style Guide:Transition", "type": "String",
+            "keys": [ [0.75, ":Start Transition"], [1.5, ":End Transition"] ] } ] } ],
+      "agents": [ { "name": "crab", "resources": ["crab", "crab_idle_trans"] } ] })";
+    Chore built;
+    std::string error;
+    ASSERT_TRUE(BuildChoreFromJson(source, "idles.chore", built, &error)) << error;
+    const StreamImage image = WriteImage(built);
+    Chore read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mNumResources, 2);
+    struct Track {
+        int mResource;
+        const char* mName;
+        std::vector<std::pair<float, const char*>> mKeys;
+        int mMode;
+    };
+    const Track tracks[] = {{0, "Style Idle", {{0.0f, "Calm"}, {1.0f, "Cross"}}, eTangentStepped},
+                            {1, "Style Guide:Transition", {{0.75f, ":Start Transition"}, {1.5f, ":End Transition"}}, 0}};
+    for (const Track& t : tracks) {
+        const auto* track = dynamic_cast<const KeyframedValue<String>*>(
+            read.GetResource(t.mResource)->FindControlValue(Symbol(t.mName), 0));
+        ASSERT_NE(track, nullptr) << t.mName;
+        ASSERT_EQ(track->mSamples.GetSize(), static_cast<int>(t.mKeys.size())) << t.mName;
+        for (int k = 0; k < track->mSamples.GetSize(); ++k) {
+            EXPECT_EQ(track->mSamples[k].mTime, t.mKeys[k].first) << t.mName;
+            EXPECT_EQ(track->mSamples[k].mValue, String(t.mKeys[k].second)) << t.mName;
+            if (t.mMode != 0)
+                EXPECT_EQ(track->mSamples[k].mTangentMode, t.mMode) << t.mName;
+        }
+    }
+    // The embedded resource keeps its guide.
+    Ptr<ChoreResource> trans = read.GetResource(1);
+    ASSERT_TRUE(trans && trans->mbEmbedded);
+    const auto* object = static_cast<const StyleIdleTransitionsRes*>(
+        trans->mhObject.GetHandleObjectInfo() != nullptr ? trans->mhObject.GetHandleObjectInfo()->mpObject : nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->mGuideName, String("Style Guide"));
+}
+
 // A transition map's groups get the source's curves in place of the default one, stored and
 // read back; a chore resource names the map under its "Transition Map- Map" key.
 TEST_F(AnimationSources, TransitionMapSourceGivesEachGroupItsCurve) {
@@ -630,6 +679,17 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "look", "parents": [""] } ] })", "parent 0: a file name expected"},
         {R"({ "resources": [ { "name": "look", "parents": ["nowhere.prop"] } ] })",
          "not a property set built before this chore"},
+        {R"({ "resources": [ { "name": "look", "type": "look", "embedded": true, "guide": "Style Guide" } ] })",
+         "only an embedded \"trans\" resource names a \"guide\""},
+        {R"({ "resources": [ { "name": "idles", "type": "trans", "guide": "Style Guide" } ] })",
+         "only an embedded \"trans\" resource names a \"guide\""},
+        {R"({ "resources": [ { "name": "crab", "curves": [ { "name": "Style Idle", "type": "Vector3", "keys": [] } ] } ] })",
+         "\"type\" is float or String"},
+        {R"({ "resources": [ { "name": "crab", "curves": [ { "name": "Style Idle", "type": "String", "keys": [ [0, 1] ] } ] } ] })",
+         "[time, text] or [time, text, mode] expected"},
+        {R"({ "resources": [ { "name": "crab", "curves": [ { "name": "Style Idle", "type": "String", "keys": [] },
+                                                         { "name": "Style Idle", "type": "String", "keys": [] } ] } ] })",
+         "\"Style Idle\" is there already"},
     };
     expectRefused(chores, [](const char* text, std::string* pError) {
         Chore chore;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acting/TransitionMap.h"
+#include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
@@ -166,12 +167,51 @@ void ReadBlocks(yajl_val resource, ChoreResource& target, const std::string& whe
     });
 }
 
+// Keys [time, "text"] or [time, "text", mode] of a track of texts, added to the resource's
+// control animation under `name`.
+void ReadStringTrack(yajl_val curve, const std::string& text, int kind, ChoreResource& target, const std::string& at) {
+    const Symbol name(text.c_str());
+    if (target.FindControlValue(name, 0) != nullptr)
+        Fail(at + ": \"" + text + "\" is there already");
+    GetTypeDescription<KeyframedValue<String>>();  // written by its description
+    // Owned here until the keys are read: a bad key throws.
+    auto owned = std::make_unique<KeyframedValue<String>>();
+    KeyframedValue<String>* value = owned.get();
+    value->mName = name;
+    value->SetType(kind);
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
+            !YAJL_IS_NUMBER(key->u.array.values[0]) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) ||
+            !YAJL_IS_STRING(key->u.array.values[1]))
+            Fail(keyAt + ": [time, text] or [time, text, mode] expected");
+        int mode = 0;
+        if (key->u.array.len == 3) {
+            if (!YAJL_IS_STRING(key->u.array.values[2]))
+                Fail(keyAt + ": the mode must be a string");
+            mode = TangentMode(YAJL_GET_STRING(key->u.array.values[2]), keyAt);
+        }
+        value->AddSample(static_cast<float>(YAJL_GET_DOUBLE(key->u.array.values[0])),
+                         String(YAJL_GET_STRING(key->u.array.values[1])), mode);
+    });
+    if (target.GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr)
+        Fail(at + ": no room for the track");
+    owned.release();
+}
+
 void ReadCurves(yajl_val resource, ChoreResource& target, const std::string& where) {
     ForEach(Array(resource, "curves", where), [&](yajl_val curve, size_t i) {
         const std::string at = where + " curve " + std::to_string(i);
-        CheckMembers(curve, at, {"name", "kind", "keys"});
-        const Symbol name(Text(curve, "name", at, true).c_str());
+        CheckMembers(curve, at, {"name", "kind", "type", "keys"});
+        const std::string text = Text(curve, "name", at, true);
+        SymbolTable::RegisterName(text.c_str());
+        const Symbol name(text.c_str());
         const int kind = Integer(curve, "kind", 0, at);
+        const std::string type = Text(curve, "type", at, false);
+        if (type == "String")
+            return ReadStringTrack(curve, text, kind, target, at);
+        if (!type.empty() && type != "float")
+            Fail(at + ": \"type\" is float or String");
         AnimationValueInterfaceBase* found = target.FindControlValue(name, 0);
         if (found != nullptr && found->GetDescription() != GetTypeDescription<KeyframedValue<float>>())
             Fail(at + ": \"" + name.AsCString() + "\" is not a curve of numbers");
@@ -286,8 +326,8 @@ bool Available(const std::string& name) {
 
 void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     const std::string where = "resource " + std::to_string(index);
-    CheckMembers(resource, where,
-                 {"name", "type", "embedded", "length", "priority", "enabled", "blocks", "curves", "parents", "properties"});
+    CheckMembers(resource, where, {"name", "type", "embedded", "length", "priority", "enabled", "blocks", "curves",
+                                   "parents", "properties", "guide"});
     const std::string name = Text(resource, "name", where, true);
     DCArray<int> existing;
     if (chore.FindResourcesByName(Symbol(name.c_str()), existing))
@@ -307,6 +347,10 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     const bool embedded = Boolean(resource, "embedded", false, where);
     if (embedded && type == nullptr)
         Fail(where + ": an embedded resource needs a \"type\"");
+    // The guide a style idle transition works on ("Style Guide" or "Style Guide2").
+    const std::string guide = Text(resource, "guide", where, false);
+    if (!guide.empty() && (!embedded || type != GetTypeDescription<StyleIdleTransitionsRes>()))
+        Fail(where + ": only an embedded \"trans\" resource names a \"guide\"");
     int added = -1;
     if (embedded) {
         // The object is made with its defaults and stored inside the chore (a look-at's or an
@@ -314,6 +358,8 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
         void* object = type->CreateObject();
         if (object == nullptr)
             Fail(where + ": no \"" + extension + "\" object can be made");
+        if (!guide.empty())
+            static_cast<StyleIdleTransitionsRes*>(object)->mGuideName = String(guide.c_str());
         HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name.c_str()), object, type, true);
         added = chore.AddResource(Symbol(name.c_str()), type, eAddResource_Embed, &handle);
     } else if (type != nullptr && !Available(name)) {

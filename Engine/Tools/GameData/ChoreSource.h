@@ -12,7 +12,9 @@
 //           "priority": 5, "enabled": true,
 //           "blocks": [ { "start": 0, "end": 3, "looping": false, "scale": 1.0 } ],
 //           "curves": [ { "name": "contribution", "kind": 2,
-//                         "keys": [ [0, 0], [1, 1, "stepped"] ] } ] },  time, value, mode
+//                         "keys": [ [0, 0], [1, 1, "stepped"] ] },  time, value, mode
+//                       { "name": "Style Idle", "type": "String",     a track of texts
+//                         "keys": [ [0, "crab_rest.anm", "stepped"] ] } ] },
 //         { "name": "crab_look", "type": "look",   a look-at (or an "ik" module) made with its
 //           "embedded": true,                      defaults and stored inside the chore
 //           "parents": ["module_procedual_look_at.prop"],      sets its keys inherit
@@ -24,6 +26,8 @@
 //                           "Target Node": { "symbol": "claw" },
 //                           "Compute Stage": { "stage": 2 },
 //                           "Constraints": { "constraints": [[60, -60, 35, -20, 0, 0]] } } }
+//         { "name": "idles", "type": "trans", "embedded": true,   a style idle transition and
+//           "guide": "Style Guide" }                               the guide it works on
 //       ],
 //       "agents": [ { "name": "lighthouse", "resources": ["lighthouse_glow"],
 //                     "blocking": true } ]     with its (empty) blocking resource

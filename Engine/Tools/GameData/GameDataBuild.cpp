@@ -500,6 +500,7 @@ Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
     GetTypeDescription<InverseKinematicsAttach>();
     GetTypeDescription<ParticleInverseKinematics>();
     GetTypeDescription<ProceduralEyes>();
+    GetTypeDescription<StyleIdleTransitionsRes>();
     return BuildFromTextSource<Chore>(path, name, [&](const std::string& text, Chore& chore, std::string* pError) {
         return BuildChoreFromJson(text, name, chore, pError);
     });
@@ -984,11 +985,14 @@ Ptr<DataStream> BuildMovie(const std::string& path) {
 
 // The pass that builds `path`: module sets ("module_*.prop.txt", with or without the module's
 // defaults) (0) before the other property sets and the classic language databases (1), which
-// may inherit them, before everything else (2), which may bind their line records.
+// may inherit them, before everything else (2), which may bind their line records. Classic
+// dialogs come last (3): their read-back converts style-guide references by the guides built.
 int BuildPass(const std::string& path) {
     const std::string base = BaseName(path);
     if (FindParticleModuleDefaults(base) != nullptr || (base.rfind("module_", 0) == 0 && EndsWith(base, ".prop.txt")))
         return 0;
+    if (EndsWith(path, ".dlg.txt"))
+        return 3;
     return EndsWith(path, ".prop.txt") || EndsWith(path, ".langdb.txt") ? 1 : 2;
 }
 
@@ -1095,12 +1099,26 @@ Ptr<DataStream> BuildTexture(const std::string& path, const std::string& name) {
     return WriteMetaStream(texture, name);
 }
 
-// A style guide source ("*.style.json", GameData/StyleSource.h) becomes a ".style" file.
+bool ReadWholeFile(const std::string& path, std::string* pText);
+
+// A style guide source ("*.style.json", GameData/StyleSource.h) becomes a ".style" file, kept
+// in the handle cache so that the classic dialogs' read-back finds the guides they name.
 Ptr<DataStream> BuildStyleGuide(const std::string& path, const std::string& name) {
-    return BuildFromTextSource<StyleGuide>(path, name, [](const std::string& text, StyleGuide& guide,
-                                                          std::string* pError) {
-        return BuildStyleGuideFromJson(text, guide, pError);
-    });
+    std::string text, error;
+    if (!ReadWholeFile(path, &text))
+        return Ptr<DataStream>();
+    auto* guide = new StyleGuide();
+    if (!BuildStyleGuideFromJson(text, *guide, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        delete guide;
+        return Ptr<DataStream>();
+    }
+    Ptr<DataStream> data = WriteMetaStream(*guide, name);
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name.c_str())), guide,
+                                                                  GetTypeDescription<StyleGuide>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    return data;
 }
 
 // An agent map source ("*.amap.txt", GameData/AgentMapSource.h) becomes a ".amap" file.
@@ -1433,7 +1451,7 @@ int main(int argc, char** argv) {
         if (result == 0 && argc > 2)
             result = WriteMaterialKeyList(argv[2], materials);
     } else if (std::string(argv[1]) == "--files") {
-        for (int pass = 0; pass < 3 && argc > 3; ++pass) {
+        for (int pass = 0; pass < 4 && argc > 3; ++pass) {
             for (int i = 3; i < argc && result == 0; ++i) {
                 std::string name;
                 Ptr<DataStream> data;
@@ -1448,7 +1466,7 @@ int main(int argc, char** argv) {
         KVArchiveWriter writer;
         // Module sets first, then the other property sets (in the order given), then everything
         // that may inherit them.
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 4; ++pass) {
             for (int i = 2; i < argc && result == 0; ++i) {
                 if (BuildPass(argv[i]) == pass && !AddInput(writer, argv[i]))
                     result = 1;

@@ -215,6 +215,22 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
         element.mpStyleGuideRefs->AddElement(reference);
         return true;
     }
+    if (keyword == "note") {
+        const size_t space = rest.find(' ');
+        if (!mpExchange || space == std::string::npos) {
+            *pError = "note needs an exchange first, a category and a text";
+            return false;
+        }
+        Note* note = nullptr;
+        mpExchange->mNotes.AddNote(&note);
+        Note::Entry* entry = note->AddEntry();
+        // No clock time and no random id: the same source gives the same bytes.
+        entry->mStamp = DateStamp();
+        entry->mDlgObjID = DlgObjID();
+        entry->mCategory = String(rest.substr(0, space).c_str());
+        entry->mText = String(rest.substr(space + 1).c_str());
+        return true;
+    }
     if (keyword == "text") {
         const size_t space = rest.find_last_of(' ');
         if (space == std::string::npos || !DialogSourceNumber(rest.substr(space + 1), &number)) {

@@ -17,6 +17,8 @@
 //     leave 2                    the last item's exit trigger (0 none, 1 or 2: its branch
 //                                leaves through its exit item)
 //     text Sign 104              a display text of the resource with language record 104
+//     note Staging Keep it short an authoring note of the last exchange: one entry, its
+//                                category (one word) and its text
 //     style crab.style           a style guide reference of the last exchange or item; "class
 //       class 1 used 1 0 1       <index>" names its palette class by index (the older stored
 //                                form, which reading converts) and "used" ends it with its

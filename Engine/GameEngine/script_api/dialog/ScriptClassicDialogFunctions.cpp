@@ -17,11 +17,14 @@
 #include "dialog/manager/DialogInstance.h"
 #include "dialog/manager/DialogManager.h"
 #include "dialog/notes/Note.h"
+#include "dialog/notes/NoteCollection.h"
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogItemInstance.h"
 #include "dialog/play/DialogUI.h"
 #include "dialog/play/TimedText.h"
 #include "dialog/settings/DlgMarkup.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -341,16 +344,19 @@ int luaDialogGetSoloItemNotes(lua_State* L) {
     Ptr<DialogItem> item = resource != nullptr ? resource->FindSoloItem(name, false) : Ptr<DialogItem>();
     if (!item)
         return 0;
+    // The item's collecting walk follows its exchanges (request flag 1): their note
+    // collections, in exchange order.
+    CollectRequest request(GetTypeDescription<NoteCollection>());
+    request.SetFlags(0x1);
+    Meta_RunOperation(eMetaOperation_CollectByType, item.Get(), GetTypeDescription<DialogItem>(), nullptr, &request);
     lua_newtable(L);
     int next = 1;
-    for (int exchangeID : item->mExchanges) {
-        Ptr<DialogExchange> exchange = resource->GetResExchange(exchangeID);
-        if (!exchange)
-            continue;
+    for (int32_t i = 0; i < request.GetCount(); ++i) {
+        auto* notes = static_cast<NoteCollection*>(request.GetResult(i));
         Set<int32_t> ids;
-        exchange->mNotes.GetNoteIDs(ids, true);
+        notes->GetNoteIDs(ids, true);
         for (int32_t id : ids) {
-            Ptr<Note> note = exchange->mNotes.GetNote(id);
+            Ptr<Note> note = notes->GetNote(id);
             if (!note)
                 continue;
             for (const Ptr<Note::Entry>& entry : note->mEntries) {

@@ -31,6 +31,8 @@ const char* const kQuaySource =
     "say 101\n"
     "say 102\n"
     "style crab.style class 1 used 1 0 1\n"
+    "note Staging Keep it short\n"
+    "note Voice Low, slow\n"
     "solo Farewell\n"
     "text Sign 105\n";
 
@@ -94,6 +96,16 @@ TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
     ASSERT_EQ(style.mPalettesUsed.GetSize(), 3);
     EXPECT_TRUE(style.mPalettesUsed[0] && !style.mPalettesUsed[1] && style.mPalettesUsed[2]);
     EXPECT_EQ(gulls->mpStyleGuideRefs, nullptr);
+    // Its notes: one entry each, in id order.
+    ASSERT_EQ(exchange->mNotes.GetNoteCount(), 2);
+    for (int32_t id : {1, 2}) {
+        Ptr<Note> note = exchange->mNotes.GetNote(id);
+        ASSERT_TRUE(note && note->mEntries.GetSize() == 1) << id;
+        EXPECT_EQ(note->mEntries[0]->mCategory, String(id == 1 ? "Staging" : "Voice"));
+        EXPECT_EQ(note->mEntries[0]->mText, String(id == 1 ? "Keep it short" : "Low, slow"));
+    }
+    Ptr<DialogItem> hello = read.GetResItem(start->mEnterItems[0]);
+    EXPECT_EQ(read.GetResExchange(hello->mExchanges[0])->mNotes.GetNoteCount(), 0);
     EXPECT_TRUE(read.FindSoloItem(String("farewell"), false));
     EXPECT_EQ(read.FindText(String("sign"))->mLangResProxy.mLangID, 105);
     EXPECT_EQ(read.mResLines.size(), 3u);
@@ -113,7 +125,9 @@ TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
                                  "dialog D\nbranch B\nitem I\nstyle crab.style class x\n",
                                  "dialog D\nbranch B\nitem I\nstyle crab.style used\n",
                                  "dialog D\nbranch B\nitem I\nstyle crab.style used 1 2\n",
-                                 "dialog D\nbranch B\nitem I\nstyle crab.style wobble\n"};
+                                 "dialog D\nbranch B\nitem I\nstyle crab.style wobble\n",
+                                 "dialog D\nbranch B\nitem I\nnote Staging Short\n",
+                                 "dialog D\nbranch B\nitem I\nexchange\nnote Staging\n"};
     for (const char* source : cases) {
         DialogResource resource;
         DialogResourceSourceReader reader(resource);

@@ -376,6 +376,33 @@ TEST_F(ScriptClassicDialogBindings, AChoicesTextureIsItsExchangesWhenThatLoadsEl
     }
 }
 
+// A solo item's notes are its exchanges' notes, exchange by exchange in the item's order, each
+// collection's notes by ascending id and each note's entries in order.
+TEST_F(ScriptClassicDialogBindings, SoloItemNotesListTheExchangesNotesInTheirOrder) {
+    Ptr<DialogItem> wave = mhResource.GetObject()->FindSoloItem(String("wave"), false);
+    ASSERT_TRUE(wave);
+    auto note = [&](int exchange, std::vector<std::pair<const char*, const char*>> entries) {
+        Note* added = nullptr;
+        wave->GetExchange(exchange)->mNotes.AddNote(&added);
+        for (const auto& [category, text] : entries) {
+            Note::Entry* entry = added->AddEntry();
+            entry->mCategory = category;
+            entry->mText = text;
+        }
+    };
+    note(2, {{"Voice", "low"}, {"Staging", "left"}});
+    note(0, {{"Staging", "enter"}});
+    note(0, {{"Music", "gulls"}});
+    // The third exchange first in the item's list: its notes come first.
+    std::swap(wave->mExchanges[0], wave->mExchanges[2]);
+    ExpectClassicChunks({
+        {"local out = {} for _, n in ipairs(DialogGetSoloItemNotes('harbour.dlg', 'wave')) do "
+         "out[#out + 1] = n.category .. ':' .. n.text end return table.concat(out, ';')",
+         "Voice:low;Staging:left;Staging:enter;Music:gulls"},
+        {"return DialogGetSoloItemNotes('missing.dlg', 'wave')", "nil"},
+    });
+}
+
 TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFromLua) {
     RunChunk("quay = DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();
