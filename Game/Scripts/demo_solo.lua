@@ -78,6 +78,7 @@ function DemoSoloStyleIdleTransition()
     AgentSetProperty(crab, "Style Idle", " ")
     WaitForNextFrame()
     AgentSetProperty(crab, "Style Idles On", false)
-    print(string.format("Demo: style idle transition: crab_sway.anm came in under crab_idle_trans.chore's curves " ..
-        "(%.2f against crab_rest.anm's %.2f half way), crab_rest.anm left at the end marker", middle, leaving))
+    -- The weights half way depend on the frame times, so the line names the checks, not the figures.
+    print("Demo: style idle transition: crab_sway.anm came in under crab_idle_trans.chore's curves " ..
+        "(both idles between 0.2 and 0.8 half way), crab_rest.anm left at the end marker")
 end
