@@ -22,16 +22,18 @@ local function UnloadableResource(names)
     return nil
 end
 
--- Waits frame by frame until `done()` answers true. `needs` lists the resources the awaited
+-- Waits frame by frame until `done()` answers true; answers the longest frame time seen. `needs` lists the resources the awaited
 -- thing comes from: a wait ends as soon as the engine reports one of them cannot be loaded.
 local function WaitUntil(what, done, needs)
+    local longest = 0
     for _ = 1, kMaxFrames do
         if done() then
-            return
+            return longest
         end
         local missing = UnloadableResource(needs)
         assert(missing == nil, "gave up waiting for " .. what .. ": the engine cannot load " .. tostring(missing))
         WaitForNextFrame()
+        longest = math.max(longest, GetFrameTime())
     end
     assert(false, "timed out waiting for " .. what)
 end
@@ -2589,6 +2591,18 @@ local function CheckTheKeptCloudManifest()
     Say("cloud manifest: " .. kCloudLocation .. " restored at start from " .. kCloudLocation .. ".mft, " .. kCloudSave
         .. ".bundle on disk")
 end
+
+-- What the stage files below share with this one.
+DemoKit = {
+    Say = Say,
+    WaitUntil = WaitUntil,
+    HoldFrames = HoldFrames,
+    -- Whether the controller of `name` plays, and the controller.
+    Playing = function(name)
+        local controller = ControllerFind(name)
+        return controller ~= nil and ControllerIsPlaying(controller), controller
+    end,
+}
 
 dofile("demo_idle.lua")
 dofile("demo_materials.lua")

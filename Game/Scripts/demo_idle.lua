@@ -1,29 +1,7 @@
 -- The demo's stages of idles played by dialogs. Demo.lua runs this file for its global stage
 -- functions and lists them among its stages.
 
-local kIdleMaxFrames = 5000  -- a wait longer than this has failed
-
-local function IdleSay(text)
-    print("Demo: " .. text)
-end
-
--- Waits frame by frame until `done()` answers true; answers the longest frame time seen.
-local function IdleWaitUntil(what, done)
-    local longest = 0
-    for _ = 1, kIdleMaxFrames do
-        if done() then
-            return longest
-        end
-        WaitForNextFrame()
-        longest = math.max(longest, GetFrameTime())
-    end
-    assert(false, "timed out waiting for " .. what)
-end
-
-local function IdlePlaying(name)
-    local controller = ControllerFind(name)
-    return controller ~= nil and ControllerIsPlaying(controller), controller
-end
+local Say, WaitUntil, Playing = DemoKit.Say, DemoKit.WaitUntil, DemoKit.Playing
 
 -- "dialog idles" stage: demo_idle.dlog's first idle node starts crab_wave.chore in idle slot 2
 -- of the run's idle group, with the slot's default eased 0.25 s fade in; the idle holds the
@@ -43,9 +21,9 @@ function DemoIdleDialogIdles()
     assert(id ~= -1, "the idle dialog did not start")
 
     local wave
-    IdleWaitUntil("crab_wave.chore to play at full weight", function()
+    WaitUntil("crab_wave.chore to play at full weight", function()
         local playing
-        playing, wave = IdlePlaying("crab_wave.chore")
+        playing, wave = Playing("crab_wave.chore")
         return playing and ControllerGetContribution(wave) >= 1
     end)
     WaitForNextFrame()
@@ -57,9 +35,9 @@ function DemoIdleDialogIdles()
     -- contribution from there (which the chore's own weight then scales once more): the claw
     -- holds crab_wave.chore's height for the first half of the 0.5 s transition, then leaps at
     -- least half way toward crab_shrug.chore's.
-    IdleWaitUntil("crab_shrug.chore to play", function() return (IdlePlaying("crab_shrug.chore")) end)
+    WaitUntil("crab_shrug.chore to play", function() return (Playing("crab_shrug.chore")) end)
     local from, left, leap = GetTotalTime(), nil, nil
-    local longest = IdleWaitUntil("crab_wave.chore to give way", function()
+    local longest = WaitUntil("crab_wave.chore to give way", function()
         local height = Height()
         if left == nil and height < 0.4 - 1e-3 then
             left, leap = GetTotalTime() - from, height
@@ -82,13 +60,13 @@ function DemoIdleDialogIdles()
     -- The slot's default fade out: a quarter second, eased. (Nothing else poses the claw, so
     -- it keeps the last height the idle gave it.)
     from = GetTotalTime()
-    longest = IdleWaitUntil("crab_shrug.chore to fade out after the dialog", function()
-        return not IdlePlaying("crab_shrug.chore")
+    longest = WaitUntil("crab_shrug.chore to fade out after the dialog", function()
+        return not Playing("crab_shrug.chore")
     end)
     took = GetTotalTime() - from
     assert(took >= 0.25 - longest - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
         string.format("crab_shrug.chore ended %g s after the dialog (frames up to %g s)", took, longest))
-    IdleSay("dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, " ..
+    Say("dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, " ..
         "held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), " ..
         "and its end faded the slot's idle out in 0.25 s")
 end
@@ -141,6 +119,6 @@ function DemoIdleCameraEyes()
     -- A tenth of 40 degrees, give or take what the eyes' upward turn adds.
     assert(turned * side > 0 and math.abs(turned) >= 3 and math.abs(turned) <= 5,
         string.format("with the camera %g degrees off, the head turned %g degrees", side, turned))
-    IdleSay(string.format("eyes: with the active camera %s of the crab, crab_eyes.chore turned its head %.1f degrees toward it, a tenth of the eyes' 40",
+    Say(string.format("eyes: with the active camera %s of the crab, crab_eyes.chore turned its head %.1f degrees toward it, a tenth of the eyes' 40",
         side > 0 and "right" or "left", math.abs(turned)))
 end

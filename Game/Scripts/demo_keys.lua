@@ -1,9 +1,7 @@
 -- Stages of the demo around animation keys: chores whose animations are stored as compressed
 -- key tracks, and animated texture values. Dofile'd by Demo.lua; each stage is a global.
 
-local function KeysSay(text)
-    print("Demo: " .. text)
-end
+local Say, HoldFrames = DemoKit.Say, DemoKit.HoldFrames
 
 -- "crab_mood.chore" plays "crab_mood.anm", whose two tracks are compressed key tracks: the
 -- crab's "Mood" (a text, stepped: calm, cross from 1 s, calm again from 1.8 s) and its
@@ -54,7 +52,7 @@ function PlayTheCompressedChore()
     -- "crab_claw_swing.anm" raises the right claw on smooth keys (a curve through its neighbours).
     assert(claws[0.5] > rest + 0.01 and claws[1.0] > claws[0.5] + 0.01,
         string.format("the right claw stands %g, %g and %g high at rest, 0.5 s and 1 s", rest, claws[0.5], claws[1.0]))
-    KeysSay("compressed chore: crab_mood.chore keyed the crab (mood, speed, height) " .. table.concat(seen, ", ") ..
+    Say("compressed chore: crab_mood.chore keyed the crab (mood, speed, height) " .. table.concat(seen, ", ") ..
         string.format(" at 0.5 1.2 1.9 1 s, the right claw raised %.2f then %.2f", claws[0.5] - rest, claws[1.0] - rest))
 end
 
@@ -66,12 +64,6 @@ end
 -- texture along, each held still around its line ("Demo: water scrolled an eighth", "Demo:
 -- water scrolled a quarter"; Playhost.DrawsTheDemo captures both). The mesh publishes the
 -- move as the agent's "Diffuse Texture - Move U"; the chore's stop leaves it where it was.
-local function HoldFrames(count)
-    for _ = 1, count do
-        WaitForNextFrame()
-    end
-end
-
 function ScrollTheHarbourWater()
     local cam = AgentFind("harbour_cam")
     assert(cam ~= nil, "no harbour_cam")
@@ -91,7 +83,7 @@ function ScrollTheHarbourWater()
         assert(type(move) == "number" and math.abs(move - step[2]) < 1e-4,
             string.format("the water's Move U at %g s is %s", step[1], tostring(move)))
         moves[#moves + 1] = string.format("%g", move)
-        KeysSay("water scrolled " .. step[3])
+        Say("water scrolled " .. step[3])
         HoldFrames(8)
     end
     ControllerKill(controller)
@@ -102,7 +94,7 @@ function ScrollTheHarbourWater()
     AgentSetPos(cam, camPos)
     AgentSetRot(cam, camRot)
     WaitForNextFrame()
-    KeysSay("scrolling water: harbour_water_scroll.chore moved the crests by " .. table.concat(moves, " then ") ..
+    Say("scrolling water: harbour_water_scroll.chore moved the crests by " .. table.concat(moves, " then ") ..
         " of the texture")
 end
 
@@ -130,5 +122,5 @@ function EditTheMoodChore()
     ControllerKill(controller)
     WaitForNextFrame()
     local moved = math.sqrt((at.x - before.x) ^ 2 + (at.y - before.y) ^ 2 + (at.z - before.z) ^ 2)
-    KeysSay(string.format("chore edits: crab_mood.chore's crab keyed on the lighthouse, %.3f from where it stood", moved))
+    Say(string.format("chore edits: crab_mood.chore's crab keyed on the lighthouse, %.3f from where it stood", moved))
 end

@@ -2,15 +2,7 @@
 -- colour a pre-shader computes. Each defines a global stage function that Demo.lua lists; each
 -- puts the camera back and destroys what it made.
 
-local function MaterialsSay(text)
-    print("Demo: " .. text)
-end
-
-local function MaterialsHold(count)
-    for _ = 1, count do
-        WaitForNextFrame()
-    end
-end
+local Say, HoldFrames = DemoKit.Say, DemoKit.HoldFrames
 
 -- The quay seen as the other renderer stages see it; the old placing is given back by the
 -- returned function.
@@ -42,9 +34,9 @@ function ShowTheRenderTexture()
     assert(AgentHasProperty(monitor, "monitor - Render Camera"), "the monitor's mesh has no render-texture keys")
     AgentSetProperty(monitor, "monitor - Render Camera", "monitor_cam")
     AgentSetProperty(monitor, "monitor - Render Clear Color", Color(0.32, 0.45, 0.62, 1))
-    MaterialsHold(3)
-    MaterialsSay("render texture shown")
-    MaterialsHold(8)
+    HoldFrames(3)
+    Say("render texture shown")
+    HoldFrames(8)
     AgentDestroy(monitor)
     AgentDestroy(monitorCam)
     restore()
@@ -59,9 +51,9 @@ function ShowThePreShader()
     local restore = MaterialsFrameTheQuay()
     local buoy = AgentCreate("harbour_buoy", "demo_buoy", Vector(1.0, 0, -2.8))
     assert(buoy ~= nil, "no buoy")
-    MaterialsHold(3)
-    MaterialsSay("pre-shader colour shown")
-    MaterialsHold(8)
+    HoldFrames(3)
+    Say("pre-shader colour shown")
+    HoldFrames(8)
     AgentDestroy(buoy)
     restore()
     WaitForNextFrame()
@@ -75,9 +67,9 @@ end
 function PreloadTheHarbourEffects()
     local restore = MaterialsFrameTheQuay()
     RenderEffectPreloadPackage("<>/harbour.k3fxpreloadpack", 0, "critical", true)
-    MaterialsHold(3)
-    MaterialsSay("harbour effects preloaded")
-    MaterialsHold(8)
+    HoldFrames(3)
+    Say("harbour effects preloaded")
+    HoldFrames(8)
     restore()
     WaitForNextFrame()
 end
@@ -98,9 +90,9 @@ function SampleTheLightProbes()
     assert(east ~= nil and west ~= nil, "no probe blocks")
     AgentSetProperty(scene, "LightEnv Enabled", true)
     assert(AgentGetProperty(scene, "LightEnv Enabled") == true, "the harbour's light environment is off")
-    MaterialsHold(3)
-    MaterialsSay("light probes sampled")
-    MaterialsHold(8)
+    HoldFrames(3)
+    Say("light probes sampled")
+    HoldFrames(8)
     AgentSetProperty(scene, "LightEnv Enabled", false)
     AgentDestroy(east)
     AgentDestroy(west)

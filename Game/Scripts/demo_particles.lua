@@ -2,27 +2,7 @@
 -- particles held as a chain and drawn as a smooth ribbon, cut by an affector of its group, and a
 -- puppet whose joints the particle IK skeleton holds to their bone lengths and bend limits.
 
-local kMaxFrames = 5000  -- a stage that waits longer than this has failed
-
-local function Say(text)
-    print("Demo: " .. text)
-end
-
-local function WaitUntil(what, done)
-    for _ = 1, kMaxFrames do
-        if done() then
-            return
-        end
-        WaitForNextFrame()
-    end
-    assert(false, "timed out waiting for " .. what)
-end
-
-local function Frames(count)
-    for _ = 1, count do
-        WaitForNextFrame()
-    end
-end
+local Say, WaitUntil, HoldFrames = DemoKit.Say, DemoKit.WaitUntil, DemoKit.HoldFrames
 
 local function Sub(a, b) return Vector(a.x - b.x, a.y - b.y, a.z - b.z) end
 local function Length(v) return math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z) end
@@ -54,14 +34,14 @@ function DemoParticleRope()
     AgentSetProperty(rope, "Emitter - Particle Group", "rope")
     AgentSetProperty(rope, "Emitter - Properties", "demo_smoke.particle")
     AgentSetProperty(rope, "Emitter - Sprite", "demo_title_cells.sprite")
-    Frames(2)
+    HoldFrames(2)
     AgentSetProperty(rope, "Emitter - Enabled", true)
     WaitUntil("the rope", function() return ParticleEmitterGetCount(rope) > 0 end)
-    Frames(3)
+    HoldFrames(3)
     local alive = ParticleEmitterGetCount(rope)
     assert(alive == 8, "the rope has " .. alive .. " particles")
     Say("particle rope drawn")
-    Frames(8)
+    HoldFrames(8)
     assert(ParticleEmitterGetCount(rope) == 8, "the kill plane behind the rope took " ..
         (8 - ParticleEmitterGetCount(rope)) .. " of its particles")
     -- Past the rope: every particle is behind the plane at the next step.
@@ -102,9 +82,9 @@ function DemoPuppetConstraints()
         assert(controller ~= nil, "ChorePlay answered no controller")
         ControllerPause(controller)
         ControllerSetTime(controller, 0.5)
-        Frames(2)
+        HoldFrames(2)
         ControllerSetTime(controller, 1.5)  -- a jump: the right arm turns faster than its limits
-        Frames(3)
+        HoldFrames(3)
         local neck, bend = Pose()
         ControllerKill(controller)
         WaitForNextFrame()

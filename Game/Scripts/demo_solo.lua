@@ -1,6 +1,8 @@
 -- The demo's stages of classic dialog content read by scripts. Demo.lua runs this file for its
 -- global stage functions and lists them among its stages.
 
+local WaitUntil, Playing = DemoKit.WaitUntil, DemoKit.Playing
+
 -- "solo item notes" stage: the authoring notes of demo_quay.dlg's solo item "Farewell", which
 -- its exchange carries, come back category and text, in note order; a name that matches no solo
 -- item gives nothing.
@@ -18,22 +20,6 @@ function DemoSoloItemNotes()
     print("Demo: solo item notes: " .. listed)
 end
 
-local kSoloMaxFrames = 5000  -- a wait longer than this has failed
-
-local function SoloWaitUntil(what, done)
-    for _ = 1, kSoloMaxFrames do
-        if done() then
-            return
-        end
-        WaitForNextFrame()
-    end
-    assert(false, "timed out waiting for " .. what)
-end
-
-local function SoloPlaying(name)
-    local controller = ControllerFind(name)
-    return controller ~= nil and ControllerIsPlaying(controller), controller
-end
 
 -- "style idle transition" stage: crab_idle_trans.chore choreographs the change of the crab's
 -- style idle. Its embedded transition resource works on "Style Guide"; the crab's own track
@@ -54,27 +40,27 @@ function DemoSoloStyleIdleTransition()
     assert(chore ~= nil, "crab_idle_trans.chore did not play")
     AgentSetProperty(crab, "Style Idle", "crab_rest.anm")
     local rest
-    SoloWaitUntil("crab_rest.anm to play", function()
+    WaitUntil("crab_rest.anm to play", function()
         local playing
-        playing, rest = SoloPlaying("crab_rest.anm")
+        playing, rest = Playing("crab_rest.anm")
         return playing
     end)
     local sway
-    SoloWaitUntil("crab_sway.anm to come in at the start marker", function()
+    WaitUntil("crab_sway.anm to come in at the start marker", function()
         local playing
-        playing, sway = SoloPlaying("crab_sway.anm")
+        playing, sway = Playing("crab_sway.anm")
         return playing
     end)
     local from = GetTotalTime()
-    SoloWaitUntil("0.75 s of the transition", function() return GetTotalTime() - from >= 0.75 end)
+    WaitUntil("0.75 s of the transition", function() return GetTotalTime() - from >= 0.75 end)
     local middle, leaving = ControllerGetContribution(sway), ControllerGetContribution(rest)
     assert(middle > 0.2 and middle < 0.8, string.format("crab_sway.anm weighs %g half way through the transition", middle))
     assert(ControllerIsPlaying(rest) and leaving > 0.2 and leaving < 0.8,
         string.format("crab_rest.anm weighs %g half way through the transition", leaving))
-    SoloWaitUntil("the end marker", function() return not ControllerIsPlaying(rest) end)
+    WaitUntil("the end marker", function() return not ControllerIsPlaying(rest) end)
     assert(ControllerIsPlaying(sway) and ControllerGetContribution(sway) >= 0.999,
         string.format("crab_sway.anm weighs %g after the transition", ControllerGetContribution(sway)))
-    SoloWaitUntil("crab_idle_trans.chore to end", function() return not ControllerIsPlaying(chore) end)
+    WaitUntil("crab_idle_trans.chore to end", function() return not ControllerIsPlaying(chore) end)
     AgentSetProperty(crab, "Style Idle", " ")
     WaitForNextFrame()
     AgentSetProperty(crab, "Style Idles On", false)
