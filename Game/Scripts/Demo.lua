@@ -1790,6 +1790,42 @@ local function ShowViewportInset()
     WaitForNextFrame()
 end
 
+-- harbour_cam looks down on the quay from above the crab, which stands turned toward it before
+-- the tower, at `quality`; answers a function that puts the camera, the crab and the quality
+-- level back and lets a frame pass.
+local function ViewTheCrabFromAbove(quality)
+    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
+    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
+    local oldQuality = RenderGetCurQualityLevel()
+    AgentSetPos(cam, Vector(0, 3.5, -6.5))
+    AgentSetRot(cam, Vector(35, 0, 0))
+    AgentSetPos(crab, Vector(0.8, 0, -3.2))
+    AgentSetRot(crab, Vector(0, 180, 0))
+    RenderSetCurQualityLevel(quality)
+    return function()
+        RenderSetCurQualityLevel(oldQuality)
+        AgentSetPos(cam, camPos)
+        AgentSetRot(cam, camRot)
+        AgentSetPos(crab, crabPos)
+        AgentSetRot(crab, crabRot)
+        WaitForNextFrame()
+    end
+end
+
+-- Holds the view still for frames around the console line "Demo: <line>" (a frame capture can
+-- wait for it).
+local function HoldAround(line)
+    for _ = 1, 3 do
+        WaitForNextFrame()
+    end
+    Say(line)
+    for _ = 1, 8 do
+        WaitForNextFrame()
+    end
+end
+
 -- The quay's lamps ("harbour lamps" stage): a warm point light (demo_lamp.prop) low behind the
 -- crab and a cold spotlight (demo_spot.prop) low before it aiming at it, both environment
 -- lights with dynamic shadows, light the harbour at technique level 2 (quality 4), whose meshes
@@ -1799,37 +1835,17 @@ end
 -- the crab, and the view holds still around the line "Demo: harbour lamps lit"
 -- (Playhost.DrawsTheDemo captures one); then the lamps go and the quality level goes back.
 local function LightTheHarbourLamps()
-    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
-    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
-    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
-    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
-    local quality = RenderGetCurQualityLevel()
-    AgentSetPos(cam, Vector(0, 3.5, -6.5))
-    AgentSetRot(cam, Vector(35, 0, 0))
-    AgentSetPos(crab, Vector(0.8, 0, -3.2))
-    AgentSetRot(crab, Vector(0, 180, 0))
+    local putBack = ViewTheCrabFromAbove(4)
     -- The lamp stands low between the crab and the tower; the spotlight hangs before the crab
     -- and aims at it, so the crab stands in its cone and shadows the quay behind it.
     local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
     local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-0.2, 1.0, -4.2))
     assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
     AgentSetRot(spot, Vector(30, 45, 0))
-    RenderSetCurQualityLevel(4)
-    for _ = 1, 3 do
-        WaitForNextFrame()
-    end
-    Say("harbour lamps lit")
-    for _ = 1, 8 do
-        WaitForNextFrame()
-    end
+    HoldAround("harbour lamps lit")
     AgentDestroy(lamp)
     AgentDestroy(spot)
-    RenderSetCurQualityLevel(quality)
-    AgentSetPos(cam, camPos)
-    AgentSetRot(cam, camRot)
-    AgentSetPos(crab, crabPos)
-    AgentSetRot(crab, crabRot)
-    WaitForNextFrame()
+    putBack()
 end
 
 -- Scene shadows ("scene shadows" stage): harbour_dusk (demo_scene_sun.prop), a "Directional
@@ -2597,6 +2613,8 @@ DemoKit = {
     Say = Say,
     WaitUntil = WaitUntil,
     HoldFrames = HoldFrames,
+    ViewTheCrabFromAbove = ViewTheCrabFromAbove,
+    HoldAround = HoldAround,
     -- Whether the controller of `name` plays, and the controller.
     Playing = function(name)
         local controller = ControllerFind(name)

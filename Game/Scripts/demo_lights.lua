@@ -1,5 +1,7 @@
 -- Lighting stages of the demo, run by Demo.lua's stage list.
 
+local ViewTheCrabFromAbove, HoldAround = DemoKit.ViewTheCrabFromAbove, DemoKit.HoldAround
+
 -- The quay's lamp alone ("lamp shadow" stage): the warm point light of demo_lamp.prop stands
 -- before the crab and a little above it at technique level 2 (quality 4), where a mesh reads
 -- the shadow of the first shadowed light of its own list; the crab, drawn into the lamp's four
@@ -8,32 +10,12 @@
 -- (Playhost.DrawsTheDemo captures one); then the lamp goes and the camera, the crab and the
 -- quality level go back.
 function ShadowTheCrabByTheLamp()
-    local cam, crab = AgentFind("harbour_cam"), AgentFind("crab")
-    assert(cam ~= nil and crab ~= nil, "no harbour_cam or crab")
-    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
-    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
-    local quality = RenderGetCurQualityLevel()
-    AgentSetPos(cam, Vector(0, 3.5, -6.5))
-    AgentSetRot(cam, Vector(35, 0, 0))
-    AgentSetPos(crab, Vector(0.8, 0, -3.2))
-    AgentSetRot(crab, Vector(0, 180, 0))
+    local putBack = ViewTheCrabFromAbove(4)
     local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(1.1, 0.8, -4.0))
     assert(lamp ~= nil, "no lamp")
-    RenderSetCurQualityLevel(4)
-    for _ = 1, 3 do
-        WaitForNextFrame()
-    end
-    print("Demo: lamp shadow cast")
-    for _ = 1, 8 do
-        WaitForNextFrame()
-    end
+    HoldAround("lamp shadow cast")
     AgentDestroy(lamp)
-    RenderSetCurQualityLevel(quality)
-    AgentSetPos(cam, camPos)
-    AgentSetRot(cam, camRot)
-    AgentSetPos(crab, crabPos)
-    AgentSetRot(crab, crabRot)
-    WaitForNextFrame()
+    putBack()
 end
 
 -- A cinematic light rig ("cinematic rig" stage): harbour_rig (demo_cin_rig.prop) names the
@@ -45,15 +27,9 @@ end
 -- cinematic rig lit" (Playhost.DrawsTheDemo captures one); then the rig, its light and the
 -- meshes' rig names go and the camera, the crab and the quality level go back.
 function LightTheCrabByTheRig()
-    local cam, crab, quay = AgentFind("harbour_cam"), AgentFind("crab"), AgentFind("quay")
-    assert(cam ~= nil and crab ~= nil and quay ~= nil, "no harbour_cam, crab or quay")
-    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
-    local crabPos, crabRot = AgentGetPos(crab), AgentGetRot(crab)
-    local quality = RenderGetCurQualityLevel()
-    AgentSetPos(cam, Vector(0, 3.5, -6.5))
-    AgentSetRot(cam, Vector(35, 0, 0))
-    AgentSetPos(crab, Vector(0.8, 0, -3.2))
-    AgentSetRot(crab, Vector(0, 180, 0))
+    local crab, quay = AgentFind("crab"), AgentFind("quay")
+    assert(crab ~= nil and quay ~= nil, "no crab or quay")
+    local putBack = ViewTheCrabFromAbove(7)
     local key = AgentCreate("harbour_cin_key", "demo_cin_key", Vector(-1, 2, -4))
     local rig = AgentCreate("harbour_rig", "demo_cin_rig")
     assert(key ~= nil and rig ~= nil, "no cinematic light or rig")
@@ -61,22 +37,10 @@ function LightTheCrabByTheRig()
     AgentSetProperty(rig, "CinRig - Light Agent Key", "harbour_cin_key")
     AgentSetProperty(crab, "Render CinLight Rig", "harbour_rig")
     AgentSetProperty(quay, "Render CinLight Rig", "harbour_rig")
-    RenderSetCurQualityLevel(7)
-    for _ = 1, 3 do
-        WaitForNextFrame()
-    end
-    print("Demo: cinematic rig lit")
-    for _ = 1, 8 do
-        WaitForNextFrame()
-    end
+    HoldAround("cinematic rig lit")
     AgentSetProperty(crab, "Render CinLight Rig", "")
     AgentSetProperty(quay, "Render CinLight Rig", "")
     AgentDestroy(rig)
     AgentDestroy(key)
-    RenderSetCurQualityLevel(quality)
-    AgentSetPos(cam, camPos)
-    AgentSetRot(cam, camRot)
-    AgentSetPos(crab, crabPos)
-    AgentSetRot(crab, crabRot)
-    WaitForNextFrame()
+    putBack()
 end
