@@ -11,6 +11,13 @@ local function Say(text)
     print("Demo: " .. text)
 end
 
+-- Whether the key light casts shadows in the harbour: yes, unless the user's preferences say
+-- "Demo Key Light Shadows" false.
+local function KeyLightShadowsWanted()
+    local prefs = GetPreferences()
+    return not PropertyExists(prefs, "Demo Key Light Shadows") or PropertyGet(prefs, "Demo Key Light Shadows") ~= false
+end
+
 -- The name of the first of `names` that the engine reports it cannot load, or nil. A resource
 -- not loaded yet is loaded here: one the engine already failed answers nil at once.
 local function UnloadableResource(names)
@@ -111,6 +118,13 @@ local function CheckHarbourLights()
     assert(AgentGetProperty(probe, "LightProbe - Lightmap Resolution Scale") == 1,
         "probe resolution scale from module_lightprobe.prop")
     Say("harbour lights: " .. #lights .. " light agents (key, ambient, environment, probe volume)")
+    -- A player sees the key light's hard shadows on the quay and the lighthouse from here on.
+    -- The test suite's plays, whose frames are compared with references taken without them,
+    -- turn them off (their preference "Demo Key Light Shadows" false).
+    if KeyLightShadowsWanted() then
+        AgentSetProperty(key, "EnvLight - Shadow Type", 2)
+        AgentSetProperty(key, "EnvLight - Shadow Softness", 0.0)
+    end
 end
 
 -- Before the crab exists: a style module registers its layers' key callbacks when it is made,

@@ -94,20 +94,19 @@ function DemoIdleCameraEyes()
         local body, claw = AgentGetWorldPos(crab, "body"), AgentGetWorldPos(crab, "claw_l")
         return Angle(Vector(claw.x - body.x, 0, claw.z - body.z))
     end
-    -- The quarter turn that puts the camera nearest a right angle from the crab's heading.
-    local best, bestYaw = -1, 0
-    for yaw = 0, 270, 90 do
-        AgentSetRot(crab, Vector(0, yaw, 0))
-        WaitForNextFrame()
-        local off = math.abs(math.abs(CameraAngle()) - 90)
-        if best < 0 or off < best then
-            best, bestYaw = off, yaw
-        end
-    end
-    AgentSetRot(crab, Vector(0, bestYaw, 0))
+    -- Turn the crab so that the camera stands square to its heading, on the nearer side: where
+    -- the crab stands after the earlier stages depends on the machine's frame rate.
+    AgentSetRot(crab, Vector(0, 0, 0))
+    WaitForNextFrame()
+    local straight = CameraAngle()
+    AgentSetRot(crab, Vector(0, 10, 0))
+    WaitForNextFrame()
+    local perDegree = ((CameraAngle() - straight + 540) % 360 - 180) / 10  -- +1 or -1
+    local square = straight >= 0 and 90 or -90
+    AgentSetRot(crab, Vector(0, (square - straight) / perDegree, 0))
     WaitForNextFrame()
     local side, rest = CameraAngle(), ClawAngle()
-    assert(math.abs(side) > 45, string.format("the camera is only %g degrees off the crab's heading", side))
+    assert(math.abs(math.abs(side) - 90) < 2, string.format("the camera is %g degrees off the crab's heading", side))
     local controller = ChorePlay("crab_eyes")
     assert(controller ~= nil, "ChorePlay answered no controller")
     for _ = 1, 3 do
