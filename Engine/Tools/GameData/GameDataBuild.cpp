@@ -143,6 +143,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -754,11 +755,28 @@ bool ApplyLanguageStatement(const std::string& line, LanguageSource& source, std
     return true;
 }
 
+// A line is found by its number alone, which its project and database numbers compose: two
+// sources with lines under the same pair would have the engine answer one's line for the
+// other's (whichever database was asked last), so the second is refused.
+bool ClaimLanguageNumbers(const std::string& path, const LanguageDB& database) {
+    if (database.mLanguageResources.empty())
+        return true;
+    static std::map<std::pair<uint32_t, int32_t>, std::string> claimed;
+    const auto [at, fresh] = claimed.emplace(std::make_pair(database.mProjectID, database.miUniqueID), path);
+    if (fresh || at->second == path)
+        return true;
+    std::fprintf(stderr, "%s: project %u database %d already holds the lines of %s\n", path.c_str(),
+                 database.mProjectID, database.miUniqueID, at->second.c_str());
+    return false;
+}
+
 Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string& name) {
     LanguageSource source;
     if (!ReadSource(path, [&](const std::string& line, std::string* pError) {
             return ApplyLanguageStatement(line, source, pError);
         }))
+        return Ptr<DataStream>();
+    if (!ClaimLanguageNumbers(path, source.mDatabase))
         return Ptr<DataStream>();
     return WriteMetaStream(source.mDatabase, name);
 }
@@ -863,7 +881,9 @@ Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return Ptr<DataStream>();
     }
-    return read ? WriteMetaStream(dlg, std::string(dlg.mName.c_str())) : Ptr<DataStream>();
+    if (!read || !ClaimLanguageNumbers(path, dlg.mLangDB))
+        return Ptr<DataStream>();
+    return WriteMetaStream(dlg, std::string(dlg.mName.c_str()));
 }
 
 // The resource is read back from written bytes before it goes into the archive, so a source
