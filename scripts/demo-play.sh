@@ -56,8 +56,6 @@ start_services() {
   printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >>"$work/services/prefs.prop.txt"
   # The demo's checks that a missing chore and animation are refused by name.
   printf 'bool Demo Checks Missing Resources = true\n' >>"$work/services/prefs.prop.txt"
-  # The key light's shadows cost frame time the runs here do not need.
-  printf 'bool Demo Key Light Shadows = false\n' >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -381,7 +379,7 @@ mkdir -p "$work/classic"
   fail "the classic archive could not be built"
 mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
 cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Kelvane Games/Demo/"
-printf 'vector2 Fullscreen Size = %s\nbool Demo Key Light Shadows = false\n' "$small_screen" >"$work/classic/prefs.prop.txt"
+printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
 "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
   fail "the preferences could not be written"
 timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"

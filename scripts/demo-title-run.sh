@@ -70,12 +70,10 @@ done
 # Every run draws a 960x540 back buffer (the user's "Fullscreen Size"): lavapipe draws on the
 # CPU, and a quarter of the full-HD pixels keeps the runs short.
 screen='vector2 Fullscreen Size = 960, 540'
-# The references were taken without the key light's shadows, which a player's run has.
-keylight='bool Demo Key Light Shadows = false'
 write_prefs() {
   rm -rf "$XDG_DATA_HOME"
   mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-  printf '%s\n' "$screen" "$keylight" "$@" >"$work/prefs.prop.txt"
+  printf '%s\n' "$screen" "$@" >"$work/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
     fail "the preferences could not be written"
 }
