@@ -20,7 +20,7 @@ protected:
         DialogPlayTest::SetUp();
         auto* mapper = new ActorAgentMapper();
         mapper->mActionActors.insert(String("crew"));
-        ActorAgentMapper::SetAgent(mapper->mActorAgentMap, String("Guybrush"), String("guybrush"));
+        ActorAgentMapper::SetAgent(mapper->mActorAgentMap, String("Bosun"), String("bosun"));
         HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("project.aam")), mapper,
                                                   GetTypeDescription<ActorAgentMapper>());
         PropertySet* prefs = GameEngine::GetPreferences()->GetObject();
@@ -66,7 +66,7 @@ protected:
 TEST_F(DialogExchangeChoreTest, LinesArePlacedOnTheirSpeakersAgentsByTheirPauses) {
     Record(1, "{pause 0.5}Ahoy there, {pause} matey!");  // voiced: 2 s
     Record(2, "Heave ho", "Crew");
-    Record(3, "Hello.", "Elaine");
+    Record(3, "Hello.", "Marina");
     Record(4, "Bye.");
     Voice(1, 2.0f);
     Ptr<DialogExchange> exchange = Exchange({1, 2, 3, 4});
@@ -75,11 +75,11 @@ TEST_F(DialogExchangeChoreTest, LinesArePlacedOnTheirSpeakersAgentsByTheirPauses
     EXPECT_FALSE(Agent("old"));  // the chore was emptied
     EXPECT_FALSE(Agent("crew"));
     EXPECT_EQ(mpChore->GetNumAgents(), 2);
-    ASSERT_TRUE(Agent("guybrush"));
-    ASSERT_TRUE(Agent("Elaine"));
-    EXPECT_EQ(Agent("guybrush")->mAABinding.mActorName, String("Guybrush"));
-    EXPECT_EQ(Agent("Elaine")->mAABinding.mActorName, String("Elaine"));
-    EXPECT_EQ(Agent("guybrush")->GetNumResources(), 2);
+    ASSERT_TRUE(Agent("bosun"));
+    ASSERT_TRUE(Agent("Marina"));
+    EXPECT_EQ(Agent("bosun")->mAABinding.mActorName, String("Bosun"));
+    EXPECT_EQ(Agent("Marina")->mAABinding.mActorName, String("Marina"));
+    EXPECT_EQ(Agent("bosun")->GetNumResources(), 2);
     EXPECT_EQ(mpChore->GetNumResources(), 3);
     struct Placed {
         int32_t record;

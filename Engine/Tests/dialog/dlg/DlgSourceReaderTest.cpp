@@ -132,7 +132,7 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"folder F\nchain C\nnode Text t\ntext t 1\n", 4, "must come before the lines"},
         {"project 1\ndatabase 1\nfolder F\nchain C\nnode Text t\ntext t 0\n", 6, "is no number"},
         {"project 1\ndatabase 1\nspeaker 1 english = GUIDE\n", 3, "that no 'line' statement made"},
-        {"project 1\ndatabase 1\nline 1 english = x\nspeaker 1 klingon = GUIDE\n", 4, "<language> = <name>"},
+        {"project 1\ndatabase 1\nline 1 english = x\nspeaker 1 gullish = GUIDE\n", 4, "<language> = <name>"},
         {"project 1\ndatabase 1\nvoiced 2\n", 3, "that no 'line' statement made"},
         {"project 1\ndatabase 1\nlinevoice 2 = a.wav\n", 3, "that no 'line' statement made"},
         {"project 1\ndatabase 1\nline 2 english = x\nlinename 2\n", 4, "<index> = <name>"},

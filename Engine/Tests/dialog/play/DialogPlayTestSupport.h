@@ -94,7 +94,7 @@ protected:
         GameEngine::Shutdown();
     }
     // A record of the current database.
-    void Record(int32_t id, const char* text, const char* prefix = "Guybrush") {
+    void Record(int32_t id, const char* text, const char* prefix = "Bosun") {
         LanguageResource& record = mpDatabase->mLanguageResources[id];
         record.SetId(id);
         record.SetText(String(text));

@@ -27,7 +27,7 @@ protected:
         Record(5, "Heave ho", "Crew");                           // an action actor's line
         auto* mapper = new ActorAgentMapper();
         mapper->mActionActors.insert(String("crew"));
-        ActorAgentMapper::SetAgent(mapper->mActorAgentMap, String("Guybrush"), String("guybrush"));
+        ActorAgentMapper::SetAgent(mapper->mActorAgentMap, String("Bosun"), String("bosun"));
         HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("project.aam")), mapper,
                                                   GetTypeDescription<ActorAgentMapper>());
         GameEngine::GetPreferences()->GetObject()->SetKeyValue(Symbol("Actor to Agent Map"), String("project.aam"));

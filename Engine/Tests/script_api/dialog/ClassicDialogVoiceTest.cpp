@@ -109,7 +109,7 @@ protected:
         LanguageResource& record = database.mLanguageResources[id];
         record.SetId(id);
         record.SetText(String(text));
-        record.SetPrefix(String("Guybrush"));
+        record.SetPrefix(String("Bosun"));
     }
     // One frame of 0.1 s: the controllers, the timed text, the sound update, the audio
     // thread's pass; answers the level rendered over it.

@@ -40,12 +40,12 @@ TEST(LanguageResource, EqualityAssignmentAndMaskedCopies) {
 
     // Mask 34: text (normalised) and shared; nothing else, the destination marked changed.
     LanguageResource source, target;
-    source.SetPrefix(String("ELAINE"));
+    source.SetPrefix(String("MARINA"));
     source.mText = String("Line\r\none ");
     source.mShared = true;
     source.mAllowSharing = false;
     source.SetFlags(Flags(LanguageResource::kIsVoiced));
-    target.SetPrefix(String("GUYBRUSH"));
+    target.SetPrefix(String("BOSUN"));
     target.SetChanged(false);
     LanguageResource::CopyMasked(&source, &target, 0);
     EXPECT_FALSE(target.IsChanged());
@@ -53,7 +53,7 @@ TEST(LanguageResource, EqualityAssignmentAndMaskedCopies) {
     EXPECT_EQ(target.GetText(), String("Line\none"));
     EXPECT_TRUE(target.GetShared());
     EXPECT_TRUE(target.GetAllowSharing());
-    EXPECT_EQ(target.GetPrefix(), String("GUYBRUSH"));
+    EXPECT_EQ(target.GetPrefix(), String("BOSUN"));
     EXPECT_EQ(target.mFlags, Flags());
     EXPECT_TRUE(target.IsChanged());
     EXPECT_FALSE(target.IsLengthScanned());
@@ -134,7 +134,7 @@ TEST_F(LanguageDatabaseSwitch, TheCurrentDatabaseSetsTheGameLanguage) {
     Localization::SetLanguageDatabase(String("French.langdb"));
     EXPECT_EQ(Localization::GetGameLanguage(), String("english"));
     Handle<LanguageDatabase> french = LanguageDatabase::GetCurrent();
-    Localization::SetLanguageDatabase(String("Klingon.langdb"));
+    Localization::SetLanguageDatabase(String("Gullish.langdb"));
     EXPECT_EQ(LanguageDatabase::GetCurrent().GetObject(), nullptr);
     EXPECT_FALSE(french.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
     EXPECT_STREQ(LanguageDatabase::GetCurrentLocaleName(), "french");
@@ -189,8 +189,8 @@ TEST_F(LanguageDatabaseSwitch, RecordSettersNormaliseAndMarkTheRecordChanged) {
     record.SetText(String("One\r\nTwo\rThree \t\n"));
     EXPECT_EQ(record.GetText(), String("One\nTwo\nThree"));
     EXPECT_TRUE(record.IsChanged());
-    record.SetPrefix(String(" Guybrush\r\nThreepwood\r\n"));
-    EXPECT_EQ(record.GetPrefix(), String("Guybrush\r\nThreepwood"));
+    record.SetPrefix(String(" Bosun\r\nTidewell\r\n"));
+    EXPECT_EQ(record.GetPrefix(), String("Bosun\r\nTidewell"));
 
     record.SetId(42);
     EXPECT_EQ(record.GetResourceName(), Symbol("42.langres"));
@@ -231,16 +231,16 @@ TEST_F(LanguageDatabaseSwitch, ProxiesFollowTheCurrentDatabaseWhenAskedToRefresh
     EXPECT_EQ(copy.mLangID, 123);
     EXPECT_EQ(copy.GetCache().mText, String("Bonjour"));
     EXPECT_EQ(proxy.GetDisplayText(), String("\"Bonjour\""));
-    proxy.SetPrefix(String("  elaine "));
-    EXPECT_EQ(proxy.GetCache().mPrefix, String("ELAINE"));
+    proxy.SetPrefix(String("  marina "));
+    EXPECT_EQ(proxy.GetCache().mPrefix, String("MARINA"));
     EXPECT_EQ(proxy.GetCache().mModifications, 0);
-    EXPECT_EQ(proxy.GetDisplayText(), String("\"ELAINE: Bonjour\""));
+    EXPECT_EQ(proxy.GetDisplayText(), String("\"MARINA: Bonjour\""));
 
     // A shared record differing from the cache only in the prefix's case is no change.
     LanguageResource* record = proxy.GetResource();
     ASSERT_NE(record, nullptr);
     record->mShared = true;
-    record->mPrefix = String("Elaine");
+    record->mPrefix = String("Marina");
     String prefix, text;
     EXPECT_FALSE(proxy.GetSharedChange(&prefix, &text));
     record->mText = String("Salut");

@@ -64,7 +64,7 @@ TEST_F(LocalizationFixture, LegacyIndicesAndBuiltInNames) {
         uint32_t mIndex;
     } cases[] = {
         {0, "korean", true, 6},   {0, "vietnamese", true, 16}, {0, "arabic", true, 17}, {2, "KOREAN", true, 6},
-        {3, "korean", false, 0},  {0, "klingon", false, 0},    {0, "", false, 0},
+        {3, "korean", false, 0},  {0, "gullish", false, 0},    {0, "", false, 0},
     };
     for (const auto& c : cases) {
         Localization::SetVersion(c.mVersion);
@@ -102,7 +102,7 @@ TEST_F(LocalizationFixture, RegisteringFillsTheIndexFromTheLegacyTable) {
     EXPECT_TRUE(Localization::FindLanguage(Symbol("german"))->mFlags.Test(Language::kInstalled));
     EXPECT_FALSE(Localization::FindLanguage(Symbol("french"))->mFlags.Test(Language::kInstalled));
     EXPECT_EQ(Localization::FindLanguage(Symbol("elvish"))->mIndex, 0u);
-    EXPECT_EQ(Localization::FindLanguage(Symbol("klingon")), nullptr);
+    EXPECT_EQ(Localization::FindLanguage(Symbol("gullish")), nullptr);
     Symbol name;
     EXPECT_TRUE(Localization::GetLanguageNameFromIndex(2, name));
     EXPECT_EQ(name, Symbol("german"));
@@ -118,10 +118,10 @@ TEST_F(LocalizationFixture, RegisteringFillsTheIndexFromTheLegacyTable) {
     EXPECT_EQ(all.size(), 4u);  // german, french, elvish, spanish
 
     Map<Symbol, Language> languages;
-    Localization::AddLanguageToMap(languages, "Klingon", "tlhIngan");
+    Localization::AddLanguageToMap(languages, "Gullish", "Kraawk");
     Localization::AddLanguageToMap(languages, "german", "Deutsch");
-    EXPECT_EQ(languages[Symbol("klingon")].mIndex, 0u);
-    EXPECT_EQ(languages[Symbol("klingon")].mDisplayText, String("tlhIngan"));
+    EXPECT_EQ(languages[Symbol("gullish")].mIndex, 0u);
+    EXPECT_EQ(languages[Symbol("gullish")].mDisplayText, String("Kraawk"));
     EXPECT_EQ(languages[Symbol("german")].mIndex, 2u);
     EXPECT_TRUE(languages[Symbol("german")].mFlags.Test(Language::kInstalled));
 }
@@ -142,7 +142,7 @@ TEST_F(LocalizationFixture, SetGameLanguageChoosesAnInstalledLanguageOrEnglish) 
         {"english", "German", "german"},  // stored lower case
         {"english", "Pirate", "pirate"},  // a patch set without record registers one
         {"german", "latin", "english"},   // neither patch set nor installed bit
-        {"german", "klingon", "english"},
+        {"german", "gullish", "english"},
     };
     for (const auto& c : cases) {
         SetCurrent(c.mpStart);
@@ -157,7 +157,7 @@ TEST_F(LocalizationFixture, SetGameLanguageChoosesAnInstalledLanguageOrEnglish) 
     // Without an english record nothing is stored.
     Localization::Reset();
     SetCurrent("german");
-    Localization::SetGameLanguage("klingon");
+    Localization::SetGameLanguage("gullish");
     EXPECT_EQ(Current(), String("german"));
 }
 
@@ -227,7 +227,7 @@ TEST_F(LocalizationFixture, TheGameLanguageKeyGoesThroughSetGameLanguage) {
     PropertySet& prefs = *GameEngine::GetPreferenceSet();
     Localization::AttachToPreferences(prefs);
     for (const auto& [stored, current] : {std::pair<const char*, const char*>{"German", "german"},
-                                          {"Klingon", "english"}}) {
+                                          {"Gullish", "english"}}) {
         prefs.SetKeyValue<String>(kSymGameLanguage, String(stored));
         PropertySet::FlushPendingCallbacks();
         EXPECT_EQ(Current(), String(current)) << stored;
@@ -245,7 +245,7 @@ TEST_F(LocalizationFixture, SymbolsConvertToLanguageSelections) {
     const struct {
         const char* mpName;
         uint32_t mWord;
-    } cases[] = {{"french", 3}, {"klingon", 1}, {"big", 0}};
+    } cases[] = {{"french", 3}, {"gullish", 1}, {"big", 0}};
     for (const auto& c : cases) {
         LocalizeInfo info;
         const Symbol name(c.mpName);
