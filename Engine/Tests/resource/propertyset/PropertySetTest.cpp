@@ -99,7 +99,7 @@ TEST_F(PropertySetTest, SetsAndGetsTypedValues) {
     set.SetKeyValue(Symbol("count"), 42);
     set.SetKeyValue(Symbol("speed"), 2.5f);
     set.SetKeyValue(Symbol("visible"), true);
-    set.SetKeyValue(Symbol("name"), String("Clementine"));
+    set.SetKeyValue(Symbol("name"), String("Wilhelmina"));
     set.SetKeyValue(Symbol("style"), Symbol("walk"));
     set.SetKeyValue(Symbol("pos"), Vector3(1.0f, 2.0f, 3.0f));
 
@@ -107,7 +107,7 @@ TEST_F(PropertySetTest, SetsAndGetsTypedValues) {
     EXPECT_EQ(*set.GetKeyValue<int>(Symbol("count")), 42);
     EXPECT_EQ(*set.GetKeyValue<float>(Symbol("speed")), 2.5f);
     EXPECT_TRUE(*set.GetKeyValue<bool>(Symbol("visible")));
-    EXPECT_EQ(*set.GetKeyValue<String>(Symbol("name")), "Clementine");
+    EXPECT_EQ(*set.GetKeyValue<String>(Symbol("name")), "Wilhelmina");
     EXPECT_EQ(*set.GetKeyValue<Symbol>(Symbol("style")), Symbol("walk"));
     const Vector3* pos = set.GetKeyValue<Vector3>(Symbol("pos"));
     ASSERT_NE(pos, nullptr);
