@@ -115,7 +115,7 @@ Physics::State* BeginMove(Agent* agent) {
     if (FindMovingAgent(agent) < 0)
         Globals().mMovingAgents.AddElement(Ptr<Agent>(agent));
     // The manager stays behind every state, so a state is deleted in the frame it ends.
-    Physics::Manager::Get().MoveToTail();
+    Physics::PhysicsManager::Get().MoveToTail();
     return state;
 }
 
@@ -298,15 +298,15 @@ void State::CallDoneCallbacks() {
     mbInCallbacks = false;  // a stopped state is retired, never deleted, while they run
 }
 
-Manager::Manager() = default;
-Manager::~Manager() = default;
+PhysicsManager::PhysicsManager() = default;
+PhysicsManager::~PhysicsManager() = default;
 
-Manager& Manager::Get() {
-    static Manager sManager;
+PhysicsManager& PhysicsManager::Get() {
+    static PhysicsManager sManager;
     return sManager;
 }
 
-void Manager::Update() {
+void PhysicsManager::Update() {
     PhysicsGlobals& globals = Globals();
     std::vector<State*> retired;
     retired.swap(globals.mRetired);

@@ -4,7 +4,7 @@
 // until a duration runs out (time mode) or a frame moves it by no more than 0.01 (rest mode).
 // Each moving agent carries one Physics::State, object data of its node under the empty
 // name, a Periodic that steps the motion once a frame and, when it ends, calls the engine's
-// done-moving callbacks with the agent's name. Finished states stay until Physics::Manager,
+// done-moving callbacks with the agent's name. Finished states stay until Physics::PhysicsManager,
 // which the frame's walk visits after every state, deletes them: a done callback that starts
 // a new move of the same agent never deletes the state whose update is running.
 //
@@ -85,16 +85,16 @@ public:
 };
 
 // Deletes finished states once a frame, after every state has stepped.
-class Manager : public Periodic {
+class PhysicsManager : public Periodic {
 public:
-    Manager();
-    ~Manager() override;
-    Manager(const Manager&) = delete;
-    Manager& operator=(const Manager&) = delete;
+    PhysicsManager();
+    ~PhysicsManager() override;
+    PhysicsManager(const PhysicsManager&) = delete;
+    PhysicsManager& operator=(const PhysicsManager&) = delete;
 
     void Update() override;
     // The engine's one manager, made on first use.
-    static Manager& Get();
+    static PhysicsManager& Get();
 };
 
 // The parameters of a move that the start operations share.

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         Physics::StopAllMovingAgents(false);
-        Physics::Manager::Get().Update();
+        Physics::PhysicsManager::Get().Update();
         Physics::GetDoneMovingCallbacks().Clear();
         BeachSceneTest::TearDown();
     }
@@ -98,7 +98,7 @@ TEST_F(PhysicsMotionTest, AThrowFollowsTheClosedFormAndEndsOnTime) {
     // The position at the end time itself is the target.
     state->PositionAt(1.0f);
     EXPECT_NEAR((state->mCurrentPos - target).Length(), 0.0f, 1e-4f);
-    Physics::Manager::Get().Update();
+    Physics::PhysicsManager::Get().Update();
     EXPECT_EQ(CrabState(), nullptr);
     EXPECT_EQ(Physics::GetMovingAgents().GetSize(), 0);
 }

@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         Physics::StopAllMovingAgents(false);
-        Physics::Manager::Get().Update();
+        Physics::PhysicsManager::Get().Update();
         BeachSceneTest::TearDown();
         PlaybackController::StopAll();
     }
@@ -191,7 +191,7 @@ TEST_F(ScriptPathAgentFunctions, ThroughBySpeedAndFreePhysicsMoves) {
     EXPECT_EQ(RunChunk("return V(PhysicsGetMovingAgentPos('crab'))"), "1.20 0.00 1.00");
     for (int i = 0; i < 5; ++i)
         Step();
-    Physics::Manager::Get().Update();
+    Physics::PhysicsManager::Get().Update();
     EXPECT_EQ(Physics::FindState(Find("crab")), nullptr) << "the time is up";
     EXPECT_NEAR(Find("crab")->GetWorldPos().x, 1.6f, 0.25f);
 }
