@@ -3,6 +3,7 @@
 // written by hand, and what they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/chores/ChoreSerialize.h"
+#include "animation/chores/ClipResourceFilter.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -424,6 +427,79 @@ TEST_F(AnimationSources, ChoreResourcesTakeTypedPropertiesAndEmbeddedObjects) {
     EXPECT_EQ(*props.GetKeyValue<String>(Symbol("Target Agent Node")), String("LookHere"));
 }
 
+// A chore with a master cut whose one resource links back to the chore, filtered (and a resource
+// with play bits of its own): the cut is
+// stored embedded (flags 0x1000 and 0x4000, the "Chore" type names, the cut's members with
+// chore flag 0x40), the link as a resource flagged 0x2000 whose handle names the chore, and
+// its filter under its key in the two levels' member order. Read back, playing the chore
+// finds the cut, and the link answers the filter.
+TEST_F(AnimationSources, CutsAndLinkedResourcesKeepTheirClipFilters) {
+    Chore_RegisterTypes();
+    const char* source = R"({ "length": 2, "flags": 0, "resources": [
+        { "name": "stretch.anm", "type": "anm", "length": 2, "flags": 131072 },
+        { "name": "mood.anm", "type": "anm", "length": 2 } ],
+      "cuts": [ { "name": "clip_cut", "master": true, "length": 1.5, "resources": [
+          { "name": "clip.chore", "type": "chore", "linked": true, "length": 1.5, "priority": 3,
+            "filter": { "exclusive": false, "excluded": ["gull"],
+                        "included": { "Crab": { "exclusive": false, "resources": ["stretch.anm"] } } } } ],
+        "agents": [ { "name": "crab", "resources": ["clip.chore"] } ] } ],
+      "agents": [ { "name": "crab", "resources": ["stretch.anm", "mood.anm"] } ] })";
+    Chore chore;
+    std::string error;
+    ASSERT_TRUE(BuildChoreFromJson(source, "clip.chore", chore, &error)) << error;
+    const StreamImage image = WriteImage(chore);
+    const auto contains = [&](const Bytes& part) {
+        return std::search(image.mMain.begin(), image.mMain.end(), part.begin(), part.end()) != image.mMain.end();
+    };
+    // A resource's play bits as the source gives them (0x20000: relative mover keys).
+    EXPECT_TRUE(contains(ByteWriter().I32(2).U64(Symbol("stretch.anm").GetCRC()).F32(2.0f).I32(1).I32(0x20000).Get()));
+    // The cut resource (version 2, name, length, priority 1, cut and master) ...
+    EXPECT_TRUE(contains(ByteWriter().I32(2).U64(Symbol("clip_cut").GetCRC()).F32(1.5f).I32(1).I32(0x5000).Get()));
+    // ... whose embedded part names the type twice and begins with the cut's members.
+    EXPECT_TRUE(contains(ByteWriter()
+                             .U64(Symbol("Chore").GetCRC()).U64(Symbol("Chore").GetCRC())
+                             .U32(4 + 4 + 8).Str("clip_cut").I32(0x40).F32(1.5f).I32(1).I32(1)
+                             .Get()));
+    // The link: flagged 0x2000, its handle naming the chore as a Chore.
+    ByteWriter link;
+    link.I32(2).U64(Symbol("clip.chore").GetCRC()).F32(1.5f).I32(3).I32(0x2000);
+    link.U32(4 + 4).Str("");
+    link.U32(4 + 16).U64(Symbol("clip.chore").GetCRC()).U64(GetTypeDescription<Chore>()->mHash.GetCRC());
+    EXPECT_TRUE(contains(link.Get()));
+    // The filter: included agents (a map: count, key, the agent's filter: its resources, a set
+    // of names, and its mode), excluded agents (a set of names), the mode.
+    ByteWriter included;
+    included.I32(1).Str("Crab");
+    included.U32(4 + 4 + 8).I32(1).U64(Symbol("stretch.anm").GetCRC()).U8('0');
+    ByteWriter filter;
+    filter.U32(static_cast<uint32_t>(4 + included.Get().size())).Append(included.Get());
+    filter.U32(4 + 4 + 4 + 4).I32(1).Str("gull").U8('0');
+    EXPECT_TRUE(contains(ByteWriter().U64(Symbol(kChoreResClipFilterKey).GetCRC()).Get()));
+    EXPECT_TRUE(contains(filter.Get()));
+
+    Chore read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetCuts().GetSize(), 1);
+    Ptr<Chore> master = read.GetMasterCut();
+    ASSERT_TRUE(master);
+    EXPECT_NE(master.Get(), &read);
+    EXPECT_EQ(master->GetBaseChore().Get(), &read);
+    EXPECT_EQ(master->mLength, 1.5f);
+    ASSERT_EQ(master->GetNumResources(), 1);
+    Ptr<ChoreResource> linked = master->GetResource(0);
+    EXPECT_EQ(linked->mhObject.GetObjectName(), Symbol("clip.chore"));
+    const PerAgentClipResourceFilter* clip = linked->GetClipResourceFilter();
+    ASSERT_NE(clip, nullptr);
+    const struct {
+        const char* mAgent;
+        const char* mResource;
+        bool mPasses;
+    } cases[] = {{"crab", "stretch.anm", true}, {"CRAB", "stretch.anm", true}, {"crab", "mood.anm", false},
+                 {"gull", "stretch.anm", false}, {"hermit", "stretch.anm", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clip->Passes(String(c.mAgent), Symbol(c.mResource)), c.mPasses) << c.mAgent << " " << c.mResource;
+}
+
 // A resource that cannot be had while the chore is built (an animation built later in the same
 // run) is bound by its name, not loaded, neither by the build nor by writing the chore: no failed
 // load is reported, and the game loads it when the chore plays.
@@ -690,6 +766,24 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "resources": [ { "name": "crab", "curves": [ { "name": "Style Idle", "type": "String", "keys": [] },
                                                          { "name": "Style Idle", "type": "String", "keys": [] } ] } ] })",
          "\"Style Idle\" is there already"},
+        {R"({ "resources": [ { "name": "a.anm", "type": "anm", "linked": true } ] })", "a linked resource is a \"chore\""},
+        {R"({ "resources": [ { "name": "a.anm", "type": "anm", "filter": {} } ] })", "only a linked resource has a \"filter\""},
+        {R"({ "resources": [ { "name": "other.chore", "type": "chore", "linked": true } ] })",
+         "the linked \"other.chore\" names neither the chore nor one of its cuts"},
+        {R"({ "cuts": [ { "name": "c", "resources": [ { "name": "c2", "type": "chore", "linked": true } ] } ] })",
+         "cut 0 \"c\" resource 0: the linked \"c2\" names neither"},
+        {R"({ "cuts": [ { "name": "c", "master": true }, { "name": "d", "master": true } ] })", "only one cut is the master"},
+        {R"({ "cuts": [ { "name": "c" }, { "name": "c" } ] })", "a resource named \"c\" is there already"},
+        {R"({ "cuts": [ { "name": "c", "agents": [ { "name": "crab", "resources": ["x"] } ] } ] })",
+         "cut 0 \"c\" agent 0: no resource is named \"x\""},
+        {R"({ "resources": [ { "name": "bad.chore", "type": "chore", "linked": true,
+              "filter": { "included": { "crab": {}, "Crab": {} } } } ] })", "an agent is named once"},
+        {R"({ "resources": [ { "name": "bad.chore", "type": "chore", "linked": true,
+              "filter": { "included": { "crab": { "resources": [1] } } } } ] })", "resources are named by non-empty strings"},
+        {R"({ "resources": [ { "name": "bad.chore", "type": "chore", "linked": true, "filter": { "only": [] } } ] })",
+         "unknown member \"only\""},
+        {R"({ "flags": 64 })", "a chore of its own is no cut"},
+        {R"({ "resources": [ { "name": "glow", "flags": 4096 } ] })", "\"flags\" holds only the play bits"},
     };
     expectRefused(chores, [](const char* text, std::string* pError) {
         Chore chore;

@@ -23,6 +23,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/chores/ClipResourceFilter.h"
 #include "animation/lookat/ProceduralLookAt.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -324,10 +325,52 @@ bool Available(const std::string& name) {
            ResourceFinder::Exists(symbol);
 }
 
-void ReadResource(yajl_val resource, size_t index, Chore& chore) {
+// A linked resource, checked once every cut is read: it names the chore or one of its cuts.
+struct PendingLink {
+    std::string mWhere;
+    std::string mName;
+};
+
+// A linked resource's "filter": which agents of the chore it plays take part, each with the
+// resources it keeps (the two levels of PerAgentClipResourceFilter, exclusive by default).
+PerAgentClipResourceFilter ReadClipFilter(yajl_val filter, const std::string& where) {
+    const std::string at = where + " filter";
+    CheckMembers(filter, at, {"exclusive", "included", "excluded"});
+    PerAgentClipResourceFilter out;
+    out.mbExclusiveMode = Boolean(filter, "exclusive", true, at);
+    if (yajl_val included = Member(filter, "included")) {
+        if (!YAJL_IS_OBJECT(included))
+            Fail(at + ": \"included\" must be an object of agents");
+        for (size_t i = 0; i < included->u.object.len; ++i) {
+            const String agent(KeyAt(included, i));
+            const std::string agentAt = at + " agent \"" + KeyAt(included, i) + "\"";
+            // Agent names match without regard to case: two spellings would be one entry.
+            if (agent.empty() || out.mIncludedAgents.find(agent) != out.mIncludedAgents.end())
+                Fail(agentAt + ": an agent is named once, and not by an empty name");
+            yajl_val clip = included->u.object.values[i];
+            CheckMembers(clip, agentAt, {"exclusive", "resources"});
+            ClipResourceFilter& target = out.mIncludedAgents[agent];
+            target.mbExclusiveMode = Boolean(clip, "exclusive", true, agentAt);
+            ForEach(Array(clip, "resources", agentAt), [&](yajl_val name, size_t) {
+                if (!YAJL_IS_STRING(name) || *YAJL_GET_STRING(name) == '\0')
+                    Fail(agentAt + ": resources are named by non-empty strings");
+                SymbolTable::RegisterName(YAJL_GET_STRING(name));
+                target.mResources.insert(Symbol(YAJL_GET_STRING(name)));
+            });
+        }
+    }
+    ForEach(Array(filter, "excluded", at), [&](yajl_val name, size_t) {
+        if (!YAJL_IS_STRING(name) || *YAJL_GET_STRING(name) == '\0')
+            Fail(at + ": excluded agents are named by non-empty strings");
+        out.mExcludedAgents.insert(String(YAJL_GET_STRING(name)));
+    });
+    return out;
+}
+
+void ReadResource(yajl_val resource, size_t index, Chore& chore, std::vector<PendingLink>& links) {
     const std::string where = "resource " + std::to_string(index);
     CheckMembers(resource, where, {"name", "type", "embedded", "length", "priority", "enabled", "blocks", "curves",
-                                   "parents", "properties", "guide"});
+                                   "parents", "properties", "guide", "linked", "filter", "flags"});
     const std::string name = Text(resource, "name", where, true);
     DCArray<int> existing;
     if (chore.FindResourcesByName(Symbol(name.c_str()), existing))
@@ -351,8 +394,21 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     const std::string guide = Text(resource, "guide", where, false);
     if (!guide.empty() && (!embedded || type != GetTypeDescription<StyleIdleTransitionsRes>()))
         Fail(where + ": only an embedded \"trans\" resource names a \"guide\"");
+    // A linked resource plays the base chore or one of its cuts, whose handle the link
+    // resolution gives it (checked and resolved once every cut is read).
+    const bool linked = Boolean(resource, "linked", false, where);
+    if (linked && (embedded || type != GetTypeDescription<Chore>()))
+        Fail(where + ": a linked resource is a \"chore\" and not embedded");
+    yajl_val filter = Member(resource, "filter");
+    if (filter != nullptr && !linked)
+        Fail(where + ": only a linked resource has a \"filter\"");
     int added = -1;
-    if (embedded) {
+    if (linked) {
+        links.push_back({where, name});
+        const HandleBase none;
+        added = chore.AddResource(Symbol(name.c_str()), type, eAddResource_Link, &none);
+        chore.GetResource(added)->CreateDefaultControlValues();
+    } else if (embedded) {
         // The object is made with its defaults and stored inside the chore (a look-at's or an
         // IK module's settings are all in the resource's properties).
         void* object = type->CreateObject();
@@ -379,9 +435,19 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     target.mResLength = static_cast<float>(Number(resource, "length", target.mResLength, where));
     target.mPriority = Integer(resource, "priority", target.mPriority, where);
     target.mbEnabled = Boolean(resource, "enabled", true, where);
+    // The bits that only shape play; blocking, cuts and links come from their own members.
+    constexpr int32_t kPlayFlags = eChoreResNoBlockingKeys | eChoreResNoLineAnimation | eChoreResController10000 |
+                                   eChoreResSubtitleFlag1 | eChoreResSubtitleFlag2 | eChoreResNoLineAnimation2 |
+                                   eChoreResController8000000 | eChoreResController10000000;
+    const int32_t flags = Integer(resource, "flags", 0, where);
+    if ((flags & ~kPlayFlags) != 0)
+        Fail(where + ": \"flags\" holds only the play bits 0x1, 0x2, 0x4, 0x100, 0x200, 0x400, 0x10000 and 0x20000");
+    target.mFlags.Set(flags);
     ReadBlocks(resource, target, where);
     ReadCurves(resource, target, where);
     ReadResourceProperties(resource, target, where);
+    if (filter != nullptr)
+        target.mResourceProperties.SetKeyValue(Symbol(kChoreResClipFilterKey), ReadClipFilter(filter, where));
 }
 
 void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
@@ -935,19 +1001,98 @@ TetrahedralMeshData* BuildTetrahedralMesh(yajl_val root, const BlendGraph& graph
     return mesh.release();
 }
 
+// The chore's length: "length" when given, else computed from its blocks.
+void ReadChoreLength(yajl_val root, Chore& chore, const std::string& where) {
+    const double length = Number(root, "length", -1.0, where);
+    if (length <= 0.0 && Member(root, "length") != nullptr)
+        Fail(where + ": \"length\" must be above 0");
+    chore.SetLength(static_cast<float>(length));
+}
+
+Chore* CutChore(const ChoreResource& cut) {
+    return static_cast<Chore*>(cut.mhObject.GetHandleObjectPointer());
+}
+
+// One of the "cuts": a variant of the base chore with resources and agents of its own,
+// stored embedded in the base as a resource flagged a cut (and the master cut, which playing
+// the base plays instead).
+void ReadCut(yajl_val cut, size_t index, Chore& base, std::vector<PendingLink>& links) {
+    const std::string where = "cut " + std::to_string(index);
+    CheckMembers(cut, where, {"name", "master", "flags", "length", "resources", "agents"});
+    const std::string name = Text(cut, "name", where, true);
+    DCArray<int> existing;
+    if (base.FindResourcesByName(Symbol(name.c_str()), existing) || Symbol(name.c_str()) == Symbol(base.mName))
+        Fail(where + ": a resource named \"" + name + "\" is there already");
+    const bool master = Boolean(cut, "master", false, where);
+    for (const Ptr<ChoreResource>& other : base.GetCuts())
+        if (master && other->mFlags.Test(eChoreResMasterCut))
+            Fail(where + ": only one cut is the master cut");
+    SymbolTable::RegisterName(name.c_str());
+    // Owned here until the handle takes it: a fault in the cut throws.
+    auto owned = std::make_unique<Chore>();
+    Chore& chore = *owned;
+    chore.mName = String(name.c_str());
+    chore.mFlags.mFlags = Integer(cut, "flags", base.mFlags.mFlags, where) | eChoreIsCut;
+    chore.SetBaseChore(Ptr<Chore>(&base));
+    const std::string inCut = where + " \"" + name + "\"";
+    const size_t firstLink = links.size();
+    ForEach(Array(cut, "resources", inCut), [&](yajl_val resource, size_t i) {
+        try {
+            ReadResource(resource, i, chore, links);
+        } catch (const ChoreSourceError& error) {
+            Fail(inCut + " " + error.mMessage);
+        }
+    });
+    for (size_t i = firstLink; i < links.size(); ++i)
+        links[i].mWhere = inCut + " " + links[i].mWhere;
+    ForEach(Array(cut, "agents", inCut), [&](yajl_val agent, size_t i) {
+        try {
+            ReadAgent(agent, i, chore);
+        } catch (const ChoreSourceError& error) {
+            Fail(inCut + " " + error.mMessage);
+        }
+    });
+    ReadChoreLength(cut, chore, inCut);
+    MetaClassDescription* type = GetTypeDescription<Chore>();
+    HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name.c_str()), owned.release(), type, true);
+    const int added = base.AddResource(Symbol(name.c_str()), type, eAddResource_Embed, &handle);
+    base.GetResource(added)->mFlags.Set(eChoreResCut | (master ? eChoreResMasterCut : 0));
+    base.RebuildCuts();
+}
+
+// Every linked resource names the base chore or one of its cuts.
+void CheckLinks(const std::vector<PendingLink>& links, const Chore& base) {
+    for (const PendingLink& link : links) {
+        const Symbol name(link.mName.c_str());
+        bool found = name == Symbol(base.mName);
+        for (const Ptr<ChoreResource>& cut : base.GetCuts())
+            found = found || cut->mResName == name;
+        if (!found)
+            Fail(link.mWhere + ": the linked \"" + link.mName + "\" names neither the chore nor one of its cuts");
+    }
+}
+
 }  // namespace
 
 bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError) {
     return ReadJson(text, pError, [&](yajl_val root) {
-        CheckMembers(root, "the chore", {"length", "flags", "resources", "agents"});
+        CheckMembers(root, "the chore", {"length", "flags", "resources", "cuts", "agents"});
         chore.mName = String(name.c_str());
+        SymbolTable::RegisterName(name.c_str());
         chore.mFlags.mFlags = Integer(root, "flags", eChoreBackgroundLoop, "the chore");
-        ForEach(Array(root, "resources", "the chore"), [&](yajl_val resource, size_t i) { ReadResource(resource, i, chore); });
+        if (chore.mFlags.Test(eChoreIsCut))
+            Fail("the chore: a chore of its own is no cut (flag 0x40)");
+        std::vector<PendingLink> links;
+        ForEach(Array(root, "resources", "the chore"),
+                [&](yajl_val resource, size_t i) { ReadResource(resource, i, chore, links); });
+        ForEach(Array(root, "cuts", "the chore"), [&](yajl_val cut, size_t i) { ReadCut(cut, i, chore, links); });
         ForEach(Array(root, "agents", "the chore"), [&](yajl_val agent, size_t i) { ReadAgent(agent, i, chore); });
-        const double length = Number(root, "length", -1.0, "the chore");
-        if (length <= 0.0 && Member(root, "length") != nullptr)
-            Fail("the chore: \"length\" must be above 0");
-        chore.SetLength(static_cast<float>(length));
+        ReadChoreLength(root, chore, "the chore");
+        // Resolved as the game's read resolves them, so that the stored handles name their chores.
+        CheckLinks(links, chore);
+        chore.ResolveLinks();
+        for (const Ptr<ChoreResource>& cut : chore.GetCuts())
+            CutChore(*cut)->ResolveLinks();
     });
 }
 

@@ -10,6 +10,8 @@
 //                                              ("ParticleInverseKinematics"); none: an agent resource
 //           "length": 3.0,                     the object's length when the object is not built here
 //           "priority": 5, "enabled": true,
+//           "flags": 131072,                   play bits of the resource (0x20000: its mover
+//                                              keys move the agent relatively, as a speed)
 //           "blocks": [ { "start": 0, "end": 3, "looping": false, "scale": 1.0 } ],
 //           "curves": [ { "name": "contribution", "kind": 2,
 //                         "keys": [ [0, 0], [1, 1, "stepped"] ] },  time, value, mode
@@ -32,6 +34,25 @@
 //       "agents": [ { "name": "lighthouse", "resources": ["lighthouse_glow"],
 //                     "blocking": true } ]     with its (empty) blocking resource
 //     }
+//
+// A chore may carry "cuts": variants of it stored inside it (resources flagged a cut), one of
+// them the "master" cut, which playing the chore plays instead. A cut has resources and agents
+// of its own (its flags are the chore's when not given). A "linked" resource of type "chore"
+// plays the chore itself (named by the chore's own file name) or one of its cuts, and its
+// "filter" says which agents of that chore take part and which of their resources play:
+//
+//       "cuts": [ { "name": "crab_clip_stretch", "master": true, "length": 2.0,
+//                   "resources": [ { "name": "crab_clip.chore", "type": "chore", "linked": true,
+//                       "length": 2.0, "blocks": [ { "start": 0, "end": 2 } ],
+//                       "filter": { "exclusive": false, "excluded": ["hermit"],
+//                                   "included": { "crab": { "exclusive": false,
+//                                                           "resources": ["crab_stretch.anm"] } } } } ],
+//                   "agents": [ { "name": "crab", "resources": ["crab_clip.chore"] } ] } ]
+//
+// In a filter, "exclusive" (true when left out) lets every agent but the "excluded" ones take
+// part, and false only the "included" ones; an included agent's "exclusive" likewise keeps
+// every resource but the listed ones, or only those. Agent names are matched without regard
+// to case.
 //
 // Unknown members are refused, so that a misspelt key does not go unnoticed.
 //

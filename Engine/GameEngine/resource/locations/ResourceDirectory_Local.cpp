@@ -186,8 +186,8 @@ bool ResourceDirectory_Local::GetResourceInfo(const Symbol& name, ResourceFileIn
     if (!Lookup(name, &stored) || !mFolder.GetFileInfo(stored->c_str(), &info))
         return false;
     pOutInfo->mSize = info.mSize;
-    pOutInfo->mCreationTime = info.mCreationTime;
-    pOutInfo->mLastWriteTime = info.mLastWriteTime;
+    pOutInfo->mCreationTime = DateStamp::FromTime(info.mCreationTime);
+    pOutInfo->mLastWriteTime = DateStamp::FromTime(info.mLastWriteTime);
     return true;
 }
 

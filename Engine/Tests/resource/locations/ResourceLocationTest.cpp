@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,12 @@ TEST_F(ResourceLocationTest, DirectoryCreatesOpensListsAndDeletesResources) {
     ResourceFileInfo info;
     ASSERT_TRUE(location->GetResourceInfo(Symbol("readme.txt"), &info));
     EXPECT_EQ(info.mSize, 3u);
-    EXPECT_GT(info.mLastWriteTime, 0);
+    // The file's times as local calendar stamps.
+    struct stat status {};
+    ASSERT_EQ(stat((path + "/Readme.TXT").c_str(), &status), 0);
+    EXPECT_FALSE(info.mLastWriteTime.IsUnset());
+    EXPECT_EQ(info.mLastWriteTime, DateStamp::FromTime(status.st_mtime));
+    EXPECT_EQ(info.mCreationTime, DateStamp::FromTime(status.st_ctime));
 
     // Create, write, list by mask.
     Ptr<DataStream> created = location->Create(String("new.bin"), ResourceConcreteLocation::eStreamMode_Write);
