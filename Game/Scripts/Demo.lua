@@ -2776,6 +2776,7 @@ function Demo.Boot()
         { "style idle transition", DemoSoloStyleIdleTransition },
         { "clip filter", ClipTheCrabChore },
         { "relative root motion", GlideTheCrab },
+        { "held keys", AskForHeldKeys },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -156,6 +156,27 @@ int32_t FindInputCodeByName(const char* name) {
     return -1;
 }
 
+namespace {
+
+// The keyboard codes that keep their number across the two spaces; the Windows and Application
+// keys (91 to 93) only towards the input codes.
+struct KeyRange {
+    int32_t mFirst;
+    int32_t mLast;
+};
+constexpr KeyRange kSharedKeys[] = {{8, 9},     {12, 13},   {16, 20},   {27, 27},   {32, 40},   {42, 42},
+                                    {44, 57},   {65, 90},   {96, 107},  {109, 123}, {144, 145}, {160, 183},
+                                    {186, 192}, {219, 222}};
+
+bool IsSharedKey(int32_t code) {
+    for (const KeyRange& range : kSharedKeys)
+        if (code >= range.mFirst && code <= range.mLast)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int32_t VirtualKeyToInputCode(int32_t virtualKey) {
     switch (virtualKey) {
     case 1: return InputCode::eLeftClick;
@@ -164,10 +185,15 @@ int32_t VirtualKeyToInputCode(int32_t virtualKey) {
     case 223: return 192;
     default: break;
     }
-    if (virtualKey >= 166 && virtualKey <= 183)
-        return virtualKey;
-    // The listed keyboard codes are the engine names between Backspace and Quote.
-    if (virtualKey >= 8 && virtualKey <= 222 && FindName(kEngineNames, virtualKey) != kUnknownInputCodeName)
-        return virtualKey;
-    return 0;
+    return IsSharedKey(virtualKey) || (virtualKey >= 91 && virtualKey <= 93) ? virtualKey : 0;
+}
+
+int32_t InputCodeToVirtualKey(int32_t inputCode) {
+    switch (inputCode) {
+    case InputCode::eLeftClick: return 1;
+    case InputCode::eRightClick: return 2;
+    case InputCode::eMouseMiddleButton: return 4;
+    default: break;
+    }
+    return IsSharedKey(inputCode) ? inputCode : 0;
 }

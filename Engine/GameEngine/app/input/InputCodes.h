@@ -100,7 +100,12 @@ String GetInputCodeName(int32_t inputCode);
 // The engine code of a code by its display name (without suffix); -1 when no code has it.
 int32_t FindInputCodeByName(const char* name);
 
-// The engine code of a desktop virtual-key code: the same number for the listed keyboard keys
-// and the unnamed media keys 166-183; the mouse buttons 1, 2 and 4 give Left Click, Right Click
+// The engine code of a desktop virtual-key code: the same number for the keyboard keys (8-9,
+// 12-13, 16-20, 27, 32-40, 42, 44-57, 65-93, 96-107, 109-123, 144-145, 160-183, 186-192,
+// 219-222); the mouse buttons 1, 2 and 4 give Left Click, Right Click
 // and Mouse Middle Button; 223 gives Tilde (192); anything else 0.
 int32_t VirtualKeyToInputCode(int32_t virtualKey);
+// The desktop virtual-key code of an input code, for asking whether a key is held: the same
+// number for the keyboard keys (not the Windows and Application keys 91-93), 1, 2 and 4 for the
+// three mouse buttons; anything else 0.
+int32_t InputCodeToVirtualKey(int32_t inputCode);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/input/InputCodes.h"
 #include "app/store/GalaxyClient.h"
 #include "app/state/GameEngineState.h"
 #include "app/store/GogAchievementManager.h"
@@ -133,7 +134,9 @@ bool Platform_Linux::IsDebuggerAttached() {
 }
 
 bool Platform_Linux::IsVirtualKeyPressed(int32_t keyCode) {
-    return PlatformLayer::Get().IsKeyPressed(keyCode);
+    // Asked by input code; the window layer knows keys by their desktop virtual-key codes.
+    const int32_t virtualKey = InputCodeToVirtualKey(keyCode);
+    return virtualKey != 0 && PlatformLayer::Get().IsKeyPressed(virtualKey);
 }
 
 String Platform_Linux::GetRegistryStorePath() {

@@ -6,6 +6,7 @@
 #include "app/input/InputMapper.h"
 #include "app/input/PlatformInputMapper.h"
 #include "app/input/RawInput.h"
+#include "app/services/KVPlatform.h"
 #include "app/window/PlatformLayer.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
@@ -247,7 +248,8 @@ int luaInputMapperQueueEvent(lua_State* L) {
 
 int luaInputPCIsVKeyPressed(lua_State* L) {
     const int32_t code = VirtualKeyToInputCode(InputInt(L, 1));
-    return InputPushBool(L, code != 0 && PlatformLayer::Get().IsKeyPressed(code));
+    KVPlatform* platform = KVPlatform::Get();
+    return InputPushBool(L, code != 0 && platform != nullptr && platform->IsVirtualKeyPressed(code));
 }
 
 int luaInputPCMouseButtonsAreSwapped(lua_State* L) {

@@ -84,10 +84,24 @@ TEST(InputCodes, VirtualKeysToInputCodes) {
     } kCases[] = {
         {8, 8}, {13, 13}, {65, 65}, {90, 90}, {112, 112}, {222, 222}, {166, 166}, {183, 183},
         {1, 4224}, {2, 4225}, {4, 770}, {223, 192}, {3, 0}, {10, 0}, {41, 0}, {108, 0}, {184, 0},
-        {224, 0}, {0, 0}, {300, 0},
+        {224, 0}, {0, 0}, {300, 0}, {146, 0}, {91, 91}, {93, 93}, {192, 192}, {12, 12}, {43, 0},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(VirtualKeyToInputCode(c.mVirtualKey), c.mCode) << c.mVirtualKey;
+}
+
+// Back from input codes: the mouse buttons to their keys, the Windows and Application keys
+// not at all, Tilde only to its own key.
+TEST(InputCodes, InputCodesToVirtualKeys) {
+    const struct {
+        int32_t mCode;
+        int32_t mVirtualKey;
+    } kCases[] = {
+        {65, 65}, {90, 90}, {4224, 1}, {4225, 2}, {770, 4}, {91, 0}, {92, 0}, {93, 0}, {192, 192},
+        {223, 0}, {1, 0}, {8, 8}, {12, 12}, {183, 183}, {222, 222}, {146, 0}, {256, 0}, {0, 0},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(InputCodeToVirtualKey(c.mCode), c.mVirtualKey) << c.mCode;
 }
 
 // USB usage numbers of a few keys (SDL scancodes are the same numbers).
