@@ -259,7 +259,7 @@ expected=(
   "Demo: solo item notes: Staging: The guide waves from the quay's end / Voice: Warm, unhurried"
   "Demo: style idle transition: crab_sway.anm came in under crab_idle_trans.chore's curves (both idles between 0.2 and 0.8 half way), crab_rest.anm left at the end marker"
   "Demo: clip filter: crab_clip.chore played its master cut crab_clip_stretch, whose filter kept crab_stretch.anm (the crab 1.40 then 1.32 high at 1 and 1.2 s) and left out crab_mood.anm (the crab stayed calm)"
-  "Demo: relative root motion: crab_glide.chore glided the crab half a metre in the second it played, crab_glide.anm's keys taken as a speed of 0.5 a second"
+  "Demo: relative root motion: crab_glide.chore glided the crab about half a metre in the second it played, crab_glide.anm's keys taken as a speed of 0.5 a second"
   "Demo: held keys: A, the left mouse button, Escape, the Windows key and 255 (no key) read up"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"

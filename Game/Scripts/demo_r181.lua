@@ -55,9 +55,11 @@ function GlideTheCrab()
     WaitForNextFrame()
     local moved = Vector(at.x - start.x, at.y - start.y, at.z - start.z)
     local distance = math.sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z)
-    assert(distance > 0.44 and distance < 0.56 and math.abs(moved.y) < 1e-3,
+    -- Half a metre, give or take the frames around the chore's start and end (a frame is at most
+    -- 0.1 s of game time); the keys' values taken as a speed would have given a quarter.
+    assert(distance > 0.4 and distance < 0.7 and math.abs(moved.y) < 1e-3,
         string.format("crab_glide.chore moved the crab by (%g, %g, %g)", moved.x, moved.y, moved.z))
-    Say("relative root motion: crab_glide.chore glided the crab half a metre in the second it played,"
+    Say("relative root motion: crab_glide.chore glided the crab about half a metre in the second it played,"
         .. " crab_glide.anm's keys taken as a speed of 0.5 a second")
 end
 

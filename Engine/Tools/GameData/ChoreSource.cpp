@@ -1079,6 +1079,7 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
         CheckMembers(root, "the chore", {"length", "flags", "resources", "cuts", "agents"});
         chore.mName = String(name.c_str());
         SymbolTable::RegisterName(name.c_str());
+        GetTypeDescription<Chore>();  // a linked resource names its type by the extension "chore"
         chore.mFlags.mFlags = Integer(root, "flags", eChoreBackgroundLoop, "the chore");
         if (chore.mFlags.Test(eChoreIsCut))
             Fail("the chore: a chore of its own is no cut (flag 0x40)");
