@@ -256,6 +256,7 @@ expected=(
   "Demo: puppet constraints: demo_puppet_fold.chore puts the head 0.5 from the neck and bends the elbow 150 degrees; the joint constraints hold the head's bone at 0.2 and the elbow within 90"
   "Demo: lamp shadow cast"
   "Demo: cinematic rig lit"
+  "Demo: lamp shadows deferred"
   "Demo: solo item notes: Staging: The guide waves from the quay's end / Voice: Warm, unhurried"
   "Demo: style idle transition: crab_sway.anm came in under crab_idle_trans.chore's curves (both idles between 0.2 and 0.8 half way), crab_rest.anm left at the end marker"
   "Demo: game saved as demo_slot with 7 coins"

@@ -110,6 +110,7 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
                                 --capture-frame-after "Demo: viewport inset shown" 3 "$work/demo-viewport-inset.png"
                                 --capture-frame-after "Demo: harbour lamps lit" 3 "$work/demo-harbour-lamps.png"
+                                --capture-frame-after "Demo: lamp shadows deferred" 3 "$work/demo-lamp-shadow-deferred.png"
                                 --capture-frame-after "Demo: scene shadows cast" 3 "$work/demo-scene-shadows.png"
                                 --capture-frame-after "Demo: lamp tile hidden" 3 "$work/demo-lamp-tile.png"
                                 --capture-frame-after "Demo: marked-up text shown" 3 "$work/demo-marked-up-text.png"
@@ -150,9 +151,11 @@ for level in "3 low" "4 medium2"; do
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
   if [ "$quality" = 3 ]; then
     grep -qx "Demo: post effects on" "$work/out" || fail "the post effects stage did not run"
-    # The frame build says what the harbour's full views drew: the deferred shadows at level 3,
+    # The frame build says what the harbour's full views drew: the deferred shadows at level 3
+    # (the key light's cascades, then the two lamps' light volumes),
     # the depth reduction at level 0, the glow and the tone-mapped composite at level 1.
     for line in "Render: deferred shadows of 'harbour' in 1 view: 3 cascades, 0 local lights" \
+                "Render: deferred shadows of 'harbour' in 1 view: 0 cascades, 2 local lights" \
                 "Render: full view of 'harbour' at technique level 3: glow, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 0: depth reduction, glow, depth of field, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite"; do
@@ -177,8 +180,8 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
-echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
-echo "  demo-subtitle, demo-movie,"
+echo "  demo-viewport-inset, demo-harbour-lamps, demo-lamp-shadow-deferred, demo-scene-shadows, demo-lamp-tile,"
+echo "  demo-marked-up-text, demo-caption, demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
 echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"

@@ -2771,6 +2771,7 @@ function Demo.Boot()
         { "puppet constraints", DemoPuppetConstraints },
         { "lamp shadow", ShadowTheCrabByTheLamp },
         { "cinematic rig", LightTheCrabByTheRig },
+        { "deferred lamp shadows", ShadowTheCrabByDeferredLamps },
         { "solo item notes", DemoSoloItemNotes },
         { "style idle transition", DemoSoloStyleIdleTransition },
         { "save", SaveChangeAndLoad },
