@@ -2643,6 +2643,7 @@ dofile("demo_particles.lua")
 dofile("demo_lights.lua")
 dofile("demo_sound.lua")
 dofile("demo_solo.lua")
+dofile("demo_r176.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2773,6 +2774,7 @@ function Demo.Boot()
         { "cinematic rig", LightTheCrabByTheRig },
         { "solo item notes", DemoSoloItemNotes },
         { "style idle transition", DemoSoloStyleIdleTransition },
+        { "buoy pair", DrawTheBuoyPair },
         { "save", SaveChangeAndLoad },
     }, false)
 end
