@@ -259,6 +259,7 @@ expected=(
   "Demo: lamp shadows deferred"
   "Demo: solo item notes: Staging: The guide waves from the quay's end / Voice: Warm, unhurried"
   "Demo: style idle transition: crab_sway.anm came in under crab_idle_trans.chore's curves (both idles between 0.2 and 0.8 half way), crab_rest.anm left at the end marker"
+  "Demo: buoy pair drawn by its far mesh"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

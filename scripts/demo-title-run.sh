@@ -128,11 +128,13 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png"
                                 --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
-  # pre-shader and two blocks lit by the harbour's light probes.
+  # pre-shader, two blocks lit by the harbour's light probes, and the far one of a render object's two buoys
+  # (drawn because the object's bound merges both meshes').
   [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
                                  --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
                                  --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
-                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png")
+                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png"
+                                 --capture-frame-after "Demo: buoy pair drawn by its far mesh" 3 "$work/demo-buoy-pair.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -185,4 +187,5 @@ echo "  demo-marked-up-text, demo-caption, demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
 echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"
-echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader and demo-light-probes match their references"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes and demo-buoy-pair match"
+echo "  their references"

@@ -2643,6 +2643,7 @@ dofile("demo_particles.lua")
 dofile("demo_lights.lua")
 dofile("demo_sound.lua")
 dofile("demo_solo.lua")
+dofile("demo_r176.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2774,6 +2775,7 @@ function Demo.Boot()
         { "deferred lamp shadows", ShadowTheCrabByDeferredLamps },
         { "solo item notes", DemoSoloItemNotes },
         { "style idle transition", DemoSoloStyleIdleTransition },
+        { "buoy pair", DrawTheBuoyPair },
         { "save", SaveChangeAndLoad },
     }, false)
 end
