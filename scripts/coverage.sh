@@ -88,6 +88,10 @@ for i in range(0, len(objects), 200):
         os.remove(os.path.join(work, name))
         for entry in data.get("files", []):
             path = os.path.normpath(os.path.join(data.get("current_working_directory", ""), entry["file"]))
+            if not os.path.exists(path) and "Engine/" in entry["file"]:
+                # A compiler cache with a base folder records sources relative to the build
+                # folder's own: the tree's Engine/ is the one meant.
+                path = os.path.join(root, entry["file"][entry["file"].index("Engine/"):])
             if not path.startswith(engine) or "/Tests/" in path or "/Tools/" in path:
                 continue
             rel = os.path.relpath(path, root)

@@ -110,6 +110,7 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: post effects on" 3 "$work/demo-harbour-post.png"
                                 --capture-frame-after "Demo: viewport inset shown" 3 "$work/demo-viewport-inset.png"
                                 --capture-frame-after "Demo: harbour lamps lit" 3 "$work/demo-harbour-lamps.png"
+                                --capture-frame-after "Demo: lamp shadows deferred" 3 "$work/demo-lamp-shadow-deferred.png"
                                 --capture-frame-after "Demo: scene shadows cast" 3 "$work/demo-scene-shadows.png"
                                 --capture-frame-after "Demo: lamp tile hidden" 3 "$work/demo-lamp-tile.png"
                                 --capture-frame-after "Demo: marked-up text shown" 3 "$work/demo-marked-up-text.png"
@@ -127,11 +128,13 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png"
                                 --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
-  # pre-shader and two blocks lit by the harbour's light probes.
+  # pre-shader, two blocks lit by the harbour's light probes, and the far one of a render object's two buoys
+  # (drawn because the object's bound merges both meshes').
   [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
                                  --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
                                  --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
-                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png")
+                                 --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png"
+                                 --capture-frame-after "Demo: buoy pair drawn by its far mesh" 3 "$work/demo-buoy-pair.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -150,9 +153,11 @@ for level in "3 low" "4 medium2"; do
   "$compare" "$references" "$output" "$name" "$work/$name.png" || fail "$name differs from its reference"
   if [ "$quality" = 3 ]; then
     grep -qx "Demo: post effects on" "$work/out" || fail "the post effects stage did not run"
-    # The frame build says what the harbour's full views drew: the deferred shadows at level 3,
+    # The frame build says what the harbour's full views drew: the deferred shadows at level 3
+    # (the key light's cascades, then the two lamps' light volumes),
     # the depth reduction at level 0, the glow and the tone-mapped composite at level 1.
     for line in "Render: deferred shadows of 'harbour' in 1 view: 3 cascades, 0 local lights" \
+                "Render: deferred shadows of 'harbour' in 1 view: 0 cascades, 2 local lights" \
                 "Render: full view of 'harbour' at technique level 3: glow, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 0: depth reduction, glow, depth of field, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite"; do
@@ -177,9 +182,10 @@ for level in "3 low" "4 medium2"; do
 done
 echo "demo-title-run: demo-harbour-low and demo-harbour-medium2 match their references"
 echo "demo-title-run: demo-particles, demo-cursor-over-agent, demo-harbour-deferred, demo-harbour-post,"
-echo "  demo-viewport-inset, demo-harbour-lamps, demo-scene-shadows, demo-lamp-tile, demo-marked-up-text, demo-caption,"
-echo "  demo-subtitle, demo-movie,"
+echo "  demo-viewport-inset, demo-harbour-lamps, demo-lamp-shadow-deferred, demo-scene-shadows, demo-lamp-tile,"
+echo "  demo-marked-up-text, demo-caption, demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
 echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"
-echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader and demo-light-probes match their references"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes and demo-buoy-pair match"
+echo "  their references"

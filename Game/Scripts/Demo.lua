@@ -2643,6 +2643,7 @@ dofile("demo_particles.lua")
 dofile("demo_lights.lua")
 dofile("demo_sound.lua")
 dofile("demo_solo.lua")
+dofile("demo_r176.lua")
 dofile("demo_r181.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
@@ -2772,8 +2773,10 @@ function Demo.Boot()
         { "puppet constraints", DemoPuppetConstraints },
         { "lamp shadow", ShadowTheCrabByTheLamp },
         { "cinematic rig", LightTheCrabByTheRig },
+        { "deferred lamp shadows", ShadowTheCrabByDeferredLamps },
         { "solo item notes", DemoSoloItemNotes },
         { "style idle transition", DemoSoloStyleIdleTransition },
+        { "buoy pair", DrawTheBuoyPair },
         { "clip filter", ClipTheCrabChore },
         { "relative root motion", GlideTheCrab },
         { "held keys", AskForHeldKeys },

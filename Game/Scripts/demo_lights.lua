@@ -44,3 +44,27 @@ function LightTheCrabByTheRig()
     AgentDestroy(key)
     putBack()
 end
+
+-- The quay's lamps at technique level 3 ("deferred lamp shadows" stage): the warm point light
+-- and the cold spotlight of the "harbour lamps" stage, at quality 3, with the harbour's full view
+-- on ("After Effects Enabled"), whose lit pass reads the shadow factors the deferred lights write
+-- after the G-buffer: each lamp's shadow map is drawn, then its light volume writes its shadow
+-- into a channel of the light-shadow target (the frame build names the local lights). harbour_cam
+-- looks down on the quay from above the crab, and the view holds still around the line "Demo:
+-- lamp shadows deferred" (Playhost.DrawsTheDemo captures one); then the lamps go and the
+-- camera, the crab and the quality level go back.
+function ShadowTheCrabByDeferredLamps()
+    local scene = AgentFind("harbour")
+    assert(scene ~= nil, "no harbour scene agent")
+    local putBack = ViewTheCrabFromAbove(3)
+    AgentSetProperty(scene, "After Effects Enabled", true)
+    local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
+    local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-0.2, 1.0, -4.2))
+    assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
+    AgentSetRot(spot, Vector(30, 45, 0))
+    HoldAround("lamp shadows deferred")
+    AgentDestroy(lamp)
+    AgentDestroy(spot)
+    AgentSetProperty(scene, "After Effects Enabled", false)
+    putBack()
+end

@@ -256,6 +256,19 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         Handle<D3DMesh> mesh;
         mesh.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<D3DMesh>());
         set.SetKeyValue(symbol, mesh);
+    } else if (word == "meshes") {
+        // Mesh names separated by commas: the value is a DCArray<Handle<D3DMesh>> (a mesh list).
+        DCArray<Handle<D3DMesh>> meshes;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',');) {
+            const std::string name = PssTrim(item);
+            if (!PssEndsWith(name, ".d3dmesh")) {
+                *pError = "meshes: .d3dmesh resource names expected";
+                return false;
+            }
+            meshes.AddElement()->SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<D3DMesh>());
+        }
+        set.SetKeyValue(symbol, meshes);
     } else if (word == "probe") {
         if (!PssEndsWith(value, ".probe")) {
             *pError = "probe: a .probe resource name expected";

@@ -7,6 +7,7 @@
 #include "core/memory/KVAllocator.h"
 #include "gpu/GpuDevice.h"
 #include "render/device/DXGIFormat.h"
+#include "render/device/SurfaceConversion.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
@@ -125,12 +126,39 @@ bool K3Texture_DX11::CreateFromDescription(const K3TextureCreateDesc& desc) {
 }
 
 bool K3Texture_DX11::CreateResource(const K3TextureCreateDesc* desc, uint32_t skip) {
+    GpuTextureDesc gpu;
+    if (!BuildDeviceDesc(desc, skip, &gpu))
+        return false;
+
+    // The old resource goes, and its views with it: a view must never show a resource the
+    // texture no longer holds.
+    ReleaseResource();
+    if (gpu.mFormat == GpuFormat::eUnknown) {
+        ConsolePrintf("Texture '%s': surface format %d cannot be created\n", mName.c_str(), mSurfaceFormat);
+        return false;
+    }
+    GpuDevice* device = TextureDevice();
+    if (device == nullptr)
+        return false;
+    mResource = device->CreateTexture(gpu, nullptr);
+    if (!mResource)
+        return false;
+    mNumMipLevelsAllocated = gpu.mMipLevels;
+    mBindFlags = gpu.mBindFlags;
+    SetMemorySize(uint32_t(std::min<uint64_t>(UINT32_MAX, ComputeTextureMemorySize(mTextureLayout, mSurfaceFormat, gpu.mWidth,
+                                                                                     gpu.mHeight, gpu.mDepth, mArraySize,
+                                                                                     mNumMipLevelsAllocated))));
+    return true;
+}
+
+bool K3Texture_DX11::BuildDeviceDesc(const K3TextureCreateDesc* desc, uint32_t skip, GpuTextureDesc* pOut) const {
     const bool is3D = mTextureLayout == eTextureLayout_3D;
     if (mTextureLayout < eTextureLayout_2D || mTextureLayout > eTextureLayout_CubeArray || skip >= mNumMipLevels)
         return false;
+    GpuTextureDesc& gpu = *pOut;
+    gpu = {};
     const K3SurfaceFormatInfo info = GetSurfaceFormatInfo(mSurfaceFormat);
     const DeviceFormats formats = GetDeviceFormats(mSurfaceFormat);
-    GpuTextureDesc gpu;
     gpu.mDimension = is3D ? GpuTextureDimension::e3D : GpuTextureDimension::e2D;
     gpu.mWidth = RoundUp(std::max(1u, mWidth >> skip), uint32_t(info.mBlockWidth));
     gpu.mHeight = RoundUp(std::max(1u, mHeight >> skip), uint32_t(info.mBlockHeight));
@@ -163,24 +191,6 @@ bool K3Texture_DX11::CreateResource(const K3TextureCreateDesc* desc, uint32_t sk
         gpu.mFlags |= eGpuResource_Cube;
     if (desc != nullptr && desc->mbUninitialised && gpu.mUsage == GpuUsage::eDefault)
         gpu.mFlags |= eGpuResource_Uninitialised;
-
-    // The old resource goes, and its views with it: a view must never show a resource the
-    // texture no longer holds.
-    ReleaseResource();
-    if (gpu.mFormat == GpuFormat::eUnknown) {
-        ConsolePrintf("Texture '%s': surface format %d cannot be created\n", mName.c_str(), mSurfaceFormat);
-        return false;
-    }
-    if (device == nullptr)
-        return false;
-    mResource = device->CreateTexture(gpu, nullptr);
-    if (!mResource)
-        return false;
-    mNumMipLevelsAllocated = gpu.mMipLevels;
-    mBindFlags = gpu.mBindFlags;
-    SetMemorySize(uint32_t(std::min<uint64_t>(UINT32_MAX, ComputeTextureMemorySize(mTextureLayout, mSurfaceFormat, gpu.mWidth,
-                                                                                     gpu.mHeight, gpu.mDepth, mArraySize,
-                                                                                     mNumMipLevelsAllocated))));
     return true;
 }
 
@@ -409,7 +419,13 @@ bool K3Texture_DX11::Lock(K3TextureLockResult* pResult, const K3TextureLockParam
     r.mDepth = std::max(1u, mDepth >> m);
     r.mBitsPerBlock = info.mBitsPerBlock;
     r.mArraySlice = mTextureLayout == eTextureLayout_Cube || mArraySize > 1 ? params.mFace : 0;
-    if (mResourceUsage == eResourceUsage_System && params.mSurfaceFormat == mSurfaceFormat) {
+    r.mbConverted = params.mSurfaceFormat != mSurfaceFormat;
+    if (r.mbConverted && !CanConvertSurfaceFormat(mSurfaceFormat, params.mSurfaceFormat)) {
+        ConsolePrintf("Texture '%s': format %d cannot be locked as format %d\n", mName.c_str(), mSurfaceFormat,
+                      params.mSurfaceFormat);
+        return false;
+    }
+    if (mResourceUsage == eResourceUsage_System && !r.mbConverted) {
         GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
         GpuContext* gpu = context != nullptr ? context->GetGpuContext() : nullptr;
         GpuMapped mapped;
@@ -435,6 +451,11 @@ bool K3Texture_DX11::Lock(K3TextureLockResult* pResult, const K3TextureLockParam
         r.mpAllocator = nullptr;
         return false;
     }
+    if (params.mbReadContents && !ReadSurface(r)) {
+        r.mpAllocator->Free(r.mpData);
+        r = {};
+        return false;
+    }
     return true;
 }
 
@@ -448,10 +469,102 @@ void K3Texture_DX11::Unlock(K3TextureLockResult* pResult) {
             gpu->Unmap(mResource, subresource);
         r.mbMapped = false;
     } else if (r.mbUploadOnUnlock && r.mpData != nullptr && gpu != nullptr && mResource) {
-        gpu->UpdateSubresource(mResource, subresource, nullptr, r.mpData, r.mRowPitch, r.mSlicePitch);
+        if (r.mbConverted || mResourceUsage == eResourceUsage_System)
+            WriteSurface(r);
+        else
+            gpu->UpdateSubresource(mResource, subresource, nullptr, r.mpData, r.mRowPitch, r.mSlicePitch);
     }
     if (r.mpAllocator != nullptr && r.mpData != nullptr)
         r.mpAllocator->Free(r.mpData);
     r.mpData = nullptr;
     r.mpAllocator = nullptr;
+}
+
+namespace {
+
+// Rows of one surface from one layout into another: converted texel by texel when the formats
+// differ, else `rowBytes` bytes per row.
+void CopySurfaceRows(int32_t from, const uint8_t* src, uint32_t srcPitch, uint32_t srcSlicePitch, int32_t to,
+                     uint8_t* dst, uint32_t dstPitch, uint32_t dstSlicePitch, const K3TextureLockResult& r) {
+    const uint32_t rowBytes = (uint32_t(r.mBitsPerBlock) * r.mBlocksPerRow + 7) / 8;
+    for (uint32_t slice = 0; slice < r.mDepth; ++slice) {
+        const uint8_t* in = src + size_t(slice) * srcSlicePitch;
+        uint8_t* out = dst + size_t(slice) * dstSlicePitch;
+        if (from == to) {
+            for (uint32_t row = 0; row < r.mBlockRows; ++row)
+                std::memcpy(out + size_t(row) * dstPitch, in + size_t(row) * srcPitch, std::min({rowBytes, srcPitch, dstPitch}));
+        } else {
+            ConvertSurfaceRows(from, in, srcPitch, to, out, dstPitch, r.mBlocksPerRow, r.mBlockRows);
+        }
+    }
+}
+
+}  // namespace
+
+bool K3Texture_DX11::ReadSurface(K3TextureLockResult& r) {
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    GpuContext* gpu = context != nullptr ? context->GetGpuContext() : nullptr;
+    GpuDevice* device = TextureDevice();
+    if (gpu == nullptr || device == nullptr || !mResource)
+        return false;
+    // Only a staging texture maps for reading: any other is copied into one first.
+    GpuTexture staging;
+    GpuObjectId readable = mResource;
+    if (mResourceUsage != eResourceUsage_System) {
+        GpuTextureDesc desc;
+        if (SampleCount(mSurfaceMultisample) > 1 || IsDepthFormat(mSurfaceFormat) ||
+            !BuildDeviceDesc(nullptr, mNumMipLevels - mNumMipLevelsAllocated, &desc)) {
+            ConsolePrintf("Texture '%s': its surfaces cannot be read back\n", mName.c_str());
+            return false;
+        }
+        desc.mUsage = GpuUsage::eStaging;
+        desc.mBindFlags = eGpuBind_None;
+        desc.mCpuAccess = eGpuCpu_Read;
+        desc.mFlags = eGpuResource_None;
+        staging = device->CreateTexture(desc, nullptr);
+        if (!staging) {
+            ConsolePrintf("Texture '%s': no staging copy to read from\n", mName.c_str());
+            return false;
+        }
+        gpu->CopyResource(staging, mResource);
+        readable = staging;
+    }
+    const uint32_t subresource = GetSubresource(r.mMipIndex, r.mArraySlice);
+    GpuMapped mapped;
+    const bool ok = gpu->Map(readable, subresource, GpuMapMode::eRead, &mapped) == GpuResult::eOk;
+    if (ok) {
+        CopySurfaceRows(mSurfaceFormat, static_cast<const uint8_t*>(mapped.mpData), mapped.mRowPitch,
+                        mapped.mSlicePitch, r.mSurfaceFormat, static_cast<uint8_t*>(r.mpData), r.mRowPitch,
+                        r.mSlicePitch, r);
+        gpu->Unmap(readable, subresource);
+    } else {
+        ConsolePrintf("Texture '%s': mip %u could not be read\n", mName.c_str(), r.mMipIndex);
+    }
+    if (staging)
+        device->Release(staging);
+    return ok;
+}
+
+void K3Texture_DX11::WriteSurface(const K3TextureLockResult& r) {
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    GpuContext* gpu = context != nullptr ? context->GetGpuContext() : nullptr;
+    const uint32_t subresource = GetSubresource(r.mMipIndex, r.mArraySlice);
+    const K3SurfaceFormatInfo own = GetSurfaceFormatInfo(mSurfaceFormat);
+    const uint32_t pitch = (uint32_t(own.mBitsPerBlock) * r.mBlocksPerRow + 7) / 8, slicePitch = pitch * r.mBlockRows;
+    const auto* data = static_cast<const uint8_t*>(r.mpData);
+    if (mResourceUsage == eResourceUsage_System) {
+        GpuMapped mapped;
+        if (gpu->Map(mResource, subresource, GpuMapMode::eReadWrite, &mapped) != GpuResult::eOk) {
+            ConsolePrintf("Texture '%s': mip %u could not be mapped\n", mName.c_str(), r.mMipIndex);
+            return;
+        }
+        CopySurfaceRows(r.mSurfaceFormat, data, r.mRowPitch, r.mSlicePitch, mSurfaceFormat,
+                        static_cast<uint8_t*>(mapped.mpData), mapped.mRowPitch, mapped.mSlicePitch, r);
+        gpu->Unmap(mResource, subresource);
+        return;
+    }
+    std::vector<uint8_t> converted(size_t(slicePitch) * r.mDepth);
+    CopySurfaceRows(r.mSurfaceFormat, data, r.mRowPitch, r.mSlicePitch, mSurfaceFormat, converted.data(), pitch,
+                    slicePitch, r);
+    gpu->UpdateSubresource(mResource, subresource, nullptr, converted.data(), pitch, slicePitch);
 }

@@ -52,6 +52,9 @@ struct K3TextureLockParams {
     uint8_t mbCallerSuppliesData = 0;
     uint8_t mbUploadOnUnlock = 0;
     uint8_t mCallerFlag = 0;
+    // The block starts with the surface's contents (a texture the CPU cannot map is read
+    // through a staging copy); otherwise a block lock starts uninitialised.
+    uint8_t mbReadContents = 0;
 };
 
 struct K3TextureLockResult {
@@ -71,6 +74,7 @@ struct K3TextureLockResult {
     uint8_t mbUploadOnUnlock = 0;
     uint8_t mCallerFlag = 0;
     bool mbMapped = false;  // a staging texture's subresource is mapped
+    bool mbConverted = false;  // locked in another format than the texture's
 };
 
 class K3Texture_DX11 : public K3TextureBase {
@@ -126,7 +130,10 @@ public:
     GpuDepthView GetDepthStencilView(GpuDevice* device, uint32_t mip, uint32_t slice);
 
     // A CPU pointer to one surface: a staging texture's mapped memory, or a block of the
-    // lock's allocator that Unlock uploads. False when the map or the allocation fails.
+    // lock's allocator that Unlock uploads. A lock in another uncompressed colour format than
+    // the texture's converts: the block holds (with mbReadContents) the surface's texels in
+    // that format, and the upload converts them back. False when the map, the allocation,
+    // the read or the conversion fails.
     bool Lock(K3TextureLockResult* pResult, const K3TextureLockParams& params);
     void Unlock(K3TextureLockResult* pResult);
 
@@ -143,6 +150,14 @@ public:
 
 private:
     void ReleaseViews();
+    // The device description of the resource without the largest `skip` mips; false for a
+    // layout it cannot have.
+    bool BuildDeviceDesc(const K3TextureCreateDesc* desc, uint32_t skip, GpuTextureDesc* pOut) const;
+    // Fills a block lock with the surface's contents in the lock's format; false when they
+    // cannot be read.
+    bool ReadSurface(K3TextureLockResult& r);
+    // Writes a block lock back into the surface, converted to the texture's format.
+    void WriteSurface(const K3TextureLockResult& r);
 
     GpuTexture mResource;
     std::vector<SRView> mShaderViews;

@@ -79,6 +79,10 @@ public:
     static constexpr uint32_t kStreamBatchBytes = 65536;
 
     K3Texture() = default;
+    // A copy of `other` in its format with all its mips (CopyFrom); a texture that cannot be
+    // copied leaves this one empty.
+    K3Texture(const K3Texture& other);
+    K3Texture& operator=(const K3Texture& other);
     // Takes the texture's entries out of the global request list.
     ~K3Texture() override;
 
@@ -102,8 +106,10 @@ public:
     // A 2D render target of one mip (the device's depth texture, movie frames).
     bool CreateSimple(uint32_t width, uint32_t height, int32_t surfaceFormat, int32_t memoryCategory);
     // Makes this texture a copy of `source` in `format` (-1: the source's) with at most
-    // `mipLimit` mips. The source must be readable on the CPU (system usage) and in the same
-    // format, except that A8 and L8 copy their bytes into each other; false otherwise.
+    // `mipLimit` mips, each surface read through a converting lock (uncompressed colour
+    // formats convert into each other; A8 and L8 copy their bytes into each other); the
+    // source's usage, layout and shape. False, with a console line, for a source without a
+    // GPU texture or a format it cannot be read in.
     bool CopyFrom(K3Texture& source, int32_t format, uint32_t mipLimit);
     // Nothing when the format is the texture's; else CopyFrom into a new texture whose data
     // this one then takes.

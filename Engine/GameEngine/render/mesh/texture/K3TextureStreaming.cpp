@@ -12,6 +12,7 @@
 #include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
+#include "render/device/SurfaceConversion.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/mesh/texture/K3Texture.h"
 
@@ -383,8 +384,11 @@ void K3Texture::TakeDataFrom(K3Texture& other) {
 bool K3Texture::CopyFrom(K3Texture& source, int32_t format, uint32_t mipLimit) {
     constexpr int32_t kA8 = 16, kL8 = 17;
     const int32_t to = format < 0 ? source.mSurfaceFormat : format;
+    // A8 and L8 take each other's bytes as they are: alpha becomes luminance and back.
     const bool bytesOnly = (to == kA8 && source.mSurfaceFormat == kL8) || (to == kL8 && source.mSurfaceFormat == kA8);
-    if ((to != source.mSurfaceFormat && !bytesOnly) || source.mResourceUsage != eResourceUsage_System) {
+    const int32_t readAs = bytesOnly ? source.mSurfaceFormat : to;
+    if (source.IsEmpty() || !source.HasPlatformTexture() ||
+        (readAs != source.mSurfaceFormat && !CanConvertSurfaceFormat(source.mSurfaceFormat, readAs))) {
         ConsolePrintf("Texture '%s' cannot be copied into format %d\n", source.mName.c_str(), to);
         return false;
     }
@@ -397,7 +401,7 @@ bool K3Texture::CopyFrom(K3Texture& source, int32_t format, uint32_t mipLimit) {
     desc.mHeight = uint16_t(source.mHeight);
     desc.mDepth = uint16_t(source.mDepth);
     desc.mArraySize = uint16_t(source.mArraySize);
-    desc.mMipCount = uint16_t(std::min(mipLimit, source.mNumMipLevels));
+    desc.mMipCount = uint16_t(std::max(1u, std::min(mipLimit, source.mNumMipLevels)));
     if (!Create(desc))
         return false;
     for (uint32_t mip = 0; mip < mNumMipLevels; ++mip) {
@@ -405,11 +409,13 @@ bool K3Texture::CopyFrom(K3Texture& source, int32_t format, uint32_t mipLimit) {
             K3TextureLockParams params;
             params.mMipIndex = mip;
             params.mFace = surface;
-            params.mSurfaceFormat = source.mSurfaceFormat;
+            params.mSurfaceFormat = readAs;
+            params.mbReadContents = 1;
             K3TextureLockResult from, into;
             if (!source.LockSurface(&from, params, true))
                 return false;
             params.mSurfaceFormat = to;
+            params.mbReadContents = 0;
             params.mbUploadOnUnlock = 1;
             if (!LockSurface(&into, params, false)) {
                 source.UnlockSurface(&from);
@@ -436,6 +442,19 @@ bool K3Texture::CopyFrom(K3Texture& source, int32_t format, uint32_t mipLimit) {
     mColorMode = source.mColorMode;
     mSamplerState = source.mSamplerState;
     return true;
+}
+
+K3Texture::K3Texture(const K3Texture& other) : K3Texture() {
+    // Locking the source may finish its streaming; its contents are what gets copied.
+    CopyFrom(const_cast<K3Texture&>(other), -1, other.mNumMipLevels);
+}
+
+K3Texture& K3Texture::operator=(const K3Texture& other) {
+    if (this != &other) {
+        ReleaseData();
+        CopyFrom(const_cast<K3Texture&>(other), -1, other.mNumMipLevels);
+    }
+    return *this;
 }
 
 bool K3Texture::ConvertFormat(int32_t format) {

@@ -382,6 +382,15 @@ TEST_F(MeshSource, SetsNameTheirMeshesByHandle) {
     EXPECT_EQ(mesh->GetObjectName(), Symbol("quay.d3dmesh"));
     EXPECT_FALSE(ApplyPropertySetStatement("mesh D3D Mesh = quay.prop", set, &error));
     EXPECT_NE(error.find(".d3dmesh"), std::string::npos) << error;
+    // "meshes": a mesh list, names separated by commas, in order.
+    ASSERT_TRUE(ApplyPropertySetStatement("meshes D3D Mesh List = buoy.d3dmesh , quay.d3dmesh", set, &error)) << error;
+    const auto* list = set.GetKeyValue<DCArray<Handle<D3DMesh>>>(Symbol("D3D Mesh List"), false);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetSize(), 2);
+    EXPECT_EQ((*list)[0].GetObjectName(), Symbol("buoy.d3dmesh"));
+    EXPECT_EQ((*list)[1].GetObjectName(), Symbol("quay.d3dmesh"));
+    EXPECT_FALSE(ApplyPropertySetStatement("meshes D3D Mesh List = buoy.d3dmesh, quay", set, &error));
+    EXPECT_NE(error.find(".d3dmesh"), std::string::npos) << error;
 }
 
 }  // namespace mesh_source_test

@@ -247,12 +247,35 @@ TEST_F(TextureStreaming, CopiesAndFormatConversions) {
     const std::vector<uint8_t> texels = mDevice.ReadSubresource(copy.GetResource(), 0);
     ASSERT_GE(texels.size(), 16u);
     EXPECT_EQ(texels[5], 5);
-    // Real conversions are refused; converting to the own format changes nothing.
-    ConsoleCapture console;
-    EXPECT_FALSE(copy.CopyFrom(source, eSurface_RGBA8, 2));
+    // Luminance read as RGBA8 repeats into the colour channels, alpha full.
+    K3Texture colour;
+    ASSERT_TRUE(colour.CopyFrom(source, eSurface_RGBA8, 2));
+    EXPECT_EQ(colour.mNumMipLevels, 2u);
+    EXPECT_EQ(Texel(colour, 0), (std::vector<uint8_t>{0, 0, 0, 0xFF}));
+    const std::vector<uint8_t> rgba = mDevice.ReadSubresource(colour.GetResource(), 0);
+    ASSERT_GE(rgba.size(), 64u);
+    EXPECT_EQ(std::vector<uint8_t>(rgba.begin() + 20, rgba.begin() + 24), (std::vector<uint8_t>{5, 5, 5, 0xFF}));
+    // Converting to the own format changes nothing; to another, the texture takes the copy.
     EXPECT_TRUE(source.ConvertFormat(eSurface_L8));
-    EXPECT_FALSE(source.ConvertFormat(eSurface_RGBA8));
-    EXPECT_EQ(source.mSurfaceFormat, eSurface_L8);
+    EXPECT_TRUE(source.ConvertFormat(eSurface_ARGB8));
+    EXPECT_EQ(source.mSurfaceFormat, eSurface_ARGB8);
+    EXPECT_EQ(source.mNumMipLevels, 2u);
+    EXPECT_EQ(source.mName, String("source.d3dtx"));
+    const std::vector<uint8_t> bgra = mDevice.ReadSubresource(source.GetResource(), 0);
+    ASSERT_GE(bgra.size(), 64u);
+    EXPECT_EQ(std::vector<uint8_t>(bgra.begin() + 36, bgra.begin() + 40), (std::vector<uint8_t>{9, 9, 9, 0xFF}));
+    // Block-compressed texels are not converted: a console line and no copy.
+    {
+        K3Texture packed;
+        K3TextureCreateDesc bc;
+        bc.mSurfaceFormat = eSurface_DXT1;
+        bc.mWidth = bc.mHeight = 4;
+        ASSERT_TRUE(packed.Create(bc));
+        ConsoleCapture console;
+        EXPECT_FALSE(packed.ConvertFormat(eSurface_RGBA8));
+        EXPECT_EQ(packed.mSurfaceFormat, eSurface_DXT1);
+        EXPECT_TRUE(console.Contains("cannot be copied into format 10"));
+    }
     // Taking another texture's data empties it.
     K3Texture taker;
     taker.TakeDataFrom(copy);
@@ -261,6 +284,49 @@ TEST_F(TextureStreaming, CopiesAndFormatConversions) {
     EXPECT_FALSE(copy.HasPlatformTexture());
     EXPECT_TRUE(copy.IsEmpty());
     EXPECT_EQ(copy.mSurfaceFormat, -1);
+}
+
+// A texture the CPU cannot map is read through a staging copy; a lock in another format
+// converts on the way in and on the way out.
+TEST_F(TextureStreaming, ConvertingLocksAndCopiesOfGpuTextures) {
+    K3Texture source;
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = 2;
+    desc.mHeight = 1;
+    ASSERT_TRUE(source.Create(desc));
+    source.mName = "gpu.d3dtx";
+    source.mAlphaMode = 2;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = eSurface_L8;
+    params.mbUploadOnUnlock = 1;
+    K3TextureLockResult locked;
+    ASSERT_TRUE(source.LockSurface(&locked, params, true));
+    EXPECT_EQ(locked.mRowPitch, 2u);
+    static_cast<uint8_t*>(locked.mpData)[0] = 0x40;
+    static_cast<uint8_t*>(locked.mpData)[1] = 0xC0;
+    source.UnlockSurface(&locked);
+    EXPECT_EQ(mDevice.ReadSubresource(source.GetResource(), 0),
+              (std::vector<uint8_t>{0x40, 0x40, 0x40, 0xFF, 0xC0, 0xC0, 0xC0, 0xFF}));
+    params.mSurfaceFormat = eSurface_ARGB4;
+    params.mbUploadOnUnlock = 0;
+    params.mbReadContents = 1;
+    ASSERT_TRUE(source.LockSurface(&locked, params, true));
+    EXPECT_EQ(static_cast<uint8_t*>(locked.mpData)[2], 0xBB);  // second texel: g 11, b 11
+    EXPECT_EQ(static_cast<uint8_t*>(locked.mpData)[3], 0xFB);  // a 15, r 11
+    source.UnlockSurface(&locked);
+
+    const K3Texture copy(source);
+    EXPECT_EQ(copy.mSurfaceFormat, eSurface_RGBA8);
+    EXPECT_EQ(copy.mAlphaMode, 2);
+    EXPECT_EQ(copy.mName, String("gpu.d3dtx"));
+    EXPECT_NE(copy.GetResource(), source.GetResource());
+    EXPECT_EQ(mDevice.ReadSubresource(copy.GetResource(), 0), mDevice.ReadSubresource(source.GetResource(), 0));
+    K3Texture assigned;
+    ASSERT_TRUE(assigned.CreateSolidColor(Color(0.0f, 0.0f, 1.0f, 1.0f)));
+    assigned = copy;
+    EXPECT_EQ(assigned.mWidth, 2u);
+    EXPECT_EQ(mDevice.ReadSubresource(assigned.GetResource(), 0), mDevice.ReadSubresource(source.GetResource(), 0));
 }
 
 TEST_F(TextureStreaming, TextureQualityUnloadsTexturesNothingHolds) {
