@@ -1,6 +1,8 @@
 #include "sound/system/SoundChannelState.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "animation/Animation.h"
 #include "animation/chores/ChoreResource.h"
@@ -201,12 +203,26 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     PlaybackController* chore = play->mpChoreController.Get();
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
+    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
+    SteadyInputs inputs;
+    const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
+    if (steady && !force && mbSteady && inputs == mSteady && IsBlockAsLeft()) {
+        // The gains as below: the curves are none and the property set's factor is 1.
+        const float c = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
+        const float u = controller->GetEffectiveSoundVolume() * c * 1.0f * 1.0f * play->mVolume;
+        const float v = u * 1.0f;
+        mParameters.SetVolume(v >= kStateSilence ? v : 0.0f);
+        mParameters.SetSecondVolume(u);
+        if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled))
+            mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
+                                             paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
+        return;
+    }
     const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *
                     play->GetTrack(SoundInstanceParams::eTrack_Volume).Value(chore, 1.0f) *
                     play->GetTrack(SoundInstanceParams::eTrack_LangResVolume).Value(chore, 1.0f) * play->mVolume;
     const float v = u * StateSoundDataVolume(*play);
     mParameters.RaiseTimelineTolerance(StateMinimumRemaining(timeFactor));
-    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
     mParameters.SetVolume(v >= kStateSilence ? v : 0.0f);
     mParameters.SetSecondVolume(u);
     if (play->mSource.mKind == SoundSource::eKind_SoundData) {
@@ -229,6 +245,75 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
                                          force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
     }
     mParameters.SetPaused(paused);
+    mbSteady = steady;
+    if (steady) {
+        mSteady = inputs;
+        mSteadyBlock = mParameters.GetBlock();
+    }
+}
+
+bool SoundChannelState::SteadyInputs::operator==(const SteadyInputs& other) const {
+    return mpPlay == other.mpPlay && mpController == other.mpController && mTimeFactor == other.mTimeFactor &&
+           mPitch == other.mPitch && mMinDistance == other.mMinDistance && mMaxDistance == other.mMaxDistance &&
+           mBus == other.mBus && mbPaused == other.mbPaused && mbLooped == other.mbLooped && mbIn3d == other.mbIn3d &&
+           mbHasPosition == other.mbHasPosition &&
+           (!mbHasPosition || (mPosition.x == other.mPosition.x && mPosition.y == other.mPosition.y &&
+                               mPosition.z == other.mPosition.z));
+}
+
+bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller,
+                                         float timeFactor, bool paused, SteadyInputs* pOut) const {
+    const int32_t kind = play.mSource.mKind;
+    if (kind == SoundSource::eKind_SoundData || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
+        play.mProperties.GetHandleObjectInfo() != nullptr)
+        return false;
+    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
+                        SoundInstanceParams::eTrack_Pitch}) {
+        const SoundParamTrack& curve = play.GetTrack(track);
+        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
+            return false;
+    }
+    const bool ambience = kind == SoundSource::eKind_Ambience;
+    if (!ambience && (play.mpChoreResource != nullptr || !play.mExtraTracks.empty() || !play.mEventParameterValues.empty()))
+        return false;
+    pOut->mpPlay = &play;
+    pOut->mpController = &controller;
+    pOut->mTimeFactor = timeFactor;
+    pOut->mPitch = play.mPitch;
+    pOut->mMinDistance = play.mMinDistance;
+    pOut->mMaxDistance = play.mMaxDistance;
+    pOut->mBus = play.mBus;
+    pOut->mbPaused = paused;
+    pOut->mbLooped = controller.mFlags.Test(ePlaybackLooping);
+    pOut->mbIn3d = play.mPlayIn3d != 0 || play.mUsePosition != 0;
+    pOut->mbHasPosition = false;
+    // The position UpdatePosition would set.
+    if (!ambience) {
+        const Agent* agent = play.mUsePosition != 0 ? nullptr : play.mpAgent.Get();
+        if (play.mUsePosition != 0) {
+            pOut->mbHasPosition = true;
+            pOut->mPosition = play.mExplicitPosition;
+        } else if (agent != nullptr && agent->GetNode() != nullptr) {
+            pOut->mbHasPosition = true;
+            pOut->mPosition = agent->GetWorldPos();
+        }
+    }
+    return true;
+}
+
+bool SoundChannelState::IsBlockAsLeft() const {
+    // Compared byte for byte but for the change bits, the time's fields and the two gains.
+    const uint8_t* now = reinterpret_cast<const uint8_t*>(&mParameters.GetBlock());
+    const uint8_t* left = reinterpret_cast<const uint8_t*>(&mSteadyBlock);
+    constexpr size_t kIdEnd = offsetof(ChannelRequest, mDirtyMask);
+    constexpr size_t kAfterVolume = offsetof(ChannelRequest, mPitch);
+    constexpr size_t kSecondVolume = offsetof(ChannelRequest, mSnapshotIntensity);
+    constexpr size_t kAfterSecondVolume = offsetof(ChannelRequest, mPan);
+    static_assert(offsetof(ChannelRequest, mVolumeFactor) + sizeof(float) == kAfterVolume);
+    static_assert(kSecondVolume + sizeof(float) == kAfterSecondVolume);
+    return std::memcmp(now, left, kIdEnd) == 0 &&
+           std::memcmp(now + kAfterVolume, left + kAfterVolume, kSecondVolume - kAfterVolume) == 0 &&
+           std::memcmp(now + kAfterSecondVolume, left + kAfterSecondVolume, sizeof(ChannelRequest) - kAfterSecondVolume) == 0;
 }
 
 void SoundChannelState::UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller) {

@@ -7,6 +7,7 @@
 
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/SoundInstanceParams.h"
@@ -47,9 +48,38 @@ public:
     static float LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller);
 
 private:
+    // What the last full update of a plain event channel (no curves, no property set, no
+    // event parameters) computed its values from, besides the gains and the time.
+    struct SteadyInputs {
+        const SoundInstanceParams* mpPlay = nullptr;
+        const PlaybackController* mpController = nullptr;
+        float mTimeFactor = 1.0f;
+        float mPitch = 1.0f;
+        float mMinDistance = -1.0f;
+        float mMaxDistance = -1.0f;
+        Symbol mBus;
+        Vector3 mPosition;
+        bool mbPaused = false;
+        bool mbLooped = false;
+        bool mbIn3d = false;
+        bool mbHasPosition = false;
+        bool operator==(const SteadyInputs& other) const;
+    };
+
+    // The steady inputs of a plain event channel; false for any other.
+    bool ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller, float timeFactor,
+                          bool paused, SteadyInputs* pOut) const;
+    // The block holds what the last full update left in it (gains and time aside).
+    bool IsBlockAsLeft() const;
     void UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller);
     void ReadEventParameterProperties();
     void UpdatePosition();
+
+    // With steady inputs and the block as the last full update left it, a frame only sends
+    // the gains and keeps the time in step: every other value would be set to what it is.
+    bool mbSteady = false;
+    SteadyInputs mSteady;
+    ChannelRequest mSteadyBlock;
 };
 
 }  // namespace SoundSystemInternal::MainThread

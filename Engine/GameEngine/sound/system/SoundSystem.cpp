@@ -722,10 +722,13 @@ bool SoundSysPostChanges(SoundSystemImplementation& impl, SoundSystemImplementat
 
 std::vector<int32_t> SoundSystemImplementation::PostChannelMessages(const std::vector<int32_t>& changed) {
     std::vector<int32_t> failed;
+    // The ids come in rising order: each is looked for from the one before.
+    auto cursor = mChannels.begin();
     for (int32_t id : changed) {
-        auto found = mChannels.find(id);
+        auto found = mChannels.FindFrom(cursor, id);
         if (found == mChannels.end())
             continue;
+        cursor = found;
         SoundChannelState& channel = found->second;
         bool queued = true;
         if (channel.mParameters.HasChange(SoundSysParams::eChange_Start)) {
