@@ -1,8 +1,6 @@
 #include "sound/system/SoundChannelState.h"
 
 #include <cmath>
-#include <cstddef>
-#include <cstring>
 
 #include "animation/Animation.h"
 #include "animation/chores/ChoreResource.h"
@@ -59,6 +57,9 @@ T StateKey(PropertySet* properties, const Symbol& key, T fallback) {
 }
 
 bool StateRootPaused(PlaybackController& controller) {
+    // A controller without a parent is its own root: asked without taking a reference.
+    if (!controller.GetParent())
+        return controller.IsPaused();
     Ptr<PlaybackController> root = controller.GetRoot();
     return root ? root->IsPaused() : controller.IsPaused();
 }
@@ -183,6 +184,10 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
 }
 
 void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force, uint64_t now) {
+    Update(impl, force, now, Timer::GetSecondsPerCycle());
+}
+
+void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force, uint64_t now, double secondsPerCycle) {
     SoundInstanceParams* play = mpPlayData.Get();
     PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
     if (play != nullptr && play->mPassThrough != 0) {
@@ -206,7 +211,7 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
     SteadyInputs inputs;
     const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
-    if (steady && !force && mbSteady && inputs == mSteady && IsBlockAsLeft()) {
+    if (steady && !force && mbSteady && mParameters.GetChangeBits() == 0 && inputs == mSteady) {
         // The gains as below: the curves are none and the property set's factor is 1.
         const float c = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
         const float u = controller->GetEffectiveSoundVolume() * c * 1.0f * 1.0f * play->mVolume;
@@ -215,7 +220,7 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mParameters.SetSecondVolume(u);
         if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled))
             mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
-                                             paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
+                                             paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
         return;
     }
     const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *
@@ -238,27 +243,24 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
             ReadEventParameterProperties();
     }
     if (play->mRawTime >= 0.0f) {
-        mParameters.SyncTimelinePosition(play->mRawTime, true, now);
+        mParameters.SyncTimelinePosition(play->mRawTime, true, now, secondsPerCycle);
         play->mRawTime = -1.0f;
     } else if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled)) {
         mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
-                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
+                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
     }
     mParameters.SetPaused(paused);
     mbSteady = steady;
-    if (steady) {
+    if (steady)
         mSteady = inputs;
-        mSteadyBlock = mParameters.GetBlock();
-    }
 }
 
 bool SoundChannelState::SteadyInputs::operator==(const SteadyInputs& other) const {
     return mpPlay == other.mpPlay && mpController == other.mpController && mTimeFactor == other.mTimeFactor &&
            mPitch == other.mPitch && mMinDistance == other.mMinDistance && mMaxDistance == other.mMaxDistance &&
-           mBus == other.mBus && mbPaused == other.mbPaused && mbLooped == other.mbLooped && mbIn3d == other.mbIn3d &&
-           mbHasPosition == other.mbHasPosition &&
-           (!mbHasPosition || (mPosition.x == other.mPosition.x && mPosition.y == other.mPosition.y &&
-                               mPosition.z == other.mPosition.z));
+           mBus == other.mBus && mFlags == other.mFlags &&
+           ((mFlags & eSteady_HasPosition) == 0 || (mPosition.x == other.mPosition.x && mPosition.y == other.mPosition.y &&
+                                                    mPosition.z == other.mPosition.z));
 }
 
 bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller,
@@ -283,37 +285,20 @@ bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const 
     pOut->mMinDistance = play.mMinDistance;
     pOut->mMaxDistance = play.mMaxDistance;
     pOut->mBus = play.mBus;
-    pOut->mbPaused = paused;
-    pOut->mbLooped = controller.mFlags.Test(ePlaybackLooping);
-    pOut->mbIn3d = play.mPlayIn3d != 0 || play.mUsePosition != 0;
-    pOut->mbHasPosition = false;
+    uint32_t flags = (paused ? eSteady_Paused : 0u) | (controller.mFlags.Test(ePlaybackLooping) ? eSteady_Looped : 0u) |
+                     (play.mPlayIn3d != 0 || play.mUsePosition != 0 ? eSteady_In3d : 0u);
     // The position UpdatePosition would set.
     if (!ambience) {
-        const Agent* agent = play.mUsePosition != 0 ? nullptr : play.mpAgent.Get();
         if (play.mUsePosition != 0) {
-            pOut->mbHasPosition = true;
+            flags |= eSteady_HasPosition;
             pOut->mPosition = play.mExplicitPosition;
-        } else if (agent != nullptr && agent->GetNode() != nullptr) {
-            pOut->mbHasPosition = true;
+        } else if (const Agent* agent = play.mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
+            flags |= eSteady_HasPosition;
             pOut->mPosition = agent->GetWorldPos();
         }
     }
+    pOut->mFlags = flags;
     return true;
-}
-
-bool SoundChannelState::IsBlockAsLeft() const {
-    // Compared byte for byte but for the change bits, the time's fields and the two gains.
-    const uint8_t* now = reinterpret_cast<const uint8_t*>(&mParameters.GetBlock());
-    const uint8_t* left = reinterpret_cast<const uint8_t*>(&mSteadyBlock);
-    constexpr size_t kIdEnd = offsetof(ChannelRequest, mDirtyMask);
-    constexpr size_t kAfterVolume = offsetof(ChannelRequest, mPitch);
-    constexpr size_t kSecondVolume = offsetof(ChannelRequest, mSnapshotIntensity);
-    constexpr size_t kAfterSecondVolume = offsetof(ChannelRequest, mPan);
-    static_assert(offsetof(ChannelRequest, mVolumeFactor) + sizeof(float) == kAfterVolume);
-    static_assert(kSecondVolume + sizeof(float) == kAfterSecondVolume);
-    return std::memcmp(now, left, kIdEnd) == 0 &&
-           std::memcmp(now + kAfterVolume, left + kAfterVolume, kSecondVolume - kAfterVolume) == 0 &&
-           std::memcmp(now + kAfterSecondVolume, left + kAfterSecondVolume, sizeof(ChannelRequest) - kAfterSecondVolume) == 0;
 }
 
 void SoundChannelState::UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller) {

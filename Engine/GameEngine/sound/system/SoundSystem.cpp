@@ -469,8 +469,9 @@ std::vector<int32_t> SoundSystemImplementation::CollectChangedChannels() {
     std::vector<int32_t> changed;
     // One counter reading for the frame: a read a channel was a fifth of the update.
     const uint64_t now = Timer::ReadCycles();
+    const double secondsPerCycle = Timer::GetSecondsPerCycle();
     for (auto& [id, channel] : mChannels) {
-        channel.Update(*this, false, now);
+        channel.Update(*this, false, now, secondsPerCycle);
         if (channel.HasChanges())
             changed.push_back(id);
     }
