@@ -64,11 +64,7 @@ T SoundSysGet(const uint8_t* payload, size_t offset) {
 }
 
 SoundSystemImplementation* SoundSysImpl() {
-    if (spSoundSystem == nullptr)
-        return nullptr;
-    SoundSystemImplementation& impl = spSoundSystem->GetImplementation();
-    impl.CompleteStart();
-    return &impl;
+    return spSoundSystem != nullptr ? &spSoundSystem->GetImplementation() : nullptr;
 }
 
 // The implementation when the system runs and is not disabled; null otherwise.
@@ -195,25 +191,11 @@ void SoundSystemImplementation::LoadMasterBusHolder() {
 }
 
 void SoundSystemImplementation::Start(double limitSeconds) {
-    BeginStart(limitSeconds);
-    CompleteStart();
-}
-
-void SoundSystemImplementation::BeginStart(double limitSeconds) {
     if (!AudioThread::Start(mContext, mQueueM)) {
         mbDisabled = true;
         mbInitComplete.store(true);
         return;
     }
-    mbStartPending = true;
-    mStartLimitSeconds = limitSeconds;
-}
-
-void SoundSystemImplementation::CompleteStart() {
-    if (!mbStartPending)
-        return;
-    mbStartPending = false;
-    const double limitSeconds = mStartLimitSeconds;
     if (!AudioThread::WaitForInitComplete(mContext, mHandlers, mbInitComplete, limitSeconds) || mbDisabled) {
         if (!mbInitComplete.load())
             ConsolePrintf("Sound: the audio thread did not report its start in %.0f s; sound is off\n", limitSeconds);
@@ -827,9 +809,7 @@ void SoundSystem::Initialize() {
     impl.mbResourcesChanged = sbPendingResourcesChanged;
     sbPendingResourcesChanged = false;
     impl.LoadMasterBusHolder();
-    // The audio thread starts its back end and buses while the rest of the start-up goes on;
-    // the first use of the system waits for its report (SoundSysImpl, Get, Shutdown).
-    impl.BeginStart(kSoundInitLimitSeconds);
+    impl.Start(kSoundInitLimitSeconds);
 }
 
 void SoundSystem::InitializeForTests(TestStart start) {
@@ -851,8 +831,6 @@ void SoundSystem::InitializeForTests(TestStart start) {
 void SoundSystem::Shutdown() {
     if (spSoundSystem == nullptr)
         return;
-    // A start nothing waited for yet is waited for first: the thread ends as it always does.
-    spSoundSystem->GetImplementation().CompleteStart();
     // The scenes' ambience and music name this system's channels: they go with it.
     if (GetModuleSteps().mpSystemShutdown != nullptr)
         GetModuleSteps().mpSystemShutdown();
@@ -870,11 +848,7 @@ void SoundSystem::Shutdown() {
     spSoundSystem = nullptr;
 }
 
-SoundSystem* SoundSystem::Get() {
-    if (spSoundSystem != nullptr)
-        spSoundSystem->GetImplementation().CompleteStart();
-    return spSoundSystem;
-}
+SoundSystem* SoundSystem::Get() { return spSoundSystem; }
 bool SoundSystem::IsInitialized() { return spSoundSystem != nullptr; }
 bool SoundSystem::IsDisabled() { return spSoundSystem == nullptr || SoundSysImpl()->mbDisabled; }
 

@@ -42,10 +42,6 @@ public:
     void LoadMasterBusHolder();
     // Starts the audio thread and dispatches queue M until "InitComplete" or the limit.
     void Start(double limitSeconds);
-    // The same in two halves: the thread's start, and the wait for its report (nothing when
-    // no start waits for it).
-    void BeginStart(double limitSeconds);
-    void CompleteStart();
     void Stop();
     // Once the audio thread is gone: frees what the messages it never read handed over.
     void ReleaseUnsentPayloads();
@@ -122,8 +118,6 @@ public:
     bool mbResourcesChanged = false;
     bool mbPreloadListChanged = false;
     std::atomic<bool> mbInitComplete{false};
-    bool mbStartPending = false;  // the audio thread started; its report not yet waited for
-    double mStartLimitSeconds = 0.0;
     bool mbDisabled = false;
     bool mbBusSystemPresent = false;
     bool mbStudioMasterBanksLoaded = false;

@@ -68,24 +68,6 @@ TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
     EXPECT_EQ(SoundSystem::Get(), nullptr);
 }
 
-// The start-up step does not wait for the audio thread's report: the first call does, so a
-// play asked for at once is not lost to a system still starting.
-TEST(SoundSystemLife, TheFirstCallAfterTheStartWaitsForTheThread) {
-    ThreadRegistry::Initialize();
-    ScopedEnvironment environment;
-    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
-    SoundSystem::Initialize();
-    ASSERT_TRUE(SoundSystem::IsInitialized());
-    SoundEventNameBase name(0);
-    name.mEventGuid = Symbol("{first}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
-    EXPECT_GE(result.mChannelId, 0);
-    EXPECT_TRUE(SoundSystem::Get()->GetImplementation().mbInitComplete.load());
-    SoundSystem::Shutdown();
-    PlaybackController::StopAll();
-    PlaybackController::ProcessPendingAll();
-}
-
 // A game without "master.audiobus" keeps the audio thread's default buses: the resource is
 // looked for before it is loaded, so its absence is no failed load on the console.
 TEST(SoundSystemLife, WithoutAMasterBusResourceTheStartReportsNoFailedLoad) {
