@@ -476,7 +476,12 @@ void PlaybackController::SetRootOwnerObject(PlaybackClockOwner* owner) {
 }
 
 PlaybackClockOwner* PlaybackController::GetRootOwnerObject() {
-    return static_cast<PlaybackClockOwner*>(GetRoot()->mpOwnerSlot.Get());
+    // Walked without taking references: the sound update asks this of every playing sound
+    // each frame, and the chain's own references keep the root alive meanwhile.
+    const PlaybackController* root = this;
+    while (root->mpParent)
+        root = root->mpParent.Get();
+    return static_cast<PlaybackClockOwner*>(root->mpOwnerSlot.Get());
 }
 
 // ---- Resources, listeners, callbacks ----------------------------------------------------------

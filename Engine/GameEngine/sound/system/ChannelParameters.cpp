@@ -20,13 +20,6 @@ ChannelParameters::ChannelParameters() {
     mBlock.mSnapshotIntensity = 0.0f; // the second volume
 }
 
-void ChannelParameters::StoreFloat(float& field, float value, uint32_t bit) {
-    if (!ChannelParamsDiffer(field, value))
-        return;
-    field = value;
-    SetChangeBits(bit);
-}
-
 void ChannelParameters::StoreByte(uint8_t& field, bool value, uint32_t bit) {
     const uint8_t byte = value ? 1 : 0;
     if (field == byte)
@@ -40,9 +33,13 @@ void ChannelParameters::SyncTimelinePosition(float seconds, bool force) {
 }
 
 void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t now) {
+    SyncTimelinePosition(seconds, force, now, Timer::GetSecondsPerCycle());
+}
+
+void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t now, double secondsPerCycle) {
     if (!(seconds >= 0.0f))
         return;
-    const double elapsed = static_cast<double>(now - mBlock.mRequestTime) * Timer::GetSecondsPerCycle();
+    const double elapsed = static_cast<double>(now - mBlock.mRequestTime) * secondsPerCycle;
     mBlock.mEstimatedPosition += static_cast<float>(elapsed);
     if (force || std::fabs(mBlock.mEstimatedPosition - seconds) >= mBlock.mMinimumRemaining) {
         if (ChannelParamsDiffer(mBlock.mPlayPosition, seconds)) {
@@ -56,8 +53,6 @@ void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t
     mBlock.mRequestTime = now;
 }
 
-void ChannelParameters::SetVolume(float volume) { StoreFloat(mBlock.mVolumeFactor, volume, eChange_Volume); }
-void ChannelParameters::SetPitch(float pitch) { StoreFloat(mBlock.mPitch, pitch, eChange_Pitch); }
 
 void ChannelParameters::RaiseTimelineTolerance(float seconds) {
     if (seconds >= mBlock.mMinimumRemaining)
@@ -126,9 +121,6 @@ void ChannelParameters::SetSnapshot(const Symbol& snapshot) {
     SetChangeBits(eChange_Snapshot);
 }
 
-void ChannelParameters::SetSecondVolume(float volume) {
-    StoreFloat(mBlock.mSnapshotIntensity, volume, eChange_SecondVolume);
-}
 
 bool ChannelParameters::GetParameterOfBit(uint32_t bit, int32_t* pIndex, float* pValue) const {
     struct Row {

@@ -4,6 +4,7 @@
 // with a change bit per value. Setters store a value only when it really changed (floats by
 // more than 0.000001, bytes and Symbols when unequal) and then set its bit; once a frame the
 // sound system turns the bits into messages. Main thread only.
+#include <cmath>
 #include <cstdint>
 
 #include "core/math/vectors/Vector3.h"
@@ -53,8 +54,10 @@ public:
     // which a frame's update of every channel takes once.
     void SyncTimelinePosition(float seconds, bool force);
     void SyncTimelinePosition(float seconds, bool force, uint64_t now);
-    void SetVolume(float volume);
-    void SetPitch(float pitch);
+    // The same with the counter's period (Timer::GetSecondsPerCycle), read once for a frame.
+    void SyncTimelinePosition(float seconds, bool force, uint64_t now, double secondsPerCycle);
+    void SetVolume(float volume) { StoreFloat(mBlock.mVolumeFactor, volume, eChange_Volume); }
+    void SetPitch(float pitch) { StoreFloat(mBlock.mPitch, pitch, eChange_Pitch); }
     // The tolerance never decreases.
     void RaiseTimelineTolerance(float seconds);
     // Once: a second call does nothing.
@@ -74,7 +77,7 @@ public:
     void Set3dDistances(float minimum, float maximum);
     void SetBus(const Symbol& bus);
     void SetSnapshot(const Symbol& snapshot);
-    void SetSecondVolume(float volume);
+    void SetSecondVolume(float volume) { StoreFloat(mBlock.mSnapshotIntensity, volume, eChange_SecondVolume); }
     // Whether the sound plays in 3D: read only when the channel starts, so it has no bit.
     void SetIn3d(bool in3d) { mBlock.mb3D = in3d ? 1 : 0; }
 
@@ -95,7 +98,13 @@ public:
     ChannelRequest& GetBlock() { return mBlock; }
 
 private:
-    void StoreFloat(float& field, float value, uint32_t bit);
+    // Inline: the frame's update of every channel stores its gains through here.
+    void StoreFloat(float& field, float value, uint32_t bit) {
+        if (!(std::fabs(field - value) > kEpsilon))
+            return;
+        field = value;
+        SetChangeBits(bit);
+    }
     void StoreByte(uint8_t& field, bool value, uint32_t bit);
 
     ChannelRequest mBlock;

@@ -64,10 +64,16 @@ void PlaybackScheduler::Update(SoundSystemImplementation& impl) {
     }
     if (mbStartOnce) {
         // The main channel carries the play's own id: scripts and messages see one id.
-        if (mStarted.empty())
+        if (mStarted.empty()) {
             StartSound(impl, 0, mId, 0.0f);
-        else if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
-            mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
+        } else if (impl.mChannels.GetEraseCount() != mChannelSeenAtErasures) {
+            // A channel found before that no channel left since is there yet: looked up only
+            // after one went.
+            if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
+                mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
+            else
+                mChannelSeenAtErasures = impl.mChannels.GetEraseCount();
+        }
         return;
     }
     if (controller != nullptr && !controller->IsActive())

@@ -50,6 +50,8 @@ private:
     bool mbStopAtWindowEnd;
     std::vector<SoundPlayRequest::Window> mWindows;
     std::map<int32_t, int32_t> mStarted;
+    // The channel table's erase count when a plain play last found its channel.
+    uint64_t mChannelSeenAtErasures = UINT64_MAX;
 };
 
 // The play's tracks from its chore element's curves by name (contribution, the ten tracks, the

@@ -57,6 +57,9 @@ T StateKey(PropertySet* properties, const Symbol& key, T fallback) {
 }
 
 bool StateRootPaused(PlaybackController& controller) {
+    // A controller without a parent is its own root: asked without taking a reference.
+    if (!controller.GetParent())
+        return controller.IsPaused();
     Ptr<PlaybackController> root = controller.GetRoot();
     return root ? root->IsPaused() : controller.IsPaused();
 }
@@ -181,6 +184,10 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
 }
 
 void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force, uint64_t now) {
+    Update(impl, force, now, Timer::GetSecondsPerCycle());
+}
+
+void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force, uint64_t now, double secondsPerCycle) {
     SoundInstanceParams* play = mpPlayData.Get();
     PlaybackController* controller = play != nullptr ? play->mpController.Get() : nullptr;
     if (play != nullptr && play->mPassThrough != 0) {
@@ -201,12 +208,26 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     PlaybackController* chore = play->mpChoreController.Get();
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
+    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
+    SteadyInputs inputs;
+    const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
+    if (steady && !force && mbSteady && mParameters.GetChangeBits() == 0 && inputs == mSteady) {
+        // The gains as below: the curves are none and the property set's factor is 1.
+        const float c = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
+        const float u = controller->GetEffectiveSoundVolume() * c * 1.0f * 1.0f * play->mVolume;
+        const float v = u * 1.0f;
+        mParameters.SetVolume(v >= kStateSilence ? v : 0.0f);
+        mParameters.SetSecondVolume(u);
+        if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled))
+            mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
+                                             paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
+        return;
+    }
     const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *
                     play->GetTrack(SoundInstanceParams::eTrack_Volume).Value(chore, 1.0f) *
                     play->GetTrack(SoundInstanceParams::eTrack_LangResVolume).Value(chore, 1.0f) * play->mVolume;
     const float v = u * StateSoundDataVolume(*play);
     mParameters.RaiseTimelineTolerance(StateMinimumRemaining(timeFactor));
-    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
     mParameters.SetVolume(v >= kStateSilence ? v : 0.0f);
     mParameters.SetSecondVolume(u);
     if (play->mSource.mKind == SoundSource::eKind_SoundData) {
@@ -222,13 +243,62 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
             ReadEventParameterProperties();
     }
     if (play->mRawTime >= 0.0f) {
-        mParameters.SyncTimelinePosition(play->mRawTime, true, now);
+        mParameters.SyncTimelinePosition(play->mRawTime, true, now, secondsPerCycle);
         play->mRawTime = -1.0f;
     } else if (!controller->mFlags.Test(ePlaybackTimeSyncDisabled)) {
         mParameters.SyncTimelinePosition(controller->GetTime() - mTimeOffset,
-                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now);
+                                         force || paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
     }
     mParameters.SetPaused(paused);
+    mbSteady = steady;
+    if (steady)
+        mSteady = inputs;
+}
+
+bool SoundChannelState::SteadyInputs::operator==(const SteadyInputs& other) const {
+    return mpPlay == other.mpPlay && mpController == other.mpController && mTimeFactor == other.mTimeFactor &&
+           mPitch == other.mPitch && mMinDistance == other.mMinDistance && mMaxDistance == other.mMaxDistance &&
+           mBus == other.mBus && mFlags == other.mFlags &&
+           ((mFlags & eSteady_HasPosition) == 0 || (mPosition.x == other.mPosition.x && mPosition.y == other.mPosition.y &&
+                                                    mPosition.z == other.mPosition.z));
+}
+
+bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller,
+                                         float timeFactor, bool paused, SteadyInputs* pOut) const {
+    const int32_t kind = play.mSource.mKind;
+    if (kind == SoundSource::eKind_SoundData || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
+        play.mProperties.GetHandleObjectInfo() != nullptr)
+        return false;
+    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
+                        SoundInstanceParams::eTrack_Pitch}) {
+        const SoundParamTrack& curve = play.GetTrack(track);
+        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
+            return false;
+    }
+    const bool ambience = kind == SoundSource::eKind_Ambience;
+    if (!ambience && (play.mpChoreResource != nullptr || !play.mExtraTracks.empty() || !play.mEventParameterValues.empty()))
+        return false;
+    pOut->mpPlay = &play;
+    pOut->mpController = &controller;
+    pOut->mTimeFactor = timeFactor;
+    pOut->mPitch = play.mPitch;
+    pOut->mMinDistance = play.mMinDistance;
+    pOut->mMaxDistance = play.mMaxDistance;
+    pOut->mBus = play.mBus;
+    uint32_t flags = (paused ? eSteady_Paused : 0u) | (controller.mFlags.Test(ePlaybackLooping) ? eSteady_Looped : 0u) |
+                     (play.mPlayIn3d != 0 || play.mUsePosition != 0 ? eSteady_In3d : 0u);
+    // The position UpdatePosition would set.
+    if (!ambience) {
+        if (play.mUsePosition != 0) {
+            flags |= eSteady_HasPosition;
+            pOut->mPosition = play.mExplicitPosition;
+        } else if (const Agent* agent = play.mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
+            flags |= eSteady_HasPosition;
+            pOut->mPosition = agent->GetWorldPos();
+        }
+    }
+    pOut->mFlags = flags;
+    return true;
 }
 
 void SoundChannelState::UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller) {

@@ -7,6 +7,7 @@
 
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/SoundInstanceParams.h"
@@ -18,12 +19,37 @@ namespace SoundSystemInternal::MainThread {
 class SoundChannelState {
 public:
     ChannelParameters mParameters;
-    std::vector<Symbol> mChangedEventParameters;
-    Map<Symbol, float> mEventParameterValues;
-    float mSmoothedPitch = 1.0f;
     // A window's channel plays from the window's start: the chore's time minus this.
     float mTimeOffset = 0.0f;
+    float mSmoothedPitch = 1.0f;
     Ptr<SoundInstanceParams> mpPlayData;
+
+private:
+    // What the last full update of a plain event channel (no curves, no property set, no
+    // event parameters) computed its values from, besides the gains and the time.
+    struct SteadyInputs {
+        const SoundInstanceParams* mpPlay = nullptr;
+        const PlaybackController* mpController = nullptr;
+        float mTimeFactor = 1.0f;
+        float mPitch = 1.0f;
+        float mMinDistance = -1.0f;
+        float mMaxDistance = -1.0f;
+        Symbol mBus;
+        Vector3 mPosition;
+        uint32_t mFlags = 0;  // eSteady_ bits
+        bool operator==(const SteadyInputs& other) const;
+    };
+    enum SteadyFlag : uint32_t { eSteady_Paused = 1, eSteady_Looped = 2, eSteady_In3d = 4, eSteady_HasPosition = 8 };
+
+    // With steady inputs and no change bit (the block changes only through the setters, which
+    // set one, and the bits were cleared when the last changes went out), a frame only sends
+    // the gains and keeps the time in step: every other value would be set to what it is.
+    bool mbSteady = false;
+    SteadyInputs mSteady;
+
+public:
+    std::vector<Symbol> mChangedEventParameters;
+    Map<Symbol, float> mEventParameterValues;
     // The stop cuts the sound even when little of it is left: its play's controller was stopped
     // before its end, so nothing of the sound is wanted any more. A plain stop lets a sound
     // that is about to end finish by itself.
@@ -39,6 +65,8 @@ public:
     // The same with the counter's reading `now` for the time's sync (one read for a frame's
     // channels).
     void Update(const SoundSystemImplementation& impl, bool force, uint64_t now);
+    // And the counter's period (Timer::GetSecondsPerCycle), also read once for the frame.
+    void Update(const SoundSystemImplementation& impl, bool force, uint64_t now, double secondsPerCycle);
     bool HasChanges() const { return mParameters.GetChangeBits() != 0 || !mChangedEventParameters.empty(); }
 
     // The controller's contribution, except for a sound that starts with its chore element at
@@ -47,6 +75,9 @@ public:
     static float LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller);
 
 private:
+    // The steady inputs of a plain event channel; false for any other.
+    bool ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller, float timeFactor,
+                          bool paused, SteadyInputs* pOut) const;
     void UpdateSoundData(const SoundSystemImplementation& impl, PlaybackController& controller);
     void ReadEventParameterProperties();
     void UpdatePosition();

@@ -469,8 +469,9 @@ std::vector<int32_t> SoundSystemImplementation::CollectChangedChannels() {
     std::vector<int32_t> changed;
     // One counter reading for the frame: a read a channel was a fifth of the update.
     const uint64_t now = Timer::ReadCycles();
+    const double secondsPerCycle = Timer::GetSecondsPerCycle();
     for (auto& [id, channel] : mChannels) {
-        channel.Update(*this, false, now);
+        channel.Update(*this, false, now, secondsPerCycle);
         if (channel.HasChanges())
             changed.push_back(id);
     }
@@ -722,10 +723,13 @@ bool SoundSysPostChanges(SoundSystemImplementation& impl, SoundSystemImplementat
 
 std::vector<int32_t> SoundSystemImplementation::PostChannelMessages(const std::vector<int32_t>& changed) {
     std::vector<int32_t> failed;
+    // The ids come in rising order: each is looked for from the one before.
+    auto cursor = mChannels.begin();
     for (int32_t id : changed) {
-        auto found = mChannels.find(id);
+        auto found = mChannels.FindFrom(cursor, id);
         if (found == mChannels.end())
             continue;
+        cursor = found;
         SoundChannelState& channel = found->second;
         bool queued = true;
         if (channel.mParameters.HasChange(SoundSysParams::eChange_Start)) {

@@ -20,6 +20,7 @@
 #include "sound/system/SoundInstanceParams.h"
 #include "sound/system/PlaybackScheduler.h"
 #include "sound/system/SoundChannelState.h"
+#include "sound/system/SoundIdTable.h"
 #include "sound/system/SoundListenerState.h"
 #include "sound/system/SoundSystem.h"
 
@@ -99,8 +100,8 @@ public:
 
     // ---- State -----------------------------------------------------------------------------
     int32_t mNextId = 0;
-    std::map<int32_t, SoundChannelState> mChannels;
-    std::map<int32_t, PlaybackScheduler> mPlays;
+    SoundSystemInternal::MainThread::SoundIdTable<SoundChannelState> mChannels;
+    SoundSystemInternal::MainThread::SoundIdTable<PlaybackScheduler> mPlays;
     bool mbHeartbeatWaiting = false;
     SoundListenerState mListener;
     int32_t mReverbSnapshotPlay = -1;

@@ -131,10 +131,13 @@ SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPl
 }
 
 void SoundSystemImplementation::UpdateSchedulers() {
-    for (auto& [id, play] : mPlays)
+    // One pass: a play's update only adds channels under new ids, so whether an earlier play
+    // has finished is the same after the later ones' updates as before them.
+    for (auto it = mPlays.begin(); it != mPlays.end();) {
+        PlaybackScheduler& play = it->second;
         play.Update(*this);
-    for (auto it = mPlays.begin(); it != mPlays.end();)
-        it = it->second.IsFinished(*this) ? mPlays.erase(it) : std::next(it);
+        it = !play.GetPlayData() && play.IsFinished(*this) ? mPlays.erase(it) : std::next(it);
+    }
 }
 
 SoundSystemImplementation::PlaybackScheduler* SoundSystemImplementation::FindPlay(int32_t id) {
