@@ -106,39 +106,48 @@ SpanBuilder::SpanBuilder(const String& text, const TextStyle& defaultStyle, std:
       mSpans(spans) {}
 
 std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
-    int32_t count = 0;
+    // A run of characters is read in this one pass (TextChunk::Parse would read the same codes
+    // again): ASCII inline, other sequences through the decoder.
+    std::unique_ptr<TextChunk> text;
     bool escaped = false;
-    const char* start = mpPosition;
     while (mpPosition < mpEnd) {
-        const uint32_t code = Utf8PeekChar(mpPosition, mpEnd, true);
-        if (escaped) {
-            ++count;
+        const auto lead = static_cast<uint8_t>(*mpPosition);
+        const char* next = mpPosition + 1;
+        uint32_t code = lead;
+        if (lead >= 0x80) {
+            next = mpPosition;
+            code = Utf8NextChar(next, mpEnd, true);
+        }
+        if (escaped || (code != '\\' && code != '^' && code != '<')) {
             escaped = false;
+            if (text == nullptr) {
+                text = std::make_unique<TextChunk>();
+                // Room for the run up to the next delimiter byte (one code a byte at most), so
+                // that it grows only past an escaped delimiter.
+                const char* limit = mpPosition;
+                while (limit < mpEnd && *limit != '^' && *limit != '<')
+                    ++limit;
+                text->mCodes.reserve(size_t(limit - mpPosition) + 1);
+            }
+            text->mCodes.push_back(code);
         } else if (code == '\\') {
             escaped = true;
-        } else if (code != '^' && code != '<') {
-            ++count;
-        } else if (count == 0) {
+        } else if (text == nullptr) {
             std::unique_ptr<IChunk> chunk;
             if (code == '^')
                 chunk = std::make_unique<MarkupChunk>();
             else
                 chunk = std::make_unique<ImageChunk>();
-            Utf8NextChar(mpPosition, mpEnd, true);
+            mpPosition = next;
             if (!chunk->Parse(mpPosition, mpEnd))
                 return nullptr;
             return chunk;
         } else {
             break;  // the delimiter starts the next chunk
         }
-        Utf8NextChar(mpPosition, mpEnd, true);
+        mpPosition = next;
     }
-    if (count == 0)
-        return nullptr;
-    auto chunk = std::make_unique<TextChunk>();
-    const char* position = start;
-    chunk->Parse(position, mpPosition);
-    return chunk;
+    return text;
 }
 
 void SpanBuilder::AddText(const std::vector<uint32_t>& codes) {

@@ -24,6 +24,7 @@ TextElementSpan::TextElementSpan(const std::vector<uint32_t>& codes, const TextS
     mElements.reserve(codes.size());
     for (uint32_t code : codes)
         mElements.emplace_back(code);
+    mpTextElements = mElements.data();
 }
 
 void TextElementSpan::Reverse() { std::reverse(mElements.begin(), mElements.end()); }
