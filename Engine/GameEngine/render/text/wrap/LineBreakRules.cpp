@@ -48,7 +48,7 @@ bool LineBreakIsWhitespace(uint32_t code) { return code == '\t' || code == '\n' 
 constexpr uint8_t kLineBreakWordScript = 1;
 constexpr uint8_t kLineBreakNoBefore = 2;
 constexpr uint8_t kLineBreakNoAfter = 4;
-// Below this every code is classed through a table made once; from it to kLineBreakPlainEnd
+// Below this every code is classed through a table; from it to kLineBreakPlainEnd
 // no code is in any set (ideographs, Hangul, Yi...); above, the ranges are searched.
 constexpr uint32_t kLineBreakTableEnd = 0x3200;
 constexpr uint32_t kLineBreakPlainEnd = 0xFB50;
@@ -60,17 +60,30 @@ uint8_t LineBreakClassFromRanges(uint32_t code) {
 }
 
 struct LineBreakClassTable {
-    uint8_t mClasses[kLineBreakTableEnd];
-    LineBreakClassTable() {
-        for (uint32_t code = 0; code < kLineBreakTableEnd; ++code)
-            mClasses[code] = LineBreakClassFromRanges(code);
-    }
+    uint8_t mClasses[kLineBreakTableEnd] = {};
 };
 
+template <size_t N>
+constexpr void LineBreakMark(LineBreakClassTable& table, const LineBreakCodeRange (&ranges)[N], uint8_t bit) {
+    for (const LineBreakCodeRange& range : ranges)
+        for (uint32_t code = range.mFirst; code <= range.mLast && code < kLineBreakTableEnd; ++code)
+            table.mClasses[code] |= bit;
+}
+
+// Made by the compiler from the ranges, so no first layout waits for it.
+constexpr LineBreakClassTable LineBreakMakeClassTable() {
+    LineBreakClassTable table;
+    LineBreakMark(table, kWordScripts, kLineBreakWordScript);
+    LineBreakMark(table, kNoBreakBefore, kLineBreakNoBefore);
+    LineBreakMark(table, kNoBreakAfter, kLineBreakNoAfter);
+    return table;
+}
+
+constexpr LineBreakClassTable kLineBreakClasses = LineBreakMakeClassTable();
+
 uint8_t LineBreakClass(uint32_t code) {
-    static const LineBreakClassTable sTable;
     if (code < kLineBreakTableEnd)
-        return sTable.mClasses[code];
+        return kLineBreakClasses.mClasses[code];
     if (code < kLineBreakPlainEnd)
         return 0;
     return LineBreakClassFromRanges(code);

@@ -71,7 +71,11 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
         if (const TextElement* text = span.GetTextElements()) {
             // A run of characters, walked directly: what the element calls below would do for
             // each, with the span's font found once.
-            const Font* font = style.GetFont();
+            if (mFontSpan != mSpan) {
+                mFontSpan = mSpan;
+                mpSpanFont = style.GetFont();
+            }
+            const Font* font = mpSpanFont;
             for (;;) {
                 const TextElement& element = text[mIndex];
                 const uint32_t code = element.mCode;

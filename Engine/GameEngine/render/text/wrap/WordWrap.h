@@ -2,6 +2,7 @@
 // The word wrap: cuts element spans into words at line-break opportunities and places the
 // words greedily into lines narrower than the wrap width, producing the flat list of inline
 // boxes (text, image and line-break boxes) from which a layout builds its lines.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,9 @@ private:
     size_t mSpan = 0;
     int32_t mIndex = 0;
     int32_t mCount = 0;
+    // The font of span mFontSpan, asked of its handle once rather than once a word.
+    size_t mFontSpan = SIZE_MAX;
+    const Font* mpSpanFont = nullptr;
     const Font* mpAdvanceFont = nullptr;
     uint64_t mAdvanceKnown[2] = {};
     float mAdvances[128];
