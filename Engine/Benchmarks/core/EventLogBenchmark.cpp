@@ -97,16 +97,18 @@ void BM_Event_ThreadLocalVector(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// An item as the plain peers keep it.
+struct PlainEventItem {
+    uint64_t mName;
+    uint64_t mValue;
+    uint8_t mKind;
+    int8_t mSeverity;
+};
+
 std::mutex gPlainBatchLock;
 int64_t gPlainBatchItems = 0;
 
 void BM_Event_PlainBatchesUnderLock(benchmark::State& state) {
-    struct PlainEventItem {
-        uint64_t mName;
-        uint64_t mValue;
-        uint8_t mKind;
-        int8_t mSeverity;
-    };
     thread_local std::vector<PlainEventItem> items;
     thread_local std::vector<uint32_t> eventEnds;  // each event's end in `items`
     int64_t i = 0;
@@ -134,12 +136,6 @@ void BM_Event_PlainBatchesUnderLock(benchmark::State& state) {
 // The fair peer of the runs delivered at once: each event's items and frame number handed,
 // event by event, under the one shared mutex to a consumer that looks at them.
 void BM_Event_PlainEachUnderLock(benchmark::State& state) {
-    struct PlainEventItem {
-        uint64_t mName;
-        uint64_t mValue;
-        uint8_t mKind;
-        int8_t mSeverity;
-    };
     thread_local std::vector<PlainEventItem> items;
     int64_t i = 0;
     for (auto _ : state) {

@@ -160,13 +160,13 @@ BENCHMARK(BM_GreedyWrapPeer);
 
 // The font as a plain layout keeps it: advances of the first 256 codes in a flat table, the
 // others (and the fallback, glyph 0) in a hash map; the line metrics.
-struct PlainFont {
+struct PlainLayoutFont {
     float mAdvances[256];
     std::unordered_map<uint32_t, float> mOthers;
     float mFallback = 0.0f;
     float mHeight = 0.0f, mBase = 0.0f;
 
-    explicit PlainFont(const Font& font) {
+    explicit PlainLayoutFont(const Font& font) {
         mHeight = font.mHeight;
         mBase = font.mBase;
         for (const auto& [code, glyph] : font.mGlyphInfo) {
@@ -194,13 +194,13 @@ struct PlainFont {
     }
 };
 
-struct PlainColor {
+struct PlainLayoutColor {
     float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
 };
 
 // A colour value: "#RRGGBB" or a name.
-PlainColor PlainParseColor(std::string_view value) {
-    static const std::unordered_map<std::string_view, PlainColor> kNames = {
+PlainLayoutColor PlainParseColor(std::string_view value) {
+    static const std::unordered_map<std::string_view, PlainLayoutColor> kNames = {
         {"black", {0, 0, 0, 1}},  {"white", {1, 1, 1, 1}},       {"red", {1, 0, 0, 1}},
         {"green", {0, 1, 0, 1}},  {"blue", {0, 0, 1, 1}},        {"dark-red", {0.5f, 0, 0, 1}},
         {"dark-green", {0, 0.5f, 0, 1}}, {"dark-blue", {0, 0, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
@@ -212,7 +212,7 @@ PlainColor PlainParseColor(std::string_view value) {
         return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, 1.0f};
     }
     const auto found = kNames.find(value);
-    return found != kNames.end() ? found->second : PlainColor{};
+    return found != kNames.end() ? found->second : PlainLayoutColor{};
 }
 
 std::string_view PlainTrim(std::string_view text) {
@@ -233,46 +233,46 @@ bool PlainBreakAllowed(uint32_t previous, uint32_t next) {
     return IsBreakAllowed(previous, next);
 }
 
-struct PlainGlyph {
+struct PlainLayoutGlyph {
     uint32_t mCode;  // 0x1B for an image
     float mAdvance;
     float mHeight;   // an image's height, 0 for a character
     int32_t mStyle;
 };
 
-struct PlainRun {
+struct PlainLayoutRun {
     int32_t mFirst, mCount, mStyle;
     float mWidth, mTop, mBottom;
     bool mbImage;
 };
 
-struct PlainLine {
+struct PlainLayoutLine {
     int32_t mFirstRun, mRunCount, mGlyphs;
     float mWidth, mHeight;
 };
 
-struct PlainPage {
+struct PlainLayoutPage {
     int32_t mFirstLine, mLineCount, mGlyphs;
     float mHeight;
 };
 
 struct PlainLayoutResult {
-    std::vector<PlainColor> mStyles;
-    std::vector<PlainRun> mRuns;
-    std::vector<PlainLine> mLines;
-    std::vector<PlainPage> mPages;
+    std::vector<PlainLayoutColor> mStyles;
+    std::vector<PlainLayoutRun> mRuns;
+    std::vector<PlainLayoutLine> mLines;
+    std::vector<PlainLayoutPage> mPages;
     std::vector<int32_t> mPageStarts;
 };
 
 // The same layout written straight: the text's glyphs with their styles and advances, then the
 // greedy wrap of its words into lines of runs (a run ends at a style change and around an
 // image; blanks at a line's start dropped, at its end trimmed), then pages of `maxLines`.
-void PlainLayout(const std::string& text, const PlainFont& font,
+void PlainLayout(const std::string& text, const PlainLayoutFont& font,
                  const std::unordered_map<std::string, float>& images, float width, int32_t maxLines,
                  PlainLayoutResult& out) {
-    std::vector<PlainGlyph> glyphs;
+    std::vector<PlainLayoutGlyph> glyphs;
     glyphs.reserve(text.size());
-    out.mStyles.assign(1, PlainColor{});
+    out.mStyles.assign(1, PlainLayoutColor{});
     int32_t style = 0;
     const char* at = text.data();
     const char* end = at + text.size();
@@ -309,7 +309,7 @@ void PlainLayout(const std::string& text, const PlainFont& font,
                     glyphs.push_back({0x1B, found->second, found->second, style});
                 continue;
             }
-            PlainColor color;
+            PlainLayoutColor color;
             if (!content.empty()) {
                 const size_t colon = content.find(':');
                 if (colon == std::string_view::npos)
@@ -328,10 +328,10 @@ void PlainLayout(const std::string& text, const PlainFont& font,
     int32_t lineStart = int32_t(out.mRuns.size());
     float lineWidth = 0.0f;
     auto endLine = [&]() {
-        PlainLine line{lineStart, int32_t(out.mRuns.size()) - lineStart, 0, 0.0f, 0.0f};
+        PlainLayoutLine line{lineStart, int32_t(out.mRuns.size()) - lineStart, 0, 0.0f, 0.0f};
         float top = 0.0f, bottom = 0.0f;
         for (int32_t r = lineStart; r < int32_t(out.mRuns.size()); ++r) {
-            PlainRun& run = out.mRuns[size_t(r)];
+            PlainLayoutRun& run = out.mRuns[size_t(r)];
             if (r == int32_t(out.mRuns.size()) - 1 && !run.mbImage)
                 while (run.mCount > 0 && glyphs[size_t(run.mFirst + run.mCount - 1)].mCode == ' ')
                     run.mWidth -= glyphs[size_t(run.mFirst + --run.mCount)].mAdvance;
@@ -353,12 +353,12 @@ void PlainLayout(const std::string& text, const PlainFont& font,
         lineWidth = 0.0f;
     };
     auto place = [&](size_t i) {
-        const PlainGlyph& glyph = glyphs[i];
+        const PlainLayoutGlyph& glyph = glyphs[i];
         const bool image = glyph.mCode == 0x1B;
         if (int32_t(out.mRuns.size()) == lineStart || image || out.mRuns.back().mbImage ||
             out.mRuns.back().mStyle != glyph.mStyle)
             out.mRuns.push_back({int32_t(i), 0, glyph.mStyle, 0.0f, 0.0f, 0.0f, image});
-        PlainRun& run = out.mRuns.back();
+        PlainLayoutRun& run = out.mRuns.back();
         ++run.mCount;
         run.mWidth += glyph.mAdvance;
     };
@@ -390,7 +390,7 @@ void PlainLayout(const std::string& text, const PlainFont& font,
 
     int32_t glyphStart = 0;
     for (size_t l = 0; l < out.mLines.size(); l += size_t(maxLines)) {
-        PlainPage page{int32_t(l), 0, 0, 0.0f};
+        PlainLayoutPage page{int32_t(l), 0, 0, 0.0f};
         for (size_t k = l; k < out.mLines.size() && k < l + size_t(maxLines); ++k) {
             ++page.mLineCount;
             page.mGlyphs += out.mLines[k].mGlyphs;
@@ -405,7 +405,7 @@ void PlainLayout(const std::string& text, const PlainFont& font,
 
 void BM_PlainMarkupLayoutPeer(benchmark::State& state) {
     const TextCase& text = Case();
-    const PlainFont font(*text.mhFont.GetObject());
+    const PlainLayoutFont font(*text.mhFont.GetObject());
     const std::unordered_map<std::string, float> images = {{"icon.d3dtx", 16.0f}};
     int32_t glyphs = 0, lines = 0;
     for (auto _ : state) {
