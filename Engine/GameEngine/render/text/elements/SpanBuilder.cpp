@@ -105,31 +105,50 @@ SpanBuilder::SpanBuilder(const String& text, const TextStyle& defaultStyle, std:
       mDefaultStyle(defaultStyle),
       mSpans(spans) {}
 
+namespace {
+
+// The room a run of characters starting at `position` needs up to the next delimiter byte (one
+// code a byte at most); an escaped delimiter makes it grow.
+size_t SpanRunRoom(const char* position, const char* end) {
+    const char* limit = position;
+    while (limit < end && *limit != '^' && *limit != '<')
+        ++limit;
+    return size_t(limit - position) + 1;
+}
+
+}  // namespace
+
 std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
     // A run of characters is read in this one pass (TextChunk::Parse would read the same codes
-    // again): ASCII inline, other sequences through the decoder.
+    // again): ASCII inline, other sequences through the decoder. The position and the codes are
+    // kept in locals (the codes written into room made first) and stored back at the end, so
+    // that a byte's step waits on no store of the last one.
     std::unique_ptr<TextChunk> text;
+    uint32_t* out = nullptr;
+    uint32_t* room = nullptr;
     bool escaped = false;
-    while (mpPosition < mpEnd) {
-        const auto lead = static_cast<uint8_t>(*mpPosition);
-        const char* next = mpPosition + 1;
+    const char* position = mpPosition;
+    const char* const end = mpEnd;
+    while (position < end) {
+        const auto lead = static_cast<uint8_t>(*position);
+        const char* next = position + 1;
         uint32_t code = lead;
         if (lead >= 0x80) {
-            next = mpPosition;
-            code = Utf8NextChar(next, mpEnd, true);
+            const char* at = position;  // its own variable: `next` stays out of memory
+            code = Utf8NextChar(at, end, true);
+            next = at;
         }
         if (escaped || (code != '\\' && code != '^' && code != '<')) {
             escaped = false;
-            if (text == nullptr) {
-                text = std::make_unique<TextChunk>();
-                // Room for the run up to the next delimiter byte (one code a byte at most), so
-                // that it grows only past an escaped delimiter.
-                const char* limit = mpPosition;
-                while (limit < mpEnd && *limit != '^' && *limit != '<')
-                    ++limit;
-                text->mCodes.reserve(size_t(limit - mpPosition) + 1);
+            if (out == room) {
+                if (text == nullptr)
+                    text = std::make_unique<TextChunk>();
+                const size_t used = text->mCodes.size();
+                text->mCodes.resize(used + SpanRunRoom(position, end));
+                out = text->mCodes.data() + used;
+                room = text->mCodes.data() + text->mCodes.size();
             }
-            text->mCodes.push_back(code);
+            *out++ = code;
         } else if (code == '\\') {
             escaped = true;
         } else if (text == nullptr) {
@@ -145,8 +164,11 @@ std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
         } else {
             break;  // the delimiter starts the next chunk
         }
-        mpPosition = next;
+        position = next;
     }
+    mpPosition = position;
+    if (text != nullptr)
+        text->mCodes.resize(size_t(out - text->mCodes.data()));
     return text;
 }
 

@@ -93,7 +93,7 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
                     return true;
                 }
                 const float elementWidth = style.mGlyphScale * GetAdvance(font, code) * style.mKerning;
-                word.push_back({&element, &style, elementWidth, &element});
+                word.push_back({&element, &style, elementWidth, code, &element});
                 bool allowed;
                 if (mIndex + 1 < mCount) {
                     allowed = WordWrapBreakAllowed(code, text[mIndex + 1].mCode);
@@ -127,7 +127,7 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
         }
         const float elementWidth = element->GetWidth(style);
         const TextElement* text = element->AsText();
-        word.push_back({element, &style, elementWidth, text});
+        word.push_back({element, &style, elementWidth, text != nullptr ? text->mCode : 0, text});
         const IElement* next = PeekNext();
         Step();
         const TextElement* nextText = next != nullptr ? next->AsText() : nullptr;
@@ -150,7 +150,7 @@ float WordWrapEmit(const std::vector<WordElement>& word, size_t first, size_t la
             lead += word[first++].mWidth;
     for (size_t i = first; i < last; ++i) {
         if (word[i].mpText != nullptr)
-            builder.AddChar(word[i].mpText->mCode, *word[i].mpStyle);  // what a character's Emit does
+            builder.AddChar(word[i].mCode, *word[i].mpStyle);  // what a character's Emit does
         else
             word[i].mpElement->Emit(builder, *word[i].mpStyle);
     }

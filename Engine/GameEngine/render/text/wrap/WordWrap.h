@@ -15,8 +15,9 @@ struct WordElement {
     const IElement* mpElement = nullptr;
     const TextStyle* mpStyle = nullptr;
     float mWidth = 0.0f;
-    // The element as a character (null for an image), so that emitting it needs no call
-    // through the element.
+    // The element's character code when it is a character (mpText), so that emitting it
+    // needs no call through the element.
+    uint32_t mCode = 0;
     const TextElement* mpText = nullptr;
 };
 
