@@ -110,9 +110,11 @@ namespace {
 // The room a run of characters starting at `position` needs up to the next delimiter byte (one
 // code a byte at most); an escaped delimiter makes it grow.
 size_t SpanRunRoom(const char* position, const char* end) {
-    const char* limit = position;
-    while (limit < end && *limit != '^' && *limit != '<')
-        ++limit;
+    const char* limit = end;
+    if (const void* caret = std::memchr(position, '^', size_t(limit - position)))
+        limit = static_cast<const char*>(caret);
+    if (const void* angle = std::memchr(position, '<', size_t(limit - position)))
+        limit = static_cast<const char*>(angle);
     return size_t(limit - position) + 1;
 }
 

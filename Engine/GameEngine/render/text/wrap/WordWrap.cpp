@@ -41,10 +41,14 @@ namespace {
 
 // IsBreakAllowed, decided inline between two characters of the first alphabetic range (the
 // common case): there a line breaks only at white space.
+bool WordWrapIsBlank(uint32_t code) {
+    constexpr uint64_t kBlanks = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\n' | uint64_t(1) << '\r';
+    return code <= ' ' && ((kBlanks >> code) & 1) != 0;
+}
+
 bool WordWrapBreakAllowed(uint32_t previous, uint32_t next) {
     if (previous < 0x250 && next < 0x250)
-        return previous == ' ' || previous == '\t' || previous == '\n' || previous == '\r' || next == ' ' ||
-               next == '\t' || next == '\n' || next == '\r';
+        return WordWrapIsBlank(previous) || WordWrapIsBlank(next);
     return IsBreakAllowed(previous, next);
 }
 
