@@ -24,23 +24,19 @@ const Font::GlyphInfo& Font::GetEmptyGlyph() {
     return kEmpty;
 }
 
-namespace {
-thread_local Font::GlyphScope* tpGlyphScope = nullptr;
-}
+constinit thread_local Font::GlyphScope* Font::GlyphScope::tpCurrent = nullptr;
 
-Font::GlyphScope::GlyphScope(const Font* font) : mpFont(font), mpOuter(tpGlyphScope) { tpGlyphScope = this; }
+Font::GlyphScope::GlyphScope(const Font* font) : mpFont(font), mpOuter(tpCurrent) { tpCurrent = this; }
 
-Font::GlyphScope::~GlyphScope() { tpGlyphScope = mpOuter; }
+Font::GlyphScope::~GlyphScope() { tpCurrent = mpOuter; }
 
-const Font::GlyphInfo& Font::GetGlyph(uint32_t code) const {
-    GlyphScope* scope = tpGlyphScope;
+const Font::GlyphInfo& Font::GetGlyphSlowly(uint32_t code) const {
+    GlyphScope* scope = GlyphScope::tpCurrent;
     if (scope == nullptr || scope->mpFont != this)
         return FindGlyph(code);
     GlyphScope::Entry& entry = scope->mEntries[code & 0xFFu];
-    if (entry.mpGlyph == nullptr || entry.mCode != code) {
-        entry.mCode = code;
-        entry.mpGlyph = &FindGlyph(code);
-    }
+    entry.mCode = code;
+    entry.mpGlyph = &FindGlyph(code);
     return *entry.mpGlyph;
 }
 

@@ -73,7 +73,21 @@ public:
     // The glyph of `code` when it has a rectangle of non-zero width; else glyph 0 when the
     // font has one (whatever its rectangle); else a shared empty glyph (page 0, rectangle 0,
     // width and height -1, offsets 0, advance -1). Never fails.
-    const GlyphInfo& GetGlyph(uint32_t code) const;
+    // Inline while a GlyphScope of this font remembers the answer: a layout asks about each
+    // glyph several times.
+    const GlyphInfo& GetGlyph(uint32_t code) const {
+        const GlyphInfo* glyph = GetRememberedGlyph(code);
+        return glyph != nullptr ? *glyph : GetGlyphSlowly(code);
+    }
+    // GetGlyph's answer when the thread's GlyphScope of this font remembers it, else null: a
+    // loop over glyphs that calls out only when this is null keeps its sums in registers.
+    const GlyphInfo* GetRememberedGlyph(uint32_t code) const {
+        const GlyphScope* scope = GlyphScope::tpCurrent;
+        if (scope == nullptr || scope->mpFont != this)
+            return nullptr;
+        const GlyphScope::Entry& entry = scope->mEntries[code & 0xFFu];
+        return entry.mCode == code ? entry.mpGlyph : nullptr;
+    }
     // The shared empty glyph.
     static const GlyphInfo& GetEmptyGlyph();
 
@@ -93,6 +107,9 @@ public:
             uint32_t mCode = 0;
             const GlyphInfo* mpGlyph = nullptr;  // null: not looked up yet
         };
+        // The thread's innermost scope. Constant-initialised, so other units read it without
+        // a call to the thread-local's initialiser.
+        static constinit thread_local GlyphScope* tpCurrent;
         const Font* mpFont;
         GlyphScope* mpOuter;
         Entry mEntries[256];  // direct-mapped by the code's low byte
@@ -121,6 +138,8 @@ public:
     FontPageArray mTexturePages;
 
 private:
+    // GetGlyph when no scope of this font remembers the code: looks it up (and remembers it).
+    const GlyphInfo& GetGlyphSlowly(uint32_t code) const;
     const GlyphInfo& FindGlyph(uint32_t code) const;
 };
 

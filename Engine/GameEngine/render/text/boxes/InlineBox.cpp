@@ -21,6 +21,28 @@ float InlineBoxFontHeight(const TextStyle& style) {
 // How far a box of descent `descent` hangs below a line whose reference descent is `reference`.
 float InlineBoxDrop(float descent, float reference) { return std::max(0.0f, descent - reference); }
 
+// The rest of a run's width from `width` on, each glyph looked up as needed.
+[[gnu::noinline]] float InlineBoxRunWidthSlowly(const Font& font, const uint32_t* codes, size_t count, float width,
+                                                float kerning, float scale) {
+    for (size_t i = 0; i < count; ++i)
+        width += font.GetGlyph(codes[i]).mXAdvance * kerning * scale;
+    return width;
+}
+
+// A run's width, the advances added in order. The loop makes no call while the font's scope
+// remembers the glyphs (the word wrap has just asked for them), so the sum stays in a
+// register: a call in the loop would keep it in memory.
+float InlineBoxRunWidth(const Font& font, const uint32_t* codes, size_t count, float kerning, float scale) {
+    float width = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const Font::GlyphInfo* glyph = font.GetRememberedGlyph(codes[i]);
+        if (glyph == nullptr)
+            return InlineBoxRunWidthSlowly(font, codes + i, count - i, width, kerning, scale);
+        width += glyph->mXAdvance * kerning * scale;
+    }
+    return width;
+}
+
 }  // namespace
 
 void AppendUtf8(String& text, uint32_t code) {
@@ -45,8 +67,17 @@ void AppendUtf8(String& text, uint32_t code) {
 
 TextInlineBox::TextInlineBox(const std::vector<uint32_t>& codes, const TextStyle& style)
     : IInlineBox(style), mCodes(codes) {
-    for (uint32_t code : mCodes)
-        mWidth += Advance(code);
+    // The font once for the run (Advance's GetGlyph finds it again for every code).
+    const Font* font = mStyle.GetFont();
+    float width = 0.0f;
+    if (font == nullptr) {
+        const float advance = Font::GetEmptyGlyph().mXAdvance;
+        for (size_t i = 0; i < mCodes.size(); ++i)
+            width += advance * mStyle.mKerning * mStyle.mGlyphScale;
+    } else {
+        width = InlineBoxRunWidth(*font, mCodes.data(), mCodes.size(), mStyle.mKerning, mStyle.mGlyphScale);
+    }
+    mWidth = width;
     mHeight = InlineBoxFontHeight(mStyle);
 }
 

@@ -8,21 +8,21 @@ void InlineBoxBuilder::Flush() {
 }
 
 void InlineBoxBuilder::SetStyle(const TextStyle& style) {
-    if (mpStyle != nullptr && *mpStyle == style)
+    if (mpStyle != nullptr && *mpStyle == style) {
+        mpSameStyle = &style;  // spans' styles do not change while they are wrapped
         return;
+    }
     Flush();
     mpStyle = &style;
-}
-
-void InlineBoxBuilder::AddChar(uint32_t code, const TextStyle& style) {
-    SetStyle(style);
-    mPending.push_back(code);
+    mpSameStyle = &style;
 }
 
 void InlineBoxBuilder::AddImage(const Handle<K3Texture>& texture, float offset, const TextStyle& style) {
     Flush();
-    if (mpStyle == nullptr || *mpStyle != style)
+    if (mpStyle == nullptr || *mpStyle != style) {
         mpStyle = &style;
+        mpSameStyle = &style;
+    }
     mBoxes.push_back(Ptr<IInlineBox>(new ImageInlineBox(texture, offset, *mpStyle)));
 }
 

@@ -16,7 +16,12 @@ public:
     // Makes `style` current, flushing first, unless the current style equals it. The style
     // must outlive the builder (it is a span's).
     void SetStyle(const TextStyle& style);
-    void AddChar(uint32_t code, const TextStyle& style);
+    // Inline: a character of the current style (the same record) only joins the pending run.
+    void AddChar(uint32_t code, const TextStyle& style) {
+        if (&style != mpSameStyle)
+            SetStyle(style);
+        mPending.push_back(code);
+    }
     void AddImage(const Handle<K3Texture>& texture, float offset, const TextStyle& style);
     // Appends a line-break box in the current style (a style-less one before any style).
     void AddLineBreak();
@@ -25,4 +30,7 @@ private:
     std::vector<Ptr<IInlineBox>>& mBoxes;
     std::vector<uint32_t> mPending;
     const TextStyle* mpStyle = nullptr;
+    // The current style, or the last record found equal to it (an equal span's style stays
+    // current, so its characters would be compared field by field one by one).
+    const TextStyle* mpSameStyle = nullptr;
 };

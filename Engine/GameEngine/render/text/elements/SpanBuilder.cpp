@@ -105,40 +105,73 @@ SpanBuilder::SpanBuilder(const String& text, const TextStyle& defaultStyle, std:
       mDefaultStyle(defaultStyle),
       mSpans(spans) {}
 
+namespace {
+
+// The room a run of characters starting at `position` needs up to the next delimiter byte (one
+// code a byte at most); an escaped delimiter makes it grow.
+size_t SpanRunRoom(const char* position, const char* end) {
+    const char* limit = end;
+    if (const void* caret = std::memchr(position, '^', size_t(limit - position)))
+        limit = static_cast<const char*>(caret);
+    if (const void* angle = std::memchr(position, '<', size_t(limit - position)))
+        limit = static_cast<const char*>(angle);
+    return size_t(limit - position) + 1;
+}
+
+}  // namespace
+
 std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
-    int32_t count = 0;
+    // A run of characters is read in this one pass (TextChunk::Parse would read the same codes
+    // again): ASCII inline, other sequences through the decoder. The position and the codes are
+    // kept in locals (the codes written into room made first) and stored back at the end, so
+    // that a byte's step waits on no store of the last one.
+    std::unique_ptr<TextChunk> text;
+    uint32_t* out = nullptr;
+    uint32_t* room = nullptr;
     bool escaped = false;
-    const char* start = mpPosition;
-    while (mpPosition < mpEnd) {
-        const uint32_t code = Utf8PeekChar(mpPosition, mpEnd, true);
-        if (escaped) {
-            ++count;
+    const char* position = mpPosition;
+    const char* const end = mpEnd;
+    while (position < end) {
+        const auto lead = static_cast<uint8_t>(*position);
+        const char* next = position + 1;
+        uint32_t code = lead;
+        if (lead >= 0x80) {
+            const char* at = position;  // its own variable: `next` stays out of memory
+            code = Utf8NextChar(at, end, true);
+            next = at;
+        }
+        if (escaped || (code != '\\' && code != '^' && code != '<')) {
             escaped = false;
+            if (out == room) {
+                if (text == nullptr)
+                    text = std::make_unique<TextChunk>();
+                const size_t used = text->mCodes.size();
+                text->mCodes.resize(used + SpanRunRoom(position, end));
+                out = text->mCodes.data() + used;
+                room = text->mCodes.data() + text->mCodes.size();
+            }
+            *out++ = code;
         } else if (code == '\\') {
             escaped = true;
-        } else if (code != '^' && code != '<') {
-            ++count;
-        } else if (count == 0) {
+        } else if (text == nullptr) {
             std::unique_ptr<IChunk> chunk;
             if (code == '^')
                 chunk = std::make_unique<MarkupChunk>();
             else
                 chunk = std::make_unique<ImageChunk>();
-            Utf8NextChar(mpPosition, mpEnd, true);
+            mpPosition = next;
             if (!chunk->Parse(mpPosition, mpEnd))
                 return nullptr;
             return chunk;
         } else {
             break;  // the delimiter starts the next chunk
         }
-        Utf8NextChar(mpPosition, mpEnd, true);
+        position = next;
     }
-    if (count == 0)
-        return nullptr;
-    auto chunk = std::make_unique<TextChunk>();
-    const char* position = start;
-    chunk->Parse(position, mpPosition);
-    return chunk;
+    mpPosition = position;
+    if (text != nullptr)
+        text->mCodes.resize(size_t(out - text->mCodes.data()));
+    return text;
 }
 
 void SpanBuilder::AddText(const std::vector<uint32_t>& codes) {

@@ -20,10 +20,9 @@ void ImageElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const
     builder.AddImage(mhTexture, mOffset, style);
 }
 
-TextElementSpan::TextElementSpan(const std::vector<uint32_t>& codes, const TextStyle& style) : IElementSpan(style) {
-    mElements.reserve(codes.size());
-    for (uint32_t code : codes)
-        mElements.emplace_back(code);
+TextElementSpan::TextElementSpan(const std::vector<uint32_t>& codes, const TextStyle& style)
+    : IElementSpan(style), mElements(codes.begin(), codes.end()) {  // each element made from its code
+    mpTextElements = mElements.data();
 }
 
 void TextElementSpan::Reverse() { std::reverse(mElements.begin(), mElements.end()); }

@@ -69,9 +69,13 @@ public:
     virtual int32_t GetCount() const = 0;
     // Reverses the order of the elements in place.
     virtual void Reverse() = 0;
+    // The span's characters, GetCount of them, when it is a run of characters; null otherwise.
+    // The word wrap walks them directly rather than through GetElement.
+    const TextElement* GetTextElements() const { return mpTextElements; }
 
 protected:
     TextStyle mStyle;
+    const TextElement* mpTextElements = nullptr;
 
 private:
     friend void PtrModifyRefCount(IElementSpan* span, int delta) {

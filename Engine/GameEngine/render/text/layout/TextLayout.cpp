@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "render/features/RenderPreferences.h"
 #include "render/text/elements/SpanBuilder.h"
@@ -10,22 +12,23 @@
 
 namespace {
 
-// Boxes order by their descent truncated toward zero (compared as floats, so that a huge
-// scale cannot overflow an integer).
-bool CompareBoxDescent(const IInlineBox* a, const IInlineBox* b) {
-    return std::trunc(a->GetDescent()) < std::trunc(b->GetDescent());
-}
-
-// The reference descent of a line: the smallest descent of its boxes that report one.
+// The reference descent of a line: the smallest descent of its boxes that report one, by
+// the descent truncated toward zero (compared as floats, so that a huge scale cannot overflow
+// an integer); of equals, the first.
 float TextLineReference(const std::vector<Ptr<IInlineBox>>& boxes) {
-    std::vector<const IInlineBox*> qualified;
-    for (const Ptr<IInlineBox>& box : boxes)
-        if (box->GetDescent() >= 0.0f)
-            qualified.push_back(box.Get());
-    if (qualified.empty())
-        return 0.0f;
-    std::stable_sort(qualified.begin(), qualified.end(), &CompareBoxDescent);
-    return qualified.front()->GetDescent();
+    const IInlineBox* smallest = nullptr;
+    float smallestKey = 0.0f;
+    for (const Ptr<IInlineBox>& box : boxes) {
+        const float descent = box->GetDescent();
+        if (!(descent >= 0.0f))
+            continue;
+        const float key = std::trunc(descent);
+        if (smallest == nullptr || key < smallestKey) {
+            smallest = box.Get();
+            smallestKey = key;
+        }
+    }
+    return smallest != nullptr ? smallest->GetDescent() : 0.0f;
 }
 
 }  // namespace
@@ -35,6 +38,11 @@ bool BuildLine(const std::vector<Ptr<IInlineBox>>& boxes, size_t start, bool tri
     if (start >= boxes.size())
         return false;
     line.mBoxes.clear();
+    // Room for the boxes up to the line's break at once, rather than growing box by box.
+    size_t extent = start;
+    while (extent < boxes.size() && !boxes[extent]->IsLineBreak())
+        ++extent;
+    line.mBoxes.reserve(extent - start + 1);
     size_t count = 0;
     float width = 0.0f;
     for (size_t i = start; i < boxes.size(); ++i) {
@@ -69,21 +77,29 @@ bool BuildLine(const std::vector<Ptr<IInlineBox>>& boxes, size_t start, bool tri
     return true;
 }
 
-bool BuildPage(const std::vector<TextLine>& lines, size_t start, int32_t maxLines, float leading, bool leadingFix,
-               TextPage& page) {
+namespace {
+
+// BuildPage over `lines`, whose lines it moves into the page when they are not const (a
+// layout's own lines, used once).
+template <class Lines>
+bool TextPageFromLines(Lines& lines, size_t start, int32_t maxLines, float leading, bool leadingFix,
+                       TextPage& page) {
     page.mLines.clear();
     float height = 0.0f, offset = 0.0f;
     int32_t glyphs = 0, taken = 0;
     for (size_t i = start; i < lines.size(); ++i) {
-        const TextLine& line = lines[i];
-        page.mLines.push_back(line);
+        auto& line = lines[i];
         const float h = line.mHeight;
+        glyphs += line.mGlyphCount;
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(line)>>)
+            page.mLines.push_back(line);
+        else
+            page.mLines.push_back(std::move(line));
         if (leadingFix)
             height = std::max(height, offset + h);
         else
             height += h * leading;
         offset += h * leading;
-        glyphs += line.mGlyphCount;
         ++taken;
         if (maxLines > 0 && taken >= maxLines)
             break;
@@ -93,6 +109,13 @@ bool BuildPage(const std::vector<TextLine>& lines, size_t start, int32_t maxLine
     page.mHeight = height;
     page.mGlyphCount = glyphs;
     return true;
+}
+
+}  // namespace
+
+bool BuildPage(const std::vector<TextLine>& lines, size_t start, int32_t maxLines, float leading, bool leadingFix,
+               TextPage& page) {
+    return TextPageFromLines(lines, start, maxLines, leading, leadingFix, page);
 }
 
 // ---- TextLayout ----------------------------------------------------------------------------
@@ -122,7 +145,9 @@ TextStyle TextLayout::GetDefaultStyle() const {
     return style;
 }
 
-String TextLayout::GetText() {
+String TextLayout::GetText() { return CurrentText(); }
+
+const String& TextLayout::CurrentText() {
     if (mbDialogTextStale) {
         mbDialogTextStale = false;
         mDialogText.clear();
@@ -151,7 +176,7 @@ void TextLayout::Layout() {
     const Font::GlyphScope glyphs(mhFont.GetObject());
 
     std::vector<Ptr<IElementSpan>> spans;
-    BuildElementSpans(GetText(), GetDefaultStyle(), spans);
+    BuildElementSpans(CurrentText(), GetDefaultStyle(), spans);
     if (spans.empty())
         return;
     if (mbRightToLeft) {
@@ -181,18 +206,18 @@ void TextLayout::BuildLines(const std::vector<Ptr<IInlineBox>>& boxes, bool lead
             for (const Ptr<IInlineBox>& box : line.mBoxes)
                 box->Reverse();
         }
-        lines.push_back(line);
+        lines.push_back(std::move(line));
         start += count;
     }
 }
 
-void TextLayout::BuildPages(const std::vector<TextLine>& lines, bool leadingFix) {
+void TextLayout::BuildPages(std::vector<TextLine>& lines, bool leadingFix) {
     size_t start = 0;
     TextPage page;
-    while (BuildPage(lines, start, mMaxLines, mLeading, leadingFix, page)) {
-        mPages.push_back(page);
+    while (TextPageFromLines(lines, start, mMaxLines, mLeading, leadingFix, page)) {
         mTotalGlyphs += page.mGlyphCount;
         start += page.mLines.size();
+        mPages.push_back(std::move(page));
     }
     int32_t sum = 0;
     for (const TextPage& built : mPages) {

@@ -134,7 +134,10 @@ private:
         return true;
     }
     void BuildLines(const std::vector<Ptr<IInlineBox>>& boxes, bool leadingFix, std::vector<TextLine>& lines) const;
-    void BuildPages(const std::vector<TextLine>& lines, bool leadingFix);
+    // Moves the lines into the pages.
+    void BuildPages(std::vector<TextLine>& lines, bool leadingFix);
+    // GetText's text, without a copy.
+    const String& CurrentText();
 
     float mLeading = 1.0f;
     float mWidth = 0.0f;

@@ -44,6 +44,51 @@ bool LineBreakInRanges(const LineBreakCodeRange (&ranges)[N], uint32_t code) {
 
 bool LineBreakIsWhitespace(uint32_t code) { return code == '\t' || code == '\n' || code == '\r' || code == ' '; }
 
+// A character's part in the rules, one bit each.
+constexpr uint8_t kLineBreakWordScript = 1;
+constexpr uint8_t kLineBreakNoBefore = 2;
+constexpr uint8_t kLineBreakNoAfter = 4;
+// Below this every code is classed through a table; from it to kLineBreakPlainEnd
+// no code is in any set (ideographs, Hangul, Yi...); above, the ranges are searched.
+constexpr uint32_t kLineBreakTableEnd = 0x3200;
+constexpr uint32_t kLineBreakPlainEnd = 0xFB50;
+
+uint8_t LineBreakClassFromRanges(uint32_t code) {
+    return uint8_t((LineBreakInRanges(kWordScripts, code) ? kLineBreakWordScript : 0) |
+                   (LineBreakInRanges(kNoBreakBefore, code) ? kLineBreakNoBefore : 0) |
+                   (LineBreakInRanges(kNoBreakAfter, code) ? kLineBreakNoAfter : 0));
+}
+
+struct LineBreakClassTable {
+    uint8_t mClasses[kLineBreakTableEnd] = {};
+};
+
+template <size_t N>
+constexpr void LineBreakMark(LineBreakClassTable& table, const LineBreakCodeRange (&ranges)[N], uint8_t bit) {
+    for (const LineBreakCodeRange& range : ranges)
+        for (uint32_t code = range.mFirst; code <= range.mLast && code < kLineBreakTableEnd; ++code)
+            table.mClasses[code] |= bit;
+}
+
+// Made by the compiler from the ranges, so no first layout waits for it.
+constexpr LineBreakClassTable LineBreakMakeClassTable() {
+    LineBreakClassTable table;
+    LineBreakMark(table, kWordScripts, kLineBreakWordScript);
+    LineBreakMark(table, kNoBreakBefore, kLineBreakNoBefore);
+    LineBreakMark(table, kNoBreakAfter, kLineBreakNoAfter);
+    return table;
+}
+
+constexpr LineBreakClassTable kLineBreakClasses = LineBreakMakeClassTable();
+
+uint8_t LineBreakClass(uint32_t code) {
+    if (code < kLineBreakTableEnd)
+        return kLineBreakClasses.mClasses[code];
+    if (code < kLineBreakPlainEnd)
+        return 0;
+    return LineBreakClassFromRanges(code);
+}
+
 }  // namespace
 
 bool IsWordScript(uint32_t code) { return LineBreakInRanges(kWordScripts, code); }
@@ -53,11 +98,13 @@ bool IsNoBreakAfter(uint32_t code) { return LineBreakInRanges(kNoBreakAfter, cod
 bool IsBreakAllowed(uint32_t previous, uint32_t next) {
     if (LineBreakIsWhitespace(previous) || LineBreakIsWhitespace(next))
         return true;
-    if (IsWordScript(previous) && IsWordScript(next))
+    const uint8_t before = LineBreakClass(previous);
+    const uint8_t after = LineBreakClass(next);
+    if ((before & after & kLineBreakWordScript) != 0)
         return false;
-    if (IsNoBreakBefore(next))
+    if ((after & kLineBreakNoBefore) != 0)
         return false;
-    if (IsNoBreakAfter(previous))
+    if ((before & kLineBreakNoAfter) != 0)
         return false;
     return true;
 }

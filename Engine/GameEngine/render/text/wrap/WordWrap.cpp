@@ -16,6 +16,19 @@ void ElementCursor::Step() {
     mCount = mSpan < mSpans.size() ? mSpans[mSpan]->GetCount() : 0;
 }
 
+float ElementCursor::LookUpAdvance(const Font* font, uint32_t code) {
+    const float advance = font != nullptr ? font->GetGlyph(code).mXAdvance : Font::GetEmptyGlyph().mXAdvance;
+    if (code >= 128)
+        return advance;
+    if (font != mpAdvanceFont) {
+        mpAdvanceFont = font;
+        mAdvanceKnown[0] = mAdvanceKnown[1] = 0;
+    }
+    mAdvances[code] = advance;
+    mAdvanceKnown[code >> 6] |= uint64_t(1) << (code & 63);
+    return advance;
+}
+
 const IElement* ElementCursor::PeekNext() const {
     if (mIndex + 1 < mCount)
         return mSpans[mSpan]->GetElement(mIndex + 1);
@@ -24,16 +37,85 @@ const IElement* ElementCursor::PeekNext() const {
     return nullptr;
 }
 
+namespace {
+
+// IsBreakAllowed, decided inline between two characters of the first alphabetic range (the
+// common case): there a line breaks only at white space.
+bool WordWrapIsBlank(uint32_t code) {
+    constexpr uint64_t kBlanks = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\n' | uint64_t(1) << '\r';
+    return code <= ' ' && ((kBlanks >> code) & 1) != 0;
+}
+
+bool WordWrapBreakAllowed(uint32_t previous, uint32_t next) {
+    if (previous < 0x250 && next < 0x250)
+        return WordWrapIsBlank(previous) || WordWrapIsBlank(next);
+    return IsBreakAllowed(previous, next);
+}
+
+// The width of a word: its elements' widths added in order (as they were read), outside the
+// reading loop, whose calls would keep a running sum in memory.
+float WordWrapWidth(const std::vector<WordElement>& word) {
+    float width = 0.0f;
+    for (const WordElement& element : word)
+        width += element.mWidth;
+    return width;
+}
+
+}  // namespace
+
 bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<WordElement>& word, float* pOutWidth,
                              bool* pOutLineBreak, const TextStyle** pOutStyle) {
     word.clear();
-    float width = 0.0f;
     *pOutLineBreak = false;
     int32_t consumed = 0;
     while (mIndex < mCount) {
         const IElementSpan& span = *mSpans[mSpan];
         const TextStyle& style = span.GetStyle();
         *pOutStyle = &style;
+        if (const TextElement* text = span.GetTextElements()) {
+            // A run of characters, walked directly: what the element calls below would do for
+            // each, with the span's font found once.
+            if (mFontSpan != mSpan) {
+                mFontSpan = mSpan;
+                mpSpanFont = style.GetFont();
+            }
+            const Font* font = mpSpanFont;
+            for (;;) {
+                const TextElement& element = text[mIndex];
+                const uint32_t code = element.mCode;
+                ++consumed;
+                if ((code == ' ' || code == '\t') && trimLeading && !(lineWidth > 0.0f)) {
+                    Step();
+                    if (mIndex == 0)
+                        break;  // the next span
+                    continue;
+                }
+                if (code == '\n' || code == '\r') {
+                    *pOutLineBreak = true;
+                    Step();
+                    *pOutWidth = WordWrapWidth(word);
+                    return true;
+                }
+                const float elementWidth = style.mGlyphScale * GetAdvance(font, code) * style.mKerning;
+                word.push_back({&element, &style, elementWidth, code, &element});
+                bool allowed;
+                if (mIndex + 1 < mCount) {
+                    allowed = WordWrapBreakAllowed(code, text[mIndex + 1].mCode);
+                } else {
+                    const IElement* next = PeekNext();
+                    const TextElement* nextText = next != nullptr ? next->AsText() : nullptr;
+                    allowed = nextText == nullptr || WordWrapBreakAllowed(code, nextText->mCode);
+                }
+                Step();
+                if (allowed) {
+                    *pOutWidth = WordWrapWidth(word);
+                    return true;
+                }
+                if (mIndex == 0)
+                    break;  // the word goes on in the next span
+            }
+            continue;
+        }
         const IElement* element = span.GetElement(mIndex);
         if (element == nullptr)
             break;
@@ -48,16 +130,15 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
             break;
         }
         const float elementWidth = element->GetWidth(style);
-        width += elementWidth;
-        word.push_back({element, &style, elementWidth});
+        const TextElement* text = element->AsText();
+        word.push_back({element, &style, elementWidth, text != nullptr ? text->mCode : 0, text});
         const IElement* next = PeekNext();
         Step();
-        const TextElement* text = element->AsText();
         const TextElement* nextText = next != nullptr ? next->AsText() : nullptr;
-        if (text == nullptr || nextText == nullptr || IsBreakAllowed(text->mCode, nextText->mCode))
+        if (text == nullptr || nextText == nullptr || WordWrapBreakAllowed(text->mCode, nextText->mCode))
             break;
     }
-    *pOutWidth = width;
+    *pOutWidth = WordWrapWidth(word);
     return consumed > 0;
 }
 
@@ -71,8 +152,12 @@ float WordWrapEmit(const std::vector<WordElement>& word, size_t first, size_t la
     if (trim)
         while (first < last && word[first].mpElement->IsWhitespace())
             lead += word[first++].mWidth;
-    for (size_t i = first; i < last; ++i)
-        word[i].mpElement->Emit(builder, *word[i].mpStyle);
+    for (size_t i = first; i < last; ++i) {
+        if (word[i].mpText != nullptr)
+            builder.AddChar(word[i].mCode, *word[i].mpStyle);  // what a character's Emit does
+        else
+            word[i].mpElement->Emit(builder, *word[i].mpStyle);
+    }
     return lead;
 }
 
@@ -104,8 +189,11 @@ void WordWrapSplit(const std::vector<WordElement>& word, bool trimLeading, float
 
 }  // namespace
 
-void WrapElements(bool trimLeading, bool wrap, float wrapWidth, ElementCursor& cursor,
-                  std::vector<Ptr<IInlineBox>>& boxes) {
+// Flattened: the cursor's reading of each word is inlined here, so its answers stay in
+// registers (a word is a few characters; the call and its answers through memory cost as
+// much as reading them).
+[[gnu::flatten]] void WrapElements(bool trimLeading, bool wrap, float wrapWidth, ElementCursor& cursor,
+                                   std::vector<Ptr<IInlineBox>>& boxes) {
     InlineBoxBuilder builder(boxes);
     std::vector<WordElement> word;
     float lineWidth = 0.0f;

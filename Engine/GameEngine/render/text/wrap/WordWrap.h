@@ -2,6 +2,7 @@
 // The word wrap: cuts element spans into words at line-break opportunities and places the
 // words greedily into lines narrower than the wrap width, producing the flat list of inline
 // boxes (text, image and line-break boxes) from which a layout builds its lines.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct WordElement {
     const IElement* mpElement = nullptr;
     const TextStyle* mpStyle = nullptr;
     float mWidth = 0.0f;
+    // The element's character code when it is a character (mpText), so that emitting it
+    // needs no call through the element.
+    uint32_t mCode = 0;
+    const TextElement* mpText = nullptr;
 };
 
 // The read position over a span list.
@@ -34,10 +39,26 @@ private:
     // The element after the current one: the next in this span, else the first of the next.
     const IElement* PeekNext() const;
 
+    // The advance of an ASCII `code` in `font` (null: the empty glyph's), remembered for the
+    // cursor's life: one load a character instead of the font's lookup. Fonts do not change
+    // while their text is wrapped.
+    float GetAdvance(const Font* font, uint32_t code) {
+        if (code < 128 && font == mpAdvanceFont && ((mAdvanceKnown[code >> 6] >> (code & 63)) & 1) != 0)
+            return mAdvances[code];
+        return LookUpAdvance(font, code);
+    }
+    float LookUpAdvance(const Font* font, uint32_t code);
+
     const std::vector<Ptr<IElementSpan>>& mSpans;
     size_t mSpan = 0;
     int32_t mIndex = 0;
     int32_t mCount = 0;
+    // The font of span mFontSpan, asked of its handle once rather than once a word.
+    size_t mFontSpan = SIZE_MAX;
+    const Font* mpSpanFont = nullptr;
+    const Font* mpAdvanceFont = nullptr;
+    uint64_t mAdvanceKnown[2] = {};
+    float mAdvances[128];
 };
 
 // Wraps the elements under `cursor` into `boxes`: with `wrap`, a line ends before a word that

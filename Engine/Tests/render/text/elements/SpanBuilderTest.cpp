@@ -91,6 +91,27 @@ TEST_F(SpanBuilderTest, MarkupBecomesStyledSpans) {
     }
 }
 
+// A run goes on past escaped delimiters, as far as the text does (its room is made up to the
+// next delimiter byte and grows past each escaped one).
+TEST_F(SpanBuilderTest, RunsGoOnPastEscapedDelimiters) {
+    const struct {
+        const char* mpText;
+        const char* mpSpans;
+    } cases[] = {
+        {"ab\\^cd\\<ef\\^\\^gh", R"("ab^cd<ef^^gh")"},
+        {"\\^\\^\\^\\^", R"("^^^^")"},
+        // é, t, é, ^, 日, an escaped é, then markup.
+        {"\xC3\xA9t\xC3\xA9\\^\xE6\x97\xA5\\\xC3\xA9^color:red^x",
+         "\"\xC3\xA9t\xC3\xA9^\xE6\x97\xA5\xC3\xA9\" \"x\" c=1,0,0"},
+        {"a\\^b\\<c<icon>d", R"("a^b<c" <icon.d3dtx 0> "d")"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Ptr<IElementSpan>> spans;
+        BuildElementSpans(c.mpText, mDefaults, spans);
+        EXPECT_EQ(DescribeSpans(spans, mDefaults), c.mpSpans) << c.mpText;
+    }
+}
+
 TEST_F(SpanBuilderTest, ElementsMeasureAndReverse) {
     std::vector<Ptr<IElementSpan>> spans;
     BuildElementSpans("a\r\nb \t^imageScale:0.5^<icon>", mDefaults, spans);

@@ -106,6 +106,35 @@ TEST_F(WordWrapTest, WordsFillLinesGreedily) {
         EXPECT_EQ(Wrap(c.mpText, c.mWidth, c.mbTrim), c.mpBoxes) << c.mpText << " at " << c.mWidth;
 }
 
+// The break decision between any two characters is the one the three sets give (the rules
+// decide the common ranges from a table of classes).
+TEST(LineBreakRules, EveryCodeBreaksAsItsSetsSay) {
+    const auto blank = [](uint32_t code) { return code == ' ' || code == '\t' || code == '\n' || code == '\r'; };
+    const auto expected = [&](uint32_t previous, uint32_t next) {
+        if (blank(previous) || blank(next))
+            return true;
+        return !(IsWordScript(previous) && IsWordScript(next)) && !IsNoBreakBefore(next) && !IsNoBreakAfter(previous);
+    };
+    const uint32_t partners[] = {'a', ' ', 0x65E5, 0x3002, 0x300C, 0x0627};
+    int32_t wrong = 0;
+    for (uint32_t code = 0; code < 0x20000; ++code)
+        for (uint32_t partner : partners)
+            wrong += (IsBreakAllowed(code, partner) != expected(code, partner)) +
+                     (IsBreakAllowed(partner, code) != expected(partner, code));
+    EXPECT_EQ(wrong, 0);
+}
+
+// Each span's characters measure in the span's own font, the same letters in another font
+// included.
+TEST_F(WordWrapTest, EachSpanMeasuresInItsOwnFont) {
+    Font* wide = MakeTestFont();
+    wide->mGlyphInfo['a'].mXAdvance = 12.0f;
+    Cached(wide, "wide.font");
+    // 12 + 3, then 24 + 3 in the wide font, then 12: 54 in all.
+    EXPECT_EQ(Wrap("aa ^font:wide^aa ^font:^aa", 55, true), R"("aa " "aa " "aa")");
+    EXPECT_EQ(Wrap("aa ^font:wide^aa ^font:^aa", 54, true), R"("aa " "aa " | "aa")");
+}
+
 TEST_F(WordWrapTest, WordsWithUnmeasurableWidthsStillEnd) {
     // A NaN or infinite kerning from markup: each word is placed or passed over, never retried.
     for (const char* text : {"^kerning:nan^abc def", "^kerning:inf^abc def", "^glyphScale:-1e30^abc"}) {
