@@ -11,11 +11,11 @@ local function Say(text)
     print("Demo: " .. text)
 end
 
--- Whether the key light casts shadows in the whole harbour: where the user's preferences say
--- "Demo Key Light Shadows" true.
+-- Whether the key light casts shadows in the whole harbour: unless the user's preferences say
+-- "Demo Key Light Shadows" false.
 local function KeyLightShadowsWanted()
     local prefs = GetPreferences()
-    return PropertyExists(prefs, "Demo Key Light Shadows") and PropertyGet(prefs, "Demo Key Light Shadows") == true
+    return not (PropertyExists(prefs, "Demo Key Light Shadows") and PropertyGet(prefs, "Demo Key Light Shadows") == false)
 end
 
 -- The name of the first of `names` that the engine reports it cannot load, or nil. A resource
@@ -118,9 +118,8 @@ local function CheckHarbourLights()
     assert(AgentGetProperty(probe, "LightProbe - Lightmap Resolution Scale") == 1,
         "probe resolution scale from module_lightprobe.prop")
     Say("harbour lights: " .. #lights .. " light agents (key, ambient, environment, probe volume)")
-    -- The key light's hard shadows on the quay and the lighthouse from here on, where the user's
-    -- preferences ask for them ("Demo Key Light Shadows" true; off by default: with them the
-    -- crab's posed joints differ in the "eyes" stage, which is still to be understood).
+    -- The key light's hard shadows on the quay and the lighthouse from here on, unless the
+    -- user's preferences turn them off ("Demo Key Light Shadows" false).
     if KeyLightShadowsWanted() then
         AgentSetProperty(key, "EnvLight - Shadow Type", 2)
         AgentSetProperty(key, "EnvLight - Shadow Softness", 0.0)

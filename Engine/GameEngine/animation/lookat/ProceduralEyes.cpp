@@ -58,6 +58,17 @@ Node* FindEyesNode(SkeletonInstance& skeleton, const Symbol& name) {
     return nullptr;
 }
 
+// Whether `r` lies on the shortest way from `a` to `b` (a normalised blend of the two), to
+// within a thousandth of a radian.
+bool LiesBetweenRotations(const Quaternion& a, const Quaternion& r, const Quaternion& b) {
+    auto angle = [](const Quaternion& p, const Quaternion& q) {
+        return 2.0 * std::acos(std::min(std::fabs(double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z +
+                                                  double(p.w) * q.w),
+                                        1.0));
+    };
+    return angle(a, r) + angle(r, b) - angle(a, b) < 1e-3;
+}
+
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<ProceduralEyes>::Get() {
@@ -106,6 +117,8 @@ int ProceduralEyes::MetaOperation_AddToChoreInst(void* pObj, MetaClassDescriptio
 int ProceduralEyes::AddToChoreInst(ChoreResourceContext& context) {
     mpHost = context.mpAgentInst != nullptr ? context.mpAgentInst->GetAgent() : nullptr;
     mEyeValues[2]->mFixedWeight = mHeadWeight;
+    for (Procedural_Eyes_Value* value : mEyeValues)
+        value->mbShareHeld = false;  // a new host's joints hold nothing of the share
     if (context.mpResource != nullptr) {
         PropertySet& props = context.mpResource->mResourceProperties;
         const char* const keys[3] = {kLeftNodeKey, kRightNodeKey, kHeadNodeKey};
@@ -165,6 +178,15 @@ Quaternion ProceduralEyes::ComputeEyeRotation() {
     return ComputeEyeRotationFromDirection(d, mMaxLeftRightRadians, mMaxUpRadians, mMaxDownRadians);
 }
 
+void Procedural_Eyes_Value::HoldShareSource(Quaternion& held, const Quaternion& target) {
+    if (mbShareHeld && LiesBetweenRotations(mShareSource, held, mShareTarget))
+        held = mShareSource;
+    else
+        mShareSource = held;  // first pose, or something else turned the joint since
+    mShareTarget = target;
+    mbShareHeld = true;
+}
+
 void Procedural_Eyes_Value::ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) {
     if (pOut == nullptr)
         return;
@@ -174,8 +196,14 @@ void Procedural_Eyes_Value::ComputeValue(void* pOut, PlaybackController*, float,
     // position, or the eyes would pull it to its parent's origin as they turn it.
     if (Agent* host = mpOwner != nullptr ? mpOwner->mpHost.Get() : nullptr)
         if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(host))
-            if (SklNodeData* record = skeleton->FindNode(mName))
+            if (SklNodeData* record = skeleton->FindNode(mName)) {
                 out.mValue.mTrans = record->mAnimPos;
+                // The head takes a fixed share of the turn however often its skeleton is
+                // posed (every frame while any view draws it, a light's shadow map among them,
+                // or only when a script asks).
+                if (!mbFadeWithContribution && (record->mFlags & SklNodeData::kBlendFromAnimRot) != 0)
+                    HoldShareSource(record->mAnimRot, out.mValue.mRot);
+            }
     const float c = contribution != nullptr ? contribution[0] : 1.0f;
     const float w = mbFadeWithContribution ? std::min(10.0f * c, 1.0f) : mFixedWeight;
     out.mContribution = 0.0f;

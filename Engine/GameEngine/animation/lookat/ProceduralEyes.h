@@ -34,6 +34,19 @@ public:
     bool mbFadeWithContribution = true;
     float mFixedWeight = 0.0f;
     ProceduralEyes* mpOwner;
+
+private:
+    friend class ProceduralEyes;  // a new host resets the share
+
+    // The head's share: its joint blends from the rotation it holds, which after a pose holds
+    // the share already; blended from that again, the share would grow with every pose. Before
+    // each mix the joint gets back the rotation it held before the share (`mShareSource`)
+    // when it still holds what the share made of it (on the way to `mShareTarget`).
+    void HoldShareSource(Quaternion& held, const Quaternion& target);
+
+    bool mbShareHeld = false;
+    Quaternion mShareSource;
+    Quaternion mShareTarget;
 };
 
 class ProceduralEyes : public Animation {

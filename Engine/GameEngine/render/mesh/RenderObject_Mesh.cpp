@@ -1,5 +1,6 @@
 #include "render/mesh/RenderObject_Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "meta/containers/ContainerDescriptions.h"
@@ -119,9 +120,14 @@ int RenderObject_Mesh::AccumulateSkinnedBounds(const MeshInstance& instance, con
     if (mesh == nullptr || pose == nullptr)
         return 0;
     const auto& palettes = mesh->mMeshData.mBonePalettes;
+    // Skinned on the CPU, the instance maps its one palette (the data's first) in its skinning
+    // state: without it the box kept the bind pose's, and the shadow cascades fitted round it
+    // left out the posed parts.
+    const bool cpu = mesh->mMeshData.mpCPUSkinningData != nullptr;
+    const int32_t mapped = cpu ? std::min<int32_t>(1, palettes.GetSize()) : instance.mBonePalettes.GetSize();
     int count = 0;
-    for (int32_t p = 0; p < instance.mBonePalettes.GetSize() && p < palettes.GetSize(); ++p) {
-        const DCArray<int>& indices = instance.mBonePalettes[p].mBoneIndices;
+    for (int32_t p = 0; p < mapped && p < palettes.GetSize(); ++p) {
+        const DCArray<int>& indices = cpu ? instance.mCPUSkinning.mBonePalette : instance.mBonePalettes[p].mBoneIndices;
         for (int32_t j = 0; j < palettes[p].GetSize() && j < indices.GetSize(); ++j) {
             const K3MeshBonePaletteEntry& entry = palettes[p][j];
             const int k = indices[j];

@@ -303,7 +303,8 @@ public:
     bool WritesAlphaDepth() const;
     // Widens `box` by the spheres of `instance`'s palette bones posed by `pose` (`poseCount`
     // matrices, by joint index) and answers how many bones contributed: bones without
-    // vertices, unmapped (-1) or past the pose count add nothing; radii are not scaled.
+    // vertices, unmapped (-1) or past the pose count add nothing; radii are not scaled. An
+    // instance skinned on the CPU maps its one palette in its skinning state.
     static int AccumulateSkinnedBounds(const MeshInstance& instance, const Matrix4* pose, int32_t poseCount,
                                        BoundingBox& box);
 

@@ -630,4 +630,49 @@ TEST_F(LookAtAttachTest, EyesFollowTheCamera) {
     mpScene->PopCamera(camera);
 }
 
+// The head takes a fixed share of the eyes' turn however often the skeleton is posed: a crab
+// posed every frame (seen by a view, or drawn into a light's shadow map) holds the same turn
+// as one posed only when a script asks; stopped, the head keeps it.
+TEST_F(LookAtAttachTest, TheHeadsShareHoldsHoweverOftenTheSkeletonIsPosed) {
+    GetTypeDescription<ProceduralEyes>();
+    auto* eyes = new ProceduralEyes();
+    mChores.emplace_back(new Chore());
+    Chore& chore = *mChores.back();
+    chore.mName = "eyes_share";
+    chore.mLength = 1.0f;
+    chore.AddAgent("crab");
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("share.eyes")), eyes,
+                                                                  GetTypeDescription<ProceduralEyes>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const int index = chore.AddResource(Symbol("share.eyes"), GetTypeDescription<ProceduralEyes>(), 0);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    PropertySet& props = chore.GetResource(index)->mResourceProperties;
+    props.SetKeyValue(Symbol(ProceduralEyes::kLeftNodeKey), String("claw"));
+    props.SetKeyValue(Symbol(ProceduralEyes::kRightNodeKey), String("claw"));
+    props.SetKeyValue(Symbol(ProceduralEyes::kHeadNodeKey), String("body"));
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    ASSERT_NE(camera, nullptr);
+    mpScene->PushCamera(camera);
+    Find("cam")->GetNode()->SetWorldPosition(Vector3(20, 0, 6), true);  // far off the claw's side
+    mpController = new PlaybackController();
+    ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, mpController.Get(), false, true, eApplyAll), nullptr);
+    mpController->Play();
+    SklNodeData* body = Crab()->FindNode(Symbol("body"));
+    ASSERT_NE(body, nullptr);
+    auto turn = [body] { return 2.0f * std::atan2(body->mAnimRot.y, body->mAnimRot.w) * kDegrees; };
+    // A tenth of the way to the eyes' 40 degrees (a normalised blend: a little under 4).
+    const float share = 3.94f;
+    for (int pose = 1; pose <= 4; ++pose) {
+        Step(0.05f);
+        Crab()->UpdateIfNeeded(false, true);
+        EXPECT_NEAR(turn(), share, 0.05f) << "pose " << pose;
+    }
+    mpController->Stop();
+    PlaybackController::ProcessPendingAll();
+    Step(0.05f);
+    Crab()->UpdateIfNeeded(false, true);
+    EXPECT_NEAR(turn(), share, 0.05f);
+    mpScene->PopCamera(camera);
+}
+
 }  // namespace lookat_attach_test

@@ -346,6 +346,30 @@ TEST_F(MeshSkeletonUpdate, BonePalettesMapToJointsByName) {
     EXPECT_EQ(gpu.mpSkinningSource, &other);
 }
 
+// A mesh skinned on the CPU bounds its posed bones as one skinned on the GPU does: its one
+// palette is mapped in its skinning state, not in the GPU palettes.
+TEST_F(MeshSkeletonUpdate, PosedBonesBoundCPUAndGPUSkinnedMeshesAlike) {
+    mCrab.mJoints = {{"body", 0}, {"claw_r", 1}};
+    D3DMesh* gpuMesh = CrabMesh("crab_gpu.d3dmesh", {{"body", "claw_r"}}, false);
+    D3DMesh* cpuMesh = CrabMesh("crab_cpu.d3dmesh", {{"claw_r", "body"}}, true);
+    for (D3DMesh* mesh : {gpuMesh, cpuMesh})
+        for (K3MeshBonePaletteEntry& entry : mesh->mMeshData.mBonePalettes[0])
+            entry.mBoundingSphere.mRadius = entry.mBoneName == Symbol("body") ? 0.5f : 0.25f;
+    RenderObject_Mesh::MeshInstance& gpu = AddInstance("crab", gpuMesh);
+    RenderObject_Mesh::MeshInstance& cpu = AddInstance("crab", cpuMesh);
+    NextFrame();
+    mMeshes["crab"]->_UpdateSkeletonAnimation(false, false, nullptr);
+    Matrix4 pose[2];
+    pose[1].m[3][0] = 2.0f;  // the claw two along x
+    for (RenderObject_Mesh::MeshInstance* instance : {&gpu, &cpu}) {
+        BoundingBox box;
+        box.SetEmpty();
+        EXPECT_EQ(RenderObject_Mesh::AccumulateSkinnedBounds(*instance, pose, 2, box), 2);
+        EXPECT_EQ(box.mMin, Vector3(-0.5f, -0.5f, -0.5f));
+        EXPECT_EQ(box.mMax, Vector3(2.25f, 0.5f, 0.5f));
+    }
+}
+
 TEST(MeshBoneMatrices, RowsAreThePoseColumns) {
     Matrix4 moved;
     moved.MakeTranslation({1, 2, 3});
