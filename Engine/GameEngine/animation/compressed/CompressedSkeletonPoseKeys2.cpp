@@ -72,8 +72,10 @@ bool CompressedSkeletonPoseKeys2::Seek(CSPK2Context& context, float time, bool r
     if (!table->mbMade[kind].load(std::memory_order_acquire)) {
         CriticalSectionGuard guard(sSeekTableLock);
         if (!table->mbMade[kind].load(std::memory_order_relaxed)) {
-            // A point every 4 records per track (at least 256), at even times over the span:
-            // a jump then takes about as many records as a few frames of forward play.
+            // A point every 4 records per track (at least 256), at even times over the span
+            // from its start: a jump then takes about as many records as a few frames of
+            // forward play. The point at time 0 (the first keys of every track taken) serves
+            // the jumps back to the start that every loop makes.
             const uint64_t records = (mRecordsEnd - mRecordsStart) / 4;
             const uint64_t spacing = std::max<uint64_t>(256, 4 * static_cast<uint64_t>(mTrackCount));
             const uint64_t count = records / spacing;
@@ -82,7 +84,7 @@ bool CompressedSkeletonPoseKeys2::Seek(CSPK2Context& context, float time, bool r
                 state.mGroupCount = (mTrackCount + 3u) / 4u;
                 state.mTracks.assign(state.mGroupCount * CSPK2Context::kTrackRows * 4, 0.0f);
                 Restart(state);
-                for (uint64_t i = 1; i < count; ++i) {
+                for (uint64_t i = 0; i < count; ++i) {
                     const float at = mTimeSpan * static_cast<float>(i) / static_cast<float>(count);
                     ConsumeRecords<Ops>(state, at);
                     points.push_back({at, state});
