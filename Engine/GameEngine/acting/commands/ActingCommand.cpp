@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -115,7 +116,7 @@ public:
         Load();
         if (mpAgentMap != nullptr)
             return !mpAgentMap->ActorToAgent(word).empty();
-        return mbMapper && mMapperKeys.contains(Symbol(word));
+        return mpMapperKeys != nullptr && mpMapperKeys->contains(Symbol(word));
     }
 
 private:
@@ -131,18 +132,17 @@ private:
         }
         mhMapper = GetActorAgentMapper();
         if (ActorAgentMapper* mapper = mhMapper.GetObject()) {
-            mbMapper = true;
-            mapper->mActorAgentMap.GetKeys(mMapperKeys, false);  // its own keys, not its parents'
+            mpMapperKeys = std::make_unique<Set<Symbol>>();
+            mapper->mActorAgentMap.GetKeys(*mpMapperKeys, false);  // its own keys, not its parents'
         }
     }
 
     const ActingCommand* mpCommand;
     bool mbLoaded = false;
-    bool mbMapper = false;
     Handle<AgentMap> mhAgentMap;
     AgentMap* mpAgentMap = nullptr;
     Handle<ActorAgentMapper> mhMapper;
-    Set<Symbol> mMapperKeys;
+    std::unique_ptr<Set<Symbol>> mpMapperKeys;  // made only when a mapper answers
 };
 
 // The sources of the parse running on this thread (a parse started inside another's word
