@@ -110,15 +110,45 @@ void K3EffectParameterGroup::BuildFromLayout(uint32_t* storage, const uint32_t m
 }
 
 bool K3EffectParameterGroup::BuildOnHeap(LinearHeap& heap, const uint32_t mask[4]) {
-    K3EffectParameterLayout layout;
-    ComputeLayout(mask, &layout);
+    // ComputeLayout and BuildFromLayout for the set ids alone: every draw builds groups of a
+    // few ids, and the layout's table of all of them was most of the work.
+    using namespace k3effectparametergroup;
+    int32_t ids[kK3EffectParameterCount];
+    int32_t offsets[kK3EffectParameterCount];
+    int32_t offset = 0;
+    int32_t count = 0;
+    int32_t maxAlign = 1;
+    for (int32_t id = NextId(mask, 0); id < kK3EffectParameterCount; id = NextId(mask, id + 1)) {
+        const K3EffectParameterType* type = SlotType(id);
+        const int32_t align = type != nullptr && type->mAlignment > 0 ? type->mAlignment : 1;
+        const int32_t size = type != nullptr ? type->mSize : 0;
+        offset = RoundUp(offset, align);
+        ids[count] = id;
+        offsets[count] = int32_t(int16_t(offset));  // as the layout's 16-bit offsets keep it
+        ++count;
+        offset += size;
+        if (align > maxAlign)
+            maxAlign = align;
+    }
+    const int32_t headerWords = RoundUp(count, maxAlign);
+    const int32_t totalWords = headerWords + offset;
     uint32_t* storage = nullptr;
-    if (layout.mTotalWords > 0) {
-        storage = static_cast<uint32_t*>(heap.Alloc(layout.GetByteSize(), uint32_t(layout.mMaxAlignment) * 4u));
+    if (totalWords > 0) {
+        storage = static_cast<uint32_t*>(heap.Alloc(totalWords * 4, uint32_t(maxAlign) * 4u));
         if (storage == nullptr)
             return false;
     }
-    BuildFromLayout(storage, mask, layout);
+    mpBlock = totalWords > 0 ? storage : nullptr;
+    mBlockWords = uint16_t(totalWords);
+    mEntryCount = uint16_t(count);
+    if (mpBlock == nullptr)
+        return true;
+    std::memset(storage, 0, size_t(totalWords) * 4);
+    int32_t next = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (offsets[i] >= 0)
+            storage[next++] =
+                uint32_t(ids[i]) | uint32_t(eK3Parameter_None) << 8 | uint32_t(headerWords + offsets[i]) << 16;
     return true;
 }
 
