@@ -22,22 +22,28 @@ namespace {
 
 constexpr int kBenchJoints = 100;
 
-// A pose value writing fixed transforms at one contribution.
+// A pose value writing fixed transforms at one contribution. The transforms are made once, as
+// the peer's are: their sines and cosines are the fixture's work, not the frame's.
 class BenchPose : public AnimationValueInterfaceBase {
 public:
-    BenchPose(float offset, float contribution) : mOffset(offset), mContribution(contribution) {}
+    BenchPose(float offset, float contribution) : mOffset(offset), mContribution(contribution) {
+        for (int32_t j = 0; j < kBenchJoints; ++j)
+            mBones.push_back(
+                Transform(Quaternion(Vector3(0, 1, 0), mOffset + 0.01f * float(j)), Vector3(mOffset, 0.1f, 0)));
+    }
     MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
     void ComputeValue(void* pOut, PlaybackController*, float, const float* weights) override {
         auto& out = *static_cast<SkeletonPoseBuffer*>(pOut);
         const int32_t bones = std::min<int32_t>(kBenchJoints, out.mBoneSlotCount);  // a subset's fewer
         for (int32_t j = 0; j < bones; ++j) {
-            out.SetBone(j, Transform(Quaternion(Vector3(0, 1, 0), mOffset + 0.01f * float(j)), Vector3(mOffset, 0.1f, 0)));
+            out.SetBone(j, mBones[size_t(j)]);
             out.mpBoneContributions[j] = weights[j] * mContribution;
         }
         out.mCoverage = ComputePoseCoverage(out.mpBoneContributions, out.mBoneSlotCount);
     }
     float mOffset;
     float mContribution;
+    std::vector<Transform> mBones;
 };
 
 struct BenchAgent {

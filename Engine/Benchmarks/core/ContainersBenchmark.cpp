@@ -1,7 +1,8 @@
 // Containers: append, indexed access, insert and erase in the middle, and iteration for
 // DCArray<int>, DCArray<String>, Map<Symbol,int> and List<int>, beside std::vector, std::map and
 // std::list with the default allocator (which, in this program as in the engine, is the
-// engine heap behind the global operators).
+// engine heap behind the global operators). DCArray<int> is also walked through
+// ContainerInterface: by its iterator, and by its element run.
 #include <benchmark/benchmark.h>
 
 #include <iterator>
@@ -458,5 +459,25 @@ void BM_Iterate_DCArrayIntThroughInterface(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Iterate_DCArrayIntThroughInterface)->Apply(SetCounts);
+
+// The same walk through the interface's element run: one call, then the elements by stride.
+void BM_Iterate_DCArrayIntThroughInterfaceRun(benchmark::State& state) {
+    DCArray<int> array;
+    for (int i = 0; i < state.range(0); ++i)
+        array.AddElement(i);
+    ContainerInterface& base = array;
+    for (auto _ : state) {
+        long sum = 0;
+        ContainerInterface::ElementRun run;
+        if (base.GetElementRun(&run)) {
+            const char* element = static_cast<const char*>(run.mpFirst);
+            for (int i = 0; i < run.mCount; ++i, element += run.mStride)
+                sum += *reinterpret_cast<const int*>(element);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Iterate_DCArrayIntThroughInterfaceRun)->Apply(SetCounts);
 
 }  // namespace

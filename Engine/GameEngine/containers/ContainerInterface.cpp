@@ -89,10 +89,6 @@ ContainerInterface::Iterator ContainerInterface::MakeIndexIterator(int index) {
     return state != nullptr ? Iterator(state, &FreeIndexState) : Iterator();
 }
 
-int ContainerInterface::IteratorIndex(const Iterator& iterator) {
-    return iterator.mpState != nullptr ? *static_cast<const int*>(iterator.mpState) : -1;
-}
-
 ContainerInterface::Iterator ContainerInterface::CreateIterator() { return MakeIndexIterator(0); }
 
 void ContainerInterface::ResetIterator(Iterator& iterator) { iterator = CreateIterator(); }

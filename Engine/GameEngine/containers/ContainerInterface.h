@@ -107,6 +107,18 @@ public:
     virtual MetaClassDescription* GetMetaClassDescription();
     virtual void* GetConcreteObject() { return this; }
 
+    // ---- Contiguous storage (after the fixed slots) ---------------------------------------
+    // Elements lying back to back in iteration order: `mCount` of them, `mStride` bytes apart
+    // from `mpFirst`.
+    struct ElementRun {
+        void* mpFirst = nullptr;
+        int mCount = 0;
+        int mStride = 0;
+    };
+    // The elements as one run, so that a walk makes no call per element; false (the run left
+    // as it was) for a container whose elements are not contiguous. Valid until the next change.
+    virtual bool GetElementRun(ElementRun* /*pRun*/) { return false; }
+
     // ---- Notifying wrappers --------------------------------------------------------------
     // AllocateElements, then the callbacks only when it answered true.
     bool AllocateElementsAndNotify(int count);
@@ -158,7 +170,9 @@ protected:
     // Index iteration state: allocates an int holding `index`; null when that fails.
     static Iterator MakeIndexIterator(int index);
     // The index held by an index iterator; -1 for a null state.
-    static int IteratorIndex(const Iterator& iterator);
+    static int IteratorIndex(const Iterator& iterator) {
+        return iterator.mpState != nullptr ? *static_cast<const int*>(iterator.mpState) : -1;
+    }
 
 private:
     Callbacks mModifiedCallbacks;

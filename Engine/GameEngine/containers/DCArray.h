@@ -88,6 +88,29 @@ public:
     String GetElementName(int index) override { return String(index); }
     // Null for an index outside the elements.
     void* GetElement(int index) override { return IsIndex(index) ? static_cast<void*>(mpStorage + index) : nullptr; }
+    // The base's index iteration, reading the size and the block directly: one call a step
+    // instead of the base's chain of calls.
+    bool IteratorAtEnd(const Iterator& iterator) override { return !IsIndex(IteratorIndex(iterator)); }
+    bool IteratorNext(Iterator& iterator) override {
+        if (iterator.mpState == nullptr)
+            return false;
+        int& index = *static_cast<int*>(iterator.mpState);
+        ++index;
+        return index < mSize;
+    }
+    void* IteratorGetElement(const Iterator& iterator) override {
+        const int index = IteratorIndex(iterator);
+        return IsIndex(index) ? static_cast<void*>(mpStorage + index) : nullptr;
+    }
+    // The whole block (no run while empty, as there may be no block).
+    bool GetElementRun(ElementRun* pRun) override {
+        if (pRun == nullptr)
+            return false;
+        pRun->mpFirst = mpStorage;
+        pRun->mCount = mSize;
+        pRun->mStride = static_cast<int>(sizeof(T));
+        return true;
+    }
     // Grows by `count` slots and sets the size to `count`; the slots from the old size on are
     // not constructed: the caller constructs each in place before it is read or destroyed
     // (unless DCArrayConstructsAllocatedSlots<T> holds: they are then default elements).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "ContainerTestTypes.h"
@@ -113,6 +114,40 @@ TYPED_TEST(ContainerThroughInterface, ElementsInOrder) {
         base.ResetIterator(iterator);
         EXPECT_EQ(*static_cast<int*>(base.IteratorGetElement(iterator)), expected[0]);
     }
+}
+
+// Only the contiguous array gives its elements as one run, and the run is the iteration.
+TYPED_TEST(ContainerThroughInterface, ElementRunIsTheIteration) {
+    TypeParam container;
+    ContainerInterface& base = container;
+    constexpr bool kContiguous = std::is_same_v<TypeParam, DCArray<int>>;
+    ContainerInterface::ElementRun run;
+    EXPECT_EQ(base.GetElementRun(&run), kContiguous);
+    EXPECT_EQ(run.mCount, 0);
+    for (int value : {7, 3, 9, 1})
+        Append(base, value);
+    run = ContainerInterface::ElementRun();
+    ASSERT_EQ(base.GetElementRun(&run), kContiguous);
+    if (kContiguous) {
+        ASSERT_EQ(run.mCount, 4);
+        EXPECT_EQ(run.mStride, int(sizeof(int)));
+        std::vector<int> walked;
+        for (int i = 0; i < run.mCount; ++i)
+            walked.push_back(*reinterpret_cast<const int*>(static_cast<const char*>(run.mpFirst) + i * run.mStride));
+        EXPECT_EQ(walked, Iterated(base));
+    } else {
+        EXPECT_EQ(run.mpFirst, nullptr);
+        EXPECT_EQ(run.mCount, 0);
+    }
+    ContainerInterface::Iterator iterator = base.CreateIterator();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(base.IteratorNext(iterator), i < 3);
+    EXPECT_TRUE(base.IteratorAtEnd(iterator));
+    EXPECT_EQ(base.IteratorGetElement(iterator), nullptr);
+    ContainerInterface::Iterator none;  // a failed allocation's null state iterates nothing
+    EXPECT_TRUE(base.IteratorAtEnd(none));
+    EXPECT_FALSE(base.IteratorNext(none));
+    EXPECT_EQ(base.IteratorGetElement(none), nullptr);
 }
 
 TYPED_TEST(ContainerThroughInterface, NamesFollowTheKind) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,16 @@ bool CommandWordIsNumber(const String& word) {
     if (((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) && first != 'i' && first != 'I' &&
         first != 'n' && first != 'N')
         return false;
+    // strtod reads a word that starts with a letter only as "inf..." or "nan..." (any case).
+    if (first == 'i' || first == 'I' || first == 'n' || first == 'N') {
+        const bool infinity = first == 'i' || first == 'I';
+        const char* const rest = infinity ? "nf" : "an";
+        for (size_t i = 0; i < 2; ++i) {
+            const char c = i + 1 < word.size() ? word[i + 1] : '\0';
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != rest[i])
+                return false;
+        }
+    }
     const float value = static_cast<float>(std::strtod(word.c_str(), nullptr));
     if (value < -0.000001f || value > 0.000001f)
         return true;
@@ -89,6 +100,54 @@ bool CommandWordIsPaletteClass(const ActingCommand& command, const String& word)
         return CommandGuideHasClass(CommandActorGuide(command.mActorName, false), word);
     return CommandGuideHasClass(CommandActorGuide(command.mActorName, true), String(word, hyphen + 1));
 }
+
+// ---- The project's names, read once a parse ---------------------------------------------
+
+// What the first two rules read, taken at a parse's first word rather than at every word:
+// the preferences, the agent map and the actor-agent mapper (with its own keys) cannot change
+// while one text is split, and looking each up by name cost more than the word's own tests.
+// Answers as ActorAgentMapper::IsActorMapped does.
+class ActingWordSources {
+public:
+    explicit ActingWordSources(const ActingCommand& command) : mpCommand(&command) {}
+    const ActingCommand* Command() const { return mpCommand; }
+
+    bool IsActorMapped(const String& word) {
+        Load();
+        if (mpAgentMap != nullptr)
+            return !mpAgentMap->ActorToAgent(word).empty();
+        return mpMapperKeys != nullptr && mpMapperKeys->contains(Symbol(word));
+    }
+
+private:
+    void Load() {
+        if (mbLoaded)
+            return;
+        mbLoaded = true;
+        mhAgentMap = AgentMap::LoadGameAgentMap();
+        AgentMap* map = mhAgentMap.GetObject();
+        if (map != nullptr && map->HasEntries()) {
+            mpAgentMap = map;
+            return;
+        }
+        mhMapper = GetActorAgentMapper();
+        if (ActorAgentMapper* mapper = mhMapper.GetObject()) {
+            mpMapperKeys = std::make_unique<Set<Symbol>>();
+            mapper->mActorAgentMap.GetKeys(*mpMapperKeys, false);  // its own keys, not its parents'
+        }
+    }
+
+    const ActingCommand* mpCommand;
+    bool mbLoaded = false;
+    Handle<AgentMap> mhAgentMap;
+    AgentMap* mpAgentMap = nullptr;
+    Handle<ActorAgentMapper> mhMapper;
+    std::unique_ptr<Set<Symbol>> mpMapperKeys;  // made only when a mapper answers
+};
+
+// The sources of the parse running on this thread (a parse started inside another's word
+// puts its own in place and gives the outer one back).
+thread_local ActingWordSources* tActingWordSources = nullptr;
 
 // ---- Enter handlers ---------------------------------------------------------------------
 
@@ -179,9 +238,14 @@ const String* ActingCategoryNames() {
 // The rules of ClassifyActingWord, in order: the category's position, -1 for the word itself.
 int32_t IndexActingWord(const String& word, void* command) {
     const ActingCommand& parsed = CommandOf(command);
-    if (ActorAgentMapper::IsActorMapped(word))
+    ActingWordSources* sources = tActingWordSources;
+    const bool actor = sources != nullptr && sources->Command() == &parsed ? sources->IsActorMapped(word)
+                                                                           : ActorAgentMapper::IsActorMapped(word);
+    if (actor)
         return eCategoryActor;
-    if (Agent::FindAgent(Symbol(word)))
+    // Only listed agents hold names: with none listed no word names one, and its symbol is
+    // not worth making.
+    if (Agent::GetCount() > 0 && Agent::FindAgent(Symbol(word)))
         return eCategoryAgent;
     if (CommandWordIs(word, {"look", "looking"}) || CommandWordStartsWith(word, "LookAt"))
         return eCategoryLook;
@@ -313,6 +377,9 @@ bool ActingCommand::Parse(const String& text, const String& actorName) {
 
 bool ActingCommand::Parse(const String& text, const String& actorName, const DFA<String>& automaton) {
     mActorName = actorName;
+    ActingWordSources sources(*this);
+    ActingWordSources* const outer = tActingWordSources;
+    tActingWordSources = &sources;
     DFA<String>::Cursor cursor;
     automaton.Reset(cursor, this);
     // This parse's own copy of the text, cut to the buffer.
@@ -349,6 +416,7 @@ bool ActingCommand::Parse(const String& text, const String& actorName, const DFA
         else
             pending.push_back(word);
     }
+    tActingWordSources = outer;
     mbParsed = cursor.mbAccepting;
     return mbParsed;
 }

@@ -102,7 +102,8 @@ Handle<ActorAgentMapper> GetActorAgentMapper() {
     PropertySet* set = preferences != nullptr ? preferences->GetObject() : nullptr;
     if (set == nullptr)
         return handle;
-    if (const String* name = set->GetKeyValue<String>(Symbol("Actor to Agent Map"), true))
+    static constexpr Symbol kMapperKey("Actor to Agent Map");  // folded once, not per lookup
+    if (const String* name = set->GetKeyValue<String>(kMapperKey, true))
         handle.SetObject(ResourceAddress(*name), GetTypeDescription<ActorAgentMapper>());
     return handle;
 }

@@ -72,8 +72,10 @@ bool CompressedSkeletonPoseKeys2::Seek(CSPK2Context& context, float time, bool r
     if (!table->mbMade[kind].load(std::memory_order_acquire)) {
         CriticalSectionGuard guard(sSeekTableLock);
         if (!table->mbMade[kind].load(std::memory_order_relaxed)) {
-            // A point every 4 records per track (at least 256), at even times over the span:
-            // a jump then takes about as many records as a few frames of forward play.
+            // A point every 4 records per track (at least 256), at even times over the span
+            // from its start: a jump then takes about as many records as a few frames of
+            // forward play. The point at time 0 (the first keys of every track taken) serves
+            // the jumps back to the start that every loop makes.
             const uint64_t records = (mRecordsEnd - mRecordsStart) / 4;
             const uint64_t spacing = std::max<uint64_t>(256, 4 * static_cast<uint64_t>(mTrackCount));
             const uint64_t count = records / spacing;
@@ -82,7 +84,7 @@ bool CompressedSkeletonPoseKeys2::Seek(CSPK2Context& context, float time, bool r
                 state.mGroupCount = (mTrackCount + 3u) / 4u;
                 state.mTracks.assign(state.mGroupCount * CSPK2Context::kTrackRows * 4, 0.0f);
                 Restart(state);
-                for (uint64_t i = 1; i < count; ++i) {
+                for (uint64_t i = 0; i < count; ++i) {
                     const float at = mTimeSpan * static_cast<float>(i) / static_cast<float>(count);
                     ConsumeRecords<Ops>(state, at);
                     points.push_back({at, state});
@@ -178,6 +180,14 @@ bool CompressedSkeletonPoseKeys2::LoadBatch(CSPK2Context& context, int kind) con
 
 template <class Ops>
 void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float time) const {
+    // One track's rows lie four floats apart from its lane of the first row.
+    auto update = [](float* lane, int32_t keyA, int32_t keyB, int components, const float* next, float oldTime) {
+        for (int c = 0; c < components; ++c) {
+            lane[4 * (keyB + 1 + c)] = next[c];
+            if (oldTime == -1.0f)
+                lane[4 * (keyA + 1 + c)] = next[c];  // a track's first key
+        }
+    };
     while (context.mStreamPos + 4 <= mRecordsEnd) {
         const uint32_t record = ReadField<uint32_t>(mpData + context.mStreamPos);
         const uint32_t track = (record >> 16) & 0xFFFu;
@@ -185,8 +195,8 @@ void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float ti
         const bool delta = (record >> 31) & 1u;
         const int32_t keyA = rotation ? CSPK2Context::eRotA : CSPK2Context::eTransA;
         const int32_t keyB = rotation ? CSPK2Context::eRotB : CSPK2Context::eTransB;
-        const int components = rotation ? 4 : 3;
-        const float oldTime = TrackRow(context, track, keyB);
+        float* const lane = &TrackRow(context, track, 0);
+        const float oldTime = lane[4 * keyB];
         if (oldTime > time)
             return;
         const int kind = rotation ? (delta ? eDeltaRotation : eAbsoluteRotation)
@@ -194,35 +204,36 @@ void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float ti
         if (context.mBatchPositions[kind] >= 4 && !LoadBatch<Ops>(context, kind))
             return;  // the value area ends early: every track keeps its last two keys
         context.mStreamPos += 4;
-        const uint64_t lane = context.mBatchPositions[kind]++;
-        float value[4];
-        for (int c = 0; c < components; ++c)
-            value[c] = context.mBatches[kind][c][lane];
-        float old[4];
-        for (int c = 0; c < components; ++c) {
-            old[c] = TrackRow(context, track, keyB + 1 + c);
-            TrackRow(context, track, keyA + 1 + c) = old[c];
-        }
-        TrackRow(context, track, keyA) = oldTime;
+        const uint64_t slot = context.mBatchPositions[kind]++;
+        const float (&batch)[4][4] = context.mBatches[kind];
+        lane[4 * keyA] = oldTime;
+        lane[4 * keyB] = (static_cast<float>(record & 0xFFFFu) * kQuantisedTimeStep) * mTimeSpan;
         float next[4];
-        if (kind == eAbsoluteRotation) {
-            const uint32_t f = (record >> 28) & 3u;
-            for (uint32_t c = 0; c < 4; ++c)
-                next[c] = value[f ^ c];
-        } else if (kind == eDeltaRotation) {
-            next[0] = old[3] * value[0] + old[0] * value[3] + old[1] * value[2] - old[2] * value[1];
-            next[1] = old[3] * value[1] - old[0] * value[2] + old[1] * value[3] + old[2] * value[0];
-            next[2] = old[3] * value[2] + old[0] * value[1] - old[1] * value[0] + old[2] * value[3];
-            next[3] = old[3] * value[3] - old[0] * value[0] - old[1] * value[1] - old[2] * value[2];
+        if (rotation) {
+            float old[4];
+            for (int c = 0; c < 4; ++c) {
+                old[c] = lane[4 * (keyB + 1 + c)];
+                lane[4 * (keyA + 1 + c)] = old[c];
+            }
+            const float value[4] = {batch[0][slot], batch[1][slot], batch[2][slot], batch[3][slot]};
+            if (!delta) {
+                const uint32_t f = (record >> 28) & 3u;
+                for (uint32_t c = 0; c < 4; ++c)
+                    next[c] = value[f ^ c];
+            } else {
+                next[0] = old[3] * value[0] + old[0] * value[3] + old[1] * value[2] - old[2] * value[1];
+                next[1] = old[3] * value[1] - old[0] * value[2] + old[1] * value[3] + old[2] * value[0];
+                next[2] = old[3] * value[2] + old[0] * value[1] - old[1] * value[0] + old[2] * value[3];
+                next[3] = old[3] * value[3] - old[0] * value[0] - old[1] * value[1] - old[2] * value[2];
+            }
+            update(lane, keyA, keyB, 4, next, oldTime);
         } else {
-            for (int c = 0; c < 3; ++c)
-                next[c] = delta ? old[c] + value[c] : value[c];
-        }
-        TrackRow(context, track, keyB) = (static_cast<float>(record & 0xFFFFu) * kQuantisedTimeStep) * mTimeSpan;
-        for (int c = 0; c < components; ++c) {
-            TrackRow(context, track, keyB + 1 + c) = next[c];
-            if (oldTime == -1.0f)
-                TrackRow(context, track, keyA + 1 + c) = next[c];  // a track's first key
+            for (int c = 0; c < 3; ++c) {
+                const float old = lane[4 * (keyB + 1 + c)];
+                lane[4 * (keyA + 1 + c)] = old;
+                next[c] = delta ? old + batch[c][slot] : batch[c][slot];
+            }
+            update(lane, keyA, keyB, 3, next, oldTime);
         }
     }
 }
@@ -268,21 +279,24 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseBuffer& out, PlaybackC
     float weightSum = 0.0f;
     for (uint64_t group = 0; group < context.mGroupCount; ++group) {
         const float* rows = context.mTracks.data() + group * CSPK2Context::kTrackRows * 4;
-        F track[CSPK2Context::kTrackRows];
-        for (int r = 0; r < CSPK2Context::kTrackRows; ++r)
-            track[r] = Ops::Load(rows + 4 * r);
+        // Rows are loaded where they are used: a copy of all of them first went through memory.
+        auto track = [rows](int32_t r) { return Ops::Load(rows + 4 * r); };
         // Each lane's own fraction; keys at one time give the newer key.
         auto fraction = [&](F timeA, F timeB) {
             const F gap = Ops::Sub(timeB, timeA);
             const F u = Ops::Div(Ops::Sub(now, timeA), Ops::SelectGe(gap, tiny, gap, one));
             return Ops::SelectGe(gap, tiny, u, one);
         };
-        const F uT = fraction(track[CSPK2Context::eTransA], track[CSPK2Context::eTransB]);
-        const F uR = fraction(track[CSPK2Context::eRotA], track[CSPK2Context::eRotB]);
+        const F uT = fraction(track(CSPK2Context::eTransA), track(CSPK2Context::eTransB));
+        const F uR = fraction(track(CSPK2Context::eRotA), track(CSPK2Context::eRotB));
         F result[7];
         for (int c = 0; c < 3; ++c)
-            result[c] = Kernels::Lerp(track[CSPK2Context::eTransA + 1 + c], track[CSPK2Context::eTransB + 1 + c], uT);
-        Kernels::BlendRotation(track + CSPK2Context::eRotA + 1, track + CSPK2Context::eRotB + 1, uR, result + 3);
+            result[c] = Kernels::Lerp(track(CSPK2Context::eTransA + 1 + c), track(CSPK2Context::eTransB + 1 + c), uT);
+        const F rotationA[4] = {track(CSPK2Context::eRotA + 1), track(CSPK2Context::eRotA + 2),
+                                track(CSPK2Context::eRotA + 3), track(CSPK2Context::eRotA + 4)};
+        const F rotationB[4] = {track(CSPK2Context::eRotB + 1), track(CSPK2Context::eRotB + 2),
+                                track(CSPK2Context::eRotB + 3), track(CSPK2Context::eRotB + 4)};
+        Kernels::BlendRotation(rotationA, rotationB, uR, result + 3);
         if (mirrored)
             Kernels::Mirror(result);
         float groupRows[SkeletonPose::kGroupFloats];

@@ -310,7 +310,8 @@ Handle<AgentMap> AgentMap::LoadGameAgentMap() {
     PropertySet* set = preferences != nullptr ? preferences->GetObject() : nullptr;
     if (set == nullptr)
         return handle;
-    const String* name = set->GetKeyValue<String>(Symbol("Agent Map"), true);
+    static constexpr Symbol kAgentMapKey("Agent Map");  // folded once, not per lookup
+    const String* name = set->GetKeyValue<String>(kAgentMapKey, true);
     if (name == nullptr)
         return handle;
     handle.SetObject(ResourceAddress(*name), GetTypeDescription<AgentMap>());

@@ -799,7 +799,8 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         Transform placed;
         if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
             placed = mNodes[i].mNode.GetWorldTransform();
-        const Transform skin = toAgent * placed * mNodes[i].mRestInverse;
+        // toAgent * placed * rest inverse, in lanes (the same bits).
+        const Transform skin = ComposeTransformLanes(ComposeTransformLanes(toAgent, placed), mNodes[i].mRestInverse);
         new (&mpSkinningMatrices[i]) Matrix4();
         mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
     }

@@ -1,6 +1,9 @@
 #include "render/effects/K3EffectParameterGroup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/memory/BinaryBuffer.h"
@@ -15,7 +18,15 @@
 
 namespace k3effectparametergroup {
 
-bool Has(const uint32_t mask[4], int32_t id) { return (mask[id >> 5] >> (id & 31)) & 1u; }
+// The first id from `id` on whose bit is set; kK3EffectParameterCount when none is.
+int32_t NextId(const uint32_t mask[4], int32_t id) {
+    for (int32_t word = id >> 5; word < 4 && word * 32 < kK3EffectParameterCount; ++word) {
+        const uint32_t bits = word == (id >> 5) ? mask[word] & (~0u << (id & 31)) : mask[word];
+        if (bits != 0)
+            return std::min(word * 32 + std::countr_zero(bits), kK3EffectParameterCount);
+    }
+    return kK3EffectParameterCount;
+}
 
 int32_t RoundUp(int32_t value, int32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
@@ -63,10 +74,9 @@ void K3EffectParameterGroup::ComputeLayout(const uint32_t mask[4], K3EffectParam
     int32_t offset = 0;
     int32_t count = 0;
     int32_t maxAlign = 1;
-    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
-        pOut->mPayloadOffsets[id] = -1;
-        if (!Has(mask, id))
-            continue;
+    std::fill(std::begin(pOut->mPayloadOffsets), std::end(pOut->mPayloadOffsets), int16_t(-1));
+    // The set bits only, in id order: a draw's groups name a few of the ids.
+    for (int32_t id = NextId(mask, 0); id < kK3EffectParameterCount; id = NextId(mask, id + 1)) {
         const K3EffectParameterType* type = lookup(id);
         const int32_t align = type != nullptr && type->mAlignment > 0 ? type->mAlignment : 1;
         const int32_t size = type != nullptr ? type->mSize : 0;
@@ -92,22 +102,53 @@ void K3EffectParameterGroup::BuildFromLayout(uint32_t* storage, const uint32_t m
         return;
     std::memset(storage, 0, size_t(layout.mTotalWords) * 4);
     int32_t next = 0;
-    for (int32_t id = 0; id < kK3EffectParameterCount; ++id)
-        if (layout.mPayloadOffsets[id] >= 0 && k3effectparametergroup::Has(mask, id))
+    for (int32_t id = k3effectparametergroup::NextId(mask, 0); id < kK3EffectParameterCount;
+         id = k3effectparametergroup::NextId(mask, id + 1))
+        if (layout.mPayloadOffsets[id] >= 0)
             storage[next++] = uint32_t(id) | uint32_t(eK3Parameter_None) << 8 |
                               uint32_t(layout.mHeaderWords + layout.mPayloadOffsets[id]) << 16;
 }
 
 bool K3EffectParameterGroup::BuildOnHeap(LinearHeap& heap, const uint32_t mask[4]) {
-    K3EffectParameterLayout layout;
-    ComputeLayout(mask, &layout);
+    // ComputeLayout and BuildFromLayout for the set ids alone: every draw builds groups of a
+    // few ids, and the layout's table of all of them was most of the work.
+    using namespace k3effectparametergroup;
+    int32_t ids[kK3EffectParameterCount];
+    int32_t offsets[kK3EffectParameterCount];
+    int32_t offset = 0;
+    int32_t count = 0;
+    int32_t maxAlign = 1;
+    for (int32_t id = NextId(mask, 0); id < kK3EffectParameterCount; id = NextId(mask, id + 1)) {
+        const K3EffectParameterType* type = SlotType(id);
+        const int32_t align = type != nullptr && type->mAlignment > 0 ? type->mAlignment : 1;
+        const int32_t size = type != nullptr ? type->mSize : 0;
+        offset = RoundUp(offset, align);
+        ids[count] = id;
+        offsets[count] = int32_t(int16_t(offset));  // as the layout's 16-bit offsets keep it
+        ++count;
+        offset += size;
+        if (align > maxAlign)
+            maxAlign = align;
+    }
+    const int32_t headerWords = RoundUp(count, maxAlign);
+    const int32_t totalWords = headerWords + offset;
     uint32_t* storage = nullptr;
-    if (layout.mTotalWords > 0) {
-        storage = static_cast<uint32_t*>(heap.Alloc(layout.GetByteSize(), uint32_t(layout.mMaxAlignment) * 4u));
+    if (totalWords > 0) {
+        storage = static_cast<uint32_t*>(heap.Alloc(totalWords * 4, uint32_t(maxAlign) * 4u));
         if (storage == nullptr)
             return false;
     }
-    BuildFromLayout(storage, mask, layout);
+    mpBlock = totalWords > 0 ? storage : nullptr;
+    mBlockWords = uint16_t(totalWords);
+    mEntryCount = uint16_t(count);
+    if (mpBlock == nullptr)
+        return true;
+    std::memset(storage, 0, size_t(totalWords) * 4);
+    int32_t next = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (offsets[i] >= 0)
+            storage[next++] =
+                uint32_t(ids[i]) | uint32_t(eK3Parameter_None) << 8 | uint32_t(headerWords + offsets[i]) << 16;
     return true;
 }
 

@@ -90,7 +90,7 @@ K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFra
         if (data == nullptr)
             return nullptr;
         for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id)
-            if (K3EffectParameterTables::GetSlot(id)->mSize == 0)
+            if (offsets[id] >= 0 && K3EffectParameterTables::GetSlot(id)->mSize == 0)
                 offsets[id] = -1;  // the material blocks are sized by their material
         if (buffer != nullptr)
             group->BindBuffers(buffer, reinterpret_cast<uint32_t*>(data), offsets, 0, pOutBuffers);

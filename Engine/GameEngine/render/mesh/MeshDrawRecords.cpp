@@ -1,6 +1,7 @@
 #include "render/mesh/MeshDrawRecords.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -81,14 +82,16 @@ Matrix4 FacingPaletteTransform(const Matrix4& cameraWorld, const K3MeshLocalTran
 // needs, so a draw whose layers are not all read by every program (lightmaps, lights,
 // material inputs) keeps its bindings in one group. Null when the heap refuses.
 K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set) {
-    const K3EffectParameterGroup* owner[kK3EffectParameterCount] = {};
-    int32_t index[kK3EffectParameterCount] = {};
+    // An id's bit in the mask says that it has its owner: only those slots are written and read.
+    const K3EffectParameterGroup* owner[kK3EffectParameterCount];
+    int32_t index[kK3EffectParameterCount];
     uint32_t mask[4] = {};
     for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
         const K3EffectParameterGroup* group = node->mpHead;
         for (int32_t i = 0; i < group->mEntryCount; ++i) {
             const int32_t id = group->GetParameterId(i);
-            if (id >= kK3EffectParameterCount || owner[id] != nullptr || group->GetKind(i) == eK3Parameter_None)
+            if (id >= kK3EffectParameterCount || ((mask[id >> 5] >> (id & 31)) & 1u) != 0 ||
+                group->GetKind(i) == eK3Parameter_None)
                 continue;
             owner[id] = group;
             index[id] = i;
@@ -99,20 +102,21 @@ K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters
     K3EffectParameterGroup* group = flat != nullptr ? flat->AddGroupFromMask(heap, mask) : nullptr;
     if (group == nullptr)
         return nullptr;
-    for (int32_t id = 0; id < kK3EffectParameterCount; ++id) {
-        if (owner[id] == nullptr)
-            continue;
-        const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
-        switch (entry.mKind) {
-        case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
-        case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
-        case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
-        case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
-        case eK3Parameter_RenderTarget:
-        case eK3Parameter_RenderTargetFlip:
-            group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
-            break;
-        default: break;
+    for (int32_t word = 0; word < 4; ++word) {
+        for (uint32_t bits = mask[word]; bits != 0; bits &= bits - 1) {
+            const int32_t id = word * 32 + std::countr_zero(bits);  // below the count: only such ids were set
+            const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
+            switch (entry.mKind) {
+            case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
+            case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;
+            case eK3Parameter_Unordered: group->SetResource(id, entry.mpObject); break;
+            case eK3Parameter_Texture: group->SetTexture(id, entry.mpObject, entry.mSampler); break;
+            case eK3Parameter_RenderTarget:
+            case eK3Parameter_RenderTargetFlip:
+                group->SetRenderTarget(id, entry.mValue, entry.mKind == eK3Parameter_RenderTargetFlip, entry.mSampler);
+                break;
+            default: break;
+            }
         }
     }
     return flat;

@@ -302,11 +302,13 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     LinearHeap& heap = *context.mpHeap;
     const int32_t level = context.mTechniqueLevel;
 
-    RenderView** ordered = MeshDrawArray<RenderView*>(heap, 64);
-    MeshViewRecord* records = MeshDrawArray<MeshViewRecord>(heap, 64);
-    if (ordered == nullptr || records == nullptr)
-        return;
+    // Records for the views there are, not for the 64 the mask can tell: a record is large,
+    // and clearing 64 of them was most of a mesh's draw.
+    RenderView* ordered[64];
     const int32_t count = CollectViews(views, ordered, 64);
+    MeshViewRecord* records = MeshDrawArray<MeshViewRecord>(heap, size_t(std::max(count, 1)));
+    if (records == nullptr)
+        return;
 
     // The views that accept the object, and the camera that drives the level of detail.
     const Vector3 centre = mWorldMatrix.TransformPoint(mBoundingSphere.mCenter);
@@ -332,8 +334,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             chosen = camera;
         if (!accept)
             continue;
-        MeshViewRecord& record = records[accepted];
-        record = MeshViewRecord();
+        MeshViewRecord& record = records[accepted];  // fresh: each record is taken once
         record.mpView = view;
         record.mKind = kind;
         record.mDepth = depth;
@@ -357,7 +358,13 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         float horizontal = 0.0f, vertical = 0.0f;
         chosen->GetFieldOfView(&horizontal, &vertical);
         projection.mInvDepth = 1.0f / std::max(chosenDepth, 1e-6f);
-        const float half = std::tan(vertical * 0.5f);
+        // Every mesh of a frame asks for the same camera's angle: its tangent is kept.
+        thread_local float lastVertical = 0.0f, lastHalf = 0.0f;
+        if (vertical != lastVertical || lastHalf == 0.0f) {
+            lastVertical = vertical;
+            lastHalf = std::tan(vertical * 0.5f);
+        }
+        const float half = lastHalf;
         projection.mInvTanHalfAngle = half > 0.0f ? 1.0f / half : 0.0f;
         projection.mViewHeight = float(context.mGameViewHeight);
     }
@@ -511,8 +518,11 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         // The scene saw a camera cut this frame: blur is held off as after a camera change.
         if (mpScene != nullptr && mpScene->IsCameraCutFrame())
             mMotionBlurHoldFrames = kMotionBlurHoldFrames;
-        mbMotionBlurThisFrame = meshdraw::AllowMotionBlur(viewAllows, mbMotionBlurEnabled, BlurCameraOf(*mainCamera),
-                                                          mpLastCamera, &mMotionBlurHoldFrames, kMotionBlurHoldFrames);
+        // The camera's motion (an inverse of its last view) is measured only where blur can be
+        // had at all: without it the answer is no, and nothing is held.
+        if (viewAllows && mbMotionBlurEnabled && mainCamera->GetFXMotionBlurActive())
+            mbMotionBlurThisFrame = meshdraw::AllowMotionBlur(true, true, BlurCameraOf(*mainCamera), mpLastCamera,
+                                                              &mMotionBlurHoldFrames, kMotionBlurHoldFrames);
     }
 
     K3MaterialMeshValues meshValues;

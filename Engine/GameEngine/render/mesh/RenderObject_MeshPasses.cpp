@@ -366,14 +366,53 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
 
 namespace {
 
+// The variant keys resolved lately on this thread. The resolution depends on its arguments,
+// the feature level and the fixed effect tables alone, and a frame asks the same few
+// questions for every draw; walking the feature rules each time was a large part of a draw.
+struct MeshVariantKeyRow {
+    uint64_t mFeatures = 0;
+    uint32_t mRequested = 0;
+    uint32_t mResolved = 0;
+    int32_t mEffectType = -1;  // -1: empty
+    int32_t mLevel = 0;
+    int32_t mFeatureLevel = 0;
+};
+struct MeshVariantKeyMemo {
+    static constexpr uint32_t kEntries = 64;
+    MeshVariantKeyRow mRows[kEntries];
+
+    uint32_t Resolve(int32_t effectType, uint64_t features, uint32_t requested, int32_t level) {
+        // Only questions with an answer are kept (an unknown type or level answers 0 with a
+        // message each time, as before).
+        if (K3EffectTypes::Get(effectType) == nullptr || level < 0 || level >= kK3TechniqueCount)
+            return K3EffectTypes::ResolveVariantKey(effectType, features, requested, level);
+        const int32_t featureLevel = K3EffectTypes::GetFeatureLevel();
+        uint64_t hash = features * 0x9E3779B97F4A7C15ull ^ (uint64_t(requested) << 7) ^ uint64_t(uint32_t(effectType)) ^
+                        (uint64_t(uint32_t(level)) << 40) ^ (uint64_t(uint32_t(featureLevel)) << 44);
+        hash ^= hash >> 29;
+        MeshVariantKeyRow& row = mRows[(hash * 0xBF58476D1CE4E5B9ull) >> 58];
+        if (row.mEffectType != effectType || row.mFeatures != features || row.mRequested != requested ||
+            row.mLevel != level || row.mFeatureLevel != featureLevel) {
+            row.mResolved = K3EffectTypes::ResolveVariantKey(effectType, features, requested, level,
+                                                             K3EffectTypes::kPlatformNumber, featureLevel);
+            row.mEffectType = effectType;
+            row.mFeatures = features;
+            row.mRequested = requested;
+            row.mLevel = level;
+            row.mFeatureLevel = featureLevel;
+        }
+        return row.mResolved;
+    }
+};
+
 // The program of `slot` for this frame, or null.
 K3EffectCacheVariant* MeshPassVariant(const MeshDrawContext& context, const RenderObject_Mesh::TriangleSetInstance& set,
                                       int32_t slot, uint32_t variantKey, int32_t level) {
     K3EffectCacheProgram* program = set.mpPrograms[slot];
     if (program == nullptr)
         return nullptr;
-    const uint32_t key =
-        K3EffectTypes::ResolveVariantKey(program->mEffectType, program->mProgramFeatures, variantKey, level);
+    thread_local MeshVariantKeyMemo memo;
+    const uint32_t key = memo.Resolve(program->mEffectType, program->mProgramFeatures, variantKey, level);
     return K3EffectCache::GetEffectForFrame(context.mpFrame, context.mFrameNumber, program, key);
 }
 

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "acting/ActingTestSupport.h"
+#include "acting/commands/ActingCommand.h"
 #include "acting/mapping/ActorAgentMapper.h"
 #include "acting/style/StyleGuide.h"
 #include "animation/locomotion/AgentMap.h"
@@ -26,6 +29,18 @@ protected:
         map->AddGuide(String("crab-body.style"), String("crab"));
         SetPreference("Agent Map", String("project.amap"));
         return map;
+    }
+    // The actor the acting-command parser takes from "<actor> look" (it reads the mapping once
+    // a parse): upper-cased when mapped, else none.
+    static String ParsedActor(const char* actor) {
+        const ActingCommand command(String((std::string(actor) + " look").c_str()), String());
+        EXPECT_TRUE(command.mbParsed) << actor;
+        return command.mActorName;
+    }
+    static String Upper(const char* text) {
+        String upper(text);
+        upper.ToUpper();
+        return upper;
     }
     // The older mapper "project.aam": Crab -> "lobster", Gull -> 7 (not text), action actor Crab.
     ActorAgentMapper* UseMapper() {
@@ -79,6 +94,7 @@ TEST_F(ActorMappingTest, TheAgentMapHidesTheMapperWhenItHasEntries) {
         EXPECT_EQ(ActorAgentMapper::ActorToAgent(String(c.actor)), String(c.agent)) << c.actor;
         EXPECT_EQ(ActorAgentMapper::IsActorMapped(String(c.actor)), c.mapped) << c.actor;
         EXPECT_EQ(ActorAgentMapper::IsActionActor(String(c.actor)), c.action) << c.actor;
+        EXPECT_EQ(ParsedActor(c.actor), c.mapped ? Upper(c.actor) : String()) << c.actor;
     }
     // A loaded agent map without entries still leaves the mapper in charge.
     Cache("empty.amap", new AgentMap());
@@ -93,6 +109,7 @@ TEST_F(ActorMappingTest, TheAgentMapHidesTheMapperWhenItHasEntries) {
         EXPECT_EQ(ActorAgentMapper::ActorToAgent(String(c.actor)), String(c.agent)) << c.actor;
         EXPECT_EQ(ActorAgentMapper::IsActorMapped(String(c.actor)), c.mapped) << c.actor;
         EXPECT_EQ(ActorAgentMapper::IsActionActor(String(c.actor)), c.action) << c.actor;
+        EXPECT_EQ(ParsedActor(c.actor), c.mapped ? Upper(c.actor) : String()) << c.actor;
     }
 }
 
