@@ -157,7 +157,7 @@ for level in "3 low" "4 medium2"; do
     # (the key light's cascades, then the two lamps' light volumes),
     # the depth reduction at level 0, the glow and the tone-mapped composite at level 1.
     for line in "Render: deferred shadows of 'harbour' in 1 view: 3 cascades, 0 local lights" \
-                "Render: deferred shadows of 'harbour' in 1 view: 0 cascades, 2 local lights" \
+                "Render: deferred shadows of 'harbour' in 1 view: 3 cascades, 2 local lights" \
                 "Render: full view of 'harbour' at technique level 3: glow, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 0: depth reduction, glow, depth of field, tone map, final composite" \
                 "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite"; do
