@@ -507,7 +507,11 @@ TEST(StringPaths, Edits) {
 
 // ---- Formatting and conversions ---------------------------------------------------------
 
-// The common conversions are written without vsnprintf: they must give its bytes exactly.
+// The common conversions are written without vsnprintf: they must give its bytes exactly. The
+// formats come from the fixed cases below, so a format that is not a literal is wanted here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Args>
 void ExpectFormatLikeSnprintf(const char* format, Args... arguments) {
     char expected[1024];
@@ -516,6 +520,7 @@ void ExpectFormatLikeSnprintf(const char* format, Args... arguments) {
     const String text = String::Format(format, arguments...);
     EXPECT_EQ(std::string(text.c_str(), text.size()), std::string(expected, size_t(length))) << format;
 }
+#pragma GCC diagnostic pop
 
 void ExpectCommonFormatsLikeSnprintf() {
     ExpectFormatLikeSnprintf("Scene '%s' has %d lights visible; only %d may be displayed per frame", "forest", 12, 8);
