@@ -1847,17 +1847,25 @@ end
 -- one shadowed light at this level, its first). harbour_cam looks down on the quay from above
 -- the crab, and the view holds still around the line "Demo: harbour lamps lit"
 -- (Playhost.DrawsTheDemo captures one); then the lamps go and the quality level goes back.
-local function LightTheHarbourLamps()
-    local putBack = ViewTheCrabFromAbove(4)
-    -- The lamp stands low between the crab and the tower; the spotlight hangs before the crab
-    -- and aims at it, so the crab stands in its cone and shadows the quay behind it.
+-- Puts the quay's lamp and spotlight up; answers a function that takes them down. The lamp
+-- stands low between the crab and the tower; the spotlight hangs before the crab and aims at it,
+-- so the crab stands in its cone and shadows the quay behind it.
+local function PutUpTheHarbourLamps()
     local lamp = AgentCreate("harbour_lamp", "demo_lamp", Vector(0.8, 0.5, -2.3))
     local spot = AgentCreate("harbour_spot", "demo_spot", Vector(-0.2, 1.0, -4.2))
     assert(lamp ~= nil and spot ~= nil, "no lamp or spotlight")
     AgentSetRot(spot, Vector(30, 45, 0))
+    return function()
+        AgentDestroy(lamp)
+        AgentDestroy(spot)
+    end
+end
+
+local function LightTheHarbourLamps()
+    local putBack = ViewTheCrabFromAbove(4)
+    local takeDown = PutUpTheHarbourLamps()
     HoldAround("harbour lamps lit")
-    AgentDestroy(lamp)
-    AgentDestroy(spot)
+    takeDown()
     putBack()
 end
 
@@ -2628,6 +2636,7 @@ DemoKit = {
     HoldFrames = HoldFrames,
     ViewTheCrabFromAbove = ViewTheCrabFromAbove,
     HoldAround = HoldAround,
+    PutUpTheHarbourLamps = PutUpTheHarbourLamps,
     -- Whether the controller of `name` plays, and the controller.
     Playing = function(name)
         local controller = ControllerFind(name)
