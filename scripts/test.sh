@@ -26,7 +26,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_BENCHMARKS_COMPILE_ONLY=ON \
   -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=32 >/dev/null
+build_start=$(date +%s)
 cmake --build "$build" -j "$jobs"
+echo "test: built in $(( $(date +%s) - build_start )) s"
 # What only GCC refuses (the play command's and the Release build's compiler) fails the run too:
 # a check without code generation, a minute or two of CPU time. CI leaves it out
 # (PLAYHOST_GCC_CHECK=0): it compiles every unit with GCC in the play command's Release build.
@@ -41,4 +43,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_init
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt}"
 cd "$build"
 # Two tests more than cores: the demo's runs wait in real time for much of theirs.
-ctest --output-on-failure -j "$((jobs + 2))" --timeout 300
+tests_start=$(date +%s)
+status=0
+ctest --output-on-failure -j "$((jobs + 2))" --timeout 300 || status=$?
+echo "test: the tests ran in $(( $(date +%s) - tests_start )) s"
+exit "$status"
