@@ -13,9 +13,10 @@
 
 namespace {
 
-// Whether every tone of the text is short (a second of mono 48 kHz samples at most): encoding
-// a long one takes seconds, which would time the fuzzer out on inputs that are not faults.
-bool SoundBankSourceTonesAreShort(const std::string& text) {
+// Whether every tone of the text is short (a second of mono 48 kHz samples at most) and every
+// file sound stays inside the missing folder: encoding a long tone takes seconds, which would
+// time the fuzzer out on inputs that are not faults.
+bool SoundBankSourceIsQuick(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -24,6 +25,9 @@ bool SoundBankSourceTonesAreShort(const std::string& text) {
         std::string word;
         while (stream >> std::quoted(word))
             w.push_back(word);
+        // A file outside the missing folder could be a device that never ends ("/dev/zero").
+        if (w.size() >= 5 && w[3] == "file" && (w[4].empty() || w[4][0] == '/' || w[4].find("..") != std::string::npos))
+            return false;
         if (w.size() < 6 || w[3] != "tone")
             continue;
         double samples = std::strtod(w[5].c_str(), nullptr) * 48000.0;
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)sSetUp;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!SoundBankSourceTonesAreShort(text))
+    if (!SoundBankSourceIsQuick(text))
         return 0;
     SoundBankData bank;
     std::string error;
