@@ -384,6 +384,22 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       EXPECT_FALSE(PropertySet::ReadJSON(&partial, streamOf(R"({"x": 3, "y": })")));
       EXPECT_EQ(ValueOf(partial, "x"), 3);
       EXPECT_TRUE(console.Contains("malformed")); }
+    { // Nesting deeper than 256 is refused (its embedded sets, destroyed recursively, once
+      // overflowed the stack); 256 levels read.
+      auto nested = [&](int depth) {
+          std::string text;
+          for (int i = 0; i < depth; ++i)
+              text += "{\"a\":";
+          text += "1";
+          text += std::string(size_t(depth), '}');
+          return MemoryStreamOf(std::vector<uint8_t>(text.begin(), text.end()));
+      };
+      PropertySet deep;
+      EXPECT_TRUE(PropertySet::ReadJSON(&deep, nested(256)));
+      PropertySet tooDeep;
+      ConsoleCapture console;
+      EXPECT_FALSE(PropertySet::ReadJSON(&tooDeep, nested(100000)));
+      EXPECT_TRUE(console.Contains("nested deeper than 256")); }
     { // An empty document.
       PropertySet none;
       ConsoleCapture console;
