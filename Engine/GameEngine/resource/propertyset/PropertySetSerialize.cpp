@@ -248,9 +248,22 @@ struct PropertySetSerializer {
         }
     }
 
+    // Sets embedded in sets are read (and later destroyed) recursively: a file of some 6,000
+    // nested sets overflowed the stack. Deeper than this is refused.
+    static constexpr int kMaxNestedSets = 256;
+
     // Reads into a set that already holds something: the file is read into a new set first,
     // so that a damaged file leaves the set as it was; then the parents and keys move over.
     static int ReadInto(PropertySet* set, MetaStream* stream) {
+        thread_local int tDepth = 0;
+        struct DepthScope {
+            DepthScope() { ++tDepth; }
+            ~DepthScope() { --tDepth; }
+        } scope;
+        if (tDepth > kMaxNestedSets) {
+            ConsolePrintf("Property set '%s': sets nested deeper than %d\n", StreamName(stream), kMaxNestedSets);
+            return eMetaOp_Fail;
+        }
         if (IsFresh(*set))
             return Read(set, stream);
         PropertySet read;

@@ -337,6 +337,27 @@ TEST_F(PropertySetSerializeTest, ReadIntoAForwardingSetLandsInTheForwardedSet) {
     EXPECT_EQ(ValueOf(target, "far"), 4);
 }
 
+// Embedded sets are read recursively: a file of thousands nested once overflowed the stack.
+TEST_F(PropertySetSerializeTest, SetsNestedDeeperThan256AreRefused) {
+    auto nested = [](PropertySet& root, int levels) {
+        PropertySet* at = &root;
+        for (int i = 0; i < levels; ++i) {
+            PropertySet empty;
+            at->SetKeyValue(Symbol("a"), &empty, GetTypeDescription<PropertySet>(), true);
+            at = at->GetEmbeddedPropertySet(Symbol("a"), true);
+        }
+    };
+    PropertySet deepest, tooDeep;
+    nested(deepest, 255);  // 256 sets in all
+    nested(tooDeep, 300);
+    PropertySet read;
+    EXPECT_TRUE(Read(read, Write(deepest)));
+    ConsoleCapture console;
+    PropertySet refused;
+    EXPECT_FALSE(Read(refused, Write(tooDeep)));
+    EXPECT_TRUE(console.Contains("sets nested deeper than 256"));
+}
+
 TEST_F(PropertySetSerializeTest, JsonStreamRoundTrip) {
     PropertySet set;
     set.SetKeyValue(Symbol("a"), 1);
