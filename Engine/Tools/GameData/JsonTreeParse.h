@@ -10,7 +10,8 @@
 
 constexpr int kJsonTreeMaxDepth = 256;
 
-// The deepest nesting of arrays and objects in `text` (brackets in strings do not count).
+// The deepest nesting of arrays and objects in `text`: brackets in strings and in comments (which
+// yajl's tree parse allows) do not count, and a quote in a comment opens no string.
 inline int JsonTreeDepth(const std::string& text) {
     int depth = 0, deepest = 0;
     bool inString = false;
@@ -23,6 +24,12 @@ inline int JsonTreeDepth(const std::string& text) {
                 inString = false;
         } else if (c == '"') {
             inString = true;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            const size_t end = text.find('\n', i + 2);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
         } else if (c == '[' || c == '{') {
             deepest = ++depth > deepest ? depth : deepest;
         } else if ((c == ']' || c == '}') && depth > 0) {

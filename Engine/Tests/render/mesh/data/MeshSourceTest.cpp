@@ -381,6 +381,11 @@ TEST_F(MeshSource, DeepNestingIsRefused) {
     EXPECT_FALSE(BuildMeshFromJson(std::string(depth, '[') + std::string(depth, ']'), "deep.d3dmesh", nullptr, mesh,
                                    &error));
     EXPECT_NE(error.find("nested deeper than 256"), std::string::npos) << error;
+    // A quote in a comment opens no string that would hide the brackets after it.
+    error.clear();
+    EXPECT_FALSE(BuildMeshFromJson("/* \" */ // \"\n" + std::string(depth, '[') + std::string(depth, ']'),
+                                   "deep.d3dmesh", nullptr, mesh, &error));
+    EXPECT_NE(error.find("nested deeper than 256"), std::string::npos) << error;
     EXPECT_EQ(GetMeshSkeletonSource(std::string(depth, '{')), "");
     const std::string quoted = "{\"skeleton\": \"" + std::string(1000, '[') + "\"}";
     EXPECT_EQ(GetMeshSkeletonSource(quoted), std::string(1000, '['));
