@@ -226,7 +226,8 @@ void SoundBackendSound::DecodeMemory(const uint8_t* data, uint64_t size) {
     SoundBackendResult result = eSoundBackend_Format;
     if (sndfile == nullptr)
         mpSystem->Log("Sound: '%s' cannot be decoded: %s could not be loaded", mName.c_str(), SndfileLibrary::kName);
-    else if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0)
+    else if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
+             info.samplerate > kMaxSampleRate)
         mpSystem->Log("Sound: '%s' is not a sound the back end reads", mName.c_str());
     else
         result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file.mbFailed);
@@ -261,7 +262,7 @@ void SoundBackendSound::Decode() {
         mpSystem->Log("Sound: '%s' cannot be decoded: %s could not be loaded", mName.c_str(), SndfileLibrary::kName);
         result = eSoundBackend_Format;
     } else if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
-               (stream && info.channels > 2)) {
+               info.samplerate > kMaxSampleRate || (stream && info.channels > 2)) {
         mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
                       decoder == nullptr ? sndfile->sf_strerror(nullptr) : "bad format");
         result = eSoundBackend_Format;

@@ -83,6 +83,9 @@ private:
     // decodes to more than kMaxDecodedBytes.
     static constexpr uint64_t kDecodePieceFrames = 65536;
     static constexpr uint64_t kMaxDecodedBytes = 256ull << 20;
+    // The highest sample rate a file may state: a channel reads rate x seconds frames each step,
+    // so a header claiming 1.5 GHz kept the mixer decoding for seconds a step.
+    static constexpr int32_t kMaxSampleRate = 384000;
     // Loop and cue points of an open decoder (WAV "smpl" and "cue " chunks), kept when they
     // lie inside the sound.
     void ReadMarkers(sf_private_tag* decoder);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "GameData/EffectPreloadSource.h"
+#include "EffectPreloadSource.h"
 #include "resource/propertyset/PropertySet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,5 @@
 #include "GameData/ChoreSource.h"
+#include "GameData/JsonTreeParse.h"
 #include "GameData/PackedVectorKeys.h"
 
 #include <yajl/yajl_tree.h>
@@ -797,7 +798,7 @@ void ReadAgent(yajl_val agent, size_t index, Chore& chore) {
 template <class Read>
 bool ReadJson(const std::string& text, std::string* pError, Read read) {
     char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    yajl_val root = JsonTreeParse(text, parseError, sizeof(parseError));
     if (root == nullptr) {
         *pError = std::string("not JSON: ") + parseError;
         return false;

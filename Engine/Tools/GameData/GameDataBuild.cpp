@@ -153,6 +153,7 @@
 
 #include "GameData/ChoreSource.h"
 #include "GameData/EffectPreloadSource.h"
+#include "GameData/JsonTreeParse.h"
 #include "GameData/MaterialSource.h"
 #include "GameData/MeshSource.h"
 #include "GameData/MovieSource.h"
@@ -613,7 +614,7 @@ Ptr<DataStream> BuildParticleProperties(const std::string& path, const std::stri
         return Ptr<DataStream>();
     }
     char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    yajl_val root = JsonTreeParse(text, parseError, sizeof(parseError));
     if (root == nullptr) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), parseError);
         return Ptr<DataStream>();

@@ -80,6 +80,10 @@ private:
             if (mVariant < 0 || mVariant == v)
                 f(mData.mCompiledData[v]);
     }
+    // Offsets are checked by Fits before they grow a buffer, so the sums stay small.
+    static bool Fits(int32_t offset, int32_t count) {
+        return offset < 0 || int64_t(offset) + count <= int64_t(K3MaterialCompiledData::kMaxBufferScalars);
+    }
     static void Grow(uint32_t& size, int32_t offset, int32_t count) {
         if (offset >= 0)
             size = std::max(size, uint32_t(offset + count));
@@ -197,6 +201,8 @@ private:
             else if (flag != "input" || !(fields >> input) || input < 0)
                 return Fail("unknown parameter option '" + flag + "'");
         }
+        if (!Fits(offset, scalars) || !Fits(input, scalars))
+            return Fail("a parameter lies past the 4096 scalars of a buffer");
         ForVariants([&](K3MaterialCompiledData& v) {
             K3MaterialParameter* p = v.mParameters.AddElement();
             p->mName = Symbol(KeyName(key).c_str());
@@ -217,6 +223,8 @@ private:
         int32_t buffer = 0, matrix = 0, move = 0;
         if (!(fields >> prefix >> buffer >> matrix >> move) || buffer < 0 || buffer > 3 || matrix < 0 || move < 0)
             return Fail("expected: transform <prefix> <buffer 0-3> <offset> <offset>");
+        if (!Fits(matrix, 4) || !Fits(move, 2))
+            return Fail("a transform lies past the 4096 scalars of a buffer");
         ForVariants([&](K3MaterialCompiledData& v) {
             K3MaterialTransform2D* t = v.mTransforms.AddElement();
             t->mParameterPrefix = Symbol(KeyName(prefix).c_str());
@@ -235,6 +243,8 @@ private:
         if (!(fields >> scalars >> buffer >> offset >> hex) || scalars < 1 || scalars > 4 || buffer < 0 || buffer > 3 ||
             offset < 0 || hex.size() % 2 != 0)
             return Fail("expected: preshader <scalars 1-4> <buffer 0-3> <offset> <program bytes in hex>");
+        if (!Fits(offset, scalars))
+            return Fail("a pre-shader result lies past the 4096 scalars of a buffer");
         std::vector<uint8_t> program;
         for (size_t i = 0; i < hex.size(); i += 2) {
             char* end = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/JsonTreeParse.h"
 #include "animation/Skeleton.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/data/D3DMesh.h"
@@ -542,7 +543,7 @@ void MeshBuild(yajl_val root, const std::string& name, const std::string* pSkele
 }  // namespace
 
 std::string GetMeshSkeletonSource(const std::string& text) {
-    yajl_val root = yajl_tree_parse(text.c_str(), nullptr, 0);
+    yajl_val root = JsonTreeParse(text, nullptr, 0);
     std::string source;
     if (root != nullptr && YAJL_IS_OBJECT(root))
         if (yajl_val value = MeshMember(root, "skeleton"); value != nullptr && YAJL_IS_STRING(value))
@@ -554,7 +555,7 @@ std::string GetMeshSkeletonSource(const std::string& text) {
 bool BuildMeshFromJson(const std::string& text, const std::string& name, const std::string* pSkeletonText,
                        D3DMesh& mesh, std::string* pError) {
     char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    yajl_val root = JsonTreeParse(text, parseError, sizeof(parseError));
     if (root == nullptr) {
         *pError = std::string("not JSON: ") + parseError;
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameData/JsonTreeParse.h"
 #include "acting/style/StyleGuide.h"
 
 namespace {
@@ -189,7 +190,7 @@ void StyleReadGuide(yajl_val root, StyleGuide& guide) {
 
 bool BuildStyleGuideFromJson(const std::string& text, StyleGuide& guide, std::string* pError) {
     char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    yajl_val root = JsonTreeParse(text, parseError, sizeof(parseError));
     if (root == nullptr) {
         *pError = std::string("not JSON: ") + parseError;
         return false;

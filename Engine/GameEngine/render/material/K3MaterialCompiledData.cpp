@@ -115,6 +115,11 @@ void K3MaterialCompiledData::Clear() {
 
 bool K3MaterialCompiledData::Validate(const char* materialName, int32_t variant) const {
     MatRecordVariantCheck check(*this, materialName, variant);
+    for (int32_t j = 0; j < 4; ++j)
+        if (mParameterBufferScalarSize[j] > kMaxBufferScalars)
+            check.Fail("parameter buffer larger than 4096 scalars", j);
+    if (mPreShaderParameterBufferScalarSize > kMaxBufferScalars)
+        check.Fail("pre-shader inputs larger than 4096 scalars", 0);
     for (int32_t i = 0; i < mParameters.GetSize() && check.mbOk; ++i) {
         const K3MaterialParameter& p = mParameters[i];
         const int32_t n = K3MaterialValueTypeScalars(p.mValueType);

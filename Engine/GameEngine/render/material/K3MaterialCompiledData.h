@@ -80,6 +80,9 @@ struct K3MaterialRuntimeProperty {
 struct K3MaterialCompiledData {
     static constexpr int32_t kPropertyTypeCount = 35;
     static constexpr int32_t kTextureSlotCount = 16;
+    // Scalars a parameter buffer (and the pre-shader inputs) may hold: 16 KiB, the uniform range
+    // every Vulkan device binds. Larger sizes from a file would wrap the mesh's sums of them.
+    static constexpr uint32_t kMaxBufferScalars = 4096;
 
     DCArray<K3MaterialParameter> mParameters;
     DCArray<K3MaterialTexture> mTextures;

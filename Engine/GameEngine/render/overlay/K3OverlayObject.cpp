@@ -1,5 +1,7 @@
 #include "render/overlay/K3OverlayObject.h"
 
+#include <cstdint>
+
 #include "core/console/ConsoleBase.h"
 #include "core/text/SymbolTable.h"
 #include "render/core/RenderThread.h"
@@ -137,7 +139,11 @@ bool K3OverlayObject_Sprite::GetCell(const ParticleSprite& sheet, float time, in
         frame = n % animation.mFrameCount;
     else
         frame = n < animation.mFrameCount - 1 ? n : animation.mFrameCount - 1;
-    *pCell = animation.mStartFrame + int32_t(frame);
+    // A stored start frame may sit anywhere in int32: the sum is taken wide.
+    const int64_t cell = int64_t(animation.mStartFrame) + frame;
+    if (cell < 0 || cell > INT32_MAX)
+        return false;
+    *pCell = int32_t(cell);
     return true;
 }
 

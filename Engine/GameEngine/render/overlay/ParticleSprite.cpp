@@ -1,5 +1,6 @@
 #include "render/overlay/ParticleSprite.h"
 
+#include <cstdint>
 #include <new>
 
 #include "core/console/ErrorMacros.h"
@@ -23,7 +24,8 @@ bool ParticleSprite::GetCellRect(int32_t cell, TRect<float>* pOut) const {
         return false;
     const int32_t column = cell % mTextureX, row = cell / mTextureX;
     const float w = 1.0f / float(mTextureX), h = 1.0f / float(mTextureY);
-    *pOut = {float(column) * w, float(column + 1) * w, float(row) * h, float(row + 1) * h};
+    // With one cell across, the row is the cell itself: its end is taken wide.
+    *pOut = {float(column) * w, float(column + 1) * w, float(row) * h, float(int64_t(row) + 1) * h};
     return true;
 }
 

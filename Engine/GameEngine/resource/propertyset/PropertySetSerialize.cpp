@@ -248,9 +248,22 @@ struct PropertySetSerializer {
         }
     }
 
+    // Sets embedded in sets are read (and later destroyed) recursively: a file of some 6,000
+    // nested sets overflowed the stack. Deeper than this is refused.
+    static constexpr int kMaxNestedSets = 256;
+
     // Reads into a set that already holds something: the file is read into a new set first,
     // so that a damaged file leaves the set as it was; then the parents and keys move over.
     static int ReadInto(PropertySet* set, MetaStream* stream) {
+        thread_local int tDepth = 0;
+        struct DepthScope {
+            DepthScope() { ++tDepth; }
+            ~DepthScope() { --tDepth; }
+        } scope;
+        if (tDepth > kMaxNestedSets) {
+            ConsolePrintf("Property set '%s': sets nested deeper than %d\n", StreamName(stream), kMaxNestedSets);
+            return eMetaOp_Fail;
+        }
         if (IsFresh(*set))
             return Read(set, stream);
         PropertySet read;
@@ -537,11 +550,16 @@ namespace {
 // the next element. The document must be one object: anything else at the top level stops the
 // parse.
 struct JsonPropReader {
+    // Each level is an embedded set, and sets are destroyed (and copied) recursively: a
+    // document nested thousands deep would overflow the stack. The meta streams' JSON limit.
+    static constexpr int kMaxDepth = 256;
+
     String mPendingKey;
     Deque<PropertySet*> mSets;
     Deque<int> mIndices;
     int mDepth = 0;
     bool mbNotAnObject = false;
+    bool mbTooDeep = false;
 
     static JsonPropReader& Of(void* context) { return *static_cast<JsonPropReader*>(context); }
 
@@ -570,6 +588,10 @@ struct JsonPropReader {
     int Open(bool array) {
         if (mDepth == 0 && array)
             return RefuseTopLevel();
+        if (mDepth >= kMaxDepth) {
+            mbTooDeep = true;
+            return 0;
+        }
         if (mDepth++ == 0)
             return 1;  // the document's object: its values go into the root set
         const String name = TakeKeyName();
@@ -670,6 +692,9 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
     if (reader.mbNotAnObject)
         ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
                       SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
+    else if (reader.mbTooDeep)
+        ConsolePrintf("JSON property document '%s' is nested deeper than %d\n",
+                      SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str(), JsonPropReader::kMaxDepth);
     else if (status != yajl_status_ok)
         ConsolePrintf("JSON property document '%s' is malformed\n",
                       SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());

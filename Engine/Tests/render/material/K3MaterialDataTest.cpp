@@ -140,6 +140,10 @@ TEST_F(MaterialData, DamagedRecordsRefuseTheMaterial) {
         [](K3MaterialCompiledData& v) { v.mParameters[0].mNestedMaterialIndex = 1; },
         [](K3MaterialCompiledData& v) { v.mTextures[0].mNestedMaterialIndex = -2; },
         [](K3MaterialCompiledData& v) { v.mTextures[0].mParamCount = 2; },
+        // Sizes whose sums wrap: the mesh would lay the buffers out in too little storage.
+        [](K3MaterialCompiledData& v) { v.mParameterBufferScalarSize[1] = 0xFFFFFFF0u; },
+        [](K3MaterialCompiledData& v) { v.mParameterBufferScalarSize[3] = 4097; },
+        [](K3MaterialCompiledData& v) { v.mPreShaderParameterBufferScalarSize = 0x80000000u; },
     };
     for (size_t i = 0; i < std::size(damages); ++i) {
         K3MaterialData data = ValidMaterial();

@@ -90,6 +90,13 @@ TEST_F(MaterialSource, FaultsNameTheirLine) {
         {"preshader 1 1 0 0G\n", "line 1"},
         {"frobnicate\n", "line 1"},
         {"pass 0 0 rock moss\n", "line 1"},
+        // Offsets past a buffer's 4096 scalars (near the top of int32, their ends once overflowed).
+        {"param Key 2 4 1 2147483647\n", "line 1"},
+        {"param Key 2 1 1 4096\n", "line 1"},
+        {"param Key 2 4 1 0 input 2147483646\n", "line 1"},
+        {"transform Key 0 2147483645 0\n", "line 1"},
+        {"transform Key 0 0 4095\n", "line 1"},
+        {"preshader 4 0 2147483647 01\n", "line 1"},
     };
     for (const Case& c : cases) {
         PropertySet set;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -300,8 +301,15 @@ TEST(K3OverlayObject_Sprite, CellsFollowSpeedAndLoop) {
         ASSERT_TRUE(sprite.GetCell(*sheet, c.mTime, &cell));
         EXPECT_EQ(cell, 2 + c.mFrame) << c.mbLoop << " " << c.mTime;
     }
-    // No frames, or no such animation: nothing to draw.
+    // A stored start frame at the top of int32: the frames after it are no cell.
     int32_t cell = -1;
+    sprite.mParams.mFlags = Flags(0);
+    sheet->mAnimations[1].mStartFrame = INT32_MAX;
+    ASSERT_TRUE(sprite.GetCell(*sheet, 0.0f, &cell));
+    EXPECT_EQ(cell, INT32_MAX);
+    EXPECT_FALSE(sprite.GetCell(*sheet, 1.0f, &cell));
+    sheet->mAnimations[1].mStartFrame = 2;
+    // No frames, or no such animation: nothing to draw.
     sheet->mAnimations[1].mFrameCount = 0;
     EXPECT_FALSE(sprite.GetCell(*sheet, 1.0f, &cell));
     sheet->mAnimations.Truncate(0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/EnumBase.h"
 #include "render/overlay/ParticleSprite.h"
@@ -54,6 +56,9 @@ TEST(ParticleSprite, CellsAndAnimations) {
     ASSERT_TRUE(sheet.GetCellRect(5, &rect));
     EXPECT_EQ(rect, (TRect<float>{0.25f, 0.5f, 0.5f, 1.0f}));
     EXPECT_FALSE(sheet.GetCellRect(-1, &rect));
+    sheet.mTextureX = 1;
+    ASSERT_TRUE(sheet.GetCellRect(INT32_MAX, &rect));  // the last row's end, taken wide
+    EXPECT_EQ(rect.bottom, (float(INT32_MAX) + 1.0f) * 0.5f);
     sheet.mTextureY = 0;
     EXPECT_FALSE(sheet.GetCellRect(0, &rect));
 

@@ -337,6 +337,27 @@ TEST_F(PropertySetSerializeTest, ReadIntoAForwardingSetLandsInTheForwardedSet) {
     EXPECT_EQ(ValueOf(target, "far"), 4);
 }
 
+// Embedded sets are read recursively: a file of thousands nested once overflowed the stack.
+TEST_F(PropertySetSerializeTest, SetsNestedDeeperThan256AreRefused) {
+    auto nested = [](PropertySet& root, int levels) {
+        PropertySet* at = &root;
+        for (int i = 0; i < levels; ++i) {
+            PropertySet empty;
+            at->SetKeyValue(Symbol("a"), &empty, GetTypeDescription<PropertySet>(), true);
+            at = at->GetEmbeddedPropertySet(Symbol("a"), true);
+        }
+    };
+    PropertySet deepest, tooDeep;
+    nested(deepest, 255);  // 256 sets in all
+    nested(tooDeep, 300);
+    PropertySet read;
+    EXPECT_TRUE(Read(read, Write(deepest)));
+    ConsoleCapture console;
+    PropertySet refused;
+    EXPECT_FALSE(Read(refused, Write(tooDeep)));
+    EXPECT_TRUE(console.Contains("sets nested deeper than 256"));
+}
+
 TEST_F(PropertySetSerializeTest, JsonStreamRoundTrip) {
     PropertySet set;
     set.SetKeyValue(Symbol("a"), 1);
@@ -384,6 +405,22 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       EXPECT_FALSE(PropertySet::ReadJSON(&partial, streamOf(R"({"x": 3, "y": })")));
       EXPECT_EQ(ValueOf(partial, "x"), 3);
       EXPECT_TRUE(console.Contains("malformed")); }
+    { // Nesting deeper than 256 is refused (its embedded sets, destroyed recursively, once
+      // overflowed the stack); 256 levels read.
+      auto nested = [&](int depth) {
+          std::string text;
+          for (int i = 0; i < depth; ++i)
+              text += "{\"a\":";
+          text += "1";
+          text += std::string(size_t(depth), '}');
+          return MemoryStreamOf(std::vector<uint8_t>(text.begin(), text.end()));
+      };
+      PropertySet deep;
+      EXPECT_TRUE(PropertySet::ReadJSON(&deep, nested(256)));
+      PropertySet tooDeep;
+      ConsoleCapture console;
+      EXPECT_FALSE(PropertySet::ReadJSON(&tooDeep, nested(100000)));
+      EXPECT_TRUE(console.Contains("nested deeper than 256")); }
     { // An empty document.
       PropertySet none;
       ConsoleCapture console;

@@ -164,11 +164,26 @@ TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
     std::vector<uint8_t> truncated = EncodedTone(mFolder.File("cut.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 0.1);
     truncated.resize(30);
     MemoryFiles::Files()["cut.wav"] = truncated;
+    // A 16-bit mono WAV header stating 1,531,977,536 Hz (a channel then read some 76 million
+    // frames a 50 ms step), with four frames of silence.
+    std::vector<uint8_t> fast;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            fast.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        fast.push_back(uint8_t(v));
+        fast.push_back(uint8_t(v >> 8));
+    };
+    auto tag = [&](const char* four) { fast.insert(fast.end(), four, four + 4); };
+    tag("RIFF"), u32(44), tag("WAVE"), tag("fmt "), u32(16), u16(1), u16(1), u32(1531977536u), u32(3063955072u),
+        u16(2), u16(16), tag("data"), u32(8), u32(0), u32(0);
+    MemoryFiles::Files()["fast.wav"] = fast;
     const struct {
         const char* mpName;
         SoundBackendResult mResult;
     } cases[] = {{"missing.wav", eSoundBackend_FileNotFound}, {"junk.wav", eSoundBackend_Format},
-                 {"cut.wav", eSoundBackend_Format}};
+                 {"cut.wav", eSoundBackend_Format}, {"fast.wav", eSoundBackend_Format}};
     for (const auto& c : cases) {
         lines.clear();
         SoundBackendResult result = eSoundBackend_Ok;

@@ -82,6 +82,16 @@ int D3DMesh::ReadInternalResource(MetaStream* stream) {
         stream->EndBlock();
         return eMetaOp_Succeed;
     }
+    // Only meshes walk their embedded resources (finishing a read), so only a mesh inside a
+    // mesh can nest without end, and two of one name made a mesh its own embedded resource
+    // (the cache gives the second object the first's record): the walk then never ended.
+    if (type == GetTypeDescription<D3DMesh>()) {
+        ConsolePrintf("Mesh '%s': embedded mesh %s skipped: meshes do not nest\n", mName.c_str(),
+                      SymbolTable::NameOf(name).c_str());
+        stream->SkipToEndOfBlock();
+        stream->EndBlock();
+        return eMetaOp_Succeed;
+    }
     void* object = type->CreateObject();
     if (object == nullptr) {
         stream->EndBlock();

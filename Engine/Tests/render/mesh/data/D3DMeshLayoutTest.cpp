@@ -253,6 +253,31 @@ TEST_F(D3DMeshLayout, EmbeddedResourcesAndSkippedBlocks) {
         EXPECT_EQ(read->mMeshData.mLODs.GetSize(), 2);
         delete read;
     }
+    { // A mesh inside a mesh is skipped with its block: two of one name, each holding the
+      // next, once made a mesh its own embedded resource, and finishing the read never ended.
+        const Bytes innermost = MeshMain(36, true);
+        Bytes inner = MeshMain(36, true);
+        const Bytes nested = ByteWriter()
+                                 .I32(1).U64(Symbol("inner").GetCRC()).U64(GetTypeDescription<D3DMesh>()->mHash.GetCRC())
+                                 .I32(int32_t(4 + innermost.size())).Append(innermost)
+                                 .Get();
+        inner.erase(inner.begin() + list, inner.begin() + list + 4);
+        inner.insert(inner.begin() + list, nested.begin(), nested.end());
+        const Bytes outer = ByteWriter()
+                                .I32(1).U64(Symbol("inner").GetCRC()).U64(GetTypeDescription<D3DMesh>()->mHash.GetCRC())
+                                .I32(int32_t(4 + inner.size())).Append(inner)
+                                .Get();
+        Bytes meshes = MeshMain(36, true);
+        meshes.erase(meshes.begin() + list, meshes.begin() + list + 4);
+        meshes.insert(meshes.begin() + list, outer.begin(), outer.end());
+        ConsoleCapture console;
+        auto* read = new D3DMesh;
+        EXPECT_EQ(ReadBytes(*read, image.With(meshes)), eMetaOp_Succeed);
+        EXPECT_EQ(read->mInternalResources.GetSize(), 0);
+        EXPECT_TRUE(console.Contains("meshes do not nest"));
+        EXPECT_EQ(read->mMeshData.mLODs.GetSize(), 2);
+        delete read;
+    }
     { // A non-zero value announces a block that is skipped unread.
         Bytes skipped = MeshMain(36, true);
         const size_t at = list + 4;

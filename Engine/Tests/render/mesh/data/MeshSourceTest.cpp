@@ -372,6 +372,25 @@ TEST_F(MeshSource, FaultsAreNamed) {
     EXPECT_EQ(GetMeshSkeletonSource("{]"), "");
 }
 
+// yajl frees its tree recursively: 300,000 nested arrays overflowed the stack. Every JSON source
+// of the tool is refused past 256 levels ("[" in strings do not count).
+TEST_F(MeshSource, DeepNestingIsRefused) {
+    const size_t depth = 300000;
+    D3DMesh mesh;
+    std::string error;
+    EXPECT_FALSE(BuildMeshFromJson(std::string(depth, '[') + std::string(depth, ']'), "deep.d3dmesh", nullptr, mesh,
+                                   &error));
+    EXPECT_NE(error.find("nested deeper than 256"), std::string::npos) << error;
+    // A quote in a comment opens no string that would hide the brackets after it.
+    error.clear();
+    EXPECT_FALSE(BuildMeshFromJson("/* \" */ // \"\n" + std::string(depth, '[') + std::string(depth, ']'),
+                                   "deep.d3dmesh", nullptr, mesh, &error));
+    EXPECT_NE(error.find("nested deeper than 256"), std::string::npos) << error;
+    EXPECT_EQ(GetMeshSkeletonSource(std::string(depth, '{')), "");
+    const std::string quoted = "{\"skeleton\": \"" + std::string(1000, '[') + "\"}";
+    EXPECT_EQ(GetMeshSkeletonSource(quoted), std::string(1000, '['));
+}
+
 // Scene and class sets name an agent's mesh with the "mesh" statement: a handle to the mesh file.
 TEST_F(MeshSource, SetsNameTheirMeshesByHandle) {
     PropertySet set;
