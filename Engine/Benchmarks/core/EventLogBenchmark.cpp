@@ -105,6 +105,14 @@ struct PlainEventItem {
     int8_t mSeverity;
 };
 
+// One event's items as the plain peers write them: the same four as the engine's runs.
+void PushPlainEvent(std::vector<PlainEventItem>& items, int64_t i) {
+    items.push_back({kBenchScene.GetCRC(), kBenchAgent.GetCRC(), 0, 10});
+    items.push_back({kBenchTime.GetCRC(), uint64_t(i), 1, 10});
+    items.push_back({kBenchAgent.GetCRC(), 1, 2, 10});
+    items.push_back({kBenchFrame.GetCRC(), uint64_t(i >> 6), 1, 0});
+}
+
 std::mutex gPlainBatchLock;
 int64_t gPlainBatchItems = 0;
 
@@ -113,10 +121,7 @@ void BM_Event_PlainBatchesUnderLock(benchmark::State& state) {
     thread_local std::vector<uint32_t> eventEnds;  // each event's end in `items`
     int64_t i = 0;
     for (auto _ : state) {
-        items.push_back({kBenchScene.GetCRC(), kBenchAgent.GetCRC(), 0, 10});
-        items.push_back({kBenchTime.GetCRC(), uint64_t(++i), 1, 10});
-        items.push_back({kBenchAgent.GetCRC(), 1, 2, 10});
-        items.push_back({kBenchFrame.GetCRC(), uint64_t(i >> 6), 1, 0});
+        PushPlainEvent(items, ++i);
         eventEnds.push_back(uint32_t(items.size()));
         if (eventEnds.size() == 64) {
             std::lock_guard<std::mutex> guard(gPlainBatchLock);
@@ -139,10 +144,7 @@ void BM_Event_PlainEachUnderLock(benchmark::State& state) {
     thread_local std::vector<PlainEventItem> items;
     int64_t i = 0;
     for (auto _ : state) {
-        items.push_back({kBenchScene.GetCRC(), kBenchAgent.GetCRC(), 0, 10});
-        items.push_back({kBenchTime.GetCRC(), uint64_t(++i), 1, 10});
-        items.push_back({kBenchAgent.GetCRC(), 1, 2, 10});
-        items.push_back({kBenchFrame.GetCRC(), uint64_t(i >> 6), 1, 0});
+        PushPlainEvent(items, ++i);
         {
             std::lock_guard<std::mutex> guard(gPlainBatchLock);
             gPlainBatchItems += int64_t(items.size());

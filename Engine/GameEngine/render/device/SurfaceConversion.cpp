@@ -35,27 +35,6 @@ uint32_t ToUnorm(float value, uint32_t max) {
     return uint32_t(value * float(max) + 0.5f);
 }
 
-float HalfToFloat(uint16_t half) {
-    const uint32_t sign = (half & 0x8000u) << 16, exponent = (half >> 10) & 0x1Fu, mantissa = half & 0x3FFu;
-    uint32_t bits;
-    if (exponent == 0) {
-        if (mantissa == 0) {
-            bits = sign;
-        } else {  // a denormal: 2^-24 steps
-            const float value = float(mantissa) * (1.0f / 16777216.0f);
-            std::memcpy(&bits, &value, 4);
-            bits |= sign;
-        }
-    } else if (exponent == 31) {
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    } else {
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    }
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 uint16_t Word(const uint8_t* p, uint32_t i) { return uint16_t(p[2 * i] | (p[2 * i + 1] << 8)); }
 void PutWord(uint8_t* p, uint32_t i, uint32_t v) {
     p[2 * i] = uint8_t(v);

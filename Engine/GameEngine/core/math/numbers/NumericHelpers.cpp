@@ -106,3 +106,24 @@ uint16_t FloatToHalf(float value) {
     v = (v + 0xFFFu + ((v >> 13) & 1u)) >> 13;
     return static_cast<uint16_t>(sign | (v & 0x7FFFu));
 }
+
+float HalfToFloat(uint16_t half) {
+    const uint32_t sign = (half & 0x8000u) << 16, exponent = (half >> 10) & 0x1Fu, mantissa = half & 0x3FFu;
+    uint32_t bits;
+    if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {  // a denormal: 2^-24 steps
+            const float value = float(mantissa) * (1.0f / 16777216.0f);
+            std::memcpy(&bits, &value, 4);
+            bits |= sign;
+        }
+    } else if (exponent == 31) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else {
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    }
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}

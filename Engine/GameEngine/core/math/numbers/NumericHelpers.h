@@ -33,3 +33,5 @@ Vector3 DirectionFromSpherical(float azimuth, float polar);
 // sign is kept; magnitudes above 65504 give infinity (0x7C00), a NaN 0x7FFF; magnitudes below
 // 2^-14 become denormals; rounding is to nearest, ties to even.
 uint16_t FloatToHalf(float value);
+// The float of an IEEE 754 binary16 `half`, exactly (denormals, infinities and NaNs kept).
+float HalfToFloat(uint16_t half);

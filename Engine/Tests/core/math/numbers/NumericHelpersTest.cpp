@@ -78,3 +78,18 @@ TEST(NumericHelpers, FloatToHalf) {
     for (const auto& row : rows)
         EXPECT_EQ(FloatToHalf(row.mValue), row.mHalf) << row.mValue;
 }
+
+// Every half that is not a NaN reads back to a float that packs to it again; a NaN stays a NaN.
+TEST(NumericHelpers, HalfToFloatIsExact) {
+    EXPECT_EQ(HalfToFloat(0x3C00), 1.0f);
+    EXPECT_EQ(HalfToFloat(0x0001), 5.9604645e-8f);  // the smallest denormal, 2^-24
+    EXPECT_EQ(HalfToFloat(0xFC00), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::signbit(HalfToFloat(0x8000)));
+    for (uint32_t half = 0; half <= 0xFFFFu; ++half) {
+        const float value = HalfToFloat(uint16_t(half));
+        if ((half & 0x7C00u) == 0x7C00u && (half & 0x3FFu) != 0)
+            EXPECT_TRUE(std::isnan(value)) << half;
+        else
+            EXPECT_EQ(FloatToHalf(value), half) << half;
+    }
+}
