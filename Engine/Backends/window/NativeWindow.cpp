@@ -1,5 +1,6 @@
 #include "window/NativeWindow.h"
 
+#include <bitset>
 #include <cstdio>
 
 #include "window/WindowSystem.h"
@@ -9,6 +10,33 @@ namespace {
 int gStartResult = -1;               // -1 not tried, 0 running, 1 failed
 WindowSystem* gpSystem = nullptr;    // the system the last Startup chose
 std::vector<WindowMessageRecord> gQueuedMessages;  // QueueMessage's, for the next poll
+std::bitset<256> gHeldKeys;          // virtual keys (and mouse buttons 1, 2, 4) the platform holds down
+
+void SetHeld(uint64_t virtualKey, bool down) {
+    if (virtualKey < gHeldKeys.size())
+        gHeldKeys.set(size_t(virtualKey), down);
+}
+
+// Follows the keys and buttons through the platform's own messages (not the program's queued
+// ones: those are input a script makes up, which no key on the keyboard holds). Leaving the
+// application forgets them all, since their releases go to another window.
+void NoteHeldInput(const WindowMessageRecord* begin, const WindowMessageRecord* end) {
+    using namespace WindowMessage;
+    for (const WindowMessageRecord* m = begin; m != end; ++m) {
+        switch (m->mMessage) {
+        case eKeyDown: case eSysKeyDown: SetHeld(m->mWParam, true); break;
+        case eKeyUp: case eSysKeyUp: SetHeld(m->mWParam, false); break;
+        case eLButtonDown: case eLButtonDblClk: SetHeld(1, true); break;
+        case eLButtonUp: SetHeld(1, false); break;
+        case eRButtonDown: SetHeld(2, true); break;
+        case eRButtonUp: SetHeld(2, false); break;
+        case eMButtonDown: SetHeld(4, true); break;
+        case eMButtonUp: SetHeld(4, false); break;
+        case eActivateApp: if (m->mWParam == 0) gHeldKeys.reset(); break;
+        default: break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -24,6 +52,7 @@ void NativeWindow::Shutdown() {
     if (gStartResult == 0)
         gpSystem->Stop();
     gStartResult = -1;
+    gHeldKeys.reset();
 }
 
 bool NativeWindow::IsStarted() { return gStartResult == 0; }
@@ -157,8 +186,15 @@ void NativeWindow::QueueMessage(const WindowMessageRecord& message) {
 void NativeWindow::PollMessages(std::vector<WindowMessageRecord>& pOutMessages) {
     pOutMessages.insert(pOutMessages.end(), gQueuedMessages.begin(), gQueuedMessages.end());
     gQueuedMessages.clear();
-    if (IsStarted())
-        gpSystem->PollMessages(pOutMessages);
+    if (!IsStarted())
+        return;
+    size_t first = pOutMessages.size();
+    gpSystem->PollMessages(pOutMessages);
+    NoteHeldInput(pOutMessages.data() + first, pOutMessages.data() + pOutMessages.size());
+}
+
+bool NativeWindow::IsKeyHeld(int32_t virtualKey) {
+    return IsStarted() && virtualKey > 0 && virtualKey < int32_t(gHeldKeys.size()) && gHeldKeys.test(size_t(virtualKey));
 }
 
 void NativeWindow::WaitForEvents(uint32_t milliseconds) {

@@ -113,6 +113,10 @@ public:
     // Queues a message of the program's own (input a script synthesises) for the next
     // PollMessages, as if the platform had sent it; it never leaves the program.
     static void QueueMessage(const WindowMessageRecord& message);
+    // Whether the platform's messages so far leave the key of engine virtual-key code
+    // `virtualKey` held down (1, 2 and 4: the left, right and middle mouse buttons). Follows the
+    // messages PollMessages has taken; leaving the application releases every key.
+    static bool IsKeyHeld(int32_t virtualKey);
     // Blocks until a platform event waits or `milliseconds` have passed.
     static void WaitForEvents(uint32_t milliseconds);
 

@@ -96,6 +96,8 @@ bool GameWindowPlatformLayer::PollMessage(AppMessage* pOutMessage) {
     return true;
 }
 
+bool GameWindowPlatformLayer::IsKeyPressed(int32_t keyCode) const { return NativeWindow::IsKeyHeld(keyCode); }
+
 void GameWindowPlatformLayer::WaitForMessage(uint32_t milliseconds) {
     if (mPending.empty())
         NativeWindow::WaitForEvents(milliseconds);

@@ -36,6 +36,8 @@ public:
     bool GetCursorNormalizedPos(float* pOutX, float* pOutY) override;
     void SetSystemCursorVisible(bool visible) override;
     bool GetShowSystemCursor() const override;
+    // Keys and mouse buttons as the window's messages leave them.
+    bool IsKeyPressed(int32_t keyCode) const override;
 
     // The message loop's form of a window message and back.
     static AppMessage ToAppMessage(const WindowMessageRecord& message);

@@ -219,6 +219,40 @@ TEST_F(GameWindowTest, AltEnterTogglesOncePerPress) {
     EXPECT_EQ(std::count(RecordingMode::sLog.begin(), RecordingMode::sLog.end(), "msg1 261 13"), 1);
 }
 
+// Held keys follow the platform's own key and button messages: both Shift keys hold Shift,
+// a release lets go, input the program queues itself holds nothing, and leaving the
+// application lets every key go (their releases go to another window).
+TEST_F(GameWindowTest, HeldKeysFollowThePlatformsMessages) {
+    Create();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // forget what earlier cases left held
+    Pump();
+    const PlatformLayer& layer = PlatformLayer::Get();
+    PushKey(true, SDL_SCANCODE_A);
+    PushKey(true, SDL_SCANCODE_RSHIFT);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.clicks = 1;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    NativeWindow::QueueMessage({WindowMessage::eKeyDown, 'B', 0});
+    Pump();
+    EXPECT_TRUE(layer.IsKeyPressed('A'));
+    EXPECT_TRUE(layer.IsKeyPressed(16));
+    EXPECT_TRUE(layer.IsKeyPressed(1));
+    EXPECT_FALSE(layer.IsKeyPressed('B'));
+    EXPECT_FALSE(layer.IsKeyPressed(2));
+    EXPECT_FALSE(layer.IsKeyPressed(-1));
+    EXPECT_FALSE(layer.IsKeyPressed(4096));
+    PushKey(false, SDL_SCANCODE_A);
+    Pump();
+    EXPECT_FALSE(layer.IsKeyPressed('A'));
+    EXPECT_TRUE(layer.IsKeyPressed(16));
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Pump();
+    EXPECT_FALSE(layer.IsKeyPressed(16));
+    EXPECT_FALSE(layer.IsKeyPressed(1));
+}
+
 TEST_F(GameWindowTest, SetCursorHidesTheShapeOnlyInFullScreen) {
     Create();
     NativeWindow::ShowCursor(true);
