@@ -30,6 +30,8 @@
 // - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
 //   runs at most (its main thread and the others it starts), waits until each runs, and joins
 //   them. The "threads" counter is that count, main thread included.
+// - BM_PlainThreadsAndSave: the same plain program also saving the program's preferences file
+//   the crash-safe way the program must at every exit (below).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -114,7 +116,7 @@ struct Sandbox {
         if (mkdtemp(pattern) == nullptr)
             return;
         mRoot = pattern;
-        for (const char* folder : {"/home", "/home/data", "/home/config", "/run"})
+        for (const char* folder : {"/home", "/home/data", "/home/config", "/run", "/peer-save"})
             mkdir((mRoot + folder).c_str(), 0700);
         for (char** var = environ; *var != nullptr; ++var) {
             if (!IsDropped(*var))
@@ -154,6 +156,12 @@ struct Sandbox {
         env.push_back("PLAYHOST_GPU=vulkan");
         env.push_back("XDG_CACHE_HOME=" + mRoot + cacheFolder);
         return env;
+    }
+
+    // The preferences file the program saved in its user folder.
+    std::string PreferencesFile() const {
+        const std::string game = PLAYHOST_STARTUP_GAME;
+        return mRoot + "/home/data/Kelvane Games/" + game.substr(game.rfind('/') + 1) + "/prefs.prop";
     }
 
     std::string mRoot;
@@ -282,6 +290,18 @@ void BM_PlainThreads(benchmark::State& state) {
     state.counters["threads"] = GetSandbox().mThreads;
 }
 
+// The peer that also does the disk work the program must do at every exit: the plain program
+// above saving the bytes of the program's own preferences file as the program saves it, crash-safe
+// (a temporary file flushed to the disk, renamed over the old one, the folder flushed), while its
+// threads run. The headless row cannot skip that save (the usage counters change every run) nor
+// its waits for the disk; the threads-only peer does neither.
+void BM_PlainThreadsAndSave(benchmark::State& state) {
+    const Sandbox& sandbox = GetSandbox();
+    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(sandbox.mThreads - 1), sandbox.mRoot + "/peer-save",
+                         sandbox.PreferencesFile()});
+    state.counters["threads"] = sandbox.mThreads;
+}
+
 // Runs the registration program once; the nanoseconds it reports, or -1.
 double RegisterTypesOnce() {
     FILE* pipe = popen(REGISTER_TYPES_PROGRAM " 2>/dev/null", "r");
@@ -315,6 +335,7 @@ BENCHMARK(BM_BaselineProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_BaselineProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BaselineProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PlainThreadsAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_FirstFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

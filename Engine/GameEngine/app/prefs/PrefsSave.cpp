@@ -21,6 +21,7 @@
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceDirectory_Local.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 
@@ -34,11 +35,12 @@ struct PendingPrefsSave {
     String mFileName;
     String mTempName;
     JobHandleBase mCopy;
-    // The temporary file, flushed to the disk by a job once the copy has finished, so that
-    // the main thread does not wait for the disk (it flushes itself when the job could not).
+    // The temporary file, flushed to the disk by a job once the copy has finished (by its
+    // rename in a folder on the disk), so that the main thread does not wait for the disk (it
+    // flushes itself when the job could not).
     Ptr<DataStream> mpTemp;
     JobHandleBase mSync;
-    std::atomic<bool> mbSynced{false};
+    std::atomic<bool> mbSynced{false};  // flushed, or left to a rename that flushes
     // Set by the job that replaced (or failed to replace) the stored file after its flush;
     // the completion on the main thread then only reports the failure and retires the record.
     std::atomic<bool> mbCommitted{false};
@@ -90,6 +92,14 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
     return std::string(directory->GetPath().c_str()) + fileName.c_str();
 }
 
+// Whether renaming in `location` flushes the file to the disk before it renames it (and the
+// folder after): a folder on the disk does (PlatformFolder::RenameFile). Its saves leave the
+// flush to the rename: flushing before it too waited for the disk twice over one file.
+bool RenameFlushesFile(const ResourceConcreteLocation& location) {
+    const auto* directory = dynamic_cast<const ResourceConcreteLocation_Directory*>(&location);
+    return directory != nullptr && dynamic_cast<const ResourceDirectory_Local*>(directory->GetDirectory().Get()) != nullptr;
+}
+
 // Closes the temporary file once its copy has ended. The copy's jobs hold the stream too, and
 // they go only with the save's record, which the main loop retires: left to them, every save
 // kept its descriptor open past the rename until then.
@@ -115,7 +125,7 @@ const char* Commit(PendingPrefsSave& record) {
     const char* failure = nullptr;
     if (!copied)
         failure = "the file could not be written";
-    else if (!tempPath.empty() && !record.mbSynced.load() && !SyncFileToDisk(tempPath))
+    else if (!tempPath.empty() && !record.mbSynced.load() && !RenameFlushesFile(location) && !SyncFileToDisk(tempPath))
         failure = "the file could not be flushed to the disk";
     else if (sbRenameFailsForTesting.load() || !location.RenameResource(temp, record.mFileName))
         failure = "the new file could not replace the old one";
@@ -180,12 +190,13 @@ bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& res
            storedBytes == newBytes;
 }
 
-// The job after the copy: flushes the temporary file, then replaces the stored one, so that
-// the rename and the folder's flush (a wait for the disk each) happen on the worker while the
-// main thread goes on; the shutdown's wait for the save then finds the work done.
+// The job after the copy: flushes the temporary file (in a folder on the disk, the rename
+// does), then replaces the stored one, so that the flushes and the rename (a wait for the
+// disk each) happen on the worker while the main thread goes on; the shutdown's wait for the
+// save then finds the work done.
 void SyncTempFile(void* user) {
     auto* record = static_cast<PendingPrefsSave*>(user);
-    record->mbSynced.store(record->mpTemp && record->mpTemp->Flush());
+    record->mbSynced.store(RenameFlushesFile(*record->mpLocation) || (record->mpTemp && record->mpTemp->Flush()));
     if (!record->mbSynced.load())
         return;  // the main thread's completion flushes and commits
     record->mpFailure = Commit(*record);
