@@ -500,6 +500,24 @@ private:
     int32_t mSearchedCount = 0;
 };
 
+// A row's render state, made once a triangle set for each combination of the few things that
+// differ between its views (`key`, below 16): the rest of what it is made from is the set's.
+class MeshRowStates {
+public:
+    template <class Make>
+    const K3RenderStateBlock& Get(uint32_t key, Make&& make) {
+        if (((mMade >> key) & 1u) == 0) {
+            mStates[key] = make();
+            mMade |= 1u << key;
+        }
+        return mStates[key];
+    }
+
+private:
+    K3RenderStateBlock mStates[16];
+    uint32_t mMade = 0;
+};
+
 // Appends a copy of `draw` with `program` to list `list` of `view`; null when the view has no
 // such list or the draw has no program.
 K3RenderInst* MeshPassAppend(RenderView& view, int32_t list, const K3RenderInst& draw,
@@ -759,6 +777,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                                             : -1;
     const int32_t renderTextureParameter = kMaterialInputTextureId + material->mMainTextureSlot;
     MeshSetVariants variants(context, set, level);
+    MeshRowStates viewStates, prePassStates, mainStates;
     for (int32_t v = 0; v < counted; ++v) {
         if ((skipped >> v) & 1u)
             continue;
@@ -773,7 +792,12 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         const bool H = ((P >> L) & 1u) != 0;
 
         K3RenderInst viewDraw = base;
-        viewDraw.mRenderState.SetValue(eRSF_DepthClip, record.mbDepthClip ? 1u : 0u);
+        const uint32_t clip = record.mbDepthClip ? 1u : 0u;
+        viewDraw.mRenderState = viewStates.Get(clip, [&] {
+            K3RenderStateBlock state = base.mRenderState;
+            state.SetValue(eRSF_DepthClip, clip);
+            return state;
+        });
         K3EffectParameters* viewParameters = parameters;
         // A batch without bones takes the view's camera-facing palette of its local transforms.
         const int32_t local = batch.mLocalTransformIndex;
@@ -842,12 +866,16 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         bool prePassDrawn = false;
         if (prePass && !row1) {
             K3RenderInst d = viewDraw;
-            const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
-            d.mRenderState.SetValue(eRSF_StencilTest, 1);
-            d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
-            d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) | (governing == 2 ? kMaskStencil : 0u));
-            d.mRenderState.SetValue(eRSF_StencilWriteMask, draw.mbMaskWrite ? 0x7Fu : 0x3Fu);
-            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            d.mRenderState = prePassStates.Get(clip, [&] {
+                K3RenderStateBlock state = viewDraw.mRenderState;
+                const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
+                state.SetValue(eRSF_StencilTest, 1);
+                state.SetValue(eRSF_StencilPassOp, 2);
+                state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) | (governing == 2 ? kMaskStencil : 0u));
+                state.SetValue(eRSF_StencilWriteMask, draw.mbMaskWrite ? 0x7Fu : 0x3Fu);
+                state.SetValue(eRSF_DepthWrite, 1);
+                return state;
+            });
             const int32_t slot = !object.mbBrushActive && object.mbLinearDepth ? ePass_PreZ : ePass_GBuffer;
             K3EffectCacheVariant* p = program(slot);
             const bool row2 =
@@ -887,26 +915,33 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             const bool alphaTested = depthWrite && !opaqueMode;
             uint64_t sortKey = 0;
             K3EffectCacheVariant* p = program(ePass_Main);
-            if (!draw.mbAlpha && alphaTested) {
-                d.mRenderState.SetValue(eRSF_StencilTest, 1);
-                d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
-                d.mRenderState.SetValue(eRSF_StencilWriteMask, 0x3F);
-                if (draw.mbMaskTest && !draw.mbMaskWrite) {
-                    d.mRenderState.SetValue(eRSF_StencilFunc, 2);
-                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) |
-                                                                 (mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u));
-                } else {
-                    d.mRenderState.SetValue(eRSF_StencilFunc, 7);
-                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
+            // Besides the set's own, the state follows the view's clipping, pre-pass and whether
+            // that was drawn.
+            const uint32_t mainKey = clip | (prePass ? 2u : 0u) | (row1 ? 4u : 0u) | (prePassDrawn ? 8u : 0u);
+            d.mRenderState = mainStates.Get(mainKey, [&] {
+                K3RenderStateBlock state = viewDraw.mRenderState;
+                if (!draw.mbAlpha && alphaTested) {
+                    state.SetValue(eRSF_StencilTest, 1);
+                    state.SetValue(eRSF_StencilPassOp, 2);
+                    state.SetValue(eRSF_StencilWriteMask, 0x3F);
+                    if (draw.mbMaskTest && !draw.mbMaskWrite) {
+                        state.SetValue(eRSF_StencilFunc, 2);
+                        state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) |
+                                                            (mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u));
+                    } else {
+                        state.SetValue(eRSF_StencilFunc, 7);
+                        state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
+                    }
                 }
-            }
-            d.mRenderState.SetValue(eRSF_DepthWrite, mainDepthWrite ? 1u : 0u);
-            if (prePass && prePassDrawn) {
-                d.mRenderState.SetValue(eRSF_DepthFunc, 2);
-                d.mRenderState.SetValue(eRSF_AlphaTest, 0);
-            }
-            if (!mbColorWrite)
-                d.mRenderState.SetValue(eRSF_ColorWriteMask, 0);
+                state.SetValue(eRSF_DepthWrite, mainDepthWrite ? 1u : 0u);
+                if (prePass && prePassDrawn) {
+                    state.SetValue(eRSF_DepthFunc, 2);
+                    state.SetValue(eRSF_AlphaTest, 0);
+                }
+                if (!mbColorWrite)
+                    state.SetValue(eRSF_ColorWriteMask, 0);
+                return state;
+            });
             if (draw.mbAlpha) {
                 sortKey = meshdraw::SortKeyBlended(sortClass, mRenderLayer, order, depth);
             } else {
