@@ -454,7 +454,10 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     // The object block: the scaled world matrix and the object's constants.
     MeshObjectDraw object;
-    void* blocks[kK3EffectBufferParameterCount] = {};
+    // Only the block read is cleared: the group writes the blocks of its mask, and clearing all
+    // 29 pointers for every mesh showed in its draw.
+    void* blocks[kK3EffectBufferParameterCount];
+    blocks[kObjectBlockId] = nullptr;
     const uint32_t objectMask[4] = {1u << kObjectBlockId, 0, 0, 0};
     if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
         blocks[kObjectBlockId] == nullptr)

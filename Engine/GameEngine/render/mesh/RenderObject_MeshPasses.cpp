@@ -696,7 +696,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     K3EffectParameters* parameters = MeshPassHeapCopy(heap, object.mParameters);
     if (parameters == nullptr)
         return;
-    void* blocks[kK3EffectBufferParameterCount] = {};
+    void* blocks[kK3EffectBufferParameterCount];  // the group writes those of its mask
+    blocks[kBatchBlockId] = nullptr;
     K3EffectParameterGroup* setGroup = parameters->AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, setMask);
     if (setGroup == nullptr)
         return;
