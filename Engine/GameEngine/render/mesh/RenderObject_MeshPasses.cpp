@@ -501,7 +501,8 @@ private:
 };
 
 // A row's render state, made once a triangle set for each combination of the few things that
-// differ between its views (`key`, below 16): the rest of what it is made from is the set's.
+// differ between its views (`key`, below `Count`): the rest of what it is made from is the set's.
+template <uint32_t Count>
 class MeshRowStates {
 public:
     template <class Make>
@@ -514,7 +515,8 @@ public:
     }
 
 private:
-    K3RenderStateBlock mStates[16];
+    static_assert(Count <= 32, "one bit a state");
+    K3RenderStateBlock mStates[Count];
     uint32_t mMade = 0;
 };
 
@@ -778,7 +780,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                                             : -1;
     const int32_t renderTextureParameter = kMaterialInputTextureId + material->mMainTextureSlot;
     MeshSetVariants variants(context, set, level);
-    MeshRowStates viewStates, prePassStates, mainStates;
+    MeshRowStates<2> viewStates, prePassStates;  // by the view's depth clipping
+    MeshRowStates<16> mainStates;
     for (int32_t v = 0; v < counted; ++v) {
         if ((skipped >> v) & 1u)
             continue;
