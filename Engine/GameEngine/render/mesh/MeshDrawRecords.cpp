@@ -82,10 +82,21 @@ Matrix4 FacingPaletteTransform(const Matrix4& cameraWorld, const K3MeshLocalTran
 // needs, so a draw whose layers are not all read by every program (lightmaps, lights,
 // material inputs) keeps its bindings in one group. Null when the heap refuses.
 K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set) {
+    return FlattenParameters(heap, set, nullptr);
+}
+
+K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set,
+                                      const K3EffectParameterEntry* newest) {
     // An id's bit in the mask says that it has its owner: only those slots are written and read.
+    // A null owner is `newest`.
     const K3EffectParameterGroup* owner[kK3EffectParameterCount];
     int32_t index[kK3EffectParameterCount];
     uint32_t mask[4] = {};
+    if (newest != nullptr && newest->mId < kK3EffectParameterCount && newest->mKind != eK3Parameter_None) {
+        owner[newest->mId] = nullptr;
+        index[newest->mId] = 0;
+        mask[newest->mId >> 5] |= 1u << (newest->mId & 31);
+    }
     for (const K3EffectParameters* node = &set; node != nullptr && node->mpHead != nullptr; node = node->mpNext) {
         const K3EffectParameterGroup* group = node->mpHead;
         for (int32_t i = 0; i < group->mEntryCount; ++i) {
@@ -105,7 +116,7 @@ K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters
     for (int32_t word = 0; word < 4; ++word) {
         for (uint32_t bits = mask[word]; bits != 0; bits &= bits - 1) {
             const int32_t id = word * 32 + std::countr_zero(bits);  // below the count: only such ids were set
-            const K3EffectParameterEntry entry = owner[id]->GetEntry(index[id]);
+            const K3EffectParameterEntry entry = owner[id] != nullptr ? owner[id]->GetEntry(index[id]) : *newest;
             switch (entry.mKind) {
             case eK3Parameter_Buffer: group->SetBuffer(id, entry.mpObject, entry.mValue); break;
             case eK3Parameter_Data: group->SetData(id, entry.mpObject, entry.mValue); break;

@@ -14,6 +14,7 @@ class FrameLightingData;
 class Matrix4;
 struct Transform;
 struct K3MeshLocalTransformEntry;
+struct K3EffectParameterEntry;
 struct Quaternion;
 struct Vector3;
 class FrameRenderTargets;
@@ -159,6 +160,10 @@ int32_t SortClassOfBlendMode(int32_t blendMode);
 // needs, so a draw or dispatch whose layers are not all read by its program keeps its bindings
 // in one group. Null when the heap refuses.
 K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set);
+// The same with `newest` (may be null) as an entry newer than every group of the set: a draw's
+// default for an id nothing else gave, without a group of its own to be flattened away.
+K3EffectParameters* FlattenParameters(LinearHeap& heap, const K3EffectParameters& set,
+                                      const K3EffectParameterEntry* newest);
 
 // The pass-class bits of a blend mode (0x4000 opaque-like, 0x8000 blended) for the set's flag word.
 uint32_t PassClassFlags(int32_t blendMode);

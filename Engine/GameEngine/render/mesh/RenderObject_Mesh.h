@@ -235,6 +235,11 @@ public:
         // were asked of the skeleton (-1: none, the mesh is below a pixel).
         int32_t mDrawnLOD = -1;
         int32_t mBoneRequestLOD = -1;
+        // The projected size the bones' choice found this frame, for the mesh and radius it was
+        // found for (null: none): the draw's choice asks the same of the same projection.
+        const D3DMesh* mpSizedMesh = nullptr;
+        float mSizedRadius = 0.0f;
+        float mProjectedSize = 0.0f;
         bool mbDeformable = false;
         bool mbInitialized = false;
         bool mbHasLightmaps = false;

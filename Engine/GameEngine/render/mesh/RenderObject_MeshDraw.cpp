@@ -5,6 +5,9 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/memory/LinearHeap.h"
 #include "core/math/shapes/Geometry.h"
@@ -44,7 +47,7 @@ T* MeshDrawArray(LinearHeap& heap, size_t count) {
     return records;
 }
 
-Vector4 PlaneToObject(const Matrix4& m, const Vector4& plane) {
+[[maybe_unused]] Vector4 PlaneToObject(const Matrix4& m, const Vector4& plane) {
     // A world point is p·M (row vectors): the plane's coefficients go through M as a column.
     Vector4 out;
     out.x = m[0][0] * plane.x + m[0][1] * plane.y + m[0][2] * plane.z + m[0][3] * plane.w;
@@ -77,10 +80,29 @@ bool BoxMeetsPlanes(const Vector4 (&planes)[6], const BoundingBox& box, float sc
     return scaled.IntersectsPlanes(tested);
 }
 
+// Every culling view's six planes for every mesh, twice a frame (the cull and the draw): in SSE
+// lanes, a lane an output coefficient. Each lane sums the products in PlaneToObject's order, and
+// the build contracts no multiply-adds, so the planes are the same to the bit.
 void ObjectPlanes(const Matrix4& object, Camera& camera, Vector4 (&pOut)[6]) {
     const Vector4* world = camera.GetFrustumPlanes();
+#if defined(__SSE2__)
+    // Column j of the matrix: lane r is m[r][j], the factor of the plane's j-th coefficient.
+    __m128 c0 = _mm_loadu_ps(object[0]), c1 = _mm_loadu_ps(object[1]);
+    __m128 c2 = _mm_loadu_ps(object[2]), c3 = _mm_loadu_ps(object[3]);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    for (int i = 0; i < 6; ++i) {
+        const Vector4& p = world[i];
+        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_set1_ps(p.z)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_set1_ps(p.w)));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, sum);
+        pOut[i] = Vector4(lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+#else
     for (int i = 0; i < 6; ++i)
         pOut[i] = PlaneToObject(object, world[i]);
+#endif
 }
 
 // Up to `capacity` views in the order they were handed over: the list keeps its newest chunk
@@ -370,6 +392,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
     }
     for (MeshInstance& instance : mMeshInstanceList) {
         instance.mBoneRequestLOD = -1;
+        instance.mpSizedMesh = nullptr;
         D3DMesh* mesh = instance.mhD3DMesh.GetObject();
         if (mesh == nullptr)
             continue;
@@ -381,6 +404,9 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
             sizes[l] = data.mLODs[l].mPixelSize;
         if (projection.mInvDepth > 0.0f) {
             const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
+            instance.mpSizedMesh = mesh;
+            instance.mSizedRadius = data.mBoundingSphere.mRadius;
+            instance.mProjectedSize = size;
             instance.mBoneRequestLOD =
                 size >= 1.0f ? meshdraw::ChooseLOD(sizes, kept, size * mLODScale * GetGlobalLODScale(), mLODBias) : -1;
         } else {
@@ -428,7 +454,10 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
 
     // The object block: the scaled world matrix and the object's constants.
     MeshObjectDraw object;
-    void* blocks[kK3EffectBufferParameterCount] = {};
+    // Only the block read is cleared: the group writes the blocks of its mask, and clearing all
+    // 29 pointers for every mesh showed in its draw.
+    void* blocks[kK3EffectBufferParameterCount];
+    blocks[kObjectBlockId] = nullptr;
     const uint32_t objectMask[4] = {1u << kObjectBlockId, 0, 0, 0};
     if (object.mParameters.AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, objectMask) == nullptr ||
         blocks[kObjectBlockId] == nullptr)

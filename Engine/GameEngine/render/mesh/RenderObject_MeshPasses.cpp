@@ -265,7 +265,10 @@ void RenderObject_Mesh::RenderMeshInstance(const MeshDrawContext& context, MeshI
     const int32_t lodCount = data.mLODs.GetSize();
     int32_t lod = 0;
     if (projection.mInvDepth > 0.0f) {
-        const float size = meshdraw::ProjectedSize(data.mBoundingSphere.mRadius, projection);
+        const float radius = data.mBoundingSphere.mRadius;
+        const float size = instance.mpSizedMesh == mesh && instance.mSizedRadius == radius
+                               ? instance.mProjectedSize
+                               : meshdraw::ProjectedSize(radius, projection);
         if (size < 1.0f)
             return;
         lod = data.SelectLOD(size * mLODScale * GetGlobalLODScale());
@@ -415,6 +418,107 @@ K3EffectCacheVariant* MeshPassVariant(const MeshDrawContext& context, const Rend
     const uint32_t key = memo.Resolve(program->mEffectType, program->mProgramFeatures, variantKey, level);
     return K3EffectCache::GetEffectForFrame(context.mpFrame, context.mFrameNumber, program, key);
 }
+
+// The programs one triangle set's views found this frame. Each view asks for the same slots
+// with the same key, and the effect cache's search (under its lock) for each view's draws was a
+// large part of a draw: a set searches once a slot and key. Only a variant whose creation has
+// succeeded is kept; one still being made is asked for again, as each ask queues the frame's
+// wait for it. The cache keeps its variants in the order of their last use, which its eviction
+// reads: `Settle` asks again for those whose last use came after a later first one, so the
+// cache ends in the order the searches for every view would have left.
+class MeshSetVariants {
+public:
+    MeshSetVariants(const MeshDrawContext& context, const RenderObject_Mesh::TriangleSetInstance& set, int32_t level)
+        : mContext(context), mSet(set), mLevel(level) {}
+
+    K3EffectCacheVariant* Get(int32_t slot, uint32_t variantKey) {
+        int32_t i = 0;
+        while (i < mKeptCount && (mKept[i].mSlot != slot || mKept[i].mVariantKey != variantKey))
+            ++i;
+        if (i < mKeptCount && mKept[i].mbReusable) {
+            Touch(mUsed, &mUsedCount, mKept[i].mpVariant);
+            return mKept[i].mpVariant;
+        }
+        if (i == kKept) {
+            // Nothing more is followed: the cache's order is put right before it moves again.
+            Settle();
+            return MeshPassVariant(mContext, mSet, slot, variantKey, mLevel);
+        }
+        K3EffectCacheVariant* variant = MeshPassVariant(mContext, mSet, slot, variantKey, mLevel);
+        if (i == mKeptCount)
+            ++mKeptCount;
+        mKept[i] = {slot, variantKey, variant, variant != nullptr && variant->mCreation.IsDoneAndSucceeded()};
+        if (variant != nullptr) {  // a variant not found moves nothing
+            Touch(mUsed, &mUsedCount, variant);
+            Touch(mSearched, &mSearchedCount, variant);
+        }
+        return variant;
+    }
+
+    // Before any other search of the cache, and at the set's end.
+    void Settle() {
+        int32_t same = 0;
+        while (same < mUsedCount && same < mSearchedCount && mUsed[same] == mSearched[same])
+            ++same;
+        for (int32_t u = same; u < mUsedCount; ++u)
+            for (int32_t i = 0; i < mKeptCount; ++i)
+                if (mKept[i].mpVariant == mUsed[u]) {
+                    MeshPassVariant(mContext, mSet, mKept[i].mSlot, mKept[i].mVariantKey, mLevel);
+                    break;
+                }
+        mUsedCount = mSearchedCount = 0;
+    }
+
+private:
+    static constexpr int32_t kKept = 8;
+    struct Kept {
+        int32_t mSlot;
+        uint32_t mVariantKey;
+        K3EffectCacheVariant* mpVariant;
+        bool mbReusable;
+    };
+    // Moves `variant` to the end of `order` (the newest last).
+    static void Touch(K3EffectCacheVariant** order, int32_t* pCount, K3EffectCacheVariant* variant) {
+        int32_t at = 0;
+        while (at < *pCount && order[at] != variant)
+            ++at;
+        if (at == *pCount)
+            ++*pCount;
+        for (; at + 1 < *pCount; ++at)
+            order[at] = order[at + 1];
+        order[*pCount - 1] = variant;
+    }
+
+    const MeshDrawContext& mContext;
+    const RenderObject_Mesh::TriangleSetInstance& mSet;
+    int32_t mLevel;
+    Kept mKept[kKept];
+    int32_t mKeptCount = 0;
+    K3EffectCacheVariant* mUsed[kKept];      // the followed variants by last use since the last settling
+    K3EffectCacheVariant* mSearched[kKept];  // ... and by their last search of the cache
+    int32_t mUsedCount = 0;
+    int32_t mSearchedCount = 0;
+};
+
+// A row's render state, made once a triangle set for each combination of the few things that
+// differ between its views (`key`, below `Count`): the rest of what it is made from is the set's.
+template <uint32_t Count>
+class MeshRowStates {
+public:
+    template <class Make>
+    const K3RenderStateBlock& Get(uint32_t key, Make&& make) {
+        if (((mMade >> key) & 1u) == 0) {
+            mStates[key] = make();
+            mMade |= 1u << key;
+        }
+        return mStates[key];
+    }
+
+private:
+    static_assert(Count <= 32, "one bit a state");
+    K3RenderStateBlock mStates[Count];
+    uint32_t mMade = 0;
+};
 
 // Appends a copy of `draw` with `program` to list `list` of `view`; null when the view has no
 // such list or the draw has no program.
@@ -594,7 +698,8 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     K3EffectParameters* parameters = MeshPassHeapCopy(heap, object.mParameters);
     if (parameters == nullptr)
         return;
-    void* blocks[kK3EffectBufferParameterCount] = {};
+    void* blocks[kK3EffectBufferParameterCount];  // the group writes those of its mask
+    blocks[kBatchBlockId] = nullptr;
     K3EffectParameterGroup* setGroup = parameters->AddGroup(heap, context.mpFrame, MeshFrameLists(context), blocks, setMask);
     if (setGroup == nullptr)
         return;
@@ -623,16 +728,22 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     set.mDrawDirty &= uint8_t(~(TriangleSetInstance::kDirtyBatchBlock | TriangleSetInstance::kDirtyTextures));
     if (lighting != nullptr)
         parameters->Merge(heap, *lighting);
+    // The material's own group, not a copy: the set is flattened below, before anything can
+    // change the material, and the flat group holds the entries themselves.
     if (material->mParameterGroup.mpBlock != nullptr)
-        parameters->AddCopyWithMask(heap, material->mParameterGroup, material->mParameterMask);
+        parameters->AddGroupWithMask(heap, &material->mParameterGroup, material->mParameterMask);
     // They also read the material's diffuse colour from the start of its first block; a
-    // material without that block is white, so that its texture shows as it is.
+    // material without that block is white, so that its texture shows as it is. The white is
+    // the newest entry of the flattened set below.
+    K3EffectParameterEntry white;
     if (!parameters->Provides(kMaterialColorBlockId))
-        if (K3EffectParameterGroup* white = parameters->AddSingleParameter(heap, kMaterialColorBlockId))
-            if (auto* color = static_cast<float*>(heap.Alloc(int32_t(4 * sizeof(float)), 16))) {
-                std::fill(color, color + 4, 1.0f);
-                white->SetData(kMaterialColorBlockId, color, 4);
-            }
+        if (auto* color = static_cast<float*>(heap.Alloc(int32_t(4 * sizeof(float)), 16))) {
+            std::fill(color, color + 4, 1.0f);
+            white.mId = uint8_t(kMaterialColorBlockId);
+            white.mKind = eK3Parameter_Data;
+            white.mpObject = color;
+            white.mValue = 4;
+        }
     // A point light's faces are found through the fixed face matrices of the scene's block. The
     // bind walk of the view's chain ends at its light group, whose ids these draws do not read,
     // before it reaches the scene's block; so the draw brings a copy of its own.
@@ -647,7 +758,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     }
     if (context.mpFrame != nullptr)
         setGroup->MarkUsed(context.mpFrame);
-    parameters = meshdraw::FlattenParameters(heap, *parameters);
+    parameters = meshdraw::FlattenParameters(heap, *parameters, white.mKind != eK3Parameter_None ? &white : nullptr);
     if (parameters == nullptr)
         return;
 
@@ -668,6 +779,9 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                                             ? material->mpRenderTexture->mTargetId
                                             : -1;
     const int32_t renderTextureParameter = kMaterialInputTextureId + material->mMainTextureSlot;
+    MeshSetVariants variants(context, set, level);
+    MeshRowStates<2> viewStates, prePassStates;  // by the view's depth clipping
+    MeshRowStates<16> mainStates;
     for (int32_t v = 0; v < counted; ++v) {
         if ((skipped >> v) & 1u)
             continue;
@@ -682,7 +796,12 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         const bool H = ((P >> L) & 1u) != 0;
 
         K3RenderInst viewDraw = base;
-        viewDraw.mRenderState.SetValue(eRSF_DepthClip, record.mbDepthClip ? 1u : 0u);
+        const uint32_t clip = record.mbDepthClip ? 1u : 0u;
+        viewDraw.mRenderState = viewStates.Get(clip, [&] {
+            K3RenderStateBlock state = base.mRenderState;
+            state.SetValue(eRSF_DepthClip, clip);
+            return state;
+        });
         K3EffectParameters* viewParameters = parameters;
         // A batch without bones takes the view's camera-facing palette of its local transforms.
         const int32_t local = batch.mLocalTransformIndex;
@@ -723,15 +842,17 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         // The view's flags add the rig's lighting; the object's mask takes away what the rig
         // scales away.
         const uint32_t key = (draw.mVariantKey | record.mDrawFlags) & object.mDrawFlagMask;
-        auto program = [&](int32_t slot) { return MeshPassVariant(context, set, slot, key, level); };
+        auto program = [&](int32_t slot) { return variants.Get(slot, key); };
 
         // The batch's procedural lines in this view: the generation pass, whose block of the
         // view's indirect arguments the line draws below read.
         int32_t line = -1;
         if (record.mLines.mpIndirectBuffer != nullptr && (P & kLinePassBit) != 0 && instance.mbLinesThisFrame &&
-            set.mpPrograms[ePass_LineGenerate] != nullptr && lineKinds != 0)
+            set.mpPrograms[ePass_LineGenerate] != nullptr && lineKinds != 0) {
+            variants.Settle();  // the generation searches the cache itself
             line = AddLineGeneration(context, record, set.mBatchIndex, batch, *material, set, key | lineKinds,
                                      object.mParameters);
+        }
         const bool lineDraws = line >= 0 && RenderDevice::HasCapability(7) && record.mLines.mpVertexStates != nullptr &&
                                record.mLines.mpVertexStates[set.mBatchIndex] != nullptr;
 
@@ -749,12 +870,16 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         bool prePassDrawn = false;
         if (prePass && !row1) {
             K3RenderInst d = viewDraw;
-            const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
-            d.mRenderState.SetValue(eRSF_StencilTest, 1);
-            d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
-            d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) | (governing == 2 ? kMaskStencil : 0u));
-            d.mRenderState.SetValue(eRSF_StencilWriteMask, draw.mbMaskWrite ? 0x7Fu : 0x3Fu);
-            d.mRenderState.SetValue(eRSF_DepthWrite, 1);
+            d.mRenderState = prePassStates.Get(clip, [&] {
+                K3RenderStateBlock state = viewDraw.mRenderState;
+                const int32_t governing = draw.mbMaskWrite ? mRenderMaskWrite.mVal : mRenderMaskTest.mVal;
+                state.SetValue(eRSF_StencilTest, 1);
+                state.SetValue(eRSF_StencilPassOp, 2);
+                state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) | (governing == 2 ? kMaskStencil : 0u));
+                state.SetValue(eRSF_StencilWriteMask, draw.mbMaskWrite ? 0x7Fu : 0x3Fu);
+                state.SetValue(eRSF_DepthWrite, 1);
+                return state;
+            });
             const int32_t slot = !object.mbBrushActive && object.mbLinearDepth ? ePass_PreZ : ePass_GBuffer;
             K3EffectCacheVariant* p = program(slot);
             const bool row2 =
@@ -794,26 +919,33 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             const bool alphaTested = depthWrite && !opaqueMode;
             uint64_t sortKey = 0;
             K3EffectCacheVariant* p = program(ePass_Main);
-            if (!draw.mbAlpha && alphaTested) {
-                d.mRenderState.SetValue(eRSF_StencilTest, 1);
-                d.mRenderState.SetValue(eRSF_StencilPassOp, 2);
-                d.mRenderState.SetValue(eRSF_StencilWriteMask, 0x3F);
-                if (draw.mbMaskTest && !draw.mbMaskWrite) {
-                    d.mRenderState.SetValue(eRSF_StencilFunc, 2);
-                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) |
-                                                                 (mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u));
-                } else {
-                    d.mRenderState.SetValue(eRSF_StencilFunc, 7);
-                    d.mRenderState.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
+            // Besides the set's own, the state follows the view's clipping, pre-pass and whether
+            // that was drawn.
+            const uint32_t mainKey = clip | (prePass ? 2u : 0u) | (row1 ? 4u : 0u) | (prePassDrawn ? 8u : 0u);
+            d.mRenderState = mainStates.Get(mainKey, [&] {
+                K3RenderStateBlock state = viewDraw.mRenderState;
+                if (!draw.mbAlpha && alphaTested) {
+                    state.SetValue(eRSF_StencilTest, 1);
+                    state.SetValue(eRSF_StencilPassOp, 2);
+                    state.SetValue(eRSF_StencilWriteMask, 0x3F);
+                    if (draw.mbMaskTest && !draw.mbMaskWrite) {
+                        state.SetValue(eRSF_StencilFunc, 2);
+                        state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue) |
+                                                            (mRenderMaskTest.mVal == 2 ? kMaskStencil : 0u));
+                    } else {
+                        state.SetValue(eRSF_StencilFunc, 7);
+                        state.SetValue(eRSF_StencilRef, uint32_t(draw.mStencilValue));
+                    }
                 }
-            }
-            d.mRenderState.SetValue(eRSF_DepthWrite, mainDepthWrite ? 1u : 0u);
-            if (prePass && prePassDrawn) {
-                d.mRenderState.SetValue(eRSF_DepthFunc, 2);
-                d.mRenderState.SetValue(eRSF_AlphaTest, 0);
-            }
-            if (!mbColorWrite)
-                d.mRenderState.SetValue(eRSF_ColorWriteMask, 0);
+                state.SetValue(eRSF_DepthWrite, mainDepthWrite ? 1u : 0u);
+                if (prePass && prePassDrawn) {
+                    state.SetValue(eRSF_DepthFunc, 2);
+                    state.SetValue(eRSF_AlphaTest, 0);
+                }
+                if (!mbColorWrite)
+                    state.SetValue(eRSF_ColorWriteMask, 0);
+                return state;
+            });
             if (draw.mbAlpha) {
                 sortKey = meshdraw::SortKeyBlended(sortClass, mRenderLayer, order, depth);
             } else {
@@ -831,8 +963,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
                 l.mRenderState.SetValue(eRSF_DepthWrite, 0);
                 const uint32_t lineKey = key | kLineVariantLinearDepth |
                                          (draw.mbMaskTest && !draw.mbMaskWrite ? kLineVariantMaskTest : 0u);
-                MeshPassAppend(view, kListLines, l, *viewParameters, MeshPassVariant(context, set, ePass_LineRasterize,
-                                                                                      lineKey, level),
+                MeshPassAppend(view, kListLines, l, *viewParameters, variants.Get(ePass_LineRasterize, lineKey),
                                meshdraw::SortKeyDepth(depth));
             }
         }
@@ -855,7 +986,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             if (cascades)
                 d.mInstanceCount = view.mParams.mInstanceCount;
             MeshPassAppend(view, kListShadow, d, *viewParameters,
-                           cascades ? MeshPassVariant(context, set, ePass_ShadowMap, key | kCascadeShadowVariant, level)
+                           cascades ? variants.Get(ePass_ShadowMap, key | kCascadeShadowVariant)
                                     : program(ePass_ShadowMap),
                            meshdraw::SortKeyDepth(depth));
         }
@@ -886,4 +1017,5 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             MeshPassAppend(view, kListVelocity, viewDraw, *viewParameters, program(ePass_Velocity),
                            meshdraw::SortKeyDepth(depth));
     }
+    variants.Settle();
 }

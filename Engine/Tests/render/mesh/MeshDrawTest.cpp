@@ -5,6 +5,7 @@
 // batch list kept for shadow lists, bad batches left out once with a console line).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -1005,6 +1006,47 @@ TEST_F(MeshDraw, EveryBatchStaysInThePassList) {
     Draw({view});
     EXPECT_EQ(Draws(view, 5).size(), 6u);
     EXPECT_EQ(Draws(view, 0).size(), 6u);
+}
+
+// A triangle set asks the effect cache once for each program its views draw with, yet the
+// cache's ready list (the order its eviction reads) ends as when every view asked: the program
+// each view used last is the newest.
+TEST_F(MeshDraw, TheViewsProgramsEndTheEffectCacheInTheOrderOfTheirLastUse) {
+    MakeMesh(1, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderView* first = MakeView(0, &mFront, {0, 5});
+    Draw({first});
+    ASSERT_EQ(Draws(first, 0).size(), 1u);
+    ASSERT_EQ(Draws(first, 5).size(), 1u);
+    K3EffectCacheVariant* pre = Draws(first, 0)[0]->mpVariant;
+    K3EffectCacheVariant* main = Draws(first, 5)[0]->mpVariant;
+    ASSERT_NE(pre, main);
+    // Made: a variant still being made is asked for by every view.
+    ASSERT_EQ(K3EffectCache::WaitForEffect(pre), 0);
+    ASSERT_EQ(K3EffectCache::WaitForEffect(main), 0);
+    const auto preIsNewer = [&] {
+        const std::vector<K3EffectCacheVariant*> ready = K3EffectCache::GetStateList(eVariantReady);
+        const auto at = [&](K3EffectCacheVariant* v) { return std::find(ready.begin(), ready.end(), v) - ready.begin(); };
+        EXPECT_LT(size_t(at(pre)), ready.size());
+        EXPECT_LT(size_t(at(main)), ready.size());
+        return at(pre) > at(main);
+    };
+    struct Case {
+        std::initializer_list<int32_t> mFirstLists, mSecondLists;
+        bool mbPreNewer;
+    };
+    // Each view draws its pre-pass before its main draw.
+    const Case cases[] = {{{5}, {0, 5}, false}, {{0, 5}, {0}, true}, {{0}, {5}, false}, {{5}, {0}, true}};
+    for (const Case& c : cases) {
+        RenderView* a = MakeView(0, &mFront, c.mFirstLists);
+        RenderView* b = MakeView(0, &mFront, c.mSecondLists);
+        Draw({a, b});
+        EXPECT_EQ(preIsNewer(), c.mbPreNewer);
+        for (RenderView* view : {a, b})
+            for (int32_t list : {0, 5})
+                for (K3RenderInst* item : Draws(view, list))
+                    EXPECT_EQ(item->mpVariant, list == 0 ? pre : main);
+    }
 }
 
 // Each material's four blocks take 64-word steps of one buffer, material by material, and
