@@ -1,11 +1,13 @@
 #pragma once
 // Turns the elements the word wrap hands it into inline boxes: consecutive characters of
 // equal style become one text box; a style change, an image or a line break ends it.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/base/Ptr.h"
 #include "render/text/boxes/InlineBox.h"
+#include "render/text/elements/TextElement.h"
 
 class InlineBoxBuilder {
 public:
@@ -20,15 +22,37 @@ public:
     void AddChar(uint32_t code, const TextStyle& style) {
         if (&style != mpSameStyle)
             SetStyle(style);
+        if (mpRunFirst != mpRunEnd)
+            CopyRun();
         mPending.push_back(code);
+    }
+    // The characters elements[0, count) of a span whose style is `style`, as AddChar for each.
+    // A run that goes on where the pending one ends (the next word of the same span) only
+    // extends it: its codes are copied once, when the box is made. The span must outlive the
+    // builder.
+    void AddChars(const TextElement* elements, size_t count, const TextStyle& style) {
+        if (&style != mpSameStyle)
+            SetStyle(style);
+        if (elements != mpRunEnd)
+            StartRun(elements);
+        mpRunEnd = elements + count;
     }
     void AddImage(const Handle<K3Texture>& texture, float offset, const TextStyle& style);
     // Appends a line-break box in the current style (a style-less one before any style).
     void AddLineBreak();
 
 private:
+    // Moves the pending run of elements into mPending.
+    void CopyRun();
+    // Ends the pending run of elements and starts another at `elements`.
+    void StartRun(const TextElement* elements);
+
     std::vector<Ptr<IInlineBox>>& mBoxes;
+    // The pending characters: the codes of mPending, then those of the elements
+    // [mpRunFirst, mpRunEnd).
     std::vector<uint32_t> mPending;
+    const TextElement* mpRunFirst = nullptr;
+    const TextElement* mpRunEnd = nullptr;
     const TextStyle* mpStyle = nullptr;
     // The current style, or the last record found equal to it (an equal span's style stays
     // current, so its characters would be compared field by field one by one).
