@@ -84,42 +84,62 @@ float WordWrapWidth(const std::vector<WordElement>& word) {
 }
 
 // The words from text[at] on that WrapElements would place on the current line one after the
-// other without a line break: blanks and words of ASCII letters ending at a blank, whose
-// advances are known. Answers where they end; `lineWidth` grows by each word's width (added
-// from zero in order, as WordWrapWidth adds them). Stops before a word that would not fit,
-// a blank it would trim, or a word that needs a lookup, the break rules or the next span.
-[[gnu::noinline]] int32_t WordWrapFittingWords(const TextElement* text, int32_t at, int32_t count,
+// other without a line break: blanks, and words that end inside the span whose advances are
+// known without a lookup (ASCII ones in `advances`, where `knownBits` has their bits; others
+// remembered by the glyph scope of `font`). Answers where they end; `lineWidth` grows by each
+// word's width (added from zero in order, as WordWrapWidth adds them). Stops before a word
+// that would not fit, a blank it would trim, a line break, or a word that needs a lookup or
+// the next span.
+[[gnu::noinline]] int32_t WordWrapFittingWords(const TextElement* text, int32_t at, int32_t count, const Font* font,
                                                const float* advances, const uint64_t* knownBits, float scale,
                                                float kerning, bool wrap, float wrapWidth, bool trimLeading,
                                                float& lineWidthInOut) {
     const uint64_t known0 = knownBits[0], known1 = knownBits[1];
     const auto known = [known0, known1](uint32_t code) {
-        return code < 128 && (((code < 64 ? known0 : known1) >> (code & 63)) & 1) != 0;
+        return (((code < 64 ? known0 : known1) >> (code & 63)) & 1) != 0;
+    };
+    const auto advanceOf = [&](uint32_t code, float* pOut) {
+        if (code < 128) {
+            *pOut = advances[code];
+            return known(code);
+        }
+        const Font::GlyphInfo* glyph = font != nullptr ? font->GetRememberedGlyph(code) : nullptr;
+        if (glyph == nullptr)
+            return false;
+        *pOut = glyph->mXAdvance;
+        return true;
     };
     float lineWidth = lineWidthInOut;
     while (at < count) {
         const uint32_t code = text[at].mCode;
-        if (!known(code))
+        float advance = 0.0f;
+        if (code == '\n' || code == '\r' || !advanceOf(code, &advance))
             break;
         float width = 0.0f;
-        width += scale * advances[code] * kerning;
+        width += scale * advance * kerning;
         int32_t next = at + 1;
         if (code == ' ' || code == '\t') {
             if (trimLeading && !(lineWidth > 0.0f))
                 break;
         } else {
-            if (code <= ' ')
-                break;  // a line break or a control character
-            // The word ends at a blank (any break between two ASCII characters is one).
-            while (next < count) {
+            uint32_t previous = code;
+            bool measured = true;
+            for (; next < count; ++next) {
                 const uint32_t letter = text[next].mCode;
-                if (letter <= ' ' || !known(letter))
+                if (letter > ' ' && letter < 128 && previous < 0x250 && known(letter)) {
+                    advance = advances[letter];  // no break between two such characters
+                } else if (previous < 0x250 && letter < 0x250 ? WordWrapIsBlank(letter)
+                                                              : IsBreakAllowed(previous, letter)) {
                     break;
-                width += scale * advances[letter] * kerning;
-                ++next;
+                } else if (!advanceOf(letter, &advance)) {
+                    measured = false;
+                    break;
+                }
+                width += scale * advance * kerning;
+                previous = letter;
             }
-            if (next >= count || !WordWrapIsBlank(text[next].mCode))
-                break;
+            if (!measured || next >= count)
+                break;  // the word may go on in the next span
         }
         if (wrap && width + lineWidth >= wrapWidth)
             break;
@@ -148,7 +168,7 @@ int32_t ElementCursor::TakeFittingWords(bool wrap, float wrapWidth, bool trimLea
     if (mpSpanFont != mpAdvanceFont)
         return 0;  // NextRun's lookups start the table of this font
     const int32_t first = mIndex;
-    const int32_t end = WordWrapFittingWords(text, first, mCount, mAdvances, mAdvanceKnown, style.mGlyphScale,
+    const int32_t end = WordWrapFittingWords(text, first, mCount, mpSpanFont, mAdvances, mAdvanceKnown, style.mGlyphScale,
                                              style.mKerning, wrap, wrapWidth, trimLeading, lineWidth);
     if (end == first)
         return 0;
