@@ -4,35 +4,34 @@
 
 void InlineBoxBuilder::CopyRun() {
     const size_t used = mPending.size();
-    mPending.resize(used + size_t(mpRunEnd - mpRunFirst));
-    uint32_t* out = mPending.data() + used;
-    for (const TextElement* element = mpRunFirst; element != mpRunEnd; ++element)
-        *out++ = element->mCode;
+    mPending.resize(used + mRunCount);
+    mpCopyRun(mpRunFirst, mRunCount, mPending.data() + used);
     mpRunFirst = mpRunEnd = nullptr;
+    mRunCount = 0;
 }
 
-void InlineBoxBuilder::StartRun(const TextElement* elements) {
-    if (mpRunFirst != mpRunEnd)
+void InlineBoxBuilder::StartRun(const void* elements, CopyCodesFunction copy) {
+    if (mRunCount != 0)
         CopyRun();
     mpRunFirst = mpRunEnd = elements;
+    mpCopyRun = copy;
 }
 
 void InlineBoxBuilder::Flush() {
     if (mpStyle == nullptr)
         return;
     if (mPending.empty()) {
-        if (mpRunFirst == mpRunEnd)
+        if (mRunCount == 0)
             return;
         // Only a run of elements: its codes go straight into the box's own list.
-        std::vector<uint32_t> codes(size_t(mpRunEnd - mpRunFirst));
-        uint32_t* out = codes.data();
-        for (const TextElement* element = mpRunFirst; element != mpRunEnd; ++element)
-            *out++ = element->mCode;
+        std::vector<uint32_t> codes(mRunCount);
+        mpCopyRun(mpRunFirst, mRunCount, codes.data());
         mpRunFirst = mpRunEnd = nullptr;
+        mRunCount = 0;
         mBoxes.push_back(Ptr<IInlineBox>(new TextInlineBox(std::move(codes), *mpStyle)));
         return;
     }
-    if (mpRunFirst != mpRunEnd)
+    if (mRunCount != 0)
         CopyRun();
     mBoxes.push_back(Ptr<IInlineBox>(new TextInlineBox(mPending, *mpStyle)));
     mPending.clear();
