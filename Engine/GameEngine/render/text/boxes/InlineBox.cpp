@@ -1,6 +1,7 @@
 #include "render/text/boxes/InlineBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/text/boxes/GlyphQuadCollector.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -67,6 +68,15 @@ void AppendUtf8(String& text, uint32_t code) {
 
 TextInlineBox::TextInlineBox(const std::vector<uint32_t>& codes, const TextStyle& style)
     : IInlineBox(style), mCodes(codes) {
+    Measure();
+}
+
+TextInlineBox::TextInlineBox(std::vector<uint32_t>&& codes, const TextStyle& style)
+    : IInlineBox(style), mCodes(std::move(codes)) {
+    Measure();
+}
+
+void TextInlineBox::Measure() {
     // The font once for the run (Advance's GetGlyph finds it again for every code).
     const Font* font = mStyle.GetFont();
     float width = 0.0f;

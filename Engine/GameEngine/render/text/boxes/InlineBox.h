@@ -63,6 +63,7 @@ private:
 class TextInlineBox final : public IInlineBox {
 public:
     TextInlineBox(const std::vector<uint32_t>& codes, const TextStyle& style);
+    TextInlineBox(std::vector<uint32_t>&& codes, const TextStyle& style);
 
     float TrimTrailingWhitespace() override;
     float GetDescent() const override;
@@ -80,6 +81,8 @@ public:
 
 private:
     float Advance(uint32_t code) const;
+    // The width and height of the box's codes.
+    void Measure();
 
     float mWidth = 0.0f;
     float mHeight = 0.0f;

@@ -1,6 +1,7 @@
 #include "render/text/elements/SpanBuilder.h"
 
 #include <cstring>
+#include <utility>
 
 #include "render/core/RenderThread.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -118,20 +119,61 @@ size_t SpanRunRoom(const char* position, const char* end) {
     return size_t(limit - position) + 1;
 }
 
+// The bytes a run of characters cannot copy as their own codes: the escape, the markup
+// delimiters and the bytes of multi-byte sequences.
+struct SpanSpecialBytes {
+    bool mbSpecial[256] = {};
+};
+
+constexpr SpanSpecialBytes SpanMakeSpecialBytes() {
+    SpanSpecialBytes table;
+    for (int byte = 0x80; byte < 256; ++byte)
+        table.mbSpecial[byte] = true;
+    table.mbSpecial[uint8_t('\\')] = true;
+    table.mbSpecial[uint8_t('^')] = true;
+    table.mbSpecial[uint8_t('<')] = true;
+    return table;
+}
+
+constexpr SpanSpecialBytes kSpanSpecialBytes = SpanMakeSpecialBytes();
+
 }  // namespace
 
 std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
+    const IChunk* chunk = ReadChunk();
+    if (chunk == &mTextChunk)
+        return std::make_unique<TextChunk>(std::move(mTextChunk));
+    if (chunk == &mMarkupChunk)
+        return std::make_unique<MarkupChunk>(std::move(mMarkupChunk));
+    if (chunk == &mImageChunk)
+        return std::make_unique<ImageChunk>(std::move(mImageChunk));
+    return nullptr;
+}
+
+const IChunk* SpanBuilder::ReadChunk() {
     // A run of characters is read in this one pass (TextChunk::Parse would read the same codes
     // again): ASCII inline, other sequences through the decoder. The position and the codes are
     // kept in locals (the codes written into room made first) and stored back at the end, so
     // that a byte's step waits on no store of the last one.
-    std::unique_ptr<TextChunk> text;
+    std::vector<uint32_t>& codes = mTextChunk.mCodes;
+    bool text = false;
     uint32_t* out = nullptr;
     uint32_t* room = nullptr;
     bool escaped = false;
     const char* position = mpPosition;
     const char* const end = mpEnd;
     while (position < end) {
+        if (!escaped) {
+            // Plain ASCII bytes, the bulk of a text, are their own codes: copied in a loop of
+            // their own while there is room.
+            while (out != room && !kSpanSpecialBytes.mbSpecial[static_cast<uint8_t>(*position)]) {
+                *out++ = static_cast<uint8_t>(*position);
+                if (++position == end)
+                    break;
+            }
+            if (position == end)
+                break;
+        }
         const auto lead = static_cast<uint8_t>(*position);
         const char* next = position + 1;
         uint32_t code = lead;
@@ -143,35 +185,39 @@ std::unique_ptr<IChunk> SpanBuilder::NextChunk() {
         if (escaped || (code != '\\' && code != '^' && code != '<')) {
             escaped = false;
             if (out == room) {
-                if (text == nullptr)
-                    text = std::make_unique<TextChunk>();
-                const size_t used = text->mCodes.size();
-                text->mCodes.resize(used + SpanRunRoom(position, end));
-                out = text->mCodes.data() + used;
-                room = text->mCodes.data() + text->mCodes.size();
+                if (!text) {
+                    text = true;
+                    codes.clear();  // the last run's room is kept
+                }
+                const size_t used = codes.size();  // all written: `out` is at the room's end
+                codes.resize(used + SpanRunRoom(position, end));
+                out = codes.data() + used;
+                room = codes.data() + codes.size();
             }
             *out++ = code;
         } else if (code == '\\') {
             escaped = true;
-        } else if (text == nullptr) {
-            std::unique_ptr<IChunk> chunk;
-            if (code == '^')
-                chunk = std::make_unique<MarkupChunk>();
-            else
-                chunk = std::make_unique<ImageChunk>();
+        } else if (!text) {
             mpPosition = next;
-            if (!chunk->Parse(mpPosition, mpEnd))
+            if (code == '^') {
+                if (!mMarkupChunk.Parse(mpPosition, mpEnd))
+                    return nullptr;
+                return &mMarkupChunk;
+            }
+            mImageChunk.mOffset = 0.0f;  // a name without an offset leaves it
+            if (!mImageChunk.Parse(mpPosition, mpEnd))
                 return nullptr;
-            return chunk;
+            return &mImageChunk;
         } else {
             break;  // the delimiter starts the next chunk
         }
         position = next;
     }
     mpPosition = position;
-    if (text != nullptr)
-        text->mCodes.resize(size_t(out - text->mCodes.data()));
-    return text;
+    if (!text)
+        return nullptr;
+    codes.resize(size_t(out - codes.data()));
+    return &mTextChunk;
 }
 
 void SpanBuilder::AddText(const std::vector<uint32_t>& codes) {
@@ -206,6 +252,6 @@ void SpanBuilder::AddImage(const String& name, float offset) {
 
 void BuildElementSpans(const String& text, const TextStyle& defaultStyle, std::vector<Ptr<IElementSpan>>& spans) {
     SpanBuilder builder(text, defaultStyle, spans);
-    while (std::unique_ptr<IChunk> chunk = builder.NextChunk())
+    while (const IChunk* chunk = builder.ReadChunk())
         chunk->Apply(builder);
 }

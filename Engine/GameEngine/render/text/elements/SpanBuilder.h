@@ -66,6 +66,9 @@ public:
 
     // The next chunk; null at the end of the text or after malformed markup.
     std::unique_ptr<IChunk> NextChunk();
+    // NextChunk without making a chunk: the builder's own, valid until the next call (its
+    // lists keep their room from chunk to chunk).
+    const IChunk* ReadChunk();
     void AddText(const std::vector<uint32_t>& codes);
     // An image span of texture `name` when it is a plain name and the texture loads.
     void AddImage(const String& name, float offset);
@@ -83,6 +86,9 @@ private:
     TextStyle mCurrentStyle;
     TextStyle mDefaultStyle;
     std::vector<Ptr<IElementSpan>>& mSpans;
+    TextChunk mTextChunk;
+    MarkupChunk mMarkupChunk;
+    ImageChunk mImageChunk;
 };
 
 // Appends the element spans of `text`, read with `defaultStyle` as the style it starts with.

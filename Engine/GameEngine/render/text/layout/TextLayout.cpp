@@ -85,6 +85,9 @@ template <class Lines>
 bool TextPageFromLines(Lines& lines, size_t start, int32_t maxLines, float leading, bool leadingFix,
                        TextPage& page) {
     page.mLines.clear();
+    // Room for the page's lines at once, rather than growing line by line.
+    const size_t left = start < lines.size() ? lines.size() - start : 0;
+    page.mLines.reserve(maxLines > 0 && size_t(maxLines) < left ? size_t(maxLines) : left);
     float height = 0.0f, offset = 0.0f;
     int32_t glyphs = 0, taken = 0;
     for (size_t i = start; i < lines.size(); ++i) {

@@ -29,9 +29,9 @@ float ElementCursor::LookUpAdvance(const Font* font, uint32_t code) {
     return advance;
 }
 
-const IElement* ElementCursor::PeekNext() const {
-    if (mIndex + 1 < mCount)
-        return mSpans[mSpan]->GetElement(mIndex + 1);
+const IElement* ElementCursor::PeekNext(int32_t index) const {
+    if (index + 1 < mCount)
+        return mSpans[mSpan]->GetElement(index + 1);
     if (mSpan + 1 < mSpans.size() && mSpans[mSpan + 1]->GetCount() > 0)
         return mSpans[mSpan + 1]->GetElement(0);
     return nullptr;
@@ -61,7 +61,183 @@ float WordWrapWidth(const std::vector<WordElement>& word) {
     return width;
 }
 
+// The rest of a word of ASCII letters (no blanks) whose advances are known, from text[end]:
+// the widths added to `width` in order, `end` and `previous` moved past them. Stops at the
+// first character that needs a lookup or the break rules. Kept out of line: inside the
+// flattened wrap the sum would live in memory, a store and a load on its chain each glyph.
+[[gnu::noinline]] float WordWrapAsciiRun(const TextElement* text, int32_t& end, int32_t count, const float* advances,
+                       const uint64_t* known, float scale, float kerning, float width, uint32_t& previous) {
+    const uint64_t known0 = known[0], known1 = known[1];
+    int32_t at = end;
+    uint32_t last = previous;
+    while (at < count) {
+        const uint32_t next = text[at].mCode;
+        if (next <= ' ' || next >= 128 || (((next < 64 ? known0 : known1) >> (next & 63)) & 1) == 0)
+            break;  // a blank, a control, past ASCII or not known yet
+        width += scale * advances[next] * kerning;
+        last = next;
+        ++at;
+    }
+    end = at;
+    previous = last;
+    return width;
+}
+
+// The words from text[at] on that WrapElements would place on the current line one after the
+// other without a line break: blanks, and words that end inside the span whose advances are
+// known without a lookup (ASCII ones in `advances`, where `knownBits` has their bits; others
+// remembered by the glyph scope of `font`). Answers where they end; `lineWidth` grows by each
+// word's width (added from zero in order, as WordWrapWidth adds them). Stops before a word
+// that would not fit, a blank it would trim, a line break, or a word that needs a lookup or
+// the next span.
+[[gnu::noinline]] int32_t WordWrapFittingWords(const TextElement* text, int32_t at, int32_t count, const Font* font,
+                                               const float* advances, const uint64_t* knownBits, float scale,
+                                               float kerning, bool wrap, float wrapWidth, bool trimLeading,
+                                               float& lineWidthInOut) {
+    const uint64_t known0 = knownBits[0], known1 = knownBits[1];
+    const auto known = [known0, known1](uint32_t code) {
+        return (((code < 64 ? known0 : known1) >> (code & 63)) & 1) != 0;
+    };
+    const auto advanceOf = [&](uint32_t code, float* pOut) {
+        if (code < 128) {
+            *pOut = advances[code];
+            return known(code);
+        }
+        const Font::GlyphInfo* glyph = font != nullptr ? font->GetRememberedGlyph(code) : nullptr;
+        if (glyph == nullptr)
+            return false;
+        *pOut = glyph->mXAdvance;
+        return true;
+    };
+    float lineWidth = lineWidthInOut;
+    while (at < count) {
+        const uint32_t code = text[at].mCode;
+        float advance = 0.0f;
+        if (code == '\n' || code == '\r' || !advanceOf(code, &advance))
+            break;
+        float width = 0.0f;
+        width += scale * advance * kerning;
+        int32_t next = at + 1;
+        if (code == ' ' || code == '\t') {
+            if (trimLeading && !(lineWidth > 0.0f))
+                break;
+        } else {
+            uint32_t previous = code;
+            bool measured = true;
+            for (; next < count; ++next) {
+                const uint32_t letter = text[next].mCode;
+                if (letter > ' ' && letter < 128 && previous < 0x250 && known(letter)) {
+                    advance = advances[letter];  // no break between two such characters
+                } else if (previous < 0x250 && letter < 0x250 ? WordWrapIsBlank(letter)
+                                                              : IsBreakAllowed(previous, letter)) {
+                    break;
+                } else if (!advanceOf(letter, &advance)) {
+                    measured = false;
+                    break;
+                }
+                width += scale * advance * kerning;
+                previous = letter;
+            }
+            if (!measured || next >= count)
+                break;  // the word may go on in the next span
+        }
+        if (wrap && width + lineWidth >= wrapWidth)
+            break;
+        lineWidth += width;
+        at = next;
+    }
+    lineWidthInOut = lineWidth;
+    return at;
+}
+
 }  // namespace
+
+int32_t ElementCursor::TakeFittingWords(bool wrap, float wrapWidth, bool trimLeading, float& lineWidth,
+                                        const TextElement** pOutFirst, const TextStyle** pOutStyle) {
+    if (mIndex >= mCount)
+        return 0;
+    const IElementSpan& span = *mSpans[mSpan];
+    const TextElement* text = span.GetTextElements();
+    if (text == nullptr)
+        return 0;
+    const TextStyle& style = span.GetStyle();
+    if (mFontSpan != mSpan) {
+        mFontSpan = mSpan;
+        mpSpanFont = style.GetFont();
+    }
+    if (mpSpanFont != mpAdvanceFont)
+        return 0;  // NextRun's lookups start the table of this font
+    const int32_t first = mIndex;
+    const int32_t end = WordWrapFittingWords(text, first, mCount, mpSpanFont, mAdvances, mAdvanceKnown, style.mGlyphScale,
+                                             style.mKerning, wrap, wrapWidth, trimLeading, lineWidth);
+    if (end == first)
+        return 0;
+    *pOutFirst = text + first;
+    *pOutStyle = &style;
+    mIndex = end - 1;
+    Step();
+    return end - first;
+}
+
+bool ElementCursor::NextRun(float lineWidth, bool trimLeading, WordRun& run) {
+    if (mIndex >= mCount)
+        return false;
+    const IElementSpan& span = *mSpans[mSpan];
+    const TextElement* text = span.GetTextElements();
+    if (text == nullptr)
+        return false;
+    int32_t first = mIndex;
+    if (trimLeading && !(lineWidth > 0.0f))
+        while (first < mCount && (text[first].mCode == ' ' || text[first].mCode == '\t'))
+            ++first;
+    if (first >= mCount)
+        return false;
+    const uint32_t code = text[first].mCode;
+    if (code == '\n' || code == '\r')
+        return false;
+    const TextStyle& style = span.GetStyle();
+    if (mFontSpan != mSpan) {
+        mFontSpan = mSpan;
+        mpSpanFont = style.GetFont();
+    }
+    const Font* font = mpSpanFont;
+    // Each width as NextWord takes it, added from zero in order as WordWrapWidth adds them.
+    float width = 0.0f;
+    width += style.mGlyphScale * GetAdvance(font, code) * style.mKerning;
+    int32_t end = first + 1;
+    if (!WordWrapIsBlank(code)) {  // a blank is a word of its own
+        uint32_t previous = code;
+        const float scale = style.mGlyphScale;
+        const float kerning = style.mKerning;
+        for (;;) {
+            if (previous < 128 && font == mpAdvanceFont)
+                width = WordWrapAsciiRun(text, end, mCount, mAdvances, mAdvanceKnown, scale, kerning, width, previous);
+            if (end >= mCount)
+                break;
+            // Between two characters of the first alphabetic range only white space breaks: the
+            // break classes are looked up only outside it.
+            const uint32_t next = text[end].mCode;
+            if (previous < 0x250 && next < 0x250 ? WordWrapIsBlank(next) : IsBreakAllowed(previous, next))
+                break;
+            width += scale * GetAdvance(font, next) * kerning;
+            previous = next;
+            ++end;
+        }
+        if (end == mCount) {
+            const IElement* after = PeekNext(end - 1);
+            const TextElement* afterText = after != nullptr ? after->AsText() : nullptr;
+            if (afterText != nullptr && !WordWrapBreakAllowed(previous, afterText->mCode))
+                return false;  // the word goes on in the next span
+        }
+    }
+    run.mpFirst = text + first;
+    run.mCount = end - first;
+    run.mpStyle = &style;
+    run.mWidth = width;
+    mIndex = end - 1;
+    Step();
+    return true;
+}
 
 bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<WordElement>& word, float* pOutWidth,
                              bool* pOutLineBreak, const TextStyle** pOutStyle) {
@@ -102,7 +278,7 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
                 if (mIndex + 1 < mCount) {
                     allowed = WordWrapBreakAllowed(code, text[mIndex + 1].mCode);
                 } else {
-                    const IElement* next = PeekNext();
+                    const IElement* next = PeekNext(mIndex);
                     const TextElement* nextText = next != nullptr ? next->AsText() : nullptr;
                     allowed = nextText == nullptr || WordWrapBreakAllowed(code, nextText->mCode);
                 }
@@ -132,7 +308,7 @@ bool ElementCursor::NextWord(float lineWidth, bool trimLeading, std::vector<Word
         const float elementWidth = element->GetWidth(style);
         const TextElement* text = element->AsText();
         word.push_back({element, &style, elementWidth, text != nullptr ? text->mCode : 0, text});
-        const IElement* next = PeekNext();
+        const IElement* next = PeekNext(mIndex);
         Step();
         const TextElement* nextText = next != nullptr ? next->AsText() : nullptr;
         if (text == nullptr || nextText == nullptr || WordWrapBreakAllowed(text->mCode, nextText->mCode))
@@ -159,6 +335,23 @@ float WordWrapEmit(const std::vector<WordElement>& word, size_t first, size_t la
             word[i].mpElement->Emit(builder, *word[i].mpStyle);
     }
     return lead;
+}
+
+// Emits a run's characters.
+void WordWrapEmitRun(const WordRun& run, InlineBoxBuilder& builder) {
+    builder.AddChars(run.mpFirst, size_t(run.mCount), *run.mpStyle);
+}
+
+// A run as the general path's list of elements.
+void WordWrapRunElements(const WordRun& run, std::vector<WordElement>& word) {
+    word.clear();
+    const TextStyle& style = *run.mpStyle;
+    const Font* font = style.GetFont();
+    for (int32_t i = 0; i < run.mCount; ++i) {
+        const TextElement& element = run.mpFirst[i];
+        const float advance = font != nullptr ? font->GetGlyph(element.mCode).mXAdvance : Font::GetEmptyGlyph().mXAdvance;
+        word.push_back({&element, &style, style.mGlyphScale * advance * style.mKerning, element.mCode, &element});
+    }
 }
 
 // Places a word wider than a line, in parts that fit, each on a line of its own.
@@ -200,7 +393,42 @@ void WordWrapSplit(const std::vector<WordElement>& word, bool trimLeading, float
     float wordWidth = 0.0f;
     bool lineBreak = false;
     const TextStyle* style = nullptr;
-    while (cursor.NextWord(lineWidth, trimLeading, word, &wordWidth, &lineBreak, &style)) {
+    WordRun run;
+    for (;;) {
+        const TextElement* fitting = nullptr;
+        const TextStyle* fittingStyle = nullptr;
+        if (const int32_t taken =
+                cursor.TakeFittingWords(wrap, wrapWidth, trimLeading, lineWidth, &fitting, &fittingStyle)) {
+            // Each of the words would be emitted in turn: one run of the span.
+            builder.AddChars(fitting, size_t(taken), *fittingStyle);
+            continue;
+        }
+        if (cursor.NextRun(lineWidth, trimLeading, run)) {
+            // What the general path below does with the run's word.
+            const bool blank = run.mpFirst->IsWhitespace();  // then the run's only character
+            if (wrap && run.mWidth + lineWidth >= wrapWidth) {
+                if (run.mWidth < wrapWidth) {
+                    builder.AddLineBreak();
+                    if (trimLeading && blank) {
+                        lineWidth = run.mWidth - run.mWidth;
+                    } else {
+                        WordWrapEmitRun(run, builder);
+                        lineWidth = run.mWidth;
+                    }
+                } else {
+                    WordWrapRunElements(run, word);
+                    WordWrapSplit(word, trimLeading, wrapWidth, lineWidth, builder);
+                }
+            } else if (trimLeading && !(lineWidth > 0.0f) && blank) {
+                lineWidth += run.mWidth - run.mWidth;
+            } else {
+                WordWrapEmitRun(run, builder);
+                lineWidth += run.mWidth;
+            }
+            continue;
+        }
+        if (!cursor.NextWord(lineWidth, trimLeading, word, &wordWidth, &lineBreak, &style))
+            break;
         if (lineBreak) {
             builder.SetStyle(*style);
             builder.AddLineBreak();

@@ -21,10 +21,31 @@ struct WordElement {
     const TextElement* mpText = nullptr;
 };
 
+// A word of characters inside one span: `mCount` elements from `mpFirst`, in `mpStyle`, as wide
+// as their widths added in order.
+struct WordRun {
+    const TextElement* mpFirst = nullptr;
+    int32_t mCount = 0;
+    const TextStyle* mpStyle = nullptr;
+    float mWidth = 0.0f;
+};
+
 // The read position over a span list.
 class ElementCursor {
 public:
     explicit ElementCursor(const std::vector<Ptr<IElementSpan>>& spans);
+
+    // NextWord's next word when it lies inside the current span and is no line break: the
+    // common case, read with one tight loop over the span's characters and no list of
+    // elements. False, leaving the position as it was, for anything else (an image, a line
+    // break, a word that goes on into the next span, trimmed blanks that end the span).
+    bool NextRun(float lineWidth, bool trimLeading, WordRun& run);
+    // Takes the words from the position on that WrapElements would place on the current line
+    // one after the other (blanks and words of ASCII letters inside the current span, with
+    // known advances), adding their widths to `lineWidth` as it would; answers how many
+    // characters they hold (0: none), from `*pOutFirst`, in `*pOutStyle`.
+    int32_t TakeFittingWords(bool wrap, float wrapWidth, bool trimLeading, float& lineWidth,
+                             const TextElement** pOutFirst, const TextStyle** pOutStyle);
 
     // Reads the next word into `word` (its width into `pOutWidth`): white space forms words
     // of its own, an image always ends a word, a line break is reported alone with
@@ -36,8 +57,8 @@ public:
 
 private:
     void Step();
-    // The element after the current one: the next in this span, else the first of the next.
-    const IElement* PeekNext() const;
+    // The element after the one at `index` of this span: the next in it, else the first of the next.
+    const IElement* PeekNext(int32_t index) const;
 
     // The advance of an ASCII `code` in `font` (null: the empty glyph's), remembered for the
     // cursor's life: one load a character instead of the font's lookup. Fonts do not change

@@ -73,6 +73,7 @@ TEST_F(SpanBuilderTest, MarkupBecomesStyledSpans) {
         {"<icon.d3dtx:-3>", R"(<icon.d3dtx -3>)"},
         {"<icon:>", R"(<icon.d3dtx 0>)"},
         {"<icon: 7px>", R"(<icon.d3dtx 7>)"},
+        {"<icon:5>A<icon>", R"(<icon.d3dtx 5> "A" <icon.d3dtx 0>)"},  // each image its own offset
         {"A<missing>B", R"("A" "B")"},                          // a texture that does not load
         {"A<../icon>B<<User>/icon>C", R"("A" "B" "/icon>C")"},  // not a plain name: no image
         {"A^nocolon^B", R"("A")"},                              // malformed: the text ends

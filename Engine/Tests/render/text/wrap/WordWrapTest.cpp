@@ -101,6 +101,10 @@ TEST_F(WordWrapTest, WordsFillLinesGreedily) {
         {"日「本」語", 35, true, R"("日" | "「本」" | "語")"},
         // A style change ends a text box.
         {"a^color:red^b", 0, true, R"("a" "b")"},
+        // A word that goes on into the next span, between words read a span at a time: in an
+        // equal style the characters stay one box, in order; in another the box ends in it.
+        {"ab cd^^ef gh", 0, true, R"("ab cdef gh")"},
+        {"ab c^color:red^d ef", 0, true, R"("ab c" "d ef")"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Wrap(c.mpText, c.mWidth, c.mbTrim), c.mpBoxes) << c.mpText << " at " << c.mWidth;
