@@ -13,6 +13,7 @@
 // state and category indices built from the maps whenever they change, with no text compared.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "containers/Map.h"
@@ -139,7 +140,8 @@ public:
             if (length < 64 && (mTable[size_t(cursor.mStateIndex)].mLengths & (uint64_t(1) << length)) == 0)
                 return false;
             for (size_t column = 0; column < mColumnNames.size(); ++column) {
-                if (mColumnNames[column].size() != length || !(mColumnNames[column] == input))
+                const T& name = mColumnNames[column];
+                if (name.size() != length || std::memcmp(name.data(), input.data(), length) != 0)
                     continue;
                 const int32_t next = mNext[size_t(cursor.mStateIndex) * mColumnNames.size() + column];
                 return next >= 0 && Enter(cursor, next, input);
