@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -187,16 +188,16 @@ private:
             return;
         // Kept for the parse only when there is a record.
         if (const Handle<AgentMap> agentMap = AgentMap::LoadGameAgentMap(); agentMap.GetHandleObjectInfo() != nullptr) {
-            mhAgentMap = agentMap;
-            AgentMap* map = mhAgentMap.GetObject();
+            AgentMap* map = mhAgentMap.emplace(agentMap).GetObject();
             if (map != nullptr && map->HasEntries()) {
                 mpAgentMap = map;
                 return;
             }
         }
-        if (const Handle<ActorAgentMapper> mapper = GetActorAgentMapper(); mapper.GetHandleObjectInfo() != nullptr)
-            mhMapper = mapper;
-        if (ActorAgentMapper* mapper = mhMapper.GetHandleObjectInfo() != nullptr ? mhMapper.GetObject() : nullptr) {
+        const Handle<ActorAgentMapper> mapperHandle = GetActorAgentMapper();
+        if (mapperHandle.GetHandleObjectInfo() == nullptr)
+            return;
+        if (ActorAgentMapper* mapper = mhMapper.emplace(mapperHandle).GetObject()) {
             mpMapperKeys = std::make_unique<Set<Symbol>>();
             mapper->mActorAgentMap.GetKeys(*mpMapperKeys, false);  // its own keys, not its parents'
         }
@@ -204,9 +205,10 @@ private:
 
     const ActingCommand* mpCommand;
     bool mbLoaded = false;
-    Handle<AgentMap> mhAgentMap;
+    // Made only when there is a record: a parse without a project destroys no handles.
+    std::optional<Handle<AgentMap>> mhAgentMap;
     AgentMap* mpAgentMap = nullptr;
-    Handle<ActorAgentMapper> mhMapper;
+    std::optional<Handle<ActorAgentMapper>> mhMapper;
     std::unique_ptr<Set<Symbol>> mpMapperKeys;  // made only when a mapper answers
 };
 
