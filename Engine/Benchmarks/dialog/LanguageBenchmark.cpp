@@ -121,36 +121,36 @@ BENCHMARK(BM_UnorderedMap_FindByNumber_Miss);
 // loop finds its database), finds the tail's line in one std::unordered_map of every line
 // (with the record holding it) and moves that record to the head, as the database list does.
 void BM_PlainListToTailThenUnorderedMap(benchmark::State& state) {
-    struct Record {
-        Record* mpPrev = nullptr;
-        Record* mpNext = nullptr;
+    struct PlainListRecord {
+        PlainListRecord* mpPrev = nullptr;
+        PlainListRecord* mpNext = nullptr;
         uint32_t mDatabase = 0;
     };
-    struct Line {
+    struct PlainListLine {
         const LanguageRes* mpLine;
-        Record* mpRecord;
+        PlainListRecord* mpRecord;
     };
-    std::vector<std::unique_ptr<Record>> records;
-    Record* head = nullptr;
-    Record* tail = nullptr;
-    std::unordered_map<uint32_t, Line> lines;
+    std::vector<std::unique_ptr<PlainListRecord>> records;
+    PlainListRecord* head = nullptr;
+    PlainListRecord* tail = nullptr;
+    std::unordered_map<uint32_t, PlainListLine> lines;
     for (uint32_t d = 1; d <= kDatabaseCount; ++d) {
-        records.push_back(std::make_unique<Record>());
-        Record* record = records.back().get();
+        records.push_back(std::make_unique<PlainListRecord>());
+        PlainListRecord* record = records.back().get();
         record->mDatabase = d;
         record->mpPrev = tail;
         (tail != nullptr ? tail->mpNext : head) = record;
         tail = record;
     }
     for (const auto& [number, line] : Data().mByNumber)
-        lines[number] = Line{line, records[LanguageResID::Split(number).mDatabase - 1].get()};
+        lines[number] = PlainListLine{line, records[LanguageResID::Split(number).mDatabase - 1].get()};
     uint64_t i = 0;
     for (auto _ : state) {
-        Record* last = head;
+        PlainListRecord* last = head;
         while (last->mpNext != nullptr)
             last = last->mpNext;
         const auto found = lines.find(LineNumber(last->mDatabase, i++));
-        Record* answering = found->second.mpRecord;
+        PlainListRecord* answering = found->second.mpRecord;
         if (answering != head) {
             answering->mpPrev->mpNext = answering->mpNext;
             (answering->mpNext != nullptr ? answering->mpNext->mpPrev : tail) = answering->mpPrev;
