@@ -1,6 +1,7 @@
 // Lookups of localized lines across the database list: by number (hits in the database at the
 // head, hits deep in the list, misses) and by name, beside a std::unordered_map from number to
-// line over the same lines. 20 databases of 1,000 lines each (project 1, databases 1..20).
+// line over the same lines, and the deep lookup beside a plain list and map doing its work.
+// 20 databases of 1,000 lines each (project 1, databases 1..20).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,5 +115,53 @@ void BM_UnorderedMap_FindByNumber_Miss(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UnorderedMap_FindByNumber_Miss);
+
+// A fair peer of the deep lookup: the same work in plain types. 20 separately allocated
+// records in a doubly linked list; each lookup walks it to the tail (as the deep lookup's
+// loop finds its database), finds the tail's line in one std::unordered_map of every line
+// (with the record holding it) and moves that record to the head, as the database list does.
+void BM_PlainListToTailThenUnorderedMap(benchmark::State& state) {
+    struct PlainListRecord {
+        PlainListRecord* mpPrev = nullptr;
+        PlainListRecord* mpNext = nullptr;
+        uint32_t mDatabase = 0;
+    };
+    struct PlainListLine {
+        const LanguageRes* mpLine;
+        PlainListRecord* mpRecord;
+    };
+    std::vector<std::unique_ptr<PlainListRecord>> records;
+    PlainListRecord* head = nullptr;
+    PlainListRecord* tail = nullptr;
+    std::unordered_map<uint32_t, PlainListLine> lines;
+    for (uint32_t d = 1; d <= kDatabaseCount; ++d) {
+        records.push_back(std::make_unique<PlainListRecord>());
+        PlainListRecord* record = records.back().get();
+        record->mDatabase = d;
+        record->mpPrev = tail;
+        (tail != nullptr ? tail->mpNext : head) = record;
+        tail = record;
+    }
+    for (const auto& [number, line] : Data().mByNumber)
+        lines[number] = PlainListLine{line, records[LanguageResID::Split(number).mDatabase - 1].get()};
+    uint64_t i = 0;
+    for (auto _ : state) {
+        PlainListRecord* last = head;
+        while (last->mpNext != nullptr)
+            last = last->mpNext;
+        const auto found = lines.find(LineNumber(last->mDatabase, i++));
+        PlainListRecord* answering = found->second.mpRecord;
+        if (answering != head) {
+            answering->mpPrev->mpNext = answering->mpNext;
+            (answering->mpNext != nullptr ? answering->mpNext->mpPrev : tail) = answering->mpPrev;
+            answering->mpPrev = nullptr;
+            answering->mpNext = head;
+            head->mpPrev = answering;
+            head = answering;
+        }
+        benchmark::DoNotOptimize(found->second.mpLine);
+    }
+}
+BENCHMARK(BM_PlainListToTailThenUnorderedMap);
 
 }  // namespace

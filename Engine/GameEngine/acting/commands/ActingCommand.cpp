@@ -2,37 +2,40 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acting/mapping/ActorAgentMapper.h"
 #include "acting/style/StyleGuide.h"
 #include "acting/style/StyleGuideMapper.h"
 #include "animation/locomotion/AgentMap.h"
+#include "engine/GameEngine.h"
 #include "scene/world/Agent.h"
 
 namespace {
 
 // ---- Words ------------------------------------------------------------------------------
 
-// The names' lengths are known here, so most words are told apart by their length alone.
-// The names are lower-case ASCII, so only the word's bytes need folding.
-bool CommandWordIs(const String& word, std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names) {
-        if (word.size() != name.size())
-            continue;
-        size_t i = 0;
-        for (; i < name.size(); ++i) {
-            const char c = word[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
-                break;
-        }
-        if (i == name.size())
-            return true;
-    }
-    return false;
+// The classifier's categories, in the order of its rules; the automaton steps on their
+// positions.
+enum ActingCategory : int32_t {
+    eCategoryActor, eCategoryAgent, eCategoryLook, eCategoryAct, eCategoryStop, eCategorySilent,
+    eCategoryNatLangMod, eCategoryPreposition, eCategoryFloat, eCategoryIntensity, eCategoryFaceAccent,
+    eCategoryBodyAccent, eCategoryPalClass, eCategoryCount
+};
+
+// Folds A-Z only, as the keyword names are lower-case ASCII.
+char CommandFold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `word` (of `name`'s length) is `name` after folding.
+bool CommandWordIs(const char* word, std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i)
+        if (CommandFold(word[i]) != name[i])
+            return false;
+    return true;
 }
 
 // A prefix whose length is known here (String::StartsWith measures it on every call).
@@ -40,11 +43,65 @@ bool CommandWordStartsWith(const String& word, std::string_view prefix) {
     return prefix.size() <= word.size() && std::memcmp(word.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The category of the keyword rules (look, act, stop, silent, modifier, preposition), or -1:
+// the word's length picks the one to three names it may be.
+int32_t CommandKeywordCategory(const String& word) {
+    const char* text = word.data();
+    switch (word.size()) {
+    case 1:
+        return CommandFold(text[0]) == 's' ? eCategorySilent : -1;
+    case 2:
+        return CommandWordIs(text, "at") || CommandWordIs(text, "in") || CommandWordIs(text, "on")
+                   ? eCategoryPreposition
+                   : -1;
+    case 3:
+        return CommandWordIs(text, "act") ? eCategoryAct : -1;
+    case 4:
+        if (CommandWordIs(text, "look"))
+            return eCategoryLook;
+        if (CommandWordIs(text, "stop"))
+            return eCategoryStop;
+        return CommandWordIs(text, "very") ? eCategoryNatLangMod : -1;
+    case 6:
+        if (CommandWordIs(text, "acting"))
+            return eCategoryAct;
+        break;
+    case 7:
+        if (CommandWordIs(text, "looking"))
+            return eCategoryLook;
+        if (CommandWordIs(text, "towards"))
+            return eCategoryPreposition;
+        break;
+    case 8:
+        if (CommandWordIs(text, "slightly"))
+            return eCategoryNatLangMod;
+        break;
+    default:
+        break;
+    }
+    return CommandWordStartsWith(word, "LookAt") ? eCategoryLook : -1;
+}
+
+bool CommandIsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // A number: its leading decimal number lies outside +-0.000001, or it is written as zero.
 bool CommandWordIsNumber(const String& word) {
+    const char* const text = word.c_str();
+    const char first = text[0];
+    // A leading digit 1-9 with no exponent after its digits reads as 1 or more, whatever
+    // follows (and whichever decimal point the locale has): no need for strtod.
+    if (first >= '1' && first <= '9') {
+        size_t i = 1;
+        while (CommandIsDigit(text[i]))
+            ++i;
+        if (text[i] == '.')
+            for (++i; CommandIsDigit(text[i]);)
+                ++i;
+        if (text[i] != 'e' && text[i] != 'E')
+            return true;
+    }
     // A word that starts with a letter reads as no number (strtod's 0) unless it may spell
     // "inf" or "nan"; most words end here.
-    const char first = word.empty() ? '\0' : word[0];
     if (((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) && first != 'i' && first != 'I' &&
         first != 'n' && first != 'N')
         return false;
@@ -54,15 +111,15 @@ bool CommandWordIsNumber(const String& word) {
         const char* const rest = infinity ? "nf" : "an";
         for (size_t i = 0; i < 2; ++i) {
             const char c = i + 1 < word.size() ? word[i + 1] : '\0';
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != rest[i])
+            if (CommandFold(c) != rest[i])
                 return false;
         }
     }
-    const float value = static_cast<float>(std::strtod(word.c_str(), nullptr));
+    const float value = static_cast<float>(std::strtod(text, nullptr));
     if (value < -0.000001f || value > 0.000001f)
         return true;
-    const std::string_view text(word.data(), word.size());
-    return text == "0" || text == ".0" || text == "0.0";
+    const std::string_view whole(word.data(), word.size());
+    return whole == "0" || whole == ".0" || whole == "0.0";
 }
 
 ActingCommand& CommandOf(void* userData) { return *static_cast<ActingCommand*>(userData); }
@@ -124,14 +181,23 @@ private:
         if (mbLoaded)
             return;
         mbLoaded = true;
-        mhAgentMap = AgentMap::LoadGameAgentMap();
-        AgentMap* map = mhAgentMap.GetObject();
-        if (map != nullptr && map->HasEntries()) {
-            mpAgentMap = map;
+        // Both sources are named by the preferences: with no preferences record there is
+        // neither (and nothing to stamp or load), as the two lookups would find.
+        const Handle<PropertySet>* preferences = GameEngine::GetPreferences();
+        if (preferences == nullptr || preferences->GetHandleObjectInfo() == nullptr)
             return;
+        // Kept for the parse only when there is a record.
+        if (const Handle<AgentMap> agentMap = AgentMap::LoadGameAgentMap(); agentMap.GetHandleObjectInfo() != nullptr) {
+            AgentMap* map = mhAgentMap.emplace(agentMap).GetObject();
+            if (map != nullptr && map->HasEntries()) {
+                mpAgentMap = map;
+                return;
+            }
         }
-        mhMapper = GetActorAgentMapper();
-        if (ActorAgentMapper* mapper = mhMapper.GetObject()) {
+        const Handle<ActorAgentMapper> mapperHandle = GetActorAgentMapper();
+        if (mapperHandle.GetHandleObjectInfo() == nullptr)
+            return;
+        if (ActorAgentMapper* mapper = mhMapper.emplace(mapperHandle).GetObject()) {
             mpMapperKeys = std::make_unique<Set<Symbol>>();
             mapper->mActorAgentMap.GetKeys(*mpMapperKeys, false);  // its own keys, not its parents'
         }
@@ -139,15 +205,36 @@ private:
 
     const ActingCommand* mpCommand;
     bool mbLoaded = false;
-    Handle<AgentMap> mhAgentMap;
+    // Made only when there is a record: a parse without a project destroys no handles.
+    std::optional<Handle<AgentMap>> mhAgentMap;
     AgentMap* mpAgentMap = nullptr;
-    Handle<ActorAgentMapper> mhMapper;
+    std::optional<Handle<ActorAgentMapper>> mhMapper;
     std::unique_ptr<Set<Symbol>> mpMapperKeys;  // made only when a mapper answers
 };
 
 // The sources of the parse running on this thread (a parse started inside another's word
 // puts its own in place and gives the outer one back).
 thread_local ActingWordSources* tActingWordSources = nullptr;
+
+// The words waiting for the next ones, one list per parse running on this thread (a parse
+// started inside another's word takes the next list). The lists keep their room from parse
+// to parse, so a parse with waiting words allocates none.
+class PendingActingWords {
+public:
+    std::vector<String>& Take() {
+        if (mDepth == mLists.size())
+            mLists.push_back(std::make_unique<std::vector<String>>());
+        return *mLists[mDepth++];
+    }
+    // Gives back the list taken last, emptied.
+    void Give() { mLists[--mDepth]->clear(); }
+
+private:
+    std::vector<std::unique_ptr<std::vector<String>>> mLists;  // by nesting depth; never moved
+    size_t mDepth = 0;
+};
+
+thread_local PendingActingWords tPendingActingWords;
 
 // ---- Enter handlers ---------------------------------------------------------------------
 
@@ -159,8 +246,13 @@ void EnterPause(const String&, void* user) { CommandOf(user).mActionKind = Actin
 void EnterSilent(const String&, void* user) { CommandOf(user).mActionKind = ActingCommand::eActionSilent; }
 void EnterNothing(const String&, void*) {}
 
+// The parameter keys (and texts) made once rather than at every word that sets one; kept to
+// the end, as handlers may run from other objects' destructors.
+const String& CommandKey(const char* name) { return *new String(name); }
+
 void EnterNatLangMod(const String& text, void* user) {
-    CommandOf(user).mParams[String("natlangmod")] = text.ToLowerCopy();
+    static const String& sKey = CommandKey("natlangmod");
+    CommandOf(user).mParams[sKey] = text.ToLowerCopy();
 }
 
 void EnterPalette(const String& text, void* user) {
@@ -173,24 +265,28 @@ void EnterPalette(const String& text, void* user) {
     String styleActor = command.mActorName;
     if (body)
         styleActor.append("-body");
-    command.mParams[String("palclass")] = text;
+    static const String& sClassKey = CommandKey("palclass");
+    static const String& sStyleKey = CommandKey("stylename");
+    command.mParams[sClassKey] = text;
     const bool found = CommandGuideHasClass(CommandActorGuide(styleActor, body), className);
-    command.mParams[String("stylename")] = found ? styleActor : String();
+    command.mParams[sStyleKey] = found ? styleActor : String();
 }
 
 void EnterIntensity(const String& text, void* user) {
     ActingCommand& command = CommandOf(user);
     command.mTargetKind = ActingCommand::eTargetAct;
+    static const String& sKey = CommandKey("intensity");
     if (text.StartsWith("Intensity"))
-        command.mParams[String("intensity")] = text.size() > 10 ? String(text, 10) : String();
+        command.mParams[sKey] = text.size() > 10 ? String(text, 10) : String();
 }
 
 template <const char* Prefix, const char* Key>
 void EnterAccent(const String& text, void* user) {
     ActingCommand& command = CommandOf(user);
     command.mTargetKind = ActingCommand::eTargetAct;
+    static const String& sKey = CommandKey(Key);
     if (text.StartsWith(Prefix))
-        command.mParams[String(Key)] = text;
+        command.mParams[sKey] = text;
 }
 constexpr char kFaceAccent[] = "FaceAccent";
 constexpr char kFaceAccentKey[] = "faceaccent";
@@ -198,12 +294,14 @@ constexpr char kBodyAccent[] = "BodyAccent";
 constexpr char kBodyAccentKey[] = "bodyaccent";
 
 void EnterLookTarget(const String& text, void* user) {
-    CommandOf(user).mParams[String("looktarget")] = ActorAgentMapper::IsActorMapped(text) ? CommandUpper(text) : text;
+    static const String& sKey = CommandKey("looktarget");
+    CommandOf(user).mParams[sKey] = ActorAgentMapper::IsActorMapped(text) ? CommandUpper(text) : text;
 }
 
 template <const char* Key>
 void EnterParameter(const String& text, void* user) {
-    CommandOf(user).mParams[String(Key)] = text;
+    static const String& sKey = CommandKey(Key);
+    CommandOf(user).mParams[sKey] = text;
 }
 constexpr char kPauseTimeKey[] = "pausetime";
 constexpr char kLineLengthKey[] = "linelength";
@@ -211,21 +309,15 @@ constexpr char kAliasIdKey[] = "aliasid";
 
 void EnterImmediately(const String&, void* user) {
     ActingCommand& command = CommandOf(user);
+    static const String& sKey = CommandKey(kPauseTimeKey);
+    static const String& sZero = CommandKey("0");
     command.mActionKind = ActingCommand::eActionPause;
-    command.mParams[String("pausetime")] = String("0");
+    command.mParams[sKey] = sZero;
 }
 
 void EnterAlias(const String&, void* user) { CommandOf(user).mActionKind = ActingCommand::eActionAlias; }
 
 // ---- Categories ---------------------------------------------------------------------------
-
-// The classifier's categories, in the order of its rules; the automaton steps on their
-// positions.
-enum ActingCategory : int32_t {
-    eCategoryActor, eCategoryAgent, eCategoryLook, eCategoryAct, eCategoryStop, eCategorySilent,
-    eCategoryNatLangMod, eCategoryPreposition, eCategoryFloat, eCategoryIntensity, eCategoryFaceAccent,
-    eCategoryBodyAccent, eCategoryPalClass, eCategoryCount
-};
 
 const String* ActingCategoryNames() {
     static const String* const sNames = new String[eCategoryCount]{  // kept to the end
@@ -247,18 +339,9 @@ int32_t IndexActingWord(const String& word, void* command) {
     // not worth making.
     if (Agent::GetCount() > 0 && Agent::FindAgent(Symbol(word)))
         return eCategoryAgent;
-    if (CommandWordIs(word, {"look", "looking"}) || CommandWordStartsWith(word, "LookAt"))
-        return eCategoryLook;
-    if (CommandWordIs(word, {"act", "acting"}))
-        return eCategoryAct;
-    if (CommandWordIs(word, {"stop"}))
-        return eCategoryStop;
-    if (CommandWordIs(word, {"s"}))
-        return eCategorySilent;
-    if (CommandWordIs(word, {"slightly", "very"}))
-        return eCategoryNatLangMod;
-    if (CommandWordIs(word, {"at", "towards", "in", "on"}))
-        return eCategoryPreposition;
+    const int32_t keyword = CommandKeywordCategory(word);
+    if (keyword >= 0)
+        return keyword;
     if (CommandWordIsNumber(word))
         return eCategoryFloat;
     if (CommandWordStartsWith(word, "Intensity"))
@@ -376,7 +459,8 @@ bool ActingCommand::Parse(const String& text, const String& actorName) {
 }
 
 bool ActingCommand::Parse(const String& text, const String& actorName, const DFA<String>& automaton) {
-    mActorName = actorName;
+    if (!actorName.empty() || !mActorName.empty())
+        mActorName = actorName;
     ActingWordSources sources(*this);
     ActingWordSources* const outer = tActingWordSources;
     tActingWordSources = &sources;
@@ -385,9 +469,14 @@ bool ActingCommand::Parse(const String& text, const String& actorName, const DFA
     // This parse's own copy of the text, cut to the buffer.
     char buffer[kMaxTextLength + 1];
     const size_t length = text.size() < kMaxTextLength ? text.size() : kMaxTextLength;
-    std::memcpy(buffer, text.c_str(), length);
+    // A short text goes as one block of 16 bytes (a String's storage holds capacity() + 1
+    // bytes, never fewer than 16), not as a copy of its own length.
+    if (length < 16 && text.capacity() >= 15)
+        std::memcpy(buffer, text.c_str(), 16);
+    else
+        std::memcpy(buffer, text.c_str(), length);
     buffer[length] = '\0';
-    std::vector<String> pending;
+    std::vector<String>& pending = tPendingActingWords.Take();
     size_t position = 0;
     while (position < length) {
         while (position < length && CommandIsDelimiter(buffer[position]))
@@ -397,14 +486,14 @@ bool ActingCommand::Parse(const String& text, const String& actorName, const DFA
             ++position;
         if (position == start)
             break;
-        const String word(buffer + start, position - start);
+        String word(buffer + start, position - start);
         if (automaton.Step(cursor, word)) {
             pending.clear();
             continue;
         }
         bool stepped = false;
         for (String& entry : pending) {
-            entry.append(" ");
+            entry.push_back(' ');
             entry.append(word);
             if (automaton.Step(cursor, entry)) {
                 stepped = true;
@@ -414,8 +503,9 @@ bool ActingCommand::Parse(const String& text, const String& actorName, const DFA
         if (stepped)
             pending.clear();
         else
-            pending.push_back(word);
+            pending.push_back(std::move(word));
     }
+    tPendingActingWords.Give();
     tActingWordSources = outer;
     mbParsed = cursor.mbAccepting;
     return mbParsed;

@@ -9,9 +9,10 @@
 // Parameter keys: "natlangmod", "palclass", "stylename", "intensity", "faceaccent",
 // "bodyaccent", "looktarget", "pausetime", "linelength", "aliasid"; values are text.
 //
-// Every parse keeps its own work state (a 512-byte copy of the text, its word position and its
-// automaton cursor), so a parse started while classifying a word of another (loading an agent
-// map or style guide) leaves the outer one intact. Text beyond 511 characters is cut.
+// Every parse keeps its own work state (a 512-byte copy of the text, its word position, its
+// automaton cursor and its list of waiting words, one of the thread's lists by nesting depth),
+// so a parse started while classifying a word of another (loading an agent map or style guide)
+// leaves the outer one intact. Text beyond 511 characters is cut.
 #include <cstdint>
 
 #include "acting/commands/ActingCommandDFA.h"

@@ -13,6 +13,7 @@
 // state and category indices built from the maps whenever they change, with no text compared.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "containers/Map.h"
@@ -134,15 +135,16 @@ public:
             if (index >= 0)
                 return false;  // an indexer outside its list names no category of ours
             // The input is its own category: no transition unless one has its length, else the
-            // column of that name (the indexer's names first, then the other categories).
+            // state's transition of that name (columns of one name share their targets).
+            const Row& row = mTable[size_t(cursor.mStateIndex)];
             const size_t length = input.size();
-            if (length < 64 && (mTable[size_t(cursor.mStateIndex)].mLengths & (uint64_t(1) << length)) == 0)
+            if (length < 64 && (row.mLengths & (uint64_t(1) << length)) == 0)
                 return false;
-            for (size_t column = 0; column < mColumnNames.size(); ++column) {
-                if (mColumnNames[column].size() != length || !(mColumnNames[column] == input))
-                    continue;
-                const int32_t next = mNext[size_t(cursor.mStateIndex) * mColumnNames.size() + column];
-                return next >= 0 && Enter(cursor, next, input);
+            for (uint32_t i = row.mFirstExit; i < row.mFirstExit + row.mExitCount; ++i) {
+                const Exit& exit = mExits[i];
+                const T& name = mColumnNames[exit.mColumn];
+                if (name.size() == length && std::memcmp(name.data(), input.data(), length) == 0)
+                    return Enter(cursor, exit.mNext, input);
             }
             return false;
         }
@@ -158,6 +160,13 @@ private:
     struct Row {
         const State<T>* mpState;
         uint64_t mLengths;  // bit n: a transition's category has n bytes (bit 63: 63 or more)
+        uint32_t mFirstExit = 0;  // the state's transitions in mExits
+        uint32_t mExitCount = 0;
+    };
+    // A transition of a row: its column and target row.
+    struct Exit {
+        uint32_t mColumn;
+        int32_t mNext;
     };
 
     bool StepByName(Cursor& cursor, const T& input, const T& category) const {
@@ -194,13 +203,14 @@ private:
     void Compile() {
         mTable.clear();
         mNext.clear();
+        mExits.clear();
         mColumnNames.clear();
         mStartIndex = -1;
         if (mCategoryCount <= 0)
             return;
         mColumnNames.assign(mpCategoryNames, mpCategoryNames + mCategoryCount);
         for (const auto& [name, state] : mStates) {
-            Row row{&state, 0};
+            Row row{&state, 0, 0, 0};
             for (const auto& [category, target] : state.mTransitions) {
                 row.mLengths |= uint64_t(1) << (category.size() < 63 ? category.size() : 63);
                 bool known = false;
@@ -223,6 +233,11 @@ private:
                 if (target != mStates.end())
                     mNext[row * columns + column] = IndexOf(&target->second);
             }
+            mTable[row].mFirstExit = uint32_t(mExits.size());
+            for (size_t column = 0; column < columns; ++column)
+                if (const int32_t next = mNext[row * columns + column]; next >= 0)
+                    mExits.push_back(Exit{uint32_t(column), next});
+            mTable[row].mExitCount = uint32_t(mExits.size()) - mTable[row].mFirstExit;
         }
         const auto start = mStates.find(mStartState);
         if (start != mStates.end())
@@ -238,5 +253,6 @@ private:
     std::vector<Row> mTable;
     std::vector<T> mColumnNames;
     std::vector<int32_t> mNext;
+    std::vector<Exit> mExits;  // each row's transitions, row after row
     int32_t mStartIndex = -1;
 };

@@ -34,25 +34,38 @@ struct LangDBList {
 
 LangDBList sLangDBList;
 
-// How many listed databases hold each line number (excluded ones too), valid while the lines'
-// edit count is mEdits: a number held by none is a miss without a walk of the list.
+// How many listed databases hold each line number (excluded ones too) and the last of them with
+// its line, valid while the lines' edit count is mEdits (listing, unlisting and destroying a
+// database, and erasing a line, count as edits): a number held by none is a miss without a
+// walk of the list, and a number held by one database can only be found there.
+struct LangDBHolders {
+    uint32_t mCount = 0;
+    LanguageDB* mpDatabase = nullptr;
+    LanguageRes* mpLine = nullptr;
+};
 struct LangDBHeldNumbers {
-    std::unordered_map<uint32_t, uint32_t> mHolders;
+    std::unordered_map<uint32_t, LangDBHolders> mHolders;
     uint64_t mEdits = ~0ull;
 };
 LangDBHeldNumbers sLangDBHeldNumbers;
 
-bool LangDBAnyHolds(uint32_t id) {
+// The holders of `id`; null when no listed database holds it.
+const LangDBHolders* LangDBHoldersOf(uint32_t id) {
     LangDBHeldNumbers& held = sLangDBHeldNumbers;
     const uint64_t edits = LanguageLineMap::GetEditCount();
     if (held.mEdits != edits) {
         held.mHolders.clear();
         for (LanguageDB* db = sLangDBList.mpHead; db != nullptr; db = db->GetListNext())
-            for (const auto& entry : std::as_const(db->mLanguageResources))
-                ++held.mHolders[entry.first];
+            for (const auto& entry : std::as_const(db->mLanguageResources)) {
+                LangDBHolders& holders = held.mHolders[entry.first];
+                ++holders.mCount;
+                holders.mpDatabase = db;
+                holders.mpLine = const_cast<LanguageRes*>(&entry.second);
+            }
         held.mEdits = edits;
     }
-    return held.mHolders.find(id) != held.mHolders.end();
+    const auto found = held.mHolders.find(id);
+    return found != held.mHolders.end() ? &found->second : nullptr;
 }
 bool sbLangDBEndlessAliases = false;
 uint32_t sLangDBProjectID = 0;
@@ -359,14 +372,25 @@ LanguageRes* LanguageDB::FindLanguageRes(uint32_t id, LanguageDB** pOutDatabase,
             return followAlias ? FollowAlias(line, pOutDatabase, sbLangDBEndlessAliases) : line;
         }
     }
-    if (!LangDBAnyHolds(id)) {  // all three passes would miss
+    const LangDBHolders* holders = LangDBHoldersOf(id);
+    if (holders == nullptr) {  // all three passes would miss
         LangDBSetOut(pOutDatabase, nullptr);
         return nullptr;
     }
     LanguageRes* line = nullptr;
     LanguageDB* answering = nullptr;
+    // A number held by one database: every pass finds the line only in a database holding it,
+    // and none searches an excluded one, so that database answers (or, excluded, nothing).
+    if (holders->mCount == 1) {
+        if (holders->mpDatabase->IsExcluded()) {
+            LangDBSetOut(pOutDatabase, nullptr);
+            return nullptr;
+        }
+        answering = holders->mpDatabase;
+        line = holders->mpLine;
+    }
     // Pass 1: the database of the number's own block.
-    for (LanguageDB* db = sLangDBList.mpHead; db != nullptr; db = db->mpNext) {
+    for (LanguageDB* db = line == nullptr ? sLangDBList.mpHead : nullptr; db != nullptr; db = db->mpNext) {
         if (db->IsExcluded() || db->miUniqueID != static_cast<int32_t>(parts.mDatabase) ||
             db->mProjectID != parts.mProject)
             continue;

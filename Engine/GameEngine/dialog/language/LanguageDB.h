@@ -6,9 +6,10 @@
 // the same dialog is found first. A database with the excluded flag (bit 1 of mFlags) stays
 // listed but is never searched. Lookups go through an index instead of scanning lines: each
 // database keeps its names in a hash map, and one set counts the listed databases holding each
-// line number, so a number no database holds is answered at once. Both are built at the first
-// lookup after a database was read or listed or its lines were reached for writing
-// (LanguageLineMap counts those accesses), and give what the scans gave.
+// line number, so a number no database holds is answered at once, and one that a single
+// database holds is answered from the set (which keeps that database and line) without a walk.
+// Both are built at the first lookup after a database was read or listed or its lines were
+// reached for writing (LanguageLineMap counts those accesses), and give what the scans gave.
 //
 // Stored layout ("landb"), in member order: Baseclass_UID::Owner (the database id, bits 20-12
 // of its line numbers), Baseclass_UID::Generator, mLanguageResources (Map<unsigned int,

@@ -76,6 +76,11 @@ TEST_F(ActingCommandTest, CommandTextsParseIntoKindsAndParameters) {
         {"look stop", "", true, 1, 0, "", ""},
         {"pause 1.5", "", true, 3, 2, "pausetime=1.5;", ""},
         {"pause", "", true, 3, 2, "", ""},
+        {"pause 7x", "", true, 3, 2, "pausetime=7x;", ""},   // a leading number is enough
+        {"pause 2e3", "", true, 3, 2, "pausetime=2e3;", ""},
+        {"pause 1e-9", "", true, 3, 2, "", ""},            // too small: not a number
+        {"pause 3.5e-7", "", true, 3, 2, "", ""},
+        {"pause 0.0000001", "", true, 3, 2, "", ""},
         {"Pause 1.5", "", false, 3, 0, "", ""},
         {"s 3", "", true, 3, 3, "linelength=3;", ""},
         {"s, 0", "", true, 3, 3, "linelength=0;", ""},
@@ -122,10 +127,11 @@ namespace {
 
 ActingCommand* sNestedResult = nullptr;
 
-// Classifies like the parser, after a parse of its own (as loading a guide might cause).
+// Classifies like the parser, after a parse of its own (as loading a guide might cause); the
+// inner text has a waiting word too.
 void NestingClassifier(const String& word, String& category, void* command) {
     if (sNestedResult != nullptr)
-        sNestedResult->Parse(String("pause 2"), String());
+        sNestedResult->Parse(String("pause xyz 2"), String());
     ClassifyActingWord(word, category, command);
 }
 
@@ -134,15 +140,24 @@ void NestingClassifier(const String& word, String& category, void* command) {
 TEST_F(ActingCommandTest, AParseInsideAClassifierLeavesTheOuterOneIntact) {
     DFA<String> automaton = GetActingCommandDFA();
     automaton.SetClassifier(&NestingClassifier);
-    ActingCommand nested;
-    sNestedResult = &nested;
-    ActingCommand outer;
-    EXPECT_TRUE(outer.Parse(String("s 3.25"), String(), automaton));
-    sNestedResult = nullptr;
-    EXPECT_EQ(outer.mActionKind, ActingCommand::eActionSilent);
-    EXPECT_EQ(Params(outer), "linelength=3.25;");
-    EXPECT_TRUE(nested.mbParsed);
-    EXPECT_EQ(Params(nested), "pausetime=2;");
+    struct Case {
+        const char* text;
+        int32_t action;
+        const char* params;
+    };
+    // The second outer text keeps "old" waiting while the inner parses run.
+    for (const Case& c : {Case{"s 3.25", ActingCommand::eActionSilent, "linelength=3.25;"},
+                          Case{"look towards old sailor", ActingCommand::eActionStart, "looktarget=old sailor;"}}) {
+        ActingCommand nested;
+        sNestedResult = &nested;
+        ActingCommand outer;
+        EXPECT_TRUE(outer.Parse(String(c.text), String(), automaton)) << c.text;
+        sNestedResult = nullptr;
+        EXPECT_EQ(outer.mActionKind, c.action) << c.text;
+        EXPECT_EQ(Params(outer), c.params) << c.text;
+        EXPECT_TRUE(nested.mbParsed) << c.text;
+        EXPECT_EQ(Params(nested), "pausetime=2;") << c.text;
+    }
 }
 
 // The shared automaton steps on category positions; a copy given the plain classifier steps on
