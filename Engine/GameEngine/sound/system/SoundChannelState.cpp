@@ -56,6 +56,11 @@ T StateKey(PropertySet* properties, const Symbol& key, T fallback) {
     return value != nullptr ? *value : fallback;
 }
 
+// SoundSource::IsAvailable, with an event name's answer here: most plays are events by name.
+bool StateSourceAvailable(const SoundSource& source) {
+    return source.mKind == SoundSource::eKind_EventName ? !source.mEventName.mEventGuid.IsEmpty() : source.IsAvailable();
+}
+
 bool StateRootPaused(PlaybackController& controller) {
     // A controller without a parent is its own root: asked without taking a reference.
     if (!controller.GetParent())
@@ -201,11 +206,10 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     }
     // A sound whose resource went away (unloaded, or failed to load) stops, unless its play
     // asked to wait through a load.
-    if (!play->mSource.IsAvailable() && mParameters.GetBlock().mbKeepWhileLoading == 0) {
+    if (!StateSourceAvailable(play->mSource) && mParameters.GetBlock().mbKeepWhileLoading == 0) {
         mParameters.RequestStop();
         return;
     }
-    PlaybackController* chore = play->mpChoreController.Get();
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
     const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
@@ -221,6 +225,15 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
                                              paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
         return;
     }
+    UpdateFully(impl, *play, *controller, force, timeFactor, paused, now, secondsPerCycle);
+}
+
+void SoundChannelState::UpdateFully(const SoundSystemImplementation& impl, SoundInstanceParams& playData,
+                                    PlaybackController& controllerData, bool force, float timeFactor, bool paused,
+                                    uint64_t now, double secondsPerCycle) {
+    SoundInstanceParams* play = &playData;
+    PlaybackController* controller = &controllerData;
+    PlaybackController* chore = play->mpChoreController.Get();
     SteadyInputs inputs;
     const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
     const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *

@@ -74,6 +74,11 @@ public:
     static float LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller);
 
 private:
+    // Everything the update computes, for a channel that is not steady: apart, so that the
+    // steady frame's path stays short.
+    [[gnu::noinline]] void UpdateFully(const SoundSystemImplementation& impl, SoundInstanceParams& playData,
+                                       PlaybackController& controllerData, bool force, float timeFactor, bool paused,
+                                       uint64_t now, double secondsPerCycle);
     // Whether the play is a plain event play whose inputs are those of mSteady: what
     // ReadSteadyInputs reads, compared in place and stopping at the first difference (a frame
     // that holds still builds no copy).
