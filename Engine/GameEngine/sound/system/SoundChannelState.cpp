@@ -61,14 +61,6 @@ bool StateSourceAvailable(const SoundSource& source) {
     return source.mKind == SoundSource::eKind_EventName ? !source.mEventName.mEventGuid.IsEmpty() : source.IsAvailable();
 }
 
-bool StateRootPaused(PlaybackController& controller) {
-    // A controller without a parent is its own root: asked without taking a reference.
-    if (!controller.GetParent())
-        return controller.IsPaused();
-    Ptr<PlaybackController> root = controller.GetRoot();
-    return root ? root->IsPaused() : controller.IsPaused();
-}
-
 // "Sound Data: Volume dB" of the play's properties as a factor.
 float StateSoundDataVolume(const SoundInstanceParams& play) {
     PropertySet* properties = StateProperties(play);
@@ -212,7 +204,7 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     }
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
-    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
+    const bool paused = controller->IsRootPaused() || timeFactor < 0.01f;
     if (!force && mbSteady && mParameters.GetChangeBits() == 0 && SteadyInputsHold(*play, *controller, timeFactor, paused)) {
         // The gains as below: the curves are none and the property set's factor is 1.
         const float c = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
