@@ -10,7 +10,8 @@
 //   same dead band and writing the same records (a floor: it reads none of the inputs a real
 //   update must look at), and beside a plain update that does look at them: the controller's
 //   flags, time and volumes, the clock owner's time factor, the play's volume, pitch,
-//   distances, bus and position, the listener and the bus volumes.
+//   distances, bus and position, the listener and the bus volumes; and the still frame of 200
+//   sounds under one chore's controller beside the same plain update with a root to look up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -221,8 +222,9 @@ namespace {
 constexpr int kPlayingSounds = 200;
 
 // 200 plays of an event on a system without its audio thread; each frame's batch is taken as
-// the audio thread would.
-void RunSoundUpdate(benchmark::State& state, bool changing) {
+// the audio thread would. `inChore`: every play's controller is the child of one playing chore
+// controller, as a chore's sounds are.
+void RunSoundUpdate(benchmark::State& state, bool changing, bool inChore = false) {
     SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
     SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
     std::vector<Ptr<PlaybackController>> controllers;
@@ -230,6 +232,13 @@ void RunSoundUpdate(benchmark::State& state, bool changing) {
     name.mEventGuid = Symbol("{bench}");
     for (int i = 0; i < kPlayingSounds; ++i)
         controllers.push_back(SoundSystem::PlayEventByName(name, {}).mpController);
+    Ptr<PlaybackController> chore;
+    if (inChore) {
+        chore = new PlaybackController();
+        chore->Play();
+        for (const Ptr<PlaybackController>& controller : controllers)
+            controller->SetParent(chore);
+    }
     auto take = [&impl] {
         impl.mContext.mQueueA.Take();
         impl.mContext.mQueueA.WriteBuffer()->Clear();
@@ -249,6 +258,7 @@ void RunSoundUpdate(benchmark::State& state, bool changing) {
     }
     state.counters["sounds"] = kPlayingSounds;
     controllers.clear();
+    chore = nullptr;
     SoundSystem::Shutdown();
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();
@@ -258,6 +268,8 @@ void BM_SoundUpdateChanging(benchmark::State& state) { RunSoundUpdate(state, tru
 BENCHMARK(BM_SoundUpdateChanging)->Unit(benchmark::kMicrosecond);
 void BM_SoundUpdateStill(benchmark::State& state) { RunSoundUpdate(state, false); }
 BENCHMARK(BM_SoundUpdateStill)->Unit(benchmark::kMicrosecond);
+void BM_SoundUpdateStillInChore(benchmark::State& state) { RunSoundUpdate(state, false, true); }
+BENCHMARK(BM_SoundUpdateStillInChore)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same gains over plain structs, the same 1e-6 dead band, the same 12-byte
 // records appended to a buffer.
@@ -305,14 +317,14 @@ BENCHMARK(BM_PlainGainsStill)->Unit(benchmark::kMicrosecond);
 
 
 // The fair peer: what the update must look at for each sound, in plain structs, each sound's
-// controller and play allocated apart as ours are. Per sound: the controller's stopped, pause
-// and looping flags, its time, contribution and sound volume; its clock owner's time factor
-// (none here, as in ours); the play's volume, pitch, distances, bus, 3D flag and agent
-// position (no agent here, as in ours); the gains with the same 1 percent silence and dead
-// band; the time kept in step on the frame's counter reading as ours does (an estimate moved by
-// the counter, a record when it drifts by the tolerance); every value compared with the one
-// sent and a 12-byte record for each that changed. Per frame: the listener and five bus
-// volumes compared with the ones sent.
+// controller and play allocated apart as ours are. Per sound: the controller's stopped and
+// looping flags, its time, contribution and sound volume; its root's pause and clock owner's
+// time factor (no owner here, as in ours; the root is the chore's controller for the "InChore"
+// row); the play's volume, pitch, distances, bus, 3D flag and agent position (no agent here, as
+// in ours); the gains with the same 1 percent silence and dead band; the time kept in step on
+// the frame's counter reading as ours does (an estimate moved by the counter, a record when it
+// drifts by the tolerance); every value compared with the one sent and a 12-byte record for each
+// that changed. Per frame: the listener and five bus volumes compared with the ones sent.
 struct PlainInputsOwner {
     float mTimeFactor = 1.0f;
 };
@@ -322,6 +334,7 @@ struct PlainInputsController {
     float mContribution = 1.0f;
     float mSoundVolume = 1.0f;
     PlainInputsOwner* mpOwner = nullptr;
+    PlainInputsController* mpParent = nullptr;
 };
 struct PlainInputsAgent {
     float mPosition[3] = {};
@@ -368,7 +381,7 @@ void PlainInputsFloat(std::vector<uint8_t>* out, int32_t id, int32_t parameter, 
     PlainInputsRecord(out, id, parameter, value);
 }
 
-void RunPlainInputs(benchmark::State& state, bool changing) {
+void RunPlainInputs(benchmark::State& state, bool changing, bool inChore = false) {
     std::vector<std::unique_ptr<PlainInputsController>> controllers;
     std::vector<std::unique_ptr<PlainInputsPlay>> plays;
     std::vector<PlainInputsChannel> channels(kPlayingSounds);
@@ -378,6 +391,10 @@ void RunPlainInputs(benchmark::State& state, bool changing) {
         plays.back()->mpController = controllers.back().get();
         channels[static_cast<size_t>(i)].mpPlay = plays.back().get();
     }
+    PlainInputsController chore;
+    if (inChore)
+        for (const std::unique_ptr<PlainInputsController>& controller : controllers)
+            controller->mpParent = &chore;
     float listener[3] = {};
     float sentListener[3] = {};
     float busVolumes[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -404,8 +421,12 @@ void RunPlainInputs(benchmark::State& state, bool changing) {
                 PlainInputsRecord(&out, i, 0, 0.0f);
                 continue;
             }
-            const float timeFactor = controller.mpOwner != nullptr ? controller.mpOwner->mTimeFactor : 1.0f;
-            const bool paused = (controller.mFlags & 0x20) != 0 || timeFactor < 0.01f;
+            // The owner's factor and the pause are the root's.
+            const PlainInputsController* root = &controller;
+            while (root->mpParent != nullptr)
+                root = root->mpParent;
+            const float timeFactor = root->mpOwner != nullptr ? root->mpOwner->mTimeFactor : 1.0f;
+            const bool paused = (root->mFlags & 0x20) != 0 || timeFactor < 0.01f;
             const float u = controller.mSoundVolume * controller.mContribution * play.mVolume;
             PlainInputsFloat(&out, i, 2, &channel.mVolume, u >= 0.01f ? u : 0.0f);
             PlainInputsFloat(&out, i, 14, &channel.mSecondVolume, u);
@@ -453,5 +474,7 @@ void BM_PlainInputsChanging(benchmark::State& state) { RunPlainInputs(state, tru
 BENCHMARK(BM_PlainInputsChanging)->Unit(benchmark::kMicrosecond);
 void BM_PlainInputsStill(benchmark::State& state) { RunPlainInputs(state, false); }
 BENCHMARK(BM_PlainInputsStill)->Unit(benchmark::kMicrosecond);
+void BM_PlainInputsStillInChore(benchmark::State& state) { RunPlainInputs(state, false, true); }
+BENCHMARK(BM_PlainInputsStillInChore)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
