@@ -7,13 +7,18 @@
 //   time), beside the same voices advanced by the back end without a device;
 // - the frame's sound update and flush of 200 playing sounds, every sound changing its volume
 //   and none changing, beside a plain loop computing the same gains over 200 structs with the
-//   same dead band and writing the same records.
+//   same dead band and writing the same records (a floor: it reads none of the inputs a real
+//   update must look at), and beside a plain update that does look at them: the controller's
+//   flags, time and volumes, the clock owner's time factor, the play's volume, pitch,
+//   distances, bus and position, the listener and the bus volumes; and the still frame of 200
+//   sounds under one chore's controller beside the same plain update with a root to look up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -217,8 +222,9 @@ namespace {
 constexpr int kPlayingSounds = 200;
 
 // 200 plays of an event on a system without its audio thread; each frame's batch is taken as
-// the audio thread would.
-void RunSoundUpdate(benchmark::State& state, bool changing) {
+// the audio thread would. `inChore`: every play's controller is the child of one playing chore
+// controller, as a chore's sounds are.
+void RunSoundUpdate(benchmark::State& state, bool changing, bool inChore = false) {
     SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
     SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
     std::vector<Ptr<PlaybackController>> controllers;
@@ -226,6 +232,13 @@ void RunSoundUpdate(benchmark::State& state, bool changing) {
     name.mEventGuid = Symbol("{bench}");
     for (int i = 0; i < kPlayingSounds; ++i)
         controllers.push_back(SoundSystem::PlayEventByName(name, {}).mpController);
+    Ptr<PlaybackController> chore;
+    if (inChore) {
+        chore = new PlaybackController();
+        chore->Play();
+        for (const Ptr<PlaybackController>& controller : controllers)
+            controller->SetParent(chore);
+    }
     auto take = [&impl] {
         impl.mContext.mQueueA.Take();
         impl.mContext.mQueueA.WriteBuffer()->Clear();
@@ -245,6 +258,7 @@ void RunSoundUpdate(benchmark::State& state, bool changing) {
     }
     state.counters["sounds"] = kPlayingSounds;
     controllers.clear();
+    chore = nullptr;
     SoundSystem::Shutdown();
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();
@@ -254,6 +268,8 @@ void BM_SoundUpdateChanging(benchmark::State& state) { RunSoundUpdate(state, tru
 BENCHMARK(BM_SoundUpdateChanging)->Unit(benchmark::kMicrosecond);
 void BM_SoundUpdateStill(benchmark::State& state) { RunSoundUpdate(state, false); }
 BENCHMARK(BM_SoundUpdateStill)->Unit(benchmark::kMicrosecond);
+void BM_SoundUpdateStillInChore(benchmark::State& state) { RunSoundUpdate(state, false, true); }
+BENCHMARK(BM_SoundUpdateStillInChore)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same gains over plain structs, the same 1e-6 dead band, the same 12-byte
 // records appended to a buffer.
@@ -298,5 +314,167 @@ void BM_PlainGainsChanging(benchmark::State& state) { RunPlainGains(state, true)
 BENCHMARK(BM_PlainGainsChanging)->Unit(benchmark::kMicrosecond);
 void BM_PlainGainsStill(benchmark::State& state) { RunPlainGains(state, false); }
 BENCHMARK(BM_PlainGainsStill)->Unit(benchmark::kMicrosecond);
+
+
+// The fair peer: what the update must look at for each sound, in plain structs, each sound's
+// controller and play allocated apart as ours are. Per sound: the controller's stopped and
+// looping flags, its time, contribution and sound volume; its root's pause and clock owner's
+// time factor (no owner here, as in ours; the root is the chore's controller for the "InChore"
+// row); the play's volume, pitch, distances, bus, 3D flag and agent position (no agent here, as
+// in ours); the gains with the same 1 percent silence and dead band; the time kept in step on
+// the frame's counter reading as ours does (an estimate moved by the counter, a record when it
+// drifts by the tolerance); every value compared with the one sent and a 12-byte record for each
+// that changed. Per frame: the listener and five bus volumes compared with the ones sent.
+struct PlainInputsOwner {
+    float mTimeFactor = 1.0f;
+};
+struct PlainInputsController {
+    uint32_t mFlags = 0x1000010;  // playing and active
+    float mTime = 0.0f;
+    float mContribution = 1.0f;
+    float mSoundVolume = 1.0f;
+    PlainInputsOwner* mpOwner = nullptr;
+    PlainInputsController* mpParent = nullptr;
+};
+struct PlainInputsAgent {
+    float mPosition[3] = {};
+};
+struct PlainInputsPlay {
+    PlainInputsController* mpController = nullptr;
+    PlainInputsAgent* mpAgent = nullptr;
+    float mVolume = 1.0f;
+    float mPitch = 1.0f;
+    float mMinDistance = -1.0f;
+    float mMaxDistance = -1.0f;
+    uint64_t mBus = 0;
+    uint8_t mPlayIn3d = 0;
+};
+struct PlainInputsChannel {
+    PlainInputsPlay* mpPlay = nullptr;
+    float mVolume = 1.0f;
+    float mSecondVolume = 1.0f;
+    float mPitch = 1.0f;
+    float mMinDistance = -1.0f;
+    float mMaxDistance = -1.0f;
+    float mPosition[3] = {};
+    uint64_t mBus = 0;
+    float mPlayPosition = 0.0f;
+    float mEstimatedPosition = 0.0f;
+    float mTolerance = 0.5f;
+    uint64_t mStamp = 0;
+    uint8_t mPaused = 0;
+    uint8_t mLooped = 0;
+};
+
+void PlainInputsRecord(std::vector<uint8_t>* out, int32_t id, int32_t parameter, float value) {
+    uint8_t record[12];
+    std::memcpy(record, &id, 4);
+    std::memcpy(record + 4, &parameter, 4);
+    std::memcpy(record + 8, &value, 4);
+    out->insert(out->end(), record, record + sizeof(record));
+}
+
+void PlainInputsFloat(std::vector<uint8_t>* out, int32_t id, int32_t parameter, float* sent, float value) {
+    if (!(std::fabs(*sent - value) > 0.000001f))
+        return;
+    *sent = value;
+    PlainInputsRecord(out, id, parameter, value);
+}
+
+void RunPlainInputs(benchmark::State& state, bool changing, bool inChore = false) {
+    std::vector<std::unique_ptr<PlainInputsController>> controllers;
+    std::vector<std::unique_ptr<PlainInputsPlay>> plays;
+    std::vector<PlainInputsChannel> channels(kPlayingSounds);
+    for (int i = 0; i < kPlayingSounds; ++i) {
+        controllers.push_back(std::make_unique<PlainInputsController>());
+        plays.push_back(std::make_unique<PlainInputsPlay>());
+        plays.back()->mpController = controllers.back().get();
+        channels[static_cast<size_t>(i)].mpPlay = plays.back().get();
+    }
+    PlainInputsController chore;
+    if (inChore)
+        for (const std::unique_ptr<PlainInputsController>& controller : controllers)
+            controller->mpParent = &chore;
+    float listener[3] = {};
+    float sentListener[3] = {};
+    float busVolumes[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float sentBusVolumes[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<uint8_t> out;
+    out.reserve(kPlayingSounds * 64);
+    const double secondsPerCycle = 1.0 / 3.0e9;
+    uint64_t now = 0;
+    float step = 0.0f;
+    for (auto _ : state) {
+        if (changing) {
+            step = step > 0.5f ? 0.0f : step + 0.01f;
+            for (const std::unique_ptr<PlainInputsController>& controller : controllers)
+                controller->mContribution = 0.4f + step;
+        }
+        out.clear();
+        now += 50000000;  // a frame of the counter
+        benchmark::DoNotOptimize(now);
+        for (int32_t i = 0; i < kPlayingSounds; ++i) {
+            PlainInputsChannel& channel = channels[static_cast<size_t>(i)];
+            const PlainInputsPlay& play = *channel.mpPlay;
+            const PlainInputsController& controller = *play.mpController;
+            if ((controller.mFlags & 0x1000) != 0) {
+                PlainInputsRecord(&out, i, 0, 0.0f);
+                continue;
+            }
+            // The owner's factor and the pause are the root's.
+            const PlainInputsController* root = &controller;
+            while (root->mpParent != nullptr)
+                root = root->mpParent;
+            const float timeFactor = root->mpOwner != nullptr ? root->mpOwner->mTimeFactor : 1.0f;
+            const bool paused = (root->mFlags & 0x20) != 0 || timeFactor < 0.01f;
+            const float u = controller.mSoundVolume * controller.mContribution * play.mVolume;
+            PlainInputsFloat(&out, i, 2, &channel.mVolume, u >= 0.01f ? u : 0.0f);
+            PlainInputsFloat(&out, i, 14, &channel.mSecondVolume, u);
+            PlainInputsFloat(&out, i, 3, &channel.mPitch, play.mPitch);
+            PlainInputsFloat(&out, i, 10, &channel.mMinDistance, play.mMinDistance);
+            PlainInputsFloat(&out, i, 11, &channel.mMaxDistance, play.mMaxDistance);
+            if (play.mBus != channel.mBus) {
+                channel.mBus = play.mBus;
+                PlainInputsRecord(&out, i, 15, 0.0f);
+            }
+            const uint8_t looped = (controller.mFlags & 0x40) != 0 ? 1 : 0;
+            if (looped != channel.mLooped) {
+                channel.mLooped = looped;
+                PlainInputsRecord(&out, i, 16, 0.0f);
+            }
+            if (play.mPlayIn3d != 0 && play.mpAgent != nullptr) {
+                for (int axis = 0; axis < 3; ++axis)
+                    PlainInputsFloat(&out, i, 17 + axis, &channel.mPosition[axis], play.mpAgent->mPosition[axis]);
+            }
+            channel.mEstimatedPosition += static_cast<float>(static_cast<double>(now - channel.mStamp) * secondsPerCycle);
+            channel.mStamp = now;
+            if (paused || std::fabs(channel.mEstimatedPosition - controller.mTime) >= channel.mTolerance) {
+                PlainInputsFloat(&out, i, 1, &channel.mPlayPosition, controller.mTime);
+                channel.mEstimatedPosition = controller.mTime;
+            } else {
+                channel.mPlayPosition = controller.mTime;
+            }
+            const uint8_t pausedByte = paused ? 1 : 0;
+            if (pausedByte != channel.mPaused) {
+                channel.mPaused = pausedByte;
+                PlainInputsRecord(&out, i, 20, 0.0f);
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            PlainInputsFloat(&out, -1, 21 + axis, &sentListener[axis], listener[axis]);
+        for (int bus = 0; bus < 5; ++bus)
+            PlainInputsFloat(&out, -1, 24 + bus, &sentBusVolumes[bus], busVolumes[bus]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["sounds"] = kPlayingSounds;
+}
+
+void BM_PlainInputsChanging(benchmark::State& state) { RunPlainInputs(state, true); }
+BENCHMARK(BM_PlainInputsChanging)->Unit(benchmark::kMicrosecond);
+void BM_PlainInputsStill(benchmark::State& state) { RunPlainInputs(state, false); }
+BENCHMARK(BM_PlainInputsStill)->Unit(benchmark::kMicrosecond);
+void BM_PlainInputsStillInChore(benchmark::State& state) { RunPlainInputs(state, false, true); }
+BENCHMARK(BM_PlainInputsStillInChore)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

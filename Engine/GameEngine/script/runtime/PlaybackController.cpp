@@ -471,6 +471,13 @@ Ptr<PlaybackController> PlaybackController::GetRoot() {
     return Ptr<PlaybackController>(root);
 }
 
+bool PlaybackController::IsRootPaused() const {
+    const PlaybackController* root = this;
+    while (root->mpParent)
+        root = root->mpParent.Get();
+    return root->IsPaused();
+}
+
 void PlaybackController::SetRootOwnerObject(PlaybackClockOwner* owner) {
     GetRoot()->mpOwnerSlot = owner;
 }

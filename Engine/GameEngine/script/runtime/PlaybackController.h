@@ -152,6 +152,9 @@ public:
     void FollowParentTime();
     Ptr<PlaybackController> GetParent() const { return mpParent; }
     Ptr<PlaybackController> GetRoot();
+    // Whether the root of the tree is paused, walked without taking references: the sound
+    // update asks it of every playing sound each frame.
+    bool IsRootPaused() const;
     void SetRootOwnerObject(PlaybackClockOwner* owner);
     PlaybackClockOwner* GetRootOwnerObject();
 

@@ -19,19 +19,6 @@ MessageBuffer::~MessageBuffer() {
         EngineHeap::Free(mpData);
 }
 
-bool MessageBuffer::Append(const Symbol& id, const void* payload, uint64_t length) {
-    if (!Fits(length) || (payload == nullptr && length > 0))
-        return false;
-    const uint64_t idValue = id.GetCRC();
-    std::memcpy(mpData + mUsed, &idValue, sizeof(idValue));
-    std::memcpy(mpData + mUsed + 8, &length, sizeof(length));
-    mUsed += kHeaderSize;
-    if (length > 0)
-        std::memcpy(mpData + mUsed, payload, length);
-    mUsed += length;
-    return true;
-}
-
 uint64_t MessageBuffer::PayloadLength(const uint8_t* cursor) {
     uint64_t length = 0;
     std::memcpy(&length, cursor - 8, sizeof(length));

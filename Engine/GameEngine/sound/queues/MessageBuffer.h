@@ -4,6 +4,7 @@
 // name; payloads hold plain values and pointers in host byte order. Nothing is allocated per
 // message, and a buffer is only ever touched by one thread at a time (see MessageQueue).
 #include <cstdint>
+#include <cstring>
 
 #include "core/text/Symbol.h"
 
@@ -22,7 +23,19 @@ public:
 
     // Appends one record. False, with nothing written, when capacity < used + length + 16 or
     // the payload pointer is null with a length above 0.
-    bool Append(const Symbol& id, const void* payload, uint64_t length);
+    // Inline: the frame's update appends a record for each changed value, most of a few bytes.
+    bool Append(const Symbol& id, const void* payload, uint64_t length) {
+        if (!Fits(length) || (payload == nullptr && length > 0))
+            return false;
+        const uint64_t idValue = id.GetCRC();
+        std::memcpy(mpData + mUsed, &idValue, sizeof(idValue));
+        std::memcpy(mpData + mUsed + 8, &length, sizeof(length));
+        mUsed += kHeaderSize;
+        if (length > 0)
+            std::memcpy(mpData + mUsed, payload, length);
+        mUsed += length;
+        return true;
+    }
     // Appends a record without payload.
     bool AppendEmpty(const Symbol& id) { return Append(id, nullptr, 0); }
     // Whether a record with `length` payload bytes would fit now.

@@ -130,9 +130,7 @@ void MessageQueue::CountLost(const Symbol& id, uint64_t length) {
                   static_cast<unsigned long long>(lost));
 }
 
-bool MessageQueue::Post(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake) {
-    if (mpWrite->Append(id, payload, length))
-        return true;
+bool MessageQueue::PostAfterFlush(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake) {
     if (Flush() && pWake != nullptr)
         pWake->Set();
     if (mpWrite->Append(id, payload, length))

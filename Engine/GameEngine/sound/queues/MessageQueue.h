@@ -77,7 +77,10 @@ public:
     // Producer side: appends a record; when it does not fit, flushes (when the consumer has
     // taken the last batch) and tries once more. A record that still does not fit is counted
     // and reported, never dropped in silence. `pWake`, when given, is signalled after a flush.
-    bool Post(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake = nullptr);
+    // Inline up to the flush, which is rare.
+    bool Post(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake = nullptr) {
+        return mpWrite->Append(id, payload, length) || PostAfterFlush(id, payload, length, pWake);
+    }
     // From a thread other than the producer: appends under the side lock (side mode), counted
     // and reported when it does not fit.
     bool PostFromOtherThread(const Symbol& id, const void* payload, uint64_t length);
@@ -91,6 +94,8 @@ public:
     uint64_t GetUnknownCount() const { return mUnknown.load(std::memory_order_relaxed); }
 
 private:
+    // Post's second try: flushes, then appends (or counts the record lost).
+    bool PostAfterFlush(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake);
     void CountLost(const Symbol& id, uint64_t length);
 
     MessageBuffer* mpWrite;

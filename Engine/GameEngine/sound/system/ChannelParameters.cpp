@@ -6,12 +6,6 @@
 
 namespace SoundSystemInternal::MainThread {
 
-namespace {
-
-bool ChannelParamsDiffer(float a, float b) { return std::fabs(a - b) > ChannelParameters::kEpsilon; }
-
-}  // namespace
-
 ChannelParameters::ChannelParameters() {
     mBlock.mMainId = -1;
     mBlock.mDirtyMask = 0;
@@ -35,24 +29,6 @@ void ChannelParameters::SyncTimelinePosition(float seconds, bool force) {
 void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t now) {
     SyncTimelinePosition(seconds, force, now, Timer::GetSecondsPerCycle());
 }
-
-void ChannelParameters::SyncTimelinePosition(float seconds, bool force, uint64_t now, double secondsPerCycle) {
-    if (!(seconds >= 0.0f))
-        return;
-    const double elapsed = static_cast<double>(now - mBlock.mRequestTime) * secondsPerCycle;
-    mBlock.mEstimatedPosition += static_cast<float>(elapsed);
-    if (force || std::fabs(mBlock.mEstimatedPosition - seconds) >= mBlock.mMinimumRemaining) {
-        if (ChannelParamsDiffer(mBlock.mPlayPosition, seconds)) {
-            mBlock.mPlayPosition = seconds;
-            SetChangeBits(eChange_Timeline);
-        }
-        mBlock.mEstimatedPosition = seconds;
-    } else {
-        mBlock.mPlayPosition = seconds;
-    }
-    mBlock.mRequestTime = now;
-}
-
 
 void ChannelParameters::RaiseTimelineTolerance(float seconds) {
     if (seconds >= mBlock.mMinimumRemaining)

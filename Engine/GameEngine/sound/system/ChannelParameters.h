@@ -55,7 +55,23 @@ public:
     void SyncTimelinePosition(float seconds, bool force);
     void SyncTimelinePosition(float seconds, bool force, uint64_t now);
     // The same with the counter's period (Timer::GetSecondsPerCycle), read once for a frame.
-    void SyncTimelinePosition(float seconds, bool force, uint64_t now, double secondsPerCycle);
+    // Inline: the frame's update of every channel keeps its time through here.
+    void SyncTimelinePosition(float seconds, bool force, uint64_t now, double secondsPerCycle) {
+        if (!(seconds >= 0.0f))
+            return;
+        const double elapsed = static_cast<double>(now - mBlock.mRequestTime) * secondsPerCycle;
+        mBlock.mEstimatedPosition += static_cast<float>(elapsed);
+        if (force || std::fabs(mBlock.mEstimatedPosition - seconds) >= mBlock.mMinimumRemaining) {
+            if (std::fabs(mBlock.mPlayPosition - seconds) > kEpsilon) {
+                mBlock.mPlayPosition = seconds;
+                SetChangeBits(eChange_Timeline);
+            }
+            mBlock.mEstimatedPosition = seconds;
+        } else {
+            mBlock.mPlayPosition = seconds;
+        }
+        mBlock.mRequestTime = now;
+    }
     void SetVolume(float volume) { StoreFloat(mBlock.mVolumeFactor, volume, eChange_Volume); }
     void SetPitch(float pitch) { StoreFloat(mBlock.mPitch, pitch, eChange_Pitch); }
     // The tolerance never decreases.

@@ -12,11 +12,8 @@ namespace {
 constexpr float kSchedulerWindowLead = 0.001f;
 constexpr float kSchedulerMinTimeFactor = 0.01f;
 
-bool SchedulerRootPaused(PlaybackController* controller) {
-    if (controller == nullptr)
-        return false;
-    Ptr<PlaybackController> root = controller->GetRoot();
-    return root ? root->IsPaused() : controller->IsPaused();
+bool SchedulerRootPaused(const PlaybackController* controller) {
+    return controller != nullptr && controller->IsRootPaused();
 }
 
 // The chore runs when its root owner (a scene) is active with a time scale above 0.01, or when

@@ -56,12 +56,9 @@ T StateKey(PropertySet* properties, const Symbol& key, T fallback) {
     return value != nullptr ? *value : fallback;
 }
 
-bool StateRootPaused(PlaybackController& controller) {
-    // A controller without a parent is its own root: asked without taking a reference.
-    if (!controller.GetParent())
-        return controller.IsPaused();
-    Ptr<PlaybackController> root = controller.GetRoot();
-    return root ? root->IsPaused() : controller.IsPaused();
+// SoundSource::IsAvailable, with an event name's answer here: most plays are events by name.
+bool StateSourceAvailable(const SoundSource& source) {
+    return source.mKind == SoundSource::eKind_EventName ? !source.mEventName.mEventGuid.IsEmpty() : source.IsAvailable();
 }
 
 // "Sound Data: Volume dB" of the play's properties as a factor.
@@ -201,17 +198,14 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
     }
     // A sound whose resource went away (unloaded, or failed to load) stops, unless its play
     // asked to wait through a load.
-    if (!play->mSource.IsAvailable() && mParameters.GetBlock().mbKeepWhileLoading == 0) {
+    if (!StateSourceAvailable(play->mSource) && mParameters.GetBlock().mbKeepWhileLoading == 0) {
         mParameters.RequestStop();
         return;
     }
-    PlaybackController* chore = play->mpChoreController.Get();
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
     const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
-    const bool paused = StateRootPaused(*controller) || timeFactor < 0.01f;
-    SteadyInputs inputs;
-    const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
-    if (steady && !force && mbSteady && mParameters.GetChangeBits() == 0 && inputs == mSteady) {
+    const bool paused = controller->IsRootPaused() || timeFactor < 0.01f;
+    if (!force && mbSteady && mParameters.GetChangeBits() == 0 && SteadyInputsHold(*play, *controller, timeFactor, paused)) {
         // The gains as below: the curves are none and the property set's factor is 1.
         const float c = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
         const float u = controller->GetEffectiveSoundVolume() * c * 1.0f * 1.0f * play->mVolume;
@@ -223,6 +217,17 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
                                              paused || controller->mFlags.Test(ePlaybackTimeSetByScript), now, secondsPerCycle);
         return;
     }
+    UpdateFully(impl, *play, *controller, force, timeFactor, paused, now, secondsPerCycle);
+}
+
+void SoundChannelState::UpdateFully(const SoundSystemImplementation& impl, SoundInstanceParams& playData,
+                                    PlaybackController& controllerData, bool force, float timeFactor, bool paused,
+                                    uint64_t now, double secondsPerCycle) {
+    SoundInstanceParams* play = &playData;
+    PlaybackController* controller = &controllerData;
+    PlaybackController* chore = play->mpChoreController.Get();
+    SteadyInputs inputs;
+    const bool steady = ReadSteadyInputs(*play, *controller, timeFactor, paused, &inputs);
     const float u = controller->GetEffectiveSoundVolume() * LookaheadContribution(*play, *controller) *
                     play->GetTrack(SoundInstanceParams::eTrack_Volume).Value(chore, 1.0f) *
                     play->GetTrack(SoundInstanceParams::eTrack_LangResVolume).Value(chore, 1.0f) * play->mVolume;
@@ -255,12 +260,44 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mSteady = inputs;
 }
 
-bool SoundChannelState::SteadyInputs::operator==(const SteadyInputs& other) const {
-    return mpPlay == other.mpPlay && mpController == other.mpController && mTimeFactor == other.mTimeFactor &&
-           mPitch == other.mPitch && mMinDistance == other.mMinDistance && mMaxDistance == other.mMaxDistance &&
-           mBus == other.mBus && mFlags == other.mFlags &&
-           ((mFlags & eSteady_HasPosition) == 0 || (mPosition.x == other.mPosition.x && mPosition.y == other.mPosition.y &&
-                                                    mPosition.z == other.mPosition.z));
+bool SoundChannelState::SteadyInputsHold(const SoundInstanceParams& play, const PlaybackController& controller,
+                                         float timeFactor, bool paused) const {
+    const SteadyInputs& last = mSteady;
+    const int32_t kind = play.mSource.mKind;
+    if (kind == SoundSource::eKind_SoundData || &play != last.mpPlay || &controller != last.mpController ||
+        !(timeFactor == last.mTimeFactor) || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
+        play.mProperties.GetHandleObjectInfo() != nullptr)
+        return false;
+    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
+                        SoundInstanceParams::eTrack_Pitch}) {
+        const SoundParamTrack& curve = play.GetTrack(track);
+        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
+            return false;
+    }
+    const bool ambience = kind == SoundSource::eKind_Ambience;
+    if (!ambience && (play.mpChoreResource != nullptr || !play.mExtraTracks.empty() || !play.mEventParameterValues.empty()))
+        return false;
+    if (!(play.mPitch == last.mPitch) || !(play.mMinDistance == last.mMinDistance) ||
+        !(play.mMaxDistance == last.mMaxDistance) || !(play.mBus == last.mBus))
+        return false;
+    uint32_t flags = (paused ? eSteady_Paused : 0u) | (controller.mFlags.Test(ePlaybackLooping) ? eSteady_Looped : 0u) |
+                     (play.mPlayIn3d != 0 || play.mUsePosition != 0 ? eSteady_In3d : 0u);
+    const Vector3* position = nullptr;
+    Vector3 agentPosition;
+    if (!ambience) {
+        if (play.mUsePosition != 0) {
+            flags |= eSteady_HasPosition;
+            position = &play.mExplicitPosition;
+        } else if (const Agent* agent = play.mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
+            flags |= eSteady_HasPosition;
+            agentPosition = agent->GetWorldPos();
+            position = &agentPosition;
+        }
+    }
+    if (flags != last.mFlags)
+        return false;
+    return position == nullptr ||
+           (position->x == last.mPosition.x && position->y == last.mPosition.y && position->z == last.mPosition.z);
 }
 
 bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller,

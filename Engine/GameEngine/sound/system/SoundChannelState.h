@@ -37,7 +37,6 @@ private:
         Symbol mBus;
         Vector3 mPosition;
         uint32_t mFlags = 0;  // eSteady_ bits
-        bool operator==(const SteadyInputs& other) const;
     };
     enum SteadyFlag : uint32_t { eSteady_Paused = 1, eSteady_Looped = 2, eSteady_In3d = 4, eSteady_HasPosition = 8 };
 
@@ -75,6 +74,16 @@ public:
     static float LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller);
 
 private:
+    // Everything the update computes, for a channel that is not steady: apart, so that the
+    // steady frame's path stays short.
+    [[gnu::noinline]] void UpdateFully(const SoundSystemImplementation& impl, SoundInstanceParams& playData,
+                                       PlaybackController& controllerData, bool force, float timeFactor, bool paused,
+                                       uint64_t now, double secondsPerCycle);
+    // Whether the play is a plain event play whose inputs are those of mSteady: what
+    // ReadSteadyInputs reads, compared in place and stopping at the first difference (a frame
+    // that holds still builds no copy).
+    bool SteadyInputsHold(const SoundInstanceParams& play, const PlaybackController& controller, float timeFactor,
+                          bool paused) const;
     // The steady inputs of a plain event channel; false for any other.
     bool ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller, float timeFactor,
                           bool paused, SteadyInputs* pOut) const;

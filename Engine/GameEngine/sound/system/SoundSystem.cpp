@@ -250,10 +250,6 @@ SoundBusSnapshot::Snapshot* SoundSystemImplementation::NewSnapshotParameters(con
     return loaded != nullptr ? new SoundBusSnapshot::Snapshot(*loaded) : nullptr;
 }
 
-bool SoundSystemImplementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
-    return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
-}
-
 bool SoundSystemImplementation::PostBAndWake(const Symbol& id, const void* payload, uint64_t length) {
     if (!mContext.mQueueB.Post(id, payload, length, &mContext.mWakeEvent))
         return false;

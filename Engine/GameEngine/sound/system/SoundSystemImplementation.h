@@ -86,7 +86,9 @@ public:
     PlaybackScheduler* FindPlay(int32_t id);
 
     // ---- Posting ---------------------------------------------------------------------------
-    bool PostA(const Symbol& id, const void* payload, uint64_t length);
+    bool PostA(const Symbol& id, const void* payload, uint64_t length) {
+        return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
+    }
     bool PostBAndWake(const Symbol& id, const void* payload, uint64_t length);
     // The hold: the audio thread waits on a lock while the main thread works. Null when the
     // thread did not answer (the work is then done anyway: the thread is not running it).

@@ -19,6 +19,13 @@ using SoundSystemInternal::MainThread::SoundInstanceParams;
 using SoundSystemTest::QueuedSystemTest;
 using SoundSystemTest::Record;
 
+// The clock owner of the played controller: a scene's time factor without a scene.
+class SteadyTestClockOwner : public PlaybackClockOwner {
+public:
+    float GetPlaybackTimeFactor() const override { return mFactor; }
+    float mFactor = 1.0f;
+};
+
 class SteadyChannelTest : public QueuedSystemTest {
 protected:
     // A played event after two frames, so that the next frame may take the steady path.
@@ -30,6 +37,8 @@ protected:
         mpController = result.mpController;
         ASSERT_NE(mpImpl->FindPlay(mId), nullptr);
         mpPlay = mpImpl->FindPlay(mId)->GetPlayData().Get();
+        mOwner.mFactor = 1.0f;
+        mpController->SetRootOwnerObject(&mOwner);
         for (int frame = 0; frame < 2; ++frame) {
             SoundSystem::Update();
             DrainA();
@@ -40,6 +49,7 @@ protected:
         return DrainA();
     }
 
+    SteadyTestClockOwner mOwner;
     int32_t mId = -1;
     Ptr<PlaybackController> mpController;
     SoundInstanceParams* mpPlay = nullptr;
@@ -65,6 +75,9 @@ TEST_F(SteadyChannelTest, EachInputChangedAloneStillSendsItsMessage) {
         {"maximum distance", [this] { mpPlay->mMaxDistance = 9.0f; }, Msg::kChangeChannelParameter, 11,
          9.0f},
         {"time", [this] { mpController->SetTime(3.0f); }, Msg::kChangeChannelParameter, 1, 3.0f},
+        // A scene just slower than real time raises the time's tolerance.
+        {"scene time factor", [this] { mOwner.mFactor = 0.95f; }, Msg::kChangeChannelParameter, 4,
+         0.625f / 0.95f},
         {"bus", [this] { mpPlay->mBus = Symbol("music"); }, Msg::kChangeChannelBus, -1, 0.0f},
         {"pause", [this] { mpController->mFlags.Set(ePlaybackPaused); }, Msg::kPauseChannel, -1, 1.0f},
         {"looping", [this] { mpController->SetLooping(true); }, Msg::kSetChannelLooped, -1, 1.0f},
