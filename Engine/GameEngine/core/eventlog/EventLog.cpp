@@ -390,10 +390,10 @@ bool EventLog_IsActive() {
     return EventLogGetRegistry() != nullptr;
 }
 
-// BeginEvent when the thread has no context yet, a stack is full or the heap's page is.
+// BeginEvent when the thread has no context yet or the heap's page is full.
 void EventLogBeginSlowly() {
     EventLogThreadContext& context = EventLogContext();
-    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0 || !context.mOfferStarts.Reserve())
+    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0)
         return;
     if (void* block = context.mHeap.Alloc(int32_t(sizeof(EventLoggerEvent)), 8))
         EventLogOpen(context, block);  // else out of memory: no event is opened
@@ -420,7 +420,7 @@ EventDataItem* EventLogStore(EventLoggerEvent& event, const EventLogOffer& offer
 // Stores the innermost event's waiting offers in its groups, in the order offered, which gives
 // the groups and merges that storing each at once would; the last one stored, or null.
 EventDataItem* EventLogStoreOffers(EventLogThreadContext& context, EventLoggerEvent& event) {
-    const uint32_t start = context.mOfferStarts.Back();
+    const uint32_t start = event.mOfferStart;
     EventDataItem* stored = nullptr;
     for (uint32_t i = start; i < context.mOffers.Size(); ++i)
         stored = EventLogStore(event, context.mOffers[i]);
@@ -582,7 +582,7 @@ int32_t EventLogCommit(EventLogRegistry& registry, EventLogThreadContext& contex
     constexpr Symbol kEventFrame("EventFrame");
     const uint64_t frame = uint64_t(int64_t(FrameTimer::Get().GetFrameCount()));
     context.mOffers.Push({kEventFrame.GetCRC(), frame, eDataInt, 0, eDataAppend});
-    const uint32_t start = context.mOfferStarts.Back();
+    const uint32_t start = event.mOfferStart;
     if (event.mpFirstGroup != nullptr ||
         !EventLogBuildGroups(event, context.mOffers.Data() + start, context.mOffers.Size() - start))
         EventLogStoreOffers(context, event);
@@ -598,9 +598,9 @@ int32_t EventLogCommit(EventLogRegistry& registry, EventLogThreadContext& contex
 
 int32_t EventLogEndSevere(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
     if (registry.mLogCount.load(std::memory_order_acquire) == 0)
-        return EventLogFinishEnd(context, 1);  // no log: dropped unstored
+        return EventLogFinishEnd(context, event, 1);  // no log: dropped unstored
     EventLogSuppressScope suppress(context);
-    return EventLogFinishEnd(context, EventLogCommit(registry, context, event));
+    return EventLogFinishEnd(context, event, EventLogCommit(registry, context, event));
 }
 
 int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode) {

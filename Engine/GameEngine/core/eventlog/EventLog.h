@@ -239,9 +239,8 @@ struct EventLogThreadContext {
     bool mDelivering = false;
     // Items offered to the open events and not yet stored in their groups. Items go only to
     // the innermost event and an event's items are stored or dropped when it ends, so this is
-    // a stack: the open event at depth d owns the offers from mOfferStarts[d] to the next start.
+    // a stack: an open event owns the offers from its mOfferStart to the next event's.
     EventLogStack<EventLogOffer> mOffers;
-    EventLogStack<uint32_t> mOfferStarts;
     // The thread's block of identifiers: the next one, the end, and the registry's generation.
     int32_t mNextEventID = 0;
     int32_t mEventIDEnd = 0;
@@ -267,10 +266,10 @@ int32_t EventLogOfferSevere(EventLogThreadContext& context, EventLoggerEvent& ev
 // The end of an unlinked `event` with an item of positive severity.
 int32_t EventLogEndSevere(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event);
 
-// Links a new record made in `block` in as the thread's innermost event; the offer stack has room.
+// Links a new record made in `block` in as the thread's innermost event.
 inline void EventLogOpen(EventLogThreadContext& context, void* block) {
-    context.mOfferStarts.PushUnchecked(context.mOffers.Size());
     auto* event = new (block) EventLoggerEvent(&context.mHeap);
+    event->mOfferStart = context.mOffers.Size();
     EventLoggerEvent* parent = context.mpInnermost;
     event->mpPrev = parent;
     if (parent != nullptr)
@@ -285,7 +284,7 @@ inline void EventLogOpen(EventLogThreadContext& context, void* block) {
 inline void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
     // Nothing here calls out of the front end, so no suppression is needed for the call.
     EventLogThreadContext* context = tpEventLogContext;
-    if (context == nullptr || !context->mOfferStarts.HasRoom())
+    if (context == nullptr)
         return EventLogBeginSlowly();
     if (gEventLogRegistry.load(std::memory_order_acquire) == nullptr || context->mSuppression > 0)
         return;
@@ -317,9 +316,8 @@ inline int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8
 
 // After an event ended: its offers go, and after the outermost (with nothing kept for the logs)
 // the whole tree of finished events goes at once; the pages stay for the next one. `result`.
-inline int32_t EventLogFinishEnd(EventLogThreadContext& context, int32_t result) {
-    context.mOffers.Resize(context.mOfferStarts.Back());
-    context.mOfferStarts.Pop();
+inline int32_t EventLogFinishEnd(EventLogThreadContext& context, const EventLoggerEvent& event, int32_t result) {
+    context.mOffers.Resize(event.mOfferStart);
     if (context.mpInnermost == nullptr && !context.HasWaiting()) {
         context.mOpenCount = 0;
         context.mHeap.Reset();
@@ -346,7 +344,7 @@ inline int32_t EventLog_EndEvent() {
     if (event.mMaxSeverity > 0)
         return EventLogEndSevere(*registry, *context, event);
     // What no log receives is dropped unstored.
-    return EventLogFinishEnd(*context, 1);
+    return EventLogFinishEnd(*context, event, 1);
 }
 
 inline int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode) {
