@@ -34,8 +34,8 @@
 #include <new>
 
 #include "core/base/Ptr.h"
-#include "core/memory/LinearHeap.h"
 #include "core/eventlog/EventLoggerEvent.h"
+#include "core/memory/LinearHeap.h"
 #include "core/text/Symbol.h"
 
 class String;
@@ -215,7 +215,6 @@ private:
 
 // One per thread, made on the thread's first call and freed when the thread ends.
 struct EventLogThreadContext {
-
     int32_t mOpenCount = 0;
     EventLoggerEvent* mpOutermost = nullptr;
     EventLoggerEvent* mpInnermost = nullptr;
