@@ -15,22 +15,6 @@
 #include "core/time/FrameTimer.h"
 #include "os/sync/CriticalSection.h"
 
-namespace {
-
-constexpr int32_t kEventLogHeapPageSize = 0x80000;
-constexpr int32_t kEventLogImmediateSeverity = 20;
-constexpr int32_t kEventLogNoEventSeverity = -10;
-// A thread keeps at most this many finished events for logs taking batches; a full ring is
-// handed over by the thread itself.
-constexpr uint32_t kEventLogRingSize = 64;
-// Each thread takes event identifiers from the registry this many at a time: one shared
-// counter bumped at every event made threads logging at once wait on each other's cache line.
-constexpr int32_t kEventLogIdentifierBlock = 64;
-// How long an ending thread and the shutdown wait for the registry's lock (a log may be busy
-// on another thread) before they leave what waits to a later hand-over.
-constexpr int64_t kEventLogExitWaitMilliseconds = 200;
-constexpr int64_t kEventLogShutdownWaitMilliseconds = 1000;
-
 // The registered logs and the identifier counter. The lock guards the list and every
 // hand-over, so a log receives events from one thread at a time.
 class EventLogRegistry {
@@ -47,7 +31,17 @@ public:
     uint32_t mGeneration = 0;
 };
 
-std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
+namespace {
+
+constexpr int32_t kEventLogNoEventSeverity = -10;
+// Each thread takes event identifiers from the registry this many at a time: one shared
+// counter bumped at every event made threads logging at once wait on each other's cache line.
+constexpr int32_t kEventLogIdentifierBlock = 64;
+// How long an ending thread and the shutdown wait for the registry's lock (a log may be busy
+// on another thread) before they leave what waits to a later hand-over.
+constexpr int64_t kEventLogExitWaitMilliseconds = 200;
+constexpr int64_t kEventLogShutdownWaitMilliseconds = 1000;
+
 std::atomic<uint32_t> gEventLogGeneration{0};
 // Numbers a thread's ring when it starts to fill, so that a hand-over of every thread's rings
 // takes them oldest first: a ring that started earlier holds events that ended earlier.
@@ -59,109 +53,6 @@ std::vector<EventLogRegistry*>& EventLogAbandonedRegistries() {
     return *sAbandoned;
 }
 
-// An item offered to an open event, kept as offered until the event is handed to a log: most
-// events reach none (no log, or nothing above severity 0), and those cost no groups then.
-// Kept field by field: copying whole items through the stack stalls on partial stores.
-struct EventLogOffer {
-    uint64_t mName;   // the name's CRC
-    uint64_t mValue;  // the item's value bits
-    uint8_t mKind;
-    int8_t mSeverity;
-    EventDataMode mMode;
-
-    EventDataItem GetItem() const {
-        EventDataItem item;
-        item.mKind = mKind;
-        item.mSeverity = mSeverity;
-        item.mValue.mSymbol = mValue;
-        return item;
-    }
-};
-
-// A growable stack of plain values whose push is a few instructions (growth is out of line).
-template <class T>
-class EventLogStack {
-public:
-    EventLogStack() { Grow(); }
-    ~EventLogStack() { std::free(mpData); }
-    EventLogStack(const EventLogStack&) = delete;
-    EventLogStack& operator=(const EventLogStack&) = delete;
-
-    // False (nothing pushed) only when memory runs out.
-    bool Push(const T& value) {
-        if (mSize == mCapacity && !Grow())
-            return false;
-        mpData[mSize++] = value;
-        return true;
-    }
-    bool HasRoom() const { return mSize != mCapacity; }
-    // Makes room for one more; false when memory runs out.
-    bool Reserve() { return HasRoom() || Grow(); }
-    // Only after HasRoom or Reserve said yes.
-    void PushUnchecked(const T& value) { mpData[mSize++] = value; }
-    void Pop() { --mSize; }
-    void Resize(uint32_t size) { mSize = size; }
-    uint32_t Size() const { return mSize; }
-    bool Empty() const { return mSize == 0; }
-    T& Back() { return mpData[mSize - 1]; }
-    T* Data() { return mpData; }
-    T& operator[](uint32_t index) { return mpData[index]; }
-
-private:
-    [[gnu::noinline]] bool Grow() {
-        const uint32_t capacity = mCapacity == 0 ? 64 : mCapacity * 2;
-        void* grown = std::realloc(mpData, size_t(capacity) * sizeof(T));
-        if (grown == nullptr)
-            return false;
-        mpData = static_cast<T*>(grown);
-        mCapacity = capacity;
-        return true;
-    }
-
-    T* mpData = nullptr;
-    uint32_t mSize = 0;
-    uint32_t mCapacity = 0;
-};
-
-// One per thread, made on the thread's first call and freed when the thread ends.
-struct EventLogThreadContext {
-
-    int32_t mOpenCount = 0;
-    EventLoggerEvent* mpOutermost = nullptr;
-    EventLoggerEvent* mpInnermost = nullptr;
-    LinearHeap mHeap{kEventLogHeapPageSize};
-    int32_t mSuppression = 0;
-    // Raised at every heap reset: records made before a reset are gone.
-    uint32_t mHeapGeneration = 0;
-    // Finished events waiting for logs that take batches, in the order they ended: a ring
-    // that only this thread fills (mPublished) and that hand-overs, always under the registry's
-    // lock and from any thread, empty (mConsumed). The events stay on the heap, which is not
-    // reset while any wait.
-    EventLoggerEvent* mRing[kEventLogRingSize] = {};
-    std::atomic<uint32_t> mPublished{0};
-    std::atomic<uint32_t> mConsumed{0};
-    // Set by a thread that ended without handing its ring over in time: the next hand-over of
-    // every thread's events delivers it and frees the context.
-    std::atomic<bool> mOrphaned{false};
-    // The ticket taken when the ring last went from empty to filled (meaningful while events wait).
-    std::atomic<uint64_t> mTicket{0};
-    // Set while this thread hands events over, so that a log's work cannot start another.
-    bool mDelivering = false;
-    // Items offered to the open events and not yet stored in their groups. Items go only to
-    // the innermost event and an event's items are stored or dropped when it ends, so this is
-    // a stack: the open event at depth d owns the offers from mOfferStarts[d] to the next start.
-    EventLogStack<EventLogOffer> mOffers;
-    EventLogStack<uint32_t> mOfferStarts;
-    // The thread's block of identifiers: the next one, the end, and the registry's generation.
-    int32_t mNextEventID = 0;
-    int32_t mEventIDEnd = 0;
-    uint32_t mEventIDGeneration = 0;
-
-    // True while finished events of this thread wait (exact on the owning thread).
-    bool HasWaiting() const {
-        return mConsumed.load(std::memory_order_acquire) != mPublished.load(std::memory_order_acquire);
-    }
-};
 
 // Every thread's context, so that any thread can hand over what waits in them.
 struct EventLogContextList {
@@ -174,9 +65,6 @@ EventLogContextList& EventLogContexts() {
     return *sContexts;
 }
 
-// The thread's context, read through a plain pointer (one thread-local load, no guard); the
-// owner below frees the context when the thread ends.
-thread_local EventLogThreadContext* tpEventLogContext = nullptr;
 
 bool EventLogHandOverAtExit(EventLogThreadContext& context);
 
@@ -502,46 +390,13 @@ bool EventLog_IsActive() {
     return EventLogGetRegistry() != nullptr;
 }
 
-namespace {
-
-// Links a new record made in `block` in as the thread's innermost event; the offer stack has room.
-void EventLogOpen(EventLogThreadContext& context, void* block) {
-    context.mOfferStarts.PushUnchecked(context.mOffers.Size());
-    auto* event = new (block) EventLoggerEvent(&context.mHeap);
-    EventLoggerEvent* parent = context.mpInnermost;
-    event->mpPrev = parent;
-    if (parent != nullptr)
-        parent->mpNext = event;
-    else
-        context.mpOutermost = event;
-    context.mpInnermost = event;
-    ++context.mOpenCount;
-    event->mpParent = parent;
-}
-
-// BeginEvent when the thread has no context yet, a stack is full or the heap's page is.
-[[gnu::noinline]] void EventLogBeginSlowly() {
+// BeginEvent when the thread has no context yet or the heap's page is full.
+void EventLogBeginSlowly() {
     EventLogThreadContext& context = EventLogContext();
-    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0 || !context.mOfferStarts.Reserve())
+    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0)
         return;
     if (void* block = context.mHeap.Alloc(int32_t(sizeof(EventLoggerEvent)), 8))
         EventLogOpen(context, block);  // else out of memory: no event is opened
-}
-
-}  // namespace
-
-void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
-    // Nothing here calls out of the front end, so no suppression is needed for the call; the
-    // rarer paths are a tail call, so the common one saves no registers.
-    EventLogThreadContext* context = tpEventLogContext;
-    if (context == nullptr || !context->mOfferStarts.HasRoom())
-        return EventLogBeginSlowly();
-    if (EventLogGetRegistry() == nullptr || context->mSuppression > 0)
-        return;
-    void* block = context->mHeap.AllocInCurrentPage(int32_t(sizeof(EventLoggerEvent)), 8);
-    if (block == nullptr)
-        return EventLogBeginSlowly();
-    EventLogOpen(*context, block);
 }
 
 namespace {
@@ -565,7 +420,7 @@ EventDataItem* EventLogStore(EventLoggerEvent& event, const EventLogOffer& offer
 // Stores the innermost event's waiting offers in its groups, in the order offered, which gives
 // the groups and merges that storing each at once would; the last one stored, or null.
 EventDataItem* EventLogStoreOffers(EventLogThreadContext& context, EventLoggerEvent& event) {
-    const uint32_t start = context.mOfferStarts.Back();
+    const uint32_t start = event.mOfferStart;
     EventDataItem* stored = nullptr;
     for (uint32_t i = start; i < context.mOffers.Size(); ++i)
         stored = EventLogStore(event, context.mOffers[i]);
@@ -587,54 +442,62 @@ EventDataItem* EventLogBuiltMergeTarget(const EventDataGroup& group, const Event
 }
 
 // The groups of an event that has none yet, built from `count` offers in one pass: every group
-// and item comes from one block of the heap (one of each per offer at most) and a name is found
-// in the block's array (when it may have been seen) rather than along the group list. The same groups, order and merges as
-// storing the offers one by one; false, with nothing built, when the heap refuses the block.
+// and item comes from one block of the heap (one slot of each per offer, walked by one pointer),
+// and a name is looked for along the group list only when it may have been seen. The same groups,
+// order and merges as storing the offers one by one; false, with nothing built, when the heap
+// refuses the block.
 bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, uint32_t count) {
     struct Slot {
         EventDataGroup mGroup;
         EventDataItem mItem;
     };
-    auto* slots = static_cast<Slot*>(event.GetHeap()->Alloc(int32_t(count * sizeof(Slot)), 8));
-    if (slots == nullptr)
+    auto* slot = static_cast<Slot*>(event.GetHeap()->Alloc(int32_t(count * sizeof(Slot)), 8));
+    if (slot == nullptr)
         return false;
-    uint32_t groupCount = 0;
-    uint32_t itemCount = 0;
+    int32_t groupCount = 0;
     EventDataGroup* head = nullptr;
+    EventDataGroup* tail = nullptr;
     // One bit per name seen so far (by the name's low bits): a name whose bit is clear starts a
     // group without a search, which is the common case of an event's few distinct names.
     uint64_t seen = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const EventLogOffer& offer = offers[i];
+    for (const EventLogOffer* offer = offers; offer != offers + count; ++offer) {
+        const uint64_t name = offer->mName;
+        const uint64_t bit = uint64_t(1) << (name & 63);
         EventDataGroup* group = nullptr;
-        const uint64_t bit = uint64_t(1) << (offer.mName & 63);
-        const bool maybeSeen = (seen & bit) != 0;
+        if ((seen & bit) != 0) {
+            for (EventDataGroup* own = head; own != nullptr; own = own->mpNext) {
+                if (own->mName.GetCRC() == name) {
+                    group = own;
+                    break;
+                }
+            }
+            if (group != nullptr) {
+                if (EventDataItem* target = EventLogBuiltMergeTarget(*group, *offer)) {
+                    EventLogMerge(*target, offer->GetItem(), offer->mMode);
+                    continue;
+                }
+            }
+        }
         seen |= bit;
-        for (uint32_t g = 0; maybeSeen && g < groupCount; ++g) {
-            if (slots[g].mGroup.mName.GetCRC() == offer.mName) {
-                group = &slots[g].mGroup;
-                break;
-            }
-        }
-        if (group != nullptr) {
-            if (EventDataItem* target = EventLogBuiltMergeTarget(*group, offer)) {
-                EventLogMerge(*target, offer.GetItem(), offer.mMode);
-                continue;
-            }
-        }
-        EventDataItem* item = new (&slots[itemCount++].mItem) EventDataItem();
-        item->mKind = offer.mKind;
-        item->mSeverity = offer.mSeverity;
-        item->mValue.mSymbol = offer.mValue;
+        // Every field written once, in place.
+        EventDataItem* item = &slot->mItem;
+        item->mpNext = nullptr;
+        item->mKind = offer->mKind;
+        item->mSeverity = offer->mSeverity;
+        item->mValue.mSymbol = offer->mValue;
         if (group != nullptr) {
             item->mpPrev = group->mpLastItem;
             group->mpLastItem->mpNext = item;
             group->mpLastItem = item;
             ++group->mItemCount;
+            ++slot;
             continue;
         }
-        group = new (&slots[groupCount++].mGroup) EventDataGroup();
-        group->mName = Symbol(offer.mName);
+        item->mpPrev = nullptr;
+        group = &slot->mGroup;
+        ++slot;
+        group->mpPrev = nullptr;
+        group->mName = Symbol(name);
         group->mItemCount = 1;
         group->mpFirstItem = item;
         group->mpLastItem = item;
@@ -643,11 +506,13 @@ bool EventLogBuildGroups(EventLoggerEvent& event, const EventLogOffer* offers, u
         if (head != nullptr)
             head->mpPrev = group;
         else
-            event.mpLastGroup = group;
+            tail = group;
         head = group;
+        ++groupCount;
     }
     event.mpFirstGroup = head;
-    event.mGroupCount = int32_t(groupCount);
+    event.mpLastGroup = tail;
+    event.mGroupCount = groupCount;
     return true;
 }
 
@@ -675,47 +540,20 @@ namespace {
     return result;
 }
 
-int32_t EventLogOfferItemSlowly(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode);
-
-// Offers an item (its kind, value bits and severity) to the calling thread's innermost event.
-// A thread without a context has no open event. The rarer paths are tail calls.
-inline int32_t EventLogOfferItem(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
-    EventLogThreadContext* context = tpEventLogContext;
-    if (context == nullptr)
-        return 1;
-    EventLoggerEvent* event = context->mpInnermost;
-    if (event == nullptr || context->mSuppression > 0 || event->mMuteCount > 0)
-        return 1;
-    if (!context->mOffers.HasRoom())
-        return EventLogOfferItemSlowly(name, kind, value, severity, mode);
-    context->mOffers.PushUnchecked({name.GetCRC(), value, kind, severity, mode});
-    // A merged item keeps the larger severity, so the event's largest is the largest offered.
-    event->mMaxSeverity = std::max(event->mMaxSeverity, int32_t(severity));
-
-    EventLogRegistry* registry = EventLogGetRegistry();
-    if (severity < kEventLogImmediateSeverity || registry == nullptr)
-        return 1;
-    return EventLogHandOverItem(*registry, *context, *event);
-}
+}  // namespace
 
 // An offer that finds the offer stack full: it grows, then the offer goes as usual.
-[[gnu::noinline]] int32_t EventLogOfferItemSlowly(Symbol name, uint8_t kind, uint64_t value, int8_t severity,
-                                                  EventDataMode mode) {
+int32_t EventLogOfferItemSlowly(Symbol name, uint8_t kind, uint64_t value, int8_t severity, EventDataMode mode) {
     if (!EventLogContext().mOffers.Reserve())
         return 1;  // out of memory: the item is lost, as a refused heap block would lose it
     return EventLogOfferItem(name, kind, value, severity, mode);
 }
 
-uint64_t EventLogBitsOf(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-}  // namespace
-
-int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode) {
-    return EventLogOfferItem(name, item.mKind, item.mValue.mSymbol, item.mSeverity, mode);
+int32_t EventLogOfferSevere(EventLogThreadContext& context, EventLoggerEvent& event) {
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (registry == nullptr)
+        return 1;
+    return EventLogHandOverItem(*registry, context, event);
 }
 
 namespace {
@@ -739,73 +577,30 @@ int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& cont
 
 // A finished event some log receives: its groups built from the offers, "EventFrame" added,
 // numbered and handed over; the logs' answer.
-[[gnu::noinline]] int32_t EventLogCommit(EventLogRegistry& registry, EventLogThreadContext& context,
-                                         EventLoggerEvent& event) {
+int32_t EventLogCommit(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
     // "EventFrame" goes in last, as an appended number: after the offers, under its name.
     constexpr Symbol kEventFrame("EventFrame");
     const uint64_t frame = uint64_t(int64_t(FrameTimer::Get().GetFrameCount()));
     context.mOffers.Push({kEventFrame.GetCRC(), frame, eDataInt, 0, eDataAppend});
-    const uint32_t start = context.mOfferStarts.Back();
+    const uint32_t start = event.mOfferStart;
     if (event.mpFirstGroup != nullptr ||
         !EventLogBuildGroups(event, context.mOffers.Data() + start, context.mOffers.Size() - start))
         EventLogStoreOffers(context, event);
-    EventLogAssignIdentifiers(registry, context, event);
+    // An outermost event (most) is numbered here; a nested one numbers its open parents first.
+    if (event.mpParent != nullptr)
+        EventLogAssignIdentifiers(registry, context, event);
+    else if (event.mEventID == 0)
+        event.mEventID = EventLogTakeIdentifier(registry, context);
     return EventLogHandOver(registry, context, event);
 }
 
 }  // namespace
 
-namespace {
-
-// Takes the innermost event out of the thread's chain.
-void EventLogUnlinkInnermost(EventLogThreadContext& context, EventLoggerEvent& event) {
-    context.mpInnermost = event.mpPrev;
-    if (context.mpInnermost != nullptr)
-        context.mpInnermost->mpNext = nullptr;
-    else
-        context.mpOutermost = nullptr;
-    event.mpPrev = nullptr;
-    --context.mOpenCount;
-}
-
-// After an event ended: its offers go, and after the outermost (with nothing kept for the logs)
-// the whole tree of finished events goes at once; the pages stay for the next one. `result`.
-int32_t EventLogFinishEnd(EventLogThreadContext& context, int32_t result) {
-    context.mOffers.Resize(context.mOfferStarts.Back());
-    context.mOfferStarts.Pop();
-    if (context.mpInnermost == nullptr && !context.HasWaiting()) {
-        context.mOpenCount = 0;
-        context.mHeap.Reset();
-        ++context.mHeapGeneration;
-    }
-    return result;
-}
-
-// The end of an event some log receives (out of line, so the common end saves no registers).
-[[gnu::noinline]] int32_t EventLogEndReceived(EventLogRegistry& registry, EventLogThreadContext& context,
-                                              EventLoggerEvent& event) {
+int32_t EventLogEndSevere(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
+    if (registry.mLogCount.load(std::memory_order_acquire) == 0)
+        return EventLogFinishEnd(context, event, 1);  // no log: dropped unstored
     EventLogSuppressScope suppress(context);
-    return EventLogFinishEnd(context, EventLogCommit(registry, context, event));
-}
-
-[[gnu::noinline]] int32_t EventLogEndUnreceived(EventLogThreadContext& context) {
-    return EventLogFinishEnd(context, 1);
-}
-
-}  // namespace
-
-int32_t EventLog_EndEvent() {
-    EventLogThreadContext* context = tpEventLogContext;
-    EventLogRegistry* registry = EventLogGetRegistry();
-    // A thread without a context has no open event.
-    if (context == nullptr || registry == nullptr || context->mSuppression > 0 || context->mpInnermost == nullptr)
-        return 1;
-    EventLoggerEvent& event = *context->mpInnermost;
-    EventLogUnlinkInnermost(*context, event);
-    if (event.mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0)
-        return EventLogEndReceived(*registry, *context, event);
-    // What no log receives is dropped unstored.
-    return EventLogEndUnreceived(*context);
+    return EventLogFinishEnd(context, event, EventLogCommit(registry, context, event));
 }
 
 int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode) {
@@ -814,37 +609,6 @@ int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity,
 
 int32_t EventLog_AddStringData(Symbol name, const String& text, int32_t severity, EventDataMode mode) {
     return EventLogOfferItem(name, eDataSymbol, Symbol(text).GetCRC(), int8_t(severity), mode);
-}
-
-int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode) {
-    return EventLogOfferItem(name, eDataSymbol, value.GetCRC(), int8_t(severity), mode);
-}
-
-int32_t EventLog_AddFloatData(Symbol name, double value, int32_t severity, EventDataMode mode) {
-    return EventLogOfferItem(name, eDataFloat, EventLogBitsOf(value), int8_t(severity), mode);
-}
-
-int32_t EventLog_AddIntData(Symbol name, int64_t value, int32_t severity, EventDataMode mode) {
-    return EventLogOfferItem(name, eDataInt, uint64_t(value), int8_t(severity), mode);
-}
-
-int32_t EventLog_AddInt32Data(Symbol name, int32_t value, int32_t severity, EventDataMode mode) {
-    return EventLogOfferItem(name, eDataInt, uint64_t(int64_t(value)), int8_t(severity), mode);
-}
-
-int32_t EventLog_AddAgentData(Symbol value, int32_t severity) {
-    static const Symbol kAgent("Agent");
-    return EventLog_AddSymbolData(kAgent, value, severity, eDataAppend);
-}
-
-int32_t EventLog_AddResourceData(Symbol value, int32_t severity) {
-    static const Symbol kResource("Resource");
-    return EventLog_AddSymbolData(kResource, value, severity, eDataAppend);
-}
-
-int32_t EventLog_AddControllerData(Symbol value, int32_t severity) {
-    static const Symbol kController("Controller");
-    return EventLog_AddSymbolData(kController, value, severity, eDataAppend);
 }
 
 void EventLog_Flush() {

@@ -115,6 +115,8 @@ public:
     Ptr<EventLoggerEvent> mpParent;
     LinearHeap* mpHeap = nullptr;
     int32_t mMuteCount = 0;
+    // Where this open event's offers begin on its thread's offer stack (the front end's own).
+    uint32_t mOfferStart = 0;
 
     // Events of one thread never cross threads, so the count needs no atomics.
     friend void PtrModifyRefCount(EventLoggerEvent* event, int delta) { event->mRefCount += delta; }
