@@ -71,9 +71,17 @@ void LuaHeap::Free(void* block) {
     if (block == nullptr)
         return;
     if (InPool(block)) {
-        mTlsf.Free(block);
+        if (!mbReleasing)
+            mTlsf.Free(block);
         return;
     }
     mBytesOutsidePool -= static_cast<int32_t>(EngineHeap::GetBlockSize(block));
     EngineHeap::Free(block);
+}
+
+void LuaHeap::EndRelease() {
+    mbReleasing = false;
+    // The pool was taken and set up once already, so setting it up again cannot fail.
+    if (mpPool != nullptr)
+        mTlsf.Init(kPoolHeapId, mpPool, static_cast<char*>(mpPool) + kPoolSize);
 }

@@ -33,6 +33,12 @@ public:
     // when no memory is left, and then `block` is still valid and unchanged.
     void* Realloc(void* block, size_t oldSize, size_t newSize);
 
+    // For closing the state that owns every pool block: between the two calls, freeing a pool
+    // block does nothing (the close frees each object of the state one by one), and the end
+    // empties the pool at once. Blocks outside the pool are freed as always.
+    void BeginRelease() { mbReleasing = true; }
+    void EndRelease();
+
     // True when `block` lies inside the pool.
     bool InPool(const void* block) const { return mTlsf.Contains(block); }
     // Requested bytes of the blocks currently held in the engine heap.
@@ -47,4 +53,5 @@ private:
     void* mpPool = nullptr;
     TlsfHeap mTlsf;
     int32_t mBytesOutsidePool = 0;
+    bool mbReleasing = false;
 };

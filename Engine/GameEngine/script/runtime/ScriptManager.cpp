@@ -236,7 +236,11 @@ void ScriptManager::Shutdown() {
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
         gManagerData.mAgentSetupCallbacks.ClearElements();
         LuaReference::ShutdownTable(L);
+        // The state owns every block of the pool: closing it need not give them back one by
+        // one (half of the close's time), the pool is emptied at once afterwards.
+        gManagerData.mLuaHeap.BeginRelease();
         lua_close(L);
+        gManagerData.mLuaHeap.EndRelease();
         gManagerData.mpMainState = nullptr;
         gManagerData.mpCurrentState = nullptr;
         ResetReferences();

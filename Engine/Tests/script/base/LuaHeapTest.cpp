@@ -93,3 +93,37 @@ TEST(LuaHeap, AFailedResizeKeepsTheOldBlock) {
         EXPECT_EQ(heap.GetBytesOutsidePool(), 0);
     }
 }
+
+TEST(LuaHeap, AReleaseEmptiesThePoolAtOnceAndStillFreesOutsideBlocks) {
+    LuaHeap heap;
+    ASSERT_TRUE(heap.Create());
+    const uint64_t emptyUsed = heap.GetPoolUsedBytes();
+    // A pool filled to overflow, as a closing state holds it, and a block outside it.
+    std::vector<void*> blocks;
+    while (blocks.size() < 2000) {
+        blocks.push_back(heap.Realloc(nullptr, 0, 4000));
+        ASSERT_NE(blocks.back(), nullptr);
+        if (!heap.InPool(blocks.back()))
+            break;
+    }
+    ASSERT_FALSE(heap.InPool(blocks.back()));
+    const size_t inPool = blocks.size() - 1;
+
+    heap.BeginRelease();
+    for (void* block : blocks)
+        heap.Realloc(block, 4000, 0);
+    EXPECT_GT(heap.GetPoolUsedBytes(), emptyUsed);  // the pool blocks were left as they were
+    EXPECT_EQ(heap.GetBytesOutsidePool(), 0);       // the outside one went back
+    heap.EndRelease();
+    EXPECT_EQ(heap.GetPoolUsedBytes(), emptyUsed);
+
+    // The whole pool serves again, and frees count again.
+    blocks.clear();
+    for (size_t i = 0; i < inPool; ++i) {
+        blocks.push_back(heap.Realloc(nullptr, 0, 4000));
+        ASSERT_TRUE(heap.InPool(blocks.back())) << i;
+    }
+    for (void* block : blocks)
+        heap.Realloc(block, 4000, 0);
+    EXPECT_EQ(heap.GetPoolUsedBytes(), emptyUsed);
+}
