@@ -52,12 +52,6 @@ public:
     static void Shutdown() {}
     static bool IsInitialized();
 
-private:
-    static void InitializeOnce();
-    static std::atomic<bool> sbFilled;
-
-public:
-
     // The entries; null for an id outside the table.
     static const K3EffectParameterType* GetType(int32_t typeId);
     static const K3EffectParameterSlot* GetSlot(int32_t parameterId);
@@ -75,4 +69,8 @@ public:
     // rounded up to 64 words, each taking its size rounded up to 64 words; `pOutOffsets` (29)
     // gets each id's offset or -1. Returns the end offset (32-bit words).
     static uint32_t LayoutUniformBuffers(uint32_t base, const uint32_t mask[4], int32_t* pOutOffsets);
+
+private:
+    static void InitializeOnce();
+    static std::atomic<bool> sbFilled;
 };
