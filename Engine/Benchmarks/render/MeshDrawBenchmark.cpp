@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "GpuFrameWait.h"
@@ -51,6 +52,9 @@
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "render/params/ParameterBlocks.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/state/K3RenderStateBlock.h"
 #include "render/target/RenderTargetPool.h"
 #include "resource/handles/ResourceOperations.h"
 
@@ -117,9 +121,12 @@ struct MeshDrawWorld {
     Camera mCameras[kViews];
 };
 
+int64_t FrameDrawCount(const std::vector<RenderView*>& views);
+
 void BM_MeshFrame1000Over3Views(benchmark::State& state) {
     MeshDrawWorld world;  // made per run: the engine's services end before the process does
     LinearHeap heap(4 << 20);
+    int64_t draws = 0;
     for (auto _ : state) {
         {
             FrameRenderTargets uses(heap, 512, 512, 1.0f);
@@ -136,11 +143,13 @@ void BM_MeshFrame1000Over3Views(benchmark::State& state) {
                 mesh->CullViews(list.mList, &mask);
                 mesh->RenderWith(context, list.mList, mask);
             }
+            draws = FrameDrawCount(views);
             benchmark::DoNotOptimize(views[0]->GetPass(5)->mDraws.mpDrawItems);
             graph.Reset();
         }
         heap.Reset();
     }
+    state.counters["draws"] = double(draws);
     state.SetItemsProcessed(state.iterations() * kMeshes);
 }
 
@@ -175,6 +184,194 @@ void BM_PlainDrawListsFrame1000Over3Views(benchmark::State& state) {
         }
         heap.Reset();
     }
+    state.SetItemsProcessed(state.iterations() * kMeshes);
+}
+
+// The draws a frame made in the lists of its views (every list the views have), so that the
+// same-work peer can be seen to make as many as ours.
+int64_t FrameDrawCount(const std::vector<RenderView*>& views) {
+    int64_t count = 0;
+    for (RenderView* view : views)
+        for (int32_t list : {0, 5})
+            if (RenderPass* pass = view->GetPass(list))
+                count += pass->mDraws.mDrawItemCount;
+    return count;
+}
+
+// A program variant looked up as the effect cache looks one up: by its program and its 32-bit
+// variant key.
+struct PlainVariantKey {
+    const void* mpProgram;
+    uint32_t mVariantKey;
+    bool operator==(const PlainVariantKey& other) const {
+        return mpProgram == other.mpProgram && mVariantKey == other.mVariantKey;
+    }
+};
+struct PlainVariantKeyHash {
+    size_t operator()(const PlainVariantKey& key) const {
+        return size_t(uint64_t(reinterpret_cast<uintptr_t>(key.mpProgram)) * 0x9E3779B97F4A7C15ull ^ key.mVariantKey);
+    }
+};
+
+// The same work written plainly, the fair peer of BM_MeshFrame1000Over3Views (the sphere-test
+// peer above is only a floor: no batch block, no material, no program search, no render
+// state). Per mesh, as a real mesh draw must: the object block and the batch blocks, of the
+// byte sizes ours uploads, filled; the material's colour written into the frame's memory; one
+// hash-map search of the program variant per pass the mesh draws, keyed (program, variant
+// key) as the effect cache keys it. Per mesh and view: the view's six planes taken into object
+// space and the bounding sphere tested against them; then, per list the view has, the render
+// state words, the sort key and the draw item with the mesh's parameters. It makes as many
+// draws as ours (the "draws" counter of both). Left out: what only our design needs, the
+// parameter-set copies and flattening, the level-of-detail choice, dirty tracking.
+void BM_PlainMeshFrameSameWork1000Over3Views(benchmark::State& state) {
+    MeshDrawWorld world;  // made per run: the engine's services end before the process does
+    LinearHeap heap(4 << 20);
+    constexpr int32_t kObjectBlock = 3, kBatchBlock = 4, kMeshBatchBlock = 22;
+    const uint32_t objectWords = K3EffectParameterTables::GetSlot(kObjectBlock)->mSize;
+    const uint32_t batchWords = K3EffectParameterTables::GetSlot(kBatchBlock)->mSize;
+    const uint32_t meshBatchWords = K3EffectParameterTables::GetSlot(kMeshBatchBlock)->mSize;
+    const uint32_t* meshBatchDefault = K3EffectParameterTables::GetSlot(kMeshBatchBlock)->mpDefault;
+    const uint32_t mask[4] = {(1u << kObjectBlock) | (1u << kBatchBlock) | (1u << kMeshBatchBlock), 0, 0, 0};
+
+    // The programs ours draws with, from one frame of ours: the pre-pass's and the main pass's.
+    std::unordered_map<PlainVariantKey, K3EffectCacheVariant*, PlainVariantKeyHash> variants;
+    PlainVariantKey passKeys[2] = {};
+    {
+        FrameRenderTargets uses(heap, 512, 512, 1.0f);
+        RenderFrameGraph graph(heap, 1, nullptr);
+        const std::vector<RenderView*> views = world.MakeViews(graph, uses);
+        meshdrawtest::ViewList list(views);
+        MeshDrawContext context;
+        context.mpHeap = &heap;
+        context.mFrameNumber = 1;
+        context.mTechniqueLevel = 2;
+        context.mGameViewHeight = 512;
+        for (auto& mesh : world.mMeshes) {
+            uint64_t viewMask = ~uint64_t(0);
+            mesh->CullViews(list.mList, &viewMask);
+            mesh->RenderWith(context, list.mList, viewMask);
+        }
+        for (int32_t i = 0; i < 2; ++i)
+            for (RenderView* view : views)
+                if (const K3RenderInst* item = view->GetPass(i == 0 ? 0 : 5)->mDraws.mpDrawItems)
+                    if (item->mpVariant != nullptr) {
+                        passKeys[i] = {item->mpVariant->mpProgram, item->mpVariant->mVariantKey};
+                        variants[passKeys[i]] = item->mpVariant;
+                        break;
+                    }
+        graph.Reset();
+    }
+    heap.Reset();
+    // Filler variants, so that the map is searched among entries as a frame's cache is.
+    std::vector<int32_t> others(64);
+    for (int32_t i = 0; i < 64; ++i)
+        variants[{&others[size_t(i)], uint32_t(i)}] = nullptr;
+
+    // The render state words: the default block with the pass's fields set, mask and shift.
+    const K3RenderStateBlock base = K3RenderStateBlock::GetDefault();
+    auto setField = [](uint32_t (&words)[3], int32_t field, uint32_t value) {
+        const K3PackedFieldPlace& place = K3RenderStateBlock::GetPlace(field);
+        words[place.mWord] = (words[place.mWord] & ~place.mMask) | ((value << place.mShift) & place.mMask);
+    };
+    int64_t draws = 0;
+    for (auto _ : state) {
+        {
+            FrameRenderTargets uses(heap, 512, 512, 1.0f);
+            RenderFrameGraph graph(heap, 1, nullptr);
+            const std::vector<RenderView*> views = world.MakeViews(graph, uses);
+            for (auto& mesh : world.mMeshes) {
+                K3EffectParameters parameters;
+                void* blocks[kK3EffectBufferParameterCount] = {};
+                if (parameters.AddGroup(heap, nullptr, nullptr, blocks, mask) == nullptr)
+                    continue;
+                const Matrix4& m = mesh->mWorldMatrix;
+                // The object block: the world matrix, the previous one and the constants.
+                auto* object = static_cast<float*>(blocks[kObjectBlock]);
+                std::memset(object, 0, objectWords * 4);
+                std::memcpy(object, &m, sizeof(Matrix4));
+                std::memcpy(object + 16, &mesh->mPrevWorldMatrix, sizeof(Matrix4));
+                object[32] = object[33] = object[34] = object[35] = 1.0f;
+                // The batch blocks: identity texture transforms and the mesh's defaults.
+                auto* batch = static_cast<float*>(blocks[kBatchBlock]);
+                std::memset(batch, 0, batchWords * 4);
+                for (int32_t t = 0; t < 6; ++t) {
+                    batch[4 * t] = batch[4 * t + 1] = 1.0f;
+                }
+                batch[24] = 1.0f;
+                std::memcpy(blocks[kMeshBatchBlock], meshBatchDefault, meshBatchWords * 4);
+                // The material's colour.
+                if (auto* colour = static_cast<float*>(heap.Alloc(16, 16)))
+                    colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+                K3EffectCacheVariant* programs[2];
+                for (int32_t i = 0; i < 2; ++i) {
+                    const auto found = variants.find(passKeys[i]);
+                    programs[i] = found != variants.end() ? found->second : nullptr;
+                }
+                const Vector3& c = mesh->mBoundingSphere.mCenter;
+                const float r = mesh->mBoundingSphere.mRadius * mesh->mMaxScale;
+                const Vector3 boxLow = mesh->mBoundingBox.mMin * mesh->mMaxScale;
+                const Vector3 boxHigh = mesh->mBoundingBox.mMax * mesh->mMaxScale;
+                for (RenderView* view : views) {
+                    Camera& camera = *view->mParams.mpCamera;
+                    const Vector4* planes = camera.GetFrustumPlanes();
+                    // The planes in object space, then the sphere and the box against them.
+                    float local[6][4];
+                    for (int32_t p = 0; p < 6; ++p) {
+                        const Vector4& w = planes[p];
+                        for (int32_t j = 0; j < 4; ++j)
+                            local[p][j] = m[j][0] * w.x + m[j][1] * w.y + m[j][2] * w.z + m[j][3] * w.w;
+                    }
+                    bool inside = true;
+                    for (int32_t p = 0; p < 6 && inside; ++p)
+                        inside = local[p][0] * c.x + local[p][1] * c.y + local[p][2] * c.z + local[p][3] >= -r;
+                    for (int32_t p = 0; p < 6 && inside; ++p) {
+                        const float* q = local[p];
+                        const float x = q[0] >= 0.0f ? boxHigh.x : boxLow.x;
+                        const float y = q[1] >= 0.0f ? boxHigh.y : boxLow.y;
+                        const float z = q[2] >= 0.0f ? boxHigh.z : boxLow.z;
+                        inside = q[0] * x + q[1] * y + q[2] * z + q[3] > 0.0f;
+                    }
+                    if (!inside)
+                        continue;
+                    const Vector3 centre(m[3][0], m[3][1], m[3][2]);
+                    const float depth = -camera.GetViewMatrix().TransformPoint(centre).z;
+                    const uint64_t sortDepth = uint64_t(int32_t(std::clamp(depth, 0.0f, 200.0f) / 200.0f * 4095.0f));
+                    for (int32_t i = 0; i < 2; ++i) {
+                        RenderPass* pass = view->GetPass(i == 0 ? 0 : 5);
+                        if (pass == nullptr || programs[i] == nullptr)
+                            continue;
+                        uint32_t words[3] = {base.mData[0], base.mData[1], base.mData[2]};
+                        setField(words, eRSF_DepthTest, 1);
+                        setField(words, eRSF_DepthClip, view->mParams.mbDepthClip != 0 ? 1u : 0u);
+                        if (i == 0) {
+                            setField(words, eRSF_StencilTest, 1);
+                            setField(words, eRSF_StencilPassOp, 2);
+                            setField(words, eRSF_StencilWriteMask, 0x3F);
+                            setField(words, eRSF_DepthWrite, 1);
+                        } else {
+                            setField(words, eRSF_DepthFunc, 2);
+                            setField(words, eRSF_DepthWrite, 0);
+                        }
+                        const uint64_t program = uint64_t(reinterpret_cast<uintptr_t>(programs[i]));
+                        K3RenderInst* item = pass->NewInstWithParameters(parameters);
+                        if (item == nullptr)
+                            continue;
+                        item->SetPrimitives(4, 0, 12, 1);
+                        item->SetVertexRange(0, 24);
+                        item->mRenderState.mData = {{words[0], words[1], words[2]}};
+                        item->mpVariant = programs[i];
+                        item->mSortKey = (i == 0 ? (uint64_t(1) << 62) : 0) | uint64_t(32768) << 46 | sortDepth << 34 |
+                                         ((program >> 8) & 0x3FFFF);
+                    }
+                }
+            }
+            draws = FrameDrawCount(views);
+            benchmark::DoNotOptimize(views[0]->GetPass(5)->mDraws.mpDrawItems);
+            graph.Reset();
+        }
+        heap.Reset();
+    }
+    state.counters["draws"] = double(draws);
     state.SetItemsProcessed(state.iterations() * kMeshes);
 }
 
@@ -736,6 +933,7 @@ void BM_DemoHarbourSteadyFrame(benchmark::State& state) {
 
 BENCHMARK(BM_MeshFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDrawListsFrame1000Over3Views)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainMeshFrameSameWork1000Over3Views)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HarbourFrameThroughMeshDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HarbourFrameThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoHarbourSteadyFrame)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMillisecond)

@@ -176,7 +176,6 @@ K3EffectCacheVariant* K3EffectCache::FindVariant(K3EffectCacheProgram* program, 
 }
 
 K3EffectCacheVariant* K3EffectCache::LookupVariant(K3EffectCacheProgram* program, uint32_t variantKey) {
-    CriticalSectionGuard guard(mVariantLock);
     K3EffectCacheVariant* variant = FindVariant(program, variantKey);
     if (!variant) {
         const uint32_t canonical = K3EffectTypes::ResolveVariantKey(program->mEffectType, program->mProgramFeatures,

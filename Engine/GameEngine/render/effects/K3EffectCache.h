@@ -260,8 +260,9 @@ private:
     K3EffectCacheProgram* LookupProgram(int32_t effectType, uint64_t features, uint64_t materialKey, int32_t quality,
                                         bool create);
     K3EffectCacheVariant* FindVariant(K3EffectCacheProgram* program, uint32_t variantKey);
-    // The variant lookup under the variant lock: the key, else the canonical key (aliasing the
-    // key to it); null when none, or when it failed its last allowed attempt.
+    // The variant lookup: the key, else the canonical key (aliasing the key to it); null when
+    // none, or when it failed its last allowed attempt. The caller holds the variant lock (its
+    // callers take it for what they do with the variant after, so a lock here was taken twice).
     K3EffectCacheVariant* LookupVariant(K3EffectCacheProgram* program, uint32_t variantKey);
     bool AddPackage(const Ptr<DataStream>& content, const K3EffectPackDirectory& directory);
     void InsertIndex(uint64_t hash, K3EffectCacheProgram* program);

@@ -518,7 +518,6 @@ struct K3ParameterSlotTables {
 };
 
 K3ParameterSlotTables sTables;
-std::atomic<bool> sbInitialized{false};
 std::once_flag sOnce;
 
 uint32_t FloatBits(float value) {
@@ -561,14 +560,20 @@ void Fill() {
     FillDefaults();
     for (int32_t id = 0; id < K3EffectParameterTables::kUniformBufferCount; ++id)
         sTables.mSlots[id].mpDefault = sTables.mpDefaults[id];
-    sbInitialized.store(true);
 }
 
 }  // namespace k3effectparametertables
 
-void K3EffectParameterTables::Initialize() { std::call_once(k3effectparametertables::sOnce, k3effectparametertables::Fill); }
+std::atomic<bool> K3EffectParameterTables::sbFilled{false};
 
-bool K3EffectParameterTables::IsInitialized() { return k3effectparametertables::sbInitialized.load(); }
+void K3EffectParameterTables::InitializeOnce() {
+    std::call_once(k3effectparametertables::sOnce, [] {
+        k3effectparametertables::Fill();
+        sbFilled.store(true, std::memory_order_release);
+    });
+}
+
+bool K3EffectParameterTables::IsInitialized() { return sbFilled.load(); }
 
 const K3EffectParameterType* K3EffectParameterTables::GetType(int32_t typeId) {
     if (typeId < 0 || typeId >= kTypeCount)

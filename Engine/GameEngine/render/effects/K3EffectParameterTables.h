@@ -3,6 +3,7 @@
 // uniform buffers, 29-39 structured or raw buffers, 40-116 textures), the 16 parameter types,
 // and the 361 members of the uniform buffers with their offsets, which the shaders and the
 // code filling the buffers share. Filled once at renderer start-up; read-only afterwards.
+#include <atomic>
 #include <cstdint>
 
 struct K3EffectParameterType {
@@ -42,8 +43,12 @@ public:
     static constexpr int32_t kUniformBufferCount = 29;
     static constexpr int32_t kMemberCount = 361;
 
-    // Fills the three tables (once; later calls do nothing).
-    static void Initialize();
+    // Fills the three tables (once; later calls do nothing). Called per parameter group: once
+    // the tables are filled, a load and a branch.
+    static void Initialize() {
+        if (!sbFilled.load(std::memory_order_acquire))
+            InitializeOnce();
+    }
     static void Shutdown() {}
     static bool IsInitialized();
 
@@ -64,4 +69,8 @@ public:
     // rounded up to 64 words, each taking its size rounded up to 64 words; `pOutOffsets` (29)
     // gets each id's offset or -1. Returns the end offset (32-bit words).
     static uint32_t LayoutUniformBuffers(uint32_t base, const uint32_t mask[4], int32_t* pOutOffsets);
+
+private:
+    static void InitializeOnce();
+    static std::atomic<bool> sbFilled;
 };

@@ -10,26 +10,38 @@ namespace k3rsb {
 constexpr int32_t kWidths[eRSF_Count] = {1, 1, 1, 3, 2, 1, 1, 1, 3, 8, 1, 3, 4, 4, 4, 1,
                                          3, 4, 4, 1, 3, 3, 3, 3, 8, 8, 8, 1, 1, 1, 1, 1};
 
-struct K3RenderStateFieldTables {
+struct K3RenderStateFieldPlaces {
     K3PackedFieldPlace mPlaces[eRSF_Count];
+};
+
+constexpr K3RenderStateFieldPlaces MakePlaces() {
+    K3RenderStateFieldPlaces out{};
+    int32_t word = 0, shift = 0;
+    for (int32_t field = 0; field < eRSF_Count; ++field) {
+        const int32_t width = kWidths[field];
+        if (shift + width > 32) {  // fields never straddle words
+            ++word;
+            shift = 0;
+        }
+        out.mPlaces[field] = {word, shift, ((width == 32 ? ~0u : (1u << width) - 1u) << shift), width};
+        shift += width;
+    }
+    return out;
+}
+
+// Worked out by the compiler: every field set and read goes through this table, and a table
+// built on first use cost a guard check each time.
+constexpr K3RenderStateFieldPlaces kPlaces = MakePlaces();
+
+struct K3RenderStateFieldTables {
     K3RenderStateBlock mDefault;
 
     K3RenderStateFieldTables() {
-        int32_t word = 0, shift = 0;
-        for (int32_t field = 0; field < eRSF_Count; ++field) {
-            const int32_t width = kWidths[field];
-            if (shift + width > 32) {  // fields never straddle words
-                ++word;
-                shift = 0;
-            }
-            mPlaces[field] = {word, shift, ((width == 32 ? ~0u : (1u << width) - 1u) << shift), width};
-            shift += width;
-        }
         mDefault.mData = {};
         const uint32_t defaults[][2] = {{eRSF_DepthFunc, 3}, {eRSF_CullMode, 1}, {eRSF_SrcBlend, 1},
                                         {eRSF_ColorWriteMask, 15}, {eRSF_DepthClip, 1}};
         for (const auto& d : defaults)
-            mDefault.mData[mPlaces[d[0]].mWord] |= d[1] << mPlaces[d[0]].mShift;
+            mDefault.mData[kPlaces.mPlaces[d[0]].mWord] |= d[1] << kPlaces.mPlaces[d[0]].mShift;
     }
 };
 
@@ -61,7 +73,7 @@ void K3RenderStateBlock::InitTables() { (void)k3rsb::Get(); }
 
 const K3PackedFieldPlace& K3RenderStateBlock::GetPlace(int32_t field) {
     static const K3PackedFieldPlace sNone{};
-    return (field >= 0 && field < eRSF_Count) ? k3rsb::Get().mPlaces[field] : sNone;
+    return (field >= 0 && field < eRSF_Count) ? k3rsb::kPlaces.mPlaces[field] : sNone;
 }
 
 const K3RenderStateBlock& K3RenderStateBlock::GetDefault() { return k3rsb::Get().mDefault; }
@@ -69,14 +81,14 @@ const K3RenderStateBlock& K3RenderStateBlock::GetDefault() { return k3rsb::Get()
 void K3RenderStateBlock::SetValue(int32_t field, uint32_t value) {
     if (field < 0 || field >= eRSF_Count)
         return;
-    const K3PackedFieldPlace& place = k3rsb::Get().mPlaces[field];
+    const K3PackedFieldPlace& place = k3rsb::kPlaces.mPlaces[field];
     mData[place.mWord] = (mData[place.mWord] & ~place.mMask) | ((value << place.mShift) & place.mMask);
 }
 
 uint32_t K3RenderStateBlock::GetValue(int32_t field) const {
     if (field < 0 || field >= eRSF_Count)
         return 0;
-    const K3PackedFieldPlace& place = k3rsb::Get().mPlaces[field];
+    const K3PackedFieldPlace& place = k3rsb::kPlaces.mPlaces[field];
     return (mData[place.mWord] & place.mMask) >> place.mShift;
 }
 
