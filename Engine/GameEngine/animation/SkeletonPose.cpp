@@ -43,12 +43,12 @@ void ComputedValue<SkeletonPose>::Init(const Skeleton* skeleton) {
     mBoneSlotCount = skeleton != nullptr ? SkeletonPose::SlotCount(skeleton->mEntries.GetSize()) : 0;
 }
 
-bool ComputedValue<SkeletonPose>::AllocateValues(const ScratchMark& mark) {
+bool ComputedValue<SkeletonPose>::AllocateValues(const ScratchMark& mark, bool cleared) {
     const uint64_t bytes = uint64_t(mBoneSlotCount) * 32;
     auto* block = static_cast<float*>(FrameScratch::Alloc(mark, bytes, 16));
     if (block == nullptr && bytes != 0)
         return false;
-    if (block != nullptr)
+    if (block != nullptr && cleared)
         std::memset(block, 0, bytes);
     mValue.mpData = block;
     mpBoneContributions = block != nullptr ? block + SkeletonPose::kGroupFloats * (mBoneSlotCount / 4) : nullptr;

@@ -741,6 +741,28 @@ Vector3 SkeletonInstanceUnit(const Vector3& v) {
 
 }  // namespace
 
+namespace {
+
+// Matrix4::SetRotationTranslation(q, t) in place: its expressions, in its order, each element
+// written once (the identity it starts from stays in what it does not write).
+inline void SetSkinningMatrix(Matrix4& out, const float q[4], const float t[3]) {
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    out.m[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
+    out.m[0][1] = 2.0f * x * y + 2.0f * w * z;
+    out.m[0][2] = 2.0f * x * z - 2.0f * w * y;
+    out.m[1][0] = 2.0f * x * y - 2.0f * w * z;
+    out.m[1][1] = 1.0f - 2.0f * x * x - 2.0f * z * z;
+    out.m[1][2] = 2.0f * y * z + 2.0f * w * x;
+    out.m[2][0] = 2.0f * x * z + 2.0f * w * y;
+    out.m[2][1] = 2.0f * y * z - 2.0f * w * x;
+    out.m[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+    out.m[3][0] = 0.0f + t[0];  // SetIdentity's 0 plus t, as the += does (-0 becomes +0)
+    out.m[3][1] = 0.0f + t[1];
+    out.m[3][2] = 0.0f + t[2];
+}
+
+}  // namespace
+
 bool SkeletonInstance::CornerTransform(int32_t index, Transform& out) const {
     const Node& node = mNodes[index].mNode;
     const SkeletonInstanceCorner* corner = nullptr;
@@ -795,14 +817,34 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
                                 ? mpRootNode->GetParent()->GetWorldTransform()
                                 : Transform();
     const Transform toAgent = agent.Inverse();
+#if defined(__SSE2__)
+    using namespace TransformLanes;
+    const __m128 agentRot = LoadQuaternion(toAgent.mRot);
+    const __m128 agentTrans = LoadVector(toAgent.mTrans);
+#endif
     for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
-        Transform placed;
-        if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
-            placed = mNodes[i].mNode.GetWorldTransform();
-        // toAgent * placed * rest inverse, in lanes (the same bits).
-        const Transform skin = ComposeTransformLanes(ComposeTransformLanes(toAgent, placed), mNodes[i].mRestInverse);
-        new (&mpSkinningMatrices[i]) Matrix4();
-        mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
+        SklNodeData& record = mNodes[i];
+        Transform corner;
+        const bool cornered = mbProceduralJointCorners && !rootOnly && CornerTransform(i, corner);
+        const Transform& placed = cornered ? corner : record.mNode.GetWorldTransform();
+        // toAgent * placed * rest inverse.
+#if defined(__SSE2__)
+        // ComposeTransformLanes twice with the product between them kept in registers: the
+        // same lanes, the same bits (the translation's fourth lane is never read back).
+        const __m128 rot = Multiply(agentRot, LoadQuaternion(placed.mRot));
+        const __m128 trans = _mm_add_ps(agentTrans, Rotate(agentRot, LoadVector(placed.mTrans)));
+        const __m128 skinTrans = _mm_add_ps(trans, Rotate(rot, LoadVector(record.mRestInverse.mTrans)));
+        const __m128 skinRot = Multiply(rot, LoadQuaternion(record.mRestInverse.mRot));
+        alignas(16) float q[4];
+        alignas(16) float t[4];
+        _mm_store_ps(q, skinRot);
+        _mm_store_ps(t, skinTrans);
+#else
+        const Transform skin = ComposeTransformLanes(ComposeTransformLanes(toAgent, placed), record.mRestInverse);
+        const float q[4] = {skin.mRot.x, skin.mRot.y, skin.mRot.z, skin.mRot.w};
+        const float t[3] = {skin.mTrans.x, skin.mTrans.y, skin.mTrans.z};
+#endif
+        SetSkinningMatrix(*new (&mpSkinningMatrices[i]) Matrix4(), q, t);
     }
 }
 
