@@ -550,6 +550,28 @@ void SkeletonInstance::ApplyPose() {
             continue;
         }
         const float w = buffer.mpBoneContributions[i];
+#if defined(__SSE2__)
+        if (!additive && w > 0.999999f) {
+            // Mix's case of most joints of most frames (the rotation taken whole, no additive
+            // part) in lanes: Mix's operations per lane, in its order, so the same bits.
+            using namespace TransformLanes;
+            SklNodeData& record = mNodes[k];
+            const float* lane = buffer.mValue.mpData + (i / 4) * SkeletonPose::kGroupFloats + (i % 4);
+            const __m128 rotation = _mm_setr_ps(lane[12], lane[16], lane[20], lane[24]);
+            const __m128 from = LoadVector(record.mAnimPos);
+            const __m128 moved = _mm_add_ps(
+                from, _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(lane[0], lane[4], lane[8], 0.0f), from), _mm_set1_ps(w)));
+            if ((record.mFlags & SklNodeData::kDrivenByIK) == 0) {
+                _mm_storeu_ps(&record.mAnimRot.x, rotation);
+                record.mAnimPos = StoreVector(moved);
+            }
+            Transform& local = locals[size_t(k)];
+            _mm_storeu_ps(&local.mRot.x, rotation);
+            local.mTrans = StoreVector(Rotate(LoadQuaternion(record.mTranslationCorrection),
+                                              _mm_mul_ps(moved, LoadVector(record.mTranslationScale))));
+            continue;
+        }
+#endif
         if (additive) {
             const Transform extra = SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i);
             mNodes[k].Mix(buffer.GetBone(i), &extra, w, w, locals[size_t(k)]);
