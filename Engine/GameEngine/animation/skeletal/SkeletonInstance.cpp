@@ -844,10 +844,12 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
     const __m128 agentRot = LoadQuaternion(toAgent.mRot);
     const __m128 agentTrans = LoadVector(toAgent.mTrans);
 #endif
+    const bool corners = mbProceduralJointCorners && !rootOnly;
+    SklNodeData* records = &mNodes[0];
     for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
-        SklNodeData& record = mNodes[i];
+        SklNodeData& record = records[i];
         Transform corner;
-        const bool cornered = mbProceduralJointCorners && !rootOnly && CornerTransform(i, corner);
+        const bool cornered = corners && CornerTransform(i, corner);
         const Transform& placed = cornered ? corner : record.mNode.GetWorldTransform();
         // toAgent * placed * rest inverse.
 #if defined(__SSE2__)
