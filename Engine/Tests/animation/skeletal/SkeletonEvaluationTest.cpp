@@ -238,6 +238,44 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
     }
 }
 
+// The pose pass places a joint posed at full weight exactly where its record's Mix puts it,
+// and keeps the same animated transform (none kept while IK drives the joint), with a
+// translation scale and bind correction of its own and negative zeros in the value.
+TEST_F(SkeletonEvaluationTest, AFullWeightPoseLandsWhereTheRecordsMixPutsIt) {
+    SklNodeData& arm = mInstance.mNodes[1];
+    const struct {
+        const char* mName;
+        Transform mValue;
+        bool mbDrivenByIK;
+    } cases[] = {
+        {"turned and moved", Transform(Quaternion(Vector3(0.3f, 1, 0.2f).Normalized(), 0.7f), Vector3(0.25f, -1.5f, 3.0f)), false},
+        {"negative zeros", Transform(Quaternion(-0.0f, 0.6f, -0.0f, 0.8f), Vector3(-0.0f, 0.0f, -2.0f)), false},
+        {"driven by IK", Transform(Quaternion(Vector3(0, 0, 1), -0.9f), Vector3(1, 2, 3)), true},
+    };
+    int controller = 1;
+    for (const auto& c : cases) {
+        PlaybackController* playing = Controller(controller++);
+        ASSERT_TRUE(PlayJoint(playing, "arm", c.mValue, nullptr)) << c.mName;
+        arm.mTranslationScale = Vector3(0.5f, 2.0f, 1.5f);
+        arm.mTranslationCorrection = Quaternion(Vector3(0.2f, 0, 1).Normalized(), 0.4f);
+        arm.mAnimPos = Vector3(0.3f, 0.1f, -0.2f);
+        arm.mAnimRot = Quaternion(Vector3(1, 0, 0), 0.3f);
+        arm.mFlags = c.mbDrivenByIK ? (arm.mFlags | SklNodeData::kDrivenByIK) : (arm.mFlags & ~SklNodeData::kDrivenByIK);
+        SklNodeData expected;
+        expected = arm;
+        expected.mFlags = arm.mFlags;
+        Transform local;
+        expected.Mix(c.mValue, nullptr, 1.0f, 1.0f, local);
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(std::memcmp(&arm.mNode.GetLocalTransform(), &local, sizeof(Transform)), 0) << c.mName;
+        EXPECT_EQ(std::memcmp(&arm.mAnimRot, &expected.mAnimRot, sizeof(Quaternion)), 0) << c.mName;
+        EXPECT_EQ(std::memcmp(&arm.mAnimPos, &expected.mAnimPos, sizeof(Vector3)), 0) << c.mName;
+        mInstance.RemoveControllerValues(playing);
+    }
+    arm.mFlags &= ~SklNodeData::kDrivenByIK;
+}
+
 // A joint's animated transform is the blend source from frame to frame: when the controller
 // that posed it stops, the joint holds that pose (not its rest one), and a later value of
 // partial weight blends from there.
