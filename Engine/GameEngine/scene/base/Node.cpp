@@ -66,7 +66,7 @@ void Node::CalcGlobalTransform() {
     mFlags |= kGlobalValid;
 }
 
-Node* Node::MarkStale(Node* source) {
+inline Node* Node::MarkStale(Node* source) {
     mFlags &= ~kGlobalValid;
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
         NodeListener* next = listener->mpNext;  // the listener may unlink itself
