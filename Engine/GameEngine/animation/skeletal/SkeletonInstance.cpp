@@ -783,6 +783,75 @@ inline void SetSkinningMatrix(Matrix4& out, const float q[4], const float t[3]) 
     out.m[3][2] = 0.0f + t[2];
 }
 
+#if defined(__SSE2__)
+// Four joints at once, one joint a lane, each component in a register of its own: the
+// operations TransformLanes' Multiply and Rotate and SetSkinningMatrix do for one component,
+// in their order, so each joint's matrix has the bits of one built alone.
+struct SkinLanes {
+    __m128 x, y, z, w;
+};
+
+// Four quaternions (or vectors, w then 0) of consecutive records, one a lane.
+inline SkinLanes SkinLoad(__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c, d};
+}
+
+// Multiply(a, b): ((a.w b + a.(x, y, z, -x) b.(w, w, w, x)) + a.(y, z, x, -y) b.(z, x, y, y))
+// - a.(z, x, y, z) b.(y, z, x, z), lane by lane.
+inline SkinLanes SkinMultiply(const SkinLanes& a, const SkinLanes& b) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const auto row = [](__m128 p0, __m128 q0, __m128 p1, __m128 q1, __m128 p2, __m128 q2, __m128 p3, __m128 q3) {
+        return _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, q0), _mm_mul_ps(p1, q1)), _mm_mul_ps(p2, q2)),
+                          _mm_mul_ps(p3, q3));
+    };
+    return {row(a.w, b.x, a.x, b.w, a.y, b.z, a.z, b.y), row(a.w, b.y, a.y, b.w, a.z, b.x, a.x, b.z),
+            row(a.w, b.z, a.z, b.w, a.x, b.y, a.y, b.x),
+            row(a.w, b.w, _mm_xor_ps(a.x, sign), b.x, _mm_xor_ps(a.y, sign), b.y, a.z, b.z)};
+}
+
+// base + Rotate(q, v): t = 2 (axis x v); base + ((v + t w) + axis x t).
+inline SkinLanes SkinRotateAdd(const SkinLanes& base, const SkinLanes& q, const SkinLanes& v) {
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 tx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.y, v.z), _mm_mul_ps(q.z, v.y)), two);
+    const __m128 ty = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.z, v.x), _mm_mul_ps(q.x, v.z)), two);
+    const __m128 tz = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.x, v.y), _mm_mul_ps(q.y, v.x)), two);
+    const __m128 rx = _mm_add_ps(_mm_add_ps(v.x, _mm_mul_ps(tx, q.w)), _mm_sub_ps(_mm_mul_ps(q.y, tz), _mm_mul_ps(q.z, ty)));
+    const __m128 ry = _mm_add_ps(_mm_add_ps(v.y, _mm_mul_ps(ty, q.w)), _mm_sub_ps(_mm_mul_ps(q.z, tx), _mm_mul_ps(q.x, tz)));
+    const __m128 rz = _mm_add_ps(_mm_add_ps(v.z, _mm_mul_ps(tz, q.w)), _mm_sub_ps(_mm_mul_ps(q.x, ty), _mm_mul_ps(q.y, tx)));
+    return {_mm_add_ps(base.x, rx), _mm_add_ps(base.y, ry), _mm_add_ps(base.z, rz), base.w};
+}
+
+// SetSkinningMatrix for four joints: the rows made a joint each by transposing.
+inline void SetSkinningMatrices(Matrix4* out, const SkinLanes& q, const SkinLanes& t) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 x2 = _mm_mul_ps(two, q.x), y2 = _mm_mul_ps(two, q.y), z2 = _mm_mul_ps(two, q.z), w2 = _mm_mul_ps(two, q.w);
+    __m128 r0[4] = {_mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(y2, q.y)), _mm_mul_ps(z2, q.z)),
+                    _mm_add_ps(_mm_mul_ps(x2, q.y), _mm_mul_ps(w2, q.z)),
+                    _mm_sub_ps(_mm_mul_ps(x2, q.z), _mm_mul_ps(w2, q.y)), zero};
+    __m128 r1[4] = {_mm_sub_ps(_mm_mul_ps(x2, q.y), _mm_mul_ps(w2, q.z)),
+                    _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x2, q.x)), _mm_mul_ps(z2, q.z)),
+                    _mm_add_ps(_mm_mul_ps(y2, q.z), _mm_mul_ps(w2, q.x)), zero};
+    __m128 r2[4] = {_mm_add_ps(_mm_mul_ps(x2, q.z), _mm_mul_ps(w2, q.y)),
+                    _mm_sub_ps(_mm_mul_ps(y2, q.z), _mm_mul_ps(w2, q.x)),
+                    _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x2, q.x)), _mm_mul_ps(y2, q.y)), zero};
+    __m128 r3[4] = {_mm_add_ps(zero, t.x), _mm_add_ps(zero, t.y), _mm_add_ps(zero, t.z), one};
+    _MM_TRANSPOSE4_PS(r0[0], r0[1], r0[2], r0[3]);
+    _MM_TRANSPOSE4_PS(r1[0], r1[1], r1[2], r1[3]);
+    _MM_TRANSPOSE4_PS(r2[0], r2[1], r2[2], r2[3]);
+    _MM_TRANSPOSE4_PS(r3[0], r3[1], r3[2], r3[3]);
+    for (int j = 0; j < 4; ++j) {
+        Matrix4& m = *new (&out[j]) Matrix4();
+        _mm_storeu_ps(m.m[0], r0[j]);
+        _mm_storeu_ps(m.m[1], r1[j]);
+        _mm_storeu_ps(m.m[2], r2[j]);
+        _mm_storeu_ps(m.m[3], r3[j]);
+    }
+}
+#endif
+
 }  // namespace
 
 bool SkeletonInstance::CornerTransform(int32_t index, Transform& out) const {
@@ -846,7 +915,33 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
 #endif
     const bool corners = mbProceduralJointCorners && !rootOnly;
     SklNodeData* records = &mNodes[0];
-    for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four joints at a time where no corner is placed; the rest one by one below.
+    const SkinLanes agentRotLanes = {_mm_set1_ps(toAgent.mRot.x), _mm_set1_ps(toAgent.mRot.y),
+                                     _mm_set1_ps(toAgent.mRot.z), _mm_set1_ps(toAgent.mRot.w)};
+    const SkinLanes agentTransLanes = {_mm_set1_ps(toAgent.mTrans.x), _mm_set1_ps(toAgent.mTrans.y),
+                                       _mm_set1_ps(toAgent.mTrans.z), _mm_setzero_ps()};
+    for (; !corners && !rootOnly && i + 4 <= count; i += 4) {
+        const Transform* placed[4];
+        for (int j = 0; j < 4; ++j)
+            placed[j] = &records[i + j].mNode.GetWorldTransform();
+        const auto rotations = [](const Transform* a, const Transform* b, const Transform* c, const Transform* d) {
+            return SkinLoad(LoadQuaternion(a->mRot), LoadQuaternion(b->mRot), LoadQuaternion(c->mRot), LoadQuaternion(d->mRot));
+        };
+        const auto translations = [](const Transform* a, const Transform* b, const Transform* c, const Transform* d) {
+            return SkinLoad(LoadVector(a->mTrans), LoadVector(b->mTrans), LoadVector(c->mTrans), LoadVector(d->mTrans));
+        };
+        const Transform* rest[4] = {&records[i].mRestInverse, &records[i + 1].mRestInverse, &records[i + 2].mRestInverse,
+                                    &records[i + 3].mRestInverse};
+        const SkinLanes rot = SkinMultiply(agentRotLanes, rotations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinLanes trans = SkinRotateAdd(agentTransLanes, agentRotLanes, translations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinLanes skinTrans = SkinRotateAdd(trans, rot, translations(rest[0], rest[1], rest[2], rest[3]));
+        const SkinLanes skinRot = SkinMultiply(rot, rotations(rest[0], rest[1], rest[2], rest[3]));
+        SetSkinningMatrices(&mpSkinningMatrices[i], skinRot, skinTrans);
+    }
+#endif
+    for (; i < (rootOnly ? 1 : count); ++i) {
         SklNodeData& record = records[i];
         Transform corner;
         const bool cornered = corners && CornerTransform(i, corner);

@@ -128,13 +128,16 @@ TEST_F(SkeletonEvaluationTest, EvaluatesOncePerFrame) {
 
 // Each skinning matrix takes a joint from its rest pose to where it stands in the agent's frame:
 // the agent's inverse, the joint's world transform and the inverse of its rest transform, bit
-// for bit, also after the skeleton's rest data changed under the instance.
+// for bit, also after the skeleton's rest data changed under the instance. Seven joints: the
+// matrices are built four at a time and the rest one by one.
 TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
+    constexpr int kJoints = 7;
     const auto bent = [](float turn) {
         Skeleton skeleton;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kJoints; ++i) {
             Skeleton::Entry* entry = skeleton.mEntries.AddElement();
-            entry->mJointName = Symbol(i == 0 ? "Root" : i == 1 ? "arm" : "hand");
+            const char* names[kJoints] = {"Root", "arm", "hand", "finger", "tip", "nail", "ring"};
+            entry->mJointName = Symbol(names[i]);
             entry->mParentIndex = i - 1;
             entry->mLocalPos = Vector3(1, float(i), 0);
             entry->mLocalQuat = Quaternion(Vector3(0.2f, 1, -0.4f).Normalized(), turn * float(i + 1));
@@ -151,14 +154,14 @@ TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
     for (Skeleton* skeleton : {&first, &second}) {
         if (skeleton == &second)
             instance.ResetHomogeneousInfo(second);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kJoints; ++i)
             instance.mNodes[i].mNode.SetLocalTransform(
-                Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), 0)));
+                Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), i == 4 ? -0.0f : 0.0f)));
         EngineFrameCounters::AdvanceFrame();
         instance.EvaluateFull();
         ASSERT_NE(instance.GetSkinningMatrices(), nullptr);
         const Transform toAgent = agentNode->GetWorldTransform().Inverse();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kJoints; ++i) {
             const Transform skin = toAgent * instance.mNodes[i].mNode.GetWorldTransform() *
                                    skeleton->mEntries[i].mRestXform.Inverse();
             Matrix4 expected;
