@@ -787,19 +787,19 @@ inline void SetSkinningMatrix(Matrix4& out, const float q[4], const float t[3]) 
 // Four joints at once, one joint a lane, each component in a register of its own: the
 // operations TransformLanes' Multiply and Rotate and SetSkinningMatrix do for one component,
 // in their order, so each joint's matrix has the bits of one built alone.
-struct SkinLanes {
+struct SkinningJointLanes {
     __m128 x, y, z, w;
 };
 
 // Four quaternions (or vectors, w then 0) of consecutive records, one a lane.
-inline SkinLanes SkinLoad(__m128 a, __m128 b, __m128 c, __m128 d) {
+inline SkinningJointLanes SkinLoad(__m128 a, __m128 b, __m128 c, __m128 d) {
     _MM_TRANSPOSE4_PS(a, b, c, d);
     return {a, b, c, d};
 }
 
 // Multiply(a, b): ((a.w b + a.(x, y, z, -x) b.(w, w, w, x)) + a.(y, z, x, -y) b.(z, x, y, y))
 // - a.(z, x, y, z) b.(y, z, x, z), lane by lane.
-inline SkinLanes SkinMultiply(const SkinLanes& a, const SkinLanes& b) {
+inline SkinningJointLanes SkinMultiply(const SkinningJointLanes& a, const SkinningJointLanes& b) {
     const __m128 sign = _mm_set1_ps(-0.0f);
     const auto row = [](__m128 p0, __m128 q0, __m128 p1, __m128 q1, __m128 p2, __m128 q2, __m128 p3, __m128 q3) {
         return _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, q0), _mm_mul_ps(p1, q1)), _mm_mul_ps(p2, q2)),
@@ -811,7 +811,7 @@ inline SkinLanes SkinMultiply(const SkinLanes& a, const SkinLanes& b) {
 }
 
 // base + Rotate(q, v): t = 2 (axis x v); base + ((v + t w) + axis x t).
-inline SkinLanes SkinRotateAdd(const SkinLanes& base, const SkinLanes& q, const SkinLanes& v) {
+inline SkinningJointLanes SkinRotateAdd(const SkinningJointLanes& base, const SkinningJointLanes& q, const SkinningJointLanes& v) {
     const __m128 two = _mm_set1_ps(2.0f);
     const __m128 tx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.y, v.z), _mm_mul_ps(q.z, v.y)), two);
     const __m128 ty = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.z, v.x), _mm_mul_ps(q.x, v.z)), two);
@@ -823,7 +823,7 @@ inline SkinLanes SkinRotateAdd(const SkinLanes& base, const SkinLanes& q, const 
 }
 
 // SetSkinningMatrix for four joints: the rows made a joint each by transposing.
-inline void SetSkinningMatrices(Matrix4* out, const SkinLanes& q, const SkinLanes& t) {
+inline void SetSkinningMatrices(Matrix4* out, const SkinningJointLanes& q, const SkinningJointLanes& t) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 two = _mm_set1_ps(2.0f);
     const __m128 zero = _mm_setzero_ps();
@@ -918,9 +918,9 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
     int32_t i = 0;
 #if defined(__SSE2__)
     // Four joints at a time where no corner is placed; the rest one by one below.
-    const SkinLanes agentRotLanes = {_mm_set1_ps(toAgent.mRot.x), _mm_set1_ps(toAgent.mRot.y),
+    const SkinningJointLanes agentRotLanes = {_mm_set1_ps(toAgent.mRot.x), _mm_set1_ps(toAgent.mRot.y),
                                      _mm_set1_ps(toAgent.mRot.z), _mm_set1_ps(toAgent.mRot.w)};
-    const SkinLanes agentTransLanes = {_mm_set1_ps(toAgent.mTrans.x), _mm_set1_ps(toAgent.mTrans.y),
+    const SkinningJointLanes agentTransLanes = {_mm_set1_ps(toAgent.mTrans.x), _mm_set1_ps(toAgent.mTrans.y),
                                        _mm_set1_ps(toAgent.mTrans.z), _mm_setzero_ps()};
     for (; !corners && !rootOnly && i + 4 <= count; i += 4) {
         const Transform* placed[4];
@@ -934,10 +934,10 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         };
         const Transform* rest[4] = {&records[i].mRestInverse, &records[i + 1].mRestInverse, &records[i + 2].mRestInverse,
                                     &records[i + 3].mRestInverse};
-        const SkinLanes rot = SkinMultiply(agentRotLanes, rotations(placed[0], placed[1], placed[2], placed[3]));
-        const SkinLanes trans = SkinRotateAdd(agentTransLanes, agentRotLanes, translations(placed[0], placed[1], placed[2], placed[3]));
-        const SkinLanes skinTrans = SkinRotateAdd(trans, rot, translations(rest[0], rest[1], rest[2], rest[3]));
-        const SkinLanes skinRot = SkinMultiply(rot, rotations(rest[0], rest[1], rest[2], rest[3]));
+        const SkinningJointLanes rot = SkinMultiply(agentRotLanes, rotations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinningJointLanes trans = SkinRotateAdd(agentTransLanes, agentRotLanes, translations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinningJointLanes skinTrans = SkinRotateAdd(trans, rot, translations(rest[0], rest[1], rest[2], rest[3]));
+        const SkinningJointLanes skinRot = SkinMultiply(rot, rotations(rest[0], rest[1], rest[2], rest[3]));
         SetSkinningMatrices(&mpSkinningMatrices[i], skinRot, skinTrans);
     }
 #endif

@@ -87,11 +87,11 @@ void Node::Invalidate(Node* source, bool force) {
     if (!IsGlobalValid())
         return;
     constexpr int kStackDepth = 64;
-    struct Level {
+    struct InvalidationStackLevel {
         Node* mpNode;    // the node whose children are walked below this level
         Node* mpSource;  // the source its own siblings are invalidated with
     };
-    Level levels[kStackDepth];
+    InvalidationStackLevel levels[kStackDepth];
     int depth = 0;
     Node* levelSource = MarkStale(source);
     Node* child = mpFirstChild;

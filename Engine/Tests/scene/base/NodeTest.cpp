@@ -123,7 +123,7 @@ TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
 // that node, so a locked branch there goes stale while one above it (100) is spared.
 TEST_F(NodeTest, DeepInvalidationReachesEveryNodeInOrderWithItsSource) {
     constexpr int kDepth = 200;
-    struct OrderListener : NodeListener {
+    struct InvalidationOrderListener : NodeListener {
         void NodeInvalidated(Node* source) override {
             mpOrder->push_back(mIndex);
             mpSource = source;
@@ -134,7 +134,7 @@ TEST_F(NodeTest, DeepInvalidationReachesEveryNodeInOrderWithItsSource) {
     };
     std::vector<int> order;
     std::vector<Ptr<Node>> chain, sides;
-    std::vector<OrderListener> onChain(kDepth), onSide(kDepth);
+    std::vector<InvalidationOrderListener> onChain(kDepth), onSide(kDepth);
     for (int i = 0; i < kDepth; ++i) {
         chain.push_back(Node::Create());
         sides.push_back(Node::Create());
