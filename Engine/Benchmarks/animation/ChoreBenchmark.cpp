@@ -2,7 +2,8 @@
 // root motion and two animated properties: the controllers, the chore step, the animation
 // manager, the skeleton instances (every joint's world transform; skinning matrices are built
 // only for a mesh that draws, and none draws here) and the movers, in ns per agent; beside the
-// same 50 poses (keys interpolated, joints multiplied down the hierarchy) written by a plain loop.
+// same 50 poses (keys interpolated, joints multiplied down the hierarchy) written by a plain loop,
+// and a plain loop that also slerps the keys and moves each agent (a fair peer).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -235,5 +236,49 @@ void BM_PlainPoseLoopOf50Agents(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kChoreBenchAgents);
 }
 BENCHMARK(BM_PlainPoseLoopOf50Agents)->Unit(benchmark::kMicrosecond);
+
+// A fair peer: the plain loop above is a floor, its rotations lerped and normalised. The
+// keys' rotations must be slerped (the curves' results are compared to the bit), and each
+// agent's skeleton hangs from its node, which the root motion moves every frame. This loop
+// does that too, plainly: the same keys through Quaternion::Slerp, each agent's place moved
+// by the walk's 0.5 units a second and the joints multiplied down from it.
+void BM_PlainSlerpPoseLoopOf50Agents(benchmark::State& state) {
+    std::vector<Transform> from(kChoreBenchJoints);
+    std::vector<Transform> to(kChoreBenchJoints);
+    for (int joint = 0; joint < kChoreBenchJoints; ++joint) {
+        from[joint] = ChoreBenchKey(joint, 0);
+        to[joint] = ChoreBenchKey(joint, 1);
+    }
+    std::vector<Transform> world(size_t(kChoreBenchAgents) * kChoreBenchJoints);
+    std::vector<Transform> places(kChoreBenchAgents);
+    std::vector<float> properties(size_t(kChoreBenchAgents) * 2);
+    float time = 0.0f;
+    for (auto _ : state) {
+        time = std::fmod(time + kChoreBenchFrame, kChoreBenchLength);
+        const float t = time / kChoreBenchLength;
+        for (int agent = 0; agent < kChoreBenchAgents; ++agent) {
+            Transform& place = places[size_t(agent)];
+            place.mTrans = place.mTrans + place.mRot * Vector3(0, 0, 0.5f) * kChoreBenchFrame;
+            Transform* pose = &world[size_t(agent) * kChoreBenchJoints];
+            for (int joint = 0; joint < kChoreBenchJoints; ++joint) {
+                Quaternion rotation;
+                Quaternion::Slerp(rotation, from[joint].mRot, to[joint].mRot, t);
+                const Vector3 translation = from[joint].mTrans * (1.0f - t) + to[joint].mTrans * t;
+                const Transform local(rotation, translation);
+                const int parent = ChoreBenchParent(joint);
+                pose[joint] = (parent < 0 ? place : pose[parent]) * local;
+            }
+            properties[size_t(agent) * 2] = t;
+            properties[size_t(agent) * 2 + 1] = t;
+        }
+        benchmark::DoNotOptimize(world.data());
+        benchmark::DoNotOptimize(properties.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_agent"] = benchmark::Counter(double(state.iterations()) * kChoreBenchAgents,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * kChoreBenchAgents);
+}
+BENCHMARK(BM_PlainSlerpPoseLoopOf50Agents)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

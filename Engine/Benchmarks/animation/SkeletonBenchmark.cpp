@@ -4,10 +4,12 @@
 // and the scalar kernel; beside a plain loop that poses the same joints directly: the same 100
 // local transforms multiplied down the parent chain into world transforms in an array, and the
 // same matrices built from them and the joints' rest transforms (no mixing, no nodes). And the
-// frame of a drawn mesh asking for half of the joints: only those are mixed.
+// frame of a drawn mesh asking for half of the joints: only those are mixed. Beside both, a
+// plain loop that also mixes the three poses and skins relative to the agent (a fair peer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -167,9 +169,85 @@ void BM_SkeletonFramePlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBenchJoints);
 }
 
+// A fair peer: the plain loop above is a floor (one pose, no mixing, world space). This one
+// does, plainly in flat arrays, the rest of what the frame must do for the same joints: the
+// three poses laid over one another by their contributions (lowest priority first, the
+// translations lerped, the rotations lerped on the lower pose's side of the sphere and
+// normalised), each joint's translation scaled and turned by its bind correction, the world
+// transforms down the chain, and the skinning matrices relative to the agent (its inverse
+// world first, then the rest inverse). It leaves out what only an engine needs: pose records
+// by slot, contributions per joint, coverage, the nodes' flags and listeners.
+void BM_SkeletonFramePlainMixLoop(benchmark::State& state) {
+    BenchAgent agent;
+    const float offsets[] = {0.1f, 0.2f, 0.3f};     // the fixture's three poses ...
+    const float contributions[] = {0.5f, 0.6f, 1.0f};  // ... at priorities 3, 2 and 1
+    std::vector<Transform> poses[3];
+    for (int p = 0; p < 3; ++p)
+        for (int j = 0; j < kBenchJoints; ++j)
+            poses[p].push_back(Transform(Quaternion(Vector3(0, 1, 0), offsets[p] + 0.01f * float(j)),
+                                         Vector3(offsets[p], 0.1f, 0)));
+    std::vector<Transform> world(kBenchJoints);
+    std::vector<Transform> inverseRest(kBenchJoints);
+    std::vector<Vector3> scales(kBenchJoints);
+    std::vector<Quaternion> corrections(kBenchJoints);
+    std::vector<int32_t> parents(kBenchJoints);
+    std::vector<Matrix4> matrices(kBenchJoints);
+    for (int j = 0; j < kBenchJoints; ++j) {
+        inverseRest[j] = agent.mInstance.mNodes[j].mRestXform.Inverse();
+        scales[j] = agent.mInstance.mNodes[j].mTranslationScale;
+        corrections[j] = agent.mInstance.mNodes[j].mTranslationCorrection;
+        parents[j] = agent.mSkeleton.mEntries[j].mParentIndex;
+    }
+    const Transform toAgent = agent.mNode->GetWorldTransform().Inverse();
+    const auto layOver = [](Transform& value, const Transform& layer, float f) {
+        value.mTrans = value.mTrans + (layer.mTrans - value.mTrans) * f;
+        Quaternion from = value.mRot;
+        if (Quaternion::Dot(from, layer.mRot) < 0.0f)
+            from = Quaternion(-from.x, -from.y, -from.z, -from.w);
+        Quaternion q(from.x + (layer.mRot.x - from.x) * f, from.y + (layer.mRot.y - from.y) * f,
+                     from.z + (layer.mRot.z - from.z) * f, from.w + (layer.mRot.w - from.w) * f);
+        const float inverse = 1.0f / std::sqrt(q.LengthSquared());
+        value.mRot = Quaternion(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
+    };
+    const auto frame = [&] {
+        for (int j = 0; j < kBenchJoints; ++j) {
+            Transform mixed = poses[2][j];
+            layOver(mixed, poses[1][j], contributions[1]);
+            layOver(mixed, poses[0][j], contributions[0]);
+            const Vector3 t = mixed.mTrans;
+            const Transform local(mixed.mRot, corrections[j] * Vector3(t.x * scales[j].x, t.y * scales[j].y, t.z * scales[j].z));
+            world[j] = parents[j] >= 0 ? world[parents[j]] * local : local;
+            const Transform skin = (toAgent * world[j]) * inverseRest[j];
+            matrices[j].SetRotationTranslation(skin.mRot, skin.mTrans);
+        }
+    };
+    // The same work: the engine's matrices of the same frame, to rounding.
+    for (int i = 0; i < 3; ++i) {
+        EngineFrameCounters::AdvanceFrame();
+        agent.mInstance.UpdateIfNeeded(false, false);
+    }
+    const Matrix4* engine = agent.mInstance.GetSkinningMatrices();
+    frame();
+    for (int j = 0; engine != nullptr && j < kBenchJoints; ++j)
+        for (int e = 0; e < 16; ++e)
+            if (std::fabs(engine[j].Data()[e] - matrices[j].Data()[e]) > 1e-4f)
+                engine = nullptr;
+    if (engine == nullptr) {
+        state.SkipWithError("the plain mix does not pose the joints as the frame does");
+        return;
+    }
+    for (auto _ : state) {
+        frame();
+        benchmark::DoNotOptimize(matrices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchJoints);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SkeletonFrameSse2);
 BENCHMARK(BM_SkeletonFrameScalar);
 BENCHMARK(BM_SkeletonFrameMeshAsksHalf);
 BENCHMARK(BM_SkeletonFramePlainLoop);
+BENCHMARK(BM_SkeletonFramePlainMixLoop);

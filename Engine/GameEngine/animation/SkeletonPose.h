@@ -66,8 +66,9 @@ struct ComputedValue<SkeletonPose> {
     // Points the record at `skeleton` (null: no slots) with no arrays.
     void Init(const Skeleton* skeleton);
     // Values and contributions in one zeroed scratch block (16-byte aligned); the additive
-    // part stays absent. False, unchanged, when the scratch cannot supply it.
-    bool AllocateValues(const ScratchMark& mark);
+    // part stays absent. False, unchanged, when the scratch cannot supply it. Without
+    // `cleared` the block is left as the scratch had it, for a caller that writes all of it.
+    bool AllocateValues(const ScratchMark& mark, bool cleared = true);
     // Values, contributions, additive values (identity) and additive contributions (1.0).
     bool AllocateAll(const ScratchMark& mark);
     // Back to the start of an evaluation: values and contributions zero, coverage none; with

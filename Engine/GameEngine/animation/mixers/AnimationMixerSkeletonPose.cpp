@@ -286,6 +286,13 @@ SkeletonPoseBuffer* PoseMixRun::Record(int32_t index, bool additive) {
         if (!record.AllocateAll(mMark))
             return nullptr;
         mpRecordAdditive[index] = record.mAdditiveValue.mpData;
+        // Fresh from AllocateAll, the record is reset already: a second reset would only
+        // write the same zeros again.
+        if (!additive) {
+            record.mAdditiveValue.mpData = nullptr;
+            record.mpAdditiveContributions = nullptr;
+        }
+        return &record;
     }
     if (additive) {
         record.mAdditiveValue.mpData = mpRecordAdditive[index];
@@ -348,7 +355,7 @@ bool PoseMixRun::FinishLevel() {
     SkeletonPoseBuffer& layer = mpLayers[mLayerCount];
     if (layer.mValue.mpData == nullptr) {
         layer.Init(mOut.mpSkeleton);
-        if (!layer.AllocateValues(mMark))
+        if (!layer.AllocateValues(mMark, false))  // BlendLevel writes every value and contribution
             return true;  // no scratch: stop with what is mixed
     }
     ++mLayerCount;

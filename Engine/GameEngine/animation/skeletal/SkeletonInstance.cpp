@@ -550,6 +550,28 @@ void SkeletonInstance::ApplyPose() {
             continue;
         }
         const float w = buffer.mpBoneContributions[i];
+#if defined(__SSE2__)
+        if (!additive && w > 0.999999f) {
+            // Mix's case of most joints of most frames (the rotation taken whole, no additive
+            // part) in lanes: Mix's operations per lane, in its order, so the same bits.
+            using namespace TransformLanes;
+            SklNodeData& record = mNodes[k];
+            const float* lane = buffer.mValue.mpData + (i / 4) * SkeletonPose::kGroupFloats + (i % 4);
+            const __m128 rotation = _mm_setr_ps(lane[12], lane[16], lane[20], lane[24]);
+            const __m128 from = LoadVector(record.mAnimPos);
+            const __m128 moved = _mm_add_ps(
+                from, _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(lane[0], lane[4], lane[8], 0.0f), from), _mm_set1_ps(w)));
+            if ((record.mFlags & SklNodeData::kDrivenByIK) == 0) {
+                _mm_storeu_ps(&record.mAnimRot.x, rotation);
+                record.mAnimPos = StoreVector(moved);
+            }
+            Transform& local = locals[size_t(k)];
+            _mm_storeu_ps(&local.mRot.x, rotation);
+            local.mTrans = StoreVector(Rotate(LoadQuaternion(record.mTranslationCorrection),
+                                              _mm_mul_ps(moved, LoadVector(record.mTranslationScale))));
+            continue;
+        }
+#endif
         if (additive) {
             const Transform extra = SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i);
             mNodes[k].Mix(buffer.GetBone(i), &extra, w, w, locals[size_t(k)]);
@@ -741,6 +763,97 @@ Vector3 SkeletonInstanceUnit(const Vector3& v) {
 
 }  // namespace
 
+namespace {
+
+// Matrix4::SetRotationTranslation(q, t) in place: its expressions, in its order, each element
+// written once (the identity it starts from stays in what it does not write).
+inline void SetSkinningMatrix(Matrix4& out, const float q[4], const float t[3]) {
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    out.m[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
+    out.m[0][1] = 2.0f * x * y + 2.0f * w * z;
+    out.m[0][2] = 2.0f * x * z - 2.0f * w * y;
+    out.m[1][0] = 2.0f * x * y - 2.0f * w * z;
+    out.m[1][1] = 1.0f - 2.0f * x * x - 2.0f * z * z;
+    out.m[1][2] = 2.0f * y * z + 2.0f * w * x;
+    out.m[2][0] = 2.0f * x * z + 2.0f * w * y;
+    out.m[2][1] = 2.0f * y * z - 2.0f * w * x;
+    out.m[2][2] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+    out.m[3][0] = 0.0f + t[0];  // SetIdentity's 0 plus t, as the += does (-0 becomes +0)
+    out.m[3][1] = 0.0f + t[1];
+    out.m[3][2] = 0.0f + t[2];
+}
+
+#if defined(__SSE2__)
+// Four joints at once, one joint a lane, each component in a register of its own: the
+// operations TransformLanes' Multiply and Rotate and SetSkinningMatrix do for one component,
+// in their order, so each joint's matrix has the bits of one built alone.
+struct SkinningJointLanes {
+    __m128 x, y, z, w;
+};
+
+// Four quaternions (or vectors, w then 0) of consecutive records, one a lane.
+inline SkinningJointLanes SkinLoad(__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c, d};
+}
+
+// Multiply(a, b): ((a.w b + a.(x, y, z, -x) b.(w, w, w, x)) + a.(y, z, x, -y) b.(z, x, y, y))
+// - a.(z, x, y, z) b.(y, z, x, z), lane by lane.
+inline SkinningJointLanes SkinMultiply(const SkinningJointLanes& a, const SkinningJointLanes& b) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const auto row = [](__m128 p0, __m128 q0, __m128 p1, __m128 q1, __m128 p2, __m128 q2, __m128 p3, __m128 q3) {
+        return _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, q0), _mm_mul_ps(p1, q1)), _mm_mul_ps(p2, q2)),
+                          _mm_mul_ps(p3, q3));
+    };
+    return {row(a.w, b.x, a.x, b.w, a.y, b.z, a.z, b.y), row(a.w, b.y, a.y, b.w, a.z, b.x, a.x, b.z),
+            row(a.w, b.z, a.z, b.w, a.x, b.y, a.y, b.x),
+            row(a.w, b.w, _mm_xor_ps(a.x, sign), b.x, _mm_xor_ps(a.y, sign), b.y, a.z, b.z)};
+}
+
+// base + Rotate(q, v): t = 2 (axis x v); base + ((v + t w) + axis x t).
+inline SkinningJointLanes SkinRotateAdd(const SkinningJointLanes& base, const SkinningJointLanes& q, const SkinningJointLanes& v) {
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 tx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.y, v.z), _mm_mul_ps(q.z, v.y)), two);
+    const __m128 ty = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.z, v.x), _mm_mul_ps(q.x, v.z)), two);
+    const __m128 tz = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(q.x, v.y), _mm_mul_ps(q.y, v.x)), two);
+    const __m128 rx = _mm_add_ps(_mm_add_ps(v.x, _mm_mul_ps(tx, q.w)), _mm_sub_ps(_mm_mul_ps(q.y, tz), _mm_mul_ps(q.z, ty)));
+    const __m128 ry = _mm_add_ps(_mm_add_ps(v.y, _mm_mul_ps(ty, q.w)), _mm_sub_ps(_mm_mul_ps(q.z, tx), _mm_mul_ps(q.x, tz)));
+    const __m128 rz = _mm_add_ps(_mm_add_ps(v.z, _mm_mul_ps(tz, q.w)), _mm_sub_ps(_mm_mul_ps(q.x, ty), _mm_mul_ps(q.y, tx)));
+    return {_mm_add_ps(base.x, rx), _mm_add_ps(base.y, ry), _mm_add_ps(base.z, rz), base.w};
+}
+
+// SetSkinningMatrix for four joints: the rows made a joint each by transposing.
+inline void SetSkinningMatrices(Matrix4* out, const SkinningJointLanes& q, const SkinningJointLanes& t) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 x2 = _mm_mul_ps(two, q.x), y2 = _mm_mul_ps(two, q.y), z2 = _mm_mul_ps(two, q.z), w2 = _mm_mul_ps(two, q.w);
+    __m128 r0[4] = {_mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(y2, q.y)), _mm_mul_ps(z2, q.z)),
+                    _mm_add_ps(_mm_mul_ps(x2, q.y), _mm_mul_ps(w2, q.z)),
+                    _mm_sub_ps(_mm_mul_ps(x2, q.z), _mm_mul_ps(w2, q.y)), zero};
+    __m128 r1[4] = {_mm_sub_ps(_mm_mul_ps(x2, q.y), _mm_mul_ps(w2, q.z)),
+                    _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x2, q.x)), _mm_mul_ps(z2, q.z)),
+                    _mm_add_ps(_mm_mul_ps(y2, q.z), _mm_mul_ps(w2, q.x)), zero};
+    __m128 r2[4] = {_mm_add_ps(_mm_mul_ps(x2, q.z), _mm_mul_ps(w2, q.y)),
+                    _mm_sub_ps(_mm_mul_ps(y2, q.z), _mm_mul_ps(w2, q.x)),
+                    _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x2, q.x)), _mm_mul_ps(y2, q.y)), zero};
+    __m128 r3[4] = {_mm_add_ps(zero, t.x), _mm_add_ps(zero, t.y), _mm_add_ps(zero, t.z), one};
+    _MM_TRANSPOSE4_PS(r0[0], r0[1], r0[2], r0[3]);
+    _MM_TRANSPOSE4_PS(r1[0], r1[1], r1[2], r1[3]);
+    _MM_TRANSPOSE4_PS(r2[0], r2[1], r2[2], r2[3]);
+    _MM_TRANSPOSE4_PS(r3[0], r3[1], r3[2], r3[3]);
+    for (int j = 0; j < 4; ++j) {
+        Matrix4& m = *new (&out[j]) Matrix4();
+        _mm_storeu_ps(m.m[0], r0[j]);
+        _mm_storeu_ps(m.m[1], r1[j]);
+        _mm_storeu_ps(m.m[2], r2[j]);
+        _mm_storeu_ps(m.m[3], r3[j]);
+    }
+}
+#endif
+
+}  // namespace
+
 bool SkeletonInstance::CornerTransform(int32_t index, Transform& out) const {
     const Node& node = mNodes[index].mNode;
     const SkeletonInstanceCorner* corner = nullptr;
@@ -795,14 +908,62 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
                                 ? mpRootNode->GetParent()->GetWorldTransform()
                                 : Transform();
     const Transform toAgent = agent.Inverse();
-    for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
-        Transform placed;
-        if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
-            placed = mNodes[i].mNode.GetWorldTransform();
-        // toAgent * placed * rest inverse, in lanes (the same bits).
-        const Transform skin = ComposeTransformLanes(ComposeTransformLanes(toAgent, placed), mNodes[i].mRestInverse);
-        new (&mpSkinningMatrices[i]) Matrix4();
-        mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
+#if defined(__SSE2__)
+    using namespace TransformLanes;
+    const __m128 agentRot = LoadQuaternion(toAgent.mRot);
+    const __m128 agentTrans = LoadVector(toAgent.mTrans);
+#endif
+    const bool corners = mbProceduralJointCorners && !rootOnly;
+    SklNodeData* records = &mNodes[0];
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four joints at a time where no corner is placed; the rest one by one below.
+    const SkinningJointLanes agentRotLanes = {_mm_set1_ps(toAgent.mRot.x), _mm_set1_ps(toAgent.mRot.y),
+                                     _mm_set1_ps(toAgent.mRot.z), _mm_set1_ps(toAgent.mRot.w)};
+    const SkinningJointLanes agentTransLanes = {_mm_set1_ps(toAgent.mTrans.x), _mm_set1_ps(toAgent.mTrans.y),
+                                       _mm_set1_ps(toAgent.mTrans.z), _mm_setzero_ps()};
+    for (; !corners && !rootOnly && i + 4 <= count; i += 4) {
+        const Transform* placed[4];
+        for (int j = 0; j < 4; ++j)
+            placed[j] = &records[i + j].mNode.GetWorldTransform();
+        const auto rotations = [](const Transform* a, const Transform* b, const Transform* c, const Transform* d) {
+            return SkinLoad(LoadQuaternion(a->mRot), LoadQuaternion(b->mRot), LoadQuaternion(c->mRot), LoadQuaternion(d->mRot));
+        };
+        const auto translations = [](const Transform* a, const Transform* b, const Transform* c, const Transform* d) {
+            return SkinLoad(LoadVector(a->mTrans), LoadVector(b->mTrans), LoadVector(c->mTrans), LoadVector(d->mTrans));
+        };
+        const Transform* rest[4] = {&records[i].mRestInverse, &records[i + 1].mRestInverse, &records[i + 2].mRestInverse,
+                                    &records[i + 3].mRestInverse};
+        const SkinningJointLanes rot = SkinMultiply(agentRotLanes, rotations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinningJointLanes trans = SkinRotateAdd(agentTransLanes, agentRotLanes, translations(placed[0], placed[1], placed[2], placed[3]));
+        const SkinningJointLanes skinTrans = SkinRotateAdd(trans, rot, translations(rest[0], rest[1], rest[2], rest[3]));
+        const SkinningJointLanes skinRot = SkinMultiply(rot, rotations(rest[0], rest[1], rest[2], rest[3]));
+        SetSkinningMatrices(&mpSkinningMatrices[i], skinRot, skinTrans);
+    }
+#endif
+    for (; i < (rootOnly ? 1 : count); ++i) {
+        SklNodeData& record = records[i];
+        Transform corner;
+        const bool cornered = corners && CornerTransform(i, corner);
+        const Transform& placed = cornered ? corner : record.mNode.GetWorldTransform();
+        // toAgent * placed * rest inverse.
+#if defined(__SSE2__)
+        // ComposeTransformLanes twice with the product between them kept in registers: the
+        // same lanes, the same bits (the translation's fourth lane is never read back).
+        const __m128 rot = Multiply(agentRot, LoadQuaternion(placed.mRot));
+        const __m128 trans = _mm_add_ps(agentTrans, Rotate(agentRot, LoadVector(placed.mTrans)));
+        const __m128 skinTrans = _mm_add_ps(trans, Rotate(rot, LoadVector(record.mRestInverse.mTrans)));
+        const __m128 skinRot = Multiply(rot, LoadQuaternion(record.mRestInverse.mRot));
+        alignas(16) float q[4];
+        alignas(16) float t[4];
+        _mm_store_ps(q, skinRot);
+        _mm_store_ps(t, skinTrans);
+#else
+        const Transform skin = ComposeTransformLanes(ComposeTransformLanes(toAgent, placed), record.mRestInverse);
+        const float q[4] = {skin.mRot.x, skin.mRot.y, skin.mRot.z, skin.mRot.w};
+        const float t[3] = {skin.mTrans.x, skin.mTrans.y, skin.mTrans.z};
+#endif
+        SetSkinningMatrix(*new (&mpSkinningMatrices[i]) Matrix4(), q, t);
     }
 }
 

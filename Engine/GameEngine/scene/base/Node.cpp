@@ -66,30 +66,56 @@ void Node::CalcGlobalTransform() {
     mFlags |= kGlobalValid;
 }
 
-const Transform& Node::GetWorldTransform() {
-    if (!IsGlobalValid())
-        CalcGlobalTransform();
-    return mGlobalTransform;
-}
-
-// An invalidation stops at nodes that are stale already, so repeated moves without a read
-// in between walk a subtree once. Without force and without a source, locked children keep
-// their transforms.
-void Node::Invalidate(Node* source, bool force) {
-    if (!IsGlobalValid())
-        return;
+inline Node* Node::MarkStale(Node* source) {
     mFlags &= ~kGlobalValid;
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
         NodeListener* next = listener->mpNext;  // the listener may unlink itself
         listener->NodeInvalidated(source);
         listener = next;
     }
-    if (mFlags & kReportsSource)
-        source = this;
-    for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
-        if (child->mLockCount != 0 && !force && source == nullptr)
+    return (mFlags & kReportsSource) != 0 ? this : source;
+}
+
+// An invalidation stops at nodes that are stale already, so repeated moves without a read
+// in between walk a subtree once. Without force and without a source, locked children keep
+// their transforms. The walk is depth-first with its own stack instead of a call per node
+// (a moved agent takes every joint node of its skeleton with it): each node is marked and
+// its listeners told before its first child is read, and a child's next sibling is read
+// once the child's subtree is done, as a recursive walk reads them. Past the stack's depth
+// it goes on by recursion.
+void Node::Invalidate(Node* source, bool force) {
+    if (!IsGlobalValid())
+        return;
+    constexpr int kStackDepth = 64;
+    struct InvalidationStackLevel {
+        Node* mpNode;    // the node whose children are walked below this level
+        Node* mpSource;  // the source its own siblings are invalidated with
+    };
+    InvalidationStackLevel levels[kStackDepth];
+    int depth = 0;
+    Node* levelSource = MarkStale(source);
+    Node* child = mpFirstChild;
+    for (;;) {
+        if (child == nullptr) {
+            if (depth == 0)
+                return;
+            --depth;
+            child = levels[depth].mpNode->mpNextSibling;
+            levelSource = levels[depth].mpSource;
             continue;
-        child->Invalidate(source, force);
+        }
+        if ((child->mLockCount != 0 && !force && levelSource == nullptr) || !child->IsGlobalValid()) {
+            child = child->mpNextSibling;
+            continue;
+        }
+        if (depth == kStackDepth) {
+            child->Invalidate(levelSource, force);
+            child = child->mpNextSibling;
+            continue;
+        }
+        levels[depth++] = {child, levelSource};
+        levelSource = child->MarkStale(levelSource);
+        child = child->mpFirstChild;
     }
 }
 

@@ -76,7 +76,12 @@ public:
     void SetLocalTransform(const Transform& transform, bool force = false);
     void SetLocalPosition(const Vector3& position, bool force = false);
     void SetLocalRotation(const Quaternion& rotation, bool force = false);
-    const Transform& GetWorldTransform();
+    // Inline: every joint of every posed skeleton reads its parent's, and skinning every joint's.
+    const Transform& GetWorldTransform() {
+        if (!IsGlobalValid())
+            CalcGlobalTransform();
+        return mGlobalTransform;
+    }
     // For pose passes that go parents first: the local transform (unless locked) and the world
     // transform under the parent's, both at once. Listeners hear of it as of an invalidation;
     // children are invalidated, except kPosedJoint ones, which the pass places next.
@@ -133,6 +138,9 @@ private:
     // The part of the world transform `transform` relative to the parent's global transform.
     Transform ToLocal(const Transform& world);
     bool Locked(bool force) const { return !force && mLockCount != 0; }
+    // Invalidate's step on one node: clears kGlobalValid and tells the listeners; answers the
+    // source its children are invalidated with.
+    Node* MarkStale(Node* source);
 
     // What an invalidation walk reads of each node (flags, lock count, links, listeners)
     // comes first, in one run of 40 bytes, and the transforms a pose pass writes follow it:

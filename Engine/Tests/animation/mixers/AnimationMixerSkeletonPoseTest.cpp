@@ -6,6 +6,7 @@
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "animation/mixers/MixerTestSupport.h"
@@ -265,6 +266,80 @@ TEST_F(SkeletonPoseMixerTest, CompoundSkipsMirrorsAndCovers) {
     EXPECT_EQ(mirror.GetBone(2).mRot, Quaternion(0.1f, -0.2f, -0.3f, 0.9f));
     EXPECT_EQ(mirror.mpBoneContributions[3], 0.0f);  // "c" mirrors out of range
     EXPECT_EQ(mirror.mpBoneContributions[0], 0.0f);  // "Root" has no mirror joint
+}
+
+}  // namespace animation_mixer_skeleton_pose_test
+
+namespace animation_mixer_skeleton_pose_test {
+
+// A pose's coverage is decided by the sum of its slot values in order: full at the count less
+// 1e-6, partial above 1e-6, else none. Sums right at either limit, in both directions, and
+// sums whose order matters, give the code of that sum; so do NaNs, infinities and magnitudes
+// that overflow the sum.
+TEST(PoseCoverage, IsTheCodeOfTheSumInOrder) {
+    const auto inOrder = [](const std::vector<float>& values) {
+        float sum = 0.0f;
+        for (float v : values)
+            sum += v;
+        const float count = static_cast<float>(values.size());
+        return sum >= count - 0.000001f ? ePoseCoverage_Full : sum > 0.000001f ? ePoseCoverage_Partial : ePoseCoverage_None;
+    };
+    std::vector<std::vector<float>> cases;
+    for (int count : {0, 3, 8, 9, 100, 101}) {
+        cases.push_back(std::vector<float>(size_t(count), 1.0f));
+        cases.push_back(std::vector<float>(size_t(count), 0.0f));
+        cases.push_back(std::vector<float>(size_t(count), 0.5f));
+        cases.push_back(std::vector<float>(size_t(count), 0.999999f));
+        cases.push_back(std::vector<float>(size_t(count), 1.0000001f));
+        cases.push_back(std::vector<float>(size_t(count), 1e-8f));
+        cases.push_back(std::vector<float>(size_t(count), 1.1e-8f));
+        cases.push_back(std::vector<float>(size_t(count), -0.0f));
+        std::vector<float> oneShort(size_t(count), 1.0f);
+        if (count > 0)
+            oneShort[0] = 0.99999994f;  // the largest float below 1
+        cases.push_back(oneShort);
+        std::vector<float> tiny(size_t(count), 0.0f);
+        if (count > 0)
+            tiny.back() = 0.0000011f;
+        cases.push_back(tiny);
+        std::vector<float> cancel(size_t(count), 0.0f);
+        for (size_t i = 0; i + 1 < cancel.size(); i += 2) {
+            cancel[i] = 1e8f;
+            cancel[i + 1] = -1e8f;
+        }
+        if (count > 0)
+            cancel.back() += 0.5f;
+        cases.push_back(cancel);
+        std::vector<float> overflow(size_t(count), 3.4e38f);
+        for (size_t i = 0; i < overflow.size() / 3; ++i)
+            overflow[i] = -3.4e38f;
+        cases.push_back(overflow);
+        for (float odd : {std::nanf(""), INFINITY, -INFINITY}) {
+            std::vector<float> with(size_t(count), 1.0f);
+            if (count > 0)
+                with[size_t(count) / 2] = odd;
+            cases.push_back(with);
+        }
+    }
+    // Sums that land within a rounding of the full limit: n - 1 ones and a last value near 1.
+    for (float last = 0.99998f; last <= 1.00002f; last = std::nextafter(last, 2.0f)) {
+        std::vector<float> near(100, 1.0f);
+        near[99] = last;
+        cases.push_back(near);
+        near.assign(100, 0.01f);
+        near[0] = last;
+        cases.push_back(near);
+    }
+    RandomGenerator random(11, 2, 3, 4);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<float> values(size_t(8 + i % 120));
+        for (float& v : values)
+            v = i % 3 == 0 ? random.NextFloatRange(0.0f, 1.0f) : i % 3 == 1 ? 1.0f - random.NextFloatRange(0.0f, 1e-6f) : random.NextFloatRange(-1.0f, 1.0f) * 1e-7f;
+        cases.push_back(values);
+    }
+    for (size_t c = 0; c < cases.size(); ++c)
+        EXPECT_EQ(ComputePoseCoverage(cases[c].data(), int32_t(cases[c].size())), inOrder(cases[c]))
+            << "case " << c << " of " << cases[c].size() << " values";
 }
 
 }  // namespace animation_mixer_skeleton_pose_test

@@ -128,13 +128,16 @@ TEST_F(SkeletonEvaluationTest, EvaluatesOncePerFrame) {
 
 // Each skinning matrix takes a joint from its rest pose to where it stands in the agent's frame:
 // the agent's inverse, the joint's world transform and the inverse of its rest transform, bit
-// for bit, also after the skeleton's rest data changed under the instance.
+// for bit, also after the skeleton's rest data changed under the instance. Seven joints: the
+// matrices are built four at a time and the rest one by one.
 TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
+    constexpr int kJoints = 7;
     const auto bent = [](float turn) {
         Skeleton skeleton;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kJoints; ++i) {
             Skeleton::Entry* entry = skeleton.mEntries.AddElement();
-            entry->mJointName = Symbol(i == 0 ? "Root" : i == 1 ? "arm" : "hand");
+            const char* names[kJoints] = {"Root", "arm", "hand", "finger", "tip", "nail", "ring"};
+            entry->mJointName = Symbol(names[i]);
             entry->mParentIndex = i - 1;
             entry->mLocalPos = Vector3(1, float(i), 0);
             entry->mLocalQuat = Quaternion(Vector3(0.2f, 1, -0.4f).Normalized(), turn * float(i + 1));
@@ -151,14 +154,14 @@ TEST_F(SkeletonEvaluationTest, SkinningMatricesFollowTheRestTransforms) {
     for (Skeleton* skeleton : {&first, &second}) {
         if (skeleton == &second)
             instance.ResetHomogeneousInfo(second);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kJoints; ++i)
             instance.mNodes[i].mNode.SetLocalTransform(
-                Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), 0)));
+                Transform(Quaternion(Vector3(1, 0, 0), 0.1f * float(i + 2)), Vector3(0.5f, float(i), i == 4 ? -0.0f : 0.0f)));
         EngineFrameCounters::AdvanceFrame();
         instance.EvaluateFull();
         ASSERT_NE(instance.GetSkinningMatrices(), nullptr);
         const Transform toAgent = agentNode->GetWorldTransform().Inverse();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kJoints; ++i) {
             const Transform skin = toAgent * instance.mNodes[i].mNode.GetWorldTransform() *
                                    skeleton->mEntries[i].mRestXform.Inverse();
             Matrix4 expected;
@@ -236,6 +239,44 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
         EXPECT_EQ(value, nullptr);
         EXPECT_EQ(destroyed, 1);
     }
+}
+
+// The pose pass places a joint posed at full weight exactly where its record's Mix puts it,
+// and keeps the same animated transform (none kept while IK drives the joint), with a
+// translation scale and bind correction of its own and negative zeros in the value.
+TEST_F(SkeletonEvaluationTest, AFullWeightPoseLandsWhereTheRecordsMixPutsIt) {
+    SklNodeData& arm = mInstance.mNodes[1];
+    const struct {
+        const char* mName;
+        Transform mValue;
+        bool mbDrivenByIK;
+    } cases[] = {
+        {"turned and moved", Transform(Quaternion(Vector3(0.3f, 1, 0.2f).Normalized(), 0.7f), Vector3(0.25f, -1.5f, 3.0f)), false},
+        {"negative zeros", Transform(Quaternion(-0.0f, 0.6f, -0.0f, 0.8f), Vector3(-0.0f, 0.0f, -2.0f)), false},
+        {"driven by IK", Transform(Quaternion(Vector3(0, 0, 1), -0.9f), Vector3(1, 2, 3)), true},
+    };
+    int controller = 1;
+    for (const auto& c : cases) {
+        PlaybackController* playing = Controller(controller++);
+        ASSERT_TRUE(PlayJoint(playing, "arm", c.mValue, nullptr)) << c.mName;
+        arm.mTranslationScale = Vector3(0.5f, 2.0f, 1.5f);
+        arm.mTranslationCorrection = Quaternion(Vector3(0.2f, 0, 1).Normalized(), 0.4f);
+        arm.mAnimPos = Vector3(0.3f, 0.1f, -0.2f);
+        arm.mAnimRot = Quaternion(Vector3(1, 0, 0), 0.3f);
+        arm.mFlags = c.mbDrivenByIK ? (arm.mFlags | SklNodeData::kDrivenByIK) : (arm.mFlags & ~SklNodeData::kDrivenByIK);
+        SklNodeData expected;
+        expected = arm;
+        expected.mFlags = arm.mFlags;
+        Transform local;
+        expected.Mix(c.mValue, nullptr, 1.0f, 1.0f, local);
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(std::memcmp(&arm.mNode.GetLocalTransform(), &local, sizeof(Transform)), 0) << c.mName;
+        EXPECT_EQ(std::memcmp(&arm.mAnimRot, &expected.mAnimRot, sizeof(Quaternion)), 0) << c.mName;
+        EXPECT_EQ(std::memcmp(&arm.mAnimPos, &expected.mAnimPos, sizeof(Vector3)), 0) << c.mName;
+        mInstance.RemoveControllerValues(playing);
+    }
+    arm.mFlags &= ~SklNodeData::kDrivenByIK;
 }
 
 // A joint's animated transform is the blend source from frame to frame: when the controller

@@ -117,6 +117,61 @@ TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
     EXPECT_EQ(onB.mpLastSource, mRoot.Get());
 }
 
+// A walk deeper than its own stack goes on the same way: every node of a 200-node chain with
+// a side branch at each level goes stale once, in depth-first order (down the chain, then the
+// side branches on the way back up); below a node that reports itself (120) the source is
+// that node, so a locked branch there goes stale while one above it (100) is spared.
+TEST_F(NodeTest, DeepInvalidationReachesEveryNodeInOrderWithItsSource) {
+    constexpr int kDepth = 200;
+    struct InvalidationOrderListener : NodeListener {
+        void NodeInvalidated(Node* source) override {
+            mpOrder->push_back(mIndex);
+            mpSource = source;
+        }
+        std::vector<int>* mpOrder = nullptr;
+        int mIndex = 0;
+        Node* mpSource = nullptr;
+    };
+    std::vector<int> order;
+    std::vector<Ptr<Node>> chain, sides;
+    std::vector<InvalidationOrderListener> onChain(kDepth), onSide(kDepth);
+    for (int i = 0; i < kDepth; ++i) {
+        chain.push_back(Node::Create());
+        sides.push_back(Node::Create());
+        sides[i]->AttachTo(chain[i].Get(), false, true);
+        if (i > 0)
+            chain[i]->AttachTo(chain[i - 1].Get(), false, true);  // linked last: visited first
+        onChain[i].mpOrder = onSide[i].mpOrder = &order;
+        onChain[i].mIndex = i;
+        onSide[i].mIndex = 1000 + i;
+        chain[i]->AddListener(&onChain[i]);
+        sides[i]->AddListener(&onSide[i]);
+    }
+    NodeListener above, below;
+    above.mFlags = below.mFlags = NodeListener::kLocksNode;
+    sides[100]->AddListener(&above);
+    sides[150]->AddListener(&below);
+    chain[120]->SetFlags(Node::kReportsSource);
+    for (int i = 0; i < kDepth; ++i)
+        sides[i]->GetWorldTransform();
+    chain[0]->Invalidate(nullptr, false);
+    std::vector<int> expected;
+    for (int i = 0; i < kDepth; ++i)
+        expected.push_back(i);
+    for (int i = kDepth - 1; i >= 0; --i)
+        if (i != 100)
+            expected.push_back(1000 + i);
+    EXPECT_EQ(order, expected);
+    for (int i = 0; i < kDepth; ++i) {
+        EXPECT_EQ(onChain[i].mpSource, i > 120 ? chain[120].Get() : nullptr) << "chain node " << i;
+        EXPECT_EQ(onSide[i].mpSource, i >= 120 ? chain[120].Get() : nullptr) << "side node " << i;
+        EXPECT_FALSE(chain[i]->IsGlobalValid()) << "chain node " << i;
+        EXPECT_EQ(sides[i]->IsGlobalValid(), i == 100) << "side node " << i;
+    }
+    above.Detach();
+    below.Detach();
+}
+
 // A pose pass going parents first: each posed node is placed under its parent's world
 // transform at once and its listeners hear of it; a posed child is left to the pass (valid, in
 // its old place, until placed), any other child goes stale; a locked node keeps its place.
