@@ -408,10 +408,11 @@ void PropertySet::UnregisterEmbeddedSets() {
 
 // ---- Lookup -------------------------------------------------------------------------------
 
-// The set a record holds, loaded when needed (as a handle's object is); null for an empty
-// record or one of another type. Inline: every level of a lookup's parent walk asks it (it
-// is only used in this file).
-inline PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) {
+namespace {
+
+// PropertySet::ResolveParent's work, in a form the compiler inlines: every level of a lookup's
+// parent walk asks it.
+inline PropertySet* SetHeldBy(HandleObjectInfo* record) {
     static MetaClassDescription* const sSetType = GetTypeDescription<PropertySet>();
     if (record == nullptr)
         return nullptr;
@@ -420,6 +421,8 @@ inline PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) {
         return nullptr;
     return static_cast<PropertySet*>(record->GetHandleObject());
 }
+
+}  // namespace
 
 PropertySet::KeyInfo* PropertySet::FindInheritedKey(uint64_t crc, uint64_t scrambled, bool searchParents,
                                                     PropertySet** pOutOwner) const {
@@ -430,7 +433,7 @@ PropertySet::KeyInfo* PropertySet::FindInheritedKey(uint64_t crc, uint64_t scram
         // over at the first set with several.
         const PropertySet* set = this;
         while (set != nullptr && set->mParentRecordCount == 1) {
-            set = ResolveParent(set->mParentRecords[0]);
+            set = SetHeldBy(set->mParentRecords[0]);
             if (set != nullptr && (info = set->FindIndexedKey(crc, scrambled)) != nullptr) {
                 owner = set;
                 break;
@@ -450,7 +453,7 @@ PropertySet::KeyInfo* PropertySet::FindInParents(uint64_t crc, uint64_t scramble
                                                  const PropertySet** pOutOwner) const {
     const PropertySet* set = this;
     while (set->mParentRecordCount == 1) {
-        set = ResolveParent(set->mParentRecords[0]);
+        set = SetHeldBy(set->mParentRecords[0]);
         if (set == nullptr)
             return nullptr;
         if (KeyInfo* info = set->FindIndexedKey(crc, scrambled)) {
@@ -458,9 +461,9 @@ PropertySet::KeyInfo* PropertySet::FindInParents(uint64_t crc, uint64_t scramble
             return info;
         }
     }
-    // A load started by ResolveParent may change the parents: the count is read every time.
+    // A load started by SetHeldBy may change the parents: the count is read every time.
     for (int i = 0; i < set->mParentRecordCount; ++i)
-        if (KeyInfo* info = FindInAncestry(ResolveParent(set->mParentRecords[i]), crc, scrambled, pOutOwner))
+        if (KeyInfo* info = FindInAncestry(SetHeldBy(set->mParentRecords[i]), crc, scrambled, pOutOwner))
             return info;
     if (set->mParentRecordCount < 0)
         for (const ParentInfo& entry : set->mParentList)
@@ -897,6 +900,10 @@ void PropertySet::Clear(int mode) {
 PropertySet* PropertySet::SetOf(const HandleBase& handle) {
     return ResolveParent(handle.GetHandleObjectInfo());
 }
+
+// The set a record holds, loaded when needed (as a handle's object is); null for an empty
+// record or one of another type.
+PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) { return SetHeldBy(record); }
 
 void PropertySet::SyncParentRecords() {
     if (mParentList.size() > size_t(kCachedParents)) {
