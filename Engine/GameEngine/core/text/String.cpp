@@ -958,13 +958,9 @@ char* WriteDecimal(char* end, unsigned long long value) {
 // The common formats (text and %s, %d, %i, %u, %x, %c and %% without flags, width, precision
 // or length) written as vsnprintf writes them, without its stream machinery; false, with
 // `arguments` untouched, for any other format, a null %s and output past `capacity` - 1 bytes.
+// One pass: an unknown conversion met on the way ends it, the output so far being scratch;
+// a first pass looking for them cost as much as the formatting.
 bool FormatPlain(char* out, size_t capacity, const char* format, va_list arguments, size_t* pLength) {
-    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 2, '%')) {
-        const char conversion = at[1];  // the NUL of a format ending in '%' is refused here
-        if (conversion != 's' && conversion != 'd' && conversion != 'i' && conversion != 'u' && conversion != 'x' &&
-            conversion != 'c' && conversion != '%')
-            return false;
-    }
     va_list list;
     va_copy(list, arguments);
     size_t length = 0;
@@ -986,7 +982,7 @@ bool FormatPlain(char* out, size_t capacity, const char* format, va_list argumen
         put(at, static_cast<size_t>(percent - at));
         char digits[24];
         char* const digitsEnd = digits + sizeof(digits);
-        switch (percent[1]) {
+        switch (percent[1]) {  // the NUL of a format ending in '%' is refused here
             case 's': {
                 const char* text = va_arg(list, const char*);
                 if (text == nullptr)
@@ -1022,12 +1018,15 @@ bool FormatPlain(char* out, size_t capacity, const char* format, va_list argumen
                 break;
             }
             case 'c': {
-                const char c = static_cast<char>(static_cast<unsigned char>(va_arg(list, int)));
-                put(&c, 1);
+                const char character = static_cast<char>(static_cast<unsigned char>(va_arg(list, int)));
+                put(&character, 1);
                 break;
             }
-            default:
+            case '%':
                 put("%", 1);
+                break;
+            default:
+                fits = false;
                 break;
         }
         at = percent + 2;

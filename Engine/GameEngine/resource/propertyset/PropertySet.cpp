@@ -172,16 +172,13 @@ int PropertySet::LowerBound(const Symbol& key) const {
     return low;
 }
 
-PropertySet::KeyInfo* PropertySet::FindIndexedKey(uint64_t crc, uint64_t scrambled) const {
-    const KeySlot* slots = mpKeySlots;
-    if (slots == nullptr)
-        return nullptr;
+PropertySet::KeyInfo* PropertySet::FindIndexedKeyFrom(uint64_t crc, uint64_t at) const {
     const uint64_t mask = (uint64_t(1) << mKeySlotBits) - 1;
-    for (uint64_t at = scrambled >> (64 - mKeySlotBits);; at = (at + 1) & mask) {
-        if (slots[at].mpInfo == nullptr)
+    for (;; at = (at + 1) & mask) {
+        if (mpKeySlots[at].mCrc == crc)
+            return mpKeySlots[at].mpInfo;
+        if (mpKeySlots[at].mpInfo == nullptr)
             return nullptr;
-        if (slots[at].mCrc == crc)
-            return slots[at].mpInfo;
     }
 }
 
@@ -197,10 +194,13 @@ void PropertySet::PlaceKeySlot(KeyInfo* info) {
 }
 
 // Makes room for one more key, doubling the slots (at least 16) when they would be more than
-// half full. False when the heap has no block; the slots are then unchanged.
+// a quarter full (half full past 64 keys, where memory counts more than a second probe).
+// False when the heap has no block; the slots are then unchanged.
 bool PropertySet::GrowKeySlots() {
+    constexpr uint64_t kSparseKeys = 64;
     const uint64_t capacity = mpKeySlots != nullptr ? uint64_t(1) << mKeySlotBits : 0;
-    if (uint64_t(mKeyMap.mKeyCount + 1) * 2 <= capacity)
+    const uint64_t count = uint64_t(mKeyMap.mKeyCount) + 1;
+    if (count * (count <= kSparseKeys ? 4 : 2) <= capacity)
         return true;
     const int bits = mpKeySlots != nullptr ? mKeySlotBits + 1 : 4;
     const uint64_t bytes = (uint64_t(1) << bits) * sizeof(KeySlot);
@@ -408,13 +408,40 @@ void PropertySet::UnregisterEmbeddedSets() {
 
 // ---- Lookup -------------------------------------------------------------------------------
 
-PropertySet::KeyInfo* PropertySet::FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner) const {
-    const uint64_t crc = key.GetCRC();
-    const uint64_t scrambled = ScrambleKey(crc);
-    const PropertySet* owner = this;
-    KeyInfo* info = FindIndexedKey(crc, scrambled);
-    if (info == nullptr && searchParents && mParentRecordCount != 0)
-        info = FindInParents(crc, scrambled, &owner);
+namespace {
+
+// PropertySet::ResolveParent's work, in a form the compiler inlines: every level of a lookup's
+// parent walk asks it.
+inline PropertySet* SetHeldBy(HandleObjectInfo* record) {
+    static MetaClassDescription* const sSetType = GetTypeDescription<PropertySet>();
+    if (record == nullptr)
+        return nullptr;
+    MetaClassDescription* type = record->mpDescription;
+    if (type != nullptr && type != sSetType)
+        return nullptr;
+    return static_cast<PropertySet*>(record->GetHandleObject());
+}
+
+}  // namespace
+
+PropertySet::KeyInfo* PropertySet::FindInheritedKey(uint64_t crc, uint64_t scrambled, bool searchParents,
+                                                    PropertySet** pOutOwner) const {
+    KeyInfo* info = nullptr;
+    const PropertySet* owner = nullptr;
+    if (searchParents) {
+        // The usual run of sets with one parent each is walked here; FindInParents takes
+        // over at the first set with several.
+        const PropertySet* set = this;
+        while (set != nullptr && set->mParentRecordCount == 1) {
+            set = SetHeldBy(set->mParentRecords[0]);
+            if (set != nullptr && (info = set->FindIndexedKey(crc, scrambled)) != nullptr) {
+                owner = set;
+                break;
+            }
+        }
+        if (info == nullptr && set != nullptr && set->mParentRecordCount != 0)
+            info = set->FindInParents(crc, scrambled, &owner);
+    }
     if (pOutOwner != nullptr)
         *pOutOwner = info != nullptr ? const_cast<PropertySet*>(owner) : nullptr;
     return info;
@@ -426,7 +453,7 @@ PropertySet::KeyInfo* PropertySet::FindInParents(uint64_t crc, uint64_t scramble
                                                  const PropertySet** pOutOwner) const {
     const PropertySet* set = this;
     while (set->mParentRecordCount == 1) {
-        set = ResolveParent(set->mParentRecords[0]);
+        set = SetHeldBy(set->mParentRecords[0]);
         if (set == nullptr)
             return nullptr;
         if (KeyInfo* info = set->FindIndexedKey(crc, scrambled)) {
@@ -434,9 +461,9 @@ PropertySet::KeyInfo* PropertySet::FindInParents(uint64_t crc, uint64_t scramble
             return info;
         }
     }
-    // A load started by ResolveParent may change the parents: the count is read every time.
+    // A load started by SetHeldBy may change the parents: the count is read every time.
     for (int i = 0; i < set->mParentRecordCount; ++i)
-        if (KeyInfo* info = FindInAncestry(ResolveParent(set->mParentRecords[i]), crc, scrambled, pOutOwner))
+        if (KeyInfo* info = FindInAncestry(SetHeldBy(set->mParentRecords[i]), crc, scrambled, pOutOwner))
             return info;
     if (set->mParentRecordCount < 0)
         for (const ParentInfo& entry : set->mParentList)
@@ -876,15 +903,7 @@ PropertySet* PropertySet::SetOf(const HandleBase& handle) {
 
 // The set a record holds, loaded when needed (as a handle's object is); null for an empty
 // record or one of another type.
-PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) {
-    static MetaClassDescription* const sSetType = GetTypeDescription<PropertySet>();
-    if (record == nullptr)
-        return nullptr;
-    MetaClassDescription* type = record->mpDescription;
-    if (type != nullptr && type != sSetType)
-        return nullptr;
-    return static_cast<PropertySet*>(record->GetHandleObject());
-}
+PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) { return SetHeldBy(record); }
 
 void PropertySet::SyncParentRecords() {
     if (mParentList.size() > size_t(kCachedParents)) {

@@ -362,7 +362,19 @@ private:
     friend struct PropertySetSerializer;
     friend struct PropertySetCallbackList;
 
-    KeyInfo* FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner = nullptr) const;
+    // Inline: most lookups find the key among the set's own, in its first or second slot.
+    KeyInfo* FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner = nullptr) const {
+        const uint64_t crc = key.GetCRC();
+        const uint64_t scrambled = ScrambleKey(crc);
+        if (KeyInfo* info = FindIndexedKey(crc, scrambled)) {
+            if (pOutOwner != nullptr)
+                *pOutOwner = const_cast<PropertySet*>(this);
+            return info;
+        }
+        return FindInheritedKey(crc, scrambled, searchParents, pOutOwner);
+    }
+    // FindKey past the own keys (the set lacks the key).
+    KeyInfo* FindInheritedKey(uint64_t crc, uint64_t scrambled, bool searchParents, PropertySet** pOutOwner) const;
     KeyInfo* FindInParents(uint64_t crc, uint64_t scrambled, const PropertySet** pOutOwner) const;
     static KeyInfo* FindInAncestry(const PropertySet* set, uint64_t crc, uint64_t scrambled,
                                    const PropertySet** pOutOwner);
@@ -395,7 +407,25 @@ private:
     void RemoveParentOf(PropertySet* parent, ParentList::iterator entry, int mode, bool unlinkEmbedded);
     void CollectAncestors(std::list<const PropertySet*, StdAllocator<const PropertySet*>>& pOut) const;
     KeyInfo* FindOwnKey(const Symbol& key) const { return FindIndexedKey(key.GetCRC(), ScrambleKey(key.GetCRC())); }
-    KeyInfo* FindIndexedKey(uint64_t crc, uint64_t scrambled) const;
+    // The first two slots of the key's run are looked at together: a key is nearly always in
+    // one of them, and a free one among them ends a miss. A free slot holds {0, null}, so
+    // matching its Symbol value still answers null, as the free slot would.
+    KeyInfo* FindIndexedKey(uint64_t crc, uint64_t scrambled) const {
+        const KeySlot* slots = mpKeySlots;
+        if (slots == nullptr)
+            return nullptr;
+        const uint64_t mask = (uint64_t(1) << mKeySlotBits) - 1;
+        const uint64_t at = scrambled >> (64 - mKeySlotBits);
+        const KeySlot& first = slots[at];
+        const KeySlot& second = slots[(at + 1) & mask];
+        KeyInfo* found = second.mCrc == crc ? second.mpInfo : nullptr;
+        found = first.mCrc == crc ? first.mpInfo : found;
+        if (found != nullptr || first.mpInfo == nullptr || second.mpInfo == nullptr) [[likely]]
+            return found;
+        return FindIndexedKeyFrom(crc, (at + 2) & mask);
+    }
+    // The rest of a run of slots, from slot `at` on.
+    KeyInfo* FindIndexedKeyFrom(uint64_t crc, uint64_t at) const;
     static uint64_t ScrambleKey(uint64_t crc) { return crc * 0x9E3779B97F4A7C15ull; }
     static PropertySet* ResolveParent(HandleObjectInfo* record);
     int LowerBound(const Symbol& key) const;
@@ -415,8 +445,10 @@ private:
     // Own keys, sorted ascending by the key Symbol's 64-bit value.
     KeyMap mKeyMap;
 
-    // The own keys again, by hash: open addressing with linear probing, never more than half
-    // full; a key's first slot is the top mKeySlotBits bits of its scrambled Symbol value.
+    // The own keys again, by hash: open addressing with linear probing, never more than a
+    // quarter full while the set has up to 64 keys (most sets: a lookup then nearly always ends
+    // in its first two slots) and never more than half full beyond; a key's first slot is the
+    // top mKeySlotBits bits of its scrambled Symbol value.
     // Null while the set has never held a key.
     struct KeySlot {
         uint64_t mCrc;

@@ -33,9 +33,7 @@ public:
             return nullptr;
         if (IsInline())
             return mStorage;
-        void* block = nullptr;
-        std::memcpy(&block, mStorage, sizeof(block));
-        return block;
+        return HeapBlock();
     }
     const void* GetData() const { return const_cast<PropertyValue*>(this)->GetData(); }
 
@@ -44,10 +42,15 @@ public:
     void* GetDataAs(MetaClassDescription* wanted);
 
     // The held value when its type is T's description; null otherwise (no message: a missing
-    // or differently typed value is an ordinary answer).
+    // or differently typed value is an ordinary answer). The type is read once: every key
+    // lookup reads its value here, and after the description getter's call the compiler
+    // would read the type again.
     template <class T>
     T* GetValue() {
-        return mpType != nullptr && mpType == GetTypeDescription<T>() ? static_cast<T*>(GetData()) : nullptr;
+        MetaClassDescription* const type = mpType;
+        if (type == nullptr || type != GetTypeDescription<T>())
+            return nullptr;
+        return static_cast<T*>(type->mClassSize <= kInlineSize ? static_cast<void*>(mStorage) : HeapBlock());
     }
     template <class T>
     const T* GetValue() const {
@@ -55,6 +58,11 @@ public:
     }
 
 private:
+    void* HeapBlock() const {
+        void* block = nullptr;
+        std::memcpy(&block, mStorage, sizeof(block));
+        return block;
+    }
     bool IsInline() const { return mpType != nullptr && mpType->mClassSize <= kInlineSize; }
 
     MetaClassDescription* mpType = nullptr;

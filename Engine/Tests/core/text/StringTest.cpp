@@ -530,6 +530,8 @@ void ExpectCommonFormatsLikeSnprintf() {
     ExpectFormatLikeSnprintf("100%% of %s%%", "it");
     ExpectFormatLikeSnprintf("%s", static_cast<const char*>(nullptr));  // vsnprintf's own "(null)"
     ExpectFormatLikeSnprintf("%5d|%-3s|%.2f|%ld|%p", 42, "ab", 1.5, 7L, static_cast<void*>(nullptr));
+    // Common conversions written before an unknown one: the arguments start over for vsnprintf.
+    ExpectFormatLikeSnprintf("%s has %d, %x then %5d|%s", "it", 3, 0xABu, 42, "x");
     ExpectFormatLikeSnprintf("no conversion");
     ExpectFormatLikeSnprintf("%s", std::string(511, 'n').c_str());  // past the short buffer
     ExpectFormatLikeSnprintf("%s%s", std::string(300, 'a').c_str(), std::string(300, 'b').c_str());
