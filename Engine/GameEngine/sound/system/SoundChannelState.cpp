@@ -148,6 +148,24 @@ void StateReadAgentKeys(ChoreResource& element, const Symbol& list, const Agent*
             (*pOut)[name] = *value;
 }
 
+// Whether a play's inputs can stay the same from frame to frame at all: no sound data of its
+// own, no raw time, no contribution or curve tracks, no property set, and (but for an
+// ambience) no chore, extra tracks or event parameters.
+inline bool MayBeSteady(const SoundInstanceParams& play) {
+    const int32_t kind = play.mSource.mKind;
+    if (kind == SoundSource::eKind_SoundData || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
+        play.mProperties.GetHandleObjectInfo() != nullptr)
+        return false;
+    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
+                        SoundInstanceParams::eTrack_Pitch}) {
+        const SoundParamTrack& curve = play.GetTrack(track);
+        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
+            return false;
+    }
+    return kind == SoundSource::eKind_Ambience ||
+           (play.mpChoreResource == nullptr && play.mExtraTracks.empty() && play.mEventParameterValues.empty());
+}
+
 }  // namespace
 
 float SoundChannelState::LookaheadContribution(const SoundInstanceParams& play, PlaybackController& controller) {
@@ -263,20 +281,10 @@ void SoundChannelState::UpdateFully(const SoundSystemImplementation& impl, Sound
 bool SoundChannelState::SteadyInputsHold(const SoundInstanceParams& play, const PlaybackController& controller,
                                          float timeFactor, bool paused) const {
     const SteadyInputs& last = mSteady;
-    const int32_t kind = play.mSource.mKind;
-    if (kind == SoundSource::eKind_SoundData || &play != last.mpPlay || &controller != last.mpController ||
-        !(timeFactor == last.mTimeFactor) || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
-        play.mProperties.GetHandleObjectInfo() != nullptr)
+    if (&play != last.mpPlay || &controller != last.mpController || !(timeFactor == last.mTimeFactor) ||
+        !MayBeSteady(play))
         return false;
-    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
-                        SoundInstanceParams::eTrack_Pitch}) {
-        const SoundParamTrack& curve = play.GetTrack(track);
-        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
-            return false;
-    }
-    const bool ambience = kind == SoundSource::eKind_Ambience;
-    if (!ambience && (play.mpChoreResource != nullptr || !play.mExtraTracks.empty() || !play.mEventParameterValues.empty()))
-        return false;
+    const bool ambience = play.mSource.mKind == SoundSource::eKind_Ambience;
     if (!(play.mPitch == last.mPitch) || !(play.mMinDistance == last.mMinDistance) ||
         !(play.mMaxDistance == last.mMaxDistance) || !(play.mBus == last.mBus))
         return false;
@@ -302,19 +310,9 @@ bool SoundChannelState::SteadyInputsHold(const SoundInstanceParams& play, const 
 
 bool SoundChannelState::ReadSteadyInputs(const SoundInstanceParams& play, const PlaybackController& controller,
                                          float timeFactor, bool paused, SteadyInputs* pOut) const {
-    const int32_t kind = play.mSource.mKind;
-    if (kind == SoundSource::eKind_SoundData || play.mRawTime >= 0.0f || play.mContribution.mpTrack != nullptr ||
-        play.mProperties.GetHandleObjectInfo() != nullptr)
+    if (!MayBeSteady(play))
         return false;
-    for (Track track : {SoundInstanceParams::eTrack_Volume, SoundInstanceParams::eTrack_LangResVolume,
-                        SoundInstanceParams::eTrack_Pitch}) {
-        const SoundParamTrack& curve = play.GetTrack(track);
-        if (curve.mpTrack != nullptr || !curve.mContributions.empty())
-            return false;
-    }
-    const bool ambience = kind == SoundSource::eKind_Ambience;
-    if (!ambience && (play.mpChoreResource != nullptr || !play.mExtraTracks.empty() || !play.mEventParameterValues.empty()))
-        return false;
+    const bool ambience = play.mSource.mKind == SoundSource::eKind_Ambience;
     pOut->mpPlay = &play;
     pOut->mpController = &controller;
     pOut->mTimeFactor = timeFactor;
