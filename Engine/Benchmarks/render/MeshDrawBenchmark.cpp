@@ -123,30 +123,37 @@ struct MeshDrawWorld {
 
 int64_t FrameDrawCount(const std::vector<RenderView*>& views);
 
+// One frame of ours: the world's views made in `heap`, every mesh culled against them and drawn
+// into them; `look` sees the views before the frame's graph is let go.
+template <class Look>
+void DrawOneFrame(MeshDrawWorld& world, LinearHeap& heap, Look&& look) {
+    FrameRenderTargets uses(heap, 512, 512, 1.0f);
+    RenderFrameGraph graph(heap, 1, nullptr);
+    const std::vector<RenderView*> views = world.MakeViews(graph, uses);
+    meshdrawtest::ViewList list(views);
+    MeshDrawContext context;
+    context.mpHeap = &heap;
+    context.mFrameNumber = 1;
+    context.mTechniqueLevel = 2;
+    context.mGameViewHeight = 512;
+    for (auto& mesh : world.mMeshes) {
+        uint64_t mask = ~uint64_t(0);
+        mesh->CullViews(list.mList, &mask);
+        mesh->RenderWith(context, list.mList, mask);
+    }
+    look(views);
+    graph.Reset();
+}
+
 void BM_MeshFrame1000Over3Views(benchmark::State& state) {
     MeshDrawWorld world;  // made per run: the engine's services end before the process does
     LinearHeap heap(4 << 20);
     int64_t draws = 0;
     for (auto _ : state) {
-        {
-            FrameRenderTargets uses(heap, 512, 512, 1.0f);
-            RenderFrameGraph graph(heap, 1, nullptr);
-            const std::vector<RenderView*> views = world.MakeViews(graph, uses);
-            meshdrawtest::ViewList list(views);
-            MeshDrawContext context;
-            context.mpHeap = &heap;
-            context.mFrameNumber = 1;
-            context.mTechniqueLevel = 2;
-            context.mGameViewHeight = 512;
-            for (auto& mesh : world.mMeshes) {
-                uint64_t mask = ~uint64_t(0);
-                mesh->CullViews(list.mList, &mask);
-                mesh->RenderWith(context, list.mList, mask);
-            }
+        DrawOneFrame(world, heap, [&](const std::vector<RenderView*>& views) {
             draws = FrameDrawCount(views);
             benchmark::DoNotOptimize(views[0]->GetPass(5)->mDraws.mpDrawItems);
-            graph.Reset();
-        }
+        });
         heap.Reset();
     }
     state.counters["draws"] = double(draws);
@@ -236,21 +243,7 @@ void BM_PlainMeshFrameSameWork1000Over3Views(benchmark::State& state) {
     // The programs ours draws with, from one frame of ours: the pre-pass's and the main pass's.
     std::unordered_map<PlainVariantKey, K3EffectCacheVariant*, PlainVariantKeyHash> variants;
     PlainVariantKey passKeys[2] = {};
-    {
-        FrameRenderTargets uses(heap, 512, 512, 1.0f);
-        RenderFrameGraph graph(heap, 1, nullptr);
-        const std::vector<RenderView*> views = world.MakeViews(graph, uses);
-        meshdrawtest::ViewList list(views);
-        MeshDrawContext context;
-        context.mpHeap = &heap;
-        context.mFrameNumber = 1;
-        context.mTechniqueLevel = 2;
-        context.mGameViewHeight = 512;
-        for (auto& mesh : world.mMeshes) {
-            uint64_t viewMask = ~uint64_t(0);
-            mesh->CullViews(list.mList, &viewMask);
-            mesh->RenderWith(context, list.mList, viewMask);
-        }
+    DrawOneFrame(world, heap, [&](const std::vector<RenderView*>& views) {
         for (int32_t i = 0; i < 2; ++i)
             for (RenderView* view : views)
                 if (const K3RenderInst* item = view->GetPass(i == 0 ? 0 : 5)->mDraws.mpDrawItems)
@@ -259,8 +252,7 @@ void BM_PlainMeshFrameSameWork1000Over3Views(benchmark::State& state) {
                         variants[passKeys[i]] = item->mpVariant;
                         break;
                     }
-        graph.Reset();
-    }
+    });
     heap.Reset();
     // Filler variants, so that the map is searched among entries as a frame's cache is.
     std::vector<int32_t> others(64);
