@@ -469,12 +469,7 @@ bool ActingCommand::Parse(const String& text, const String& actorName, const DFA
     // This parse's own copy of the text, cut to the buffer.
     char buffer[kMaxTextLength + 1];
     const size_t length = text.size() < kMaxTextLength ? text.size() : kMaxTextLength;
-    // A short text goes as one block of 16 bytes (a String's storage holds capacity() + 1
-    // bytes, never fewer than 16), not as a copy of its own length.
-    if (length < 16 && text.capacity() >= 15)
-        std::memcpy(buffer, text.c_str(), 16);
-    else
-        std::memcpy(buffer, text.c_str(), length);
+    std::memcpy(buffer, text.c_str(), length);
     buffer[length] = '\0';
     std::vector<String>& pending = tPendingActingWords.Take();
     size_t position = 0;
