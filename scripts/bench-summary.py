@@ -10,6 +10,10 @@ the clock or by hand, CPU time otherwise). Runs are paired on their arguments le
 suffixes ("/real_time", "/manual_time", "/iterations:N"), so a peer with a fixed iteration
 count or another timing still meets its row.
 
+A pair whose program ran but that gives no row is listed after the table with the reason: a run
+that failed (with the benchmark's own error message), or a benchmark missing from the program's
+output.
+
 Usage: bench-summary.py <peers.txt> <results folder>
 """
 import json
@@ -34,8 +38,9 @@ def read_peers(path):
 
 def read_runs(path):
     """Maps each benchmark's run name to {"median": {measure: ns}, "reps": {measure: [ns]},
-    "clock": timed by the clock}, from a Google Benchmark JSON file."""
-    runs = {}
+    "clock": timed by the clock}, from a Google Benchmark JSON file. The runs that failed are
+    kept under the key None, as {run name: error message}."""
+    runs = {None: {}}
     try:
         with open(path) as stream:
             report = json.load(stream)
@@ -43,9 +48,10 @@ def read_runs(path):
         print("%s: not read (%s)" % (os.path.basename(path), error))
         return runs
     for run in report.get("benchmarks", []):
-        if run.get("error_occurred"):
-            continue
         name = run["run_name"]
+        if run.get("error_occurred"):
+            runs[None].setdefault(name, run.get("error_message", "failed"))
+            continue
         entry = runs.setdefault(name, {"median": {}, "reps": {"real": [], "cpu": []},
                                        "clock": "/real_time" in name or "/manual_time" in name})
         scale = UNIT_NS.get(run.get("time_unit", "ns"), 1.0)
@@ -56,7 +62,9 @@ def read_runs(path):
         else:
             for measure, value in values.items():
                 entry["reps"][measure].append(value)
-    for entry in runs.values():
+    for name, entry in runs.items():
+        if name is None:
+            continue
         if not entry["median"] and entry["reps"]["real"]:
             # One repetition: no aggregates; the run is its own median.
             entry["median"] = {m: sorted(v)[len(v) // 2] for m, v in entry["reps"].items()}
@@ -79,6 +87,34 @@ def arguments(run_name, base):
     if key.startswith(base + "/"):
         return key[len(base):]
     return None
+
+
+def runs_of(runs, base):
+    """{arguments: (run name, entry)} of the successful runs of `base`."""
+    found = {}
+    for run_name, entry in runs.items():
+        if run_name is None:
+            continue
+        args = arguments(run_name, base)
+        if args is not None:
+            found.setdefault(args, (run_name, entry))
+    return found
+
+
+def why_no_row(runs, ours_base, peer_base, ours_found, peer_found):
+    """Why a pair gave no row: the failed runs' messages or the missing benchmark."""
+    reasons = []
+    for base, found in ((ours_base, ours_found), (peer_base, peer_found)):
+        failed = {name: message for name, message in runs[None].items() if arguments(name, base) is not None}
+        if failed:
+            name, message = sorted(failed.items())[0]
+            more = " (and %d more runs)" % (len(failed) - 1) if len(failed) > 1 else ""
+            reasons.append("%s failed: %s%s" % (name, message, more))
+        elif not found:
+            reasons.append("%s is not in the program's output" % base)
+    if not reasons:
+        reasons.append("no run of %s has the arguments of a run of %s" % (ours_base, peer_base))
+    return "; ".join(reasons)
 
 
 def measured(entry, measure):
@@ -121,6 +157,7 @@ def main():
         if os.path.exists(path):
             print("load %s: %s" % (when, open(path).read().strip()))
     rows = []
+    missing = []
     cache = {}
     for program, ours_name, peer_name, goal in read_peers(peers_path):
         path = os.path.join(folder, "bench_%s.json" % program)
@@ -131,14 +168,11 @@ def main():
         runs = cache[path]
         ours_base, ours_measure = split_name(ours_name)
         peer_base, peer_measure = split_name(peer_name)
-        peers = {}
-        for run_name, entry in runs.items():
-            args = arguments(run_name, peer_base)
-            if args is not None:
-                peers.setdefault(args, (run_name, entry))
-        for run_name, entry in runs.items():
-            args = arguments(run_name, ours_base)
-            if args is None or args not in peers:
+        peers = runs_of(runs, peer_base)
+        ours_found = runs_of(runs, ours_base)
+        rows_before = len(rows)
+        for args, (run_name, entry) in ours_found.items():
+            if args not in peers:
                 continue
             peer_run, peer_entry = peers[args]
             if peer_run == run_name and ours_measure == peer_measure:
@@ -150,9 +184,20 @@ def main():
             label = lambda name, m, default: name + (" [%s]" % m if m != default else "")
             rows.append((program, label(run_name, ours[3], "real" if entry["clock"] else "cpu"),
                          label(peer_run, peer[3], "real" if peer_entry["clock"] else "cpu"), ours, peer, goal))
+        if len(rows) == rows_before:
+            missing.append((program, ours_name, peer_name,
+                            why_no_row(runs, ours_base, peer_base, ours_found, peers)))
     if not rows:
         print("no benchmark with a peer in %s" % folder)
-        return
+    else:
+        print_table(rows)
+    if missing:
+        print("pairs that gave no row:")
+        for program, ours_name, peer_name, reason in missing:
+            print("  %s %s / %s: %s" % (program, ours_name, peer_name, reason))
+
+
+def print_table(rows):
     header = ("program", "benchmark", "peer", "ours", "range", "peer time", "range", "ratio", "goal", "")
     table = [header]
     for program, ours_run, peer_run, ours, peer, goal in rows:

@@ -16,7 +16,7 @@ CC=gcc CXX=g++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps"
   -DPLAYHOST_UNITY=ON -DPLAYHOST_UNITY_BATCH_SIZE=48 -DPLAYHOST_SYNTAX_ONLY=ON >/dev/null
 mapfile -t objects < <(ninja -C "$build" -t targets all | awk -F: '/\.o: /{print $1}')
 echo "GCC check: ${#objects[@]} units"
-ninja -C "$build" -j "$(nproc)" "${objects[@]}" >"$build/check.log" 2>&1 || {
+ninja -C "$build" -j "${PLAYHOST_JOBS:-$(nproc)}" "${objects[@]}" >"$build/check.log" 2>&1 || {
   grep -E -B2 -A12 'error:' "$build/check.log" | head -n 80
   echo "GCC check: failed (whole log: $build/check.log)"
   exit 1

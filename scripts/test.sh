@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Playhost with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test. PLAYHOST_JOBS=N limits the build's parallel jobs
+# and the tests run at once (all cores by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # `bash scripts/test.sh clang`: the clang step instead (every fuzz target compiled with clang).
@@ -8,7 +9,7 @@ if [ "${1:-}" = "clang" ]; then exec bash "$root/scripts/clang-check.sh"; fi
 bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/test"
-jobs="$(nproc)"
+jobs="${PLAYHOST_JOBS:-$(nproc)}"
 # The test build compiles with clang: from an empty compiler cache it does the same work in
 # about 60 % of GCC's time (GCC's code generation of the sanitizer checks, even at -O0, is
 # most of its compile time). Without optimisation (-O0) and with line tables only (-g1):

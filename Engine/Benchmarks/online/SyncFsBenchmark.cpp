@@ -35,6 +35,20 @@ std::string SyncFsBenchHex(unsigned value) {
     return text;
 }
 
+// The MD5 of `bytes` in lower-case hex, as a manifest lists it.
+std::string SyncFsBenchMd5(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string text;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof(pair), "%02x", digest[i]);
+        text += pair;
+    }
+    return text;
+}
+
 const std::string& SyncFsBenchManifestText() {
     static const std::string sText = [] {
         std::string text = "{\"fsk\":\"bench\",\"objects\":[";
@@ -144,7 +158,9 @@ void BM_RapidJsonSaxManifestIndexed(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonSaxManifestIndexed)->Unit(benchmark::kMillisecond);
 
-// A storage root with the file system "bench": 2,000 files of 1 to 3 KiB and its manifest.
+// A storage root with the file system "bench": 2,000 files of 1 to 3 KiB and its manifest, which
+// lists their real digests: the file system's start-up check deletes a file whose digest is not
+// the manifest's, and the benchmarks below would then time an empty folder.
 struct SyncFsBenchFolder {
     std::string mRoot;
     std::vector<std::string> mPaths;
@@ -165,7 +181,7 @@ struct SyncFsBenchFolder {
             std::ofstream(path, std::ios::binary) << bytes;
             mPaths.push_back(path);
             mBytes += bytes.size();
-            const std::string md5 = SyncFsBenchHex(static_cast<unsigned>(i));
+            const std::string md5 = SyncFsBenchMd5(bytes);
             manifest += (i != 0 ? "," : "");
             manifest += "{\"name\":\"" + name + "\",\"url\":\"https://h/" + md5 + "\",\"md5\":\"" + md5 +
                         "\",\"content-length\":" + std::to_string(bytes.size()) + "}";
@@ -185,21 +201,44 @@ SyncFsBenchFolder& SyncFsBench() {
     return sFolder;
 }
 
+// False, with the benchmark failed, when the file system or any of its files is missing: a
+// benchmark of an empty folder measures nothing.
+bool SyncFsBenchFolderIsWhole(benchmark::State& state) {
+    SyncFs::FileSystem* fs = SyncFsBench().mpFileSystem;
+    if (fs == nullptr) {
+        state.SkipWithError("no file system");
+        return false;
+    }
+    Set<Symbol> names;
+    fs->GetLocation()->GetResourceNames(&names, nullptr);
+    if (static_cast<int>(names.size()) != kSyncFsBenchFiles) {
+        state.SkipWithError("the fixture folder lost files at start-up");
+        return false;
+    }
+    for (const std::string& path : SyncFsBench().mPaths) {
+        if (!std::filesystem::exists(path)) {
+            state.SkipWithError("the fixture folder lost files at start-up");
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_SyncFsVerify(benchmark::State& state) {
     SyncFs::FileSystem* fs = SyncFsBench().mpFileSystem;
+    if (!SyncFsBenchFolderIsWhole(state))
+        return;
     for (auto _ : state)
-        if (fs == nullptr || !fs->Verify())
+        if (!fs->Verify())
             state.SkipWithError("verify failed");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSyncFsBenchFiles);
 }
 BENCHMARK(BM_SyncFsVerify)->Unit(benchmark::kMillisecond);
 
 void BM_SyncFsHashFolder(benchmark::State& state) {
-    SyncFs::FileSystem* fs = SyncFsBench().mpFileSystem;
-    if (fs == nullptr) {
-        state.SkipWithError("no file system");
+    if (!SyncFsBenchFolderIsWhole(state))
         return;
-    }
+    SyncFs::FileSystem* fs = SyncFsBench().mpFileSystem;
     Set<Symbol> names;
     fs->GetLocation()->GetResourceNames(&names, nullptr);
     for (auto _ : state)
@@ -211,6 +250,8 @@ void BM_SyncFsHashFolder(benchmark::State& state) {
 BENCHMARK(BM_SyncFsHashFolder)->Unit(benchmark::kMillisecond);
 
 void BM_EvpMd5Files64KiB(benchmark::State& state) {
+    if (!SyncFsBenchFolderIsWhole(state))
+        return;
     const std::vector<std::string>& paths = SyncFsBench().mPaths;
     std::vector<unsigned char> buffer;
     for (auto _ : state) {
