@@ -321,6 +321,9 @@ void RunShaderCreation(benchmark::State& state, const std::vector<uint8_t>& vs, 
 }
 
 void BM_DeviceShaderPairFromDxbc(benchmark::State& state) {
+    // The device translates through the same translator process: its program is named here too,
+    // or the row would depend on another benchmark having run first (random interleaving).
+    VulkanDxbcTranslator::Get().SetProgramPath(PLAYHOST_SHADER_TRANSLATOR_PATH);
     RunShaderCreation(state, DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader());
 }
 BENCHMARK(BM_DeviceShaderPairFromDxbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
