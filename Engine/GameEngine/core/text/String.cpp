@@ -163,7 +163,18 @@ String& String::operator=(String&& other) noexcept {
 }
 
 String& String::operator=(const char* text) { return assign(text); }
-String& String::assign(const char* text, size_t count) { return replace(0, mSize, text, count); }
+String& String::assign(const char* text, size_t count) {
+    // Most assignments fit the storage already held (a stream's names and labels, read one by
+    // one into the same strings): copied in place, with no gap to make.
+    if (text != nullptr && count <= mCapacity && !Overlaps(text, count)) {
+        char* target = Text();
+        std::memcpy(target, text, count);
+        mSize = count;
+        target[count] = '\0';
+        return *this;
+    }
+    return replace(0, mSize, text, count);
+}
 String& String::assign(const char* text) { return assign(text, SafeLength(text)); }
 
 String& String::assign(const String& other, size_t position, size_t count) {

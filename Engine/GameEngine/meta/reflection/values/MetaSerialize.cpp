@@ -41,8 +41,8 @@ int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* s
     for (; entry->mpMember != nullptr; ++entry) {
         MetaMemberRecord* member = entry->mpMember;
         MetaClassDescription* type = member->mpMemberDesc;
-        const bool block = !type->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
-        if (block && plainRead && entry->mpSerialize == &SerializeStringValue) {
+        const bool block = entry->mbBlock;
+        if (block && plainRead && entry->mbString) {
             // A string reads no block of its own: its block's end is kept here.
             const uint64_t end = stream->BeginValueBlock();
             const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
@@ -259,6 +259,8 @@ namespace {
         entry->mpSerializeFinish =
             OperationOr(member->mpMemberDesc, eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
         entry->mpMember = member;
+        entry->mbBlock = !member->mpMemberDesc->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
+        entry->mbString = entry->mpSerialize == &SerializeStringValue;
         ++entry;
     }
     void* expected = nullptr;

@@ -21,6 +21,11 @@ struct SerializeScheduleEntry {
     MetaOperation mpSerialize = nullptr;
     MetaOperation mpSerializeFinish = nullptr;
     MetaMemberRecord* mpMember = nullptr;
+    // The member is written in a block of its own (neither its type nor the member says NoBlock).
+    bool mbBlock = false;
+    // The member is a String read by the string operation (a plain read keeps its block's end
+    // instead of reading a block).
+    bool mbString = false;
 };
 
 // Default of operation 74; the user data is the MetaStream. Answers 2 without touching the
