@@ -76,31 +76,21 @@ struct IdleCase {
 TEST_F(IdleSceneTimeTest, IdlesFollowTheirScenesTimeScaleAndStopWithIt) {
     StyleIdleManager manager;
     Style style;
+    const auto baseIdle = [&style](Agent& crab, const char* name) {
+        crab.GetAgentProperties()->SetKeyValue(Symbol("Style Base Idle"), Idle(name));
+        style.mpAgent = Ptr<Agent>(&crab);
+        style.StartBaseIdle();
+        return Ptr<PlaybackController>(style.GetBaseIdleController());
+    };
     const IdleCase cases[] = {
         {"style idle",
          [&](Agent& crab) {
              manager.SetAgent(&crab);
-             Ptr<PlaybackController> played = manager.PlayIdle(Idle("idle.anm"), 0, 0.0f, false,
-                                                               Handle<TransitionMap>(), StyleIdleManager::GuideKey(1),
-                                                               false, nullptr);
-             if (played)
-                 played->Play();
-             return played;
+             return manager.PlayIdle(Idle("idle.anm"), 0, 0.0f, false, Handle<TransitionMap>(),
+                                     StyleIdleManager::GuideKey(1), false, nullptr);
          }},
-        {"base idle animation",
-         [&](Agent& crab) {
-             crab.GetAgentProperties()->SetKeyValue(Symbol("Style Base Idle"), Idle("idle.anm"));
-             style.mpAgent = Ptr<Agent>(&crab);
-             style.StartBaseIdle();
-             return Ptr<PlaybackController>(style.GetBaseIdleController());
-         }},
-        {"base idle chore",
-         [&](Agent& crab) {
-             crab.GetAgentProperties()->SetKeyValue(Symbol("Style Base Idle"), Idle("idle.chore"));
-             style.mpAgent = Ptr<Agent>(&crab);
-             style.StartBaseIdle();
-             return Ptr<PlaybackController>(style.GetBaseIdleController());
-         }},
+        {"base idle animation", [&](Agent& crab) { return baseIdle(crab, "idle.anm"); }},
+        {"base idle chore", [&](Agent& crab) { return baseIdle(crab, "idle.chore"); }},
         {"idle on an agent",
          [](Agent& crab) { return PlayIdleOnAgent(Idle("idle.anm"), 0, Ptr<Agent>(&crab), HandleBase(), 0.0f, false); }},
         {"walk animator idle slot",
