@@ -56,6 +56,7 @@ start_services() {
   printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >>"$work/services/prefs.prop.txt"
   # The demo's checks that a missing chore and animation are refused by name.
   printf 'bool Demo Checks Missing Resources = true\n' >>"$work/services/prefs.prop.txt"
+  [ -z "${extra_prefs:-}" ] || printf '%s\n' "$extra_prefs" >>"$work/services/prefs.prop.txt"
   mkdir -p "$work/services/syncfs"
   printf 'string Chart = Mistral Cove soundings\n' >"$work/services/harbour_chart.prop.txt"
   "$buildgamedata" --files "$work/services/syncfs" "$work/services/harbour_chart.prop.txt" ||
@@ -262,6 +263,7 @@ expected=(
   "Demo: buoy pair drawn by its far mesh"
   "Demo: clip filter: crab_clip.chore played its master cut crab_clip_stretch, whose filter kept crab_stretch.anm (the crab 1.40 then 1.32 high at 1 and 1.2 s) and left out crab_mood.anm (the crab stayed calm)"
   "Demo: relative root motion: crab_glide.chore glided the crab about half a metre in the second it played, crab_glide.anm's keys taken as a speed of 0.5 a second"
+  "Demo: time scale: at the harbour's time scale 0.5 the crab's idle crab_idle.anm and walk cycle crab_walk.anm moved at half their speed at 1, per second of frame time"
   "Demo: held keys: A, the left mouse button, Escape, the Windows key and 255 (no key) read up"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
@@ -341,12 +343,15 @@ done
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
 
 # Without a Vulkan driver (a driver manifest that does not exist) the headless device draws.
+# This run also plays a second game in the same process (the preference "Demo Second Game"):
+# after the last stage a new game boots, plays the harbour, the crab and its script-computed
+# tide again (the tide's entry re-made for the new game), and quits.
 # The default sound output is asked for where there is none (OpenAL Soft on ALSA only, ALSA
 # without a configuration): one console line says so, and neither library's own messages reach
 # the player's console.
 rm -rf "$work/Demo" "$XDG_DATA_HOME"
 cp -r "$demo" "$work/Demo"
-start_services
+extra_prefs="bool Demo Second Game = true" start_services
 env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=default \
   ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
   timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
@@ -358,6 +363,11 @@ echo "--- without a Vulkan driver or a sound output"; grep -E '^(GPU|Sound|Playh
 [ "$(grep -c '^GPU: ' "$work/out")" -eq 1 ] || fail "not one GPU line without a Vulkan driver"
 grep -qE "^GPU: no Vulkan device \(.+\); drawing on the headless device$" "$work/out" || fail "no fallback line"
 grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the headless device"
+! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported in the run of two games"
+grep -q "^Demo: boot of the second game$" "$work/out" || fail "no second game"
+[ "$(grep -c '^Demo: lua entry: ' "$work/out")" -eq 2 ] || fail "the second game did not compute the tide again"
+[ "$(sed -n '/^Demo: boot of the second game$/,$p' "$work/out" | grep -c '^Demo: every stage passed$')" -eq 1 ] ||
+  fail "the second game's stages did not all pass"
 [ "$(grep -c '^Sound: no output device; sound runs without output$' "$work/out")" -eq 1 ] ||
   fail "not one line saying that sound has no output"
 ! grep -qE "^(ALSA lib|AL lib)" "$work/out" "$work/err" || fail "OpenAL Soft's or ALSA's own messages reached the console"

@@ -2653,6 +2653,8 @@ dofile("demo_sound.lua")
 dofile("demo_solo.lua")
 dofile("demo_r176.lua")
 dofile("demo_r181.lua")
+dofile("demo_time_scale.lua")
+dofile("demo_second_game.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2695,7 +2697,12 @@ function Demo.Boot()
     if ok and phase == "saved" then
         Say("boot after loading " .. kSaveName)
         RunStages({ { "restore", CheckRestored }, { "graph dialog after the load", RunGraphNodesAfterLoad },
-            { "music", CarryTheMusicToThePier } }, true)
+            { "music", CarryTheMusicToThePier }, { "second game", DemoStartASecondGame } }, true)
+        return
+    end
+    if DemoIsTheSecondGame() then
+        Say("boot of the second game")
+        RunStages({ { "scene", OpenScene }, { "agents", PlayWithAgents }, { "lua entry", ComputeTheTide } }, true)
         return
     end
     Say("boot")
@@ -2787,6 +2794,7 @@ function Demo.Boot()
         { "buoy pair", DrawTheBuoyPair },
         { "clip filter", ClipTheCrabChore },
         { "relative root motion", GlideTheCrab },
+        { "time scale", SlowTheHarbourTime },
         { "held keys", AskForHeldKeys },
         { "save", SaveChangeAndLoad },
     }, false)

@@ -17,6 +17,7 @@
 #include "resource/propertyset/PropertyKeyFunction.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/propertyset/PropertyValue.h"
+#include "render/core/RenderThread.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
@@ -140,6 +141,10 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
     if (!controller || animation == nullptr || agent == nullptr || agent->GetNode() == nullptr)
         return;
     Node* node = agent->GetNode();
+    // A controller tree nobody owns runs on its agent's scene time: slowed with the scene's
+    // time scale, still while the scene is inactive.
+    if (controller->GetRootOwnerObject() == nullptr && agent->GetScene() != nullptr)
+        controller->SetRootOwnerObject(agent->GetScene());
     SkeletonInstance* skeleton = (mask & eApplySkeleton) != 0 ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
     RenderObject_Mesh* mesh = (mask & eApplyMesh) != 0 ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
     Mover* mover = nullptr;
@@ -195,7 +200,7 @@ void AnimationManager::BindPropertyValue(PlaybackController* controller, Ptr<Ani
     const Symbol key = value->mName;
     PropertySet* agentProps = agent.GetAgentProperties();
     PropertySet* runtime = agent.GetRuntimeProperties();
-    if (agentProps == nullptr || runtime == nullptr || !agentProps->HasKey(key, true))
+    if (agentProps == nullptr || runtime == nullptr || !AgentKnowsKey(agent, *agentProps, key))
         return;  // a key the agent does not have is not animated
     const bool transient = (value->mFlags & kAnimManagerTransient) != 0;
     PropertySet& target = transient ? agent.GetTransientProperties() : *runtime;
@@ -232,6 +237,17 @@ void AnimationManager::BindPropertyValue(PlaybackController* controller, Ptr<Ani
     AnimationMixerBase& mixer = *found->second.mpMixer;
     mixer.AddValue(controller, value, transitionMap, kFullContributionScale);
     mixer.mFlags |= kAnimManagerGainedValue;
+}
+
+bool AnimationManager::AgentKnowsKey(Agent& agent, PropertySet& agentProps, const Symbol& key) {
+    if (agentProps.HasKey(key, true))
+        return true;
+    // A material key is the agent's once its mesh has set its materials up for a frame.
+    RenderObject_Mesh* mesh = agent.GetNode()->GetObjData<RenderObject_Mesh>(Symbol());
+    if (mesh == nullptr)
+        return false;
+    mesh->PrepareToDraw(RenderThread::GetCurrentFrame());
+    return agentProps.HasKey(key, true);
 }
 
 void AnimationManager::UpdateAll(uint32_t flags) {
@@ -394,6 +410,8 @@ void AnimationManager::FinishAllControllers() {
     while (!mControllers.empty()) {
         Ptr<PlaybackController> controller = *mControllers.begin();
         mControllers.erase(mControllers.begin());
+        // Halted first: its time stands and it contributes nothing while its finish runs.
+        controller->Deactivate();
         controller->Finish();
         AnimManagerStopCallback probe(this, &AnimationManager::OnControllerStopped);
         if (controller->mStopCallbacks.HasCallback(&probe))

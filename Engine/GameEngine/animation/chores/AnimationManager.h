@@ -63,7 +63,7 @@ public:
     AnimationManager();
     AnimationManager(const AnimationManager&) = delete;
     AnimationManager& operator=(const AnimationManager&) = delete;
-    // Finishes every controller still bound here (removing each of this manager's callbacks
+    // Halts and finishes every controller still bound here (removing each of this manager's callbacks
     // from it, whatever happens), then destroys the records.
     ~AnimationManager();
 
@@ -75,7 +75,7 @@ public:
     Agent* GetAgent() const { return mpAgent.Get(); }
 
     // Binds every value of `animation` to this manager's agent under `controller`, by the
-    // targets `mask` selects. The animation's values must live as long as the controller
+    // targets `mask` selects; a controller tree without an owner is given the agent's scene. The animation's values must live as long as the controller
     // plays (a loaded animation is held through its handle by the controller).
     void ApplyAnimation(const Ptr<PlaybackController>& controller, Animation* animation, uint32_t mask,
                         const HandleBase& transitionMap);
@@ -114,6 +114,9 @@ public:
 private:
     void BindPropertyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase> value,
                            const HandleBase& transitionMap);
+    // Whether the agent's properties (parents searched) hold `key`: when they do not, the
+    // agent's mesh sets its materials up for the frame being built, which may add it.
+    static bool AgentKnowsKey(Agent& agent, PropertySet& agentProps, const Symbol& key);
     // Removes `controller`'s entries from `records`; records left empty go (and with
     // `removeKeys`, their keys leave `set`).
     void RemoveControllerFrom(RecordSet& records, PlaybackController* controller, PropertySet* set, bool removeKeys);

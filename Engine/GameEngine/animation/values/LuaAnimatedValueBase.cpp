@@ -12,6 +12,7 @@
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "animation/Animation.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -44,6 +45,24 @@ void LuaValueCompute(LuaAnimatedValueBase& value, void* pOut, PlaybackController
     SetComputedValue(out, (value.mFlags & eAdditive) != 0, result, weight);
 }
 
+// Run in protected mode with the entry's table (1), its controller (2, a light userdata) and the
+// time (3): the table's "ComputeValue"(table, controller, time) and its results; nothing when the
+// table has no such function. Reading the field may run a metamethod, which may raise.
+int LuaValueRunEntry(lua_State* L) {
+    auto* controller = static_cast<PlaybackController*>(lua_touserdata(L, 2));
+    lua_settop(L, 3);
+    lua_getfield(L, 1, "ComputeValue");
+    if (!lua_isfunction(L, -1))
+        return 0;
+    lua_insert(L, 1);  // function, table, light userdata, time
+    // The controller's script object in the light userdata's place (the pushed object's
+    // reference is let go before the call, which may raise).
+    ScriptManager::PushValue(L, controller, controller != nullptr ? GetTypeDescription<PlaybackController>() : nullptr);
+    lua_replace(L, 3);
+    lua_call(L, 3, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 }  // namespace
 
 void LuaAnimatedValueBase::ComputeValue(void* pOut, PlaybackController* controller, float time,
@@ -72,23 +91,15 @@ void LuaAnimatedValueBase::ComputeValue(void* pOut, PlaybackController* controll
         LuaValueCompute<Symbol>(*this, pOut, controller, time, weight);
 }
 
-LuaAnimatedValueBase::~LuaAnimatedValueBase() {
-    // A reference into a state that has been closed since is gone with it.
-    if (mReference != 0 && mpState != nullptr && mpState == ScriptManager::GetState())
-        luaL_unref(mpState, LUA_REGISTRYINDEX, mReference);
-}
+LuaAnimatedValueBase::~LuaAnimatedValueBase() = default;  // the table's reference goes with mTable
 
 void LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
     const int table = lua_absindex(L, index);
     if (!lua_istable(L, table))
         return;
-    lua_pushvalue(L, table);
-    mReference = luaL_ref(L, LUA_REGISTRYINDEX);
-    // The reference lives in the registry every thread of the state shares; the entry may be
-    // made in a script thread (a coroutine), and is evaluated on the state's main thread.
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
-    mpState = lua_tothread(L, -1);
-    lua_pop(L, 1);
+    // Kept in the main state's reference table, which every thread of the state shares: the
+    // entry may be made in a script thread (a coroutine) and is evaluated on the main thread.
+    mTable = LuaReference::FromValue(L, table);
     mNameText = LuaValueFieldText(L, table, "name");
     mName = Symbol(mNameText.c_str());
     mpValueType = MetaClassDescription::FindBySymbol(Symbol(LuaValueFieldText(L, table, "data_type").c_str()));
@@ -102,31 +113,57 @@ void LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
 
 bool LuaAnimatedValueBase::ComputeScriptValue(void* pOut, PlaybackController* controller, float time) {
     lua_State* L = ScriptManager::GetState();
-    if (pOut == nullptr || mReference == 0 || L == nullptr || L != mpState)
+    if (pOut == nullptr || !mTable.IsSet() || L == nullptr)
         return false;
     // The record's value comes first (ComputedValue<T>::mValue).
     void* value = pOut;
     if (mpValueType == GetTypeDescription<float>())
         *static_cast<float*>(value) = 0.5f;
     const int top = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, mReference);
-    const int table = lua_gettop(L);
-    lua_getfield(L, table, "ComputeValue");
-    if (!lua_isfunction(L, -1)) {
+    if (!lua_checkstack(L, 4))
+        return false;
+    lua_pushcfunction(L, LuaValueRunEntry);
+    mTable.Push(L);
+    if (!lua_istable(L, -1)) {
+        // The state that held the table has been closed since (the game that made the entry
+        // ended) or the table is gone: the entry can compute nothing any more.
         lua_settop(L, top);
+        mTable.ReleaseAndClear();
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
+                                    "ScriptError: animated value '%s': its script table is gone; the entry is dropped\n",
+                                    mNameText.c_str());
         return false;
     }
-    lua_pushvalue(L, table);
-    ScriptManager::PushValue(L, controller, controller != nullptr ? GetTypeDescription<PlaybackController>() : nullptr);
+    lua_pushlightuserdata(L, controller);
     lua_pushnumber(L, time);
-    const int base = table;  // results start above the table
     const bool called = lua_pcall(L, 3, LUA_MULTRET, 0) == LUA_OK;
     if (!called)
         ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "ScriptError: animated value '%s': %s\n",
                                     mNameText.c_str(), lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "error");
     bool converted = false;
-    if (called && lua_gettop(L) > base && mpValueType != nullptr)
-        converted = ScriptManager::ToValue(L, base + 1, value, mpValueType);
+    if (called && lua_gettop(L) > top && mpValueType != nullptr)
+        converted = ScriptManager::ToValue(L, top + 1, value, mpValueType);
     lua_settop(L, top);
     return converted;
+}
+
+bool LuaAnimatedValueBase::HoldsScriptTable() const {
+    return mTable.IsSet() && !mTable.IsNil();
+}
+
+bool LuaAnimatedValueBase::RemakeEntryWithoutTable(Animation& animation, lua_State* L, int index) {
+    const int table = lua_absindex(L, index);
+    const Symbol name(LuaValueFieldText(L, table, "name").c_str());
+    MetaClassDescription* type =
+        MetaClassDescription::FindBySymbol(Symbol(LuaValueFieldText(L, table, "data_type").c_str()));
+    for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
+        auto* entry = dynamic_cast<LuaAnimatedValueBase*>(animation.mValues[i].Get());
+        // Same name and type: a mixer the entry is bound to still fits it.
+        if (entry == nullptr || entry->HoldsScriptTable() || entry->mName != name || entry->mpValueType != type)
+            continue;
+        entry->mFlags &= ~(eBehaviour1 | eBehaviour2);
+        entry->InitFromTable(L, table);
+        return true;
+    }
+    return false;
 }

@@ -131,6 +131,64 @@ TEST_F(AnimationManagerTest, TeardownLeavesNoCallbackOnItsControllers) {
     AnimationManager::UpdateAll(eUpdateFrame);
 }
 
+// A finish callback that notes whether its controller was still active when it ran.
+class AnimManagerTestFinishProbe : public FunctionBase {
+public:
+    explicit AnimManagerTestFinishProbe(int* activeFinishes) : mpActiveFinishes(activeFinishes) {}
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void* argument, MetaClassDescription*) override {
+        if (static_cast<PlaybackController*>(argument)->IsActive())
+            ++*mpActiveFinishes;
+    }
+    int* mpActiveFinishes;
+};
+
+// Teardown halts each controller (its time stops, it contributes nothing) before finishing it.
+TEST_F(AnimationManagerTest, TeardownHaltsEachControllerBeforeItsFinish) {
+    auto* manager = new AnimationManager();
+    manager->SetAgent(Ptr<Agent>(mpCrab));
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    int activeFinishes = 0;
+    for (int i = 0; i < 2; ++i) {
+        Ptr<PlaybackController> controller = Play();
+        controller->mFinishCallbacks.AddCallback(new AnimManagerTestFinishProbe(&activeFinishes));
+        manager->ApplyAnimation(controller, &glow, eApplyAll, HandleBase());
+    }
+    delete manager;
+    EXPECT_EQ(activeFinishes, 0);
+    for (const Ptr<PlaybackController>& controller : mControllers) {
+        EXPECT_TRUE(controller->IsStopped());
+        EXPECT_FLOAT_EQ(GetActiveContribution(*controller), 0.0f);
+    }
+}
+
+class AnimManagerTestClockOwner : public PlaybackClockOwner {
+public:
+    float GetPlaybackTimeFactor() const override { return 1.0f; }
+};
+
+// Values applied under a controller nobody owns run on the agent's scene time; an owner the
+// controller's tree has already is kept.
+TEST_F(AnimationManagerTest, ControllersWithoutAnOwnerTakeTheAgentsScene) {
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    Ptr<PlaybackController> unowned = Play();
+    manager->ApplyAnimation(unowned, &glow, eApplyAll, HandleBase());
+    EXPECT_EQ(unowned->GetRootOwnerObject(), mpCrab->GetScene());
+    AnimManagerTestClockOwner other;
+    Ptr<PlaybackController> parent = Play();
+    parent->SetRootOwnerObject(&other);
+    Ptr<PlaybackController> child = Play();
+    child->SetParent(parent);
+    manager->ApplyAnimation(child, &glow, eApplyAll, HandleBase());
+    EXPECT_EQ(child->GetRootOwnerObject(), &other);
+    EXPECT_EQ(parent->GetRootOwnerObject(), &other);
+    for (PlaybackController* controller : {unowned.Get(), child.Get(), parent.Get()})
+        controller->Stop();  // before the animation goes
+}
+
 TEST_F(AnimationManagerTest, MixersAreMadeForEveryTypeChoresKey) {
     for (MetaClassDescription* type : {GetTypeDescription<float>(), GetTypeDescription<Polar>(),
                                        GetTypeDescription<LocationInfo>(), GetTypeDescription<AnimOrChore>(),

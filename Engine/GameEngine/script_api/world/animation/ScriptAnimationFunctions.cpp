@@ -172,7 +172,8 @@ int luaPlayAnimationMirrored(lua_State* L) {
 int luaAnimationAddLuaEntry(lua_State* L) {
     Handle<Animation> handle = ScriptWorldArguments::ToResourceHandle<Animation>(L, 1);
     Animation* animation = handle.GetObject();
-    if (animation != nullptr && lua_istable(L, 2)) {
+    // An entry an earlier game added (its table closed with that game's state) is re-made.
+    if (animation != nullptr && lua_istable(L, 2) && !LuaAnimatedValueBase::RemakeEntryWithoutTable(*animation, L, 2)) {
         auto* value = new LuaAnimatedValueBase();
         value->InitFromTable(L, 2);
         if (animation->mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr)

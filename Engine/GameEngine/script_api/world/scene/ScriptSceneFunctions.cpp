@@ -488,12 +488,19 @@ int luaSceneGetAgentScenePropNames(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    Set<Handle<PropertySet>> parents;
-    info->mAgentSceneProps.GetParents(parents, false);
-    for (const Handle<PropertySet>& parent : parents) {
-        luaL_checkstack(L, 1, "SceneGetAgentScenePropNames");
-        ScriptManager::PushSymbol(L, parent.GetObjectName());
+    // The parents' set goes before the stack overflow is raised: a Lua error unwinds no C++
+    // objects. The room asked for covers each push's own scratch slots too.
+    bool roomy = true;
+    {
+        Set<Handle<PropertySet>> parents;
+        info->mAgentSceneProps.GetParents(parents, false);
+        roomy = lua_checkstack(L, static_cast<int>(parents.size()) + 2) != 0;
+        if (roomy)
+            for (const Handle<PropertySet>& parent : parents)
+                ScriptManager::PushSymbol(L, parent.GetObjectName());
     }
+    if (!roomy)
+        return luaL_error(L, "stack overflow (SceneGetAgentScenePropNames)");
     return lua_gettop(L);
 }
 

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -13,7 +14,9 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "script/runtime/LuaReference.h"
 #include "script/runtime/PlaybackController.h"
+#include "support/engine/ConsoleCapture.h"
 #include "scene/SceneTestGame.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "script/ScriptTestSupport.h"
@@ -140,6 +143,50 @@ protected:
     Animation* mpAnimation = nullptr;
 };
 
+// A second game in the same process (the script state closed and made again) plays the
+// animation whose entry the first game added: the old entry, its table gone with its state, is
+// dropped with a script error; the entry the second game adds again drives the key alone.
+TEST_F(ScriptAnimationEntriesOnAgents, TheNextGameDropsAnEarlierGamesEntry) {
+    Agent* buoy = Find("buoy");
+    ASSERT_NE(buoy, nullptr);
+    // Adds the entry (its result: the time times `factor`), plays the animation two frames and
+    // checks the key holds the entry's last result.
+    const auto playTheEntry = [this, buoy](int factor) {
+        char chunk[320];
+        std::snprintf(chunk, sizeof chunk,
+                      "seen = -1 AnimationAddLuaEntry('wave', {name = 'Bob Height', data_type = 'float', type = 5, "
+                      "  ComputeValue = function(self, controller, t) seen = t return t * %d end}) "
+                      "controller = PlayAnimation('buoy', 'wave')",
+                      factor);
+        RunChunk(chunk);
+        EXPECT_EQ(mpAnimation->mValues.GetSize(), 1);
+        for (int frame = 0; frame < 3; ++frame) {
+            PlaybackController::UpdateAll(0.5f, 0.5f);
+            AnimationManager::UpdateAll(eUpdateFrame);
+        }
+        const float seen = std::stof(RunChunk("return tostring(seen)"));
+        EXPECT_GT(seen, 0.0f);
+        EXPECT_FLOAT_EQ(*buoy->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Bob Height")), seen * float(factor));
+        RunChunk("ControllerKill(controller)");
+    };
+    playTheEntry(3);
+    for (int game = 2; game <= 4; ++game) {
+        SCOPED_TRACE(game);
+        ScriptManager::Initialize(false, false);  // the next game's state
+        {
+            ConsoleCapture console;
+            RunChunk("controller = PlayAnimation('buoy', 'wave')");
+            PlaybackController::UpdateAll(0.5f, 0.5f);
+            AnimationManager::UpdateAll(eUpdateFrame);
+            AnimationManager::UpdateAll(eUpdateFrame);
+            EXPECT_EQ(console.CountContaining("ScriptError: animated value 'Bob Height': "), 1);
+            RunChunk("ControllerKill(controller)");
+        }
+        EXPECT_FALSE(static_cast<LuaAnimatedValueBase*>(mpAnimation->mValues[0].Get())->HoldsScriptTable());
+        playTheEntry(game + 2);
+    }
+}
+
 TEST_F(ScriptAnimationEntriesOnAgents, AnEntryPlayedOnAnAgentDrivesAFloatProperty) {
     Agent* buoy = Find("buoy");
     ASSERT_NE(buoy, nullptr);
@@ -167,16 +214,27 @@ TEST_F(ScriptAnimationEntriesOnAgents, AnEntryPlayedOnAnAgentDrivesAFloatPropert
 
 TEST_F(ScriptAnimationFunctions, TheTableIsReleasedWithTheValue) {
     RunChunk("AnimationAddLuaEntry('wave', {name = 'f'})");
-    const int reference = Value(0).GetScriptReference();
+    const int32_t reference = Value(0).GetScriptReference();
     ASSERT_NE(reference, 0);
-    lua_State* L = ScriptManager::GetState();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-    EXPECT_TRUE(lua_istable(L, -1));
-    lua_pop(L, 1);
+    EXPECT_EQ(LuaReference::GetCount(reference), 1);
+    EXPECT_TRUE(Value(0).HoldsScriptTable());
     mpAnimation->ClearValues();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-    EXPECT_FALSE(lua_istable(L, -1));
-    lua_pop(L, 1);
+    EXPECT_EQ(LuaReference::GetCount(reference), 0);
+}
+
+// A table whose "ComputeValue" lookup raises (an __index that fails) is reported, never raised
+// outside a protected call.
+TEST_F(ScriptAnimationFunctions, ALookupThatRaisesIsReportedNotThrown) {
+    RunChunk("AnimationAddLuaEntry('wave', setmetatable({name = 'trap', data_type = 'float'}, "
+             "  {__index = function(t, key) if key == 'ComputeValue' then return t.missing.field end end}))");
+    ASSERT_EQ(mpAnimation->mValues.GetSize(), 1);
+    ConsoleCapture console;
+    ComputedValue<float> out;
+    EXPECT_FALSE(Value(0).ComputeScriptValue(&out, nullptr, 1.0f));
+    EXPECT_FLOAT_EQ(out.mValue, 0.5f);
+    EXPECT_TRUE(console.Contains("ScriptError: animated value 'trap': "));
+    EXPECT_TRUE(console.Contains("attempt to index"));
+    EXPECT_TRUE(Value(0).HoldsScriptTable());  // a failing call keeps the entry
 }
 
 }  // namespace

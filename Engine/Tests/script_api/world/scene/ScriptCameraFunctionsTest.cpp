@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <lua.hpp>
+
 #include "animation/navigation/NavCam.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -191,6 +193,35 @@ TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {
         Find("harbour")->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Scene Render Priority"));
     ASSERT_NE(priority, nullptr);
     EXPECT_EQ(*priority, 3);
+}
+
+// A record with more parents than the script stack can still take: the call fails with a Lua
+// error naming the function, and what it gathered in C++ is let go first (LeakSanitizer finds
+// nothing).
+TEST_F(ScriptCameraFunctions, PropNamesBeyondTheStacksRoomFailCleanly) {
+    Scene::AgentInfo* info = mpScene->FindAgentInfo(Symbol("CamA"));
+    ASSERT_NE(info, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "extra" + std::to_string(i) + ".prop";
+        CachedSet(name.c_str());
+        info->mAgentSceneProps.AddParent(SetHandle(name.c_str()), false, true, false, false);
+    }
+    lua_State* L = ScriptManager::GetState();
+    lua_State* thread = lua_newthread(L);
+    while (lua_checkstack(thread, 1000))
+        for (int i = 0; i < 1000; ++i)
+            lua_pushnil(thread);
+    while (lua_checkstack(thread, 1))
+        lua_pushnil(thread);
+    lua_pop(thread, 30);  // room for the call and the function's own minimum, not for 41 names
+    lua_getglobal(thread, "SceneGetAgentScenePropNames");
+    lua_pushstring(thread, "harbour");
+    lua_pushstring(thread, "CamA");
+    EXPECT_EQ(lua_pcall(thread, 2, LUA_MULTRET, 0), LUA_ERRRUN);
+    const char* message = lua_tostring(thread, -1);
+    EXPECT_NE(std::string(message != nullptr ? message : "").find("SceneGetAgentScenePropNames"), std::string::npos);
+    lua_pop(L, 1);  // the thread
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 // Activating a camera holds rendering for the next frame: a delay below 2 becomes 1, a longer
