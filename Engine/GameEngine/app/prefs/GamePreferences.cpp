@@ -25,6 +25,7 @@
 namespace {
 
 const Symbol kPrefsFile("prefs.prop");
+constexpr const char kDamagedPrefsFile[] = "prefs.prop.damaged";
 const Symbol kProjectFile("project.prop");
 const Symbol kToolFile("tool.prop");
 const Symbol kGameWindowFile("project_gamewindow.prop");
@@ -237,6 +238,20 @@ void DeleteUnfinishedSaves(ResourceConcreteLocation& user) {
     ResourceBundle::RemoveUnfinishedSaves(user);
 }
 
+// Moves a preferences file that cannot be read aside ("prefs.prop.damaged", replacing an older
+// one): the saves that follow write a new file, and they must never write over the player's
+// only copy. False when it cannot be moved; it is then left as it is.
+bool KeepDamagedPrefs(ResourceConcreteLocation& holder) {
+    if (!holder.RenameResource(kPrefsFile, String(kDamagedPrefsFile))) {
+        ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read, nor kept as '%s'; it is left "
+                      "as it is\n", kDamagedPrefsFile);
+        return false;
+    }
+    ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is kept as '%s' and a new one "
+                  "is started\n", kDamagedPrefsFile);
+    return true;
+}
+
 }  // namespace
 
 bool LoadUserPrefs() {
@@ -254,12 +269,12 @@ bool LoadUserPrefs() {
         if (ReadPropertySetFile(*holder, kPrefsFile, &stored)) {
             if (preferences != nullptr)
                 preferences->ImportFrom(stored, false, false, Handle<PropertySet>(), true);
-        } else {
-            ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is left as it is\n");
+            return true;
         }
-        return true;
+        if (!KeepDamagedPrefs(*holder))
+            return true;
     }
-    // A first start: an empty file, so that later saves find it.
+    // A first start (or a damaged file moved aside): an empty file, so that later saves find it.
     PropertySet empty;
     if (!WritePropertySetFile(*user, String("prefs.prop"), empty))
         ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be created\n");

@@ -275,6 +275,62 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
 }
 
+// A preferences file that cannot be read is moved aside before anything is saved: the saves of
+// the play (here the shutdown's) write a new file beside it, and the newest damaged one is kept.
+TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
+    Start();
+    GameEngine::GetPreferenceSet()->SetKeyValue<String>(Symbol("Player Choice"), String("kept"));
+    GameEngine::Shutdown();
+    mbStarted = false;
+    const std::string path = mUserFolder + "prefs.prop";
+    const std::string good = ReadAll(path);
+    ASSERT_GT(good.size(), 32u);
+    const auto flipped = [&good](size_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(~bytes[at]);
+        return bytes;
+    };
+    std::string random(good.size(), '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919u + 13u) >> 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"one byte short", good.substr(0, good.size() - 1)},
+        {"empty", std::string()},
+        {"random", random},
+        {"head zeroed", std::string(16, '\0') + good.substr(16)},
+        {"8 bits flipped", flipped(4)},
+    };
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damage.bytes;
+        new ResourceLogicalLocation(Symbol("<>"));
+        {
+            ConsoleCapture console;
+            Start();
+            EXPECT_TRUE(console.Contains("'prefs.prop' could not be read; it is kept as 'prefs.prop.damaged'"));
+        }
+        EXPECT_EQ(Text(*GameEngine::GetPreferenceSet(), "Player Choice"), "<absent>");
+        GameEngine::Shutdown();
+        mbStarted = false;
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop.damaged"), damage.bytes);
+        // The new file reads: the next start keeps it and leaves the damaged one alone.
+        new ResourceLogicalLocation(Symbol("<>"));
+        {
+            ConsoleCapture console;
+            Start();
+            EXPECT_FALSE(console.Contains("could not be read"));
+        }
+        EXPECT_EQ(*GameEngine::GetPreferenceSet()->GetKeyValue<int32_t>(kSymUsageLaunchCount), 2);
+        GameEngine::Shutdown();
+        mbStarted = false;
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop.damaged"), damage.bytes);
+    }
+}
+
 TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
     Start();
     const std::string path = mUserFolder + "prefs.prop";
