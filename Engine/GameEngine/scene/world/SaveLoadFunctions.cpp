@@ -69,9 +69,9 @@ int luaSaveGameToBundle(lua_State* L) {
 }
 
 int luaLoadGame(lua_State* L) {
+    // False for a save that is not loaded: missing, damaged, or naming no plain game script.
     Handle<ResourceBundle> bundle = BundleArgument(L, 1, "LoadGame", false);
-    SaveLoadManager::Load(bundle);
-    lua_pushboolean(L, bundle.GetHandleObjectInfo() != nullptr);
+    lua_pushboolean(L, SaveLoadManager::RequestCheckedLoad(bundle));
     return 1;
 }
 
@@ -106,7 +106,7 @@ int luaResetGame(lua_State* L) {
 }
 
 int luaIsSaving(lua_State* L) {
-    lua_pushboolean(L, SaveLoadManager::GetSaveBusyCount() > 0 || ResourceBundle::GetPendingOperations() > 0);
+    lua_pushboolean(L, SaveLoadManager::IsSaving());
     return 1;
 }
 

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/prefs/PrefsSave.h"
+#include "engine/GameEngine.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -28,6 +32,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
 #include "support/host/TempFolder.h"
 
 namespace save_load_test {
@@ -245,6 +250,40 @@ TEST_F(SaveLoadTest, DamagedSavesAreRefusedAndTheGameGoesOn) {
     EXPECT_EQ(ReadFile("slot1.bundle"), good);
     EXPECT_TRUE(LoadAndUpdate("slot1.bundle"));
     EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+}
+
+// A save whose entry table reads but one of whose members does not: the script's LoadGame
+// answers false at once (as for a missing save) and nothing is asked of the next update.
+TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
+    const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    const Bytes good = ReadFile("slot1.bundle");
+    ASSERT_GT(good.size(), 128u);
+    // Bytes of the members' page, near the end of the file.
+    const size_t member = good.size() - 112;
+    Bytes zeroed = good;
+    std::fill(zeroed.begin() + std::ptrdiff_t(member), zeroed.begin() + std::ptrdiff_t(member + 16), '\0');
+    Bytes flipped = good;
+    flipped[member] = static_cast<char>(~flipped[member]);
+    const std::pair<const char*, Bytes> cases[] = {{"zeroed.bundle", zeroed}, {"flipped.bundle", flipped}};
+    ChangeState();
+    for (const auto& [file, bytes] : cases) {
+        WriteFile(file, bytes);
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(("return LoadGame('" + std::string(file) + "')").c_str()), "false") << file;
+        EXPECT_TRUE(console.Contains("cannot be read")) << file << ": " << AllText(console);
+        EXPECT_TRUE(console.Contains("is damaged; it is not loaded and the game goes on")) << file;
+        EXPECT_FALSE(SaveLoadManager::IsLoadPending()) << file;
+        EXPECT_FALSE(SaveLoadManager::Update()) << file;
+        EXPECT_TRUE(ScriptManager::IsInitialized()) << file;
+        ExpectChangedState();
+    }
+    EXPECT_EQ(RunChunk("return LoadGame('slot1')"), "true");
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    ScriptLibraryOrder::Override({});
 }
 
 TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
@@ -529,6 +568,48 @@ TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
     EXPECT_EQ(hatInfo.mAgentName, Symbol("Hat"));
     EXPECT_TRUE(hatInfo.mbAttached);
     EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
+}
+
+}  // namespace save_load_test
+
+namespace save_load_test {
+
+// The engine started over a temporary home, in the game folder "TestGame": its preferences are
+// saved by every game save, through a job whose completion waits for the main loop.
+class SaveLoadWithPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char old[4096] = {};
+        ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+        mOldFolder = old;
+        const std::string game = mHome.GetPath() + "/TestGame";
+        std::filesystem::create_directory(game);
+        ASSERT_EQ(chdir(game.c_str()), 0);
+        new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        SaveLoadManager::Initialize();
+    }
+    void TearDown() override {
+        SaveLoadManager::Shutdown();
+        GameEngine::Shutdown();
+        ResourceLogicalLocation::DestroyAll();
+        EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
+    }
+
+    ScopedUserHome mHome;
+    std::string mOldFolder;
+};
+
+// A save is under way until the preferences it wrote have replaced the stored file: a game
+// that waits for IsSaving before it goes on never finds them behind.
+TEST_F(SaveLoadWithPrefsTest, SavingLastsUntilThePreferencesAreWritten) {
+    GameEngine::GetPreferenceSet()->SetKeyValue<int32_t>(Symbol("Player Choice"), 3);
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    ASSERT_EQ(ResourceBundle::GetPendingOperations(), 0);
+    ASSERT_EQ(GameEngine::GetPendingPrefsSaveCount(), 1);
+    EXPECT_TRUE(SaveLoadManager::IsSaving());
+    GameEngine::CompletePendingPrefsSaves();
+    EXPECT_FALSE(SaveLoadManager::IsSaving());
 }
 
 }  // namespace save_load_test
