@@ -9,6 +9,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -30,8 +31,10 @@ const Symbol kProjectFile("project.prop");
 const Symbol kToolFile("tool.prop");
 const Symbol kGameWindowFile("project_gamewindow.prop");
 const Symbol kGeneralFile("project_general.prop");
-const Symbol kWindowSize("Window Size");
-const Symbol kFullscreenSize("Fullscreen Size");
+constexpr const char kWindowSizeText[] = "Window Size";
+constexpr const char kFullscreenSizeText[] = "Fullscreen Size";
+const Symbol kWindowSize(kWindowSizeText);
+const Symbol kFullscreenSize(kFullscreenSizeText);
 
 char sGameName[512] = {};
 
@@ -148,6 +151,10 @@ namespace GameEngine {
 // ---- Property files ---------------------------------------------------------------------------
 
 bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name, PropertySet* set) {
+    // The reader's lines name the file as the location knows it.
+    const String nameText = ResourceConcreteLocation::NameText(&location, name);
+    if (nameText != name.AsString())
+        SymbolTable::RegisterName(nameText.c_str());
     Ptr<DataStream> stream = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
     if (!stream || set == nullptr)
         return false;
@@ -160,6 +167,7 @@ bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name,
 }
 
 bool WritePropertySetFile(ResourceConcreteLocation& location, const String& name, PropertySet& set) {
+    SymbolTable::RegisterName(name.c_str());  // the writer's lines name the file
     Ptr<DataStream> stream = location.Create(name, ResourceConcreteLocation::eStreamMode_Write);
     if (!stream)
         return false;
@@ -205,7 +213,7 @@ bool CreateUserLocation() {
     if (platform == nullptr)
         return true;
     Ptr<ResourceConcreteLocation> location;
-    platform->CreateUserLocation(location, Symbol("<User>/"), ReadProjectName());
+    platform->CreateUserLocation(location, SymbolTable::Named("<User>/"), ReadProjectName());
     if (location)
         RegisterUserLocation(location);
     return true;
@@ -217,11 +225,11 @@ bool CreateTempLocations() {
         return true;
     const String project = ReadProjectName();
     Ptr<ResourceConcreteLocation> location;
-    platform->CreateTempLocation(location, Symbol("<Temp>/"), project);
+    platform->CreateTempLocation(location, SymbolTable::Named("<Temp>/"), project);
     if (location)
         RegisterTempLocation(location);
     Ptr<ResourceConcreteLocation> diskCache;
-    platform->CreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), project);
+    platform->CreateDiskCacheLocation(diskCache, SymbolTable::Named("<DiskCache>/"), project);
     return true;
 }
 
@@ -255,6 +263,9 @@ bool KeepDamagedPrefs(ResourceConcreteLocation& holder) {
 }  // namespace
 
 bool LoadUserPrefs() {
+    // The preferences' own keys that are not among the engine's keys, named in the reader's lines.
+    SymbolTable::RegisterName(kWindowSizeText);
+    SymbolTable::RegisterName(kFullscreenSizeText);
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
     if (!user)
         return false;

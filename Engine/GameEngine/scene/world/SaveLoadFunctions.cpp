@@ -4,6 +4,7 @@
 
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
+#include "core/text/SymbolTable.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/world/SaveLoadManager.h"
@@ -138,6 +139,8 @@ int luaSaveLoadGetRuntimeProperties(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (lua_type(L, 1) == LUA_TSTRING)
+        SymbolTable::RegisterName(lua_tostring(L, 1));  // saves store the set's name
     ScriptManager::PushHandle(L, SaveLoadManager::GetRuntimeProperties(ScriptManager::ToSymbol(L, 1)));
     return 1;
 }

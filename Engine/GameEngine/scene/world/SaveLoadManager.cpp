@@ -649,13 +649,17 @@ void SaveLoadManager::DeleteRuntimeProperties(Handle<PropertySet>& handle) {
 Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationName, const String& fileName, bool create) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(locationName);
-    if (cache == nullptr || !location || !ResourceConcreteLocation::IsSafeResourceName(fileName)) {
-        ConsolePrintf("Save '%s' has no place: the location '%s' is missing or the name is not a file name\n",
-                      fileName.c_str(), SymbolTable::NameOf(locationName).c_str());
+    if (cache == nullptr || !location) {
+        ConsolePrintf("Save '%s' has no place: the location '%s' is missing\n", fileName.c_str(),
+                      SymbolTable::NameOf(locationName).c_str());
+        return Handle<ResourceBundle>();
+    }
+    if (!ResourceConcreteLocation::IsSafeResourceName(fileName)) {
+        ConsolePrintf("Save '%s' has no place: the name is not a file name\n", fileName.c_str());
         return Handle<ResourceBundle>();
     }
     // Save bundles are in-memory objects of the cache, one per file name.
-    const Symbol name(fileName);
+    const Symbol name = SymbolTable::Named(fileName.c_str());
     const ResourceAddress address(name, ResourceAddress::eScheme_Cache);
     Handle<ResourceBundle> handle(cache->FindHandle(address));
     if (handle.GetHandleObjectInfo() != nullptr && handle.GetHandleObjectInfo()->mpObject != nullptr)

@@ -275,34 +275,49 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
 }
 
+// Whether `text` holds a run of digits as long as a Symbol's number: a name printed as a number.
+bool HasBareNumber(const std::string& text) {
+    size_t run = 0;
+    for (const char c : text) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run >= 12)
+            return true;
+    }
+    return false;
+}
+
 // A preferences file that cannot be read is moved aside before anything is saved: the saves of
 // the play (here the shutdown's) write a new file beside it, and the newest damaged one is kept.
+// The console names the file and the key at fault, never by their numbers.
 TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
     Start();
     GameEngine::GetPreferenceSet()->SetKeyValue<String>(Symbol("Player Choice"), String("kept"));
+    GameEngine::GetPreferenceSet()->SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(960, 540));
     GameEngine::Shutdown();
     mbStarted = false;
     const std::string path = mUserFolder + "prefs.prop";
     const std::string good = ReadAll(path);
     ASSERT_GT(good.size(), 32u);
-    const auto flipped = [&good](size_t at) {
-        std::string bytes = good;
-        bytes[at] = static_cast<char>(~bytes[at]);
-        return bytes;
-    };
+    // The stream's version entry of the only Vector2 value's type, whose bits are flipped.
+    const uint64_t vector2 = GetTypeDescription<Vector2>()->GetTypeNameSymbol().GetCRC();
+    const size_t entry = good.find(std::string(reinterpret_cast<const char*>(&vector2), sizeof(vector2)));
+    ASSERT_NE(entry, std::string::npos);
+    std::string flipped = good;
+    flipped[entry] = static_cast<char>(~flipped[entry]);
     std::string random(good.size(), '\0');
     for (size_t i = 0; i < random.size(); ++i)
         random[i] = static_cast<char>((i * 7919u + 13u) >> 3);
     const struct {
         const char* what;
         std::string bytes;
+        const char* line;  // what the reader says about the damage
     } cases[] = {
-        {"cut in half", good.substr(0, good.size() / 2)},
-        {"one byte short", good.substr(0, good.size() - 1)},
-        {"empty", std::string()},
-        {"random", random},
-        {"head zeroed", std::string(16, '\0') + good.substr(16)},
-        {"8 bits flipped", flipped(4)},
+        {"cut in half", good.substr(0, good.size() / 2), "Meta stream 'prefs.prop' is corrupt"},
+        {"one byte short", good.substr(0, good.size() - 1), "Meta stream 'prefs.prop' is corrupt"},
+        {"empty", std::string(), "Meta stream 'prefs.prop' is too short"},
+        {"random", random, "'prefs.prop' is not a meta stream"},
+        {"head zeroed", std::string(16, '\0') + good.substr(16), "'prefs.prop' is not a meta stream"},
+        {"8 bits flipped", flipped, "Property set 'prefs.prop': the value of key Fullscreen Size cannot be read"},
     };
     for (const auto& damage : cases) {
         SCOPED_TRACE(damage.what);
@@ -311,7 +326,10 @@ TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
         {
             ConsoleCapture console;
             Start();
+            EXPECT_TRUE(console.Contains(damage.line));
             EXPECT_TRUE(console.Contains("'prefs.prop' could not be read; it is kept as 'prefs.prop.damaged'"));
+            for (const ConsoleCapture::Line& line : console.GetLines())
+                EXPECT_FALSE(HasBareNumber(line.mText)) << line.mText;
         }
         EXPECT_EQ(Text(*GameEngine::GetPreferenceSet(), "Player Choice"), "<absent>");
         GameEngine::Shutdown();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "engine/GameEngine.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -46,8 +49,8 @@ Ptr<Agent> CreateAgentWithSets(const String& name, Scene* scene, const Handle<Pr
     if (!agent)
         return agent;
     const String sceneName = scene != nullptr ? scene->GetName() : String();
-    Handle<PropertySet> runtime =
-        SaveLoadManager::GetRuntimeProperties(Symbol(Agent::MakeRuntimePropertiesName(name, sceneName)));
+    Handle<PropertySet> runtime = SaveLoadManager::GetRuntimeProperties(
+        SymbolTable::Named(Agent::MakeRuntimePropertiesName(name, sceneName).c_str()));
     Handle<PropertySet> props = Agent::AcquireAgentProperties(name, sceneName);
     if (PropertySet* runtimeSet = runtime.GetObject(); runtimeSet != nullptr && sceneProperties.GetHandleObjectInfo())
         runtimeSet->AddParent(sceneProperties, false, true, false, false);
@@ -65,6 +68,39 @@ const Symbol kGameLogic("runtime_game_logic.prop");
 
 using Bytes = std::vector<char>;
 
+// Whether `text` holds a run of digits as long as a Symbol's number: a name printed as a number.
+bool HasBareNumber(const std::string& text) {
+    size_t run = 0;
+    for (const char c : text) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run >= 12)
+            return true;
+    }
+    return false;
+}
+
+// Files this process writes stop at `bytes` while it lives, as on a full disk (root too).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        mbSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    bool IsSet() const { return mbSet; }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+    bool mbSet = false;
+};
+
 std::string AllText(const ConsoleCapture& console) {
     std::string text;
     for (const ConsoleCapture::Line& line : console.GetLines())
@@ -79,6 +115,7 @@ class SaveLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Meta_RegisterIntrinsicSerialize();
+        ASSERT_TRUE(SymbolTable::Create());  // console lines print the names it records
         ASSERT_TRUE(mFolder.IsValid());
         ASSERT_TRUE(HandleObjectCache::Create());
         mpUser = ResourceConcreteLocation_Directory::Create(kUser, String(mFolder.GetPath().c_str()), false);
@@ -103,6 +140,7 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         ResourceDirectory::ReleaseAll();
         HandleObjectCache::Destroy();
+        SymbolTable::Destroy();
     }
 
     void MakeGuy() {
@@ -258,6 +296,9 @@ TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
     const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
     ScriptLibraryOrder::Override(libraries);
     ScriptManager::Initialize(false, false);
+    // The game names its sets (its scenes their agents', its scripts their own): the save
+    // stores those names.
+    RunChunk("SaveLoadGetRuntimeProperties('runtime_game_logic.prop')");
     ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
     const Bytes good = ReadFile("slot1.bundle");
     ASSERT_GT(good.size(), 128u);
@@ -273,7 +314,8 @@ TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
         WriteFile(file, bytes);
         ConsoleCapture console;
         EXPECT_EQ(RunChunk(("return LoadGame('" + std::string(file) + "')").c_str()), "false") << file;
-        EXPECT_TRUE(console.Contains("cannot be read")) << file << ": " << AllText(console);
+        EXPECT_TRUE(console.Contains(("Bundle '" + std::string(file) + "': member '").c_str())) << AllText(console);
+        EXPECT_FALSE(HasBareNumber(AllText(console))) << AllText(console);
         EXPECT_TRUE(console.Contains("is damaged; it is not loaded and the game goes on")) << file;
         EXPECT_FALSE(SaveLoadManager::IsLoadPending()) << file;
         EXPECT_FALSE(SaveLoadManager::Update()) << file;
@@ -284,6 +326,25 @@ TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
     EXPECT_TRUE(SaveLoadManager::Update());
     EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
     ScriptLibraryOrder::Override({});
+}
+
+// A save that meets a full disk fails, names its files on the console, and leaves the
+// previous save whole.
+TEST_F(SaveLoadTest, AFullDiskFailsTheSaveAndNamesItsFiles) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    const Bytes good = ReadFile("slot1.bundle");
+    ChangeState();
+    ConsoleCapture console;
+    {
+        ScopedFileSizeLimit full(64);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    }
+    EXPECT_TRUE(console.Contains("Could not write all of meta stream 'slot1.bundle.saving'")) << AllText(console);
+    EXPECT_TRUE(console.Contains("Bundle 'slot1.bundle' could not be saved")) << AllText(console);
+    EXPECT_FALSE(HasBareNumber(AllText(console))) << AllText(console);
+    EXPECT_EQ(ReadFile("slot1.bundle"), good);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot1.bundle.saving")));
 }
 
 TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
@@ -586,23 +647,30 @@ protected:
         std::filesystem::create_directory(game);
         ASSERT_EQ(chdir(game.c_str()), 0);
         new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
+    }
+    void Start() {
         ASSERT_TRUE(GameEngine::Initialize(nullptr));
         SaveLoadManager::Initialize();
+        mbStarted = true;
     }
     void TearDown() override {
-        SaveLoadManager::Shutdown();
-        GameEngine::Shutdown();
+        if (mbStarted) {
+            SaveLoadManager::Shutdown();
+            GameEngine::Shutdown();
+        }
         ResourceLogicalLocation::DestroyAll();
         EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
     }
 
     ScopedUserHome mHome;
     std::string mOldFolder;
+    bool mbStarted = false;
 };
 
 // A save is under way until the preferences it wrote have replaced the stored file: a game
 // that waits for IsSaving before it goes on never finds them behind.
 TEST_F(SaveLoadWithPrefsTest, SavingLastsUntilThePreferencesAreWritten) {
+    Start();
     GameEngine::GetPreferenceSet()->SetKeyValue<int32_t>(Symbol("Player Choice"), 3);
     ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
     ASSERT_EQ(ResourceBundle::GetPendingOperations(), 0);
@@ -610,6 +678,23 @@ TEST_F(SaveLoadWithPrefsTest, SavingLastsUntilThePreferencesAreWritten) {
     EXPECT_TRUE(SaveLoadManager::IsSaving());
     GameEngine::CompletePendingPrefsSaves();
     EXPECT_FALSE(SaveLoadManager::IsSaving());
+}
+
+// A user folder that cannot be made (its parent is a file, which stops root too): the console
+// names each location that has no folder and says why, and a save says where it has no place.
+TEST_F(SaveLoadWithPrefsTest, AUserFolderThatCannotBeMadeIsNamedWithItsReason) {
+    const std::string blocker = mHome.GetPath() + "/blocker";
+    std::ofstream(blocker) << "a file, not a folder";
+    mHome.GetEnvironment().Set("XDG_DATA_HOME", blocker + "/data");
+    ConsoleCapture console;
+    Start();
+    EXPECT_FALSE(SaveLoadManager::Save(kUser, String("demo_extra.bundle")));
+    const std::string text = AllText(console);
+    EXPECT_NE(text.find("for the location <User>/: Not a directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("for the location <Temp>/: Not a directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("Save 'demo_extra.bundle' has no place: the location '<User>/' is missing"), std::string::npos)
+        << text;
+    EXPECT_FALSE(HasBareNumber(text)) << text;
 }
 
 }  // namespace save_load_test
