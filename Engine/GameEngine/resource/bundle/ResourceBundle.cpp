@@ -59,6 +59,13 @@ ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Sy
     return location != nullptr ? location->GetAddress().GetChildAddress(name) : ResourceAddress();
 }
 
+// The short name stored for a member known only by its Symbol: its recorded name, else empty
+// (zero bytes), never its number.
+String KnownName(const Symbol& name) {
+    const String known = SymbolTable::NameOf(name);
+    return known != name.AsString() ? known : String();
+}
+
 // The name of member `name` for console lines: its recorded name, else the short name its
 // entry stores (marked "..." when it is only the start of the name).
 String MemberNameText(const ResourceBundle::ResourceInfo* entry, const Symbol& name) {
@@ -197,9 +204,7 @@ void ResourceBundle::AddResource(const String& name, void* object, MetaClassDesc
 }
 
 void ResourceBundle::AddResource(const Symbol& name, void* object, MetaClassDescription* type) {
-    // The stored short name is the member's name when it is known, else zero bytes.
-    const String known = SymbolTable::NameOf(name);
-    AddLiveEntry(name, known != name.AsString() ? known : String(), object, type);
+    AddLiveEntry(name, KnownName(name), object, type);
 }
 
 void ResourceBundle::AddLiveEntry(const Symbol& name, const String& shortName, void* object,
@@ -222,7 +227,7 @@ void ResourceBundle::AddResourceCopy(const String& name, MetaClassDescription* t
 }
 
 void ResourceBundle::AddResourceCopy(const Symbol& name, MetaClassDescription* type) {
-    AddCopyEntry(name, String(name.AsCString()), type);
+    AddCopyEntry(name, KnownName(name), type);
 }
 
 void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type) {
