@@ -2,7 +2,6 @@
 // the callbacks fired once, the first start's empty "prefs.prop", and saving without ever
 // losing the stored file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +29,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "support/engine/ConsoleCapture.h"
-#include "support/host/ScopedEnvironment.h"
+#include "support/host/ScopedGameFolder.h"
 
 namespace {
 
@@ -85,13 +84,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char old[4096] = {};
-        ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-        mOldFolder = old;
-        const std::string game = mHome.GetPath() + "/TestGame";
-        std::filesystem::create_directory(game);
-        ASSERT_EQ(chdir(game.c_str()), 0);
-        mUserFolder = mHome.GetPath() + "/.local/share/Kelvane Games/TestGame/";
+        ASSERT_TRUE(mGame.IsEntered());
+        mUserFolder = mGame.GetUserFolder();
         new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
     }
     void Start() {
@@ -104,11 +98,9 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         OpenSets().clear();
         GameEngine::SetPrefsSaveRenameFailsForTesting(false);
-        EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
     }
 
-    ScopedUserHome mHome;
-    std::string mOldFolder;
+    ScopedGameFolder mGame;
     std::string mUserFolder;
     bool mbStarted = false;
 };
@@ -119,7 +111,7 @@ protected:
 // its "project_*.prop" sets become parents of its "project.prop", so the preferences see them.
 // (First of the tests that start the engine: the handle cache keeps what earlier starts cached.)
 TEST_F(PreferencesTest, AGameWithoutAProjectFolderTakesItsProjectSettingsFromItsData) {
-    const std::string data = mHome.GetPath() + "/TestGame/data/";
+    const std::string data = mGame.GetHome().GetPath() + "/TestGame/data/";
     std::filesystem::create_directory(data);
     auto* folder = new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(data.c_str()));  // deleted with every location
     {
@@ -275,17 +267,6 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
 }
 
-// Whether `text` holds a run of digits as long as a Symbol's number: a name printed as a number.
-bool HasBareNumber(const std::string& text) {
-    size_t run = 0;
-    for (const char c : text) {
-        run = (c >= '0' && c <= '9') ? run + 1 : 0;
-        if (run >= 12)
-            return true;
-    }
-    return false;
-}
-
 // A preferences file that cannot be read is moved aside before anything is saved: the saves of
 // the play (here the shutdown's) write a new file beside it, and the newest damaged one is kept.
 // The console names the file and the key at fault, never by their numbers.
@@ -328,8 +309,7 @@ TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
             Start();
             EXPECT_TRUE(console.Contains(damage.line));
             EXPECT_TRUE(console.Contains("'prefs.prop' could not be read; it is kept as 'prefs.prop.damaged'"));
-            for (const ConsoleCapture::Line& line : console.GetLines())
-                EXPECT_FALSE(HasBareNumber(line.mText)) << line.mText;
+            EXPECT_EQ(console.FindBareNumber(), "");
         }
         EXPECT_EQ(Text(*GameEngine::GetPreferenceSet(), "Player Choice"), "<absent>");
         GameEngine::Shutdown();

@@ -2,7 +2,6 @@
 
 #include <lua.hpp>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -35,7 +34,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "support/engine/ConsoleCapture.h"
-#include "support/host/ScopedEnvironment.h"
+#include "support/host/ScopedGameFolder.h"
 #include "support/host/TempFolder.h"
 
 namespace save_load_test {
@@ -67,17 +66,6 @@ const Symbol kChapter("Chapter");
 const Symbol kGameLogic("runtime_game_logic.prop");
 
 using Bytes = std::vector<char>;
-
-// Whether `text` holds a run of digits as long as a Symbol's number: a name printed as a number.
-bool HasBareNumber(const std::string& text) {
-    size_t run = 0;
-    for (const char c : text) {
-        run = (c >= '0' && c <= '9') ? run + 1 : 0;
-        if (run >= 12)
-            return true;
-    }
-    return false;
-}
 
 // Files this process writes stop at `bytes` while it lives, as on a full disk (root too).
 class ScopedFileSizeLimit {
@@ -315,7 +303,7 @@ TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
         ConsoleCapture console;
         EXPECT_EQ(RunChunk(("return LoadGame('" + std::string(file) + "')").c_str()), "false") << file;
         EXPECT_TRUE(console.Contains(("Bundle '" + std::string(file) + "': member '").c_str())) << AllText(console);
-        EXPECT_FALSE(HasBareNumber(AllText(console))) << AllText(console);
+        EXPECT_EQ(console.FindBareNumber(), "");
         EXPECT_TRUE(console.Contains("is damaged; it is not loaded and the game goes on")) << file;
         EXPECT_FALSE(SaveLoadManager::IsLoadPending()) << file;
         EXPECT_FALSE(SaveLoadManager::Update()) << file;
@@ -342,7 +330,7 @@ TEST_F(SaveLoadTest, AFullDiskFailsTheSaveAndNamesItsFiles) {
     }
     EXPECT_TRUE(console.Contains("Could not write all of meta stream 'slot1.bundle.saving'")) << AllText(console);
     EXPECT_TRUE(console.Contains("Bundle 'slot1.bundle' could not be saved")) << AllText(console);
-    EXPECT_FALSE(HasBareNumber(AllText(console))) << AllText(console);
+    EXPECT_EQ(console.FindBareNumber(), "");
     EXPECT_EQ(ReadFile("slot1.bundle"), good);
     EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot1.bundle.saving")));
 }
@@ -631,21 +619,12 @@ TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
     EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
 }
 
-}  // namespace save_load_test
-
-namespace save_load_test {
-
 // The engine started over a temporary home, in the game folder "TestGame": its preferences are
 // saved by every game save, through a job whose completion waits for the main loop.
 class SaveLoadWithPrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char old[4096] = {};
-        ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-        mOldFolder = old;
-        const std::string game = mHome.GetPath() + "/TestGame";
-        std::filesystem::create_directory(game);
-        ASSERT_EQ(chdir(game.c_str()), 0);
+        ASSERT_TRUE(mGame.IsEntered());
         new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
     }
     void Start() {
@@ -659,11 +638,9 @@ protected:
             GameEngine::Shutdown();
         }
         ResourceLogicalLocation::DestroyAll();
-        EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
     }
 
-    ScopedUserHome mHome;
-    std::string mOldFolder;
+    ScopedGameFolder mGame;
     bool mbStarted = false;
 };
 
@@ -683,9 +660,9 @@ TEST_F(SaveLoadWithPrefsTest, SavingLastsUntilThePreferencesAreWritten) {
 // A user folder that cannot be made (its parent is a file, which stops root too): the console
 // names each location that has no folder and says why, and a save says where it has no place.
 TEST_F(SaveLoadWithPrefsTest, AUserFolderThatCannotBeMadeIsNamedWithItsReason) {
-    const std::string blocker = mHome.GetPath() + "/blocker";
+    const std::string blocker = mGame.GetHome().GetPath() + "/blocker";
     std::ofstream(blocker) << "a file, not a folder";
-    mHome.GetEnvironment().Set("XDG_DATA_HOME", blocker + "/data");
+    mGame.GetHome().GetEnvironment().Set("XDG_DATA_HOME", blocker + "/data");
     ConsoleCapture console;
     Start();
     EXPECT_FALSE(SaveLoadManager::Save(kUser, String("demo_extra.bundle")));
@@ -694,7 +671,7 @@ TEST_F(SaveLoadWithPrefsTest, AUserFolderThatCannotBeMadeIsNamedWithItsReason) {
     EXPECT_NE(text.find("for the location <Temp>/: Not a directory"), std::string::npos) << text;
     EXPECT_NE(text.find("Save 'demo_extra.bundle' has no place: the location '<User>/' is missing"), std::string::npos)
         << text;
-    EXPECT_FALSE(HasBareNumber(text)) << text;
+    EXPECT_EQ(console.FindBareNumber(), "");
 }
 
 }  // namespace save_load_test
