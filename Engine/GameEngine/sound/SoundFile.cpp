@@ -145,6 +145,45 @@ int SoundFile::MakeName(char* buffer, size_t capacity, const Symbol& location, c
                          static_cast<unsigned long long>(resource.GetCRC()));
 }
 
+namespace {
+
+// The resource that `name` (as MakeName writes it) stands for, named; false for any other text.
+bool NameResource(const char* name, size_t length, String* pOut) {
+    const char* slash = static_cast<const char*>(std::memchr(name, '/', length));
+    uint64_t locationCrc = 0;
+    uint64_t resourceCrc = 0;
+    if (slash == nullptr || !ParseHex(name, size_t(slash - name), &locationCrc) ||
+        !ParseHex(slash + 1, length - size_t(slash - name) - 1, &resourceCrc))
+        return false;
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol(locationCrc));
+    *pOut = ResourceConcreteLocation::NameText(location.Get(), Symbol(resourceCrc));
+    return true;
+}
+
+}  // namespace
+
+String SoundFile::NameResourcesIn(const char* line) {
+    String out;
+    if (line == nullptr)
+        return out;
+    for (const char* at = line; *at != '\0';) {
+        const char* open = std::strchr(at, '\'');
+        const char* close = open != nullptr ? std::strchr(open + 1, '\'') : nullptr;
+        if (close == nullptr) {
+            out += at;
+            break;
+        }
+        out += String(at, size_t(open - at) + 1);
+        String name;
+        if (!NameResource(open + 1, size_t(close - open - 1), &name))
+            name = String(open + 1, size_t(close - open - 1));
+        out += name;
+        out += "'";
+        at = close + 1;
+    }
+    return out;
+}
+
 SoundFileCallbacks SoundFile::Install() {
     {
         CriticalSectionGuard guard(gForeign.mLock);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
+#include "core/text/String.h"
 #include "core/text/Symbol.h"
 
 class DataStream;
@@ -41,6 +42,10 @@ public:
     // Writes "%llx/%llx" of the two symbols into `buffer` (cut to `capacity` - 1 bytes);
     // answers the length of the whole name.
     static int MakeName(char* buffer, size_t capacity, const Symbol& location, const Symbol& resource);
+    // A line of the back end with every quoted name that MakeName wrote ('<hex>/<hex>') put
+    // as the name of its resource (as its location knows it, else as recorded), for the
+    // console: the back end knows its files only by those names.
+    static String NameResourcesIn(const char* line);
 
     // Creates the foreign-thread list and answers the callbacks for the back end. Called when
     // the back end's system is made.

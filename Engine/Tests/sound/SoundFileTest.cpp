@@ -80,6 +80,26 @@ TEST_F(SoundFileTest, NamesAreTheTwoSymbolsInHexadecimal) {
     EXPECT_EQ(mCallbacks.mBlockAlignment, -1);
 }
 
+// The back end knows its files by these names only: its console lines name the resources.
+TEST_F(SoundFileTest, TheBackEndsLinesNameTheResources) {
+    WriteFile("Door Creak.wav", Bytes{1, 2, 3});
+    const std::string door = NameOf("door creak.wav");
+    const std::string unknown = NameOf("gone.wav");
+    const struct {
+        std::string line;
+        std::string named;
+    } cases[] = {
+        {"Sound: reading '" + door + "' failed", "Sound: reading 'Door Creak.wav' failed"},
+        {"Sound: '" + door + "' and '" + door + "'", "Sound: 'Door Creak.wav' and 'Door Creak.wav'"},
+        {"Sound: reading '" + unknown + "' failed",  // not in the folder: its number is all there is
+         "Sound: reading '" + std::to_string(Symbol("gone.wav").GetCRC()) + "' failed"},
+        {"Sound: no output device", "Sound: no output device"},
+        {"Sound: 'plain words' stay, 'open", "Sound: 'plain words' stay, 'open"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(SoundFile::NameResourcesIn(c.line.c_str()).c_str()), c.named) << c.line;
+}
+
 TEST_F(SoundFileTest, OpenRefusesBadNamesAndMissingResources) {
     WriteFile("Master.bank", Bytes{1, 2, 3});
     const std::string longPart(256, '1');

@@ -9,6 +9,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -25,12 +26,15 @@
 namespace {
 
 const Symbol kPrefsFile("prefs.prop");
+constexpr const char kDamagedPrefsFile[] = "prefs.prop.damaged";
 const Symbol kProjectFile("project.prop");
 const Symbol kToolFile("tool.prop");
 const Symbol kGameWindowFile("project_gamewindow.prop");
 const Symbol kGeneralFile("project_general.prop");
-const Symbol kWindowSize("Window Size");
-const Symbol kFullscreenSize("Fullscreen Size");
+constexpr const char kWindowSizeText[] = "Window Size";
+constexpr const char kFullscreenSizeText[] = "Fullscreen Size";
+const Symbol kWindowSize(kWindowSizeText);
+const Symbol kFullscreenSize(kFullscreenSizeText);
 
 char sGameName[512] = {};
 
@@ -147,6 +151,10 @@ namespace GameEngine {
 // ---- Property files ---------------------------------------------------------------------------
 
 bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name, PropertySet* set) {
+    // The reader's lines name the file as the location knows it.
+    const String nameText = ResourceConcreteLocation::NameText(&location, name);
+    if (nameText != name.AsString())
+        SymbolTable::RegisterName(nameText.c_str());
     Ptr<DataStream> stream = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
     if (!stream || set == nullptr)
         return false;
@@ -159,6 +167,7 @@ bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name,
 }
 
 bool WritePropertySetFile(ResourceConcreteLocation& location, const String& name, PropertySet& set) {
+    SymbolTable::RegisterName(name.c_str());  // the writer's lines name the file
     Ptr<DataStream> stream = location.Create(name, ResourceConcreteLocation::eStreamMode_Write);
     if (!stream)
         return false;
@@ -204,7 +213,7 @@ bool CreateUserLocation() {
     if (platform == nullptr)
         return true;
     Ptr<ResourceConcreteLocation> location;
-    platform->CreateUserLocation(location, Symbol("<User>/"), ReadProjectName());
+    platform->CreateUserLocation(location, SymbolTable::Named("<User>/"), ReadProjectName());
     if (location)
         RegisterUserLocation(location);
     return true;
@@ -216,11 +225,11 @@ bool CreateTempLocations() {
         return true;
     const String project = ReadProjectName();
     Ptr<ResourceConcreteLocation> location;
-    platform->CreateTempLocation(location, Symbol("<Temp>/"), project);
+    platform->CreateTempLocation(location, SymbolTable::Named("<Temp>/"), project);
     if (location)
         RegisterTempLocation(location);
     Ptr<ResourceConcreteLocation> diskCache;
-    platform->CreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), project);
+    platform->CreateDiskCacheLocation(diskCache, SymbolTable::Named("<DiskCache>/"), project);
     return true;
 }
 
@@ -237,9 +246,26 @@ void DeleteUnfinishedSaves(ResourceConcreteLocation& user) {
     ResourceBundle::RemoveUnfinishedSaves(user);
 }
 
+// Moves a preferences file that cannot be read aside ("prefs.prop.damaged", replacing an older
+// one): the saves that follow write a new file, and they must never write over the player's
+// only copy. False when it cannot be moved; it is then left as it is.
+bool KeepDamagedPrefs(ResourceConcreteLocation& holder) {
+    if (!holder.RenameResource(kPrefsFile, String(kDamagedPrefsFile))) {
+        ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read, nor kept as '%s'; it is left "
+                      "as it is\n", kDamagedPrefsFile);
+        return false;
+    }
+    ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is kept as '%s' and a new one "
+                  "is started\n", kDamagedPrefsFile);
+    return true;
+}
+
 }  // namespace
 
 bool LoadUserPrefs() {
+    // The preferences' own keys that are not among the engine's keys, named in the reader's lines.
+    SymbolTable::RegisterName(kWindowSizeText);
+    SymbolTable::RegisterName(kFullscreenSizeText);
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
     if (!user)
         return false;
@@ -254,12 +280,12 @@ bool LoadUserPrefs() {
         if (ReadPropertySetFile(*holder, kPrefsFile, &stored)) {
             if (preferences != nullptr)
                 preferences->ImportFrom(stored, false, false, Handle<PropertySet>(), true);
-        } else {
-            ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is left as it is\n");
+            return true;
         }
-        return true;
+        if (!KeepDamagedPrefs(*holder))
+            return true;
     }
-    // A first start: an empty file, so that later saves find it.
+    // A first start (or a damaged file moved aside): an empty file, so that later saves find it.
     PropertySet empty;
     if (!WritePropertySetFile(*user, String("prefs.prop"), empty))
         ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be created\n");

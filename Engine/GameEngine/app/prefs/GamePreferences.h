@@ -58,8 +58,9 @@ String ReadProjectName();
 bool CreateUserLocation();
 // The same for "<Temp>/"; asks for "<DiskCache>/" and lets the answer go. True.
 bool CreateTempLocations();
-// Reads the user's "prefs.prop" into the preferences, or creates it empty when missing. False
-// when there is no "<User>/" location.
+// Reads the user's "prefs.prop" into the preferences, or creates it empty when missing. A file
+// that cannot be read is renamed "prefs.prop.damaged" (an older one of that name is replaced)
+// and an empty one takes its place. False when there is no "<User>/" location.
 bool LoadUserPrefs();
 // Loads "project.prop" (made empty in "<Project>/Properties/" when missing), gives it the
 // "project_*.prop" sets as parents (those of "<Project>", or of the whole game's data when

@@ -7,6 +7,7 @@
 
 #include "core/digest/CRC.h"
 #include "core/memory/EngineHeap.h"
+#include "core/text/KeySymbols.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "os/sync/CriticalSection.h"
@@ -141,11 +142,19 @@ void SymbolTable::RegisterName(const char* text) {
         Register(symbol.GetCRC(), kNameLevel, text, 0);
 }
 
+Symbol SymbolTable::Named(const char* text) {
+    RegisterName(text);
+    return Symbol(text);
+}
+
 String SymbolTable::NameOf(const Symbol& symbol) {
     String text;
     int32_t level = 0;
     if (!symbol.IsEmpty() && Find(symbol.GetCRC(), &level, &text) && level == kNameLevel)
         return text;
+    // The engine's own keys are known by name without being recorded.
+    if (const char* key = FindKeySymbolText(symbol))
+        return String(key);
     return symbol.AsString();
 }
 

@@ -51,7 +51,10 @@ public:
     static constexpr int32_t kNameLevel = -1;
     // Records `text` as the name of Symbol(text); nothing for an empty text.
     static void RegisterName(const char* text);
-    // The recorded name of `symbol`, or its decimal text when none is recorded.
+    // Symbol(text), its name recorded: for names made at run time that console lines print.
+    static Symbol Named(const char* text);
+    // The recorded name of `symbol`, else its text when it is one of the engine's keys
+    // (KeySymbols.h), else its decimal text.
     static String NameOf(const Symbol& symbol);
 
     // Number of entries; 0 without a table.

@@ -5,6 +5,7 @@
 
 #include "app/services/KVPlatform.h"
 #include "core/console/ErrorMacros.h"
+#include "core/text/SymbolTable.h"
 #include "online/cloudsync/NetworkCloudSync.h"
 #include "online/cloudsync/ResourceDirectory_CloudSync.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -28,7 +29,8 @@ CloudManagerState& CloudManager() {
 
 // The location registered as `name` (kept when it exists, else made over `path`) and its folder.
 Ptr<ResourceDirectory> CloudRegisterFolder(const char* name, const String& path) {
-    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(Symbol(name), path, true);
+    Ptr<ResourceConcreteLocation> location =
+        ResourceConcreteLocation_Directory::Create(SymbolTable::Named(name), path, true);
     auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(location.Get());
     return directory != nullptr ? directory->GetDirectory() : Ptr<ResourceDirectory>();
 }

@@ -6,6 +6,7 @@
 #include "engine/GameEngine.h"
 #include "app/services/KVPlatform.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
 #include "core/threads/ThreadPool.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -68,9 +69,11 @@ void Manager::InitialiseAt(const String& root) {
     sbCancelled.store(false);  // Reset stopped the old storage's transfers; the new one starts clear
     mRoot = root;
     mDataPath = root + "Data/";
-    mpDataLocation = ResourceConcreteLocation_Directory::Create(Symbol("<SyncFs>/Data/"), mDataPath, true);
-    mpTempLocation = ResourceConcreteLocation_Directory::Create(Symbol("<SyncFs>/Temp/"), root + "Temp/", true);
-    mpMetaLocation = ResourceConcreteLocation_Directory::Create(Symbol("<SyncFs>/Meta/"), root + "Meta/", true);
+    mpDataLocation = ResourceConcreteLocation_Directory::Create(SymbolTable::Named("<SyncFs>/Data/"), mDataPath, true);
+    mpTempLocation =
+        ResourceConcreteLocation_Directory::Create(SymbolTable::Named("<SyncFs>/Temp/"), root + "Temp/", true);
+    mpMetaLocation =
+        ResourceConcreteLocation_Directory::Create(SymbolTable::Named("<SyncFs>/Meta/"), root + "Meta/", true);
     {
         CriticalSectionGuard guard(mETagLock);
         mBaseUrl = ReadBaseUrl();

@@ -59,6 +59,23 @@ ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Sy
     return location != nullptr ? location->GetAddress().GetChildAddress(name) : ResourceAddress();
 }
 
+// The short name stored for a member known only by its Symbol: its recorded name, else empty
+// (zero bytes), never its number.
+String KnownName(const Symbol& name) {
+    const String known = SymbolTable::NameOf(name);
+    return known != name.AsString() ? known : String();
+}
+
+// The name of member `name` for console lines: its recorded name, else the short name its
+// entry stores (marked "..." when it is only the start of the name).
+String MemberNameText(const ResourceBundle::ResourceInfo* entry, const Symbol& name) {
+    const String known = SymbolTable::NameOf(name);
+    if (entry == nullptr || entry->mShortName[0] == '\0' || known != name.AsString())
+        return known;
+    const String shortName(entry->mShortName);
+    return Symbol(shortName) == name ? shortName : shortName + "...";
+}
+
 }  // namespace
 
 ResourceBundle::ResourceBundle() {
@@ -187,7 +204,7 @@ void ResourceBundle::AddResource(const String& name, void* object, MetaClassDesc
 }
 
 void ResourceBundle::AddResource(const Symbol& name, void* object, MetaClassDescription* type) {
-    AddLiveEntry(name, String(name.AsCString()), object, type);
+    AddLiveEntry(name, KnownName(name), object, type);
 }
 
 void ResourceBundle::AddLiveEntry(const Symbol& name, const String& shortName, void* object,
@@ -210,7 +227,7 @@ void ResourceBundle::AddResourceCopy(const String& name, MetaClassDescription* t
 }
 
 void ResourceBundle::AddResourceCopy(const Symbol& name, MetaClassDescription* type) {
-    AddCopyEntry(name, String(name.AsCString()), type);
+    AddCopyEntry(name, KnownName(name), type);
 }
 
 void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type) {
@@ -268,13 +285,17 @@ bool ResourceBundle::ReadResource(const Symbol& name, void* object, MetaClassDes
                       type != nullptr ? SymbolTable::NameOf(type->GetTypeNameSymbol()).c_str() : "?");
         return false;
     }
+    // A stored name that is whole names the member in the lines of its reading.
+    const String shortName(entry->mShortName);
+    if (!shortName.empty() && Symbol(shortName) == name)
+        SymbolTable::RegisterName(shortName.c_str());
     Ptr<DataStream> member = OpenResourceStream(name);
     MetaStream stream;
     bool ok = member && entry->mStreamSize > 0 && stream.OpenOnStream(member, eMetaStream_Read, MetaStreamOpenParams());
     ok = ok && Meta_SerializeFull(&stream, object, type) == eMetaOp_Succeed && !stream.HasReadError();
     stream.Close();
     if (!ok)
-        ConsolePrintf("Bundle '%s': member '%s' cannot be read\n", mName.c_str(), SymbolTable::NameOf(name).c_str());
+        ConsolePrintf("Bundle '%s': member '%s' cannot be read\n", mName.c_str(), MemberNameText(entry, name).c_str());
     return ok;
 }
 
@@ -386,7 +407,7 @@ bool ResourceBundle::CheckRanges() {
         const ResourceInfo& entry = mResourceInfo[i];
         if (uint64_t(entry.mStreamOffset) + entry.mStreamSize > payloadSize) {
             ConsolePrintf("Bundle '%s' is damaged: member '%s' lies outside the payload\n", mName.c_str(),
-                          SymbolTable::NameOf(entry.mResNameSymbol).c_str());
+                          MemberNameText(&entry, entry.mResNameSymbol).c_str());
             return false;
         }
     }
@@ -473,6 +494,8 @@ bool ResourceBundle::ReadFrom(const Ptr<DataStream>& source) {
 }
 
 Ptr<DataStream> ResourceBundle::CreateTemporary(ResourceConcreteLocation& location, const String& tempName) {
+    // The writer's lines (a full disk) name the file.
+    SymbolTable::RegisterName(tempName.c_str());
     // A temporary a stopped save left goes first: nothing of it may end up in this one.
     if (location.HasResource(Symbol(tempName)))
         location.DeleteResource(Symbol(tempName));
@@ -665,8 +688,8 @@ int ResourceBundle::MetaOperation_RegisterEmbedded(void* pObj, MetaClassDescript
     if (record->mpLocation) {
         bundle->mName = BundleFileName(*record->mpLocation, record->mObjectName);
         bundle->AttachLocation(*record->mpLocation, bundle->mName);
-    } else {
-        bundle->mName = String(record->mObjectName.GetCRC());
+    } else if (bundle->mName.empty()) {
+        bundle->mName = SymbolTable::NameOf(record->mObjectName);
     }
     for (ResourceInfo& entry : bundle->mResourceInfo)
         if (entry.mState != eState_Empty)

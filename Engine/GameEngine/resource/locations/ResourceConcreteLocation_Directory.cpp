@@ -1,9 +1,31 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/console/ErrorMacros.h"
 #include "os/files/PlatformFileSystem.h"
 #include "resource/locations/ResourceDirectory_Local.h"
 #include "core/text/SymbolTable.h"
+
+namespace {
+
+// Why there is no folder at `path`, in the system's words; null when there is one. A folder
+// that was to be made is made once more here, for the reason its making fails.
+const char* FolderProblem(const String& path, bool createFolder) {
+    PlatformFileInfo info;
+    errno = 0;
+    if (PlatformGetFileInfo(path.c_str(), &info))
+        return info.mbFolder ? nullptr : "a file of that name is in the way";
+    if (createFolder) {
+        errno = 0;
+        if (PlatformCreateFolder(path.c_str()))
+            return nullptr;
+    }
+    return errno != 0 ? std::strerror(errno) : "it cannot be made";
+}
+
+}  // namespace
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const Symbol& name, const String& path,
                                                                         bool createFolder) {
@@ -16,11 +38,10 @@ Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const S
     // Mounting a folder that does not exist is a mistake worth a message, not an empty location.
     // A registered directory that is no folder on disk (a cloud location's files) is mounted
     // as it is.
-    PlatformFileInfo info;
     const bool onDisk = dynamic_cast<ResourceDirectory_Local*>(directory.Get()) != nullptr;
-    KV_FAIL_COND_V_MSG(onDisk && (!PlatformGetFileInfo(directory->GetPath().c_str(), &info) || !info.mbFolder), nullptr,
-                       "No folder '%s' for the location %s", directory->GetPath().c_str(),
-                       SymbolTable::NameOf(name).c_str());
+    const char* problem = onDisk ? FolderProblem(directory->GetPath(), createFolder) : nullptr;
+    KV_FAIL_COND_V_MSG(problem != nullptr, nullptr, "No folder '%s' for the location %s: %s",
+                       directory->GetPath().c_str(), SymbolTable::NameOf(name).c_str(), problem);
     return CreateForDirectory(name, directory);
 }
 

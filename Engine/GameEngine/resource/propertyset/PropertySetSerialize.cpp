@@ -37,9 +37,9 @@ constexpr uint64_t kMinKeyBytes = 8;
 
 using ParentReferences = List<Handle<PropertySet>>;
 
-const char* StreamName(MetaStream* stream) {
+String StreamName(MetaStream* stream) {
     const Symbol name = stream->GetName();
-    return name.IsEmpty() ? "(stream)" : name.AsCString();
+    return name.IsEmpty() ? String("(stream)") : SymbolTable::NameOf(name);
 }
 
 // Bytes left in the stream's current section; the JSON stream has no byte count (no bound).
@@ -150,7 +150,7 @@ struct PropertySetSerializer {
             set->mPropVersion = 1;
         if (members != eMetaOp_Succeed) {
             set->mPropertyFlags.mFlags = before;
-            ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream));
+            ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream).c_str());
             return members;
         }
         // 0x1000 and 0x2000 are the set's own, never the file's; the file's anonymous and
@@ -181,7 +181,7 @@ struct PropertySetSerializer {
         ParentReferences parents;
         if (Meta_RunOperation(eMetaOperation_Serialize, &parents, GetTypeDescription<ParentReferences>(), nullptr,
                               stream) != eMetaOp_Succeed) {
-            ConsolePrintf("Property set '%s': its parent references cannot be read\n", StreamName(stream));
+            ConsolePrintf("Property set '%s': its parent references cannot be read\n", StreamName(stream).c_str());
             return false;
         }
         // The new parent list replaces the old one without a change report.
@@ -194,7 +194,7 @@ struct PropertySetSerializer {
     static bool ReadKeys(PropertySet* set, MetaStream* stream) {
         int32_t groupCount = -1;
         if (!stream->SerializeInt(&groupCount) || !CountFits(stream, groupCount, kMinGroupBytes)) {
-            ConsolePrintf("Property set '%s': bad key group count %d\n", StreamName(stream), groupCount);
+            ConsolePrintf("Property set '%s': bad key group count %d\n", StreamName(stream).c_str(), groupCount);
             return false;
         }
         for (; groupCount >= 1; --groupCount) {
@@ -202,19 +202,19 @@ struct PropertySetSerializer {
             int32_t keyCount = 0;
             if (!SerializeName(stream, set->mPropVersion, &typeName, true) || !stream->SerializeInt(&keyCount) ||
                 !CountFits(stream, keyCount, kMinKeyBytes)) {
-                ConsolePrintf("Property set '%s': truncated key group\n", StreamName(stream));
+                ConsolePrintf("Property set '%s': truncated key group\n", StreamName(stream).c_str());
                 return false;
             }
             MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
             if (type == nullptr) {
-                ConsolePrintf("Property set '%s': value type %s is not known\n", StreamName(stream),
+                ConsolePrintf("Property set '%s': value type %s is not known\n", StreamName(stream).c_str(),
                               SymbolTable::NameOf(typeName).c_str());
                 return false;
             }
             for (int32_t i = 0; i < keyCount; ++i) {
                 Symbol key;
                 if (!SerializeName(stream, set->mPropVersion, &key, false)) {
-                    ConsolePrintf("Property set '%s': truncated key name\n", StreamName(stream));
+                    ConsolePrintf("Property set '%s': truncated key name\n", StreamName(stream).c_str());
                     return false;
                 }
                 PropertySet::KeyInfo* info = nullptr;
@@ -228,7 +228,7 @@ struct PropertySetSerializer {
                                                      stream);
                 stream->EndObject(key);
                 if (result != eMetaOp_Succeed || stream->HasReadError()) {
-                    ConsolePrintf("Property set '%s': the value of key %s cannot be read\n", StreamName(stream),
+                    ConsolePrintf("Property set '%s': the value of key %s cannot be read\n", StreamName(stream).c_str(),
                                   SymbolTable::NameOf(key).c_str());
                     return false;
                 }
@@ -261,7 +261,7 @@ struct PropertySetSerializer {
             ~DepthScope() { --tDepth; }
         } scope;
         if (tDepth > kMaxNestedSets) {
-            ConsolePrintf("Property set '%s': sets nested deeper than %d\n", StreamName(stream), kMaxNestedSets);
+            ConsolePrintf("Property set '%s': sets nested deeper than %d\n", StreamName(stream).c_str(), kMaxNestedSets);
             return eMetaOp_Fail;
         }
         if (IsFresh(*set))

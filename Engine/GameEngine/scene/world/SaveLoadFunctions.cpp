@@ -4,6 +4,7 @@
 
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
+#include "core/text/SymbolTable.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/world/SaveLoadManager.h"
@@ -69,9 +70,9 @@ int luaSaveGameToBundle(lua_State* L) {
 }
 
 int luaLoadGame(lua_State* L) {
+    // False for a save that is not loaded: missing, damaged, or naming no plain game script.
     Handle<ResourceBundle> bundle = BundleArgument(L, 1, "LoadGame", false);
-    SaveLoadManager::Load(bundle);
-    lua_pushboolean(L, bundle.GetHandleObjectInfo() != nullptr);
+    lua_pushboolean(L, SaveLoadManager::RequestCheckedLoad(bundle));
     return 1;
 }
 
@@ -106,7 +107,7 @@ int luaResetGame(lua_State* L) {
 }
 
 int luaIsSaving(lua_State* L) {
-    lua_pushboolean(L, SaveLoadManager::GetSaveBusyCount() > 0 || ResourceBundle::GetPendingOperations() > 0);
+    lua_pushboolean(L, SaveLoadManager::IsSaving());
     return 1;
 }
 
@@ -138,6 +139,8 @@ int luaSaveLoadGetRuntimeProperties(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
+    if (lua_type(L, 1) == LUA_TSTRING)
+        SymbolTable::RegisterName(lua_tostring(L, 1));  // saves store the set's name
     ScriptManager::PushHandle(L, SaveLoadManager::GetRuntimeProperties(ScriptManager::ToSymbol(L, 1)));
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/prefs/PrefsSave.h"
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "core/console/ConsoleBase.h"
@@ -465,18 +466,23 @@ bool CarryOutNewGame(ManagerData& manager) {
     return true;
 }
 
+// The save behind `bundle` read and checked whole; false, with a console line, when it is not
+// there or does not read.
+bool ReadHeldSave(ResourceBundle* bundle, const Symbol& name, CheckedSave* pOut) {
+    if (bundle == nullptr) {
+        ConsolePrintf("Save '%s' cannot be read; it is not loaded and the game goes on\n",
+                      SymbolTable::NameOf(name).c_str());
+        return false;
+    }
+    return ReadSave(*bundle, pOut);
+}
+
 bool CarryOutLoad(ManagerData& manager) {
     HandleLock<ResourceBundle> bundleLock(manager.mhLoadBundle);
     manager.mhLoadBundle.Clear();
     manager.mbLoadPending = false;
-    ResourceBundle* bundle = bundleLock.GetObject();
     CheckedSave checked;
-    if (bundle == nullptr) {
-        ConsolePrintf("Save '%s' cannot be read; it is not loaded and the game goes on\n",
-                      SymbolTable::NameOf(bundleLock.GetObjectName()).c_str());
-        return false;
-    }
-    if (!ReadSave(*bundle, &checked))
+    if (!ReadHeldSave(bundleLock.GetObject(), bundleLock.GetObjectName(), &checked))
         return false;
 
     ResetGame();
@@ -643,13 +649,17 @@ void SaveLoadManager::DeleteRuntimeProperties(Handle<PropertySet>& handle) {
 Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationName, const String& fileName, bool create) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(locationName);
-    if (cache == nullptr || !location || !ResourceConcreteLocation::IsSafeResourceName(fileName)) {
-        ConsolePrintf("Save '%s' has no place: the location '%s' is missing or the name is not a file name\n",
-                      fileName.c_str(), SymbolTable::NameOf(locationName).c_str());
+    if (cache == nullptr || !location) {
+        ConsolePrintf("Save '%s' has no place: the location '%s' is missing\n", fileName.c_str(),
+                      SymbolTable::NameOf(locationName).c_str());
+        return Handle<ResourceBundle>();
+    }
+    if (!ResourceConcreteLocation::IsSafeResourceName(fileName)) {
+        ConsolePrintf("Save '%s' has no place: the name is not a file name\n", fileName.c_str());
         return Handle<ResourceBundle>();
     }
     // Save bundles are in-memory objects of the cache, one per file name.
-    const Symbol name(fileName);
+    const Symbol name = SymbolTable::Named(fileName.c_str());
     const ResourceAddress address(name, ResourceAddress::eScheme_Cache);
     Handle<ResourceBundle> handle(cache->FindHandle(address));
     if (handle.GetHandleObjectInfo() != nullptr && handle.GetHandleObjectInfo()->mpObject != nullptr)
@@ -743,6 +753,17 @@ void SaveLoadManager::Load(const Handle<ResourceBundle>& bundle) {
     shLastLoadedBundle = bundle;
 }
 
+bool SaveLoadManager::RequestCheckedLoad(const Handle<ResourceBundle>& bundle) {
+    if (bundle.GetHandleObjectInfo() == nullptr)
+        return false;
+    HandleLock<ResourceBundle> bundleLock(bundle);
+    CheckedSave checked;
+    if (!ReadHeldSave(bundleLock.GetObject(), bundleLock.GetObjectName(), &checked))
+        return false;
+    Load(bundle);
+    return true;
+}
+
 void SaveLoadManager::NewGame(const String& luaFile, const DCArray<Symbol>& patchSets) {
     LogTimedEvent("New Game", Symbol(luaFile));
     ManagerData& manager = Manager();
@@ -818,6 +839,10 @@ void SaveLoadManager::PostSave() {
 
 int32_t SaveLoadManager::GetSaveBusyCount() {
     return sSaveBusyCount;
+}
+
+bool SaveLoadManager::IsSaving() {
+    return sSaveBusyCount > 0 || ResourceBundle::GetPendingOperations() > 0 || GameEngine::GetPendingPrefsSaveCount() > 0;
 }
 
 bool SaveLoadManager::SetSaveFinishedCallback(const String& functionName) {

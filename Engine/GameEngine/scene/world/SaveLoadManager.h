@@ -88,6 +88,11 @@ public:
     // ---- Loading and new games ----
     // Asks for a load of `bundle` at the next Update (an empty handle is ignored).
     static void Load(const Handle<ResourceBundle>& bundle);
+    // The script's load: checks the save whole now (as the load will) and asks for its load
+    // only when it reads, so the caller learns at once that a damaged save is not loaded.
+    // False, with the console line of the check, for an empty handle or a save that does not
+    // read; nothing is then asked for and the running game goes on.
+    static bool RequestCheckedLoad(const Handle<ResourceBundle>& bundle);
     // Asks for a new game running `luaFile` with the patch sets `patchSets` at the next Update.
     static void NewGame(const String& luaFile, const DCArray<Symbol>& patchSets);
     // Per frame: carries out a pending load or new game. True when one was carried out.
@@ -100,6 +105,9 @@ public:
     // The last PostSave calls the save-finished function.
     static void PostSave();
     static int32_t GetSaveBusyCount();
+    // Whether a save is still under way: a save step, a bundle write, or the preferences
+    // write a save started, until that write has replaced the stored file.
+    static bool IsSaving();
     // The global script function to call when the last save finishes: a function name,
     // optionally followed by "()". False (reported, nothing stored) for any other text; an
     // empty text clears it.

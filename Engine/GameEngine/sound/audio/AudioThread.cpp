@@ -47,7 +47,7 @@ int32_t AudioThreadFileRead(void* handle, void* buffer, uint32_t count, uint32_t
 }
 int32_t AudioThreadFileSeek(void* handle, uint64_t position) { return SoundFile::Seek(handle, position); }
 
-void AudioThreadLog(const char* line) { ConsolePrintf("%s\n", line); }
+void AudioThreadLog(const char* line) { ConsolePrintf("%s\n", SoundFile::NameResourcesIn(line).c_str()); }
 
 // Decoding of sounds opened without blocking goes to a job worker when the scheduler runs.
 void AudioThreadRunJob(void (*function)(void*), void* argument) {

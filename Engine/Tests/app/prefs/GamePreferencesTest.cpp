@@ -2,7 +2,6 @@
 // the callbacks fired once, the first start's empty "prefs.prop", and saving without ever
 // losing the stored file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +29,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "support/engine/ConsoleCapture.h"
-#include "support/host/ScopedEnvironment.h"
+#include "support/host/ScopedGameFolder.h"
 
 namespace {
 
@@ -85,13 +84,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char old[4096] = {};
-        ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-        mOldFolder = old;
-        const std::string game = mHome.GetPath() + "/TestGame";
-        std::filesystem::create_directory(game);
-        ASSERT_EQ(chdir(game.c_str()), 0);
-        mUserFolder = mHome.GetPath() + "/.local/share/Kelvane Games/TestGame/";
+        ASSERT_TRUE(mGame.IsEntered());
+        mUserFolder = mGame.GetUserFolder();
         new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
     }
     void Start() {
@@ -104,11 +98,9 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         OpenSets().clear();
         GameEngine::SetPrefsSaveRenameFailsForTesting(false);
-        EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
     }
 
-    ScopedUserHome mHome;
-    std::string mOldFolder;
+    ScopedGameFolder mGame;
     std::string mUserFolder;
     bool mbStarted = false;
 };
@@ -119,7 +111,7 @@ protected:
 // its "project_*.prop" sets become parents of its "project.prop", so the preferences see them.
 // (First of the tests that start the engine: the handle cache keeps what earlier starts cached.)
 TEST_F(PreferencesTest, AGameWithoutAProjectFolderTakesItsProjectSettingsFromItsData) {
-    const std::string data = mHome.GetPath() + "/TestGame/data/";
+    const std::string data = mGame.GetHome().GetPath() + "/TestGame/data/";
     std::filesystem::create_directory(data);
     auto* folder = new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(data.c_str()));  // deleted with every location
     {
@@ -273,6 +265,68 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 2);
     EXPECT_EQ(Text(*prefs, "Player Choice"), "kept");
     ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
+}
+
+// A preferences file that cannot be read is moved aside before anything is saved: the saves of
+// the play (here the shutdown's) write a new file beside it, and the newest damaged one is kept.
+// The console names the file and the key at fault, never by their numbers.
+TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
+    Start();
+    GameEngine::GetPreferenceSet()->SetKeyValue<String>(Symbol("Player Choice"), String("kept"));
+    GameEngine::GetPreferenceSet()->SetKeyValue<Vector2>(Symbol("Fullscreen Size"), Vector2(960, 540));
+    GameEngine::Shutdown();
+    mbStarted = false;
+    const std::string path = mUserFolder + "prefs.prop";
+    const std::string good = ReadAll(path);
+    ASSERT_GT(good.size(), 32u);
+    // The stream's version entry of the only Vector2 value's type, whose bits are flipped.
+    const uint64_t vector2 = GetTypeDescription<Vector2>()->GetTypeNameSymbol().GetCRC();
+    const size_t entry = good.find(std::string(reinterpret_cast<const char*>(&vector2), sizeof(vector2)));
+    ASSERT_NE(entry, std::string::npos);
+    std::string flipped = good;
+    flipped[entry] = static_cast<char>(~flipped[entry]);
+    std::string random(good.size(), '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919u + 13u) >> 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* line;  // what the reader says about the damage
+    } cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2), "Meta stream 'prefs.prop' is corrupt"},
+        {"one byte short", good.substr(0, good.size() - 1), "Meta stream 'prefs.prop' is corrupt"},
+        {"empty", std::string(), "Meta stream 'prefs.prop' is too short"},
+        {"random", random, "'prefs.prop' is not a meta stream"},
+        {"head zeroed", std::string(16, '\0') + good.substr(16), "'prefs.prop' is not a meta stream"},
+        {"8 bits flipped", flipped, "Property set 'prefs.prop': the value of key Fullscreen Size cannot be read"},
+    };
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damage.bytes;
+        new ResourceLogicalLocation(Symbol("<>"));
+        {
+            ConsoleCapture console;
+            Start();
+            EXPECT_TRUE(console.Contains(damage.line));
+            EXPECT_TRUE(console.Contains("'prefs.prop' could not be read; it is kept as 'prefs.prop.damaged'"));
+            EXPECT_EQ(console.FindBareNumber(), "");
+        }
+        EXPECT_EQ(Text(*GameEngine::GetPreferenceSet(), "Player Choice"), "<absent>");
+        GameEngine::Shutdown();
+        mbStarted = false;
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop.damaged"), damage.bytes);
+        // The new file reads: the next start keeps it and leaves the damaged one alone.
+        new ResourceLogicalLocation(Symbol("<>"));
+        {
+            ConsoleCapture console;
+            Start();
+            EXPECT_FALSE(console.Contains("could not be read"));
+        }
+        EXPECT_EQ(*GameEngine::GetPreferenceSet()->GetKeyValue<int32_t>(kSymUsageLaunchCount), 2);
+        GameEngine::Shutdown();
+        mbStarted = false;
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop.damaged"), damage.bytes);
+    }
 }
 
 TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {

@@ -107,6 +107,23 @@ TEST_F(SymbolTableTest, ReleasePendingKeepsTheTable) {
     EXPECT_EQ(SymbolTable::GetCount(), 1u);
 }
 
+// Console lines name a Symbol by its recorded name, else by the engine key it is, and print
+// its number only when neither is known.
+TEST_F(SymbolTableTest, NamesComeFromTheRecordsThenTheEngineKeys) {
+    const Symbol made = SymbolTable::Named("<User>/");
+    EXPECT_EQ(made, Symbol("<User>/"));
+    const struct {
+        Symbol symbol;
+        const char* name;
+    } cases[] = {
+        {made, "<User>/"},
+        {Symbol("USAGE OS"), "Usage OS"},  // an engine key: its own spelling
+        {Symbol("no such name"), nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SymbolTable::NameOf(c.symbol), c.name != nullptr ? String(c.name) : c.symbol.AsString());
+}
+
 TEST(SymbolTableLifetime, NothingHappensWithoutATable) {
     ASSERT_FALSE(SymbolTable::Exists());
     SymbolTable::Register(1, 0, "lost", 0);

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/prefs/PrefsSave.h"
+#include "engine/GameEngine.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -28,6 +34,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedGameFolder.h"
 #include "support/host/TempFolder.h"
 
 namespace save_load_test {
@@ -41,8 +48,8 @@ Ptr<Agent> CreateAgentWithSets(const String& name, Scene* scene, const Handle<Pr
     if (!agent)
         return agent;
     const String sceneName = scene != nullptr ? scene->GetName() : String();
-    Handle<PropertySet> runtime =
-        SaveLoadManager::GetRuntimeProperties(Symbol(Agent::MakeRuntimePropertiesName(name, sceneName)));
+    Handle<PropertySet> runtime = SaveLoadManager::GetRuntimeProperties(
+        SymbolTable::Named(Agent::MakeRuntimePropertiesName(name, sceneName).c_str()));
     Handle<PropertySet> props = Agent::AcquireAgentProperties(name, sceneName);
     if (PropertySet* runtimeSet = runtime.GetObject(); runtimeSet != nullptr && sceneProperties.GetHandleObjectInfo())
         runtimeSet->AddParent(sceneProperties, false, true, false, false);
@@ -60,6 +67,28 @@ const Symbol kGameLogic("runtime_game_logic.prop");
 
 using Bytes = std::vector<char>;
 
+// Files this process writes stop at `bytes` while it lives, as on a full disk (root too).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        mbSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    bool IsSet() const { return mbSet; }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+    bool mbSet = false;
+};
+
 std::string AllText(const ConsoleCapture& console) {
     std::string text;
     for (const ConsoleCapture::Line& line : console.GetLines())
@@ -74,6 +103,7 @@ class SaveLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Meta_RegisterIntrinsicSerialize();
+        ASSERT_TRUE(SymbolTable::Create());  // console lines print the names it records
         ASSERT_TRUE(mFolder.IsValid());
         ASSERT_TRUE(HandleObjectCache::Create());
         mpUser = ResourceConcreteLocation_Directory::Create(kUser, String(mFolder.GetPath().c_str()), false);
@@ -98,6 +128,7 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         ResourceDirectory::ReleaseAll();
         HandleObjectCache::Destroy();
+        SymbolTable::Destroy();
     }
 
     void MakeGuy() {
@@ -245,6 +276,63 @@ TEST_F(SaveLoadTest, DamagedSavesAreRefusedAndTheGameGoesOn) {
     EXPECT_EQ(ReadFile("slot1.bundle"), good);
     EXPECT_TRUE(LoadAndUpdate("slot1.bundle"));
     EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+}
+
+// A save whose entry table reads but one of whose members does not: the script's LoadGame
+// answers false at once (as for a missing save) and nothing is asked of the next update.
+TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
+    const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    // The game names its sets (its scenes their agents', its scripts their own): the save
+    // stores those names.
+    RunChunk("SaveLoadGetRuntimeProperties('runtime_game_logic.prop')");
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    const Bytes good = ReadFile("slot1.bundle");
+    ASSERT_GT(good.size(), 128u);
+    // Bytes of the members' page, near the end of the file.
+    const size_t member = good.size() - 112;
+    Bytes zeroed = good;
+    std::fill(zeroed.begin() + std::ptrdiff_t(member), zeroed.begin() + std::ptrdiff_t(member + 16), '\0');
+    Bytes flipped = good;
+    flipped[member] = static_cast<char>(~flipped[member]);
+    const std::pair<const char*, Bytes> cases[] = {{"zeroed.bundle", zeroed}, {"flipped.bundle", flipped}};
+    ChangeState();
+    for (const auto& [file, bytes] : cases) {
+        WriteFile(file, bytes);
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(("return LoadGame('" + std::string(file) + "')").c_str()), "false") << file;
+        EXPECT_TRUE(console.Contains(("Bundle '" + std::string(file) + "': member '").c_str())) << AllText(console);
+        EXPECT_EQ(console.FindBareNumber(), "");
+        EXPECT_TRUE(console.Contains("is damaged; it is not loaded and the game goes on")) << file;
+        EXPECT_FALSE(SaveLoadManager::IsLoadPending()) << file;
+        EXPECT_FALSE(SaveLoadManager::Update()) << file;
+        EXPECT_TRUE(ScriptManager::IsInitialized()) << file;
+        ExpectChangedState();
+    }
+    EXPECT_EQ(RunChunk("return LoadGame('slot1')"), "true");
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    ScriptLibraryOrder::Override({});
+}
+
+// A save that meets a full disk fails, names its files on the console, and leaves the
+// previous save whole.
+TEST_F(SaveLoadTest, AFullDiskFailsTheSaveAndNamesItsFiles) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    const Bytes good = ReadFile("slot1.bundle");
+    ChangeState();
+    ConsoleCapture console;
+    {
+        ScopedFileSizeLimit full(64);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    }
+    EXPECT_TRUE(console.Contains("Could not write all of meta stream 'slot1.bundle.saving'")) << AllText(console);
+    EXPECT_TRUE(console.Contains("Bundle 'slot1.bundle' could not be saved")) << AllText(console);
+    EXPECT_EQ(console.FindBareNumber(), "");
+    EXPECT_EQ(ReadFile("slot1.bundle"), good);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot1.bundle.saving")));
 }
 
 TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
@@ -529,6 +617,61 @@ TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
     EXPECT_EQ(hatInfo.mAgentName, Symbol("Hat"));
     EXPECT_TRUE(hatInfo.mbAttached);
     EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
+}
+
+// The engine started over a temporary home, in the game folder "TestGame": its preferences are
+// saved by every game save, through a job whose completion waits for the main loop.
+class SaveLoadWithPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mGame.IsEntered());
+        new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
+    }
+    void Start() {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        SaveLoadManager::Initialize();
+        mbStarted = true;
+    }
+    void TearDown() override {
+        if (mbStarted) {
+            SaveLoadManager::Shutdown();
+            GameEngine::Shutdown();
+        }
+        ResourceLogicalLocation::DestroyAll();
+    }
+
+    ScopedGameFolder mGame;
+    bool mbStarted = false;
+};
+
+// A save is under way until the preferences it wrote have replaced the stored file: a game
+// that waits for IsSaving before it goes on never finds them behind.
+TEST_F(SaveLoadWithPrefsTest, SavingLastsUntilThePreferencesAreWritten) {
+    Start();
+    GameEngine::GetPreferenceSet()->SetKeyValue<int32_t>(Symbol("Player Choice"), 3);
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    ASSERT_EQ(ResourceBundle::GetPendingOperations(), 0);
+    ASSERT_EQ(GameEngine::GetPendingPrefsSaveCount(), 1);
+    EXPECT_TRUE(SaveLoadManager::IsSaving());
+    GameEngine::CompletePendingPrefsSaves();
+    EXPECT_FALSE(SaveLoadManager::IsSaving());
+}
+
+// A user folder that cannot be made (its parent is a file, which stops root too): the console
+// names each location that has no folder and says why, and a save says where it has no place.
+TEST_F(SaveLoadWithPrefsTest, AUserFolderThatCannotBeMadeIsNamedWithItsReason) {
+    const std::string blocker = mGame.GetHome().GetPath() + "/blocker";
+    std::ofstream(blocker) << "a file, not a folder";
+    mGame.GetHome().GetEnvironment().Set("XDG_DATA_HOME", blocker + "/data");
+    ConsoleCapture console;
+    Start();
+    EXPECT_FALSE(SaveLoadManager::Save(kUser, String("demo_extra.bundle")));
+    const std::string text = AllText(console);
+    EXPECT_NE(text.find("for the location <User>/: Not a directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("for the location <Temp>/: Not a directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("Save 'demo_extra.bundle' has no place: the location '<User>/' is missing"), std::string::npos)
+        << text;
+    EXPECT_EQ(console.FindBareNumber(), "");
 }
 
 }  // namespace save_load_test

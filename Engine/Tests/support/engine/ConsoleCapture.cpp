@@ -34,6 +34,20 @@ bool ConsoleCapture::Contains(const char* text) const {
     return CountContaining(text) > 0;
 }
 
+std::string ConsoleCapture::FindBareNumber() const {
+    constexpr size_t kDigits = 12;  // more than any count or size a line prints
+    CriticalSectionGuard guard(mConsole.GetLock());
+    for (const Line& line : mLines) {
+        size_t run = 0;
+        for (const char c : line.mText) {
+            run = (c >= '0' && c <= '9') ? run + 1 : 0;
+            if (run >= kDigits)
+                return line.mText;
+        }
+    }
+    return std::string();
+}
+
 int ConsoleCapture::CountContaining(const char* text) const {
     CriticalSectionGuard guard(mConsole.GetLock());
     int count = 0;

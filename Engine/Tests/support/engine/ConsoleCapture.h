@@ -37,6 +37,9 @@ public:
     bool Contains(const char* text) const;
     // The number of captured lines that contain `text`.
     int CountContaining(const char* text) const;
+    // The first captured line that holds a run of digits as long as a Symbol's number (a name
+    // printed as its number); empty when there is none.
+    std::string FindBareNumber() const;
     // A copy of the lines captured so far, oldest first.
     std::vector<Line> GetLines() const;
     size_t GetLineCount() const;

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -188,7 +189,8 @@ void Scene::CreateAgent(AgentInfo* info, bool runSetupCallbacks) {
         agentSet->AddParent(agent->GetTransientPropsHandle(), false, true, false, false);
     if (info->mhRuntimeProps.GetObject() == nullptr)
         info->mhRuntimeProps =
-            SaveLoadManager::GetRuntimeProperties(Symbol(Agent::MakeRuntimePropertiesName(info->mAgentName, mName)));
+            SaveLoadManager::GetRuntimeProperties(
+                SymbolTable::Named(Agent::MakeRuntimePropertiesName(info->mAgentName, mName).c_str()));
     PropertySet* runtime = info->mhRuntimeProps.GetObject();
     if (runtime != nullptr) {
         runtime->ReleaseParentHooks(0);
