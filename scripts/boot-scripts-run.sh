@@ -68,7 +68,7 @@ grep -qx "project reports an error and goes on" "$work/err" || fail "the project
 grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is not on standard error"
 
 # Plain (not enciphered) scripts are refused: the console says so for every description file,
-# and the game, which has none of its locations, does not start (exit code 1).
+# with what to run, and the game, which has none of its locations, does not start (exit code 1).
 rm -rf "$game"/* && cp -r "$work/src/." "$game/"
 timeout 60 "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
 status=$?
@@ -78,6 +78,13 @@ grep -qxF "ScriptError: the description script $game/_resources_Game.lua failed 
   "$work/err" || fail "a plain description file is not reported"
 grep -qF "ScriptError: the description script $game/Tools/_resources_EditorTools.lua failed" "$work/err" ||
   fail "the second plain description file is not reported"
+# What to do about it, for each: the tool that enciphers a script and how to run it. The start
+# stops there: nothing follows from the missing locations (the default font).
+for description in _resources_Game.lua Tools/_resources_EditorTools.lua; do
+  grep -qF "Playhost: $game/$description is plain Lua, and the engine runs only scripts enciphered with the build's data key: encipher it with the build's tool, playhost_encipher_script <source.lua> $game/$description" \
+    "$work/out" || fail "the plain $description does not say how to encipher it"
+done
+! grep -q "default.font" "$work/out" "$work/err" || fail "plain scripts: the default font is reported after the failed start"
 ! grep -q "_boot.lua" "$work/err" || fail "the boot script was looked for after the start failed"
 
 # Without a project or a boot script the game cannot run: one line names the missing file.
@@ -101,4 +108,7 @@ echo "--- without a description script"; grep "^Playhost: the game" "$work/out"
 [ "$status" -eq 1 ] || fail "without a description script: exit code $status, not 1"
 grep -qF "Playhost: the game folder '$game' holds no description script (_res*.lua); the game cannot start" "$work/out" ||
   fail "without a description script: no line saying so"
+grep -qF "A game folder holds a description script such as \"_resources_<Game>.lua\", enciphered with the build's playhost_encipher_script" \
+  "$work/out" || fail "without a description script: no line saying what a game folder holds"
+! grep -q "default.font" "$work/out" "$work/err" || fail "without a description script: the default font is reported"
 echo "boot-scripts-run: passed"

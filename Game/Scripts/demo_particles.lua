@@ -1,8 +1,78 @@
--- The particle and particle-skeleton stages of the demo, run by Demo.lua's stage list: a rope of
+-- The particle and particle-skeleton stages of the demo, run by Demo.lua's stage list: a burst
+-- emitter and a trail behind a moving agent, a rope of
 -- particles held as a chain and drawn as a smooth ribbon, cut by an affector of its group, and a
 -- puppet whose joints the particle IK skeleton holds to their bone lengths and bend limits.
 
 local Say, WaitUntil, HoldFrames = DemoKit.Say, DemoKit.WaitUntil, DemoKit.HoldFrames
+
+-- A burst emitter (twenty particles at once, "smoke_burst.prop") over the demo's particle
+-- properties: its first spawning frame makes all twenty, which the spawn counter answers once;
+-- they live one second. The puffs ("demo_smoke.sprite") rise from the quay before harbour_cam
+-- and fade where they meet the ground (the soft depth test); the view holds still while they
+-- live, so a frame capture after the line "Demo: particles: a burst emitter ..." shows them.
+function BurstParticles()
+    -- Emitters made from here on take their turbulence seeds from this number, not the clock.
+    PropertyCreate("prefs.prop", "Particle Turbulence Seed", "int", 7)
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
+    AgentSetPos(cam, Vector(0, 0.8, -5.5))
+    AgentSetRot(cam, Vector(0, 0, 0))
+    local smoke = AgentCreate("smoke", "smoke_burst", Vector(-0.4, 0.05, -3.2))
+    assert(smoke ~= nil, "no emitter agent created")
+    AgentSetProperty(smoke, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(smoke, "Emitter - Sprite", "demo_smoke.sprite")
+    AgentSetProperty(smoke, "Emitter - Soft Depth Test", true)
+    WaitUntil("the burst", function() return ParticleEmitterGetCount(smoke) > 0 end)
+    local spawned = ParticleEmitterGetAndResetSpawnCounter(smoke)
+    assert(spawned == 20, "spawned " .. tostring(spawned))
+    local again = ParticleEmitterGetAndResetSpawnCounter(smoke)
+    assert(again == 0, "spawned again " .. tostring(again))
+    local alive = ParticleEmitterGetCount(smoke)
+    assert(alive == 20, "alive " .. tostring(alive))
+    Say("particles: a burst emitter spawned " .. spawned .. " at once, then " .. again .. "; " .. alive .. " alive")
+    -- They live 1 s: frame by frame the count only falls, and it is 0 within 2 s of game time.
+    local start, last, counts = GetTotalTime(), alive, { tostring(alive) }
+    while last > 0 do
+        WaitForNextFrame()
+        local now = ParticleEmitterGetCount(smoke)
+        assert(now <= last, "the burst's count rose from " .. last .. " to " .. now)
+        assert(GetTotalTime() - start <= 2, now .. " of the burst still alive after 2 s")
+        if now ~= last then
+            counts[#counts + 1] = tostring(now)
+        end
+        last = now
+    end
+    print("particles: the burst's counts " .. table.concat(counts, " "))
+    Say("particles: the burst's " .. alive .. " fell to 0 within 2 s of game time and never rose")
+    AgentDestroy(smoke)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+end
+
+-- A trail emitter ("smoke_trail.prop") spawns by the distance its agent moves, over the frames
+-- the script moves it: a step of 1 gives 1 x 1 / 0.5 = 2 particles, a step of 2 gives 8.
+function TrailParticles()
+    local trail = AgentCreate("trail", "smoke_trail")
+    assert(trail ~= nil, "no trail agent created")
+    AgentSetProperty(trail, "Emitter - Properties", "demo_smoke.particle")
+    AgentSetProperty(trail, "Emitter - Sprite", "demo_smoke.sprite")
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local still = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(still == 0, "spawned standing still " .. tostring(still))
+    AgentSetPos(trail, Vector(1, 0, 0))
+    WaitUntil("the first step", function() return ParticleEmitterGetCount(trail) > 0 end)
+    local first = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(first == 2, "first step spawned " .. tostring(first))
+    AgentSetPos(trail, Vector(3, 0, 0))
+    WaitUntil("the second step", function() return ParticleEmitterGetCount(trail) > first end)
+    local second = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(second == 8, "second step spawned " .. tostring(second))
+    local alive = ParticleEmitterGetCount(trail)
+    Say("particle trail: steps of 1 and 2 spawned " .. first .. " and " .. second .. "; " .. alive .. " alive")
+    AgentDestroy(trail)
+end
 
 local function Sub(a, b) return Vector(a.x - b.x, a.y - b.y, a.z - b.z) end
 local function Length(v) return math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z) end

@@ -77,7 +77,12 @@
 //     voiced, silent, noanim, shared      flags
 //
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
-// of its scene property set.
+// of its scene property set; "position <x>, <y>, <z>" in a record places the agent there when
+// the scene creates it (the record's "Scene: Location Info"):
+//
+//     agent rock
+//     position 1.5, 0, -1
+//     parent rock.prop
 //
 // A language database source ("*.landb.txt") names its project and database numbers first,
 // then its localization flags and its lines, each line opened by "line <index>" (1..4095;
@@ -252,6 +257,7 @@
 #include "core/math/vectors/Vector3.h"
 #include "render/text/legacy/RenderObject_Text.h"
 #include "render/text/objects/RenderObject_Text2.h"
+#include "scene/world/LocationInfo.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "scene/modules/Trigger.h"
@@ -448,6 +454,19 @@ Ptr<DataStream> BuildParticleModuleSet(const std::string& path, const std::strin
     return WriteMetaStream(*set, name);
 }
 
+// "position <x>, <y>, <z>": where the record's agent starts in its scene.
+bool ApplyScenePosition(const std::string& value, PropertySet& sceneSet, std::string* pError) {
+    PropertySet numbers;
+    if (!ApplyStatement("vector3 position = " + value, numbers, pError)) {
+        *pError = "position: three numbers separated by commas expected";
+        return false;
+    }
+    LocationInfo location;
+    location.SetInitialLocalPosition(*numbers.GetKeyValue<Vector3>(Symbol("position")));
+    sceneSet.SetKeyValue(Symbol("Scene: Location Info"), location);
+    return true;
+}
+
 Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
     Scene scene;
     scene.mName = String(name.substr(0, name.size() - std::string(".scene").size()).c_str());
@@ -470,6 +489,8 @@ Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
             *pError = "'agent <name>' expected first";
             return false;
         }
+        if (line.rfind("position ", 0) == 0)
+            return ApplyScenePosition(line.substr(9), current->mAgentSceneProps, pError);
         return ApplyStatement(line, current->mAgentSceneProps, pError);
     });
     return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();

@@ -21,6 +21,8 @@ enum : int32_t {
     eTab = 9,
     eReturn = 13,
     eEscape = 27,
+    eEnd = 35,
+    eRight = 39,
     eF4 = 115,
     eButton0 = 512,
     eAbstractConfirm = 768,

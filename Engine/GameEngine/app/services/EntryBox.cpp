@@ -94,6 +94,7 @@ void EntryBox::Open() {
     mSlot.mpOpen = this;
     mSlot.mState = eState_Open;
     mFocus = 0;
+    SelectFocusedText();
     spPresenter(*this);
 }
 
@@ -144,10 +145,16 @@ String EntryBox::GetDisplayText(int32_t id) const {
     return String(CountCharacters(field->mText), '*');
 }
 
+bool EntryBox::IsTextSelected() const {
+    return mbTextSelected;
+}
+
 bool EntryBox::SetFieldText(int32_t id, const String& text) {
     Field* field = FindField(id);
     if (field == nullptr)
         return false;
+    if (field == FocusedField())
+        mbTextSelected = false;
     WipeText(field->mText);
     field->mText = text;
     return true;
@@ -155,22 +162,44 @@ bool EntryBox::SetFieldText(int32_t id, const String& text) {
 
 void EntryBox::MoveFocus() {
     mFocus = (mFocus + 1) % (static_cast<int32_t>(mFields.size()) + 2);
+    SelectFocusedText();
+}
+
+EntryBox::Field* EntryBox::FocusedField() {
+    return mFocus < static_cast<int32_t>(mFields.size()) ? &mFields[static_cast<size_t>(mFocus)] : nullptr;
+}
+
+void EntryBox::SelectFocusedText() {
+    const Field* field = FocusedField();
+    mbTextSelected = field != nullptr && !field->mText.empty();
 }
 
 void EntryBox::TypeCharacter(uint32_t codePoint) {
     if (codePoint < 0x20 || codePoint == 0x7F || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000))
         return;
-    if (mFocus >= static_cast<int32_t>(mFields.size()))
+    Field* field = FocusedField();
+    if (field == nullptr)
         return;
-    Field& field = mFields[static_cast<size_t>(mFocus)];
-    if (CountCharacters(field.mText) < kFieldLimit)
-        AppendUtf8(field.mText, codePoint);
+    if (mbTextSelected) {
+        WipeText(field->mText);
+        field->mText = String();
+        mbTextSelected = false;
+    }
+    if (CountCharacters(field->mText) < kFieldLimit)
+        AppendUtf8(field->mText, codePoint);
 }
 
 void EntryBox::DeleteCharacter() {
-    if (mFocus >= static_cast<int32_t>(mFields.size()))
+    Field* field = FocusedField();
+    if (field == nullptr)
         return;
-    String& text = mFields[static_cast<size_t>(mFocus)].mText;
+    String& text = field->mText;
+    if (mbTextSelected) {
+        WipeText(text);
+        text = String();
+        mbTextSelected = false;
+        return;
+    }
     size_t end = text.size();
     while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80)
         --end;
@@ -194,6 +223,8 @@ bool EntryBox::HandleKey(uint32_t message, uint64_t wParam) {
     switch (static_cast<int32_t>(wParam)) {
         case InputCode::eTab: MoveFocus(); break;
         case InputCode::eBackspace: DeleteCharacter(); break;
+        case InputCode::eEnd:
+        case InputCode::eRight: mbTextSelected = false; break;
         case InputCode::eEscape: Cancel(); break;
         case InputCode::eReturn:
             if (GetFocus() == kButtonCancel)

@@ -5,6 +5,9 @@
 // and every keyboard message the window delivers goes to the box instead of the game (Tab moves
 // between the fields and the two buttons, Enter confirms, or cancels when the Cancel button has
 // the focus, Escape cancels, typed characters go to the focused field, Backspace deletes).
+// A field that takes the focus (the first as the box opens, the next by Tab) has its text
+// selected, as a desktop dialog's text field has: typing replaces the initial text, Backspace
+// clears it, and End or the right arrow keeps it and puts the caret after it.
 //
 // Each kind of box has process-wide storage: the open box, its state (0 open, 1 confirmed,
 // 2 closed; 2 at start) and its results, which keep their last values until the next
@@ -48,6 +51,8 @@ public:
 
     // The control that has the focus: a field's id, kButtonOK or kButtonCancel.
     int32_t GetFocus() const;
+    // Whether the focused field's text is selected whole (false for an empty field or a button).
+    bool IsTextSelected() const;
     // Whether the box has the field `id`.
     bool HasField(int32_t id) const;
     // The text a drawing layer shows for field `id`: masked for password fields.
@@ -81,12 +86,17 @@ protected:
 private:
     void Close(int32_t state);
     void MoveFocus();
+    // Selects the focused field's text whole, as focusing a desktop text field does.
+    void SelectFocusedText();
+    // The focused field, or null when a button has the focus.
+    Field* FocusedField();
     void TypeCharacter(uint32_t codePoint);
     void DeleteCharacter();
 
     Slot& mSlot;
     String mPrompt;
     int32_t mFocus = 0;  // index over the fields, then OK, then Cancel
+    bool mbTextSelected = false;  // the focused field's text, selected whole
 };
 
 // The password box: e-mail (1014), password (1015) and, when wanted, confirmation (1280).

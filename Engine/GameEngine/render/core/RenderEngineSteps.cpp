@@ -123,7 +123,7 @@ bool RestartLostDevice(void* nativeWindow) {
 // device the engine cannot run: the platform's fatal error fails the start. Without a render
 // thread rendering stays on the main thread.
 void StartRenderer() {
-    if (sbRendererStarted)
+    if (sbRendererStarted && !GameEngine::HasStartFailed())
         return;
     CreateRenderScratchHeap();
     RenderResourceLists::Create();
@@ -161,9 +161,10 @@ bool BuildFrameAndUpdateOverlays() {
 }
 
 // The default font, once the game data's locations are known; a game without one draws no
-// default text.
+// default text. A game that cannot start has no locations: the line that said why is the last
+// word, not a missing font.
 void LoadDefaultFont() {
-    if (sbRendererStarted)
+    if (sbRendererStarted && !GameEngine::HasStartFailed())
         DefaultRenderResources::LoadDefaultFont();
 }
 

@@ -49,6 +49,7 @@ const Color kButtonColor(0.88f, 0.88f, 0.88f, 1.0f);
 const Color kFrameColor(0.45f, 0.45f, 0.48f, 1.0f);
 const Color kHeavyColor(0.05f, 0.05f, 0.05f, 1.0f);
 const Color kFocusColor(0.10f, 0.35f, 0.85f, 1.0f);
+const Color kSelectionColor(0.64f, 0.78f, 0.97f, 1.0f);
 const Color kTextColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 void KeepOpen(EntryBox&) {}
@@ -148,7 +149,8 @@ private:
 };
 
 // A field: white edit with a frame, the tail of its text that fits (the edit scrolls with the
-// typing) and, with the focus, a caret after it.
+// typing) and, with the focus, a caret after it, or its text on the selection colour while it
+// is selected.
 void PaintField(BoxPainter& painter, const EntryBox& box, const FieldLayout& layout, float labelOverflow) {
     ControlRect edit = painter.Place(layout.mEdit);
     edit.mX += labelOverflow;
@@ -166,8 +168,15 @@ void PaintField(BoxPainter& painter, const EntryBox& box, const FieldLayout& lay
     while (from < shown.size() && TextWidth(painter.GetFont(), shown, from) > room)
         ++from;
     const String visible(shown.c_str() + from, shown.size() - from);
+    const bool selected = focused && box.IsTextSelected() && !visible.empty();
+    if (selected) {
+        const float top = painter.TextTop(edit);
+        painter.Fill({edit.mX + 2.0f, std::max(top, edit.mY + 1.0f), std::floor(TextWidth(painter.GetFont(), visible)) + 2.0f,
+                      std::min(painter.GetFont().mHeight, edit.mHeight - 2.0f)},
+                     kSelectionColor);
+    }
     painter.Text(visible, edit.mX + 3.0f, edit);
-    if (focused) {
+    if (focused && !selected) {
         const float caretX = std::floor(edit.mX + 3.0f + TextWidth(painter.GetFont(), visible));
         painter.Fill({caretX, edit.mY + 2.0f, 1.0f, edit.mHeight - 4.0f}, kTextColor);
     }

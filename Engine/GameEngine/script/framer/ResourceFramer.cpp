@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "core/console/ConsoleBase.h"
 #include "os/files/PlatformFileSystem.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
@@ -132,6 +133,16 @@ std::vector<void (*)()>& AssembledListeners() {
     return sListeners;
 }
 
+// What a game maker does about a description script written as plain Lua: the engine runs only
+// scripts enciphered with the build's data key.
+void ReportPlainDescription(const String& path) {
+    ConsolePrintf("Playhost: %s is plain Lua, and the engine runs only scripts enciphered with the build's data "
+                  "key: encipher it with the build's tool, playhost_encipher_script <source.lua> %s "
+                  "(build/<build>/Engine/Tools/; a CMake game does it with playhost_encipher_scripts, "
+                  "docs/making-a-game.md)\n",
+                  path.c_str(), path.c_str());
+}
+
 }  // namespace
 
 void ResourceFramer::AddAssembledListener(void (*listener)()) {
@@ -189,6 +200,8 @@ bool ResourceFramer::AssembleResources() {
             if (!ScriptManager::RunFile(path, &error)) {
                 ScriptManager::Report("ScriptError", "ScriptError: the description script %s failed (%s)\n", path.c_str(),
                                       error.c_str());
+                if (std::strncmp(error.c_str(), "Unencrypted:", 12) == 0)
+                    ReportPlainDescription(path);
                 mbFailed = true;
             }
         }

@@ -56,7 +56,10 @@ void AssembleGameResources() {
         GameEngine::FailStart();
     } else if (framer->GetDescriptionCount() == 0) {
         ConsolePrintf("Playhost: the game folder '%s' holds no description script (_res*.lua); the game "
-                      "cannot start\n", error ? "." : root.string().c_str());
+                      "cannot start. A game folder holds a description script such as \"_resources_<Game>.lua\", "
+                      "enciphered with the build's playhost_encipher_script, beside the game-data archive it "
+                      "mounts (docs/making-a-game.md)\n",
+                      error ? "." : root.string().c_str());
         GameEngine::FailStart();
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/services/EntryBox.h"
 #include "engine/GameEngine.h"
@@ -57,6 +58,7 @@ TEST_F(EntryBoxTest, RequestsOpenAtTheRenderStepAndTheLastOneWins) {
     EXPECT_STREQ(GenericDlg::GetOpen()->GetPrompt().c_str(), "Name?");
     EXPECT_EQ(GameEngine::GetGenericTextBoxState(), EntryBox::eState_Open);
 
+    Press(InputCode::eEnd);  // the initial text, selected as the box opened, is kept
     Type(U"!");
     Press(InputCode::eReturn);
     EXPECT_EQ(GenericDlg::GetOpen(), nullptr);
@@ -90,6 +92,7 @@ TEST_F(EntryBoxTest, KeysGoToTheBoxNotTheGame) {
     EXPECT_EQ(spShown->GetFocus(), EntryBox::kButtonCancel);
     Press(InputCode::eTab);
     EXPECT_EQ(spShown->GetFocus(), GenericDlg::kTextField);
+    Press(InputCode::eEnd);
     Press(InputCode::eBackspace);  // removes the whole two-byte character
     Type(U"e\u00e8\U0001F600");
     Press(InputCode::eReturn);
@@ -114,6 +117,44 @@ TEST_F(EntryBoxTest, KeysGoToTheBoxNotTheGame) {
         spShown->Confirm();
         EXPECT_STREQ(GenericDlg::GetText().c_str(), "\xE2\x82\xAC 5");
     }
+}
+
+// The field's initial text is selected when the box opens and when Tab brings the focus back,
+// as a desktop text field's is: typing replaces it, Backspace clears it, End or the right
+// arrow keeps it and the typing goes after it.
+TEST_F(EntryBoxTest, TheInitialTextIsSelectedSoTypingReplacesIt) {
+    const struct {
+        const char* mName;
+        std::vector<int32_t> mKeys;  // pressed before the typing
+        const char32_t* mpTyped;
+        const char* mpResult;
+    } kCases[] = {
+        {"typed at once", {}, U"Nip", "Nip"},
+        {"Backspace first", {InputCode::eBackspace}, U"X", "X"},
+        {"End first", {InputCode::eEnd}, U"s", "Crabs"},
+        {"right arrow first", {InputCode::eRight}, U"s", "Crabs"},
+        {"Tab around and back", {InputCode::eEnd, InputCode::eTab, InputCode::eTab, InputCode::eTab}, U"Z", "Z"},
+        {"nothing typed", {}, U"", "Crab"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mName);
+        GenericDlg::Create("Crab", "Name the crab");
+        ASSERT_NE(spShown, nullptr);
+        EXPECT_TRUE(spShown->IsTextSelected());
+        for (int32_t key : c.mKeys)
+            Press(key);
+        Type(c.mpTyped);
+        EXPECT_EQ(spShown->IsTextSelected(), *c.mpTyped == 0 && c.mKeys.empty());
+        Press(InputCode::eReturn);
+        EXPECT_STREQ(GenericDlg::GetText().c_str(), c.mpResult);
+    }
+    GenericDlg::Create("", "");
+    EXPECT_FALSE(spShown->IsTextSelected());  // nothing to select
+    PasswordDlg::Create(false, "me@example.invalid", "");
+    Press(InputCode::eTab);
+    EXPECT_FALSE(spShown->IsTextSelected());  // the empty password field
+    Press(InputCode::eTab);
+    EXPECT_FALSE(spShown->IsTextSelected());  // a button
 }
 
 TEST_F(EntryBoxTest, PasswordBoxMasksAndHandsThePasswordOverOnce) {

@@ -186,6 +186,21 @@ TEST_F(WindowOverlayFrames, PasswordBoxWithTypedTexts) {
     EXPECT_TRUE(closed.Items().empty());
 }
 
+// The text box as it opens: its initial text selected (on the selection colour, without the
+// caret), as a desktop dialog's field is when it takes the focus, so that typing replaces it.
+TEST_F(WindowOverlayFrames, TheTextBoxOpensWithItsTextSelected) {
+    Start(512, 320);
+    MakeFont();
+    EntryBoxOverlay::Install(true);
+    GenericDlg::Create("The crab of the quay", "Name the crab");  // long enough to tell apart
+    ASSERT_NE(GenericDlg::GetOpen(), nullptr);
+    drawtest::DrawFrame frame(*mpServices, mWidth, mHeight, true);
+    DrawBackdrop(frame);
+    EntryBoxOverlay::Draw(frame.mpView, mpFont);
+    ExecuteAndCompare(frame, "entry-box-text-selected");
+    GenericDlg::ResetResults();
+}
+
 // An entry box opened while no scene shows is drawn over the cleared frame that the scene
 // frame set-up makes (its script waits for the answer); once answered, nothing is drawn.
 TEST_F(WindowOverlayFrames, AnEntryBoxIsDrawnInAFrameWithoutScenes) {

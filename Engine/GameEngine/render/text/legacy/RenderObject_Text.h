@@ -268,6 +268,7 @@ private:
     String mTextValue;
     bool mbTextSourceDirty = false;
     bool mbGeometryDirty = false;
+    bool mbToldNoFont = false;  // the console said once that it has no font
     uint32_t mFlags = 0;
     int32_t mCurrentPage = 0;
     DCArray<int32_t> mPageStarts;

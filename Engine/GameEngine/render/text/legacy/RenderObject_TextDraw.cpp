@@ -20,6 +20,7 @@
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/text/Font.h"
+#include "render/text/TextFontNotice.h"
 #include "render/text/geometry/TextGeometryGroup.h"
 #include "render/text/legacy/LegacyTextBreak.h"
 #include "render/text/legacy/RenderObject_Text.h"
@@ -170,6 +171,8 @@ bool RenderObject_Text::UploadGeometry(RenderFrame* frame) {
 void RenderObject_Text::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
     (void)drawContext;
     const bool background = (mFlags & kFlagBackground) != 0;
+    if (mbDraw && !mbToldNoFont && LoadedFont() == nullptr && !GetText().empty())
+        TextFontNotice::ReportMissingFont(mpAgent.Get(), mbToldNoFont);
     if (!mbDraw || LoadedFont() == nullptr || GameWindow::Get() == nullptr)
         return;
     if (mTextAlphaScale * mColor.a < legacytextdraw::kAlphaEpsilon && !background)

@@ -17,6 +17,7 @@
 #include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/text/Font.h"
+#include "render/text/TextFontNotice.h"
 #include "render/text/geometry/TextChunkPlan.h"
 #include "render/text/geometry/TextDrawParams.h"
 #include "render/text/geometry/TextGeometryGroup.h"
@@ -659,6 +660,8 @@ bool RenderObject_Text2::PlaceForView(::RenderView& view, Vector3& position, Qua
 
 void RenderObject_Text2::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
     (void)drawContext;
+    if (!mbToldNoFont && HandleBase::IsUnavailable(mpLayout->GetFont()) && !mpLayout->GetText().empty())
+        TextFontNotice::ReportMissingFont(mpAgent.Get(), mbToldNoFont);
     int32_t bit = 0;
     views.ForEach([&](::RenderView* view) {
         if (view != nullptr && bit < 64 && (viewMask & (uint64_t(1) << bit)) != 0)

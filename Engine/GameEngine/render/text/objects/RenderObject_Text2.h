@@ -209,6 +209,7 @@ private:
     Ptr<PlaybackController> mpPlaybackController;
     int32_t mCurrentPage = 0;
     bool mbDirty = false;
+    bool mbToldNoFont = false;  // the console said once that it has no font
     TextLayout* mpLayout = nullptr;
     TextGeometryGroup* mpGeometry = nullptr;
     Vector2 mBoundsMin;

@@ -15,6 +15,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
 #include "script/runtime/PlaybackController.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace legacytexttest {
 
@@ -457,4 +458,30 @@ TEST_F(LegacyTextTest, TextSources) {
     EXPECT_EQ(mpText->GetText(), String("own"));
     RenderObject_Text::SetClassicTextFinder(nullptr);
     DialogTextLookup::Uninstall();
+}
+
+// A text agent with text but no font (a text agent takes none by default) shows nothing: the
+// console names it once for each of its text objects, however often they are drawn; one with a
+// font, or without text, says nothing.
+TEST_F(LegacyTextTest, AnAgentWithTextButNoFontIsNamedOnce) {
+    RenderObject_Text* legacy = RenderObject_Text::FindForAgent(Find("both"));
+    RenderObject_Text2* dialogText = RenderObject_Text2::FindForAgent(Find("both"));
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_NE(dialogText, nullptr);
+    const RenderObjectViewList noViews;
+    const auto drawAll = [&] {
+        for (int i = 0; i < 3; ++i) {
+            legacy->Render(noViews, 0, nullptr);
+            dialogText->Render(noViews, 0, nullptr);
+            mpText->Render(noViews, 0, nullptr);
+        }
+    };
+    ConsoleCapture console;
+    drawAll();
+    EXPECT_EQ(console.CountContaining("no font"), 0);  // nothing to show yet
+    Find("both")->GetAgentProperties()->SetKeyValue(Symbol("Text String"), String("Ahoy"));
+    SetKey("Text String", String("Ahoy"));
+    drawAll();
+    EXPECT_EQ(console.CountContaining("the text agent 'both' has text but no font that loads"), 2);
+    EXPECT_EQ(console.CountContaining("no font"), 2);
 }

@@ -1,5 +1,5 @@
--- Stages of the demo around chore cuts and clip filters. Dofile'd by Demo.lua; each stage is
--- a global.
+-- Stages of the demo around chore cuts: a cut's clip filter, and a chore whose root motion is
+-- relative. Dofile'd by Demo.lua; each stage is a global.
 
 local Say = DemoKit.Say
 
@@ -61,20 +61,4 @@ function GlideTheCrab()
         string.format("crab_glide.chore moved the crab by (%g, %g, %g)", moved.x, moved.y, moved.z))
     Say("relative root motion: crab_glide.chore glided the crab about half a metre in the second it played,"
         .. " crab_glide.anm's keys taken as a speed of 0.5 a second")
-end
-
--- "held keys" stage: InputPCIsVKeyPressed asks whether a key is held by its desktop virtual-key
--- code, which becomes the engine's input code and, for the platform's query, a virtual key
--- again. Nobody holds a key while the demo plays itself: 'A', the left mouse button, Escape and
--- the left Windows key (an input code that has no way back) read up, and so does 255, which is
--- no key at all.
-function AskForHeldKeys()
-    local held = {}
-    for _, key in ipairs({ 65, 1, 27, 91, 255 }) do
-        if InputPCIsVKeyPressed(key) then
-            held[#held + 1] = tostring(key)
-        end
-    end
-    assert(#held == 0, "keys held while the demo plays itself: " .. table.concat(held, " "))
-    Say("held keys: A, the left mouse button, Escape, the Windows key and 255 (no key) read up")
 end

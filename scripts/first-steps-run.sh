@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Plays the example game of docs/making-a-game.md (built into <game folder>) headless, as a
+# player starts it, and checks it end to end: exit code 0 after its last line, each of its steps'
+# lines in order, the save in the user's folder, the one console line about the sign that has no
+# font yet, and no script error or resource that failed to load.
+#     first-steps-run.sh <Playhost> <game folder>
+set -uo pipefail
+program="$1"
+game="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
+fail() { echo "first-steps-run: $*" >&2; echo "--- output"; cat "$work/out"; echo "--- errors"; tail -n 40 "$work/err"; exit 1; }
+
+timeout 300 "$program" "$game" >"$work/out" 2>"$work/err"
+status=$(playhost_run_status $? "$work/out" "$work/err")
+[ "$status" -eq 0 ] || fail "exit code $status"
+expected=(
+  "FirstSteps: the project script ran"
+  "FirstSteps: the rock stands at (1.5, 0, -1); a gull flies over the beach"
+  "FirstSteps: the crab walked through the tide pool: crab entered, crab left tide_pool"
+  "FirstSteps: the crab danced"
+  "FirstSteps: the sign reads: Welcome to the beach."
+  "FirstSteps: saved as first_steps_slot and loading it"
+  "FirstSteps: after the load the crab stands where it walked to, and the gull is gone"
+  "FirstSteps: done"
+)
+actual="$(grep '^FirstSteps: ' "$work/out" | grep -v '^FirstSteps: \(the chime rang\|no chime\)')"
+[ "$actual" == "$(printf '%s\n' "${expected[@]}")" ] || fail "the game's lines are out of order or missing"
+grep -qE "^FirstSteps: (the chime rang|no chime: the machine has no sound output)$" "$work/out" || fail "no line of the chime"
+grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
+[ -f "$XDG_DATA_HOME/Kelvane Games/FirstSteps/first_steps_slot.bundle" ] || fail "no save in the user's folder"
+[ "$(grep -c "^Text: the text agent 'sign' has text but no font that loads" "$work/out")" -eq 1 ] ||
+  fail "the sign without a font is not named exactly once"
+! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
+! grep -q "Failed to load" "$work/out" "$work/err" || fail "a resource failed to load"
+echo "first-steps-run: passed"
