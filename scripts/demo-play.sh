@@ -262,6 +262,8 @@ expected=(
   "Demo: buoy pair drawn by its far mesh"
   "Demo: clip filter: crab_clip.chore played its master cut crab_clip_stretch, whose filter kept crab_stretch.anm (the crab 1.40 then 1.32 high at 1 and 1.2 s) and left out crab_mood.anm (the crab stayed calm)"
   "Demo: relative root motion: crab_glide.chore glided the crab about half a metre in the second it played, crab_glide.anm's keys taken as a speed of 0.5 a second"
+  "Demo: accented text shown"
+  "Demo: accented text: \"Le café à côté du phare : crème brûlée, thé glacé\" drawn marked up, 49 letters in 58 bytes"
   "Demo: held keys: A, the left mouse button, Escape, the Windows key and 255 (no key) read up"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"

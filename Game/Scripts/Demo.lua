@@ -2653,6 +2653,7 @@ dofile("demo_sound.lua")
 dofile("demo_solo.lua")
 dofile("demo_r176.lua")
 dofile("demo_r181.lua")
+dofile("demo_accents.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2787,6 +2788,7 @@ function Demo.Boot()
         { "buoy pair", DrawTheBuoyPair },
         { "clip filter", ClipTheCrabChore },
         { "relative root motion", GlideTheCrab },
+        { "accented text", ShowAccentedText },
         { "held keys", AskForHeldKeys },
         { "save", SaveChangeAndLoad },
     }, false)
