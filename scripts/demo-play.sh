@@ -424,6 +424,7 @@ expected_classic=(
   "Demo: classic dialog 2 ends"
   "Demo: classic dialog: 6 lines, the last Safe travels."
   "Demo: classic dialog's acting: the crab's Calm idle, started while the dialog ran, faded out at its end; its style keys cleared, its style idles off"
+  "Demo: classic rule: the item Goodbye, offered while the crab has 8 legs, left its Mood pleased as it ended"
   "Demo: classic dialog state: 6 sets kept"
   "Demo: cloud manifest: demo_saves restored at start from demo_saves.mft, demo_cloud.bundle on disk"
   "Demo: every stage passed"

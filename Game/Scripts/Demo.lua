@@ -2654,6 +2654,7 @@ dofile("demo_solo.lua")
 dofile("demo_r176.lua")
 dofile("demo_r181.lua")
 dofile("demo_accents.lua")
+dofile("demo_classic_rule.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -2679,7 +2680,8 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState },
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic rule", CheckTheClassicItemRule },
+            { "classic dialog state", CheckClassicDialogState },
             { "cloud manifest", CheckTheKeptCloudManifest } }, true)
         return
     end
