@@ -6,6 +6,7 @@
 #include <string>
 
 #include "acting/style/StyleGuideRef.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "acting/style/StyleGuideRef.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/archive/KVArchive2.h"
-#include "script/rules/Rules.h"
 #include "resource/streams/kinds/DataStreamFile.h"
+#include "script/rules/Rules.h"
 #include "support/engine/LayoutTestSupport.h"
 
 namespace dialog_resource_source_test {
