@@ -200,7 +200,7 @@ expected=(
   "Demo: audience vote on tide: choice 1 has 2 votes, choice 2 has 1, of 3"
   "Demo: audience vote: the room closed"
   "Demo: demo_crab.prop loaded while the thread waited"
-  "Demo: dialogs in <>: demo_choose.dlog demo_graph.dlog demo_idle.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog demo_voice.dlog"
+  "Demo: dialogs in <>: demo_accents.dlog demo_choose.dlog demo_graph.dlog demo_idle.dlog demo_intro.dlog demo_side.dlog demo_sign.dlog demo_talk.dlog demo_tour.dlog demo_voice.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
