@@ -18,7 +18,8 @@
 # "Directional scene shadows" light of the stage "scene shadows", after "Demo: scene shadows
 # cast", as demo-scene-shadows, the quay's lamp switched off with its hidden lighting tile while
 # the spotlight shines, after "Demo: lamp tile hidden", as demo-lamp-tile, the sign's line with
-# style markup and an image, after "Demo: marked-up text shown", as demo-marked-up-text, the particles of the stage "particles drawn" as demo-particles,
+# style markup and an image, after "Demo: marked-up text shown", as demo-marked-up-text, its
+# French caption in accented letters after "Demo: accented text shown", as demo-accented-text, the particles of the stage "particles drawn" as demo-particles,
 # and the captions stage's frames after "Demo: caption shown" and "Demo: subtitle held half
 # typed", demo-caption and demo-subtitle, and the cursor over the crab of the stage "cursor"
 # as demo-cursor-over-agent, and the last frame of the harbour screen's movie after "Demo: movie
@@ -129,12 +130,13 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
   # pre-shader, two blocks lit by the harbour's light probes, and the far one of a render object's two buoys
-  # (drawn because the object's bound merges both meshes').
+  # (drawn because the object's bound merges both meshes'), and the sign's French caption in accented letters.
   [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
                                  --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
                                  --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
                                  --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png"
-                                 --capture-frame-after "Demo: buoy pair drawn by its far mesh" 3 "$work/demo-buoy-pair.png")
+                                 --capture-frame-after "Demo: buoy pair drawn by its far mesh" 3 "$work/demo-buoy-pair.png"
+                                 --capture-frame-after "Demo: accented text shown" 3 "$work/demo-accented-text.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
@@ -187,5 +189,5 @@ echo "  demo-marked-up-text, demo-caption, demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
 echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"
-echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes and demo-buoy-pair match"
-echo "  their references"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes, demo-buoy-pair and"
+echo "  demo-accented-text match their references"

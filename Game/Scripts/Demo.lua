@@ -172,6 +172,8 @@ dofile("demo_two_meshes.lua")
 dofile("demo_chore_cuts.lua")
 dofile("demo_time_scale.lua")
 dofile("demo_second_game.lua")
+dofile("demo_accents.lua")
+dofile("demo_classic_rule.lua")
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
@@ -197,7 +199,8 @@ end
 function Demo.Boot()
     if not DlgIs20SystemEnabled() then
         Say("boot with classic dialogs")
-        RunStages({ { "classic dialog", RunClassicDialog }, { "classic dialog state", CheckClassicDialogState },
+        RunStages({ { "classic dialog", RunClassicDialog }, { "classic rule", CheckTheClassicItemRule },
+            { "classic dialog state", CheckClassicDialogState },
             { "cloud manifest", CheckTheKeptCloudManifest } }, true)
         return
     end
@@ -312,6 +315,7 @@ function Demo.Boot()
         { "clip filter", ClipTheCrabChore },
         { "relative root motion", GlideTheCrab },
         { "time scale", SlowTheHarbourTime },
+        { "accented text", ShowAccentedText },
         { "held keys", AskForHeldKeys },
         { "save", SaveChangeAndLoad },
     }, false)

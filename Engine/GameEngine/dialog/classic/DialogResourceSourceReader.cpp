@@ -6,6 +6,8 @@
 #include <string>
 
 #include "acting/style/StyleGuideRef.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
+#include "script/rules/Rules.h"
 
 namespace {
 
@@ -35,7 +37,54 @@ std::string DialogSourceRest(std::istringstream& fields) {
 
 enum DialogSourceItemList { eListNormal, eListEnter, eListExit, eListSolo };
 
+// Sets `key` of `keys` to `value` read as `type`; false for an unknown type or a value that is
+// not one.
+bool DialogSourceRuleValue(PropertySet& keys, const Symbol& key, const std::string& type, const std::string& value) {
+    char* end = nullptr;
+    if (type == "bool" && (value == "true" || value == "false")) {
+        keys.SetKeyValue<bool>(key, value == "true");
+    } else if (type == "int") {
+        int32_t number = 0;
+        if (!DialogSourceNumber(value, &number))
+            return false;
+        keys.SetKeyValue<int32_t>(key, number);
+    } else if (type == "float") {
+        const float number = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != '\0')
+            return false;
+        keys.SetKeyValue<float>(key, number);
+    } else if (type == "string") {
+        keys.SetKeyValue<String>(key, String(value.c_str()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool DialogResourceSourceReader::AddRuleKey(const std::string& rest, String* pError) {
+    std::istringstream words(rest);
+    std::string kind, target, type;
+    words >> kind >> target >> type;
+    const std::string assignment = DialogSourceRest(words);
+    const size_t equals = assignment.find(" = ");
+    if (!mpItem || (kind != "when" && kind != "set") || target.empty() || equals == std::string::npos ||
+        equals == 0) {
+        *pError = "rule needs an item or exchange first, when or set, a target, a type and <key> = <value>";
+        return false;
+    }
+    DialogBase& element = mbLastIsExchange ? static_cast<DialogBase&>(*mpExchange) : *mpItem;
+    Rule* rule = element.GetRule();
+    LogicGroup& group = kind == "when" ? rule->mConditions : rule->mActions;
+    LogicGroup::LogicItem* item = group.GetItem(String(target == "logic" ? "Game Logic" : target.c_str()), true);
+    const Symbol key(assignment.substr(0, equals).c_str());
+    if (!DialogSourceRuleValue(item->mKeys, key, type, assignment.substr(equals + 3))) {
+        *pError = String(("rule: '" + assignment.substr(equals + 3) + "' is no " + type + " value").c_str());
+        return false;
+    }
+    return true;
+}
 
 bool DialogResourceSourceReader::AddItem(const String& name, int list, String* pError) {
     if (list != eListSolo && !mpBranch) {
@@ -215,6 +264,8 @@ bool DialogResourceSourceReader::ApplyLine(const String& line, String* pError) {
         element.mpStyleGuideRefs->AddElement(reference);
         return true;
     }
+    if (keyword == "rule")
+        return AddRuleKey(rest, pError);
     if (keyword == "note") {
         const size_t space = rest.find(' ');
         if (!mpExchange || space == std::string::npos) {

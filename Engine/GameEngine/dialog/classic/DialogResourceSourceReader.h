@@ -23,10 +23,17 @@
 //       class 1 used 1 0 1       <index>" names its palette class by index (the older stored
 //                                form, which reading converts) and "used" ends it with its
 //                                palettes' used flags
+//     rule when crab int Legs = 8  a key of the last exchange's or item's rule: "when" a
+//     rule set crab string Mood = pleased    condition (the element plays only while the
+//                                agent "crab" has that value), "set" an action (the value is
+//                                written when the item ends); the target is one word, an
+//                                agent's name or "logic" (the game logic), the type bool,
+//                                int, float or string
 //
 // Every element gets the next unique id (1, 2, ...) and the ids of its kind in order, so the
 // same source always gives the same bytes.
 #include <cstdint>
+#include <string>
 
 #include "core/text/String.h"
 #include "dialog/classic/DialogResource.h"
@@ -43,6 +50,7 @@ public:
 
 private:
     bool AddItem(const String& name, int list, String* pError);
+    bool AddRuleKey(const std::string& rest, String* pError);
     uint32_t NextUID() { return ++mLastUID; }
 
     DialogResource& mResource;

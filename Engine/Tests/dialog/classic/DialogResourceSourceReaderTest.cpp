@@ -6,8 +6,10 @@
 #include "dialog/classic/DialogResource.h"
 #include "dialog/classic/DialogResourceSourceReader.h"
 #include "acting/style/StyleGuideRef.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/kinds/DataStreamFile.h"
+#include "script/rules/Rules.h"
 #include "support/engine/LayoutTestSupport.h"
 
 namespace dialog_resource_source_test {
@@ -116,6 +118,42 @@ TEST_F(DialogResourceSourceTest, ASourceBuildsAResourceThatReadsBack) {
     EXPECT_EQ(WriteImage(again).mMain, image.mMain);
 }
 
+// A rule's conditions and actions by target: the item's rule tests the crab's legs and sets
+// its mood; the exchange's sets a key of the game logic. Both read back with their rules.
+TEST_F(DialogResourceSourceTest, RuleStatementsGiveTheLastElementARule) {
+    DialogResource built;
+    DialogResourceSourceReader reader(built);
+    String error;
+    ASSERT_TRUE(reader.ReadText(String("dialog D\nbranch B\nitem I\nrule when crab int Legs = 8\n"
+                                       "rule set crab string Mood = quite pleased\nexchange\nsay 101\n"
+                                       "rule set logic bool Asked = true\nrule when logic float Tide = 0.5\n"),
+                                &error, nullptr))
+        << error.c_str();
+    const StreamImage image = WriteImage(built);
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    Ptr<DialogItem> item = read.GetResItem(read.GetResBranch(read.FindDialog(String("D"))->mBranches[0])->mItems[0]);
+    ASSERT_TRUE(item && item->HasRule());
+    Rule* rule = item->GetRule();
+    LogicGroup::LogicItem* when = rule->mConditions.GetItem(String("crab"), false);
+    LogicGroup::LogicItem* set = rule->mActions.GetItem(String("crab"), false);
+    ASSERT_TRUE(when != nullptr && set != nullptr);
+    ASSERT_NE(when->mKeys.GetKeyValue<int32_t>(Symbol("Legs"), false), nullptr);
+    EXPECT_EQ(*when->mKeys.GetKeyValue<int32_t>(Symbol("Legs"), false), 8);
+    ASSERT_NE(set->mKeys.GetKeyValue<String>(Symbol("Mood"), false), nullptr);
+    EXPECT_EQ(*set->mKeys.GetKeyValue<String>(Symbol("Mood"), false), String("quite pleased"));
+    Ptr<DialogExchange> exchange = read.GetResExchange(item->mExchanges[0]);
+    ASSERT_TRUE(exchange && exchange->HasRule());
+    LogicGroup::LogicItem* logic = exchange->GetRule()->mActions.GetItem(String("Game Logic"), false);
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->mKeys.GetKeyValue<bool>(Symbol("Asked"), false), nullptr);
+    EXPECT_TRUE(*logic->mKeys.GetKeyValue<bool>(Symbol("Asked"), false));
+    LogicGroup::LogicItem* tide = exchange->GetRule()->mConditions.GetItem(String("Game Logic"), false);
+    ASSERT_TRUE(tide != nullptr && tide->mKeys.GetKeyValue<float>(Symbol("Tide"), false) != nullptr);
+    EXPECT_FLOAT_EQ(*tide->mKeys.GetKeyValue<float>(Symbol("Tide"), false), 0.5f);
+    EXPECT_FALSE(read.GetResExchange(item->mExchanges[0])->GetLine(0)->HasRule());
+}
+
 TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
     const char* const cases[] = {"item Early\n", "dialog D\nexchange\n", "dialog D\nbranch B\nitem I\nexchange\nsay x\n",
                                  "project\n", "text NoNumber\n", "wobble 3\n",
@@ -127,7 +165,14 @@ TEST_F(DialogResourceSourceTest, BadStatementsNameTheirLine) {
                                  "dialog D\nbranch B\nitem I\nstyle crab.style used 1 2\n",
                                  "dialog D\nbranch B\nitem I\nstyle crab.style wobble\n",
                                  "dialog D\nbranch B\nitem I\nnote Staging Short\n",
-                                 "dialog D\nbranch B\nitem I\nexchange\nnote Staging\n"};
+                                 "dialog D\nbranch B\nitem I\nexchange\nnote Staging\n",
+                                 "rule when crab int Legs = 8\n",
+                                 "dialog D\nbranch B\nitem I\nrule maybe crab int Legs = 8\n",
+                                 "dialog D\nbranch B\nitem I\nrule when crab int Legs 8\n",
+                                 "dialog D\nbranch B\nitem I\nrule when crab int Legs = eight\n",
+                                 "dialog D\nbranch B\nitem I\nrule when crab bool Calm = yes\n",
+                                 "dialog D\nbranch B\nitem I\nrule when crab float Speed = 1.5x\n",
+                                 "dialog D\nbranch B\nitem I\nrule when crab vector Place = 1\n"};
     for (const char* source : cases) {
         DialogResource resource;
         DialogResourceSourceReader reader(resource);
