@@ -200,7 +200,9 @@ private:
     std::vector<Ptr<PlaybackController>> mControllers;
 };
 
-void ScaleFrame(benchmark::State& state, bool withTriggers) {
+// Runs `iteration` (false once it has failed) on the stress game of `state.range(0)` agents.
+template <class Iteration>
+void ScaleRows(benchmark::State& state, bool withTriggers, Iteration iteration) {
     SceneScaleGame game(int(state.range(0)), withTriggers);
     game.Open();
     if (!game.Ready()) {
@@ -209,11 +211,27 @@ void ScaleFrame(benchmark::State& state, bool withTriggers) {
         return;
     }
     for (auto _ : state)
-        game.GameFrame();
+        if (!iteration(game))
+            break;
     state.SetComplexityN(state.range(0));
+    game.Close();
+}
+
+// Times `step` as the iteration's time.
+template <class Step>
+void TimeStep(benchmark::State& state, Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void ScaleFrame(benchmark::State& state, bool withTriggers) {
+    ScaleRows(state, withTriggers, [](SceneScaleGame& game) {
+        game.GameFrame();
+        return true;
+    });
     state.counters["ns_per_agent"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    game.Close();
 }
 
 void BM_StressFrame(benchmark::State& state) {
@@ -234,25 +252,15 @@ BENCHMARK(BM_StressFrameWithoutTriggers)
 // The reset: every scene removed (each agent destroyed at once), then the scene opened and
 // its agents made and started again.
 void BM_StressReset(benchmark::State& state) {
-    SceneScaleGame game(int(state.range(0)), true);
-    game.Open();
-    if (!game.Ready()) {
-        state.SkipWithError("the stress game was not made");
-        game.Close();
-        return;
-    }
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        game.RemoveAll();
-        game.Populate();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!game.Ready()) {
+    ScaleRows(state, true, [&state](SceneScaleGame& game) {
+        TimeStep(state, [&game] {
+            game.RemoveAll();
+            game.Populate();
+        });
+        if (!game.Ready())
             state.SkipWithError("the reset did not make the game again");
-            break;
-        }
-    }
-    state.SetComplexityN(state.range(0));
-    game.Close();
+        return game.Ready();
+    });
 }
 BENCHMARK(BM_StressReset)
     ->Arg(400)
@@ -265,27 +273,16 @@ BENCHMARK(BM_StressReset)
 // Every agent queued for destruction and destroyed at the scene's next update; the game is
 // made again, untimed.
 void BM_StressDestroy(benchmark::State& state) {
-    SceneScaleGame game(int(state.range(0)), true);
-    game.Open();
-    if (!game.Ready()) {
-        state.SkipWithError("the stress game was not made");
-        game.Close();
-        return;
-    }
-    const int before = game.AgentCount();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        game.DestroyAgents();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (game.AgentCount() != before - int(state.range(0))) {
+    ScaleRows(state, true, [&state](SceneScaleGame& game) {
+        const int before = game.AgentCount();
+        TimeStep(state, [&game] { game.DestroyAgents(); });
+        const bool destroyed = game.AgentCount() == before - int(state.range(0));
+        if (!destroyed)
             state.SkipWithError("the agents were not all destroyed");
-            break;
-        }
         game.RemoveAll();
         game.Populate();
-    }
-    state.SetComplexityN(state.range(0));
-    game.Close();
+        return destroyed;
+    });
 }
 BENCHMARK(BM_StressDestroy)
     ->Arg(400)

@@ -243,8 +243,10 @@ bool Trigger::RemoveFromInside(const Selectable* selectable) {
 }
 
 bool Trigger::IsInside(const Selectable* selectable) const {
-    for (const Ptr<Selectable>& entry : mInside)
-        if (entry.Get() == selectable)
+    // Through the index: a trigger may hold thousands, a selectable is inside few triggers.
+    auto [begin, end] = InsideIndex().equal_range(selectable);
+    for (auto it = begin; it != end; ++it)
+        if (it->second == this)
             return true;
     return false;
 }
