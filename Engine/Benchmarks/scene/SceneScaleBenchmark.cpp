@@ -225,6 +225,11 @@ void TimeStep(benchmark::State& state, Step step) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
+// The sizes of every row, in milliseconds, with the fit of a linear growth.
+void ScaleSizes(benchmark::internal::Benchmark* rows) {
+    rows->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
 void ScaleFrame(benchmark::State& state, bool withTriggers) {
     ScaleRows(state, withTriggers, [](SceneScaleGame& game) {
         game.GameFrame();
@@ -237,17 +242,12 @@ void ScaleFrame(benchmark::State& state, bool withTriggers) {
 void BM_StressFrame(benchmark::State& state) {
     ScaleFrame(state, true);
 }
-BENCHMARK(BM_StressFrame)->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_StressFrame)->Apply(ScaleSizes);
 
 void BM_StressFrameWithoutTriggers(benchmark::State& state) {
     ScaleFrame(state, false);
 }
-BENCHMARK(BM_StressFrameWithoutTriggers)
-    ->Arg(400)
-    ->Arg(1600)
-    ->Arg(6400)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_StressFrameWithoutTriggers)->Apply(ScaleSizes);
 
 // The reset: every scene removed (each agent destroyed at once), then the scene opened and
 // its agents made and started again.
@@ -262,13 +262,7 @@ void BM_StressReset(benchmark::State& state) {
         return game.Ready();
     });
 }
-BENCHMARK(BM_StressReset)
-    ->Arg(400)
-    ->Arg(1600)
-    ->Arg(6400)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_StressReset)->Apply(ScaleSizes)->UseManualTime();
 
 // Every agent queued for destruction and destroyed at the scene's next update; the game is
 // made again, untimed.
@@ -284,13 +278,7 @@ void BM_StressDestroy(benchmark::State& state) {
         return destroyed;
     });
 }
-BENCHMARK(BM_StressDestroy)
-    ->Arg(400)
-    ->Arg(1600)
-    ->Arg(6400)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_StressDestroy)->Apply(ScaleSizes)->UseManualTime();
 
 // The peer: per agent a two-key property value and a walker's move, in a plain loop.
 void BM_PlainAgentLoop(benchmark::State& state) {
