@@ -32,7 +32,17 @@ struct ChoreInstList {
     ChoreInst* mpLast = nullptr;
 };
 ChoreInstList gChoreInstList;
-std::vector<ChoreInst*> gChoreInstLive;  // the listed instances, for walks that survive removals
+// The numbers of creation: the list is in their order, so a walk knows where the instances
+// made during it begin.
+uint64_t gChoreInstLastSerial = 0;
+
+// A walk over the list in progress (walks may nest through the callbacks they run): the next
+// instance it visits, moved on when that instance leaves the list.
+struct ChoreInstWalk {
+    ChoreInst* mpNext = nullptr;
+    ChoreInstWalk* mpOuter = nullptr;
+};
+ChoreInstWalk* gChoreInstWalks = nullptr;
 
 // Deeper nesting than this is taken for a loop through chores that differ only in name.
 constexpr int32_t kMaxNestingDepth = 32;
@@ -61,7 +71,7 @@ ChoreInst::ChoreInst() {
     (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = this;
     gChoreInstList.mpLast = this;
     ++gChoreInstList.mCount;
-    gChoreInstLive.push_back(this);
+    mSerial = ++gChoreInstLastSerial;
     mbListed = true;
 }
 
@@ -77,11 +87,13 @@ ChoreInst::~ChoreInst() {
 void ChoreInst::Unlink() {
     if (!mbListed)
         return;
+    for (ChoreInstWalk* walk = gChoreInstWalks; walk != nullptr; walk = walk->mpOuter)
+        if (walk->mpNext == this)
+            walk->mpNext = mpNext;
     (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = mpNext;
     (mpNext != nullptr ? mpNext->mpPrev : gChoreInstList.mpLast) = mpPrev;
     mpPrev = mpNext = nullptr;
     --gChoreInstList.mCount;
-    std::erase(gChoreInstLive, this);
     mbListed = false;
 }
 
@@ -336,12 +348,15 @@ void ChoreInst::OnControllerStopped(PlaybackController* controller) {
 }
 
 void ChoreInst::UpdateAll() {
-    ScratchList<ChoreInst*> instances(int32_t(gChoreInstLive.size()));
-    for (ChoreInst* instance : gChoreInstLive)
-        instances.Add(instance);
-    for (ChoreInst* instance : instances) {
-        if (std::find(gChoreInstLive.begin(), gChoreInstLive.end(), instance) == gChoreInstLive.end())
-            continue;  // stopped (or destroyed) during this walk
+    // Instances stopped (or destroyed) during the walk leave the list and are not visited;
+    // those made during it are not visited either.
+    const uint64_t lastSerial = gChoreInstLastSerial;
+    ChoreInstWalk walk{gChoreInstList.mpFirst, gChoreInstWalks};
+    gChoreInstWalks = &walk;
+    while (ChoreInst* instance = walk.mpNext) {
+        if (instance->mSerial > lastSerial)
+            break;
+        walk.mpNext = instance->mpNext;
         PlaybackController* controller = instance->mpController.Get();
         if (controller == nullptr || !controller->IsActive())
             continue;
@@ -351,6 +366,7 @@ void ChoreInst::UpdateAll() {
         for (ChoreAgentInst* agent : agents)
             agent->Update();
     }
+    gChoreInstWalks = walk.mpOuter;
 }
 
 namespace {

@@ -97,6 +97,7 @@ private:
     Ptr<PlaybackController> mpController;
     std::vector<ChoreAgentInst*> mAgentInsts;  // owned, in order of creation
     bool mbListed = false;
+    uint64_t mSerial = 0;  // the order of creation, the list's order
     ChoreInst* mpPrev = nullptr;
     ChoreInst* mpNext = nullptr;
 };

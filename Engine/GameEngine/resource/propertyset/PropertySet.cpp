@@ -979,16 +979,25 @@ HandleObjectInfo* PropertySet::SetHandleInfo(HandleObjectInfo* info) {
 
 bool PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate,
                            ChildList::iterator* pOutEntry) {
-    if (checkDuplicate && child != this)
-        for (PropertySet* known : mChildList)
-            if (known == child)
-                return false;
+    // A child is in the list exactly while one of its parent entries is hooked to this set:
+    // its few parents are searched rather than the children (a module's set has thousands).
+    if (checkDuplicate && child != this && IsHookedParentOf(*child))
+        return false;
     SetHandleInfo(handleToThis.GetHandleObjectInfo());
     // While it has children the set's record stays loaded.
     if (mChildList.empty() && mpHandleInfo != nullptr)
         mpHandleInfo->ModifyLockCount(1);
     *pOutEntry = mChildList.insert(mChildList.end(), child);
     return true;
+}
+
+bool PropertySet::IsHookedParentOf(const PropertySet& child) const {
+    for (const ParentInfo& entry : child.mParentList) {
+        const HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo();
+        if (entry.mbHooked && record != nullptr && (record == mpHandleInfo || record->mpObject == this))
+            return true;
+    }
+    return false;
 }
 
 void PropertySet::RemoveChildEntry(ChildList::iterator entry) {

@@ -399,6 +399,8 @@ private:
     bool AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate,
                   ChildList::iterator* pOutEntry);
     void RemoveChildEntry(ChildList::iterator entry);
+    // Whether one of `child`'s parent entries is hooked to this set (matched by record).
+    bool IsHookedParentOf(const PropertySet& child) const;
     // Takes the set out of its parents' child lists (never loading a parent) and, with
     // clearList, empties the parent list; nothing is reported.
     void UnhookFromParents(bool clearList);

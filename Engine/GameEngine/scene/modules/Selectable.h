@@ -101,6 +101,8 @@ public:
     BoundingBox mBoundingBox;
     int32_t mSelectionOrder = 0;
     bool mbGameSelectable = true;
+    // The module's place in the list when the trigger tests last read it (TriggerBroadPhase).
+    int32_t mTriggerPassPlace = -1;
 
     explicit Selectable(Agent* agent);
     // Leaves the list and every trigger's inside list.

@@ -1,6 +1,8 @@
 #include "scene/modules/Trigger.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
@@ -14,6 +16,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/base/TypedMethodCallback.h"
+#include "scene/modules/TriggerBroadPhase.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
@@ -34,6 +37,28 @@ struct TriggerList {
     Trigger* mpTail = nullptr;
 };
 TriggerList gTriggers;
+// The triggers on the list, for the callbacks' check that a crossing's trigger still exists.
+// (Made once and never destroyed, as triggers may outlive the program's other statics.)
+std::unordered_set<const Trigger*>& LiveTriggers() {
+    static auto* sTriggers = new std::unordered_set<const Trigger*>();
+    return *sTriggers;
+}
+
+// For each selectable, the triggers whose inside list holds it.
+std::unordered_multimap<const Selectable*, Trigger*>& InsideIndex() {
+    static auto* sIndex = new std::unordered_multimap<const Selectable*, Trigger*>();
+    return *sIndex;
+}
+
+void TriggerForgetInside(const Selectable* selectable, const Trigger* trigger) {
+    auto [begin, end] = InsideIndex().equal_range(selectable);
+    for (auto it = begin; it != end; ++it) {
+        if (it->second == trigger) {
+            InsideIndex().erase(it);
+            return;
+        }
+    }
+}
 
 void DescribeTrigger(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[4];
@@ -71,6 +96,8 @@ Trigger::Trigger(const Trigger& other)
       mbEnabled(other.mbEnabled),
       mpAgent(other.mpAgent),
       mInside(other.mInside) {
+    for (const Ptr<Selectable>& member : mInside)
+        InsideIndex().emplace(member.Get(), this);
     Link();
 }
 
@@ -80,6 +107,8 @@ Trigger::~Trigger() {
             props->RemoveCallbackFromKeys(this, Symbol());
     }
     Unlink();
+    for (const Ptr<Selectable>& member : mInside)
+        TriggerForgetInside(member.Get(), this);
     mInside.clear();
     mpAgent = nullptr;
 }
@@ -93,6 +122,7 @@ void Trigger::Link() {
         gTriggers.mpHead = this;
     gTriggers.mpTail = this;
     ++gTriggers.mCount;
+    LiveTriggers().insert(this);
 }
 
 void Trigger::Unlink() {
@@ -109,6 +139,7 @@ void Trigger::Unlink() {
     mpPrev = nullptr;
     mpNext = nullptr;
     --gTriggers.mCount;
+    LiveTriggers().erase(this);
 }
 
 void Trigger::SetAgent(Agent* agent) {
@@ -136,11 +167,18 @@ void Trigger::Update(std::vector<Crossing>& crossings) {
             TestSelectable(*own, *candidate, crossings);
         return;
     }
-    for (Selectable* candidate = Selectable::GetFirst(); candidate != nullptr; candidate = candidate->GetNext()) {
+    // Only the selectables the broad phase finds near can overlap, or leave; in list order.
+    TriggerBroadPhase& phase = TriggerBroadPhase::Get();
+    const bool ownPass = !phase.IsOpen();
+    if (ownPass)
+        phase.Open();
+    for (Selectable* candidate : phase.Gather(*own, mInside)) {
         const Agent* other = candidate->GetAgent();
         if (candidate != own && other != nullptr && other->GetScene() == agent->GetScene())
             TestSelectable(*own, *candidate, crossings);
     }
+    if (ownPass)
+        phase.Close();
 }
 
 void Trigger::TestSelectable(const Selectable& own, Selectable& candidate, std::vector<Crossing>& crossings) {
@@ -155,6 +193,7 @@ void Trigger::TestSelectable(const Selectable& own, Selectable& candidate, std::
                                                otherPlace)) {
             if (!inside) {
                 mInside.push_back(Ptr<Selectable>(&candidate));
+                InsideIndex().emplace(&candidate, this);
                 crossings.push_back({this, mpAgent.Get(), WeakPtr<Selectable>(&candidate), true});
             }
             return;
@@ -196,6 +235,7 @@ bool Trigger::RemoveFromInside(const Selectable* selectable) {
     for (auto it = mInside.begin(); it != mInside.end(); ++it) {
         if (it->Get() == selectable) {
             mInside.erase(it);
+            TriggerForgetInside(selectable, this);
             return true;
         }
     }
@@ -203,8 +243,10 @@ bool Trigger::RemoveFromInside(const Selectable* selectable) {
 }
 
 bool Trigger::IsInside(const Selectable* selectable) const {
-    for (const Ptr<Selectable>& entry : mInside)
-        if (entry.Get() == selectable)
+    // Through the index: a trigger may hold thousands, a selectable is inside few triggers.
+    auto [begin, end] = InsideIndex().equal_range(selectable);
+    for (auto it = begin; it != end; ++it)
+        if (it->second == this)
             return true;
     return false;
 }
@@ -224,8 +266,16 @@ Trigger* Trigger::FindForAgent(const Agent* agent) {
 }
 
 void Trigger::OnSelectableRemoved(const Selectable* selectable) {
-    for (Trigger* trigger = gTriggers.mpHead; trigger != nullptr; trigger = trigger->mpNext)
+    for (Trigger* trigger : InsideHolders(selectable))
         trigger->RemoveFromInside(selectable);
+}
+
+std::vector<Trigger*> Trigger::InsideHolders(const Selectable* selectable) {
+    std::vector<Trigger*> holders;
+    auto [begin, end] = InsideIndex().equal_range(selectable);
+    for (auto it = begin; it != end; ++it)
+        holders.push_back(it->second);
+    return holders;
 }
 
 // ---- The module -----------------------------------------------------------------------------
@@ -268,7 +318,7 @@ void OnAgentRemoved(Agent* agent) {
     const Selectable* selectable = Selectable::FindForAgent(agent);
     if (selectable == nullptr)
         return;
-    for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext())
+    for (Trigger* trigger : Trigger::InsideHolders(selectable))
         if (trigger->GetAgent() != agent)
             trigger->RemoveFromInside(selectable);
 }
@@ -281,15 +331,17 @@ void ResetAll() {
 
 void UpdateAll() {
     std::vector<Trigger::Crossing> crossings;
+    TriggerBroadPhase& phase = TriggerBroadPhase::Get();
+    phase.Open();
     for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext())
         trigger->Update(crossings);
+    phase.Close();
     // A callback may destroy agents, selectables and triggers: each later crossing is called
     // only while its trigger and selectable still exist.
     for (size_t i = 0; i < crossings.size(); ++i) {
         Trigger::Crossing& crossing = crossings[i];
-        bool alive = false;
-        for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr && !alive; trigger = trigger->GetNext())
-            alive = trigger == crossing.mpTrigger && trigger->GetAgent() == crossing.mpTriggerAgent;
+        const bool alive =
+            LiveTriggers().count(crossing.mpTrigger) != 0 && crossing.mpTrigger->GetAgent() == crossing.mpTriggerAgent;
         if (Selectable* selectable = crossing.mpSelectable.Get(); alive && selectable != nullptr)
             crossing.mpTrigger->CallCallback(*selectable, crossing.mbEntered);
     }

@@ -11,7 +11,9 @@
 // agent>" (or "...Exited..."), called with no arguments, when it exists.
 //
 // A frame's callbacks run after every trigger has been tested, so a callback that destroys
-// an agent or a trigger never breaks the walk. Main thread only.
+// an agent or a trigger never breaks the walk. A trigger tests only the selectables that the
+// broad phase (TriggerBroadPhase) finds near it and those inside it, in the list's order: the
+// same crossings as testing every one. Main thread only.
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
     static Trigger* FindForAgent(const Agent* agent);
     // A selectable going away leaves every inside list, without callbacks.
     static void OnSelectableRemoved(const Selectable* selectable);
+    // The triggers whose inside list holds `selectable`.
+    static std::vector<Trigger*> InsideHolders(const Selectable* selectable);
 
     Agent* GetAgent() const { return mpAgent.Get(); }
     const List<Ptr<Selectable>>& GetInside() const { return mInside; }

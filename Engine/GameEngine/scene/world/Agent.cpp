@@ -1,6 +1,7 @@
 #include "scene/world/Agent.h"
 #include "scene/world/SaveLoadManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -37,6 +38,9 @@ struct AgentLists {
     int32_t mPendingCount = 0;
     // The name holders, by name Symbol.
     std::map<Symbol, Agent*> mHolders;
+    // The listed agents by name Symbol, in list order.
+    std::map<Symbol, std::vector<Agent*>> mByName;
+    uint64_t mLastListSerial = 0;
     bool mbSettingUp = false;
     Callbacks mDestroyedCallbacks;
 };
@@ -241,7 +245,10 @@ void Agent::ReleaseName() {
         return;
     // The best other agent of the name: greatest priority, the later one on a tie.
     Agent* best = nullptr;
-    for (Agent* agent = GetFirst(); agent != nullptr; agent = agent->mpNextAgent) {
+    static const std::vector<Agent*> sNone;
+    auto& byName = Lists().mByName;
+    auto named = byName.find(mNameSymbol);
+    for (Agent* agent : named != byName.end() ? named->second : sNone) {
         if (agent == this || agent->mNameSymbol != mNameSymbol || !agent->SceneQualifies())
             continue;
         if (best == nullptr || agent->GetScenePriority() >= best->GetScenePriority())
@@ -272,8 +279,10 @@ void Agent::SetName(const String& name) {
 void Agent::ApplyName(const String& name) {
     ReleaseName();
     const Symbol oldName = mNameSymbol;
+    UnfileByName();
     mName = name;
     mNameSymbol = Symbol(name);
+    FileByName();
     mpNode->SetName(mNameSymbol);
     ClaimName();
     RenameInAttachedLocations(mpNode.Get(), oldName);
@@ -308,6 +317,8 @@ void Agent::LinkAgentList() {
     lists.mpLast = this;
     ++lists.mCount;
     mbListed = true;
+    mListSerial = ++lists.mLastListSerial;
+    FileByName();
 }
 
 void Agent::UnlinkAgentList() {
@@ -318,7 +329,29 @@ void Agent::UnlinkAgentList() {
     (mpNextAgent != nullptr ? mpNextAgent->mpPrevAgent : lists.mpLast) = mpPrevAgent;
     mpPrevAgent = mpNextAgent = nullptr;
     --lists.mCount;
+    UnfileByName();
     mbListed = false;
+}
+
+void Agent::FileByName() {
+    if (!mbListed)
+        return;
+    std::vector<Agent*>& named = Lists().mByName[mNameSymbol];
+    auto later = std::upper_bound(named.begin(), named.end(), mListSerial,
+                                  [](uint64_t serial, const Agent* agent) { return serial < agent->mListSerial; });
+    named.insert(later, this);
+}
+
+void Agent::UnfileByName() {
+    if (!mbListed)
+        return;
+    auto& byName = Lists().mByName;
+    auto named = byName.find(mNameSymbol);
+    if (named == byName.end())
+        return;
+    std::erase(named->second, this);
+    if (named->second.empty())
+        byName.erase(named);
 }
 
 void Agent::LeaveAgentList() {

@@ -191,6 +191,9 @@ private:
 
     void LinkAgentList();
     void UnlinkAgentList();
+    // The listed agents of each name, in list order, for the choice of a name's next holder.
+    void FileByName();
+    void UnfileByName();
     void LinkPending();
     void UnlinkPending();
     // Gives up the name when holding it; the best other agent of that name takes it.
@@ -210,6 +213,7 @@ private:
     Agent* mpNextPending = nullptr;
     bool mbPending = false;
     bool mbListed = false;
+    uint64_t mListSerial = 0;  // the list's order: larger for later agents
     Callbacks mDestroyCallbacks;
     String mName;
     Symbol mNameSymbol;

@@ -53,6 +53,13 @@ Scene::~Scene() {
     DeleteLightGroups();
     DeleteAllAgentInfos();
     mPendingDeletions.clear();
+    mPendingDeletionSet.clear();
+    // Records kept elsewhere outlive the scene: they are filed here no more.
+    for (auto& [agent, info] : mRecordByAgent) {
+        info->mpIndexScene = nullptr;
+        info->mpIndexedAgent = nullptr;
+    }
+    mRecordByAgent.clear();
     ReleaseRenderParameterBuffer();
     // Owners that outlive the scene find their entries unlisted.
     mRenderEntries.Clear();
@@ -311,4 +318,7 @@ MetaClassDescription* MetaTypeDescriptor<SceneInstData>::Get() {
 }
 
 Scene::AgentInfo::AgentInfo() = default;
-Scene::AgentInfo::~AgentInfo() = default;
+Scene::AgentInfo::~AgentInfo() {
+    if (mpIndexScene != nullptr)
+        mpIndexScene->UnindexRecord(this);
+}

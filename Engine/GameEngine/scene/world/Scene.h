@@ -22,6 +22,8 @@
 // Scene::AgentQualitySettings: one Flags member "mFlags" whose bit 1 is "Exclude from Low
 // Quality Builds". SceneInstData: a type with no members that only the meta system names.
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "containers/DCArray.h"
@@ -136,6 +138,10 @@ public:
         // The agent's runtime set, once made; the referenced scene the record was taken from.
         Handle<PropertySet> mhRuntimeProps;
         Handle<Scene> mhReferenceScene;
+        // Not copied: the scene that files this record as the record of the agent it made
+        // (found again when the agent is destroyed), and that agent.
+        Scene* mpIndexScene = nullptr;
+        const Agent* mpIndexedAgent = nullptr;
     };
 
     struct AgentQualitySettings {
@@ -582,6 +588,8 @@ private:
     void LeaveSceneList();
     static void OpenPending();
     void DestroyRecordAgent(AgentInfo* info);
+    void IndexRecord(AgentInfo* info);
+    void UnindexRecord(AgentInfo* info);
     static void LinkReferenceChainTo(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target, int32_t depth);
     void RegisterSerialNumber();
     static std::vector<Scene*>& StepAddList();
@@ -597,6 +605,9 @@ private:
     SceneEffectsData* mpEffectsData = nullptr;  // owned, through the effects hooks
     SceneLightingData* mpLightingData = nullptr;  // owned, through the lighting hooks
     std::vector<Ptr<Agent>> mPendingDeletions;
+    std::unordered_set<const Agent*> mPendingDeletionSet;  // the same agents, to look up
+    // Each agent made for a record, and that record.
+    std::unordered_map<const Agent*, AgentInfo*> mRecordByAgent;
     std::vector<CameraLayer*> mCameraLayers;
     WeakPtr<Camera> mActiveCamera;
     Vector3 mCameraCutPosition;

@@ -1,6 +1,7 @@
 #include "script/runtime/PlaybackController.h"
 
 #include <cmath>
+#include <map>
 #include <new>
 
 #include "engine/steps/EngineStepTable.h"
@@ -25,6 +26,15 @@ struct LiveList {
 LiveList& Live() {
     static LiveList sList;
     return sList;
+}
+
+uint64_t gLastLiveSerial = 0;
+
+// The controllers noted as referenced by nothing, by their place in the live list. (Made once
+// and never destroyed: controllers may outlive the program's other statics.)
+std::map<uint64_t, PlaybackController*>& Unreferenced() {
+    static auto* sNoted = new std::map<uint64_t, PlaybackController*>();
+    return *sNoted;
 }
 
 // A callback that calls a method of a controller with the controller it is called for, and
@@ -72,6 +82,8 @@ PlaybackController::PlaybackController() {
     (list.mpLast != nullptr ? list.mpLast->mpNextLive : list.mpFirst) = this;
     list.mpLast = this;
     ++list.mCount;
+    mLiveSerial = ++gLastLiveSerial;
+    NoteUnreferenced();  // nothing references it yet
 }
 
 PlaybackController::~PlaybackController() {
@@ -87,6 +99,8 @@ PlaybackController::~PlaybackController() {
     (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : list.mpFirst) = mpNextLive;
     (mpNextLive != nullptr ? mpNextLive->mpPrevLive : list.mpLast) = mpPrevLive;
     --list.mCount;
+    if (mbNotedUnreferenced)
+        Unreferenced().erase(mLiveSerial);
     for (int i = 0; i < mHeldHandles.GetSize(); ++i)
         if (HandleObjectInfo* info = mHeldHandles[i].GetHandleObjectInfo())
             info->ModifyLockCount(-1);
@@ -619,7 +633,42 @@ void PlaybackController::AdvanceFade(float seconds) {
     UpdateFade(mTime, seconds);
 }
 
+void PlaybackController::NoteUnreferenced() {
+    if (mbNotedUnreferenced)
+        return;
+    mbNotedUnreferenced = true;
+    Unreferenced().emplace(mLiveSerial, this);
+}
+
+void PlaybackController::SweepUnreferenced() {
+    // As the walks of the whole list below, in passes until one deletes nothing: each pass in
+    // list order, deleting the controllers nothing references when it reaches them; those the
+    // deletions let go of behind the pass wait for the next. Noted controllers that are
+    // referenced again leave the notes.
+    std::map<uint64_t, PlaybackController*>& noted = Unreferenced();
+    for (int deleted = 1; deleted > 0;) {
+        deleted = 0;
+        for (auto it = noted.begin(); it != noted.end();) {
+            const uint64_t place = it->first;
+            PlaybackController* controller = it->second;
+            if (controller->GetRefCount() == 0) {
+                delete controller;  // leaves the notes
+                ++deleted;
+            } else {
+                controller->mbNotedUnreferenced = false;
+                noted.erase(it);
+            }
+            it = noted.upper_bound(place);
+        }
+    }
+}
+
 void PlaybackController::UpdateAll(float seconds, float unscaledSeconds) {
+    // Without time to step, only the deletion sweep.
+    if (!(seconds > 0.0f) && !(unscaledSeconds > 0.0f)) {
+        SweepUnreferenced();
+        return;
+    }
     LiveList& list = Live();
     int deleted = 0;
     for (PlaybackController* controller = list.mpFirst; controller != nullptr;) {

@@ -193,7 +193,10 @@ public:
     static void RegisterEngineSteps();
 
     int32_t GetRefCount() const { return mRefCount.Get(); }
-    friend void PtrModifyRefCount(PlaybackController* controller, int delta) { controller->mRefCount.Modify(delta); }
+    friend void PtrModifyRefCount(PlaybackController* controller, int delta) {
+        if (controller->mRefCount.Modify(delta) == 0)
+            controller->NoteUnreferenced();
+    }
 
     float mClockTime = 0.0f;
     float mEffectiveContribution = 1.0f;
@@ -228,6 +231,10 @@ private:
     void PassClockDown();
     void CallWithSelf(Callbacks& callbacks);
     void EndUnreachablePlayback();
+    // The controllers nothing references are noted (once each, by their place in the list),
+    // so that the deletion sweep visits those only.
+    void NoteUnreferenced();
+    static void SweepUnreferenced();
     friend struct PlaybackControllerTypeOps;
 
     AtomicRefCount mRefCount;
@@ -241,6 +248,8 @@ private:
     int mListenerCount = 0;
     PlaybackController* mpPrevLive = nullptr;
     PlaybackController* mpNextLive = nullptr;
+    uint64_t mLiveSerial = 0;  // the list's order
+    bool mbNotedUnreferenced = false;
 };
 
 KV_META_CLASS_NAME(PlaybackController)

@@ -32,15 +32,25 @@ void ClearTableUserdata(lua_State* L, int table) {
     lua_pop(L, 1);
 }
 
-// Takes `object` out of the index wherever it is filed.
-void Forget(const ScriptObject* object) {
-    auto& bindings = Bindings();
-    for (auto it = bindings.begin(); it != bindings.end(); ++it) {
-        if (it->second == object) {
-            bindings.erase(it);
-            return;
-        }
-    }
+int IgnoreCollection(lua_State*) {
+    return 0;
+}
+
+// Pushes the metatable of an anchored table's cell: a collection handler that does nothing.
+// A cell with a handler from birth is on Lua's list of objects to finalise from the start
+// (finding a new object there is immediate), so a later switch to the deleting handler
+// (MakeWeak) costs nothing; set on an old object, Lua would search all its objects for it.
+void PushQuietCellMetatable(lua_State* L) {
+    static const char sKey = 0;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &sKey);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &IgnoreCollection);
+    lua_setfield(L, -2, "__gc");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &sKey);
 }
 
 }  // namespace
@@ -52,8 +62,7 @@ ScriptObject::ScriptObject(void* pObject, MetaClassDescription* pType) : mpObjec
 
 ScriptObject::~ScriptObject() {
     SetObject(nullptr, nullptr);
-    ReleaseTable(true);
-    Forget(this);
+    ReleaseTable(true);  // SetObject has taken it out of the index
     AllObjects().Remove(this);
 }
 
@@ -165,7 +174,7 @@ void ScriptObject::PushAnchoredTable(lua_State* L) {
 }
 
 void ScriptObject::PushTable(lua_State* L) {
-    luaL_checkstack(L, 4, nullptr);
+    luaL_checkstack(L, 6, nullptr);
     if (mbDead) {
         lua_pushnil(L);
         return;
@@ -185,11 +194,12 @@ void ScriptObject::PushTable(lua_State* L) {
     const int table = lua_gettop(L);
     ScriptManager::PushScriptObjectKey(L);
     *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
-    if (mbWeak) {
+    if (mbWeak)
         lua_rawgeti(L, LUA_REGISTRYINDEX,
                     ScriptManager::GetEngineMetatableReference(ScriptManager::eMeta_GarbageCollectedScriptObject));
-        lua_setmetatable(L, -2);
-    }
+    else
+        PushQuietCellMetatable(L);
+    lua_setmetatable(L, -2);
     lua_rawset(L, table);
     lua_rawgeti(L, LUA_REGISTRYINDEX,
                 ScriptManager::GetEngineMetatableReference(ScriptObjectAccess::MetatableFor(mpObject, mpType)));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -299,6 +301,132 @@ TEST_F(TriggerTest, CopiesJoinTheirListsWithTheirOwnLinks) {
     }
     EXPECT_EQ(Trigger::GetCount(), 1);
     EXPECT_EQ(Gate().GetNext(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Many triggers and selectables of varied sizes, moving, turning, growing and hiding over many
+// frames: each frame's Entered and Exited calls, and their order, are those of testing every
+// trigger (oldest first) against every selectable of its scene (in the list's order).
+class TriggerCrowdTest : public TriggerTest {
+protected:
+    static constexpr int kTriggers = 7;
+    static constexpr int kSelectables = 90;
+
+    void SetUp() override {
+        TriggerTest::SetUp();
+        mpScene = Scene::FindActiveScene(Symbol("quay"));
+        ASSERT_TRUE(mpScene);
+        for (int i = 0; i < kTriggers + kSelectables; ++i) {
+            const bool trigger = i < kTriggers;
+            const std::string name = (trigger ? "g" : "s") + std::to_string(trigger ? i : i - kTriggers);
+            Ptr<Agent> agent = mpScene->AgentCreate(
+                String(name.c_str()), SetHandle(trigger ? TriggerModule::kModuleFile : Selectable::kModuleFile),
+                Vector3(), Quaternion(), true, false, Map<String, String>());
+            ASSERT_TRUE(agent);
+            mAgents.push_back(agent.Get());
+        }
+        // One trigger takes in the whole quay; the others vary in size.
+        SetExtents(0, 60.0f);
+        for (int i = 1; i < kTriggers; ++i)
+            SetExtents(i, 0.3f + 0.6f * float(i));
+        // Every trigger, the fixture's gate (which stays put) too, calls the same functions.
+        for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext()) {
+            PropertySet* props = trigger->GetAgent()->GetAgentProperties();
+            props->SetKeyValue(Symbol("Trigger Entered Callback"), String("In"));
+            props->SetKeyValue(Symbol("Trigger Exited Callback"), String("Out"));
+        }
+        PropertySet::FlushPendingCallbacks();
+        Run("calls = ''\n"
+            "names = {}\n"
+            "function In(agent, gate) calls = calls .. names[agent] .. '>' .. names[gate] .. ';' end\n"
+            "function Out(agent, gate) calls = calls .. names[agent] .. '<' .. names[gate] .. ';' end\n");
+        // The callbacks name the agents by their tables.
+        lua_State* L = ScriptManager::GetState();
+        lua_getglobal(L, "names");
+        for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = agent->GetNext()) {
+            agent->PushScriptObject(L);
+            lua_pushstring(L, agent->GetName().c_str());
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+
+    void SetExtents(int agent, float half) {
+        PropertySet* props = mAgents[size_t(agent)]->GetAgentProperties();
+        props->SetKeyValue(Symbol("Extents Min"), Vector3(-half, -0.5f, -half));
+        props->SetKeyValue(Symbol("Extents Max"), Vector3(half, 0.5f, half));
+    }
+
+    // Frame `frame`'s places: the selectables drift on circles of their own, some turn, some
+    // grow, every seventh hides for a while; the small triggers wander too.
+    void Arrange(int frame) {
+        for (int i = 0; i < kTriggers + kSelectables; ++i) {
+            Agent* agent = mAgents[size_t(i)];
+            const float t = float(frame) * 0.35f + float(i) * 1.7f;
+            const float radius = 1.0f + float(i % 5);
+            const Vector3 centre(float(i % 10) * 2.0f - 10.0f, 0.0f, float(i / 10) * 2.0f - 10.0f);
+            const Vector3 at = i == 0 ? Vector3() : centre + Vector3(radius * std::cos(t), 0.0f, radius * std::sin(t));
+            agent->GetNode()->SetWorldPosition(at, true);
+            if (i % 3 == 0)
+                agent->GetNode()->SetWorldRotation(TriggerTestPlace(at, float(frame * 17 + i)).mRot, true);
+            if (i >= kTriggers && i % 4 == 0)
+                SetExtents(i, 0.2f + 0.15f * float((frame + i) % 9));
+            if (i >= kTriggers && i % 7 == 0)
+                agent->SetHidden((frame / 3 + i) % 2 == 0);
+        }
+        PropertySet::FlushPendingCallbacks();
+    }
+
+    // What testing every pair gives, updating `inside` (by trigger, in order of entry).
+    std::string Expected(std::vector<std::vector<const Selectable*>>& inside) const {
+        std::string calls;
+        int index = 0;
+        for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext(), ++index) {
+            Agent* self = trigger->GetAgent();
+            const Selectable* own = Selectable::FindForAgent(self);
+            std::vector<const Selectable*>& in = inside[size_t(index)];
+            for (Selectable* other = Selectable::GetFirst(); other != nullptr; other = other->GetNext()) {
+                if (other == own || other->GetAgent()->GetScene() != self->GetScene())
+                    continue;
+                const bool overlaps = !other->GetAgent()->IsHidden() &&
+                                      BoundingBox::IntersectsTransformed(
+                                          own->GetBoundingBox(), self->GetNode()->GetWorldTransform(),
+                                          other->GetBoundingBox(), other->GetAgent()->GetNode()->GetWorldTransform());
+                auto at = std::find(in.begin(), in.end(), other);
+                const std::string pair = std::string(other->GetAgent()->GetName().c_str()) +
+                                         (overlaps ? ">" : "<") + self->GetName().c_str() + ";";
+                if (overlaps && at == in.end()) {
+                    in.push_back(other);
+                    calls += pair;
+                } else if (!overlaps && at != in.end()) {
+                    in.erase(at);
+                    calls += pair;
+                }
+            }
+        }
+        return calls;
+    }
+
+    Ptr<Scene> mpScene;
+    std::vector<Agent*> mAgents;
+};
+
+TEST_F(TriggerCrowdTest, TheCallsAndTheirOrderAreThoseOfTestingEveryPair) {
+    std::vector<std::vector<const Selectable*>> inside(static_cast<size_t>(Trigger::GetCount()));
+    // The fixture's gate and agents stay in the crowd, at rest.
+    int crossings = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        Arrange(frame);
+        const std::string expected = Expected(inside);
+        TriggerModule::UpdateAll();
+        const std::string calls = Calls();
+        ASSERT_EQ(calls, expected) << "frame " << frame;
+        crossings += int(std::count(calls.begin(), calls.end(), ';'));
+    }
+    EXPECT_GT(crossings, 200);  // the crowd does cross
 }
 
 }  // namespace

@@ -126,6 +126,27 @@ TEST_F(AgentTest, FoundByNameByScenePriority) {
     EXPECT_EQ(townGuy->GetNode()->GetName(), Symbol("Boss"));
 }
 
+TEST_F(AgentTest, ANameGoesToTheLaterOfEqualsInListOrderAfterRenames) {
+    Ptr<Agent> first = Make("Guy", mTown.get());
+    Ptr<Agent> middle = Make("Cat", mTown.get());
+    Ptr<Agent> last = Make("Guy", mTown.get());
+    middle->ApplyName(String("Guy"));  // renamed into the name: its place in the list counts
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), first.Get());
+    Agent::DestroyNow(first);
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), last.Get());
+    last->ApplyName(String("Dog"));
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), middle.Get());
+    last->ApplyName(String("Guy"));
+    Agent::DestroyNow(middle);
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), last.Get());
+    // A name whose agents are all gone is free for the next.
+    Agent::DestroyNow(last);
+    EXPECT_FALSE(Agent::FindAgent(Symbol("Guy")));
+    Ptr<Agent> again = Make("Guy", mTown.get());
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), again.Get());
+    Agent::DestroyNow(again);
+}
+
 TEST_F(AgentTest, DestroyedWithNodesAndScriptObjectsReleased) {
     Ptr<Agent> horse = Make("Horse", mTown.get());
     Ptr<Agent> rider = Make("Rider", mTown.get());

@@ -433,6 +433,11 @@ TEST_F(SceneTest, AgentRecordsCreateDuplicateAndDestroyAgents) {
     EXPECT_EQ(hatLocation->mAttachmentAgent, String("fred"));
     EXPECT_EQ(hatLocation->mAttachmentNode, Symbol("fred"));
 
+    // An agent destroyed at once, not through the queue, leaves its renamed record empty.
+    Agent::DestroyNow(guy);
+    ASSERT_NE(town->FindAgentInfo(Symbol("fred")), nullptr);
+    EXPECT_FALSE(town->FindAgentInfo(Symbol("fred"))->mpAgent);
+
     // The file order of records can be changed.
     town->MoveAgentInfoBefore(String("cart"), String("town"));
     EXPECT_EQ(town->mAgentList.GetFirst()->mAgentName, String("cart"));

@@ -201,6 +201,29 @@ TEST_F(PlaybackControllerTest, UnreferencedControllersAreReclaimedByThePass) {
     EXPECT_EQ(PlaybackController::GetLiveCount(), before);
 }
 
+TEST_F(PlaybackControllerTest, TheSweepTakesWhatEachDeletionLetsGo) {
+    const int32_t before = PlaybackController::GetLiveCount();
+    Ptr<PlaybackController> earlier(new PlaybackController());
+    Ptr<PlaybackController> holder(new PlaybackController());
+    Ptr<PlaybackController> later(new PlaybackController());
+    Ptr<PlaybackController> kept(new PlaybackController());
+    // The holder's callbacks reference a controller before it in the list and one after it.
+    holder->mStopCallbacks.AddCallback(
+        PlaybackController::MakeMethodCallback(earlier.Get(), &PlaybackController::OnParentActiveChanged));
+    holder->mStopCallbacks.AddCallback(
+        PlaybackController::MakeMethodCallback(later.Get(), &PlaybackController::OnParentActiveChanged));
+    earlier = nullptr;
+    later = nullptr;
+    { Ptr<PlaybackController> again(kept.Get()); }  // referenced again after a drop: it stays
+    holder = nullptr;
+    PlaybackController::ProcessPendingAll();
+    EXPECT_EQ(PlaybackController::GetLiveCount(), before + 1);
+    EXPECT_EQ(kept->GetRefCount(), 1);
+    kept = nullptr;
+    PlaybackController::ProcessPendingAll();
+    EXPECT_EQ(PlaybackController::GetLiveCount(), before);
+}
+
 TEST_F(PlaybackControllerTest, ScriptDetachEndsUnreachablePlayback) {
     MetaClassDescription* type = GetTypeDescription<PlaybackController>();
     Ptr<PlaybackController> looping = Started(2.0f, true);

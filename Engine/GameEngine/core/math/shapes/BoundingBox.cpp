@@ -271,21 +271,20 @@ bool SeparatedAlong(const PlacedBox& a, const PlacedBox& b, const Vector3& axis,
     return std::fabs(Vector3::Dot(between, axis)) > ProjectedRadius(a, axis) + ProjectedRadius(b, axis);
 }
 
-// The distance from the box's origin to its farthest corner. (The longer of the minimum and
-// maximum corners alone is too short for a box such as (-1, 0, 0)-(0, 1, 0), whose corner
-// (-1, 1, 0) lies farther out, and would reject boxes that do overlap.)
-float CornerRadius(const BoundingBox& box) {
-    const Vector3 far(std::max(std::fabs(box.mMin.x), std::fabs(box.mMax.x)),
-                      std::max(std::fabs(box.mMin.y), std::fabs(box.mMax.y)),
-                      std::max(std::fabs(box.mMin.z), std::fabs(box.mMax.z)));
+}  // namespace
+
+// (The longer of the minimum and maximum corners alone is too short for a box such as
+// (-1, 0, 0)-(0, 1, 0), whose corner (-1, 1, 0) lies farther out, and would reject boxes that
+// do overlap.)
+float BoundingBox::GetCornerRadius() const {
+    const Vector3 far(std::max(std::fabs(mMin.x), std::fabs(mMax.x)), std::max(std::fabs(mMin.y), std::fabs(mMax.y)),
+                      std::max(std::fabs(mMin.z), std::fabs(mMax.z)));
     return far.Length();
 }
 
-}  // namespace
-
 bool BoundingBox::IntersectsTransformed(const BoundingBox& a, const Transform& placeA, const BoundingBox& b,
                                         const Transform& placeB) {
-    if ((placeB.mTrans - placeA.mTrans).Length() > CornerRadius(a) + CornerRadius(b))
+    if ((placeB.mTrans - placeA.mTrans).Length() > a.GetCornerRadius() + b.GetCornerRadius())
         return false;
     const PlacedBox boxA = PlaceBox(a, placeA);
     const PlacedBox boxB = PlaceBox(b, placeB);

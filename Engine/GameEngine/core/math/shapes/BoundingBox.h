@@ -64,6 +64,8 @@ struct BoundingBox {
     // face is hit. A zero-length segment hits nothing.
     bool SegmentFirstHit(const Vector3& a, const Vector3& b, uint32_t code, Vector3* pOutHit, float* pOutT) const;
 
+    // The distance from the box's origin to its farthest corner.
+    float GetCornerRadius() const;
     // Whether box `a` placed by `placeA` and box `b` placed by `placeB` overlap (touching
     // counts): false at once when the placements' translations lie farther apart than the sum
     // of the boxes' corner radii (each its farthest corner from its origin), otherwise the

@@ -182,6 +182,7 @@ void Scene::CreateAgent(AgentInfo* info, bool runSetupCallbacks) {
     if (!agent)
         return;
     info->mpAgent = agent;
+    IndexRecord(info);
     PropertySet& sceneSet = info->mAgentSceneProps;
     sceneSet.mPropertyFlags.Set(kRecordSceneSet);
     Handle<PropertySet> agentProps = Agent::AcquireAgentProperties(info->mAgentName, mName);
@@ -294,13 +295,14 @@ Ptr<Agent> Scene::DuplicateAgent(const Ptr<Agent>& source, const String& newName
 void Scene::DestroyAgent(const Ptr<Agent>& agent) {
     if (mbRemoving || !agent)
         return;
-    if (std::find(mPendingDeletions.begin(), mPendingDeletions.end(), agent) == mPendingDeletions.end())
+    if (mPendingDeletionSet.insert(agent.Get()).second)
         mPendingDeletions.push_back(agent);
 }
 
 void Scene::ProcessAgentDeletions() {
     std::vector<Ptr<Agent>> queue;
     queue.swap(mPendingDeletions);
+    mPendingDeletionSet.clear();
     for (Ptr<Agent>& agent : queue) {
         AgentInfo* info = FindAgentInfo(agent->GetNameSymbol());
         if (info == nullptr || info->mpAgent != agent) {
@@ -323,10 +325,38 @@ bool Scene::DeleteAgentInfo(const Symbol& name) {
     return true;
 }
 
+void Scene::IndexRecord(AgentInfo* info) {
+    UnindexRecord(info);
+    if (info->mpAgent == nullptr)
+        return;
+    // An agent is made for one record; a record that made another before is filed anew.
+    auto [it, added] = mRecordByAgent.emplace(info->mpAgent.Get(), info);
+    if (!added) {
+        it->second->mpIndexScene = nullptr;
+        it->second->mpIndexedAgent = nullptr;
+        it->second = info;
+    }
+    info->mpIndexScene = this;
+    info->mpIndexedAgent = info->mpAgent.Get();
+}
+
+void Scene::UnindexRecord(AgentInfo* info) {
+    if (info->mpIndexScene != this)
+        return;
+    auto it = mRecordByAgent.find(info->mpIndexedAgent);
+    if (it != mRecordByAgent.end() && it->second == info)
+        mRecordByAgent.erase(it);
+    info->mpIndexScene = nullptr;
+    info->mpIndexedAgent = nullptr;
+}
+
 void Scene::ForgetAgent(const Agent* agent) {
-    for (AgentInfo* info = mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
+    // Only the record that made the agent holds it.
+    if (auto it = mRecordByAgent.find(agent); it != mRecordByAgent.end()) {
+        AgentInfo* info = it->second;
         if (info->mpAgent.Get() == agent)
             info->mpAgent = nullptr;
+        UnindexRecord(info);
     }
     if (mpSceneAgent == agent)
         mpSceneAgent = nullptr;
@@ -336,8 +366,9 @@ void Scene::ForgetAgent(const Agent* agent) {
         mpAudioPlayerOriginAgent = nullptr;
     mIncrementalAgents.erase(std::remove(mIncrementalAgents.begin(), mIncrementalAgents.end(), agent),
                              mIncrementalAgents.end());
-    mPendingDeletions.erase(std::remove(mPendingDeletions.begin(), mPendingDeletions.end(), agent),
-                            mPendingDeletions.end());
+    if (mPendingDeletionSet.erase(agent) != 0)
+        mPendingDeletions.erase(std::remove(mPendingDeletions.begin(), mPendingDeletions.end(), agent),
+                                mPendingDeletions.end());
 }
 
 void Scene::DestroyRecordAgent(AgentInfo* info) {

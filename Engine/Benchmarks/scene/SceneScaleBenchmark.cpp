@@ -1,0 +1,306 @@
+// A game's cost as it grows: a stress game of N agents made through the scene's agent creation
+// (the path of the scripts' AgentCreate), a quarter each plain, selectable, trigger volume and
+// walker, each playing its own looping chore (the walkers' chores move them through the
+// others), each reached once from script. Rows at 400, 1,600 and 6,400 agents with the
+// complexity fit: a steady frame with and without the trigger volumes, a reset of the game
+// (every scene removed, the scene opened and its agents made anew) and the destruction of
+// every agent through the scene's queue. Each row should grow linearly; the peer is a plain
+// loop over the same agents doing fixed work per agent (a pose of two keys, a move), so that
+// its time grows linearly by construction.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
+#include "animation/values/KeyframedValue.h"
+#include "animation/values/interface/SingleValue.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/time/EngineFrameCounters.h"
+#include "scene/SceneTestGame.h"  // the tests' scene game: a folder, the scene and script services
+#include "scene/modules/Selectable.h"
+#include "scene/modules/Trigger.h"
+#include "scene/world/Mover.h"
+
+namespace {
+
+constexpr float kScaleFrame = 1.0f / 30.0f;
+constexpr float kScaleChoreLength = 2.0f;
+constexpr float kScaleSpacing = 2.0f;
+
+enum class ScaleKind { ePlain, eSelectable, eTrigger, eWalker };
+
+// Agent i's kind: the four kinds in turn; without triggers their quarter is plain.
+ScaleKind ScaleKindOf(int index, bool withTriggers) {
+    const auto kind = ScaleKind(index % 4);
+    return kind == ScaleKind::eTrigger && !withTriggers ? ScaleKind::ePlain : kind;
+}
+
+// The agents stand on a square grid of two-metre cells.
+Vector3 ScalePlace(int index, int count) {
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    return Vector3(float(index % side) * kScaleSpacing, 0.0f, float(index / side) * kScaleSpacing);
+}
+
+// The scene "stress" and its N agents.
+class SceneScaleGame : public SceneTestGame {
+public:
+    SceneScaleGame(int count, bool withTriggers) : mCount(count), mbWithTriggers(withTriggers) {}
+
+    void Open() {
+        SetUp();
+        Meta_RegisterAllTypes();
+        Meta_RegisterMixerCreation();
+        Meta_RegisterComputedValueCreation();
+        ThreadRegistry::Initialize();
+        if (!ThreadScratch::HasBlock())
+            ThreadScratch::Create(1 << 22);
+        AgentModuleAttach::SetRoutine(Selectable::kModuleFile, 0, &Selectable::CreateForAgent);
+        AgentModuleAttach::SetRoutine(TriggerModule::kModuleFile, 0, &TriggerModule::AttachToAgent);
+        CachedSet("module_scene.prop");
+        CachedSet("plain.prop");
+        Selectable::CreateModuleProps(CachedSet(Selectable::kModuleFile));
+        TriggerModule::CreateModuleProps(CachedSet(TriggerModule::kModuleFile));
+        Scene stress;
+        stress.mName = "stress";
+        AddRecord(stress, "stress", {"module_scene.prop"});
+        WriteScene(stress, "stress.scene");
+        Populate();
+    }
+
+    // The scene opened and its agents made, each playing its chore and reached from script.
+    void Populate() {
+        Scene::RequestOpen(ResourceAddress(String("stress.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        mpScene = Scene::FindActiveScene(Symbol("stress"));
+        if (!mpScene)
+            return;
+        lua_State* L = ScriptManager::GetState();
+        for (int i = 0; i < mCount; ++i) {
+            const ScaleKind kind = ScaleKindOf(i, mbWithTriggers);
+            const char* set = kind == ScaleKind::ePlain       ? "plain.prop"
+                              : kind == ScaleKind::eTrigger ? TriggerModule::kModuleFile
+                                                            : Selectable::kModuleFile;
+            Ptr<Agent> agent = mpScene->AgentCreate(String(("a" + std::to_string(i)).c_str()), SetHandle(set),
+                                                    ScalePlace(i, mCount), Quaternion(), true, false,
+                                                    Map<String, String>());
+            if (!agent)
+                continue;
+            if (L != nullptr) {
+                agent->PushScriptObject(L);
+                lua_pop(L, 1);
+            }
+            Play(agent.Get(), kind == ScaleKind::eWalker);
+        }
+        for (int i = 0; i < 3; ++i)
+            GameFrame();
+    }
+
+    // Every scene removed, and with them every agent; the game lets go of its chores.
+    void RemoveAll() {
+        Scene::RemoveAll();
+        Scene::UpdateScenes();
+        mpScene = nullptr;
+        ReleaseChores();
+    }
+
+    // Every agent queued for destruction by its scene and destroyed at the next update.
+    void DestroyAgents() {
+        for (int i = 0; i < mCount; ++i)
+            if (Ptr<Agent> agent = Agent::FindAgent(Symbol(("a" + std::to_string(i)).c_str())))
+                mpScene->DestroyAgent(agent);
+        Scene::UpdateScenes();
+        ReleaseChores();
+    }
+
+    void Close() {
+        ReleaseChores();
+        mpScene = nullptr;
+        TearDown();
+        PlaybackController::StopAll();
+        AgentModuleAttach::SetRoutine(Selectable::kModuleFile, 0, nullptr);
+        AgentModuleAttach::SetRoutine(TriggerModule::kModuleFile, 0, nullptr);
+    }
+
+    // One steady frame in the frame loop's order.
+    void GameFrame() {
+        EngineFrameCounters::AdvanceFrame();
+        Frame();
+        PlaybackController::UpdateAll(kScaleFrame, kScaleFrame);
+        ChoreInst::UpdateAll();
+        AnimationManager::UpdateAll(eUpdateFrame);
+        Mover::UpdateAll(kScaleFrame);
+        TriggerModule::UpdateAll();
+    }
+
+    bool Ready() const {
+        return mpScene && int(mControllers.size()) == mCount &&
+               Trigger::GetCount() == (mbWithTriggers ? mCount / 4 : 0);
+    }
+    int AgentCount() const { return Agent::GetCount(); }
+    void TestBody() override {}
+
+private:
+    // A looping chore of `agent` alone: a property curve, and for a walker a walk of half a
+    // metre a second.
+    void Play(Agent* agent, bool walks) {
+        auto chore = std::make_unique<Chore>();
+        chore->mName = "idle";
+        chore->mLength = kScaleChoreLength;
+        chore->AddAgent(agent->GetName());
+        const int index = chore->AddResource(Symbol("idle"), nullptr, eAddResource_AgentResource);
+        Animation& animation = chore->GetResource(index)->GetControlAnimation();
+        auto* curve = new KeyframedValue<float>();
+        curve->mName = Symbol("Glow");
+        curve->SetType(eValueKind_Property);
+        curve->AddSample(0.0f, 0.0f, 0);
+        curve->AddSample(kScaleChoreLength, 1.0f, 0);
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(curve));
+        if (walks) {
+            auto* walk = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 0, 0.5f)));
+            walk->mName = Symbol("relativeNode");
+            walk->SetType(eValueKind_PathMover);
+            animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(walk));
+        }
+        chore->GetAgent(0)->AddResourceIndex(index);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        if (ChoreInst::Create(chore.get(), nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll) == nullptr)
+            return;
+        controller->SetLooping(true);
+        controller->Play();
+        mControllers.push_back(controller);
+        mChores.push_back(std::move(chore));
+    }
+
+    void ReleaseChores() {
+        for (const Ptr<PlaybackController>& controller : mControllers)
+            controller->Stop();
+        mControllers.clear();
+        PlaybackController::ProcessPendingAll();
+        mChores.clear();
+    }
+
+    int mCount;
+    bool mbWithTriggers;
+    Ptr<Scene> mpScene;
+    std::vector<std::unique_ptr<Chore>> mChores;
+    std::vector<Ptr<PlaybackController>> mControllers;
+};
+
+// Runs `iteration` (false once it has failed) on the stress game of `state.range(0)` agents.
+template <class Iteration>
+void ScaleRows(benchmark::State& state, bool withTriggers, Iteration iteration) {
+    SceneScaleGame game(int(state.range(0)), withTriggers);
+    game.Open();
+    if (!game.Ready()) {
+        state.SkipWithError("the stress game was not made");
+        game.Close();
+        return;
+    }
+    for (auto _ : state)
+        if (!iteration(game))
+            break;
+    state.SetComplexityN(state.range(0));
+    game.Close();
+}
+
+// Times `step` as the iteration's time.
+template <class Step>
+void TimeStep(benchmark::State& state, Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The sizes of every row, in milliseconds, with the fit of a linear growth.
+void ScaleSizes(benchmark::internal::Benchmark* rows) {
+    rows->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+void ScaleFrame(benchmark::State& state, bool withTriggers) {
+    ScaleRows(state, withTriggers, [](SceneScaleGame& game) {
+        game.GameFrame();
+        return true;
+    });
+    state.counters["ns_per_agent"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_StressFrame(benchmark::State& state) {
+    ScaleFrame(state, true);
+}
+BENCHMARK(BM_StressFrame)->Apply(ScaleSizes);
+
+void BM_StressFrameWithoutTriggers(benchmark::State& state) {
+    ScaleFrame(state, false);
+}
+BENCHMARK(BM_StressFrameWithoutTriggers)->Apply(ScaleSizes);
+
+// The reset: every scene removed (each agent destroyed at once), then the scene opened and
+// its agents made and started again.
+void BM_StressReset(benchmark::State& state) {
+    ScaleRows(state, true, [&state](SceneScaleGame& game) {
+        TimeStep(state, [&game] {
+            game.RemoveAll();
+            game.Populate();
+        });
+        if (!game.Ready())
+            state.SkipWithError("the reset did not make the game again");
+        return game.Ready();
+    });
+}
+BENCHMARK(BM_StressReset)->Apply(ScaleSizes)->UseManualTime();
+
+// Every agent queued for destruction and destroyed at the scene's next update; the game is
+// made again, untimed.
+void BM_StressDestroy(benchmark::State& state) {
+    ScaleRows(state, true, [&state](SceneScaleGame& game) {
+        const int before = game.AgentCount();
+        TimeStep(state, [&game] { game.DestroyAgents(); });
+        const bool destroyed = game.AgentCount() == before - int(state.range(0));
+        if (!destroyed)
+            state.SkipWithError("the agents were not all destroyed");
+        game.RemoveAll();
+        game.Populate();
+        return destroyed;
+    });
+}
+BENCHMARK(BM_StressDestroy)->Apply(ScaleSizes)->UseManualTime();
+
+// The peer: per agent a two-key property value and a walker's move, in a plain loop.
+void BM_PlainAgentLoop(benchmark::State& state) {
+    const int count = int(state.range(0));
+    std::vector<Vector3> places(static_cast<size_t>(count));
+    std::vector<float> values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        places[size_t(i)] = ScalePlace(i, count);
+    float time = 0.0f;
+    for (auto _ : state) {
+        time = std::fmod(time + kScaleFrame, kScaleChoreLength);
+        for (int i = 0; i < count; ++i) {
+            values[size_t(i)] = time / kScaleChoreLength;
+            if (ScaleKindOf(i, true) == ScaleKind::eWalker)
+                places[size_t(i)].z += 0.5f * kScaleFrame;
+        }
+        benchmark::DoNotOptimize(values.data());
+        benchmark::DoNotOptimize(places.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlainAgentLoop)->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+}  // namespace
