@@ -8,6 +8,8 @@
 
 #include <yajl/yajl_parse.h>
 
+#include "online/shared/StrictJsonText.h"
+
 namespace {
 
 CloudReplyDocument& CloudDocumentOf(void* context) {
@@ -82,11 +84,13 @@ const yajl_callbacks kCloudReplyCallbacks = {
 
 bool CloudReplyDocument::Read(const String& text) {
     *this = CloudReplyDocument();
+    // A zero byte ends the text, as it always has for these readers: what follows is not read.
+    const size_t size = strnlen(text.c_str(), text.size());
+    if (!CheckJsonWhitespace(text.c_str(), size, "Cloud sync", "a reply"))
+        return false;
     yajl_handle parser = yajl_alloc(&kCloudReplyCallbacks, nullptr, this);
     if (parser == nullptr)
         return false;
-    // A zero byte ends the text, as it always has for these readers: what follows is not read.
-    const size_t size = strnlen(text.c_str(), text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
     const bool parsed = yajl_parse(parser, bytes, size) == yajl_status_ok && yajl_complete_parse(parser) == yajl_status_ok;
     yajl_free(parser);
