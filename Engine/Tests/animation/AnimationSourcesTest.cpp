@@ -380,6 +380,28 @@ TEST_F(AnimationSources, EveryOrderOfCompressedTracksReadsBack) {
             ExpectRoundTrip({{first, 3}, {second, 5}}, true);
 }
 
+// Streams that hold fewer bytes than the block their reads round up to (32 bytes before each
+// value): the animation still reads.
+TEST_F(AnimationSources, SmallVectorStreamsReadBackAfterTheirRounding) {
+    const char* source = R"({ "length": 2.125, "compressed": [ { "name": "v0", "type": "Vector3", "kind": 5, "keys": [
+          [0,[5.87783329e-39,5.87783329e-39,5.87783329e-39],"stepped"], [0.1875,[5.87783329e-39,5.87783329e-39,5.87783329e-39],"smooth"]] },
+        { "name": "v1", "type": "Vector3", "kind": 5, "keys": [
+          [0,[0,0,5.87783329e-39],"knot"], [0.1875,[0,0,5.87783329e-39],"smooth"], [0.375,[0,0,5.87783329e-39],"smooth"],
+          [0.5625,[0,0,5.87783329e-39],"smooth"], [0.75,[0,0,5.87783329e-39],"smooth"], [0.9375,[0,0,5.87783329e-39],"smooth"], [1.125,[0,0,5.87783329e-39],"smooth"]] },
+        { "name": "v2", "type": "Vector3", "kind": 5, "keys": [
+          [0,[0,0,5.87783329e-39],"knot"], [0.1875,[0,0,5.87783329e-39],"smooth"], [0.375,[0,0,5.87783329e-39],"smooth"],
+          [0.5625,[0,0,5.87783329e-39],"smooth"], [0.75,[0,0,5.87783329e-39],"smooth"], [0.9375,[0,0,5.87783329e-39],"smooth"], [1.125,[0,0,5.87783329e-39],"smooth"]] },
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "small.anm", animation, &error)) << error;
+    const StreamImage image = WriteImage(animation);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 4);
+    EXPECT_EQ(std::string(ValueAt<String>(*read.mValues[3], 1.0f).c_str()), "calm");
+}
+
 namespace {
 
 // A block: its size (counting itself), then the body.
