@@ -410,21 +410,26 @@ void FixedSizePool::RoomDown(int32_t index) {
     PlaceRoom(index, chunk);
 }
 
+bool FixedSizePool::GrowRoom() {
+    const int32_t capacity = mRoom.mCapacity > 0 ? mRoom.mCapacity * 2 : 8;
+    auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(sizeof(Chunk*) * static_cast<uint64_t>(capacity), alignof(Chunk*)));
+    if (grown == nullptr)
+        return false;
+    if (mRoom.mCount > 0)
+        std::memcpy(grown, mRoom.mpChunks, sizeof(Chunk*) * static_cast<size_t>(mRoom.mCount));
+    EngineHeap::Free(mRoom.mpChunks);
+    mRoom.mpChunks = grown;
+    mRoom.mCapacity = capacity;
+    return true;
+}
+
 void FixedSizePool::AddRoom(Chunk* chunk) {
     if (chunk->mRoomIndex >= 0 || chunk->mFreeCount == 0)
         return;
-    if (mRoom.mCount == mRoom.mCapacity) {
-        // Reserved as chunks are made; growing here only follows a refusal then.
-        const int32_t capacity = mRoom.mCapacity > 0 ? mRoom.mCapacity * 2 : 8;
-        auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(sizeof(Chunk*) * static_cast<uint64_t>(capacity), alignof(Chunk*)));
-        if (grown == nullptr)
-            return;  // the chunk is offered again when an element goes back to it
-        if (mRoom.mCount > 0)
-            std::memcpy(grown, mRoom.mpChunks, sizeof(Chunk*) * static_cast<size_t>(mRoom.mCount));
-        EngineHeap::Free(mRoom.mpChunks);
-        mRoom.mpChunks = grown;
-        mRoom.mCapacity = capacity;
-    }
+    // Room is reserved as chunks are made; growing here only follows a refusal then. Refused
+    // again, the chunk is offered again when an element goes back to it.
+    if (mRoom.mCount == mRoom.mCapacity && !GrowRoom())
+        return;
     PlaceRoom(mRoom.mCount, chunk);
     RoomUp(mRoom.mCount++);
 }
@@ -487,18 +492,7 @@ bool FixedSizePool::ReserveForChunk() {
     ChunkTable* table = mpTable.load(std::memory_order_relaxed);
     if ((table == nullptr || 2 * (static_cast<uint32_t>(table->mUsed) + 3) > table->Capacity()) && !RebuildTable())
         return false;
-    if (mRoom.mCapacity > mLiveChunks)
-        return true;
-    const int32_t capacity = mRoom.mCapacity > 0 ? mRoom.mCapacity * 2 : 8;
-    auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(sizeof(Chunk*) * static_cast<uint64_t>(capacity), alignof(Chunk*)));
-    if (grown == nullptr)
-        return false;
-    if (mRoom.mCount > 0)
-        std::memcpy(grown, mRoom.mpChunks, sizeof(Chunk*) * static_cast<size_t>(mRoom.mCount));
-    EngineHeap::Free(mRoom.mpChunks);
-    mRoom.mpChunks = grown;
-    mRoom.mCapacity = capacity;
-    return true;
+    return mRoom.mCapacity > mLiveChunks || GrowRoom();
 }
 
 void FixedSizePool::AddGrownChunk(Chunk* chunk) {

@@ -158,6 +158,7 @@ private:
     bool ReserveForChunk();
     void AddGrownChunk(Chunk* chunk);
     bool RebuildTable();
+    bool GrowRoom();
     void AddRoom(Chunk* chunk);
     void RemoveRoom(Chunk* chunk);
     void RoomUp(int32_t index);
