@@ -121,7 +121,11 @@ void BM_CloudSyncParseReply(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_CloudSyncParseReply)->RangeMultiplier(2)->Range(12500, 400000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CloudSyncParseReply)
+    ->RangeMultiplier(2)
+    ->Range(12500, 400000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The peer: the same text through RapidJSON's document parser (default flags), each file's
 // members read into a record kept by name.
@@ -151,6 +155,10 @@ void BM_CloudRapidJsonReply(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_CloudRapidJsonReply)->RangeMultiplier(2)->Range(12500, 400000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CloudRapidJsonReply)
+    ->RangeMultiplier(2)
+    ->Range(12500, 400000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

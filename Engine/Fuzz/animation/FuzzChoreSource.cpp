@@ -21,7 +21,8 @@ namespace {
 
 void ExpectAnimationReadsBack(Animation& animation) {
     MetaStream out;
-    if (!out.OpenInMemory(ResourceAddress(Symbol("fuzz.anm"), ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+    const ResourceAddress address(Symbol("fuzz.anm"), ResourceAddress::eScheme_Memory);
+    if (!out.OpenInMemory(address, MetaStreamOpenParams()) ||
         Meta_SerializeFull(&out, &animation, GetTypeDescription<Animation>()) != eMetaOp_Succeed)
         std::abort();
     Ptr<DataStream> written = out.CloseAndDetachStream();

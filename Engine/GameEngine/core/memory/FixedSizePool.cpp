@@ -412,7 +412,8 @@ void FixedSizePool::RoomDown(int32_t index) {
 
 bool FixedSizePool::GrowRoom() {
     const int32_t capacity = mRoom.mCapacity > 0 ? mRoom.mCapacity * 2 : 8;
-    auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(sizeof(Chunk*) * static_cast<uint64_t>(capacity), alignof(Chunk*)));
+    const uint64_t bytes = sizeof(Chunk*) * static_cast<uint64_t>(capacity);
+    auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(bytes, alignof(Chunk*)));
     if (grown == nullptr)
         return false;
     if (mRoom.mCount > 0)

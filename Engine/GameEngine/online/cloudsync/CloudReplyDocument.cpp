@@ -80,12 +80,18 @@ bool CloudMemberBefore(const std::pair<String, CloudReplyDocument::Value>& membe
     return member.first < name;
 }
 
-// In order of their names, the first of each name kept, in a block of their size.
+// In order of their names, the first of each name kept, in a block of their size. A file's
+// few members are put in place one by one (stable, and nothing to allocate), many merge-sorted.
 void CloseCloudMembers(CloudReplyDocument::Members& members) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    members.erase(std::unique(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  members.end());
+    const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (members.size() <= 16) {
+        for (auto next = members.begin(); next != members.end(); ++next)
+            std::rotate(std::upper_bound(members.begin(), next, *next, before), next, next + 1);
+    } else {
+        std::stable_sort(members.begin(), members.end(), before);
+    }
+    const auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+    members.erase(std::unique(members.begin(), members.end(), same), members.end());
     members.shrink_to_fit();
 }
 

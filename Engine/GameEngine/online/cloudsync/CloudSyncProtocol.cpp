@@ -196,7 +196,8 @@ NetworkCloudSyncFileManager::CloudFileInfo& CloudFileRecord(CloudLocation& locat
     auto next = previous == files.end() ? files.begin() : std::next(previous);
     if (next != files.end() && next->first == name)
         return (previous = next)->second;
-    const bool inOrder = (previous == files.end() || previous->first < name) && (next == files.end() || name < next->first);
+    const bool inOrder =
+        (previous == files.end() || previous->first < name) && (next == files.end() || name < next->first);
     previous = inOrder ? files.emplace_hint(next, name, NetworkCloudSyncFileManager::CloudFileInfo())
                        : files.emplace(name, NetworkCloudSyncFileManager::CloudFileInfo()).first;
     return previous->second;

@@ -203,7 +203,8 @@ TEST(CloudSyncProtocol, ReplyFillsTheFileRecords) {
                                       "{\"filename\":\"a\",\"action\":\"download\",\"downloadurl\":\"http://d/a\","
                                       "\"serverhash\":\"h\",\"serversize\":5000000000,\"serverfiletime\":1.5,"
                                       "\"uploadurl\":7,\"handlerid\":\"id\"},"
-                                      "{\"filename\":\"gone\",\"action\":\"conflict\"},"
+                                      // A repeated member: the first counts.
+                                      "{\"filename\":\"gone\",\"action\":\"conflict\",\"action\":\"upload\"},"
                                       "{\"filename\":\"b\",\"action\":\"Upload\"}]")));
     const CloudFile& a = location.mFiles[String("a")];
     EXPECT_STREQ(a.mFileName.c_str(), "a");
