@@ -43,7 +43,8 @@ def read_runs(path):
         print("%s: not read (%s)" % (os.path.basename(path), error))
         return runs
     for run in report.get("benchmarks", []):
-        if run.get("error_occurred"):
+        # The fitted complexity ("_BigO", "_RMS") has no times of its own.
+        if run.get("error_occurred") or "real_time" not in run:
             continue
         name = run["run_name"]
         entry = runs.setdefault(name, {"median": {}, "reps": {"real": [], "cpu": []},
