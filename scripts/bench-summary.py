@@ -52,6 +52,9 @@ def read_runs(path):
         if run.get("error_occurred"):
             runs[None].setdefault(name, run.get("error_message", "failed"))
             continue
+        # The fitted complexity ("_BigO", "_RMS") has no times of its own.
+        if "real_time" not in run:
+            continue
         entry = runs.setdefault(name, {"median": {}, "reps": {"real": [], "cpu": []},
                                        "clock": "/real_time" in name or "/manual_time" in name})
         scale = UNIT_NS.get(run.get("time_unit", "ns"), 1.0)

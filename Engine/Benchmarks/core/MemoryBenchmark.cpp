@@ -1,10 +1,14 @@
 // Small-block allocation and freeing through the engine's allocators, against glibc malloc
 // and mimalloc, on one thread and on four. Each iteration allocates a batch of 32-byte blocks
-// and frees them again.
+// and frees them again. And N blocks of a growing pool freed in random order beside glibc's
+// free of the same: time linear in N, whatever the count of chunks.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/EngineHeap.h"
@@ -89,8 +93,40 @@ void BM_Mimalloc(benchmark::State& state) {
     RunBatches(state, [&mi] { return mi.mpMalloc(kBlockSize); }, [&mi](void* block) { mi.mpFree(block); });
 }
 
+// Each iteration allocates N blocks (untimed), shuffles them and frees them all.
+template <class Alloc, class Free>
+void FreeInRandomOrder(benchmark::State& state, Alloc alloc, Free free) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    std::vector<void*> blocks(count);
+    std::mt19937 random(7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (void*& block : blocks)
+            block = alloc();
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        state.ResumeTiming();
+        for (void* block : blocks)
+            free(block);
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_PoolFreeRandomOrder(benchmark::State& state) {
+    // Chunks of 1,024 blocks: a million blocks make a thousand chunks.
+    static FixedSizePool sPool(false, "BenchRandomFree", kBlockSize, 1024, 1024, -2);
+    FreeInRandomOrder(state, [] { return sPool.Alloc(); }, [](void* block) { sPool.Free(block); });
+}
+
+void BM_GlibcFreeRandomOrder(benchmark::State& state) {
+    FreeInRandomOrder(state, [] { return std::malloc(kBlockSize); }, [](void* block) { std::free(block); });
+}
+
 }  // namespace
 
+BENCHMARK(BM_PoolFreeRandomOrder)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity(benchmark::oN);
+BENCHMARK(BM_GlibcFreeRandomOrder)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity(benchmark::oN);
 BENCHMARK(BM_SizeClassPool)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_StringHeap)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_AsyncHeap)->Threads(1)->Threads(4)->UseRealTime();

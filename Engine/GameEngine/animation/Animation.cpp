@@ -69,6 +69,18 @@ bool CountExceedsStream(int64_t count, uint64_t bytesLeft, uint64_t bytesEach) {
     return count < 0 || static_cast<uint64_t>(count) * bytesEach > bytesLeft;
 }
 
+// Padding the read of one value may add to the key data beyond its stored bytes: the rounding
+// to 32 bytes before the value and the rounding of each piece it takes (a word, or 32 bytes
+// for a skeleton pose's block).
+constexpr uint64_t kKeyDataPaddingPerValue = 64;
+
+// Whether `dataSize` bytes of key data can come from the `valueCount` values still in the
+// stream: what they store, with the padding their read adds. The takes stay bounded by the
+// block itself; this only keeps a short stream from asking for a large block.
+bool KeyDataFitsStream(int32_t dataSize, int64_t valueCount, uint64_t bytesLeft) {
+    return static_cast<uint64_t>(dataSize) <= bytesLeft + kKeyDataPaddingPerValue * static_cast<uint64_t>(valueCount);
+}
+
 Animation& AsAnimation(void* pObj) {
     return *static_cast<Animation*>(pObj);
 }
@@ -473,8 +485,6 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
     // A type entry is a Symbol and two u16; the key data comes from the stream too.
     KV_FAIL_COND_V_MSG(stream.HasReadError() || CountExceedsStream(typeCount, stream.GetBytesLeft(), 12), eMetaOp_Fail,
                        "Animation: %d value types do not fit in the stream\n", typeCount);
-    KV_FAIL_COND_V_MSG(dataSize > 0 && CountExceedsStream(dataSize, stream.GetBytesLeft(), 1), eMetaOp_Fail,
-                       "Animation: %d bytes of key data do not fit in the stream\n", dataSize);
     struct Entry {
         MetaClassDescription* mpType;
         uint16_t mCount;
@@ -498,6 +508,8 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
         blockSize += static_cast<int64_t>(entry.mCount) * entry.mpType->mClassSize;
         entries.AddElement(entry);
     }
+    KV_FAIL_COND_V_MSG(dataSize > 0 && !KeyDataFitsStream(dataSize, total, stream.GetBytesLeft()), eMetaOp_Fail,
+                       "Animation: %d bytes of key data do not fit in the stream\n", dataSize);
     KV_FAIL_COND_V_MSG(blockSize > INT32_MAX, eMetaOp_OutOfMemory, "Animation: %lld bytes of values are too many\n",
                        static_cast<long long>(blockSize));
     if (blockSize > 0) {

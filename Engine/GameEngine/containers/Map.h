@@ -59,6 +59,11 @@ public:
     std::pair<iterator, bool> emplace(Args&&... args) {
         return mTree.emplace(std::forward<Args>(args)...);
     }
+    // Constant time, amortised, when the key goes just before `hint`.
+    template <class... Args>
+    iterator emplace_hint(const_iterator hint, Args&&... args) {
+        return mTree.emplace_hint(hint, std::forward<Args>(args)...);
+    }
     iterator erase(const_iterator position) { return mTree.erase(position); }
     size_t erase(const K& key) { return mTree.erase(key); }
     V& operator[](const K& key) { return mTree[key]; }

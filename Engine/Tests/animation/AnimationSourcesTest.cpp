@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GameData/ChoreSource.h"
 #include "acting/TransitionMap.h"
@@ -240,6 +241,165 @@ TEST_F(AnimationSources, VectorTracksArePackedIntoBitStreams) {
         EXPECT_NEAR(out.mValue.y, c.mValue.y, 1e-4f) << c.mTime;
         EXPECT_NEAR(out.mValue.z, c.mValue.z, 1e-4f) << c.mTime;
     }
+}
+
+namespace {
+
+enum class TrackType { eFloat, eBool, eString, eSymbol, eVector3 };
+
+struct TrackSpec {
+    TrackType mType;
+    int mKeys;
+};
+
+const char* TypeName(TrackType type) {
+    static const char* const kNames[] = {"float", "bool", "String", "Symbol", "Vector3"};
+    return kNames[static_cast<int>(type)];
+}
+
+float KeyTime(int key) { return 0.1875f * static_cast<float>(key); }
+
+// Key `key` of track `track`. Steady vectors keep one value, so that their streams stay short.
+Vector3 VectorKey(int track, int key, bool steady) {
+    return steady ? Vector3(0, 0, static_cast<float>(track + 1)) : Vector3(static_cast<float>(track), 0.5f * key, -key);
+}
+std::string TextKey(int track, int key) { return "k" + std::to_string(track) + "_" + std::to_string(key); }
+float NumberKey(int track, int key) { return static_cast<float>(track) + 1.5f * static_cast<float>(key); }
+
+std::string KeyJson(TrackType type, int track, int key, bool steady) {
+    switch (type) {
+    case TrackType::eFloat:
+        return std::to_string(NumberKey(track, key));
+    case TrackType::eBool:
+        return key % 2 == 0 ? "true" : "false";
+    case TrackType::eString:
+    case TrackType::eSymbol:
+        return "\"" + TextKey(track, key) + "\"";
+    case TrackType::eVector3: {
+        const Vector3 v = VectorKey(track, key, steady);
+        return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
+    }
+    }
+    return "";
+}
+
+// An animation source of compressed tracks "t0", "t1", ... of stepped keys.
+std::string CompressedSource(const std::vector<TrackSpec>& tracks, bool steady) {
+    std::string text = R"({ "length": 4, "compressed": [)";
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        text += std::string(i > 0 ? ", " : "") + R"({ "name": "t)" + std::to_string(i) + R"(", "type": ")" +
+                TypeName(tracks[i].mType) + R"(", "kind": 5, "keys": [)";
+        for (int k = 0; k < tracks[i].mKeys; ++k)
+            text += std::string(k > 0 ? ", " : "") + "[" + std::to_string(KeyTime(k)) + ", " +
+                    KeyJson(tracks[i].mType, static_cast<int>(i), k, steady) + R"(, "stepped"])";
+        text += "] }";
+    }
+    return text + "] }";
+}
+
+template <class T>
+T ValueAt(AnimationValueInterfaceBase& value, float time) {
+    const float full = 1.0f;
+    ComputedValue<T> out;
+    value.ComputeValue(&out, nullptr, time, &full);
+    return out.mValue;
+}
+
+// Each read track gives the keys the source gave it, at their times.
+void ExpectKeys(AnimationValueInterfaceBase& value, TrackType type, int track, int keys, bool steady) {
+    for (int k = 0; k < keys; ++k) {
+        const float time = KeyTime(k) + 0.05f;  // a stepped key holds until the next one
+        switch (type) {
+        case TrackType::eFloat:
+            EXPECT_FLOAT_EQ(ValueAt<float>(value, time), NumberKey(track, k)) << "key " << k;
+            break;
+        case TrackType::eBool:
+            EXPECT_EQ(ValueAt<bool>(value, time), k % 2 == 0) << "key " << k;
+            break;
+        case TrackType::eString:
+            EXPECT_EQ(std::string(ValueAt<String>(value, time).c_str()), TextKey(track, k)) << "key " << k;
+            break;
+        case TrackType::eSymbol:
+            EXPECT_EQ(ValueAt<Symbol>(value, time), Symbol(TextKey(track, k).c_str())) << "key " << k;
+            break;
+        case TrackType::eVector3: {
+            const Vector3 got = ValueAt<Vector3>(value, time), want = VectorKey(track, k, steady);
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << "key " << k;
+            EXPECT_NEAR(got.y, want.y, 1e-4f) << "key " << k;
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << "key " << k;
+            break;
+        }
+        }
+    }
+}
+
+// The tool writes the tracks, the engine reads them back, every key as written.
+void ExpectRoundTrip(const std::vector<TrackSpec>& tracks, bool steady) {
+    const std::string source = CompressedSource(tracks, steady);
+    SCOPED_TRACE(source);
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "tracks.anm", animation, &error)) << error;
+    const StreamImage image = WriteImage(animation);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), static_cast<int>(tracks.size()));
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE("track " + std::to_string(i));
+        EXPECT_EQ(read.mValues[i]->mName, Symbol(("t" + std::to_string(i)).c_str()));
+        ExpectKeys(*read.mValues[i], tracks[i].mType, static_cast<int>(i), tracks[i].mKeys, steady);
+    }
+}
+
+}  // namespace
+
+TEST_F(AnimationSources, EveryOrderOfCompressedTracksReadsBack) {
+    using enum TrackType;
+    const struct {
+        std::vector<TrackSpec> mTracks;
+        bool mSteady;
+    } cases[] = {
+        {{{eString, 1}, {eVector3, 1}}, false},
+        {{{eSymbol, 3}, {eVector3, 2}}, false},
+        {{{eVector3, 3}, {eString, 1}}, false},
+        {{{eVector3, 2}, {eString, 2}, {eVector3, 3}}, false},
+        {{{eVector3, 2}, {eVector3, 7}, {eVector3, 7}, {eString, 1}}, true},
+        {{{eFloat, 2}, {eVector3, 2}}, false},
+        {{{eVector3, 2}, {eBool, 5}, {eFloat, 3}}, false},
+        {{{eBool, 3}, {eSymbol, 1}, {eVector3, 4}, {eFloat, 2}, {eString, 3}, {eVector3, 1}}, true},
+        {{{eString, 3}, {eFloat, 2}}, false},
+    };
+    for (const auto& c : cases)
+        ExpectRoundTrip(c.mTracks, c.mSteady);
+    // Every track type alone and before and after every other.
+    const TrackType types[] = {eFloat, eBool, eString, eSymbol, eVector3};
+    for (TrackType only : types)
+        ExpectRoundTrip({{only, 3}}, false);
+    for (TrackType first : types)
+        for (TrackType second : types)
+            ExpectRoundTrip({{first, 3}, {second, 5}}, true);
+}
+
+// Streams that hold fewer bytes than the block their reads round up to (32 bytes before each
+// value): the animation still reads.
+TEST_F(AnimationSources, SmallVectorStreamsReadBackAfterTheirRounding) {
+    const char* source = R"({ "length": 2.125, "compressed": [ { "name": "v0", "type": "Vector3", "kind": 5, "keys": [
+          [0,[5.87783329e-39,5.87783329e-39,5.87783329e-39],"stepped"], [0.1875,[5.87783329e-39,5.87783329e-39,5.87783329e-39],"smooth"]] },
+        { "name": "v1", "type": "Vector3", "kind": 5, "keys": [
+          [0,[0,0,5.87783329e-39],"knot"], [0.1875,[0,0,5.87783329e-39],"smooth"], [0.375,[0,0,5.87783329e-39],"smooth"],
+          [0.5625,[0,0,5.87783329e-39],"smooth"], [0.75,[0,0,5.87783329e-39],"smooth"], [0.9375,[0,0,5.87783329e-39],"smooth"], [1.125,[0,0,5.87783329e-39],"smooth"]] },
+        { "name": "v2", "type": "Vector3", "kind": 5, "keys": [
+          [0,[0,0,5.87783329e-39],"knot"], [0.1875,[0,0,5.87783329e-39],"smooth"], [0.375,[0,0,5.87783329e-39],"smooth"],
+          [0.5625,[0,0,5.87783329e-39],"smooth"], [0.75,[0,0,5.87783329e-39],"smooth"], [0.9375,[0,0,5.87783329e-39],"smooth"], [1.125,[0,0,5.87783329e-39],"smooth"]] },
+        { "name": "Mood", "type": "String", "kind": 5, "keys": [ [0, "calm"] ] } ] })";
+    Animation animation;
+    std::string error;
+    ASSERT_TRUE(BuildAnimationFromJson(source, "small.anm", animation, &error)) << error;
+    const StreamImage image = WriteImage(animation);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 4);
+    EXPECT_EQ(std::string(ValueAt<String>(*read.mValues[3], 1.0f).c_str()), "calm");
 }
 
 namespace {
@@ -661,9 +821,6 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [] } ] })", "holds no key"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2]] ] } ] })",
          "[time, [x, y, z]]"},
-        {R"({ "length": 1, "compressed": [ { "name": "a", "type": "Vector3", "keys": [ [0, [1, 2, 3]] ] },
-                                          { "name": "b", "type": "float", "keys": [ [0, 1] ] } ] })",
-         "Vector3 compressed tracks do not go with float or bool ones"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "float", "keys": [ [1, 0], [0.5, 1] ] } ] })",
          "the keys go in time order"},
         {R"({ "length": 1, "compressed": [ { "name": "a", "type": "String", "keys": [ [0, 1] ] } ] })",

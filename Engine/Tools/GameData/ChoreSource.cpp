@@ -601,24 +601,37 @@ void ReadCompressedTrack(yajl_val curve, size_t index, Animation& animation) {
         Fail(at + ": \"type\" is float, bool, String, Symbol or Vector3");
 }
 
-// The bytes of the key-data block the packed vector tracks take when read: before each value
-// the reader rounds what it used up to 32 bytes.
+// The bytes a compressed track of one of `Types` takes from the key-data block when read; 0
+// for any other value.
+template <class... Types>
+int32_t CompressedKeyDataBytes(const AnimationValueInterfaceBase* value) {
+    int32_t bytes = 0;
+    const auto add = [&](const auto* keys) {
+        if (keys != nullptr)
+            bytes = keys->KeyDataBytes(keys->GetNumKeys());
+    };
+    (add(dynamic_cast<const CompressedKeys<Types>*>(value)), ...);
+    return bytes;
+}
+
+int32_t KeyDataBytes(const AnimationValueInterfaceBase* value) {
+    if (const auto* keys = dynamic_cast<const PackedVectorKeys*>(value))
+        return keys->GetKeyDataSize();
+    return CompressedKeyDataBytes<float, bool, String, Symbol>(value);
+}
+
+// The key-data block the packed vector tracks need: the reader takes every compressed track's
+// arrays from it in the values' order, rounding what it used up to 32 bytes before each value.
+// Without a packed track there is none: the other tracks then keep their keys on the heap.
 int32_t PackedKeyDataSize(const Animation& animation) {
     int64_t used = 0;
-    bool shared = false, packed = false;
+    bool packed = false;
     for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
-        used = (used + 31) & ~int64_t{31};
         const AnimationValueInterfaceBase* value = animation.mValues[i].Get();
-        if (const auto* keys = dynamic_cast<const PackedVectorKeys*>(value)) {
-            used += keys->GetKeyDataSize();
-            packed = true;
-        }
-        shared = shared || dynamic_cast<const CompressedKeys<float>*>(value) != nullptr ||
-                 dynamic_cast<const CompressedKeys<bool>*>(value) != nullptr;
+        used = (used + 31) & ~int64_t{31};
+        used += KeyDataBytes(value);
+        packed = packed || dynamic_cast<const PackedVectorKeys*>(value) != nullptr;
     }
-    // Those would take their keys from the same block, before or after the streams.
-    if (packed && shared)
-        Fail("the animation: Vector3 compressed tracks do not go with float or bool ones");
     if (used > INT32_MAX)
         Fail("the animation: its compressed tracks are too long");
     return packed ? static_cast<int32_t>(used) : 0;

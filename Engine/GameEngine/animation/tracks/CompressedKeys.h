@@ -121,6 +121,9 @@ public:
     // eTangentStepped .. eTangentFlat. False, with no keys, for a count above 65535, a time
     // out of order, a mode a track cannot hold or no memory.
     bool SetKeys(int count, const T* values, const float* times, const int* modes);
+    // Bytes a block of `count` keys takes from an animation's key data when read (its value,
+    // time and tangent arrays, each a whole number of words); a tool sizes the block by it.
+    static int32_t KeyDataBytes(int count);
 
     int GetNumKeys() const { return mNumKeys; }
     float GetKeyTime(int index) const { return mpTimes[index]; }
@@ -206,6 +209,16 @@ bool CompressedKeys<T>::TakeArrays(AnimationValueSerializeContext& context, uint
         new (mpValues + i) T();
     mNumKeys = count;
     return true;
+}
+
+template <class T>
+int32_t CompressedKeys<T>::KeyDataBytes(int count) {
+    using namespace compressed_track;
+    const auto words = [](int64_t bytes) { return (bytes + 3) & ~int64_t{3}; };
+    int64_t bytes = 4 * static_cast<int64_t>(count) + TangentWordBytes(count);
+    if constexpr (kCompressedKeysShareValues<T>)
+        bytes += words(static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(T)));
+    return static_cast<int32_t>(bytes);
 }
 
 template <class T>

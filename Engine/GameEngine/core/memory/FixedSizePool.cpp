@@ -36,6 +36,90 @@ struct ThreadCaches {
     static void OnThreadEnd(ThreadCaches* caches) { FixedSizePool::FlushThreadCaches(caches); }
 };
 
+struct FixedSizePool::ChunkTable {
+    struct Entry {
+        std::atomic<uint64_t> mKey{0};  // the granule + 1; 0: never used
+        std::atomic<Chunk*> mChunks[2] = {};
+    };
+    Entry* mpEntries = nullptr;
+    uint32_t mMask = 0;
+    int32_t mUsed = 0;  // entries with a key
+    ChunkTable* mpOlder = nullptr;
+
+    static ChunkTable* Create(uint32_t capacity) {
+        auto* table = new (std::nothrow) ChunkTable();
+        if (table == nullptr)
+            return nullptr;
+        void* raw = EngineHeap::Alloc(sizeof(Entry) * static_cast<uint64_t>(capacity), alignof(Entry));
+        if (raw == nullptr) {
+            delete table;
+            return nullptr;
+        }
+        table->mpEntries = static_cast<Entry*>(raw);
+        for (uint32_t i = 0; i < capacity; ++i)
+            new (table->mpEntries + i) Entry();
+        table->mMask = capacity - 1;
+        return table;
+    }
+    static void Destroy(ChunkTable* table) {
+        EngineHeap::Free(table->mpEntries);
+        delete table;
+    }
+
+    uint32_t Capacity() const { return mMask + 1; }
+    uint32_t Home(uint64_t key) const { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mMask; }
+    static bool IsLive(const Chunk* chunk) { return chunk != nullptr && !chunk->IsRetired(); }
+    static bool IsDead(const Entry& entry) {
+        return !IsLive(entry.mChunks[0].load(std::memory_order_relaxed)) &&
+               !IsLive(entry.mChunks[1].load(std::memory_order_relaxed));
+    }
+
+    // Records `chunk` under `key` (under the pool's lock): in the key's entry, else in a dead
+    // entry of its probe, else in a new one. A granule has at most two live chunks, so the
+    // key's entry always has a free place.
+    void Add(uint64_t key, Chunk* chunk) {
+        Entry* reuse = nullptr;
+        uint32_t i = Home(key);
+        for (;; i = (i + 1) & mMask) {
+            Entry& entry = mpEntries[i];
+            const uint64_t stored = entry.mKey.load(std::memory_order_relaxed);
+            if (stored == key) {
+                const int place = IsLive(entry.mChunks[0].load(std::memory_order_relaxed)) ? 1 : 0;
+                entry.mChunks[place].store(chunk, std::memory_order_release);
+                return;
+            }
+            if (stored == 0)
+                break;
+            if (reuse == nullptr && IsDead(entry))
+                reuse = &entry;
+        }
+        Entry& target = reuse != nullptr ? *reuse : mpEntries[i];
+        mUsed += reuse != nullptr ? 0 : 1;
+        // A reader still on the old key finds chunks that do not own its element: no harm.
+        target.mChunks[0].store(chunk, std::memory_order_release);
+        target.mChunks[1].store(nullptr, std::memory_order_release);
+        target.mKey.store(key, std::memory_order_release);
+    }
+
+    // The live chunk under `key` that owns `element`; without the lock.
+    Chunk* Find(uint64_t key, const void* element) const {
+        for (uint32_t i = Home(key);; i = (i + 1) & mMask) {
+            const Entry& entry = mpEntries[i];
+            const uint64_t stored = entry.mKey.load(std::memory_order_acquire);
+            if (stored == 0)
+                return nullptr;
+            if (stored != key)
+                continue;
+            for (const std::atomic<Chunk*>& place : entry.mChunks) {
+                Chunk* chunk = place.load(std::memory_order_acquire);
+                if (chunk != nullptr && chunk->Owns(element))
+                    return chunk;
+            }
+            return nullptr;
+        }
+    }
+};
+
 namespace {
 
 // The pool registries. Pools are built on first use from any thread, so they are locked.
@@ -261,14 +345,15 @@ void* FixedSizePool::RefillAndAlloc(ThreadCacheSlot& slot) {
     void* first = AllocLocked();
     if (first == nullptr || FindChunk(first) == nullptr)
         return first;  // none, or the engine heap's overflow block of a pool that does not grow
-    // A batch more from the chunks that have room, without growing; cached so that the next
-    // allocations take them in the order the chunks give them.
+    // A batch more from the chunks that have room, newest first, without growing; cached so
+    // that the next allocations take them in the order the chunks give them.
     void* batch[kCacheBatch];
     int32_t count = 0;
-    for (Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr && count < kCacheBatch;
-         chunk = chunk->mpNext.load(std::memory_order_relaxed)) {
-        while (chunk->mFreeCount > 0 && count < kCacheBatch)
-            batch[count++] = chunk->Alloc();
+    while (count < kCacheBatch) {
+        void* element = AllocFromRoom();
+        if (element == nullptr)
+            break;
+        batch[count++] = element;
     }
     for (int32_t i = 0; i < count; ++i) {
         AsanPoison(batch[i], static_cast<size_t>(mElementSize));
@@ -281,7 +366,162 @@ void* FixedSizePool::RefillAndAlloc(ThreadCacheSlot& slot) {
 void FixedSizePool::FreeToChunk(Chunk* chunk, void* element) {
     // The chunk writes its free link into the element, which the cache kept poisoned.
     AsanUnpoison(element, static_cast<size_t>(mElementSize));
+    ReturnToChunk(chunk, element);
+}
+
+void FixedSizePool::ReturnToChunk(Chunk* chunk, void* element) {
     chunk->Free(element);
+    if (chunk->mRoomIndex < 0)
+        AddRoom(chunk);
+}
+
+// Chunks with room ------------------------------------------------------------------------------
+
+void FixedSizePool::PlaceRoom(int32_t index, Chunk* chunk) {
+    mRoom.mpChunks[index] = chunk;
+    chunk->mRoomIndex = index;
+}
+
+void FixedSizePool::RoomUp(int32_t index) {
+    Chunk* chunk = mRoom.mpChunks[index];
+    while (index > 0) {
+        const int32_t parent = (index - 1) / 2;
+        if (mRoom.mpChunks[parent]->mSequence >= chunk->mSequence)
+            break;
+        PlaceRoom(index, mRoom.mpChunks[parent]);
+        index = parent;
+    }
+    PlaceRoom(index, chunk);
+}
+
+void FixedSizePool::RoomDown(int32_t index) {
+    Chunk* chunk = mRoom.mpChunks[index];
+    for (;;) {
+        int32_t child = 2 * index + 1;
+        if (child >= mRoom.mCount)
+            break;
+        if (child + 1 < mRoom.mCount && mRoom.mpChunks[child + 1]->mSequence > mRoom.mpChunks[child]->mSequence)
+            ++child;
+        if (mRoom.mpChunks[child]->mSequence <= chunk->mSequence)
+            break;
+        PlaceRoom(index, mRoom.mpChunks[child]);
+        index = child;
+    }
+    PlaceRoom(index, chunk);
+}
+
+bool FixedSizePool::GrowRoom() {
+    const int32_t capacity = mRoom.mCapacity > 0 ? mRoom.mCapacity * 2 : 8;
+    const uint64_t bytes = sizeof(Chunk*) * static_cast<uint64_t>(capacity);
+    auto** grown = static_cast<Chunk**>(EngineHeap::Alloc(bytes, alignof(Chunk*)));
+    if (grown == nullptr)
+        return false;
+    if (mRoom.mCount > 0)
+        std::memcpy(grown, mRoom.mpChunks, sizeof(Chunk*) * static_cast<size_t>(mRoom.mCount));
+    EngineHeap::Free(mRoom.mpChunks);
+    mRoom.mpChunks = grown;
+    mRoom.mCapacity = capacity;
+    return true;
+}
+
+void FixedSizePool::AddRoom(Chunk* chunk) {
+    if (chunk->mRoomIndex >= 0 || chunk->mFreeCount == 0)
+        return;
+    // Room is reserved as chunks are made; growing here only follows a refusal then. Refused
+    // again, the chunk is offered again when an element goes back to it.
+    if (mRoom.mCount == mRoom.mCapacity && !GrowRoom())
+        return;
+    PlaceRoom(mRoom.mCount, chunk);
+    RoomUp(mRoom.mCount++);
+}
+
+void FixedSizePool::RemoveRoom(Chunk* chunk) {
+    const int32_t index = chunk->mRoomIndex;
+    if (index < 0)
+        return;
+    chunk->mRoomIndex = -1;
+    Chunk* last = mRoom.mpChunks[--mRoom.mCount];
+    if (index == mRoom.mCount)
+        return;
+    PlaceRoom(index, last);
+    RoomUp(index);
+    RoomDown(last->mRoomIndex);
+}
+
+void* FixedSizePool::AllocFromRoom() {
+    if (mRoom.mCount == 0)
+        return nullptr;
+    Chunk* newest = mRoom.mpChunks[0];
+    void* element = newest->Alloc();
+    if (newest->mFreeCount == 0)
+        RemoveRoom(newest);
+    return element;
+}
+
+// Grown chunks by address ------------------------------------------------------------------------
+
+bool FixedSizePool::RebuildTable() {
+    ChunkTable* old = mpTable.load(std::memory_order_relaxed);
+    uint32_t live = 0;
+    for (uint32_t i = 0; old != nullptr && i < old->Capacity(); ++i)
+        live += old->mpEntries[i].mKey.load(std::memory_order_relaxed) != 0 && !ChunkTable::IsDead(old->mpEntries[i]);
+    uint32_t capacity = 64;
+    while (capacity < 4 * (live + 3))
+        capacity *= 2;
+    ChunkTable* table = ChunkTable::Create(capacity);
+    if (table == nullptr)
+        return false;
+    for (uint32_t i = 0; old != nullptr && i < old->Capacity(); ++i) {
+        const ChunkTable::Entry& entry = old->mpEntries[i];
+        const uint64_t key = entry.mKey.load(std::memory_order_relaxed);
+        for (const std::atomic<Chunk*>& place : entry.mChunks) {
+            Chunk* chunk = place.load(std::memory_order_relaxed);
+            if (key != 0 && ChunkTable::IsLive(chunk))
+                table->Add(key, chunk);
+        }
+    }
+    mpTable.store(table, std::memory_order_release);
+    if (old != nullptr) {
+        old->mpOlder = mpOldTables;
+        mpOldTables = old;
+    }
+    return true;
+}
+
+bool FixedSizePool::ReserveForChunk() {
+    // A grown chunk spans at most three granules.
+    ChunkTable* table = mpTable.load(std::memory_order_relaxed);
+    if ((table == nullptr || 2 * (static_cast<uint32_t>(table->mUsed) + 3) > table->Capacity()) && !RebuildTable())
+        return false;
+    return mRoom.mCapacity > mLiveChunks || GrowRoom();
+}
+
+void FixedSizePool::AddGrownChunk(Chunk* chunk) {
+    ChunkTable* table = mpTable.load(std::memory_order_relaxed);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(chunk->mpStorage);
+    const uintptr_t last = start + static_cast<uintptr_t>(chunk->CapacityBytes()) - 1;
+    for (uintptr_t granule = start >> mGranuleShift; granule <= (last >> mGranuleShift); ++granule)
+        table->Add(static_cast<uint64_t>(granule) + 1, chunk);
+}
+
+FixedSizePool::Chunk* FixedSizePool::GrowLocked() {
+    if (!ReserveForChunk())
+        return nullptr;
+    Chunk* chunk = new (std::nothrow) Chunk(mElementSize, mHeapId);
+    if (chunk == nullptr)
+        return nullptr;
+    if (!chunk->Init(mGrowCount)) {
+        delete chunk;
+        return nullptr;
+    }
+    chunk->mSequence = ++mNextSequence;
+    AddGrownChunk(chunk);
+    // The newest chunk goes first in the list too.
+    chunk->mpNext.store(mpChunks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    mpChunks.store(chunk, std::memory_order_release);
+    ++mLiveChunks;
+    AddRoom(chunk);
+    return chunk;
 }
 
 void FixedSizePool::FlushHalf(ThreadCacheSlot& slot) {
@@ -319,10 +559,20 @@ FixedSizePool::FixedSizePool(bool registerBySize, const char*, int32_t elementSi
       mInitialCount(initialCount > 0 ? initialCount : 0),
       mGrowCount(growCount > 0 ? growCount : 0),
       mHeapId(heapId) {
+    // Granules no larger than a grown chunk: each holds parts of two at most.
+    const int64_t grownBytes = static_cast<int64_t>(mGrowCount) * mElementSize;
+    while (grownBytes > 0 && (int64_t{2} << mGranuleShift) <= grownBytes)
+        ++mGranuleShift;
     // The first chunk is there even when it has no elements.
     Chunk* first = new (std::nothrow) Chunk(mElementSize, mHeapId);
-    if (first != nullptr && mInitialCount > 0)
-        first->Init(mInitialCount);
+    if (first != nullptr) {
+        if (mInitialCount > 0)
+            first->Init(mInitialCount);
+        first->mSequence = ++mNextSequence;
+        ++mLiveChunks;
+        AddRoom(first);
+    }
+    mpFirst = first;
     mpChunks.store(first, std::memory_order_release);
     // Registered last: from here other threads may reach the pool through the registries.
     Register(registerBySize);
@@ -342,6 +592,14 @@ FixedSizePool::~FixedSizePool() {
         mpRetired = retired->mpNextRetired;
         delete retired;
     }
+    if (ChunkTable* table = mpTable.exchange(nullptr, std::memory_order_relaxed))
+        ChunkTable::Destroy(table);
+    while (ChunkTable* old = mpOldTables) {
+        mpOldTables = old->mpOlder;
+        ChunkTable::Destroy(old);
+    }
+    EngineHeap::Free(mRoom.mpChunks);
+    mRoom = RoomHeap();
 }
 
 void FixedSizePool::Register(bool bySize) {
@@ -412,34 +670,22 @@ void FixedSizePool::Unregister() {
 }
 
 FixedSizePool::Chunk* FixedSizePool::FindChunk(const void* element) const {
-    // Without the lock: chunks are linked in before they are published and are never deleted
-    // while the pool lives, so the walk always stays on chunk objects.
-    for (Chunk* chunk = mpChunks.load(std::memory_order_acquire); chunk != nullptr;
-         chunk = chunk->mpNext.load(std::memory_order_acquire)) {
-        if (chunk->Owns(element))
-            return chunk;
-    }
-    return nullptr;
+    // Without the lock: chunks and tables are never deleted while the pool lives, so a reader
+    // always stays on live objects; a chunk is recorded before any element of it is handed out.
+    if (mpFirst != nullptr && mpFirst->Owns(element))
+        return mpFirst;
+    const ChunkTable* table = mpTable.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return nullptr;
+    return table->Find((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(element)) >> mGranuleShift) + 1, element);
 }
 
 void* FixedSizePool::AllocLocked() {
-    Chunk* head = mpChunks.load(std::memory_order_relaxed);
-    for (Chunk* chunk = head; chunk != nullptr; chunk = chunk->mpNext.load(std::memory_order_relaxed))
-        if (chunk->mFreeCount > 0)
-            return chunk->Alloc();
+    if (void* element = AllocFromRoom())
+        return element;
     if (mGrowCount == 0)
         return EngineHeap::AllocInHeap(static_cast<uint64_t>(mElementSize), mHeapId);
-    Chunk* chunk = new (std::nothrow) Chunk(mElementSize, mHeapId);
-    if (chunk == nullptr)
-        return nullptr;
-    if (!chunk->Init(mGrowCount)) {
-        delete chunk;
-        return nullptr;
-    }
-    // The newest chunk goes first, so it is searched first.
-    chunk->mpNext.store(head, std::memory_order_relaxed);
-    mpChunks.store(chunk, std::memory_order_release);
-    return chunk->Alloc();
+    return GrowLocked() != nullptr ? AllocFromRoom() : nullptr;
 }
 
 void* FixedSizePool::Alloc(const char*) {
@@ -475,7 +721,7 @@ bool FixedSizePool::Free(void* element) {
         return true;
     }
     CriticalSectionGuard guard(mLock);
-    chunk->Free(element);
+    ReturnToChunk(chunk, element);
     return true;
 }
 
@@ -490,6 +736,8 @@ void FixedSizePool::ReleaseEmptyChunks() {
         if (chunk->IsEntirelyFree()) {
             // Unlinked, but readers already on it still find their way on through its link.
             prev->mpNext.store(chunk->mpNext.load(std::memory_order_relaxed), std::memory_order_release);
+            RemoveRoom(chunk);
+            --mLiveChunks;
             chunk->Retire();
             chunk->mpNextRetired = mpRetired;
             mpRetired = chunk;

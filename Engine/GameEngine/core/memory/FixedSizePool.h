@@ -55,6 +55,8 @@ public:
         int32_t GetFreeCount() const { return mFreeCount; }
         int32_t GetFreeHead() const { return mFreeHead; }
         bool IsEntirelyFree() const { return mFreeCount == mElementCount; }
+        // Its storage went back: it owns nothing any more.
+        bool IsRetired() const { return mbRetired.load(std::memory_order_acquire); }
 
     private:
         friend class FixedSizePool;
@@ -65,12 +67,13 @@ public:
         // itself lives on until the pool is destroyed.
         void Retire();
 
-        // The pool's chunk list, walked without the lock by Free to find an element's chunk:
-        // what Owns reads is kept off the cache line of the free list, which the lock's holder
-        // writes, so that other threads' frees do not miss on it.
+        // The pool's chunk list (its statistics walk it). What Owns reads, which Free reads
+        // without the lock to find an element's chunk, is kept off the cache line of the free
+        // list, which the lock's holder writes, so that other threads' frees do not miss on it.
         std::atomic<Chunk*> mpNext{nullptr};
         std::atomic<bool> mbRetired{false};
         Chunk* mpNextRetired = nullptr;
+        uint64_t mSequence = 0;  // order of making: the newest chunk with room serves first
         int32_t mElementSize;
         int32_t mHeapId;
         bool mbOwnsStorage = true;
@@ -81,6 +84,7 @@ public:
         // free list, which always ends at the first of them, goes on through them in order.
         int32_t mUntouched = 0;
         int32_t mFreeCount = 0;
+        int32_t mRoomIndex = -1;  // place among the pool's chunks with room; -1 when not there
     };
 
     // A pool of `elementSize`-byte elements (raised to at least 8) whose first chunk holds
@@ -94,8 +98,8 @@ public:
     FixedSizePool(const FixedSizePool&) = delete;
     FixedSizePool& operator=(const FixedSizePool&) = delete;
 
-    // An element, from the newest chunk with room; null when a new chunk's storage cannot be
-    // had. The tag names the caller for diagnostics and is not kept.
+    // An element, from the newest chunk with room; null when a new chunk's storage (or the
+    // pool's record of it) cannot be had. The tag names the caller for diagnostics and is not kept.
     void* Alloc(const char* tag = nullptr);
     // Takes an element back: true when it lay in one of the chunks (or, for a pool that does
     // not grow, was given to the engine heap); false, changing nothing, when a growing pool
@@ -133,10 +137,34 @@ public:
     struct ThreadCacheSlot;
 
 private:
+    // The grown chunks by address: granules of the address space, each of which at most two
+    // grown chunks overlap (a granule is no larger than a grown chunk), in an open-addressed
+    // table that Free reads without the lock. Entries may name retired chunks, which own
+    // nothing; tables replaced by larger ones stay until the pool goes, for readers still on them.
+    struct ChunkTable;
+    // The chunks with free elements, as a heap with the newest on top.
+    struct RoomHeap {
+        Chunk** mpChunks = nullptr;
+        int32_t mCount = 0;
+        int32_t mCapacity = 0;
+    };
+
     void Register(bool bySize);
     void Unregister();
     Chunk* FindChunk(const void* element) const;
     void* AllocLocked();
+    void* AllocFromRoom();
+    Chunk* GrowLocked();
+    bool ReserveForChunk();
+    void AddGrownChunk(Chunk* chunk);
+    bool RebuildTable();
+    bool GrowRoom();
+    void AddRoom(Chunk* chunk);
+    void RemoveRoom(Chunk* chunk);
+    void RoomUp(int32_t index);
+    void RoomDown(int32_t index);
+    void PlaceRoom(int32_t index, Chunk* chunk);
+    void ReturnToChunk(Chunk* chunk, void* element);
     void FreeToChunk(Chunk* chunk, void* element);
     void* RefillAndAlloc(ThreadCacheSlot& slot);
     void FlushHalf(ThreadCacheSlot& slot);
@@ -162,6 +190,14 @@ private:
     FixedSizePool* mpNewer = nullptr;
     FixedSizePool* mpPrevBySize = nullptr;
     FixedSizePool* mpNextBySize = nullptr;
+    // The first chunk, looked at before the table (it is not in it), and the table.
+    Chunk* mpFirst = nullptr;
+    std::atomic<ChunkTable*> mpTable{nullptr};
+    uint32_t mGranuleShift = 0;
     alignas(64) mutable CriticalSection mLock{4000};
     Chunk* mpRetired = nullptr;  // chunks whose storage went back, deleted with the pool
+    ChunkTable* mpOldTables = nullptr;  // tables replaced, deleted with the pool
+    RoomHeap mRoom;
+    uint64_t mNextSequence = 0;
+    int32_t mLiveChunks = 0;
 };

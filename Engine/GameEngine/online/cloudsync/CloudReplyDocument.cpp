@@ -1,12 +1,15 @@
 // Cloud replies through yajl: the two levels the checks read, everything deeper skipped.
 #include "online/cloudsync/CloudReplyDocument.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <yajl/yajl_parse.h>
+
+#include "online/shared/StrictJsonText.h"
 
 namespace {
 
@@ -73,6 +76,28 @@ int CloudOnEnd(void* context) {
     return 1;
 }
 
+bool CloudMemberBefore(const std::pair<String, CloudReplyDocument::Value>& member, const String& name) {
+    return member.first < name;
+}
+
+// In order of their names, the first of each name kept, in a block of their size. A file's
+// few members are put in place one by one (stable, and nothing to allocate), many merge-sorted.
+void CloseCloudMembers(CloudReplyDocument::Members& members) {
+    const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (members.size() <= 16) {
+        for (auto next = members.begin(); next != members.end(); ++next)
+            std::rotate(std::upper_bound(members.begin(), next, *next, before), next, next + 1);
+    } else {
+        std::stable_sort(members.begin(), members.end(), before);
+    }
+    const auto same = [](const auto& a, const auto& b) { return a.first == b.first; };
+    members.erase(std::unique(members.begin(), members.end(), same), members.end());
+    members.shrink_to_fit();
+}
+
+// Elements of a reply's files hold a few members each: room for them from the start.
+constexpr size_t kCloudElementMembers = 8;
+
 const yajl_callbacks kCloudReplyCallbacks = {
     &CloudOnNull,     &CloudOnBoolean, nullptr,           nullptr,    &CloudOnNumber, &CloudOnString,
     &CloudOnStartMap, &CloudOnKey,     &CloudOnEnd,       &CloudOnStartArray, &CloudOnEnd,
@@ -82,11 +107,13 @@ const yajl_callbacks kCloudReplyCallbacks = {
 
 bool CloudReplyDocument::Read(const String& text) {
     *this = CloudReplyDocument();
+    // A zero byte ends the text, as it always has for these readers: what follows is not read.
+    const size_t size = strnlen(text.c_str(), text.size());
+    if (!CheckJsonWhitespace(text.c_str(), size, "Cloud sync", "a reply"))
+        return false;
     yajl_handle parser = yajl_alloc(&kCloudReplyCallbacks, nullptr, this);
     if (parser == nullptr)
         return false;
-    // A zero byte ends the text, as it always has for these readers: what follows is not read.
-    const size_t size = strnlen(text.c_str(), text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
     const bool parsed = yajl_parse(parser, bytes, size) == yajl_status_ok && yajl_complete_parse(parser) == yajl_status_ok;
     yajl_free(parser);
@@ -94,12 +121,14 @@ bool CloudReplyDocument::Read(const String& text) {
         *this = CloudReplyDocument();
         return false;
     }
+    CloseCloudMembers(mMembers);
     return true;
 }
 
 const CloudReplyDocument::Value* CloudReplyDocument::FindIn(const Members& members, const char* name) {
-    const auto found = members.find(String(name));
-    return found == members.end() ? nullptr : &found->second;
+    const String key(name);
+    const auto found = std::lower_bound(members.begin(), members.end(), key, &CloudMemberBefore);
+    return found == members.end() || found->first != key ? nullptr : &found->second;
 }
 
 const CloudReplyDocument::Value* CloudReplyDocument::Find(const char* name) const {
@@ -107,12 +136,14 @@ const CloudReplyDocument::Value* CloudReplyDocument::Find(const char* name) cons
 }
 
 void CloudReplyDocument::OnScalar(Value value) {
-    if (mDepth == 1)
-        mMembers.insert({mKey, std::move(value)});
-    else if (mDepth == 2 && mbInFiles)
+    if (mDepth == 1) {
+        mbFilesSeen = mbFilesSeen || mKey == "files";
+        mMembers.emplace_back(mKey, std::move(value));
+    } else if (mDepth == 2 && mbInFiles) {
         mFiles.emplace_back();  // a scalar element: not a file
-    else if (mDepth == 3 && mbInFiles && mFiles.back().mbObject)
-        mFiles.back().mMembers.insert({mElementKey, std::move(value)});
+    } else if (mDepth == 3 && mbInFiles && mFiles.back().mbObject) {
+        mFiles.back().mMembers.emplace_back(mElementKey, std::move(value));
+    }
 }
 
 void CloudReplyDocument::OnKey(const String& key) {
@@ -128,22 +159,28 @@ void CloudReplyDocument::OnOpen(Value::Kind kind) {
     } else if (mDepth == 1) {
         Value value;
         value.mKind = kind;
+        mMembers.emplace_back(mKey, value);
         // The first "files" member is the one read; a repeated one is skipped.
-        const bool first = mMembers.insert({mKey, value}).second;
-        mbInFiles = first && kind == Value::eArray && mKey == "files";
+        const bool files = mKey == "files";
+        mbInFiles = files && !mbFilesSeen && kind == Value::eArray;
+        mbFilesSeen = mbFilesSeen || files;
     } else if (mDepth == 2 && mbInFiles) {
         mFiles.emplace_back();
         mFiles.back().mbObject = kind == Value::eObject;
+        if (kind == Value::eObject)
+            mFiles.back().mMembers.reserve(kCloudElementMembers);
     } else if (mDepth == 3 && mbInFiles && mFiles.back().mbObject) {
         Value value;
         value.mKind = kind;
-        mFiles.back().mMembers.insert({mElementKey, value});
+        mFiles.back().mMembers.emplace_back(mElementKey, value);
     }
     ++mDepth;
 }
 
 void CloudReplyDocument::OnClose() {
     --mDepth;
+    if (mDepth == 2 && mbInFiles && mFiles.back().mbObject)
+        CloseCloudMembers(mFiles.back().mMembers);
     if (mDepth == 1)
         mbInFiles = false;
 }

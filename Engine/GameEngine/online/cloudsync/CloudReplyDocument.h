@@ -4,7 +4,6 @@
 // yajl's callback parser, which keeps its nesting on the heap: no depth of text runs out of
 // stack. Values deeper than those are skipped and count only by their kind.
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "core/text/String.h"
@@ -20,7 +19,9 @@ public:
         int64_t mInteger = 0;
         String mText;  // of a string
     };
-    using Members = std::map<String, Value>;  // the first occurrence of a repeated member
+    // By name, each name once (the first occurrence of a repeated member): gathered as they
+    // come and put in order when their object closes, in one block per object.
+    using Members = std::vector<std::pair<String, Value>>;
 
     struct Element {
         bool mbObject = false;
@@ -35,6 +36,7 @@ public:
     // Of the "files" member, when it is an array: its elements in order.
     const std::vector<Element>& Files() const { return mFiles; }
 
+    // Of members put in order.
     static const Value* FindIn(const Members& members, const char* name);
 
     // The steps the yajl callbacks take (public for the callbacks only).
@@ -49,6 +51,7 @@ private:
     bool mbObject = false;
     int32_t mDepth = 0;           // containers open
     bool mbInFiles = false;       // the open top-level member is the "files" array
+    bool mbFilesSeen = false;     // a top-level "files" member came: a later one is skipped
     String mKey;                  // the current key of the top-level object
     String mElementKey;           // the current key of a files element
 };

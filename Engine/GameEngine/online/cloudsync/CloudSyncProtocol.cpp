@@ -188,14 +188,30 @@ bool CheckCloudReply(const CloudLocation& location, const CloudReplyDocument& do
     return true;
 }
 
+// The record of `name`, made when there is none. Replies list their files in name order as a
+// rule: each is then found or placed beside the one before, not searched for from the root.
+NetworkCloudSyncFileManager::CloudFileInfo& CloudFileRecord(CloudLocation& location, const String& name,
+                                                            CloudFileMap::iterator& previous) {
+    auto& files = location.mFiles;
+    auto next = previous == files.end() ? files.begin() : std::next(previous);
+    if (next != files.end() && next->first == name)
+        return (previous = next)->second;
+    const bool inOrder =
+        (previous == files.end() || previous->first < name) && (next == files.end() || name < next->first);
+    previous = inOrder ? files.emplace_hint(next, name, NetworkCloudSyncFileManager::CloudFileInfo())
+                       : files.emplace(name, NetworkCloudSyncFileManager::CloudFileInfo()).first;
+    return previous->second;
+}
+
 // Step 8 for one element; true when the file now needs work.
-bool StoreCloudFile(CloudLocation& location, const CloudReplyDocument::Element& element, bool fromManifest) {
+bool StoreCloudFile(CloudLocation& location, const CloudReplyDocument::Element& element, bool fromManifest,
+                    CloudFileMap::iterator& previous) {
     const String name = CloudStringMember(element.mMembers, "filename");
     const CloudValue* actionValue = CloudReplyDocument::FindIn(element.mMembers, "action");
     const int32_t action = actionValue != nullptr && actionValue->mKind == CloudValue::eString
                                ? ParseCloudFileAction(actionValue->mText.c_str(), actionValue->mText.size())
                                : 0;
-    NetworkCloudSyncFileManager::CloudFileInfo& file = location.mFiles[name];
+    NetworkCloudSyncFileManager::CloudFileInfo& file = CloudFileRecord(location, name, previous);
     if (file.mFileName.empty())
         file.mFileName = name;
     file.mUploadURL = CloudStringMember(element.mMembers, "uploadurl");
@@ -328,8 +344,9 @@ bool NetworkCloudSync::ParseSyncReply(CloudLocation& location, const String& tex
     location.mErrors = CloudInt32Member(document, "errors");
     location.mConflicts = CloudInt32Member(document, "conflicts");
     bool work = false;
+    auto previous = location.mFiles.end();
     for (const CloudReplyDocument::Element& element : document.Files())
-        work = StoreCloudFile(location, element, fromManifest) || work;
+        work = StoreCloudFile(location, element, fromManifest, previous) || work;
     if (work)
         location.mFlags |= eCloudLocation_WorkPending;
     return true;

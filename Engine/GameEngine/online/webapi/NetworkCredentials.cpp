@@ -26,6 +26,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/http/NetworkDocumentSet.h"
+#include "online/shared/StrictJsonText.h"
 #include "online/webapi/NetworkAPI.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -218,6 +219,8 @@ const yajl_callbacks kCredDocumentCallbacks = {
 // Reads a sign-in reply through yajl (strict JSON, UTF-8 checked); true when the whole text is
 // one JSON object. A document that fails anywhere gives nothing.
 bool CredScanDocument(const String& text, CredDocumentScan& scan) {
+    if (!CheckJsonWhitespace(text.c_str(), text.size(), "Credentials", "a sign-in reply"))
+        return false;
     yajl_handle parser = yajl_alloc(&kCredDocumentCallbacks, nullptr, &scan);
     if (parser == nullptr)
         return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -321,6 +323,50 @@ TEST(FixedSizePool, FailedGrowthReturnsNull) {
         EXPECT_EQ(pool.GetElementSize(), 8);
         EXPECT_TRUE(pool.Free(pool.Alloc()));
     }
+}
+
+TEST(FixedSizePool, ElementsOfManyChunksGoBackInAnyOrder) {
+    FixedSizePool pool(false, "Many", 24, 4, 4, -2);
+    FixedSizePool other(false, "Other", 24, 4, 4, -2);
+    void* theirs = other.Alloc();
+    std::mt19937 random(3);
+    for (int round = 0; round < 3; ++round) {
+        // Grown chunks may take the storage of chunks released in the round before.
+        std::vector<char*> blocks;
+        for (int i = 0; i < 4 * 300; ++i)
+            blocks.push_back(static_cast<char*>(pool.Alloc()));
+        EXPECT_EQ(std::set<char*>(blocks.begin(), blocks.end()).size(), blocks.size());
+        EXPECT_EQ(pool.GetChunkCount(), 300);
+        EXPECT_FALSE(pool.Free(theirs));
+        char* middle = blocks[600];  // neither in the first chunk nor in the newest
+        std::shuffle(blocks.begin(), blocks.end(), random);
+        for (char* block : blocks)
+            EXPECT_TRUE(pool.Free(block));
+        EXPECT_EQ(pool.GetUsedBytes(), 0u);
+        pool.ReleaseEmptyChunks();
+        EXPECT_EQ(pool.GetChunkCount(), 1);
+        EXPECT_FALSE(pool.Free(middle));  // its chunk went back
+    }
+    EXPECT_TRUE(other.Free(theirs));
+}
+
+TEST(FixedSizePool, TheNewestChunkWithRoomServesFirst) {
+    FixedSizePool pool(false, "Order", 8, 4, 4, -2);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i)
+        blocks.push_back(pool.Alloc());
+    ASSERT_EQ(pool.GetChunkCount(), 3);
+    // The first chunk's and the newest's first elements go back to their chunks (releasing
+    // empties the thread's cache first).
+    pool.Free(blocks[0]);
+    pool.ReleaseEmptyChunks();
+    pool.Free(blocks[8]);
+    pool.ReleaseEmptyChunks();
+    EXPECT_EQ(pool.Alloc(), blocks[8]);
+    EXPECT_EQ(pool.Alloc(), blocks[0]);
+    EXPECT_EQ(pool.GetChunkCount(), 3);
+    for (void* block : blocks)
+        EXPECT_TRUE(pool.Free(block));
 }
 
 TEST(FixedSizePool, FourThreadsAllocateAndFree) {

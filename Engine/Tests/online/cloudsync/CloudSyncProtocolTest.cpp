@@ -4,6 +4,7 @@
 
 #include "online/cloudsync/CloudFileRecords.h"
 #include "online/cloudsync/NetworkCloudSync.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -163,6 +164,36 @@ TEST(CloudSyncProtocol, ReplyChecks) {
     EXPECT_EQ(unset.mConflicts, 2);
 }
 
+// Strict JSON allows space, tab, carriage return and line feed between tokens; yajl's lexer
+// would take a form feed or vertical tab there too. Inside a string both are unescaped control
+// characters.
+TEST(CloudSyncProtocol, RepliesTakeOnlyJsonWhitespace) {
+    const std::string files = "\"numfiles\":1,\"files\":[{\"filename\":\"a\",\"action\":\"upload\"}]";
+    const struct {
+        std::string mText;
+        const char* mRefusal;  // the console's word for the byte; null when accepted
+    } rows[] = {
+        {" \t\r\n" + Reply(" \t" + files + "\r\n") + "\n", nullptr},
+        {"\f" + Reply(files), "a form feed at byte 0"},
+        {Reply(files) + "\v", "a vertical tab at byte"},
+        {Reply("\"numfiles\":\f1,\"files\":[{\"filename\":\"a\"}]"), "a form feed at byte"},
+        {Reply("\"numfiles\":1,\"files\":[\v{\"filename\":\"a\"}]"), "a vertical tab at byte"},
+        {Reply("\"numfiles\":1,\"files\":[{\"filename\":\"a\fb\"}]"), "a form feed at byte"},
+        {Reply("\"numfiles\":1,\"files\":[{\"filename\":\"a\vb\"}]"), "a vertical tab at byte"},
+    };
+    for (const auto& row : rows) {
+        for (const bool fromManifest : {false, true}) {
+            CloudLocation location(String("L"));
+            location.mKind = eCloudSyncKind_Sync;
+            ConsoleCapture console;
+            EXPECT_EQ(Parse(location, row.mText, fromManifest), row.mRefusal == nullptr) << row.mText;
+            EXPECT_EQ(location.mFiles.size(), row.mRefusal == nullptr ? 1u : 0u) << row.mText;
+            if (row.mRefusal != nullptr)
+                EXPECT_TRUE(console.Contains(row.mRefusal)) << row.mText;
+        }
+    }
+}
+
 TEST(CloudSyncProtocol, ReplyFillsTheFileRecords) {
     CloudLocation location(String("L"));
     location.mType = eCloudLocationType_UserDataSync;
@@ -172,7 +203,8 @@ TEST(CloudSyncProtocol, ReplyFillsTheFileRecords) {
                                       "{\"filename\":\"a\",\"action\":\"download\",\"downloadurl\":\"http://d/a\","
                                       "\"serverhash\":\"h\",\"serversize\":5000000000,\"serverfiletime\":1.5,"
                                       "\"uploadurl\":7,\"handlerid\":\"id\"},"
-                                      "{\"filename\":\"gone\",\"action\":\"conflict\"},"
+                                      // A repeated member: the first counts.
+                                      "{\"filename\":\"gone\",\"action\":\"conflict\",\"action\":\"upload\"},"
                                       "{\"filename\":\"b\",\"action\":\"Upload\"}]")));
     const CloudFile& a = location.mFiles[String("a")];
     EXPECT_STREQ(a.mFileName.c_str(), "a");

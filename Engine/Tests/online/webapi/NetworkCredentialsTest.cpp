@@ -449,6 +449,11 @@ TEST(NetworkCredentialsDocuments, ReadsTheReplysDocuments) {
         {"empty", "", "", ""},
         {"a zero byte", std::string("{\"k\":\"v\"}\0{", 11), "", ""},
         {"deep nesting", "{\"k\":\"v\",\"d\":" + std::string(200000, '[') + std::string(200000, ']') + "}", "k=v;", ""},
+        {"JSON's whitespace", " {\t\"k\"\r:\n\"v\" } ", "k=v;", ""},
+        {"a form feed between tokens", "{\"k\":\f\"v\"}", "", ""},
+        {"a vertical tab between tokens", "{\"k\":\"v\"}\v", "", ""},
+        {"a form feed in a string", "{\"k\":\"a\fb\"}", "", ""},
+        {"a vertical tab in a string", "{\"k\":\"a\vb\"}", "", ""},
     };
     for (const Case& c : cases) {
         Map<String, String> pairs;
