@@ -165,6 +165,10 @@ private:
     void RetireUploadSlice(UploadSlice& slice);
     void Submit();
     void CollectCompleted();
+    void DestroyUploadBlock(struct UploadBlock* block);
+    // Frees upload blocks beyond the reserve of free ones.
+    void TrimFreeUploadBlocks();
+    static constexpr uint32_t kFreeUploadBlocks = 4;
     uint64_t GetCompletedSubmission();
     // True once the submission has completed; false when the device is lost (by the driver,
     // or past the wait limit) before it did.
