@@ -511,6 +511,14 @@ int32_t VulkanDevice::GetLiveObjectCount() const {
     return int32_t(mObjects.size());
 }
 
+uint64_t VulkanDevice::GetFreeUploadBytes() const {
+    VulkanLock lock(mMutex);
+    uint64_t bytes = 0;
+    for (const UploadBlock* block : mFreeBlocks)
+        bytes += block->mSize;
+    return bytes;
+}
+
 int32_t VulkanDevice::GetPendingDestructionCount() const {
     VulkanLock lock(mMutex);
     return mPendingObjects;

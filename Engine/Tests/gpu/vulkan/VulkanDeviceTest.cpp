@@ -291,6 +291,34 @@ TEST_F(VulkanDeviceTest, ObjectsWaitForTheSubmissionsThatUseThem) {
     EXPECT_EQ(mpDevice->GetLiveObjectCount(), 0);
 }
 
+TEST_F(VulkanDeviceTest, KeepsOnlyAReserveOfFreeUploadBlocks) {
+    VulkanDeviceOptions options;
+    options.mUploadBlockBytes = 64 * 1024;
+    Open(options);
+    GpuBufferDesc desc;
+    desc.mByteWidth = options.mUploadBlockBytes;
+    desc.mBindFlags = eGpuBind_VertexBuffer;
+    const std::vector<uint8_t> bytes(desc.mByteWidth, 7);
+    // A burst of uploads in one submission, each filling a block of its own.
+    std::vector<GpuBuffer> buffers;
+    for (int i = 0; i < 12; ++i) {
+        buffers.push_back(mpDevice->CreateBuffer(desc, nullptr));
+        mpContext->UpdateSubresource(buffers.back(), 0, nullptr, bytes.data(), 0, 0);
+    }
+    const GpuFence fence = mpDevice->CreateFence(0);
+    mpContext->Signal(fence, 1);
+    mpContext->Flush();
+    while (mpDevice->GetFenceCompletedValue(fence) < 1 && mpDevice->GetStatus() == GpuResult::eOk)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mpContext->Flush();  // collects what completed
+    EXPECT_GT(mpDevice->GetFreeUploadBytes(), 0u);
+    EXPECT_LE(mpDevice->GetFreeUploadBytes(), uint64_t(options.mUploadBlockBytes) * VulkanDevice::kFreeUploadBlocks);
+    mpDevice->Release(fence);
+    for (GpuBuffer buffer : buffers)
+        mpDevice->Release(buffer);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+}
+
 namespace {
 
 // Messages of a device whose waits run on one thread while another watches for the notice.
