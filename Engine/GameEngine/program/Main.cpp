@@ -37,12 +37,12 @@ std::string FileName(const std::string& path) {
 }
 
 
-// Blocks of 1 MiB and more (render targets and textures the Vulkan driver keeps in host memory,
-// upload blocks) are mapped on their own and go back to the system when freed. By default the C
-// library raises that threshold to the largest block freed so far (up to 32 MiB), and the
-// full-HD targets freed between stages then stayed in its heap, unused: some 200 MB by the
-// demo's end.
-void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+// Blocks of 128 KiB and more (render targets and textures the Vulkan driver keeps in host memory,
+// upload blocks) stay mapped on their own and go back to the system when freed. By default the C
+// library starts there but raises the threshold to the largest block freed so far (up to 32 MiB),
+// and the full-HD targets freed between stages then stayed in its heap, unused: some 200 MB by
+// the demo's end.
+void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 }  // namespace
 
