@@ -28,6 +28,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/pool/FrameResourcePool.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 
@@ -127,14 +128,19 @@ void RunThroughDrawCalls(benchmark::State& state, bool shapes) {
     GpuFrameWait wait;
     uint32_t frameNumber = 1;
     for (auto _ : state) {
-        drawtest::DrawFrame frame(*screen.mpServices, kWidth, kHeight, true, nullptr, frameNumber);
-        screen.Build(frame, shapes);
-        frame.mGraph.Prepare(frame.mUses);
-        frame.mpFrame->Process(nullptr, true);
-        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), frameNumber);
-        frame.mGraph.Execute(device, nullptr, frameNumber);
-        RenderDevice::GetSwapChain()->Present(0);
-        wait.Finish();
+        {
+            drawtest::DrawFrame frame(*screen.mpServices, kWidth, kHeight, true, nullptr, frameNumber);
+            screen.Build(frame, shapes);
+            frame.mGraph.Prepare(frame.mUses);
+            frame.mpFrame->Process(nullptr, true);
+            RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), frameNumber);
+            frame.mGraph.Execute(device, nullptr, frameNumber);
+            RenderDevice::GetSwapChain()->Present(0);
+            wait.Finish();
+        }
+        // The GPU has finished the frame: its parameter buffers go back to the pool, as the
+        // render thread gives back every frame's (without it each frame made new buffers).
+        FrameResourcePool::ReturnFrameResources(screen.mpServices->mLists);
         ++frameNumber;
     }
     state.counters["draws"] = double(kSprites + kTexts + (shapes ? kShapes : 0));

@@ -1,6 +1,7 @@
 // Playhost's entry point: reads the command line, allows one instance per executable name,
 // checks that the window and GPU layers can start, builds the start-up globals, lets every
 // area add its steps to the engine cycle (ProgramAreas) and runs the engine main until it is done.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -36,9 +37,17 @@ std::string FileName(const std::string& path) {
 }
 
 
+// Blocks of 128 KiB and more (render targets and textures the Vulkan driver keeps in host memory,
+// upload blocks) stay mapped on their own and go back to the system when freed. By default the C
+// library starts there but raises the threshold to the largest block freed so far (up to 32 MiB),
+// and the full-HD targets freed between stages then stayed in its heap, unused: some 200 MB by
+// the demo's end.
+void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksMapped();
     ProgramOptions options;
     if (!options.Parse(argc, argv)) {
         std::fprintf(stderr, "Playhost: %s\nRun 'Playhost --help' for usage.\n", options.mError.c_str());

@@ -197,8 +197,10 @@ void VulkanContext::SetRenderTargets(uint32_t count, const GpuTargetView* target
 
 void VulkanContext::SetViewport(const GpuViewport& viewport) {
     VulkanContextLock lock(mDevice.mMutex);
+    // The dynamic state is recorded again only when a value changes: the renderer sets the
+    // same viewport, topology and states before every draw.
+    mbDynamicDirty = mbDynamicDirty || !(viewport == mViewport);
     mViewport = viewport;
-    mbDynamicDirty = true;
 }
 
 void VulkanContext::SetScissorRect(const GpuRect& rect) {
@@ -208,8 +210,8 @@ void VulkanContext::SetScissorRect(const GpuRect& rect) {
         mDevice.Refuse(why);
         return;
     }
+    mbDynamicDirty = mbDynamicDirty || !(rect == mScissor);
     mScissor = rect;
-    mbDynamicDirty = true;
 }
 
 void VulkanContext::SetShader(GpuShaderStage stage, GpuShader shader) {
@@ -262,8 +264,8 @@ void VulkanContext::SetIndexBuffer(GpuBuffer buffer, GpuFormat format, uint32_t 
 
 void VulkanContext::SetTopology(GpuTopology topology) {
     VulkanContextLock lock(mDevice.mMutex);
+    mbDynamicDirty = mbDynamicDirty || topology != mTopology;
     mTopology = topology;
-    mbDynamicDirty = true;
 }
 
 void VulkanContext::SetConstantBuffers(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuBuffer* buffers) {
@@ -352,27 +354,27 @@ void VulkanContext::SetUnorderedViews(GpuShaderStage stage, uint32_t firstSlot, 
 
 void VulkanContext::SetBlendState(GpuBlendState state, const float factor[4], uint32_t sampleMask) {
     VulkanContextLock lock(mDevice.mMutex);
+    const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float* blendFactor = factor != nullptr ? factor : ones;
+    mbDynamicDirty = mbDynamicDirty || state != mBlend || sampleMask != mSampleMask ||
+                     !std::equal(blendFactor, blendFactor + 4, mBlendFactor);
     mBlend = state;
     mSampleMask = sampleMask;
-    if (factor != nullptr)
-        std::copy(factor, factor + 4, mBlendFactor);
-    else
-        std::fill(std::begin(mBlendFactor), std::end(mBlendFactor), 1.0f);
-    mbDynamicDirty = true;
+    std::copy(blendFactor, blendFactor + 4, mBlendFactor);
 }
 
 void VulkanContext::SetDepthStencilState(GpuDepthStencilState state, uint32_t stencilRef) {
     VulkanContextLock lock(mDevice.mMutex);
+    mbDynamicDirty = mbDynamicDirty || state != mDepthStencil || stencilRef != mStencilRef;
     mDepthStencil = state;
     mStencilRef = stencilRef;
-    mbDynamicDirty = true;
 }
 
 void VulkanContext::SetRasterizerState(GpuRasterizerState state) {
     VulkanContextLock lock(mDevice.mMutex);
+    mbDynamicDirty = mbDynamicDirty || state != mRasterizer;
     mRasterizer = state;
     mbScissorEnabled = state && VulkanStateDesc<GpuRasterizerDesc>(mDevice.Find(state)).mbScissor;
-    mbDynamicDirty = true;
 }
 
 // ---- layouts and barriers ----
@@ -1410,7 +1412,9 @@ void VulkanContext::Forget(GpuObjectId id) {
     clear(mBlend);
     clear(mDepthStencil);
     clear(mRasterizer);
-    mbScissorEnabled = mbScissorEnabled && bool(mRasterizer);
+    const bool scissor = mbScissorEnabled && bool(mRasterizer);
+    mbDynamicDirty = mbDynamicDirty || scissor != mbScissorEnabled;
+    mbScissorEnabled = scissor;
     for (auto& v : mVertex)
         clear(v.mBuffer);
     for (GpuStageSlots& s : mStages)

@@ -359,15 +359,10 @@ VulkanDevice::~VulkanDevice() {
             deferred.second();
         mDeferred.clear();
         mpContext.reset();
-        auto destroyBlock = [this](UploadBlock* block) {
-            mVk.vkDestroyBuffer(mDevice, block->mBuffer, nullptr);
-            mVk.vkFreeMemory(mDevice, block->mMemory, nullptr);
-            delete block;
-        };
         for (UploadBlock* block : mFreeBlocks)
-            destroyBlock(block);
+            DestroyUploadBlock(block);
         for (UploadBlock* block : mBusyBlocks)
-            destroyBlock(block);
+            DestroyUploadBlock(block);
         for (VkCommandPool pool : mAbandonedPools)
             mVk.vkDestroyCommandPool(mDevice, pool, nullptr);
         for (VkDescriptorPool pool : mAbandonedDescriptorPools)
@@ -514,6 +509,14 @@ void VulkanDevice::DestroyVulkanObjects(Object& o) {
 int32_t VulkanDevice::GetLiveObjectCount() const {
     VulkanLock lock(mMutex);
     return int32_t(mObjects.size());
+}
+
+uint64_t VulkanDevice::GetFreeUploadBytes() const {
+    VulkanLock lock(mMutex);
+    uint64_t bytes = 0;
+    for (const UploadBlock* block : mFreeBlocks)
+        bytes += block->mSize;
+    return bytes;
 }
 
 int32_t VulkanDevice::GetPendingDestructionCount() const {
@@ -843,6 +846,29 @@ void VulkanDevice::CollectCompleted() {
         mFreeBlocks.push_back(*it);
     }
     mBusyBlocks.erase(busy, mBusyBlocks.end());
+    TrimFreeUploadBlocks();
+}
+
+void VulkanDevice::DestroyUploadBlock(UploadBlock* block) {
+    mVk.vkDestroyBuffer(mDevice, block->mBuffer, nullptr);
+    mVk.vkFreeMemory(mDevice, block->mMemory, nullptr);
+    delete block;
+}
+
+void VulkanDevice::TrimFreeUploadBlocks() {
+    // A burst of uploads (a stage loading its textures) leaves many blocks free for good: only
+    // a reserve of kFreeUploadBlocks ordinary blocks is kept, the largest free ones go first.
+    const VkDeviceSize reserve = VkDeviceSize(mOptions.mUploadBlockBytes) * kFreeUploadBlocks;
+    VkDeviceSize free = 0;
+    for (const UploadBlock* block : mFreeBlocks)
+        free += block->mSize;
+    while (free > reserve && !mFreeBlocks.empty()) {
+        auto largest = std::max_element(mFreeBlocks.begin(), mFreeBlocks.end(),
+                                        [](const UploadBlock* a, const UploadBlock* b) { return a->mSize < b->mSize; });
+        free -= (*largest)->mSize;
+        DestroyUploadBlock(*largest);
+        mFreeBlocks.erase(largest);
+    }
 }
 
 VulkanDevice::UploadSlice VulkanDevice::AllocateUpload(VkDeviceSize size, VkDeviceSize alignment) {

@@ -101,6 +101,10 @@ public:
     int32_t GetPendingDestructionCount() const;
     // Pipelines in the cache.
     int32_t GetPipelineCount() const;
+    // Bytes of the upload blocks kept free for later uploads: at most kFreeUploadBlocks
+    // ordinary blocks' worth once the GPU has finished with them.
+    uint64_t GetFreeUploadBytes() const;
+    static constexpr uint32_t kFreeUploadBlocks = 4;
     // The bytes of the pipeline cache file the driver started from (0: none), and why a file
     // there was not used (empty when it was, or when there was none).
     size_t GetLoadedPipelineCacheBytes() const { return mLoadedPipelineCacheBytes; }
@@ -165,6 +169,9 @@ private:
     void RetireUploadSlice(UploadSlice& slice);
     void Submit();
     void CollectCompleted();
+    void DestroyUploadBlock(struct UploadBlock* block);
+    // Frees upload blocks beyond the reserve of free ones.
+    void TrimFreeUploadBlocks();
     uint64_t GetCompletedSubmission();
     // True once the submission has completed; false when the device is lost (by the driver,
     // or past the wait limit) before it did.

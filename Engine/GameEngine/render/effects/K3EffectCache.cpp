@@ -123,6 +123,25 @@ uint64_t K3EffectCache::HashRequest(int32_t effectType, uint64_t features, int32
     return CRC64_String(0, name);
 }
 
+uint64_t K3EffectCache::HashRequestRemembered(int32_t effectType, uint64_t features, int32_t quality,
+                                              uint64_t materialKey) {
+    // A request the name builder refuses says so every time.
+    if (effectType < 0 || effectType >= kK3EffectTypeCount || quality < -1 || quality >= kK3TechniqueCount)
+        return HashRequest(effectType, features, quality, materialKey);
+    // The name also holds the feature level, which the device decides.
+    const int32_t featureLevel = K3EffectTypes::GetFeatureLevel();
+    const uint64_t mixed = (features ^ (materialKey * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(effectType)) << 40) ^
+                            (uint64_t(uint32_t(quality)) << 56)) *
+                           0xFF51AFD7ED558CCDull;
+    RememberedHash& slot = mRememberedHashes[(mixed >> 58) % kRememberedHashes];
+    if (slot.mEffectType == effectType && slot.mFeatures == features && slot.mQuality == quality &&
+        slot.mMaterialKey == materialKey && slot.mFeatureLevel == featureLevel)
+        return slot.mHash;
+    const uint64_t hash = HashRequest(effectType, features, quality, materialKey);
+    slot = RememberedHash{features, materialKey, hash, effectType, quality, featureLevel};
+    return hash;
+}
+
 void K3EffectCache::InsertIndex(uint64_t hash, K3EffectCacheProgram* program) {
     auto at = std::lower_bound(mIndex.begin(), mIndex.end(), hash,
                                [](const K3EffectCacheBucketKey& key, uint64_t value) { return key.mHash < value; });
@@ -140,11 +159,11 @@ K3EffectCacheProgram* K3EffectCache::LookupProgram(int32_t effectType, uint64_t 
         return at != mIndex.end() && at->mHash == hash ? at->mpProgram : nullptr;
     };
     CriticalSectionGuard guard(mProgramLock);
-    const uint64_t requestHash = HashRequest(effectType, features, quality, materialKey);
+    const uint64_t requestHash = HashRequestRemembered(effectType, features, quality, materialKey);
     if (K3EffectCacheProgram* program = find(requestHash))
         return program;
     const uint64_t canonical = K3EffectTypes::ResolveProgramFeatures(effectType, features, quality);
-    const uint64_t canonicalHash = HashRequest(effectType, canonical, quality, materialKey);
+    const uint64_t canonicalHash = HashRequestRemembered(effectType, canonical, quality, materialKey);
     K3EffectCacheProgram* program = find(canonicalHash);
     if (!program && create) {
         auto made = std::make_unique<K3EffectCacheProgram>();

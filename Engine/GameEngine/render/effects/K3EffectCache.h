@@ -257,6 +257,9 @@ private:
     ~K3EffectCache();
     void StartCreation(K3EffectCacheVariant* variant);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
+    // HashRequest through a small table of the requests hashed last (the name it hashes is
+    // built with printf-style formatting). The caller holds the program lock.
+    uint64_t HashRequestRemembered(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
     K3EffectCacheProgram* LookupProgram(int32_t effectType, uint64_t features, uint64_t materialKey, int32_t quality,
                                         bool create);
     K3EffectCacheVariant* FindVariant(K3EffectCacheProgram* program, uint32_t variantKey);
@@ -285,6 +288,12 @@ private:
     std::vector<K3EffectCacheVertexLayout> mVertexLayouts;  // sorted by hash
     std::vector<std::unique_ptr<K3EffectCacheLayoutDesc>> mLayoutCopies;
     std::vector<K3EffectCacheBucketKey> mIndex;  // sorted by hash
+    struct RememberedHash {
+        uint64_t mFeatures = 0, mMaterialKey = 0, mHash = 0;
+        int32_t mEffectType = -1, mQuality = 0, mFeatureLevel = 0;
+    };
+    static constexpr size_t kRememberedHashes = 64;
+    RememberedHash mRememberedHashes[kRememberedHashes];
     std::vector<std::unique_ptr<K3EffectCacheProgram>> mPrograms;
     std::vector<std::unique_ptr<K3EffectCacheVariant>> mVariants;
     std::vector<std::unique_ptr<K3EffectCacheShader>> mShaders;

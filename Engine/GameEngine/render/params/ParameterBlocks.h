@@ -133,7 +133,9 @@ struct RenderBrushValues {
 // exposure of `camera` (its world matrix brought up to date first); with `flipY` the view is
 // mirrored vertically. Viewport, clip planes and target size are the caller's.
 void FillCameraViewRecord(CameraViewRecord* record, Camera& camera, bool flipY);
-// "BufferCamera" (652 bytes), with the game view size (gw, gh) for "sInvGameSize".
+// "BufferCamera" (every byte of the first kBufferCameraBytes), with the game view size (gw, gh)
+// for "sInvGameSize".
+constexpr uint32_t kBufferCameraBytes = 652;
 void BufferCamera_Fill(void* block, const CameraViewRecord& record, int32_t gameWidth, int32_t gameHeight);
 // "BufferObject" (184 bytes).
 void BufferObject_Fill(void* block, const Matrix4& world, const ObjectRecord& record);

@@ -84,8 +84,46 @@ bool AddBlocks(const DrawContext& context, K3EffectParameters* params, bool view
     return pOut->mpObject != nullptr && pOut->mpSimple != nullptr && (!view || pOut->mpView != nullptr);
 }
 
+namespace {
+
+// The inputs of an orthographic view block, compared bit for bit.
+struct OrthographicViewKey {
+    int32_t mViewport[4];
+    int32_t mTargetWidth, mTargetHeight;
+    float mLeft, mRight, mBottom, mTop;
+};
+
+// The last view block this thread filled: screen draws fill the same one for every sprite
+// and text of a pass, and the fill (two matrix inverses) costs more than the rest of a sprite.
+struct LastOrthographicView {
+    bool mbFilled = false;
+    OrthographicViewKey mKey;
+    uint8_t mBytes[kBufferCameraBytes];
+};
+
+thread_local LastOrthographicView tLastView;
+
+}  // namespace
+
 void FillOrthographicView(void* block, const PixelViewport& viewport, int32_t targetWidth, int32_t targetHeight,
                           float left, float right, float bottom, float top) {
+    OrthographicViewKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.mViewport[0] = viewport.mOriginX;
+    key.mViewport[1] = viewport.mOriginY;
+    key.mViewport[2] = viewport.mWidth;
+    key.mViewport[3] = viewport.mHeight;
+    key.mTargetWidth = targetWidth;
+    key.mTargetHeight = targetHeight;
+    key.mLeft = left;
+    key.mRight = right;
+    key.mBottom = bottom;
+    key.mTop = top;
+    LastOrthographicView& last = tLastView;
+    if (last.mbFilled && std::memcmp(&last.mKey, &key, sizeof(key)) == 0) {
+        std::memcpy(block, last.mBytes, kBufferCameraBytes);
+        return;
+    }
     CameraViewRecord record;
     record.mViewport[0] = float(viewport.mOriginX);
     record.mViewport[1] = float(viewport.mOriginY);
@@ -98,6 +136,9 @@ void FillOrthographicView(void* block, const PixelViewport& viewport, int32_t ta
     record.mTargetWidth = targetWidth;
     record.mTargetHeight = targetHeight;
     BufferCamera_Fill(block, record, targetWidth, targetHeight);
+    std::memcpy(last.mBytes, block, kBufferCameraBytes);
+    last.mKey = key;
+    last.mbFilled = true;
 }
 
 void FillObject(void* block, const Matrix4& world) { BufferObject_Fill(block, world, ObjectRecord()); }

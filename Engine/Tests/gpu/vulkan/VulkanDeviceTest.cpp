@@ -78,6 +78,17 @@ protected:
         mpContext->SetTopology(GpuTopology::eTriangleList);
         return s;
     }
+    // Submits what was issued, waits until the GPU has finished it and lets the device collect
+    // what completed.
+    void FinishAndCollect() {
+        const GpuFence fence = mpDevice->CreateFence(0);
+        mpContext->Signal(fence, 1);
+        mpContext->Flush();
+        while (mpDevice->GetFenceCompletedValue(fence) < 1 && mpDevice->GetStatus() == GpuResult::eOk)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mpDevice->Release(fence);
+        mpContext->Flush();  // collects what completed
+    }
     void Release(const DrawSetup& s) {
         mpContext->ClearState();
         for (GpuObjectId id : {GpuObjectId(s.mTarget), GpuObjectId(s.mTexture), GpuObjectId(s.mVertex), GpuObjectId(s.mPixel),
@@ -277,18 +288,34 @@ TEST_F(VulkanDeviceTest, ObjectsWaitForTheSubmissionsThatUseThem) {
     mpDevice->Release(s.mVertices);  // read by the draw not yet submitted
     EXPECT_GE(mpDevice->GetPendingDestructionCount(), 1);
     mpContext->Flush();
-    const GpuFence fence = mpDevice->CreateFence(0);
-    mpContext->Signal(fence, 1);
-    mpContext->Flush();
-    while (mpDevice->GetFenceCompletedValue(fence) < 1 && mpDevice->GetStatus() == GpuResult::eOk)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    mpContext->Flush();  // collects what completed
+    FinishAndCollect();
     EXPECT_EQ(mpDevice->GetPendingDestructionCount(), 0);
-    mpDevice->Release(fence);
     for (GpuObjectId id : {GpuObjectId(s.mTarget), GpuObjectId(s.mTexture), GpuObjectId(s.mVertex), GpuObjectId(s.mPixel),
                            GpuObjectId(s.mLayout)})
         mpDevice->Release(id);
     EXPECT_EQ(mpDevice->GetLiveObjectCount(), 0);
+}
+
+TEST_F(VulkanDeviceTest, KeepsOnlyAReserveOfFreeUploadBlocks) {
+    VulkanDeviceOptions options;
+    options.mUploadBlockBytes = 64 * 1024;
+    Open(options);
+    GpuBufferDesc desc;
+    desc.mByteWidth = options.mUploadBlockBytes;
+    desc.mBindFlags = eGpuBind_VertexBuffer;
+    const std::vector<uint8_t> bytes(desc.mByteWidth, 7);
+    // A burst of uploads in one submission, each filling a block of its own.
+    std::vector<GpuBuffer> buffers;
+    for (int i = 0; i < 12; ++i) {
+        buffers.push_back(mpDevice->CreateBuffer(desc, nullptr));
+        mpContext->UpdateSubresource(buffers.back(), 0, nullptr, bytes.data(), 0, 0);
+    }
+    FinishAndCollect();
+    EXPECT_GT(mpDevice->GetFreeUploadBytes(), 0u);
+    EXPECT_LE(mpDevice->GetFreeUploadBytes(), uint64_t(options.mUploadBlockBytes) * VulkanDevice::kFreeUploadBlocks);
+    for (GpuBuffer buffer : buffers)
+        mpDevice->Release(buffer);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
 }
 
 namespace {
