@@ -288,7 +288,7 @@ void ScriptManager::Shutdown() {
         heap.BeginRelease();
         lua_close(L);
         heap.EndRelease();
-        if (&heap != &gManagerData.mLuaHeap)
+        if (&heap != &gManagerData.mLuaHeap && !KeepPreparedHeap(&heap))
             delete &heap;
         gManagerData.mpStateHeap = nullptr;
         gManagerData.mpCompiledText = nullptr;

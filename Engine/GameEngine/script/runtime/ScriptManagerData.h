@@ -40,6 +40,10 @@ bool BuildScriptState(LuaHeap* pHeap, ScriptStateSetUp* pOut);
 // (nothing asked ahead, all taken, or it could not be made).
 bool TakePreparedScriptState(ScriptStateSetUp* pOut);
 
+// Keeps the heap of a closed prepared state for the next state made ahead, made ready again
+// (its pages stay warm); false when no more are made, and the caller frees it.
+bool KeepPreparedHeap(LuaHeap* pHeap);
+
 // Pushes the chunk of `text` that the preparation of the main state `L` compiled, once;
 // false (nothing pushed) when it compiled none of that text.
 bool PushPreparedChunk(lua_State* L, const String& text);

@@ -1,9 +1,13 @@
 // States made ahead of time. A start makes three fresh states one after another (the
 // framer's, the project script's and the boot script's), each some 1,300 script functions
-// entered into a new Lua state; the start-up asks for them early and workers make them while
-// the main thread goes on with its own steps. Each is made over a heap of its own, and only
-// the record of its slot is written by its job; the main thread reads it after the wait.
+// entered into a new Lua state; the start-up asks for them early and a worker makes each next
+// one while the main thread goes on with its own steps. One is made at a time, over a heap of
+// its own: the heap of a closed state is made ready again and reused, so its pages are warm.
+// A job writes only its record, and only once it has claimed it; the main thread reads it after
+// the wait, or claims it first and makes the state itself when the job has not started yet.
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -19,67 +23,144 @@ constexpr int32_t kMostPrepared = 3;
 
 struct PreparedState {
     ScriptStateSetUp mSetUp;
-    JobHandleBase mJob;
+    LuaHeap* mpHeap = nullptr;
     const char* mpText = nullptr;  // compiled in the state too
+    std::atomic<bool> mbClaimed{false};
+    JobHandleBase mJob;  // kept until the job has ended
 };
+
+// One record per state a preparation makes, so a job that lost its claim never meets a record
+// in use again before the next preparation, which waits for it.
+struct Preparation {
+    PreparedState mStates[kMostPrepared];
+    int32_t mCount = 0;                 // asked for
+    int32_t mStarted = 0;               // being made or made: the last started is mStarted - 1
+    int32_t mTaken = 0;
+    const char* mpFirstText = nullptr;
+    std::vector<LuaHeap*> mSpareHeaps;  // of closed prepared states, ready again
+};
+
+Preparation& Prepared() {
+    static Preparation sPrepared;
+    return sPrepared;
+}
 
 // The registry key of a chunk compiled ahead of time.
 const char kPreparedChunkKey = 0;
 
-struct PreparedStates {
-    PreparedState mStates[kMostPrepared];
-    int32_t mNext = 0;   // the next one to hand out
-    int32_t mCount = 0;  // asked for
-};
-
-PreparedStates& Prepared() {
-    static PreparedStates sPrepared;
-    return sPrepared;
-}
-
-void BuildPreparedState(void* user) {
-    PreparedState* prepared = static_cast<PreparedState*>(user);
-    LuaHeap* heap = new LuaHeap();
-    heap->Create();  // without its pool it serves every block from the engine heap, as the manager's does
-    if (!BuildScriptState(heap, &prepared->mSetUp)) {
-        delete heap;
+// Makes the state of `prepared` over its heap; on the worker, or on the main thread that
+// claimed it first.
+void BuildClaimedState(PreparedState& prepared) {
+    if (!BuildScriptState(prepared.mpHeap, &prepared.mSetUp))
         return;
-    }
     // Compiled as RunString compiles it (named by the text itself, source only). A text that
     // fails is compiled again when it runs, and fails there as it always did.
-    lua_State* L = prepared->mSetUp.mpState;
-    const char* text = prepared->mpText;
+    lua_State* L = prepared.mSetUp.mpState;
+    const char* text = prepared.mpText;
     if (text == nullptr || luaL_loadbufferx(L, text, std::strlen(text), text, "t") != LUA_OK) {
         lua_settop(L, 0);
         return;
     }
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kPreparedChunkKey);
-    prepared->mSetUp.mpCompiledText = text;
+    prepared.mSetUp.mpCompiledText = text;
 }
 
-// Waits for the job of `prepared` (when there is one) and answers whether it made a state.
-bool FinishPreparation(PreparedState& prepared) {
-    if (!prepared.mJob.IsEmpty()) {
-        if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(prepared.mJob);
-        prepared.mJob.Reset();
+void BuildPreparedState(void* user) {
+    PreparedState& prepared = *static_cast<PreparedState*>(user);
+    if (!prepared.mbClaimed.exchange(true, std::memory_order_acq_rel))
+        BuildClaimedState(prepared);
+}
+
+LuaHeap* TakeSpareHeap(Preparation& preparation) {
+    if (preparation.mSpareHeaps.empty()) {
+        LuaHeap* heap = new LuaHeap();
+        heap->Create();  // without its pool it serves every block from the engine heap, as the manager's does
+        return heap;
     }
-    return prepared.mSetUp.mpState != nullptr;
+    LuaHeap* heap = preparation.mSpareHeaps.back();
+    preparation.mSpareHeaps.pop_back();
+    return heap;
+}
+
+// Starts making the next state; false when none is left to make or there is no scheduler.
+bool StartNext(Preparation& preparation) {
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (preparation.mStarted >= preparation.mCount || scheduler == nullptr)
+        return false;
+    PreparedState& state = preparation.mStates[preparation.mStarted++];
+    state.mSetUp = ScriptStateSetUp();
+    state.mpHeap = TakeSpareHeap(preparation);
+    state.mpText = preparation.mpFirstText;
+    preparation.mpFirstText = nullptr;
+    state.mbClaimed.store(false, std::memory_order_relaxed);
+    state.mJob = scheduler->SubmitGenericJob(&BuildPreparedState, &state);
+    return true;
+}
+
+// Ends the making of `state`: here when its job has not started (the job then ends at once
+// whenever it runs), else waited for. Its heap goes back when it made no state.
+void FinishState(Preparation& preparation, PreparedState& state) {
+    if (!state.mbClaimed.exchange(true, std::memory_order_acq_rel)) {
+        BuildClaimedState(state);
+    } else {
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->Wait(state.mJob);
+        state.mJob.Reset();
+    }
+    if (state.mSetUp.mpState == nullptr && state.mpHeap != nullptr)
+        preparation.mSpareHeaps.push_back(state.mpHeap);
+    state.mpHeap = nullptr;
+}
+
+// Waits for the jobs that lost their claim to end.
+void WaitForJobs(Preparation& preparation) {
+    for (PreparedState& state : preparation.mStates) {
+        if (!state.mJob.IsEmpty())
+            if (JobScheduler* scheduler = JobScheduler::Get())
+                scheduler->Wait(state.mJob);
+        state.mJob.Reset();
+    }
+}
+
+void FreeSpareHeaps(Preparation& preparation) {
+    for (LuaHeap* heap : preparation.mSpareHeaps)
+        delete heap;
+    preparation.mSpareHeaps.clear();
 }
 
 }  // namespace
 
 void ScriptManager::PrepareStates(int32_t count, const char* firstText) {
     DiscardPreparedStates();
-    JobScheduler* scheduler = JobScheduler::Get();
-    if (scheduler == nullptr)
-        return;  // the states are made when they are needed, as always
-    PreparedStates& prepared = Prepared();
-    prepared.mCount = count < kMostPrepared ? count : kMostPrepared;
-    for (int32_t i = 0; i < prepared.mCount; ++i) {
-        prepared.mStates[i].mpText = i == 0 ? firstText : nullptr;
-        prepared.mStates[i].mJob = scheduler->SubmitGenericJob(&BuildPreparedState, &prepared.mStates[i]);
-    }
+    Preparation& preparation = Prepared();
+    preparation.mCount = count < kMostPrepared ? count : kMostPrepared;
+    preparation.mpFirstText = firstText;
+    if (!StartNext(preparation))
+        DiscardPreparedStates();  // the states are made when they are needed, as always
+}
+
+bool TakePreparedScriptState(ScriptStateSetUp* pOut) {
+    Preparation& preparation = Prepared();
+    if (preparation.mTaken >= preparation.mStarted)
+        return false;
+    PreparedState& state = preparation.mStates[preparation.mTaken++];
+    FinishState(preparation, state);
+    const ScriptStateSetUp setUp = state.mSetUp;
+    state.mSetUp = ScriptStateSetUp();
+    if (!StartNext(preparation))
+        FreeSpareHeaps(preparation);
+    if (setUp.mpState == nullptr)
+        return false;
+    *pOut = setUp;
+    return true;
+}
+
+bool KeepPreparedHeap(LuaHeap* pHeap) {
+    Preparation& preparation = Prepared();
+    if (preparation.mStarted >= preparation.mCount)
+        return false;  // no state is made after it: the caller frees it
+    preparation.mSpareHeaps.push_back(pHeap);
+    return true;
 }
 
 bool PushPreparedChunk(lua_State* L, const String& text) {
@@ -95,29 +176,21 @@ bool PushPreparedChunk(lua_State* L, const String& text) {
     return true;
 }
 
-bool TakePreparedScriptState(ScriptStateSetUp* pOut) {
-    PreparedStates& prepared = Prepared();
-    while (prepared.mNext < prepared.mCount) {
-        PreparedState& next = prepared.mStates[prepared.mNext++];
-        if (FinishPreparation(next)) {
-            *pOut = next.mSetUp;
-            next.mSetUp = ScriptStateSetUp();
-            return true;
+void ScriptManager::DiscardPreparedStates() {
+    Preparation& preparation = Prepared();
+    while (preparation.mTaken < preparation.mStarted) {
+        PreparedState& state = preparation.mStates[preparation.mTaken++];
+        FinishState(preparation, state);
+        if (state.mSetUp.mpState != nullptr) {
+            lua_close(state.mSetUp.mpState);
+            delete state.mSetUp.mpHeap;
+            state.mSetUp = ScriptStateSetUp();
         }
     }
-    return false;
-}
-
-void ScriptManager::DiscardPreparedStates() {
-    PreparedStates& prepared = Prepared();
-    for (; prepared.mNext < prepared.mCount; ++prepared.mNext) {
-        PreparedState& left = prepared.mStates[prepared.mNext];
-        if (!FinishPreparation(left))
-            continue;
-        lua_close(left.mSetUp.mpState);
-        delete left.mSetUp.mpHeap;
-        left.mSetUp = ScriptStateSetUp();
-    }
-    prepared.mNext = 0;
-    prepared.mCount = 0;
+    WaitForJobs(preparation);
+    preparation.mCount = 0;
+    preparation.mStarted = 0;
+    preparation.mTaken = 0;
+    preparation.mpFirstText = nullptr;
+    FreeSpareHeaps(preparation);
 }
