@@ -18,9 +18,10 @@
 //   start does (on this machine, the probing above and no output).
 // - BM_ProgramHelp: "Playhost --help": loading the program and its shared libraries, the static
 //   set-up and the exit, with no engine start.
-// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
+// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp,
+//   BM_BaselineDemoTitleFrameWarm, BM_BaselineDemoTitleFrameCold: with
 //   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
-//   first three rows timed on it, in the same run; skipped without it.
+//   first three rows and the demo's title rows timed on it, in the same run; skipped without it.
 // - BM_FirstFrameWarm, BM_FirstFrameCold: the headless row's run drawing on the Vulkan device
 //   (lavapipe with VK_ICD_FILENAMES): its first frame drawn and presented offscreen, with the
 //   shader caches (Mesa's and the program's pipeline cache, both under XDG_CACHE_HOME) kept from
@@ -137,7 +138,7 @@ struct Sandbox {
         // The headless device: a Vulkan driver's own start-up is not the engine's.
         mEnv.push_back("PLAYHOST_GPU=headless");
         for (const char* cache : {"/cache-warm", "/cache-cold", "/quad-warm", "/quad-cold", "/demo-warm", "/demo-cold",
-                                  "/demo-quad-warm", "/demo-quad-cold"})
+                                  "/demo-quad-warm", "/demo-quad-cold", "/demo-base-warm", "/demo-base-cold"})
             mkdir((mRoot + cache).c_str(), 0700);
         mbDemoReady = WriteDemoPreferences();
         mSoundEnv = mEnv;
@@ -186,8 +187,8 @@ struct Sandbox {
     }
 
     // The demo's run to its title's first presented frame.
-    std::vector<std::string> DemoTitleArguments() const {
-        return {PLAYHOST_PROGRAM, "--capture-overlay", "in", "1", mRoot + "/title.png", "--quit-after-captures",
+    std::vector<std::string> DemoTitleArguments(const std::string& program = PLAYHOST_PROGRAM) const {
+        return {program, "--capture-overlay", "in", "1", mRoot + "/title.png", "--quit-after-captures",
                 PLAYHOST_DEMO_GAME};
     }
 
@@ -332,6 +333,24 @@ void BM_DemoTitleFrameCold(benchmark::State& state) {
         RunOnVulkan(state, GetSandbox().DemoTitleArguments(), "/demo-cold", true);
 }
 
+// The baseline's run of the demo to its title (caches as `cacheFolder` says, emptied when `cold`).
+void RunBaselineDemoTitle(benchmark::State& state, const char* cacheFolder, bool cold) {
+    if (BaselineProgram().empty())
+        state.SkipWithError("PLAYHOST_STARTUP_BASELINE names no program");
+    else if (!GetSandbox().mbDemoReady)
+        state.SkipWithError("the demo's preferences could not be written");
+    else
+        RunOnVulkan(state, GetSandbox().DemoTitleArguments(BaselineProgram()), cacheFolder, cold);
+}
+
+void BM_BaselineDemoTitleFrameWarm(benchmark::State& state) {
+    RunBaselineDemoTitle(state, "/demo-base-warm", false);
+}
+
+void BM_BaselineDemoTitleFrameCold(benchmark::State& state) {
+    RunBaselineDemoTitle(state, "/demo-base-cold", true);
+}
+
 void BM_FirstQuadAtDemoSizeWarm(benchmark::State& state) {
     RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV, "640", "360"}, "/demo-quad-warm", false);
 }
@@ -398,5 +417,7 @@ BENCHMARK(BM_FirstQuadWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_FirstQuadCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DemoTitleFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DemoTitleFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BaselineDemoTitleFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BaselineDemoTitleFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadAtDemoSizeWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadAtDemoSizeCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -148,18 +148,9 @@ void AdoptState(const ScriptStateSetUp& setUp) {
     lua_State* L = setUp.mpState;
     gManagerData.mpMainState = L;
     gManagerData.mpStateHeap = setUp.mpHeap;
-    gManagerData.mScriptObjectKeyRef = setUp.mScriptObjectKeyRef;
-    gManagerData.mWeakTableRef = setUp.mWeakTableRef;
+    static_cast<ScriptStateRefs&>(gManagerData) = setUp;
     gManagerData.mWeakSlotCounter = 0;
     LuaReference::InitTable(L);
-    for (int i = 0; i < ScriptManager::kFieldNameCount; ++i)
-        gManagerData.mFieldNameRefs[i] = setUp.mFieldNameRefs[i];
-    gManagerData.mpVector3Metatable = setUp.mpVector3Metatable;
-    gManagerData.mVector3MetatableRef = setUp.mVector3MetatableRef;
-    for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i)
-        gManagerData.mEngineMetatableRefs[i] = setUp.mEngineMetatableRefs[i];
-    gManagerData.mpThreadMetatable = setUp.mpThreadMetatable;
-    gManagerData.mThreadMetatableRef = setUp.mThreadMetatableRef;
     gManagerData.mpCompiledText = setUp.mpCompiledText;
     ScriptObjectAccess::InstallContainerReleaser();
 }

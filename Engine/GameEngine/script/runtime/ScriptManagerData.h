@@ -12,13 +12,9 @@
 
 class PropertySet;
 
-// What the set-up of a new state leaves for the manager, which takes it over as the main
-// state: the state, the heap behind it and the registry references the set-up made. A state
-// made ahead of time (ScriptManager::PrepareStates) is set up on a worker with a heap of its
-// own, so its record holds everything the worker made; only the manager's data is shared.
-struct ScriptStateSetUp {
-    lua_State* mpState = nullptr;
-    LuaHeap* mpHeap = nullptr;
+// The registry references and identities a state's set-up makes, which the manager keeps for
+// its main state.
+struct ScriptStateRefs {
     int mScriptObjectKeyRef = -2;  // LUA_NOREF
     int mWeakTableRef = -2;
     int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
@@ -27,6 +23,15 @@ struct ScriptStateSetUp {
     int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
     int mThreadMetatableRef = -1;
     const void* mpThreadMetatable = nullptr;
+};
+
+// What the set-up of a new state leaves for the manager, which takes it over as the main
+// state: the state, the heap behind it and its references. A state made ahead of time
+// (ScriptManager::PrepareStates) is set up on a worker with a heap of its own, so its record
+// holds everything the worker made; only the manager's data is shared.
+struct ScriptStateSetUp : ScriptStateRefs {
+    lua_State* mpState = nullptr;
+    LuaHeap* mpHeap = nullptr;
     // The text whose compiled chunk the preparation left in the state (RunString takes it).
     const char* mpCompiledText = nullptr;
 };
@@ -48,18 +53,10 @@ bool KeepPreparedHeap(LuaHeap* pHeap);
 // false (nothing pushed) when it compiled none of that text.
 bool PushPreparedChunk(lua_State* L, const String& text);
 
-struct ScriptManagerData {
+struct ScriptManagerData : ScriptStateRefs {
     lua_State* mpMainState = nullptr;
     lua_State* mpCurrentState = nullptr;
-    int mScriptObjectKeyRef = -2;  // LUA_NOREF
-    int mWeakTableRef = -2;
     int mWeakSlotCounter = 0;
-    int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
-    int mVector3MetatableRef = -2;
-    const void* mpVector3Metatable = nullptr;
-    int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
-    int mThreadMetatableRef = -1;
-    const void* mpThreadMetatable = nullptr;
     DCArray<int> mAgentSetupCallbacks;
     String mCurrentScriptName;
     String mQueuedScriptFile;
