@@ -46,7 +46,8 @@ bool BuildScriptState(LuaHeap* pHeap, ScriptStateSetUp* pOut);
 bool TakePreparedScriptState(ScriptStateSetUp* pOut);
 
 // Keeps the heap of a closed prepared state for the next state made ahead, made ready again
-// (its pages stay warm); false when no more are made, and the caller frees it.
+// (its pages stay warm), and starts making that state over it; false when no more are made,
+// and the caller frees it.
 bool KeepPreparedHeap(LuaHeap* pHeap);
 
 // Pushes the chunk of `text` that the preparation of the main state `L` compiled, once;

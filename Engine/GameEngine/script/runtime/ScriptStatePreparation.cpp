@@ -1,8 +1,9 @@
 // States made ahead of time. A start makes three fresh states one after another (the
 // framer's, the project script's and the boot script's), each some 1,300 script functions
-// entered into a new Lua state; the start-up asks for them early and a worker makes each next
-// one while the main thread goes on with its own steps. One is made at a time, over a heap of
-// its own: the heap of a closed state is made ready again and reused, so its pages are warm.
+// entered into a new Lua state; the start-up asks for them early and workers make them while
+// the main thread goes on with its own steps, each over a heap of its own: one ahead of the
+// state in use, and one more over the heap of each closed state, made ready again (its pages
+// stay warm), so a start touches two pools.
 // A job writes only its record, and only once it has claimed it; the main thread reads it after
 // the wait, or claims it first and makes the state itself when the job has not started yet.
 #include <atomic>
@@ -147,7 +148,7 @@ bool TakePreparedScriptState(ScriptStateSetUp* pOut) {
     FinishState(preparation, state);
     const ScriptStateSetUp setUp = state.mSetUp;
     state.mSetUp = ScriptStateSetUp();
-    if (!StartNext(preparation))
+    if (preparation.mTaken == preparation.mStarted && !StartNext(preparation))
         FreeSpareHeaps(preparation);
     if (setUp.mpState == nullptr)
         return false;
@@ -160,6 +161,7 @@ bool KeepPreparedHeap(LuaHeap* pHeap) {
     if (preparation.mStarted >= preparation.mCount)
         return false;  // no state is made after it: the caller frees it
     preparation.mSpareHeaps.push_back(pHeap);
+    StartNext(preparation);
     return true;
 }
 

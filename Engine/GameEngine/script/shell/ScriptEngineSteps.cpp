@@ -62,8 +62,9 @@ void AssembleGameResources() {
 }
 
 // A start makes three fresh script states (the framer's, the project script's and the boot
-// script's): workers make them while the main thread opens the window and the renderer, the
-// framer's with its assembly script compiled.
+// script's): workers make them while the main thread goes on with the start, the framer's with
+// its assembly script compiled. Asked for as soon as the job scheduler runs (the step after its
+// own), so the framer's is made by the time the framer runs.
 void PrepareStartScriptStates() {
     ScriptManager::PrepareStates(3, ResourceFramer::GetAssemblyScript());
 }
@@ -103,7 +104,7 @@ bool CallGlobalFunction(const char* name) {
 
 void ScriptEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &ResourceFramer::Create);
-    GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &PrepareStartScriptStates);
+    GameEngine::GetInitializeSteps().Add("DeferredCallQueue::Create", &PrepareStartScriptStates);
     GameEngine::GetInitializeSteps().Add("ResourceFramer::AssembleResources", &AssembleGameResources);
     // The game window's play and system-message modes, and input mapper dispatch into Lua.
     GameWindowModes_Register();
