@@ -274,7 +274,7 @@ void ScriptManager::Shutdown() {
         LuaReference::ShutdownTable(L);
         // The state owns every block of the pool: closing it need not give them back one by
         // one (half of the close's time), the pool is emptied at once afterwards. A prepared
-        // state's own heap goes with it.
+        // state's own heap then serves the next state made ahead, or is freed.
         LuaHeap& heap = StateHeap();
         heap.BeginRelease();
         lua_close(L);
