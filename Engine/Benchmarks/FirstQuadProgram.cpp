@@ -1,10 +1,11 @@
 // The first-frame benchmark's peer: a bare Vulkan program that opens the device, makes one
 // pipeline from the engine's "SceneSimple_Texture" SPIR-V, draws one textured quad over a
-// 1024x576 target (the program's first window size), waits for it and exits; 0 when the quad
-// was drawn.
+// 1024x576 target (the program's first window size) or one of the size given, waits for it and
+// exits; 0 when the quad was drawn.
 //
-//     playhost_first_quad <folder of the engine's SPIR-V>
+//     playhost_first_quad <folder of the engine's SPIR-V> [width height]
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,16 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1024;
-constexpr uint32_t kHeight = 576;
 constexpr uint32_t kVertexBytes = 20;             // position float3, texture coordinate float2
 constexpr VkDeviceSize kBlockBytes = 768;         // covers the camera block, 256-aligned
 
-bool DrawOneQuad(const std::string& spirvFolder) {
+bool DrawOneQuad(const std::string& spirvFolder, uint32_t width, uint32_t height) {
     VulkanBenchDevice gpu;
     std::string why;
     if (!gpu.Create(&why))
         return false;
     VkImage target = VK_NULL_HANDLE, texture = VK_NULL_HANDLE;
-    const VkImageView targetView = gpu.MakeImage(kWidth, kHeight, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &target);
+    const VkImageView targetView = gpu.MakeImage(width, height, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &target);
     const VkImageView textureView = gpu.MakeImage(128, 128, VK_IMAGE_USAGE_SAMPLED_BIT, &texture);
     // The unit quad over the whole target; the camera, object and simple blocks (identity
     // matrices, full alpha, white, the whole map).
@@ -71,7 +70,7 @@ bool DrawOneQuad(const std::string& spirvFolder) {
                    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
     gpu.Transition(target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                    VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-    gpu.BeginRendering(targetView, kWidth, kHeight, true);
+    gpu.BeginRendering(targetView, width, height, true);
     vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     const VkDeviceSize offset = 0, stride = kVertexBytes;
     vk.vkCmdBindVertexBuffers2(commands, 0, 1, &vertexBuffer, &offset, nullptr, &stride);
@@ -101,5 +100,7 @@ bool DrawOneQuad(const std::string& spirvFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return argc > 1 && DrawOneQuad(argv[1]) ? 0 : 1;
+    const uint32_t width = argc > 3 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 1024;
+    const uint32_t height = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 576;
+    return argc > 1 && width > 0 && height > 0 && DrawOneQuad(argv[1], width, height) ? 0 : 1;
 }

@@ -18,15 +18,24 @@
 //   start does (on this machine, the probing above and no output).
 // - BM_ProgramHelp: "Playhost --help": loading the program and its shared libraries, the static
 //   set-up and the exit, with no engine start.
-// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
+// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp,
+//   BM_BaselineDemoTitleFrameWarm, BM_BaselineDemoTitleFrameCold: with
 //   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
-//   first three rows timed on it, in the same run; skipped without it.
+//   first three rows and the demo's title rows timed on it, in the same run; skipped without it.
 // - BM_FirstFrameWarm, BM_FirstFrameCold: the headless row's run drawing on the Vulkan device
 //   (lavapipe with VK_ICD_FILENAMES): its first frame drawn and presented offscreen, with the
 //   shader caches (Mesa's and the program's pipeline cache, both under XDG_CACHE_HOME) kept from
 //   the runs before, or emptied before each run.
 // - BM_FirstQuadWarm, BM_FirstQuadCold: their peer, a bare Vulkan program that draws one quad
 //   with the engine's "SceneSimple_Texture" SPIR-V, with the same caches.
+// - BM_DemoTitleFrameWarm, BM_DemoTitleFrameCold: the demo itself on the Vulkan device at
+//   640x360 (its user preference "Fullscreen Size"), from the spawn to its title's first frame
+//   presented (the first pass of the title overlay's fade in, captured by the program's own
+//   hook, which then quits), with the caches as above. Its game draws: the title's picture,
+//   sprite and text through the engine's pipelines. The capture (the frame read back and
+//   written as a PNG file) is the hook's; the peer writes nothing.
+// - BM_FirstQuadAtDemoSizeWarm, BM_FirstQuadAtDemoSizeCold: their peer, the one-quad program
+//   drawing over a 640x360 target.
 // - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
 //   runs at most (its main thread and the others it starts), waits until each runs, and joins
 //   them. The "threads" counter is that count, main thread included.
@@ -128,8 +137,10 @@ struct Sandbox {
         mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
         // The headless device: a Vulkan driver's own start-up is not the engine's.
         mEnv.push_back("PLAYHOST_GPU=headless");
-        for (const char* cache : {"/cache-warm", "/cache-cold", "/quad-warm", "/quad-cold"})
+        for (const char* cache : {"/cache-warm", "/cache-cold", "/quad-warm", "/quad-cold", "/demo-warm", "/demo-cold",
+                                  "/demo-quad-warm", "/demo-quad-cold", "/demo-base-warm", "/demo-base-cold"})
             mkdir((mRoot + cache).c_str(), 0700);
+        mbDemoReady = WriteDemoPreferences();
         mSoundEnv = mEnv;
         mEnv.push_back("PLAYHOST_SOUND_DEVICE=none");
         mSoundEnv.push_back("PLAYHOST_SOUND_DEVICE=default");
@@ -158,6 +169,29 @@ struct Sandbox {
         return env;
     }
 
+    // The demo's user folder with its preferences: drawn at 640x360, frames unpaced.
+    bool WriteDemoPreferences() const {
+        const std::string demo = PLAYHOST_DEMO_GAME;
+        const std::string games = mRoot + "/home/data/Kelvane Games";
+        const std::string userFolder = games + "/" + demo.substr(demo.rfind('/') + 1);
+        mkdir(games.c_str(), 0700);
+        mkdir(userFolder.c_str(), 0700);
+        const std::string text = mRoot + "/prefs.prop.txt";
+        FILE* file = std::fopen(text.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        std::fprintf(file, "vector2 Fullscreen Size = 640, 360\nfloat Headless Frame Rate = 0\n");
+        std::fclose(file);
+        const pid_t pid = Spawn({PLAYHOST_BUILD_GAME_DATA, "--files", userFolder, text}, mEnv);
+        return pid > 0 && Wait(pid) == 0;
+    }
+
+    // The demo's run to its title's first presented frame.
+    std::vector<std::string> DemoTitleArguments(const std::string& program = PLAYHOST_PROGRAM) const {
+        return {program, "--capture-overlay", "in", "1", mRoot + "/title.png", "--quit-after-captures",
+                PLAYHOST_DEMO_GAME};
+    }
+
     // The preferences file the program saved in its user folder.
     std::string PreferencesFile() const {
         const std::string game = PLAYHOST_STARTUP_GAME;
@@ -169,6 +203,7 @@ struct Sandbox {
     std::vector<std::string> mSoundEnv;  // the default sound output
     int mThreads = 0;
     bool mbReady = false;
+    bool mbDemoReady = false;
 };
 
 const Sandbox& GetSandbox() {
@@ -284,6 +319,46 @@ void BM_FirstQuadCold(benchmark::State& state) {
     RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV}, "/quad-cold", true);
 }
 
+void BM_DemoTitleFrameWarm(benchmark::State& state) {
+    if (!GetSandbox().mbDemoReady)
+        state.SkipWithError("the demo's preferences could not be written");
+    else
+        RunOnVulkan(state, GetSandbox().DemoTitleArguments(), "/demo-warm", false);
+}
+
+void BM_DemoTitleFrameCold(benchmark::State& state) {
+    if (!GetSandbox().mbDemoReady)
+        state.SkipWithError("the demo's preferences could not be written");
+    else
+        RunOnVulkan(state, GetSandbox().DemoTitleArguments(), "/demo-cold", true);
+}
+
+// The baseline's run of the demo to its title (caches as `cacheFolder` says, emptied when `cold`).
+void RunBaselineDemoTitle(benchmark::State& state, const char* cacheFolder, bool cold) {
+    if (BaselineProgram().empty())
+        state.SkipWithError("PLAYHOST_STARTUP_BASELINE names no program");
+    else if (!GetSandbox().mbDemoReady)
+        state.SkipWithError("the demo's preferences could not be written");
+    else
+        RunOnVulkan(state, GetSandbox().DemoTitleArguments(BaselineProgram()), cacheFolder, cold);
+}
+
+void BM_BaselineDemoTitleFrameWarm(benchmark::State& state) {
+    RunBaselineDemoTitle(state, "/demo-base-warm", false);
+}
+
+void BM_BaselineDemoTitleFrameCold(benchmark::State& state) {
+    RunBaselineDemoTitle(state, "/demo-base-cold", true);
+}
+
+void BM_FirstQuadAtDemoSizeWarm(benchmark::State& state) {
+    RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV, "640", "360"}, "/demo-quad-warm", false);
+}
+
+void BM_FirstQuadAtDemoSizeCold(benchmark::State& state) {
+    RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV, "640", "360"}, "/demo-quad-cold", true);
+}
+
 void BM_PlainThreads(benchmark::State& state) {
     // The count the program reached includes its main thread; the plain program has one too.
     RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads - 1)});
@@ -340,3 +415,9 @@ BENCHMARK(BM_FirstFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_FirstFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DemoTitleFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DemoTitleFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BaselineDemoTitleFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BaselineDemoTitleFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstQuadAtDemoSizeWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstQuadAtDemoSizeCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -22,6 +22,15 @@ namespace {
 
 const char* const kVulkanStageNames[] = {"vertex", "pixel", "geometry", "compute", "hull", "domain"};
 
+// FNV-1a over the pipeline cache's bytes: tells whether the driver's cache still holds what
+// was read from the file.
+uint64_t PipelineCacheDigest(const std::vector<uint8_t>& data) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const uint8_t byte : data)
+        hash = (hash ^ byte) * 0x100000001b3ull;
+    return hash;
+}
+
 std::string VulkanResultText(const char* what, VkResult result) {
     char text[160];
     std::snprintf(text, sizeof(text), "%s failed (VkResult %d)", what, int(result));
@@ -292,6 +301,7 @@ void VulkanDevice::OpenPipelineCache() {
     VkPipelineCacheCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO, nullptr, 0, data.size(), data.data()};
     if (mVk.vkCreatePipelineCache(mDevice, &info, nullptr, &mPipelineCache) == VK_SUCCESS) {
         mLoadedPipelineCacheBytes = data.size();
+        mLoadedPipelineCacheDigest = PipelineCacheDigest(data);
         return;
     }
     if (!data.empty())
@@ -313,6 +323,10 @@ void VulkanDevice::SavePipelineCache() {
     if (mVk.vkGetPipelineCacheData(mDevice, mPipelineCache, &size, data.data()) != VK_SUCCESS)
         return;
     data.resize(size);
+    // Pipelines that all came from the file leave the same bytes: the file needs no rewrite
+    // (nor the wait for the disk that writing it takes).
+    if (size == mLoadedPipelineCacheBytes && PipelineCacheDigest(data) == mLoadedPipelineCacheDigest)
+        return;
     if (!VulkanPipelineCacheFile::Save(mOptions.mPipelineCachePath, data))
         Message("GPU: cannot write the pipeline cache file " + mOptions.mPipelineCachePath);
 }

@@ -218,6 +218,7 @@ private:
     GpuResult mStatus = GpuResult::eOk;
     VkPipelineCache mPipelineCache = VK_NULL_HANDLE;
     size_t mLoadedPipelineCacheBytes = 0;
+    uint64_t mLoadedPipelineCacheDigest = 0;
     std::string mPipelineCacheNote;
     bool mbPipelinesMade = false;  // since the cache was read: only then is it written back
 

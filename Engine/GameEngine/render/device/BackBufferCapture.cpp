@@ -240,6 +240,9 @@ bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pW
     image.width = desc.mWidth;
     image.height = desc.mHeight;
     image.format = PNG_FORMAT_RGBA;
+    // Captures are read back by the image tools, never shipped: written for speed (the same
+    // pixels, a larger file), they no longer hold up the frame that follows nor the exit.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const std::string temporary = path + ".tmp";
     if (!writeToFile(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr)) {
         *pWhy = "cannot write " + temporary + ": " + image.message;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "core/console/ConsoleBase.h"
 #include "core/digest/CRC.h"
@@ -490,15 +492,15 @@ bool K3EffectCache::AddPackage(const Ptr<DataStream>& content, const K3EffectPac
         return records[index];
     };
     std::vector<K3EffectCacheVariant*> added;
+    // The variants this package added so far, by program and key: a package of some 1,700
+    // programs searched its own list for each one (a million compares at every start).
+    std::set<std::pair<const K3EffectCacheProgram*, uint32_t>> addedKeys;
     CriticalSectionGuard guard(mVariantLock);
     for (const K3EffectPackProgram& record : directory.mPrograms) {
         K3EffectCacheProgram* program =
             LookupProgram(record.mEffectType, record.mFeatures, record.mMaterialKey, record.mQuality, true);
         const uint32_t key = uint32_t(record.mFeatures >> kK3ProgramFeatureCount);
-        const bool known = FindVariant(program, key) ||
-                           std::any_of(added.begin(), added.end(), [&](const K3EffectCacheVariant* variant) {
-                               return variant->mpProgram == program && variant->mVariantKey == key;
-                           });
+        const bool known = FindVariant(program, key) || !addedKeys.emplace(program, key).second;
         if (known)
             continue;
         auto variant = std::make_unique<K3EffectCacheVariant>();

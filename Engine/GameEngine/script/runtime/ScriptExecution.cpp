@@ -91,7 +91,7 @@ double SecondsSince(uint64_t cycles) {
 }
 
 bool IsMemoryTight() {
-    const LuaHeap& heap = gData.mLuaHeap;
+    const LuaHeap& heap = ScriptManager::GetLuaHeap();
     const double fraction = static_cast<double>(heap.GetPoolUsedBytes()) / static_cast<double>(LuaHeap::kPoolSize);
     return static_cast<uint64_t>(heap.GetBytesOutsidePool()) >= kTightBytesOutside || fraction >= kTightPoolFraction;
 }
@@ -412,7 +412,7 @@ DCArray<String> ScriptManager::RunString(const String& text) {
         return results;
     const int top = lua_gettop(L);
     // Lines are source text: a compiled chunk is refused.
-    if (luaL_loadbufferx(L, text.c_str(), text.length(), text.c_str(), "t") == LUA_OK) {
+    if (PushPreparedChunk(L, text) || luaL_loadbufferx(L, text.c_str(), text.length(), text.c_str(), "t") == LUA_OK) {
         if (ScriptThread* thread = StartThread(L, -1, LUA_MULTRET)) {
             for (int i = top + 1; i <= lua_gettop(L); ++i)
                 results.AddElement(ToString(L, i));

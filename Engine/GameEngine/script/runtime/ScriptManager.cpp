@@ -112,14 +112,13 @@ void ReplaceGlobalsWithSizedTable(lua_State* L) {
     lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
 }
 
-void CreateWeakTable(lua_State* L) {
+int CreateWeakTable(lua_State* L) {
     lua_newtable(L);
     lua_newtable(L);
     lua_pushliteral(L, "v");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    gManagerData.mWeakTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    gManagerData.mWeakSlotCounter = 0;
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void RunEmbeddedTexts(lua_State* L) {
@@ -130,16 +129,35 @@ void RunEmbeddedTexts(lua_State* L) {
     }
 }
 
-void CreateMetatables(lua_State* L) {
+void CreateMetatables(lua_State* L, ScriptStateSetUp* pOut) {
     luaL_newmetatable(L, "Vector3");
     ScriptValueMetatables::SetVector3Fields(L, lua_gettop(L));
-    gManagerData.mpVector3Metatable = lua_topointer(L, -1);
-    gManagerData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    pOut->mpVector3Metatable = lua_topointer(L, -1);
+    pOut->mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
     for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i) {
         luaL_newmetatable(L, kEngineMetatableNames[i]);
         ScriptValueMetatables::SetEngineFields(L, lua_gettop(L), static_cast<ScriptManager::EngineMetatable>(i));
-        gManagerData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        pOut->mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
+}
+
+// The manager takes over the state that `setUp` describes as its main state. The reference
+// table's slot is the one the set-up gave back last, so the table gets the registry number it
+// always had; what depends on the manager's data is done here, on the main thread.
+void AdoptState(const ScriptStateSetUp& setUp) {
+    lua_State* L = setUp.mpState;
+    gManagerData.mpMainState = L;
+    gManagerData.mpStateHeap = setUp.mpHeap;
+    static_cast<ScriptStateRefs&>(gManagerData) = setUp;
+    gManagerData.mWeakSlotCounter = 0;
+    LuaReference::InitTable(L);
+    gManagerData.mpCompiledText = setUp.mpCompiledText;
+    ScriptObjectAccess::InstallContainerReleaser();
+}
+
+// The heap behind the main state, else the manager's own.
+LuaHeap& StateHeap() {
+    return gManagerData.mpStateHeap != nullptr ? *gManagerData.mpStateHeap : gManagerData.mLuaHeap;
 }
 
 // Pushes the weak table; false (nothing pushed) when there is none.
@@ -152,17 +170,19 @@ bool PushWeakTable(lua_State* L) {
 
 }  // namespace
 
-void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
-    Shutdown();
-    gManagerData.mLuaHeap.Create();
-    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
-    KV_FAIL_COND_MSG(L == nullptr, "No memory for the script state");
-    gManagerData.mpMainState = L;
+bool BuildScriptState(LuaHeap* pHeap, ScriptStateSetUp* pOut) {
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, pHeap);
+    if (L == nullptr)
+        return false;
+    *pOut = ScriptStateSetUp();
+    pOut->mpState = L;
+    pOut->mpHeap = pHeap;
     lua_gc(L, LUA_GCSETPAUSE, 100);
     lua_gc(L, LUA_GCSETSTEPMUL, 400);
     // The set-up below makes little garbage: what it builds stays. With the collector paused
-    // meanwhile, it does not walk the growing state again and again (a third of the set-up's
-    // time); the scripts that run afterwards run with it as always.
+    // meanwhile (until the manager takes the state over), it does not walk the growing state
+    // again and again (a third of the set-up's time); the scripts that run afterwards run
+    // with it as always.
     lua_gc(L, LUA_GCSTOP, 0);
     lua_atpanic(L, LuaPanic);
     ReplaceGlobalsWithSizedTable(L);
@@ -171,17 +191,33 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     RegisterLibraries(L);
 
     lua_pushstring(L, kScriptObjectKey);
-    gManagerData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    CreateWeakTable(L);
-    LuaReference::InitTable(L);
-    for (int i = 0; i < kFieldNameCount; ++i) {
+    pOut->mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    pOut->mWeakTableRef = CreateWeakTable(L);
+    // The reference table's place, held until the manager makes the table (AdoptState).
+    lua_pushboolean(L, false);
+    const int referenceTableSlot = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (int i = 0; i < ScriptManager::kFieldNameCount; ++i) {
         lua_pushstring(L, kFieldNames[i]);
-        gManagerData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        pOut->mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     RunEmbeddedTexts(L);
-    CreateMetatables(L);
-    InitThreads(L);
+    CreateMetatables(L, pOut);
+    pOut->mThreadMetatableRef = ScriptManager::InitThreads(L, &pOut->mpThreadMetatable);
+    luaL_unref(L, LUA_REGISTRYINDEX, referenceTableSlot);
     lua_settop(L, 0);
+    return true;
+}
+
+void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
+    Shutdown();
+    ScriptStateSetUp setUp;
+    if (!TakePreparedScriptState(&setUp)) {
+        gManagerData.mLuaHeap.Create();
+        const bool built = BuildScriptState(&gManagerData.mLuaHeap, &setUp);
+        KV_FAIL_COND_MSG(!built, "No memory for the script state");
+    }
+    AdoptState(setUp);
+    lua_State* L = setUp.mpState;
     gManagerData.mpCurrentState = nullptr;
 
     lua_pushboolean(L, gManagerData.mbQueuedFileLoaded);
@@ -237,10 +273,16 @@ void ScriptManager::Shutdown() {
         gManagerData.mAgentSetupCallbacks.ClearElements();
         LuaReference::ShutdownTable(L);
         // The state owns every block of the pool: closing it need not give them back one by
-        // one (half of the close's time), the pool is emptied at once afterwards.
-        gManagerData.mLuaHeap.BeginRelease();
+        // one (half of the close's time), the pool is emptied at once afterwards. A prepared
+        // state's own heap then serves the next state made ahead, or is freed.
+        LuaHeap& heap = StateHeap();
+        heap.BeginRelease();
         lua_close(L);
-        gManagerData.mLuaHeap.EndRelease();
+        heap.EndRelease();
+        if (&heap != &gManagerData.mLuaHeap && !KeepPreparedHeap(&heap))
+            delete &heap;
+        gManagerData.mpStateHeap = nullptr;
+        gManagerData.mpCompiledText = nullptr;
         gManagerData.mpMainState = nullptr;
         gManagerData.mpCurrentState = nullptr;
         ResetReferences();
@@ -269,16 +311,16 @@ void ScriptManager::SetCurrentState(lua_State* L) {
     gManagerData.mpCurrentState = L;
 }
 
-void* ScriptManager::LuaAlloc(void* /*userData*/, void* block, size_t oldSize, size_t newSize) {
-    return gManagerData.mLuaHeap.Realloc(block, oldSize, newSize);
+void* ScriptManager::LuaAlloc(void* userData, void* block, size_t oldSize, size_t newSize) {
+    return static_cast<LuaHeap*>(userData)->Realloc(block, oldSize, newSize);
 }
 
 const LuaHeap& ScriptManager::GetLuaHeap() {
-    return gManagerData.mLuaHeap;
+    return StateHeap();
 }
 
 int32_t ScriptManager::GetBytesOutsidePool() {
-    return gManagerData.mLuaHeap.GetBytesOutsidePool();
+    return StateHeap().GetBytesOutsidePool();
 }
 
 int ScriptManager::AddWeakReference(lua_State* L) {

@@ -1,6 +1,7 @@
 #pragma once
 // The script manager: process-wide functions and data around the program's one Lua state,
-// the main state, on which all engine code and all scripts run. Main thread only.
+// the main state, on which all engine code and all scripts run. Main thread only (states made
+// ahead of time are set up on workers, PrepareStates).
 //
 //     ScriptManager::Initialize(false, false);
 //     lua_State* L = ScriptManager::GetState();
@@ -84,6 +85,15 @@ public:
     // On failure (no memory for a state) prints to the console and leaves no state. Then
     // runs the engine script and the system file when asked (RunEngineScript, RunSystemFile).
     static void Initialize(bool runSystemFile, bool runEngineScript);
+    // Has the job scheduler's workers make the next `count` (at most 3) fresh states ahead of
+    // time, each over a heap of its own, for the next calls of Initialize to take in turn (it
+    // waits for one still being made); the states are the same as those Initialize makes
+    // itself. With `firstText`, the first of them also compiles that text as RunString would,
+    // and a RunString of the same text on it runs that chunk. Nothing without a scheduler.
+    // Drops any prepared states not taken yet.
+    static void PrepareStates(int32_t count, const char* firstText = nullptr);
+    // Closes the prepared states nobody took (waiting for those still being made).
+    static void DiscardPreparedStates();
     // The game-state reset: cuts loose everything that holds Lua values or calls into Lua
     // (queued calls, subtitles, the dialog UI, input mappings, engine-held script objects,
     // script threads), releases the engine's registry references and closes the main state,
@@ -236,8 +246,9 @@ public:
 
     // ---- Script threads ----
 
-    // The thread metatable (state set-up) and its release (shutdown).
-    static void InitThreads(lua_State* L);
+    // The thread metatable (state set-up: its registry reference, its identity in
+    // `ppMetatable`; the manager's data is not touched) and its release (shutdown).
+    static int InitThreads(lua_State* L, const void** ppMetatable);
     static void ShutdownThreads(lua_State* L);
     // A new thread over a new coroutine of `L`, anchored in the registry; null on failure.
     static ScriptThread* CreateThread(lua_State* L);

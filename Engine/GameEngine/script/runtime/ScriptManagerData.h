@@ -12,18 +12,52 @@
 
 class PropertySet;
 
-struct ScriptManagerData {
-    lua_State* mpMainState = nullptr;
-    lua_State* mpCurrentState = nullptr;
+// The registry references and identities a state's set-up makes, which the manager keeps for
+// its main state.
+struct ScriptStateRefs {
     int mScriptObjectKeyRef = -2;  // LUA_NOREF
     int mWeakTableRef = -2;
-    int mWeakSlotCounter = 0;
     int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
     int mVector3MetatableRef = -2;
     const void* mpVector3Metatable = nullptr;
     int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
     int mThreadMetatableRef = -1;
     const void* mpThreadMetatable = nullptr;
+};
+
+// What the set-up of a new state leaves for the manager, which takes it over as the main
+// state: the state, the heap behind it and its references. A state made ahead of time
+// (ScriptManager::PrepareStates) is set up on a worker with a heap of its own, so its record
+// holds everything the worker made; only the manager's data is shared.
+struct ScriptStateSetUp : ScriptStateRefs {
+    lua_State* mpState = nullptr;
+    LuaHeap* mpHeap = nullptr;
+    // The text whose compiled chunk the preparation left in the state (RunString takes it).
+    const char* mpCompiledText = nullptr;
+};
+
+// Makes a new state over `pHeap` and sets it up (libraries, script functions, registry
+// references, metatables) without touching the manager's data, so a worker may run it while
+// the main thread runs scripts. False, with nothing made, when Lua has no memory for it.
+bool BuildScriptState(LuaHeap* pHeap, ScriptStateSetUp* pOut);
+
+// A state made ahead of time, waited for when still being made; false when there is none
+// (nothing asked ahead, all taken, or it could not be made).
+bool TakePreparedScriptState(ScriptStateSetUp* pOut);
+
+// Keeps the heap of a closed prepared state for the next state made ahead, made ready again
+// (its pages stay warm), and starts making that state over it; false when no more are made,
+// and the caller frees it.
+bool KeepPreparedHeap(LuaHeap* pHeap);
+
+// Pushes the chunk of `text` that the preparation of the main state `L` compiled, once;
+// false (nothing pushed) when it compiled none of that text.
+bool PushPreparedChunk(lua_State* L, const String& text);
+
+struct ScriptManagerData : ScriptStateRefs {
+    lua_State* mpMainState = nullptr;
+    lua_State* mpCurrentState = nullptr;
+    int mWeakSlotCounter = 0;
     DCArray<int> mAgentSetupCallbacks;
     String mCurrentScriptName;
     String mQueuedScriptFile;
@@ -31,7 +65,9 @@ struct ScriptManagerData {
     bool mbPrintToConsole = true;  // script output reaches the console unless turned off
     PropertySet* mpPreferences = nullptr;
     uint64_t mLastCollectCycles = 0;
-    LuaHeap mLuaHeap;
+    LuaHeap mLuaHeap;       // behind the states the manager makes itself
+    LuaHeap* mpStateHeap = nullptr;  // behind the main state: mLuaHeap or a prepared state's own
+    const char* mpCompiledText = nullptr;  // a text compiled in the main state ahead of time
     RandomGenerator mRandom;
 };
 
@@ -53,6 +89,9 @@ void SetPropertySetFields(lua_State* L, int metatable);
 void SetContainerFields(lua_State* L, int metatable);
 void SetAgentFields(lua_State* L, int metatable);
 void SetContainerIteratorFields(lua_State* L, int metatable);
+// Lets containers release their script bindings (main thread: a state's set-up may run on a
+// worker, so it is installed when the manager takes the state over).
+void InstallContainerReleaser();
 // The engine metatable a new binding of `pObject` gets.
 ScriptManager::EngineMetatable MetatableFor(void* pObject, MetaClassDescription* pType);
 }  // namespace ScriptObjectAccess

@@ -302,6 +302,9 @@ void ScriptObjectAccess::SetContainerFields(lua_State* L, int metatable) {
     lua_setfield(L, metatable, "__index");
     lua_pushcfunction(L, luaIgnoreNewIndex);
     lua_setfield(L, metatable, "__newindex");
+}
+
+void ScriptObjectAccess::InstallContainerReleaser() {
     ContainerInterface::SetScriptObjectReleaser(&ReleaseContainerBinding);
 }
 

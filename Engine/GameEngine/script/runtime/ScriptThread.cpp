@@ -373,11 +373,10 @@ void ScriptThread::Resume() {
 
 // ---- ScriptManager's thread operations ----
 
-void ScriptManager::InitThreads(lua_State* L) {
-    ScriptManagerData& data = GetScriptManagerData();
+int ScriptManager::InitThreads(lua_State* L, const void** ppMetatable) {
     lua_newtable(L);
-    data.mpThreadMetatable = lua_topointer(L, -1);
-    data.mThreadMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    *ppMetatable = lua_topointer(L, -1);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void ScriptManager::ShutdownThreads(lua_State* L) {

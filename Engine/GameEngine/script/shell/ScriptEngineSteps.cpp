@@ -64,6 +64,14 @@ void AssembleGameResources() {
     }
 }
 
+// A start makes three fresh script states (the framer's, the project script's and the boot
+// script's): workers make them while the main thread goes on with the start, the framer's with
+// its assembly script compiled. Asked for as soon as the job scheduler runs (the step after its
+// own), so the framer's is made by the time the framer runs.
+void PrepareStartScriptStates() {
+    ScriptManager::PrepareStates(3, ResourceFramer::GetAssemblyScript());
+}
+
 // Queues `fileName` as the script the next script update runs first.
 void QueueScriptFile(const char* fileName) {
     ScriptManager::QueueScriptFile(String(fileName), false);
@@ -99,6 +107,7 @@ bool CallGlobalFunction(const char* name) {
 
 void ScriptEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &ResourceFramer::Create);
+    GameEngine::GetInitializeSteps().Add("DeferredCallQueue::Create", &PrepareStartScriptStates);
     GameEngine::GetInitializeSteps().Add("ResourceFramer::AssembleResources", &AssembleGameResources);
     // The game window's play and system-message modes, and input mapper dispatch into Lua.
     GameWindowModes_Register();
@@ -107,6 +116,7 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("ScriptManager::RunProjectScript", &RunProjectScript);
     GameEngine::GetFrameSteps().Add("ScriptManager::Update", &ScriptManager::Update);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::DiscardPreparedStates);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &LuaReference::ResetCounts);
     // The scripts' shutdown callback runs while their state still exists.

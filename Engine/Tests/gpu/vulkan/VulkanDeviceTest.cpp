@@ -2,6 +2,7 @@
 // on disk), object look-ups, shaders refused as they are made, objects that wait for the GPU
 // before they go, timelines that only move forward, and a lost device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -175,7 +176,8 @@ TEST(VulkanPipelineCacheFile, UsesOnlyAVersionOneHeaderOfTheSameDevice) {
 }
 
 // A device given a cache file writes its pipelines there as it goes, and the next device on
-// the same driver starts from them; a file of another driver is left unused and replaced.
+// the same driver starts from them (and, making no pipeline the file lacks, leaves the file as it
+// was); a file of another driver is left unused and replaced.
 TEST_F(VulkanDeviceTest, PipelinesOutliveTheDeviceInItsCacheFile) {
     char folder[] = "/tmp/playhost-pipeline-cache-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -189,6 +191,7 @@ TEST_F(VulkanDeviceTest, PipelinesOutliveTheDeviceInItsCacheFile) {
     }
     VulkanDeviceOptions options;
     options.mPipelineCachePath = path;
+    ino_t firstWritten = 0;
     for (int run = 0; run < 2; ++run) {
         std::string why;
         std::unique_ptr<GpuDevice> made = CreateVulkanGpuDevice(&why, options);
@@ -215,6 +218,12 @@ TEST_F(VulkanDeviceTest, PipelinesOutliveTheDeviceInItsCacheFile) {
         EXPECT_EQ(std::fread(head, 1, sizeof(head), written), sizeof(head));
         std::fclose(written);
         EXPECT_EQ(head[4], 1) << "run " << run;  // header version one
+        struct stat file = {};
+        ASSERT_EQ(stat(path.c_str(), &file), 0);
+        if (run == 0)
+            firstWritten = file.st_ino;
+        else
+            EXPECT_EQ(file.st_ino, firstWritten);  // not written anew: a rewrite renames a new file over it
     }
     std::remove(path.c_str());
     rmdir(folder);

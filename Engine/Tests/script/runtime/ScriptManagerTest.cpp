@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "core/jobs/JobScheduler.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "script/base/LuaHeap.h"
 #include "script/base/ScriptFunctionLibrary.h"
@@ -50,6 +51,43 @@ TEST(ScriptManager, NumbersAreSinglePrecisionFloats) {
     ScopedScriptState state;
     EXPECT_EQ(RunChunk("return 16777217 == 16777216"), "true");
     EXPECT_EQ(RunChunk("return 16777216 + 1"), "16777216");
+}
+
+// Every name of the globals and of the standard tables with the kind of its value, sorted.
+constexpr const char* kListGlobals = R"(
+local names = {}
+for prefix, t in pairs({[""] = _G, ["string."] = string, ["math."] = math, ["table."] = table, ["os."] = os,
+                        ["io."] = io, ["package."] = package, ["debug."] = debug, ["coroutine."] = coroutine}) do
+  for k, v in pairs(t) do names[#names + 1] = prefix .. tostring(k) .. ":" .. type(v) end
+end
+table.sort(names)
+return #names .. " " .. table.concat(names, " "))";
+
+// States made ahead by the workers are the states Initialize makes itself, taken in turn; the
+// text compiled ahead in the first runs once through RunString, and the states nobody took
+// are closed with their heaps.
+TEST(ScriptManager, PreparedStatesAreTheStatesInitializeMakes) {
+    ASSERT_NE(JobScheduler::Get(), nullptr);
+    ScriptManager::Initialize(false, false);
+    const std::string fresh = RunChunk(kListGlobals);
+    ScriptManager::Shutdown();
+    EXPECT_GT(fresh.size(), 1000u);
+
+    const char* kCounted = "counted = (counted or 0) + 1 return counted";
+    ScriptManager::PrepareStates(3, kCounted);
+    for (int taken = 0; taken < 2; ++taken) {
+        ScriptManager::Initialize(false, false);
+        EXPECT_EQ(RunChunk(kListGlobals), fresh);
+        EXPECT_EQ(ScriptManager::RunString(String(kCounted))[0], String("1"));
+        EXPECT_EQ(ScriptManager::RunString(String(kCounted))[0], String("2"));
+        ScriptManager::Shutdown();
+    }
+    ScriptManager::DiscardPreparedStates();  // the third, never taken
+    ScriptManager::Initialize(false, false);  // made here again, over the manager's own heap
+    EXPECT_EQ(RunChunk(kListGlobals), fresh);
+    EXPECT_TRUE(ScriptManager::GetLuaHeap().HasPool());
+    ScriptManager::Shutdown();
+    EXPECT_EQ(ScriptManager::GetBytesOutsidePool(), 0);
 }
 
 TEST(ScriptManager, StateCarriesAliasesHelpersAndGlobals) {

@@ -1,6 +1,7 @@
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/eventlog/EventLog.h"
 #include "core/text/String.h"
@@ -16,6 +17,28 @@ MetaClassDescription* spFirstDescription = nullptr;  // guarded by sMetaLock
 constexpr int kBuildSpinRetries = 1000;
 
 constexpr Symbol kMetaClassInitialized("Meta Class Initialized");
+
+// The words a raw type name loses, in this order; then its blanks.
+constexpr const char* kCleanedWords[] = {"class ", "struct ", "enum ", "std::"};
+
+// Removes every match of `word` in the first `size` bytes of `text`, as String::RemoveAll
+// does (the matches of the text as it was, left to right); the new size.
+size_t RemoveEveryMatch(char* text, size_t size, std::string_view word) {
+    const std::string_view original(text, size);
+    size_t at = original.find(word);
+    if (at == std::string_view::npos)
+        return size;
+    size_t kept = at;
+    while (at != std::string_view::npos) {
+        at += word.size();
+        const size_t next = original.find(word, at);
+        const size_t end = next != std::string_view::npos ? next : size;
+        std::memmove(text + kept, text + at, end - at);
+        kept += end - at;
+        at = next;
+    }
+    return kept;
+}
 
 bool EqualsIgnoreAsciiCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -193,13 +216,24 @@ String MetaClassDescription::GetCleanTypeName() const {
     return name;
 }
 
-Symbol MetaClassDescription::GetTypeNameSymbol() const { return Symbol(GetCleanTypeName()); }
+// The clean name made in a buffer on the stack: every type's start-up asks for it once.
+Symbol MetaClassDescription::GetTypeNameSymbol() const {
+    char name[512];
+    const size_t length = mpTypeInfoName != nullptr ? std::strlen(mpTypeInfoName) : sizeof(name);
+    if (length >= sizeof(name))
+        return Symbol(GetCleanTypeName());
+    std::memcpy(name, mpTypeInfoName, length);
+    size_t size = length;
+    for (const char* word : kCleanedWords)
+        size = RemoveEveryMatch(name, size, word);
+    size = RemoveEveryMatch(name, size, " ");
+    name[size] = '\0';
+    return Symbol(static_cast<const char*>(name));
+}
 
 void MetaType_CleanName(String& name) {
-    name.RemoveAll("class ");
-    name.RemoveAll("struct ");
-    name.RemoveAll("enum ");
-    name.RemoveAll("std::");
+    for (const char* word : kCleanedWords)
+        name.RemoveAll(word);
     name.RemoveBlanks();
 }
 
