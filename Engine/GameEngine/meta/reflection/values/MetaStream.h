@@ -450,8 +450,10 @@ inline bool MetaStream::ReadBlockedStringCached(MetaStreamSectionState& section,
     const uint8_t* bytes = section.mCache + section.mCachePos;
     std::memcpy(&size, bytes, sizeof(size));
     std::memcpy(&length, bytes + sizeof(size), sizeof(length));
+    if (length > available - (sizeof(size) + sizeof(length)))
+        return false;
     const uint32_t stored = sizeof(size) + sizeof(length) + length;
-    if (length > available - (sizeof(size) + sizeof(length)) || static_cast<uint32_t>(size) != stored)
+    if (static_cast<uint32_t>(size) != stored)
         return false;
     // The block may not reach beyond the block around it, nor beyond its section.
     const uint64_t start = section.mPos + section.mCachePos - section.mCacheFill;
