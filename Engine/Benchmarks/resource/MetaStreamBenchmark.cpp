@@ -17,6 +17,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/threads/ThreadRegistry.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -80,31 +81,17 @@ const Records& SourceRecords() {
     return sRecords;
 }
 
-// A DCArray's stream form: the count, then each element through its type's operation 74.
+// Each read starts from an empty array that holds no block, as a load does: a read appends and
+// grows the block by the count, so an array kept with its block would grow on every pass.
+void EmptyRecords(Records& records) {
+    records.Resize(-records.GetCapacity());
+}
+
+// The records through the engine's own DCArray operation 74: the count, then each element
+// through its type's operation 74, looked up once for the array.
 bool SerializeRecords(MetaStream& stream, Records& records) {
-    MetaClassDescription* type = GetTypeDescription<bench::Record>();
-    int32_t count = records.GetSize();
-    if (!stream.SerializeInt(&count))
-        return false;
-    stream.BeginObject("DCArray", nullptr);
-    stream.SetObjectAsArrayType();
-    const bool reading = stream.IsReading();
-    if (reading) {
-        records.Truncate(0);
-        // Each record takes at least 24 bytes: no count beyond what the stream holds.
-        if (count < 0 || static_cast<uint64_t>(count) > (stream.GetSize() - stream.GetPos()) / 24 ||
-            !records.Resize(count))
-            return false;
-    }
-    bool ok = true;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        const int32_t id = stream.BeginAnonObject(nullptr);
-        bench::Record* record = reading ? records.AddElement() : &records[i];
-        ok = Meta_RunOperation(eMetaOperation_Serialize, record, type, nullptr, &stream) == eMetaOp_Succeed;
-        stream.EndAnonObject(id);
-    }
-    stream.EndObject("DCArray");
-    return ok;
+    return Meta_RunOperation(eMetaOperation_Serialize, &records, GetTypeDescription<Records>(), nullptr, &stream) ==
+           eMetaOp_Succeed;
 }
 
 Ptr<DataStream> WriteImage(Records& records, uint64_t* pOutBytes) {
@@ -139,6 +126,7 @@ void BM_MetaStreamRead(benchmark::State& state) {
     Ptr<DataStream> image = WriteImage(records, &bytes);
     Records read;
     for (auto _ : state) {
+        EmptyRecords(read);
         MetaStream stream;
         if (!stream.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams{}) || !SerializeRecords(stream, read))
             return state.SkipWithError("read failed");
@@ -215,7 +203,7 @@ void BM_RapidJsonParse(benchmark::State& state) {
         document.Parse(json.data());
         if (document.HasParseError() || !document.IsArray())
             return state.SkipWithError("parse failed");
-        read.Truncate(0);
+        EmptyRecords(read);
         read.Resize(static_cast<int>(document.Size()));
         for (const rapidjson::Value& value : document.GetArray()) {
             bench::Record* record = read.AddElement();

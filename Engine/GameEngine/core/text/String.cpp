@@ -39,6 +39,30 @@ bool IsWhitespace(char c) { return IsBlankOrNewline(c) || c == '\v' || c == '\f'
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsIllegalFileChar(char c) { return std::strchr(":\"<> *?", c) != nullptr && c != '\0'; }
 
+// Copies `count` bytes; up to 16 without a library call (two overlapping fixed-size moves), as
+// most names and labels are that short.
+inline void CopyBytes(char* target, const char* text, size_t count) {
+    if (count >= 8 && count <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + count - 8, 8);
+        std::memcpy(target, &head, 8);
+        std::memcpy(target + count - 8, &tail, 8);
+    } else if (count >= 4 && count < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + count - 4, 4);
+        std::memcpy(target, &head, 4);
+        std::memcpy(target + count - 4, &tail, 4);
+    } else if (count > 0 && count < 4) {
+        target[0] = text[0];
+        target[count / 2] = text[count / 2];
+        target[count - 1] = text[count - 1];
+    } else if (count > 16) {
+        std::memcpy(target, text, count);
+    }
+}
+
 }  // namespace
 
 // ---- Storage ------------------------------------------------------------------------------
@@ -168,7 +192,7 @@ String& String::assign(const char* text, size_t count) {
     // one into the same strings): copied in place, with no gap to make.
     if (text != nullptr && count <= mCapacity && !Overlaps(text, count)) {
         char* target = Text();
-        std::memcpy(target, text, count);
+        CopyBytes(target, text, count);
         mSize = count;
         target[count] = '\0';
         return *this;

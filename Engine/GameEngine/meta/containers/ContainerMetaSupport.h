@@ -204,12 +204,16 @@ private:
 };
 
 // An unnamed element scope open while the object lives; `element` is the element's address
-// when writing, null when reading.
+// when writing, null when reading. `shaped`: the stream's ShapesObjects(); when false the
+// scope makes no calls, which would mean nothing to the stream.
 class MetaElementScope {
 public:
-    MetaElementScope(MetaStream* stream, const void* element)
-        : mpStream(stream), mToken(stream->BeginAnonObject(element)) {}
-    ~MetaElementScope() { mpStream->EndAnonObject(mToken); }
+    MetaElementScope(MetaStream* stream, const void* element, bool shaped = true)
+        : mpStream(shaped ? stream : nullptr), mToken(shaped ? stream->BeginAnonObject(element) : 0) {}
+    ~MetaElementScope() {
+        if (mpStream != nullptr)
+            mpStream->EndAnonObject(mToken);
+    }
     MetaElementScope(const MetaElementScope&) = delete;
     MetaElementScope& operator=(const MetaElementScope&) = delete;
 

@@ -67,8 +67,9 @@ struct MetaDCArrayDescriptor {
             return eMetaOp_Fail;
         if (!array.Resize(count))
             return eMetaOp_OutOfMemory;
+        const bool shaped = stream->ShapesObjects();
         for (int32_t i = 0; i < count; ++i) {
-            MetaElementScope elementScope(stream, nullptr);
+            MetaElementScope elementScope(stream, nullptr, shaped);
             T* element = array.AddElement();
             if (element == nullptr)
                 return eMetaOp_OutOfMemory;

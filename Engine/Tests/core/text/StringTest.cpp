@@ -128,6 +128,23 @@ TEST(StringStorage, EmbeddedNulBytesAreKept) {
     EXPECT_NE(s, "a");
 }
 
+TEST(StringStorage, AssignInPlaceCopiesEveryLength) {
+    const char text[] = "abcdefghijklmnopqrstuvwxyz";
+    String inside;
+    String heap(text);
+    for (size_t count = 0; count <= 20; ++count) {
+        SCOPED_TRACE(count);
+        if (count <= inside.capacity()) {
+            inside.assign(text, count);
+            EXPECT_EQ(std::string(inside.c_str(), inside.size()), std::string(text, count));
+            EXPECT_EQ(inside.c_str()[count], '\0');
+        }
+        heap.assign(text + 1, count);
+        EXPECT_EQ(std::string(heap.c_str(), heap.size()), std::string(text + 1, count));
+        EXPECT_EQ(heap.c_str()[count], '\0');
+    }
+}
+
 // ---- Numbers ----------------------------------------------------------------------------
 
 TEST(StringNumbers, DecimalText) {

@@ -30,6 +30,79 @@ void* MemberAddress(void* pObj, const MetaMemberRecord* member) {
 }
 
 int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData);
+uint8_t ScheduleReadKindOf(const SerializeScheduleEntry& entry);
+
+// One member through its type's operation, in its block unless it goes without one. `plain`:
+// the stream's IsPlainBinary(); `shaped`: its ShapesObjects().
+int SerializeMember(void* pObj, const SerializeScheduleEntry& entry, MetaStream* stream, bool plain, bool shaped) {
+    MetaMemberRecord* member = entry.mpMember;
+    MetaClassDescription* type = member->mpMemberDesc;
+    const bool block = entry.mbBlock;
+    if (block && plain && entry.mbString && stream->IsReading()) {
+        // A string reads no block of its own: its block's end is kept here.
+        const uint64_t end = stream->BeginValueBlock();
+        const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
+        stream->EndValueBlock(end);
+        return result;
+    }
+    if (block) {
+        if (plain)
+            stream->MetaStream::BeginBlock();
+        else
+            stream->BeginBlock();
+    }
+    if (shaped)
+        stream->BeginObject(member->mpName, nullptr);
+    const int result = entry.mpSerialize(MemberAddress(pObj, member), type, member, stream);
+    if (shaped)
+        stream->EndObject(member->mpName);
+    if (block) {
+        if (plain)
+            stream->MetaStream::EndBlock();
+        else
+            stream->EndBlock();
+    }
+    return result;
+}
+
+// A plain binary read of a member's value straight from the section's cache, where its
+// schedule entry allows it and the value lies there whole; false, nothing read, otherwise.
+bool ReadFromCache(const SerializeScheduleEntry& entry, void* value, MetaStreamSectionState& section,
+                   bool symbolsBare) {
+    switch (entry.mReadKind) {
+    case eScheduleRead_Bytes1:
+        return MetaStream::ReadCached<1>(section, value);
+    case eScheduleRead_Bytes2:
+        return MetaStream::ReadCached<2>(section, value);
+    case eScheduleRead_Bytes4:
+        return MetaStream::ReadCached<4>(section, value);
+    case eScheduleRead_Bytes8:
+        return MetaStream::ReadCached<8>(section, value);
+    case eScheduleRead_Symbol:
+        return symbolsBare && MetaStream::ReadSymbolCached(section, static_cast<Symbol*>(value));
+    case eScheduleRead_BlockedString:
+        return MetaStream::ReadBlockedStringCached(section, static_cast<String*>(value));
+    default:
+        return false;
+    }
+}
+
+// The member walk of a plain binary read: the section is looked up once, and again only after
+// a member went through its operation (which may switch sections or contexts).
+int SerializeCurrentPlainRead(void* pObj, const SerializeScheduleEntry* entry, MetaStream* stream) {
+    MetaStreamSectionState* section = stream->PlainReadSection();
+    bool symbolsBare = stream->PlainReadSymbolsBare();
+    for (; entry->mpMember != nullptr; ++entry) {
+        if (section != nullptr && ReadFromCache(*entry, MemberAddress(pObj, entry->mpMember), *section, symbolsBare))
+            continue;
+        const int result = SerializeMember(pObj, *entry, stream, true, false);
+        if (result != eMetaOp_Succeed)
+            return result;
+        section = stream->PlainReadSection();
+        symbolsBare = stream->PlainReadSymbolsBare();
+    }
+    return eMetaOp_Succeed;
+}
 
 // The member walk of the current layout; `shaped`: the stream's ShapesObjects().
 int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
@@ -37,37 +110,10 @@ int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* s
     if (entry == nullptr)
         return eMetaOp_Succeed;
     const bool plain = stream->IsPlainBinary();
-    const bool plainRead = plain && stream->IsReading();
+    if (plain && stream->IsReading())
+        return SerializeCurrentPlainRead(pObj, entry, stream);
     for (; entry->mpMember != nullptr; ++entry) {
-        MetaMemberRecord* member = entry->mpMember;
-        MetaClassDescription* type = member->mpMemberDesc;
-        const bool block = entry->mbBlock;
-        if (block && plainRead && entry->mbString) {
-            // A string reads no block of its own: its block's end is kept here.
-            const uint64_t end = stream->BeginValueBlock();
-            const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
-            stream->EndValueBlock(end);
-            if (result != eMetaOp_Succeed)
-                return result;
-            continue;
-        }
-        if (block) {
-            if (plain)
-                stream->MetaStream::BeginBlock();
-            else
-                stream->BeginBlock();
-        }
-        if (shaped)
-            stream->BeginObject(member->mpName, nullptr);
-        const int result = entry->mpSerialize(MemberAddress(pObj, member), type, member, stream);
-        if (shaped)
-            stream->EndObject(member->mpName);
-        if (block) {
-            if (plain)
-                stream->MetaStream::EndBlock();
-            else
-                stream->EndBlock();
-        }
+        const int result = SerializeMember(pObj, *entry, stream, plain, shaped);
         if (result != eMetaOp_Succeed)
             return result;
     }
@@ -261,6 +307,7 @@ namespace {
         entry->mpMember = member;
         entry->mbBlock = !member->mpMemberDesc->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
         entry->mbString = entry->mpSerialize == &SerializeStringValue;
+        entry->mReadKind = ScheduleReadKindOf(*entry);
         ++entry;
     }
     void* expected = nullptr;
@@ -341,31 +388,47 @@ int SerializeVector4(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*
 struct IntrinsicSerialize {
     MetaClassDescription* (*mpGetter)();
     MetaOperation mpOp;
+    ScheduleReadKind mReadKind;  // what a plain read may take from the cache in its place
 };
+
+constexpr IntrinsicSerialize kIntrinsicSerialize[] = {
+    {&GetTypeDescription<float>, &ForwardNumber<float, &MetaStream::SerializeFloat>, eScheduleRead_Bytes4},
+    {&GetTypeDescription<double>, &ForwardNumber<double, &MetaStream::SerializeDouble>, eScheduleRead_Bytes8},
+    {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>, eScheduleRead_Operation},
+    {&GetTypeDescription<signed char>, &ForwardNumber<int8_t, &MetaStream::SerializeInt8>, eScheduleRead_Bytes1},
+    {&GetTypeDescription<unsigned char>, &ForwardNumber<uint8_t, &MetaStream::SerializeUInt8>, eScheduleRead_Bytes1},
+    {&GetTypeDescription<short>, &ForwardNumber<int16_t, &MetaStream::SerializeInt16>, eScheduleRead_Bytes2},
+    {&GetTypeDescription<unsigned short>, &ForwardNumber<uint16_t, &MetaStream::SerializeUInt16>,
+     eScheduleRead_Bytes2},
+    {&GetTypeDescription<int>, &ForwardNumber<int32_t, &MetaStream::SerializeInt32>, eScheduleRead_Bytes4},
+    {&GetTypeDescription<unsigned int>, &ForwardNumber<uint32_t, &MetaStream::SerializeUInt32>, eScheduleRead_Bytes4},
+    {&GetTypeDescription<long>, &ForwardNumber<int64_t, &MetaStream::SerializeInt64>, eScheduleRead_Bytes8},
+    {&GetTypeDescription<unsigned long>, &ForwardNumber<uint64_t, &MetaStream::SerializeUInt64>, eScheduleRead_Bytes8},
+    {&GetTypeDescription<String>, &SerializeStringValue, eScheduleRead_Operation},
+    {&GetTypeDescription<Symbol>, &SerializeSymbolValue, eScheduleRead_Symbol},
+    {&GetTypeDescription<Vector4>, &SerializeVector4, eScheduleRead_Operation},
+};
+
+// A member's read kind: by the operation its schedule entry calls (another type's own
+// operation is always called), and a String only in a block of its own.
+uint8_t ScheduleReadKindOf(const SerializeScheduleEntry& entry) {
+    if (entry.mbBlock)
+        return entry.mbString ? eScheduleRead_BlockedString : eScheduleRead_Operation;
+    for (const IntrinsicSerialize& intrinsic : kIntrinsicSerialize) {
+        if (entry.mpSerialize == intrinsic.mpOp)
+            return intrinsic.mReadKind;
+    }
+    return eScheduleRead_Operation;
+}
 
 }  // namespace
 
 void Meta_RegisterIntrinsicSerialize() {
     // Safe to repeat: an operation already listed is kept.
-    const IntrinsicSerialize table[] = {
-        {&GetTypeDescription<float>, &ForwardNumber<float, &MetaStream::SerializeFloat>},
-        {&GetTypeDescription<double>, &ForwardNumber<double, &MetaStream::SerializeDouble>},
-        {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>},
-        {&GetTypeDescription<signed char>, &ForwardNumber<int8_t, &MetaStream::SerializeInt8>},
-        {&GetTypeDescription<unsigned char>, &ForwardNumber<uint8_t, &MetaStream::SerializeUInt8>},
-        {&GetTypeDescription<short>, &ForwardNumber<int16_t, &MetaStream::SerializeInt16>},
-        {&GetTypeDescription<unsigned short>, &ForwardNumber<uint16_t, &MetaStream::SerializeUInt16>},
-        {&GetTypeDescription<int>, &ForwardNumber<int32_t, &MetaStream::SerializeInt32>},
-        {&GetTypeDescription<unsigned int>, &ForwardNumber<uint32_t, &MetaStream::SerializeUInt32>},
-        {&GetTypeDescription<long>, &ForwardNumber<int64_t, &MetaStream::SerializeInt64>},
-        {&GetTypeDescription<unsigned long>, &ForwardNumber<uint64_t, &MetaStream::SerializeUInt64>},
-        {&GetTypeDescription<String>, &SerializeStringValue},
-        {&GetTypeDescription<Symbol>, &SerializeSymbolValue},
-        {&GetTypeDescription<Vector4>, &SerializeVector4},
-    };
-    static MetaOperationEntry sEntries[std::size(table)];
-    for (size_t i = 0; i < std::size(table); ++i)
-        MetaAddOperation(table[i].mpGetter(), sEntries[i], eMetaOperation_Serialize, table[i].mpOp);
+    static MetaOperationEntry sEntries[std::size(kIntrinsicSerialize)];
+    for (size_t i = 0; i < std::size(kIntrinsicSerialize); ++i)
+        MetaAddOperation(kIntrinsicSerialize[i].mpGetter(), sEntries[i], eMetaOperation_Serialize,
+                         kIntrinsicSerialize[i].mpOp);
     Meta_SetDefaultOperation(eMetaOperation_BuildVersionInfo, &MetaOperation_BuildVersionInfo);
     Meta_SetDefaultOperation(eMetaOperation_Serialize, &MetaOperation_Serialize);
     Meta_SetDefaultOperation(eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);

@@ -26,6 +26,21 @@ struct SerializeScheduleEntry {
     // The member is a String read by the string operation (a plain read keeps its block's end
     // instead of reading a block).
     bool mbString = false;
+    // What a plain binary read can do with the value in the section's cache (ScheduleReadKind).
+    uint8_t mReadKind = 0;
+};
+
+// How a plain binary read may take a scheduled member's value straight from the section's
+// cache: not at all (its operation is called), a number of 1, 2, 4 or 8 bytes moved in place,
+// a Symbol's CRC, or a String in a block of its own.
+enum ScheduleReadKind : uint8_t {
+    eScheduleRead_Operation = 0,
+    eScheduleRead_Bytes1,
+    eScheduleRead_Bytes2,
+    eScheduleRead_Bytes4,
+    eScheduleRead_Bytes8,
+    eScheduleRead_Symbol,
+    eScheduleRead_BlockedString,
 };
 
 // Default of operation 74; the user data is the MetaStream. Answers 2 without touching the

@@ -295,6 +295,23 @@ public:
         return MoveValue<sizeof(T)>(pValue);
     }
 
+    // ---- Plain binary reading (IsPlainBinary and IsReading): the member walk's common cases ----
+    // The current section, null when there is none. The Read...Cached calls below keep it
+    // current; any other call may switch sections or contexts, after which it is asked again.
+    MetaStreamSectionState* PlainReadSection();
+    // True when a Symbol read here has no name record after its CRC (a stream before version
+    // 4, or the top level's main section of a stream without an annotation section).
+    bool PlainReadSymbolsBare() const;
+    // Each reads its value from `section`'s cache when it lies there whole and needs nothing
+    // else, as the general call would; otherwise answers false with nothing consumed.
+    template <uint32_t kSize>
+    static bool ReadCached(MetaStreamSectionState& section, void* pValue);
+    // A Symbol's CRC; only where PlainReadSymbolsBare.
+    static bool ReadSymbolCached(MetaStreamSectionState& section, Symbol* pValue);
+    // A String in a block of its own that holds just the string (a valid block size, the
+    // length and the bytes).
+    static bool ReadBlockedStringCached(MetaStreamSectionState& section, String* pValue);
+
     MetaStreamMode GetMode() const { return mMode; }
     bool IsReading() const { return mMode == eMetaStream_Read; }
     bool IsWriting() const { return mMode == eMetaStream_Write; }
@@ -386,6 +403,67 @@ inline bool MetaStream::MoveValue(void* pValue) {
         }
     }
     return MoveValueUncached<kSize>(pValue);
+}
+
+inline MetaStreamSectionState* MetaStream::PlainReadSection() {
+    const int32_t depth = mContexts.GetSize();
+    if (depth == 0)
+        return nullptr;
+    MetaStreamContext& context = mContexts[depth - 1];
+    return &context.mSection[context.mCurrentSection];
+}
+
+inline bool MetaStream::PlainReadSymbolsBare() const {
+    if (mStreamVersion < 4)
+        return true;
+    const int32_t depth = mContexts.GetSize();
+    if (depth == 0)
+        return false;
+    const MetaStreamContext& context = mContexts[depth - 1];
+    return context.mCurrentSection == eMetaSection_Main && context.mAnnotationDepth == 0 &&
+           !context.mSection[eMetaSection_Annotation].mpStream;
+}
+
+template <uint32_t kSize>
+inline bool MetaStream::ReadCached(MetaStreamSectionState& section, void* pValue) {
+    if (section.mCacheFill - section.mCachePos < kSize)
+        return false;
+    std::memcpy(pValue, section.mCache + section.mCachePos, kSize);
+    section.mCachePos += kSize;
+    return true;
+}
+
+inline bool MetaStream::ReadSymbolCached(MetaStreamSectionState& section, Symbol* pValue) {
+    uint64_t crc = 0;
+    if (!ReadCached<sizeof(crc)>(section, &crc))
+        return false;
+    pValue->SetCRC(crc);
+    return true;
+}
+
+inline bool MetaStream::ReadBlockedStringCached(MetaStreamSectionState& section, String* pValue) {
+    const uint32_t available = section.mCacheFill - section.mCachePos;
+    int32_t size = 0;
+    uint32_t length = 0;
+    if (available < sizeof(size) + sizeof(length))
+        return false;
+    const uint8_t* bytes = section.mCache + section.mCachePos;
+    std::memcpy(&size, bytes, sizeof(size));
+    std::memcpy(&length, bytes + sizeof(size), sizeof(length));
+    if (length > available - (sizeof(size) + sizeof(length)))
+        return false;
+    const uint32_t stored = sizeof(size) + sizeof(length) + length;
+    if (static_cast<uint32_t>(size) != stored)
+        return false;
+    // The block may not reach beyond the block around it, nor beyond its section.
+    const uint64_t start = section.mPos + section.mCachePos - section.mCacheFill;
+    const int32_t depth = section.mBlockStack.GetSize();
+    const uint64_t limit = depth > 0 ? section.mBlockStack[depth - 1] : section.mSize;
+    if (start + stored > limit)
+        return false;
+    pValue->assign(reinterpret_cast<const char*>(bytes + sizeof(size) + sizeof(length)), length);
+    section.mCachePos += stored;
+    return true;
 }
 
 inline uint64_t MetaStream::BeginValueBlock() {

@@ -155,6 +155,12 @@ TEST_F(MetaSerializeTest, PlainBinaryReadsMatchTheGeneralPath) {
     auto head = [&](int32_t id) { return ByteWriter().I32(id).F32(0.5f * static_cast<float>(id)).U64(name); };
     // 600 bytes: a block that ends past the first 512-byte cache fill.
     const std::string longText(600, 'x');
+    // The second record's string block size, float and symbol each across the 512-byte fill.
+    const std::string before[] = {std::string(470, 'y'), std::string(482, 'y'), std::string(476, 'y')};
+    auto acrossFill = [&](const std::string& first) {
+        const uint32_t size = 8 + static_cast<uint32_t>(first.size());
+        return head(1).I32(static_cast<int32_t>(size)).Str(first.c_str()).Append(head(2).I32(9).Str("q").Get()).Get();
+    };
     struct Case {
         const char* mName;
         Bytes mMain;
@@ -170,6 +176,9 @@ TEST_F(MetaSerializeTest, PlainBinaryReadsMatchTheGeneralPath) {
          head(1).I32(4).Append(head(2).I32(4).Get()).Text("tail").Get(), false, nullptr, nullptr},
         {"a long string across cache fills",
          head(1).I32(8 + 600).Str(longText.c_str()).Append(head(2).I32(8).U32(0).Get()).Get(), true, longText.c_str(), ""},
+        {"a block size across a cache fill", acrossFill(before[0]), true, before[0].c_str(), "q"},
+        {"a float across a cache fill", acrossFill(before[1]), true, before[1].c_str(), "q"},
+        {"a symbol across a cache fill", acrossFill(before[2]), true, before[2].c_str(), "q"},
         {"block size below 4", head(1).I32(3).Str("abc").Get(), false, nullptr, nullptr},
         {"block past the section", head(1).I32(100).Str("abc").Get(), false, nullptr, nullptr},
         {"string runs past the section", head(1).I32(12).U32(50).Text("abcd").Get(), false, nullptr, nullptr},
