@@ -4,11 +4,10 @@
 
 local Say, WaitUntil, HoldFrames = DemoKit.Say, DemoKit.WaitUntil, DemoKit.HoldFrames
 
--- Marked-up text ("marked-up text" stage): harbour_sign shows the line of demo_sign.dlog, whose
--- markup colours a word amber, slants two and sets the amber cursor's picture between them,
--- whole, over the quay; the view holds still around the line "Demo: marked-up text shown"
--- (Playhost.DrawsTheDemo captures one); then the sign takes demo_intro's greeting again, hidden.
-function ShowMarkedUpText()
+-- Shows the "sign" node of `dialogFile` whole on harbour_sign, over the quay, with harbour_cam
+-- looking at it; answers a function that hides the sign, gives it demo_intro's greeting again
+-- and puts both back where they were. (The "accented text" stage shows its caption the same way.)
+function DemoKit.ShowOnTheSign(dialogFile)
     local cam, sign = AgentFind("harbour_cam"), AgentFind("harbour_sign")
     assert(cam ~= nil and sign ~= nil, "no harbour_cam or harbour_sign")
     local camPos, camRot = AgentGetPos(cam), AgentGetRot(cam)
@@ -16,11 +15,27 @@ function ShowMarkedUpText()
     AgentSetPos(cam, Vector(0, 1.2, -5.5))
     AgentSetRot(cam, Vector(0, 0, 0))
     AgentSetPos(sign, Vector(0, 1.9, -1))
-    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_sign.dlog")
+    AgentSetProperty(sign, "Text Dialog 2.0 File", dialogFile)
     AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "sign")
     AgentSetProperty(sign, "Text Percent To Display", 1)
     TextSetFont("harbour_sign", "caption_field")
     AgentHide(sign, false)
+    return function()
+        AgentHide(sign, true)
+        AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_intro.dlog")
+        AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "greeting")
+        AgentSetPos(sign, signPos)
+        AgentSetPos(cam, camPos)
+        AgentSetRot(cam, camRot)
+    end
+end
+
+-- Marked-up text ("marked-up text" stage): harbour_sign shows the line of demo_sign.dlog, whose
+-- markup colours a word amber, slants two and sets the amber cursor's picture between them,
+-- whole, over the quay; the view holds still around the line "Demo: marked-up text shown"
+-- (Playhost.DrawsTheDemo captures one); then the sign takes demo_intro's greeting again, hidden.
+function ShowMarkedUpText()
+    local putBack = DemoKit.ShowOnTheSign("demo_sign.dlog")
     for _ = 1, 3 do
         WaitForNextFrame()
     end
@@ -28,12 +43,7 @@ function ShowMarkedUpText()
     for _ = 1, 8 do
         WaitForNextFrame()
     end
-    AgentHide(sign, true)
-    AgentSetProperty(sign, "Text Dialog 2.0 File", "demo_intro.dlog")
-    AgentSetProperty(sign, "Text Dialog 2.0 Node Name", "greeting")
-    AgentSetPos(sign, signPos)
-    AgentSetPos(cam, camPos)
-    AgentSetRot(cam, camRot)
+    putBack()
     WaitForNextFrame()
 end
 
