@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,11 +20,20 @@ constinit CriticalSection gSymbolTableLock(4000);
 SymbolTable* gpSymbolTable = nullptr;
 
 constexpr size_t kEntryAlignment = 32;
+// Entries a table holds before it indexes them by key.
+constexpr size_t kListedEntries = 64;
+
+// The first slot of `key` in an index of `slotCount` slots (a power of two). Keys are CRCs,
+// already well mixed.
+size_t KeySlot(uint64_t key, size_t slotCount) {
+    return static_cast<size_t>(key ^ (key >> 32)) & (slotCount - 1);
+}
 
 }  // namespace
 
 SymbolTable::~SymbolTable() {
     FreeEntries();
+    std::free(mpSlots);
     EngineHeap::Free(mpSuppressed);
 }
 
@@ -35,6 +45,8 @@ void SymbolTable::FreeEntries() {
     }
     mpFirst = mpLast = nullptr;
     mCount = 0;
+    if (mpSlots != nullptr)
+        std::memset(mpSlots, 0, mSlotCount * sizeof(Entry*));
 }
 
 bool SymbolTable::IsSuppressed(uint64_t key) const {
@@ -61,10 +73,49 @@ bool SymbolTable::AddSuppressed(uint64_t key) {
 }
 
 SymbolTable::Entry* SymbolTable::FindEntry(uint64_t key) const {
+    if (mpSlots != nullptr) {
+        for (size_t i = KeySlot(key, mSlotCount);; i = (i + 1) & (mSlotCount - 1)) {
+            if (mpSlots[i] == nullptr || mpSlots[i]->mKey == key)
+                return mpSlots[i];
+        }
+    }
     for (Entry* entry = mpFirst; entry != nullptr; entry = entry->mpNext)
         if (entry->mKey == key)
             return entry;
     return nullptr;
+}
+
+// The index lives outside the engine heap: an entry's cost there stays its one block.
+bool SymbolTable::GrowIndex() {
+    const size_t slotCount = mSlotCount == 0 ? 1024 : mSlotCount * 2;
+    auto** slots = static_cast<Entry**>(std::calloc(slotCount, sizeof(Entry*)));
+    std::free(mpSlots);
+    mpSlots = slots;
+    mSlotCount = slots != nullptr ? slotCount : 0;
+    if (slots == nullptr)
+        return false;
+    for (Entry* entry = mpFirst; entry != nullptr; entry = entry->mpNext) {
+        size_t i = KeySlot(entry->mKey, mSlotCount);
+        while (slots[i] != nullptr)
+            i = (i + 1) & (mSlotCount - 1);
+        slots[i] = entry;
+    }
+    return true;
+}
+
+void SymbolTable::IndexEntry(Entry* entry) {
+    // A short list is walked: the index is made once it holds more than a few entries.
+    if (mpSlots == nullptr && mCount <= kListedEntries)
+        return;
+    // The entry is already on the list: a grown index files it with the others.
+    if (mCount * 2 > mSlotCount) {
+        GrowIndex();
+        return;
+    }
+    size_t i = KeySlot(entry->mKey, mSlotCount);
+    while (mpSlots[i] != nullptr)
+        i = (i + 1) & (mSlotCount - 1);
+    mpSlots[i] = entry;
 }
 
 bool SymbolTable::Create() {
@@ -112,6 +163,7 @@ void SymbolTable::Register(uint64_t key, int32_t level, const char* text, size_t
         table->mpLast = entry;
     table->mpFirst = entry;
     ++table->mCount;
+    table->IndexEntry(entry);
 }
 
 namespace {

@@ -69,10 +69,19 @@ private:
     bool IsSuppressed(uint64_t key) const;
     bool AddSuppressed(uint64_t key);
     Entry* FindEntry(uint64_t key) const;
+    // Files `entry` in the key index, growing it; an index that cannot grow is dropped and the
+    // lookups walk the list instead.
+    void IndexEntry(Entry* entry);
+    bool GrowIndex();
 
     size_t mCount = 0;
     Entry* mpFirst = nullptr;
     Entry* mpLast = nullptr;
+    // Every entry by its key (open addressing, a power of two of slots, at most half full), so
+    // that recording a name does not walk every name recorded before; null when it could not
+    // be allocated.
+    Entry** mpSlots = nullptr;
+    size_t mSlotCount = 0;
     // Suppressed keys, sorted: a small private array in place of a set.
     uint64_t* mpSuppressed = nullptr;
     size_t mSuppressedCount = 0;

@@ -94,6 +94,25 @@ TEST_F(SymbolTableTest, NotifyFormatsAndCutsTo2047Bytes) {
     EXPECT_EQ(TextOf(CRC64_String(0, "keyed by text")), "keyed by text");
 }
 
+// Past a few dozen entries the table finds keys through its index: every key, the first text
+// of each, across the index's growth and after the entries are released.
+TEST_F(SymbolTableTest, ManyEntriesAreFoundByKeyAcrossTheIndexsGrowth) {
+    constexpr uint64_t kEntries = 3000;
+    for (int round = 0; round < 2; ++round) {
+        for (uint64_t key = 1; key <= kEntries; ++key) {
+            const String text = String("entry ") + String(static_cast<int>(key));
+            SymbolTable::Register(key * 0x9E3779B97F4A7C15ull, 0, text.c_str(), 0);
+            SymbolTable::Register(key * 0x9E3779B97F4A7C15ull, 0, "a later text", 0);
+        }
+        EXPECT_EQ(SymbolTable::GetCount(), kEntries);
+        for (uint64_t key = 1; key <= kEntries; ++key)
+            ASSERT_EQ(TextOf(key * 0x9E3779B97F4A7C15ull), String("entry ") + String(static_cast<int>(key)));
+        EXPECT_FALSE(SymbolTable::Find(12345, nullptr, nullptr));
+        SymbolTable::ReleasePending();
+        EXPECT_FALSE(SymbolTable::Find(0x9E3779B97F4A7C15ull, nullptr, nullptr));
+    }
+}
+
 TEST_F(SymbolTableTest, ReleasePendingKeepsTheTable) {
     SymbolTable::Suppress(4);
     SymbolTable::Register(1, 0, "one", 0);
