@@ -380,6 +380,9 @@ void VulkanContext::SetRasterizerState(GpuRasterizerState state) {
 // ---- layouts and barriers ----
 
 void VulkanContext::Transition(VulkanObject& t, VkImageSubresourceRange range, VkImageLayout layout) {
+    // Every use of an image passes here: a clear kept for later goes first.
+    if (t.mPendingClearAspects != 0)
+        RecordPendingClear(t);
     const bool is3D = t.mTexture.mDimension == GpuTextureDimension::e3D;
     const uint32_t firstSlice = is3D ? 0 : range.baseArrayLayer;
     const uint32_t sliceCount = is3D ? 1 : range.layerCount;
@@ -951,9 +954,20 @@ void VulkanContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceC
 // Clears through a rendering instance of the one view, so that the view's format (an sRGB
 // view of a UNORM texture) decides how the value is stored.
 void VulkanContext::ClearView(VulkanObject& view, const VkClearValue& value, uint32_t depthFlags) {
-    EndRendering();
     VulkanObject& texture = *mDevice.Find(view.mResource);
     const bool isDepth = view.mKind == GpuObjectKind::eDepthView;
+    // A view of the whole image in the image's own format stores what a clear of the image
+    // stores (depth values need no format).
+    if (ClearsAreDeferred(texture) && (isDepth || view.mViewFormat == texture.mVkFormat)) {
+        VkImageAspectFlags aspects = VK_IMAGE_ASPECT_COLOR_BIT;
+        if (isDepth)
+            aspects = ((depthFlags & eGpuClear_Depth) ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : 0u) |
+                      ((depthFlags & eGpuClear_Stencil) ? (texture.mAspects & VK_IMAGE_ASPECT_STENCIL_BIT) : 0u);
+        DeferClear(texture, aspects, value);
+        return;
+    }
+    EndRendering();
+    ++mRecordedClears;
     Transition(texture, view.mRange,
                isDepth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     FlushBarriers();
@@ -1110,7 +1124,12 @@ void VulkanContext::ZeroSubresource(VulkanObject& t, uint32_t subresource) {
         WriteSubresource(t, subresource, nullptr, nullptr, 0, 0);
         return;
     }
+    if (ClearsAreDeferred(t)) {
+        DeferClear(t, t.mAspects, VkClearValue{});
+        return;
+    }
     EndRendering();
+    ++mRecordedClears;
     const bool is3D = t.mTexture.mDimension == GpuTextureDimension::e3D;
     const VkImageSubresourceRange range{t.mAspects, mip, 1, is3D ? 0 : slice, 1};
     Transition(t, range, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
@@ -1122,6 +1141,44 @@ void VulkanContext::ZeroSubresource(VulkanObject& t, uint32_t subresource) {
         const VkClearColorValue zero{};
         mVk.vkCmdClearColorImage(Commands(), t.mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
     }
+    MemoryBarrier();
+    MarkUsed(t, true);
+}
+
+// Targets are mostly cleared whole before anything reads them, and some never are used at all
+// (the start-up back buffer that the stored window size replaces before its first frame): their
+// first zeroing and their whole-image clears are kept on the image and recorded only before its
+// next use, so a clear that a later one covers, or that nothing ever sees, costs the GPU nothing.
+// Images the CPU maps and images of several subresources are cleared at once.
+bool VulkanContext::ClearsAreDeferred(const VulkanObject& t) {
+    return t.mKind == GpuObjectKind::eTexture && t.mTexture.mDimension == GpuTextureDimension::e2D &&
+           t.SubresourceCount() == 1 && t.mTexture.mUsage == GpuUsage::eDefault && t.mTexture.mCpuAccess == eGpuCpu_None &&
+           (t.mTexture.mBindFlags & (eGpuBind_RenderTarget | eGpuBind_DepthStencil)) != 0;
+}
+
+void VulkanContext::DeferClear(VulkanObject& t, VkImageAspectFlags aspects, const VkClearValue& value) {
+    if (aspects & VK_IMAGE_ASPECT_COLOR_BIT)
+        t.mPendingClear.color = value.color;
+    if (aspects & VK_IMAGE_ASPECT_DEPTH_BIT)
+        t.mPendingClear.depthStencil.depth = value.depthStencil.depth;
+    if (aspects & VK_IMAGE_ASPECT_STENCIL_BIT)
+        t.mPendingClear.depthStencil.stencil = value.depthStencil.stencil;
+    t.mPendingClearAspects |= aspects;
+}
+
+void VulkanContext::RecordPendingClear(VulkanObject& t) {
+    const VkImageAspectFlags aspects = t.mPendingClearAspects;
+    t.mPendingClearAspects = 0;
+    EndRendering();
+    ++mRecordedClears;
+    Transition(t, {t.mAspects, 0, 1, 0, 1}, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    MemoryBarrier();
+    const VkImageSubresourceRange range{aspects, 0, 1, 0, 1};
+    if (aspects & VK_IMAGE_ASPECT_COLOR_BIT)
+        mVk.vkCmdClearColorImage(Commands(), t.mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &t.mPendingClear.color, 1, &range);
+    else
+        mVk.vkCmdClearDepthStencilImage(Commands(), t.mImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                        &t.mPendingClear.depthStencil, 1, &range);
     MemoryBarrier();
     MarkUsed(t, true);
 }

@@ -64,6 +64,7 @@ public:
     // Ends the rendering instance under way, if any.
     void EndRendering();
     int32_t GetPipelineCount() const { return int32_t(mPipelines.size()); }
+    int32_t GetRecordedClearCount() const { return mRecordedClears; }
     // Writes data (zeros for null) into a subresource or a byte range of a buffer, through the
     // upload ring.
     void WriteSubresource(VulkanDevice::Object& texture, uint32_t subresource, const GpuBox* box, const void* data,
@@ -142,6 +143,9 @@ private:
     void CopyUploadToImage(VulkanDevice::Object& texture, uint32_t subresource, const GpuBox& box,
                            const VulkanDevice::UploadSlice& upload);
     void ClearView(VulkanDevice::Object& view, const VkClearValue& value, uint32_t depthFlags);
+    static bool ClearsAreDeferred(const VulkanDevice::Object& texture);
+    void DeferClear(VulkanDevice::Object& texture, VkImageAspectFlags aspects, const VkClearValue& value);
+    void RecordPendingClear(VulkanDevice::Object& texture);
     void CopyTextures(VulkanDevice::Object& destination, VulkanDevice::Object& source);
     bool WaitForCpuAccess(VulkanDevice::Object& resource, bool read);
 
@@ -187,6 +191,7 @@ private:
     VkCommandBuffer mBoundVertexCommands = VK_NULL_HANDLE;
     VkPipeline mBoundComputePipeline = VK_NULL_HANDLE;
     bool mbUnorderedWritten = false;  // a draw wrote unordered views since the last barrier
+    int32_t mRecordedClears = 0;
     bool mbDynamicDirty = true;
     std::vector<VkImageMemoryBarrier> mBarriers;
 

@@ -538,6 +538,11 @@ int32_t VulkanDevice::GetPendingDestructionCount() const {
     return mPendingObjects;
 }
 
+int32_t VulkanDevice::GetRecordedClearCount() const {
+    VulkanLock lock(mMutex);
+    return mpContext->GetRecordedClearCount();
+}
+
 int32_t VulkanDevice::GetPipelineCount() const {
     VulkanLock lock(mMutex);
     return mpContext->GetPipelineCount();

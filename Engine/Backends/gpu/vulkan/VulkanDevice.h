@@ -111,6 +111,8 @@ public:
     const std::string& GetPipelineCacheNote() const { return mPipelineCacheNote; }
     // Counts of refused calls.
     int32_t GetRefusedCount() const;
+    // Whole-image clears recorded for the GPU (a texture's first zeroing among them).
+    int32_t GetRecordedClearCount() const;
     // Marks the device lost, as the driver's VK_ERROR_DEVICE_LOST would (tests).
     void SimulateDeviceLost();
     // Submissions from now on wait on the GPU until ResumeSubmissions: a GPU that is slow past
@@ -303,6 +305,10 @@ struct VulkanDevice::Object {
     std::vector<VkImageLayout> mLayouts;             // per subresource (mip + slice * mips)
     std::vector<VkDeviceSize> mSubresourceOffsets;   // staging textures
     bool mbBackBuffer = false;
+    // A whole-image clear of a target not yet recorded (VulkanContext::ClearsAreDeferred): the
+    // aspects it covers and their values.
+    VkImageAspectFlags mPendingClearAspects = 0;
+    VkClearValue mPendingClear{};
 
     // Buffers (and staging textures).
     GpuBufferDesc mBuffer;

@@ -718,3 +718,81 @@ TEST_F(VulkanDeviceTest, DispatchesReadWhatTheDepthClearAndTheDispatchBeforeWrot
     EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
     EXPECT_TRUE(mLog.mLines.empty()) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
 }
+
+// Clears of whole targets wait on the target until its next use: a target cleared and released
+// unused costs the GPU nothing, a clear a later one covers is never recorded, and what is read
+// back is what the clears and writes before it left, in their order.
+TEST_F(VulkanDeviceTest, ClearsOfTargetsAreRecordedOnlyBeforeTheirNextUse) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 4;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    GpuTextureDesc depthDesc = desc;
+    depthDesc.mFormat = GpuFormat::eD24_UNorm_S8_UInt;
+    depthDesc.mBindFlags = eGpuBind_DepthStencil;
+    GpuTextureDesc stagingDesc = desc;
+    stagingDesc.mUsage = GpuUsage::eStaging;
+    stagingDesc.mBindFlags = 0;
+    stagingDesc.mCpuAccess = eGpuCpu_Read;
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
+    // The texels of `target` as a copy reads them.
+    const auto readBack = [&](GpuTexture target) {
+        const GpuTexture staging = mpDevice->CreateTexture(stagingDesc, nullptr);
+        mpContext->CopyResource(staging, target);
+        std::vector<uint32_t> texels(16, 0xDEADBEEFu);
+        GpuMapped mapped;
+        if (mpContext->Map(staging, 0, GpuMapMode::eRead, &mapped) == GpuResult::eOk) {
+            for (uint32_t y = 0; y < 4; ++y)
+                std::memcpy(&texels[y * 4], static_cast<const uint8_t*>(mapped.mpData) + y * mapped.mRowPitch, 16);
+            mpContext->Unmap(staging, 0);
+        }
+        mpDevice->Release(staging);
+        return texels;
+    };
+    const struct Case {
+        const char* mpName;
+        std::function<void(GpuTexture, GpuTargetView)> mUse;
+        int32_t mRecorded;                // clears recorded for the GPU
+        std::vector<uint32_t> mExpected;  // what is read back (none: not read)
+    } cases[] = {
+        {"made and cleared, never used", [&](GpuTexture, GpuTargetView view) { mpContext->ClearTarget(view, red); }, 0, {}},
+        {"made and read", [](GpuTexture, GpuTargetView) {}, 1, std::vector<uint32_t>(16, 0u)},
+        {"cleared twice and read",
+         [&](GpuTexture, GpuTargetView view) {
+             mpContext->ClearTarget(view, red);
+             mpContext->ClearTarget(view, green);
+         },
+         1, std::vector<uint32_t>(16, kGreen)},
+        {"cleared, one texel written, read",
+         [&](GpuTexture texture, GpuTargetView view) {
+             mpContext->ClearTarget(view, red);
+             const GpuBox box;
+             mpContext->UpdateSubresource(texture, 0, &box, &kBlue, 4, 4);
+         },
+         1, [&] {
+             std::vector<uint32_t> texels(16, kRed);
+             texels[0] = kBlue;
+             return texels;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        const int32_t before = mpDevice->GetRecordedClearCount();
+        const GpuTexture texture = mpDevice->CreateTexture(desc, nullptr);
+        const GpuTargetView view = mpDevice->CreateTargetView(texture, nullptr);
+        const GpuTexture depth = mpDevice->CreateTexture(depthDesc, nullptr);
+        const GpuDepthView depthView = mpDevice->CreateDepthView(depth, nullptr);
+        ASSERT_TRUE(texture && view && depth && depthView);
+        mpContext->ClearDepth(depthView, eGpuClear_Depth | eGpuClear_Stencil, 1.0f, 0);
+        c.mUse(texture, view);
+        if (!c.mExpected.empty())
+            EXPECT_EQ(readBack(texture), c.mExpected);
+        for (GpuObjectId id : {GpuObjectId(depthView), GpuObjectId(depth), GpuObjectId(view), GpuObjectId(texture)})
+            mpDevice->Release(id);
+        FinishAndCollect();
+        EXPECT_EQ(mpDevice->GetRecordedClearCount() - before, c.mRecorded);
+    }
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+    EXPECT_TRUE(mLog.mLines.empty()) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+}
