@@ -5,6 +5,7 @@
 // one-time commands, a frame of dynamic rendering into the target), owning every object it
 // makes. Header only; the peers
 // live beside the engine paths they are measured against.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,16 @@ public:
             mVk.vkUnmapMemory(mDevice, memory);
         }
         return buffer;
+    }
+
+    // A host-visible buffer of `size` bytes that copies write into, mapped for its life: the
+    // mapping, or null; owned here.
+    const void* MakeReadBackBuffer(VkDeviceSize size, VkBuffer* pBuffer) {
+        *pBuffer = MakeBuffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr);
+        void* mapped = nullptr;
+        if (*pBuffer == VK_NULL_HANDLE || mVk.vkMapMemory(mDevice, mMemory.back(), 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            return nullptr;
+        return mapped;
     }
 
     // A 2-D RGBA8 image of `usage` and its view; owned here.
@@ -272,6 +283,104 @@ public:
             return VK_NULL_HANDLE;
         mPipelines.push_back(result);
         return result;
+    }
+
+    // The pipeline of the engine's "SceneSimple_Texture" SPIR-V (its QHI pair in `spirvFolder`)
+    // with straight alpha blending, drawing vertices of a position float3 and a texture
+    // coordinate float2 (kSimpleTextureVertexBytes), and in `pLayout` its layout: the shaders'
+    // registers b0-b2, t0 and s0 by the device's binding shifts (kSimpleTextureBindings, pushed).
+    // Null when the shaders cannot be loaded or the pipeline made.
+    static constexpr uint32_t kSimpleTextureVertexBytes = 20;
+    static constexpr VkShaderStageFlags kVertexAndPixel = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    static constexpr VkDescriptorSetLayoutBinding kSimpleTextureBindings[5] = {
+        {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, kVertexAndPixel, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, kVertexAndPixel, nullptr},
+        {2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, kVertexAndPixel, nullptr},
+        {16, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+        {144, VK_DESCRIPTOR_TYPE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+    VkPipeline MakeSimpleTexturePipeline(const std::string& spirvFolder, VkPipelineLayout* pLayout) {
+        const std::string spirv = spirvFolder + "/SceneSimple_Texture_QHI.";
+        const VkShaderModule vertex = LoadShaderModule(spirv + "vs.spv");
+        const VkShaderModule pixel = LoadShaderModule(spirv + "ps.spv");
+        *pLayout = MakePushLayout(kSimpleTextureBindings, 5);
+        const VkVertexInputAttributeDescription attributes[2] = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+                                                                 {1, 0, VK_FORMAT_R32G32_SFLOAT, 12}};
+        if (vertex == VK_NULL_HANDLE || pixel == VK_NULL_HANDLE || *pLayout == VK_NULL_HANDLE)
+            return VK_NULL_HANDLE;
+        return MakePipeline(vertex, pixel, kSimpleTextureVertexBytes, attributes, 2, *pLayout, true);
+    }
+
+    // The three constant blocks the SceneSimple_Texture shaders read, each
+    // kSimpleTextureBlockBytes (covering the camera block, 256-aligned): identity matrices, full
+    // alpha, white, the whole texture map. Owned here; null when it cannot be made.
+    static constexpr VkDeviceSize kSimpleTextureBlockBytes = 768;
+    VkBuffer MakeSimpleTextureBlocks() {
+        const size_t words = size_t(kSimpleTextureBlockBytes / 4);
+        std::vector<float> blocks(words * 3, 0.0f);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(identity, identity + 16, blocks.data());          // sViewProjectionMatrix
+        std::copy(identity, identity + 12, blocks.data() + words);  // sWorldMatrix rows
+        blocks[words + 24] = 1.0f;                                   // sObjectAlpha
+        float* simple = blocks.data() + 2 * words;
+        simple[0] = simple[1] = simple[2] = simple[3] = 1.0f;  // sSimpleColor
+        simple[8] = simple[11] = 1.0f;                         // sTextureMatrix0
+        return MakeBuffer(blocks.size() * sizeof(float), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, blocks.data());
+    }
+
+    // Pushes the camera, object and simple blocks of `blocks` (at offset 0, `objectOffset` and
+    // `simpleOffset`; those of MakeSimpleTextureBlocks by default), `texture` and `sampler` for
+    // `layout`'s kSimpleTextureBindings into the command buffer.
+    void PushSimpleTextureDescriptors(VkPipelineLayout layout, VkBuffer blocks, VkImageView texture, VkSampler sampler,
+                                      VkDeviceSize objectOffset = kSimpleTextureBlockBytes,
+                                      VkDeviceSize simpleOffset = 2 * kSimpleTextureBlockBytes) {
+        const VkDeviceSize size = kSimpleTextureBlockBytes;
+        const VkDescriptorBufferInfo buffers[3] = {{blocks, 0, size}, {blocks, objectOffset, size}, {blocks, simpleOffset, size}};
+        const VkDescriptorImageInfo image{VK_NULL_HANDLE, texture, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        const VkDescriptorImageInfo samplerInfo{sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+        VkWriteDescriptorSet writes[5];
+        for (uint32_t w = 0; w < 5; ++w) {
+            writes[w] = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+            writes[w].descriptorCount = 1;
+            writes[w].dstBinding = kSimpleTextureBindings[w].binding;
+            writes[w].descriptorType = kSimpleTextureBindings[w].descriptorType;
+            if (w < 3)
+                writes[w].pBufferInfo = &buffers[w];
+            else
+                writes[w].pImageInfo = w == 3 ? &image : &samplerInfo;
+        }
+        mVk.vkCmdPushDescriptorSetKHR(mCommands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 5, writes);
+    }
+
+    // Records one quad of the SceneSimple_Texture pipeline over the whole target (in a frame of
+    // BeginRendering), `texture` mapped across it; false when a part cannot be made.
+    bool RecordSimpleTextureQuad(const std::string& spirvFolder, VkImageView texture) {
+        const float vertices[6][5] = {{-1, 1, 0, 0, 0}, {-1, -1, 0, 0, 1}, {1, 1, 0, 1, 0},
+                                      {1, 1, 0, 1, 0},  {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+        const VkBuffer vertexBuffer = MakeBuffer(sizeof(vertices), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vertices);
+        const VkBuffer blocks = MakeSimpleTextureBlocks();
+        const VkSampler sampler = MakeSampler();
+        VkPipelineLayout layout = VK_NULL_HANDLE;
+        const VkPipeline pipeline = MakeSimpleTexturePipeline(spirvFolder, &layout);
+        if (vertexBuffer == VK_NULL_HANDLE || blocks == VK_NULL_HANDLE || sampler == VK_NULL_HANDLE ||
+            pipeline == VK_NULL_HANDLE)
+            return false;
+        mVk.vkCmdBindPipeline(mCommands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        const VkDeviceSize offset = 0, stride = kSimpleTextureVertexBytes;
+        mVk.vkCmdBindVertexBuffers2(mCommands, 0, 1, &vertexBuffer, &offset, nullptr, &stride);
+        PushSimpleTextureDescriptors(layout, blocks, texture, sampler);
+        mVk.vkCmdDraw(mCommands, 6, 1, 0, 0);
+        return true;
+    }
+
+    // Starts the commands of a frame: `texture` made readable, `target` (its view `targetView`,
+    // `width` x `height`) a colour attachment, rendering begun into it cleared.
+    void BeginFrame(VkImage texture, VkImage target, VkImageView targetView, uint32_t width, uint32_t height) {
+        BeginCommands();
+        Transition(texture, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_READ_BIT,
+                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        Transition(target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        BeginRendering(targetView, width, height, true);
     }
 
     // Starts recording the command buffer afresh.

@@ -33,9 +33,17 @@
 //   presented (the first pass of the title overlay's fade in, captured by the program's own
 //   hook, which then quits), with the caches as above. Its game draws: the title's picture,
 //   sprite and text through the engine's pipelines. The capture (the frame read back and
-//   written as a PNG file) is the hook's; the peer writes nothing.
+//   written as a PNG file) is the hook's; the one-quad peer writes nothing, the title frame peer
+//   (below) writes it.
 // - BM_FirstQuadAtDemoSizeWarm, BM_FirstQuadAtDemoSizeCold: their peer, the one-quad program
 //   drawing over a 640x360 target.
+// - BM_TitleFramePeerWarm, BM_TitleFramePeerCold: the title rows' fair peer, a plain program
+//   (TitleFramePeer.cpp) doing plainly the work the demo's run cannot leave out: the Vulkan
+//   start, the one-quad draw over a 640x360 target and draws with the title frame's other two
+//   shader pairs (the driver compiles each), every Lua source of the demo's scripts compiled, as
+//   many pages of the demo's archive inflated as the title run inflates before its first frame,
+//   the frame read back and written as a PNG file the capture's way, and the preferences saved
+//   crash-safe, with the caches as above.
 // - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
 //   runs at most (its main thread and the others it starts), waits until each runs, and joins
 //   them. The "threads" counter is that count, main thread included.
@@ -138,7 +146,8 @@ struct Sandbox {
         // The headless device: a Vulkan driver's own start-up is not the engine's.
         mEnv.push_back("PLAYHOST_GPU=headless");
         for (const char* cache : {"/cache-warm", "/cache-cold", "/quad-warm", "/quad-cold", "/demo-warm", "/demo-cold",
-                                  "/demo-quad-warm", "/demo-quad-cold", "/demo-base-warm", "/demo-base-cold"})
+                                  "/demo-quad-warm", "/demo-quad-cold", "/demo-base-warm", "/demo-base-cold",
+                                  "/title-peer-warm", "/title-peer-cold", "/title-peer-save"})
             mkdir((mRoot + cache).c_str(), 0700);
         mbDemoReady = WriteDemoPreferences();
         mSoundEnv = mEnv;
@@ -190,6 +199,16 @@ struct Sandbox {
     std::vector<std::string> DemoTitleArguments(const std::string& program = PLAYHOST_PROGRAM) const {
         return {program, "--capture-overlay", "in", "1", mRoot + "/title.png", "--quit-after-captures",
                 PLAYHOST_DEMO_GAME};
+    }
+
+    // The title frame peer's run: the pages it inflates are as many as the demo's run to its
+    // title inflates before that frame (38 of the archive's pages, counted on the demo of this
+    // tree).
+    std::vector<std::string> TitleFramePeerArguments() const {
+        const std::string demo = PLAYHOST_DEMO_GAME;
+        const std::string userFolder = mRoot + "/home/data/Kelvane Games/" + demo.substr(demo.rfind('/') + 1);
+        return {TITLE_FRAME_PEER_PROGRAM, PLAYHOST_ENGINE_SPIRV, PLAYHOST_DEMO_SCRIPTS, demo + "/Demo.kvarch", "38",
+                mRoot + "/title-peer.png", mRoot + "/title-peer-save", userFolder + "/prefs.prop"};
     }
 
     // The preferences file the program saved in its user folder.
@@ -359,6 +378,14 @@ void BM_FirstQuadAtDemoSizeCold(benchmark::State& state) {
     RunOnVulkan(state, {FIRST_QUAD_PROGRAM, PLAYHOST_ENGINE_SPIRV, "640", "360"}, "/demo-quad-cold", true);
 }
 
+void BM_TitleFramePeerWarm(benchmark::State& state) {
+    RunOnVulkan(state, GetSandbox().TitleFramePeerArguments(), "/title-peer-warm", false);
+}
+
+void BM_TitleFramePeerCold(benchmark::State& state) {
+    RunOnVulkan(state, GetSandbox().TitleFramePeerArguments(), "/title-peer-cold", true);
+}
+
 void BM_PlainThreads(benchmark::State& state) {
     // The count the program reached includes its main thread; the plain program has one too.
     RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads - 1)});
@@ -421,3 +448,5 @@ BENCHMARK(BM_BaselineDemoTitleFrameWarm)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_BaselineDemoTitleFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadAtDemoSizeWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadAtDemoSizeCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TitleFramePeerWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TitleFramePeerCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -197,25 +197,10 @@ public:
             return *pWhy = "cannot make the images", false;
         if (!MakeData())
             return *pWhy = "cannot make the buffers", false;
-        const std::string spirv = std::string(PLAYHOST_ENGINE_SPIRV) + "/SceneSimple_Texture_QHI.";
-        const VkShaderModule vertex = mGpu.LoadShaderModule(spirv + "vs.spv");
-        const VkShaderModule pixel = mGpu.LoadShaderModule(spirv + "ps.spv");
         mSampler = mGpu.MakeSampler();
-        if (vertex == VK_NULL_HANDLE || pixel == VK_NULL_HANDLE || mSampler == VK_NULL_HANDLE)
-            return *pWhy = "cannot load the SceneSimple_Texture shaders", false;
-        // The shaders' registers b0-b2, t0 and s0 by the device's binding shifts.
-        const VkShaderStageFlags both = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-        const VkDescriptorSetLayoutBinding bindings[5] = {
-            {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
-            {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
-            {2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
-            {16, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
-            {144, VK_DESCRIPTOR_TYPE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
-        mLayout = mGpu.MakePushLayout(bindings, 5);
-        const VkVertexInputAttributeDescription attributes[2] = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-                                                                 {1, 0, VK_FORMAT_R32G32_SFLOAT, 12}};
-        mPipeline =
-            mLayout == VK_NULL_HANDLE ? VK_NULL_HANDLE : mGpu.MakePipeline(vertex, pixel, kVertexBytes, attributes, 2, mLayout, true);
+        if (mSampler == VK_NULL_HANDLE)
+            return *pWhy = "cannot make the sampler", false;
+        mPipeline = mGpu.MakeSimpleTexturePipeline(PLAYHOST_ENGINE_SPIRV, &mLayout);
         if (mPipeline == VK_NULL_HANDLE)
             return *pWhy = "cannot make the pipeline", false;
         mGpu.BeginCommands();
@@ -240,23 +225,7 @@ public:
             // Sprites: their own object block and the unit quad; texts: the identity object block.
             const VkDeviceSize object = kBlockBytes * VkDeviceSize(1 + (sprite ? i : kSprites));
             const VkDeviceSize simple = kBlockBytes * VkDeviceSize(2 + kSprites + i);
-            const VkDescriptorBufferInfo buffers[3] = {
-                {mBlocks, 0, kBlockBytes}, {mBlocks, object, kBlockBytes}, {mBlocks, simple, kBlockBytes}};
-            const VkDescriptorImageInfo texture{VK_NULL_HANDLE, mTextureView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-            const VkDescriptorImageInfo sampler{mSampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
-            VkWriteDescriptorSet writes[5];
-            for (uint32_t w = 0; w < 5; ++w) {
-                writes[w] = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
-                writes[w].descriptorCount = 1;
-                writes[w].dstBinding = w < 3 ? w : (w == 3 ? 16 : 144);
-                writes[w].descriptorType = w < 3 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                                 : (w == 3 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER);
-                if (w < 3)
-                    writes[w].pBufferInfo = &buffers[w];
-                else
-                    writes[w].pImageInfo = w == 3 ? &texture : &sampler;
-            }
-            vk.vkCmdPushDescriptorSetKHR(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mLayout, 0, 5, writes);
+            mGpu.PushSimpleTextureDescriptors(mLayout, mBlocks, mTextureView, mSampler, object, simple);
             if (sprite)
                 vk.vkCmdDraw(commands, 6, 1, 0, 0);
             else
@@ -268,7 +237,7 @@ public:
 
 private:
     static constexpr uint32_t kVertexBytes = 20;  // position float3, texture coordinate float2
-    static constexpr VkDeviceSize kBlockBytes = 768;  // covers the camera block, 256-aligned
+    static constexpr VkDeviceSize kBlockBytes = VulkanBenchDevice::kSimpleTextureBlockBytes;
 
     // The vertices (the unit quad, then every text's glyph quads in clip space) and the blocks:
     // the camera block (identity view), an object block per sprite and the identity one for the
