@@ -540,7 +540,7 @@ int32_t VulkanDevice::GetPendingDestructionCount() const {
 
 int32_t VulkanDevice::GetRecordedClearCount() const {
     VulkanLock lock(mMutex);
-    return mpContext->GetRecordedClearCount();
+    return mpContext != nullptr ? mpContext->GetRecordedClearCount() : 0;
 }
 
 int32_t VulkanDevice::GetPipelineCount() const {
