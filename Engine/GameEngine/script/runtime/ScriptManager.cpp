@@ -69,6 +69,7 @@ void ResetReferences() {
         ref = LUA_NOREF;
     gManagerData.mVector3MetatableRef = LUA_NOREF;
     gManagerData.mpVector3Metatable = nullptr;
+    gManagerData.mFinalizers = LuaFinalizerRecord();
     for (int& ref : gManagerData.mEngineMetatableRefs)
         ref = LUA_NOREF;
 }
@@ -205,6 +206,7 @@ bool BuildScriptState(LuaHeap* pHeap, ScriptStateSetUp* pOut) {
     pOut->mThreadMetatableRef = ScriptManager::InitThreads(L, &pOut->mpThreadMetatable);
     luaL_unref(L, LUA_REGISTRYINDEX, referenceTableSlot);
     lua_settop(L, 0);
+    pOut->mFinalizers = LuaFinalizerRecord::Of(L);
     return true;
 }
 
@@ -274,13 +276,18 @@ void ScriptManager::Shutdown() {
         LuaReference::ShutdownTable(L);
         // The state owns every block of the pool: closing it need not give them back one by
         // one (half of the close's time), the pool is emptied at once afterwards. A prepared
-        // state's own heap then serves the next state made ahead, or is freed.
+        // state's own heap then serves the next state made ahead, or is freed; when no state
+        // is made over it and its close runs none of the game's finalizers, a worker closes it
+        // meanwhile.
         LuaHeap& heap = StateHeap();
-        heap.BeginRelease();
-        lua_close(L);
-        heap.EndRelease();
-        if (&heap != &gManagerData.mLuaHeap && !KeepPreparedHeap(&heap))
-            delete &heap;
+        const bool ownHeap = &heap != &gManagerData.mLuaHeap;
+        if (!ownHeap || !ClosePreparedStateAway(L, &heap, gManagerData.mFinalizers)) {
+            heap.BeginRelease();
+            lua_close(L);
+            heap.EndRelease();
+            if (ownHeap && !KeepPreparedHeap(&heap))
+                delete &heap;
+        }
         gManagerData.mpStateHeap = nullptr;
         gManagerData.mpCompiledText = nullptr;
         gManagerData.mpMainState = nullptr;

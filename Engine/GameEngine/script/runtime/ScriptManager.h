@@ -94,6 +94,9 @@ public:
     static void PrepareStates(int32_t count, const char* firstText = nullptr);
     // Closes the prepared states nobody took (waiting for those still being made).
     static void DiscardPreparedStates();
+    // Ends the closes of prepared states that workers run (closing here those not begun) and
+    // frees their heaps; the engine's shutdown calls it before the scheduler ends.
+    static void FinishStateCloses();
     // The game-state reset: cuts loose everything that holds Lua values or calls into Lua
     // (queued calls, subtitles, the dialog UI, input mappings, engine-held script objects,
     // script threads), releases the engine's registry references and closes the main state,

@@ -7,6 +7,7 @@
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
+#include "script/base/LuaFinalizerRecord.h"
 #include "script/base/LuaHeap.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -23,6 +24,7 @@ struct ScriptStateRefs {
     int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
     int mThreadMetatableRef = -1;
     const void* mpThreadMetatable = nullptr;
+    LuaFinalizerRecord mFinalizers;  // the objects the set-up left with a finalizer
 };
 
 // What the set-up of a new state leaves for the manager, which takes it over as the main
@@ -49,6 +51,12 @@ bool TakePreparedScriptState(ScriptStateSetUp* pOut);
 // (its pages stay warm), and starts making that state over it; false when no more are made,
 // and the caller frees it.
 bool KeepPreparedHeap(LuaHeap* pHeap);
+
+// Closes the prepared state `L` (over its own `pHeap`) on a worker when no state made ahead
+// takes the heap and it finalizes only what `finalizers` recorded, so the close cannot be
+// seen; the heap is freed once the close has ended (ScriptManager::FinishStateCloses). False,
+// with nothing done, when the close is the caller's.
+bool ClosePreparedStateAway(lua_State* L, LuaHeap* pHeap, const LuaFinalizerRecord& finalizers);
 
 // Pushes the chunk of `text` that the preparation of the main state `L` compiled, once;
 // false (nothing pushed) when it compiled none of that text.

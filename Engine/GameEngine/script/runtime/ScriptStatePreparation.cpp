@@ -6,6 +6,9 @@
 // stay warm), so a start touches two pools.
 // A job writes only its record, and only once it has claimed it; the main thread reads it after
 // the wait, or claims it first and makes the state itself when the job has not started yet.
+// A closed prepared state whose heap no later state takes and whose close runs none of the
+// game's finalizers is closed the same way, by a job of its own (claimed by the main thread
+// when it has not started by the end of the shutdown, FinishStateCloses).
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -30,6 +33,14 @@ struct PreparedState {
     JobHandleBase mJob;  // kept until the job has ended
 };
 
+// A closed state's close under way on a worker, no state being made after it.
+struct ClosingState {
+    lua_State* mpState = nullptr;
+    LuaHeap* mpHeap = nullptr;
+    std::atomic<bool> mbClaimed{false};
+    JobHandleBase mJob;
+};
+
 // One record per state a preparation makes, so a job that lost its claim never meets a record
 // in use again before the next preparation, which waits for it.
 struct Preparation {
@@ -39,6 +50,8 @@ struct Preparation {
     int32_t mTaken = 0;
     const char* mpFirstText = nullptr;
     std::vector<LuaHeap*> mSpareHeaps;  // of closed prepared states, ready again
+    ClosingState mClosings[kMostPrepared];
+    int32_t mClosingCount = 0;
 };
 
 Preparation& Prepared() {
@@ -48,6 +61,14 @@ Preparation& Prepared() {
 
 // The registry key of a chunk compiled ahead of time.
 const char kPreparedChunkKey = 0;
+
+// The state owns every block of its heap's pool: the close need not give them back one by one,
+// the pool is made ready again at once afterwards.
+void CloseOverHeap(lua_State* L, LuaHeap* pHeap) {
+    pHeap->BeginRelease();
+    lua_close(L);
+    pHeap->EndRelease();
+}
 
 // Makes the state of `prepared` over its heap; on the worker, or on the main thread that
 // claimed it first.
@@ -123,6 +144,29 @@ void WaitForJobs(Preparation& preparation) {
     }
 }
 
+void CloseClaimedState(void* user) {
+    ClosingState& closing = *static_cast<ClosingState*>(user);
+    if (!closing.mbClaimed.exchange(true, std::memory_order_acq_rel))
+        CloseOverHeap(closing.mpState, closing.mpHeap);
+}
+
+// Ends every close under way (here when its job has not started) and frees their heaps.
+void FinishClosings(Preparation& preparation) {
+    for (int32_t i = 0; i < preparation.mClosingCount; ++i) {
+        ClosingState& closing = preparation.mClosings[i];
+        if (!closing.mbClaimed.exchange(true, std::memory_order_acq_rel))
+            CloseOverHeap(closing.mpState, closing.mpHeap);
+        // A job that lost its claim ends before its record serves another close.
+        if (JobScheduler* scheduler = JobScheduler::Get(); scheduler != nullptr && !closing.mJob.IsEmpty())
+            scheduler->Wait(closing.mJob);
+        closing.mJob.Reset();
+        delete closing.mpHeap;
+        closing.mpState = nullptr;
+        closing.mpHeap = nullptr;
+    }
+    preparation.mClosingCount = 0;
+}
+
 void FreeSpareHeaps(Preparation& preparation) {
     for (LuaHeap* heap : preparation.mSpareHeaps)
         delete heap;
@@ -133,6 +177,7 @@ void FreeSpareHeaps(Preparation& preparation) {
 
 void ScriptManager::PrepareStates(int32_t count, const char* firstText) {
     DiscardPreparedStates();
+    FinishStateCloses();
     Preparation& preparation = Prepared();
     preparation.mCount = count < kMostPrepared ? count : kMostPrepared;
     preparation.mpFirstText = firstText;
@@ -165,6 +210,22 @@ bool KeepPreparedHeap(LuaHeap* pHeap) {
     return true;
 }
 
+bool ClosePreparedStateAway(lua_State* L, LuaHeap* pHeap, const LuaFinalizerRecord& finalizers) {
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (scheduler == nullptr || !finalizers.Matches(L))
+        return false;
+    Preparation& preparation = Prepared();
+    // A heap the next state is made over is closed here and kept: its pages are warm.
+    if (preparation.mStarted < preparation.mCount || preparation.mClosingCount == kMostPrepared)
+        return false;
+    ClosingState& closing = preparation.mClosings[preparation.mClosingCount++];
+    closing.mpState = L;
+    closing.mpHeap = pHeap;
+    closing.mbClaimed.store(false, std::memory_order_relaxed);
+    closing.mJob = scheduler->SubmitGenericJob(&CloseClaimedState, &closing);
+    return true;
+}
+
 bool PushPreparedChunk(lua_State* L, const String& text) {
     ScriptManagerData& data = GetScriptManagerData();
     const char* compiled = data.mpCompiledText;
@@ -176,6 +237,10 @@ bool PushPreparedChunk(lua_State* L, const String& text) {
     lua_pushnil(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kPreparedChunkKey);
     return true;
+}
+
+void ScriptManager::FinishStateCloses() {
+    FinishClosings(Prepared());
 }
 
 void ScriptManager::DiscardPreparedStates() {

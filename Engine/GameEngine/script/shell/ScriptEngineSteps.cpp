@@ -119,6 +119,8 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::DiscardPreparedStates);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &LuaReference::ResetCounts);
+    // The closes that workers run go on beside the shutdown until the scheduler ends.
+    GameEngine::GetShutdownSteps().AddFirst("JobScheduler::Shutdown", &ScriptManager::FinishStateCloses);
     // The scripts' shutdown callback runs while their state still exists.
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &GameEngine::CallShutdownCallback);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "core/jobs/JobScheduler.h"
 #include "core/math/numbers/RandomGenerator.h"
@@ -88,6 +89,49 @@ TEST(ScriptManager, PreparedStatesAreTheStatesInitializeMakes) {
     EXPECT_TRUE(ScriptManager::GetLuaHeap().HasPool());
     ScriptManager::Shutdown();
     EXPECT_EQ(ScriptManager::GetBytesOutsidePool(), 0);
+}
+
+// A prepared state is closed where it always was, before Shutdown returns, whenever its close
+// runs a finalizer the libraries' set-up did not make (a table's). A state without one may be
+// closed by a worker; nothing is seen of it.
+namespace {
+
+struct FinalizerCalls {
+    int mCount = 0;
+    int mOffThread = 0;
+    std::thread::id mThread = std::this_thread::get_id();
+};
+FinalizerCalls sFinalizerCalls;
+
+int CountFinalizerCall(lua_State*) {
+    ++sFinalizerCalls.mCount;
+    sFinalizerCalls.mOffThread += std::this_thread::get_id() != sFinalizerCalls.mThread;
+    return 0;
+}
+
+}  // namespace
+
+TEST(ScriptManager, PreparedStatesRunTheGamesFinalizersAsTheyClose) {
+    ASSERT_NE(JobScheduler::Get(), nullptr);
+    struct Case { const char* chunk; int calls; } cases[] = {
+        {"kept = setmetatable({}, {__gc = function() finalized() end})", 1},
+        {"for i = 1, 3 do kept = setmetatable({kept}, {__gc = function() finalized() end}) end", 3},
+        {"kept = {}", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        sFinalizerCalls = FinalizerCalls();
+        ScriptManager::PrepareStates(2);
+        ScriptManager::Initialize(false, false);
+        lua_register(ScriptManager::GetState(), "finalized", &CountFinalizerCall);
+        ScriptManager::RunString(String(c.chunk));
+        ScriptManager::Shutdown();
+        EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
+        EXPECT_EQ(sFinalizerCalls.mOffThread, 0);
+        ScriptManager::DiscardPreparedStates();
+        ScriptManager::FinishStateCloses();
+        EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
+    }
 }
 
 TEST(ScriptManager, StateCarriesAliasesHelpersAndGlobals) {
