@@ -16,6 +16,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
+#include "core/memory/Prefetch.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
@@ -357,6 +358,7 @@ void ChoreInst::UpdateAll() {
         if (instance->mSerial > lastSerial)
             break;
         walk.mpNext = instance->mpNext;
+        PrefetchForRead(walk.mpNext);  // its miss overlaps this one's update
         PlaybackController* controller = instance->mpController.Get();
         if (controller == nullptr || !controller->IsActive())
             continue;

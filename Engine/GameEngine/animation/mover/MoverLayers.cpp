@@ -10,6 +10,7 @@
 #include "engine/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/vectors/Quaternion.h"
+#include "core/memory/Prefetch.h"
 #include "core/time/FrameTimer.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
@@ -215,17 +216,35 @@ void Mover::Update(float seconds) {
     mLastNodeTransform = placed;
 }
 
+namespace {
+
+// The movers a few places ahead of `index` in the walk's snapshot, and the agents of nearer
+// ones, asked for while this one updates. Only while every mover of the snapshot lives: the
+// nearer ones are read.
+void MoverPrefetch(Mover* const* list, int32_t index, int32_t count) {
+    constexpr int32_t kFar = 8;
+    constexpr int32_t kNear = 4;
+    if (index + kFar < count)
+        PrefetchForRead(&list[index + kFar]->mpAgent);
+    if (index + kNear < count)
+        if (const Agent* agent = list[index + kNear]->mpAgent.Get())
+            agent->PrefetchFrameFields();
+}
+
+}  // namespace
+
 void Mover::UpdateAll(float seconds) {
     // A snapshot: an update may destroy agents and their movers.
-    int32_t count = 0;
-    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
-        ++count;
-    ScratchList<Mover*> movers(count);
-    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
-        movers.Add(m);
+    ScratchList<Mover*> movers(GetCount());
+    ForEachInOrder([&movers](Mover* mover) { movers.Add(mover); });
     const uint64_t deaths = GetDestroyedCount();
-    for (Mover* mover : movers) {
+    Mover* const* list = movers.begin();
+    const int32_t count = movers.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Mover* mover = list[i];
         bool live = deaths == GetDestroyedCount();
+        if (live)
+            MoverPrefetch(list, i, count);
         for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
             live = m == mover;
         if (live)

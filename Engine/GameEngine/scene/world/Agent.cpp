@@ -12,6 +12,7 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "core/jobs/DeferredCallQueue.h"
+#include "core/memory/Prefetch.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -187,6 +188,11 @@ Ptr<Agent> Agent::FindAgentInScene(const Symbol& name, Scene* scene, bool global
             return info->mpAgent;
     }
     return global ? FindAgent(name) : nullptr;
+}
+
+void Agent::PrefetchFrameFields() const {
+    PrefetchForRead(&mpNode);
+    PrefetchForRead(&mhRuntimeProps);
 }
 
 Ptr<Node> Agent::FindNode(const Symbol& name) const {

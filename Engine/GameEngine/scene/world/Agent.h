@@ -159,6 +159,9 @@ public:
     // The agent list, in creation order.
     static Agent* GetFirst();
     Agent* GetNext() const { return mpNextAgent; }
+    // Asks the caches for what a frame's walks read of the agent first (its node and scene,
+    // its runtime properties and hidden flag), a few agents ahead of its turn.
+    void PrefetchFrameFields() const;
     static int32_t GetCount();
     static int32_t GetPendingCount();
     // Takes the agent out of the agent list (a scene closing step by step) so that its name
