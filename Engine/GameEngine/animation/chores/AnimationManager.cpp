@@ -13,7 +13,6 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/eventlog/EventLog.h"
 #include "core/memory/NeverDestroyed.h"
-#include "core/memory/Prefetch.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -66,19 +65,6 @@ const Symbol& AnimManagerLocationKey() {
 
 using AnimManagerStopCallback = MethodOptimizedImpl<AnimationManager, void (*)(PlaybackController*)>;
 
-
-// The managers a few places ahead of `index` in a walk's snapshot, and the agents of nearer
-// ones, asked for while this one updates. Only while every manager of the snapshot lives: the
-// nearer ones are read.
-void AnimManagerPrefetch(const AnimationManager* const* list, int32_t index, int32_t count) {
-    constexpr int32_t kFar = 8;
-    constexpr int32_t kNear = 4;
-    if (index + kFar < count)
-        PrefetchForRead(&list[index + kFar]->mpAgent);
-    if (index + kNear < count)
-        if (const Agent* agent = list[index + kNear]->mpAgent.Get())
-            agent->PrefetchFrameFields();
-}
 
 // Whether `manager` still exists (a callback run during a walk may have destroyed it).
 bool AnimManagerIsLive(const AnimationManager* manager) {
@@ -283,7 +269,7 @@ void AnimationManager::UpdateAll(uint32_t flags) {
     for (int32_t i = 0; i < count; ++i) {
         AnimationManager* manager = const_cast<AnimationManager*>(list[i]);
         if (deaths == gAnimManagerDeaths)
-            AnimManagerPrefetch(list, i, count);
+            Agent::PrefetchWalkAhead(list, i, count);
         else if (!AnimManagerIsLive(manager))
             continue;
         Agent* agent = manager->mpAgent.Get();

@@ -10,7 +10,6 @@
 #include "engine/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/vectors/Quaternion.h"
-#include "core/memory/Prefetch.h"
 #include "core/time/FrameTimer.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
@@ -216,23 +215,6 @@ void Mover::Update(float seconds) {
     mLastNodeTransform = placed;
 }
 
-namespace {
-
-// The movers a few places ahead of `index` in the walk's snapshot, and the agents of nearer
-// ones, asked for while this one updates. Only while every mover of the snapshot lives: the
-// nearer ones are read.
-void MoverPrefetch(Mover* const* list, int32_t index, int32_t count) {
-    constexpr int32_t kFar = 8;
-    constexpr int32_t kNear = 4;
-    if (index + kFar < count)
-        PrefetchForRead(&list[index + kFar]->mpAgent);
-    if (index + kNear < count)
-        if (const Agent* agent = list[index + kNear]->mpAgent.Get())
-            agent->PrefetchFrameFields();
-}
-
-}  // namespace
-
 void Mover::UpdateAll(float seconds) {
     // A snapshot: an update may destroy agents and their movers.
     ScratchList<Mover*> movers(GetCount());
@@ -244,7 +226,7 @@ void Mover::UpdateAll(float seconds) {
         Mover* mover = list[i];
         bool live = deaths == GetDestroyedCount();
         if (live)
-            MoverPrefetch(list, i, count);
+            Agent::PrefetchWalkAhead(list, i, count);
         for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
             live = m == mover;
         if (live)

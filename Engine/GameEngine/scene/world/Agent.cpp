@@ -12,7 +12,6 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "core/jobs/DeferredCallQueue.h"
-#include "core/memory/Prefetch.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
