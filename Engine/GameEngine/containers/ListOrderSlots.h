@@ -3,7 +3,8 @@
 // dense beside the list so that a frame's walk copies them from one array instead of chasing
 // every member's links through the heap. Each member keeps the serial Add gave it; a member
 // that leaves leaves a hole, found by its serial, and the holes are closed once they
-// outnumber the members, so joining and leaving stay constant time on average.
+// outnumber the members, so joining and leaving stay constant time on average. A walk by
+// place (OpenWalk ... CloseWalk, nested or not) sees holes open but no place move.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -24,9 +25,16 @@ public:
             return;
         found->mpMember = nullptr;
         ++mHoles;
-        if (mHoles > kMinHolesClosed && mHoles * 2 > int64_t(mSlots.size()))
-            CloseHoles();
+        CloseHolesWhenMany();
     }
+    void OpenWalk() { ++mOpenWalks; }
+    void CloseWalk() {
+        if (mOpenWalks > 0 && --mOpenWalks == 0)
+            CloseHolesWhenMany();
+    }
+    // The places: members in the list's order, with null for a member that left.
+    int32_t GetPlaceCount() const { return int32_t(mSlots.size()); }
+    T* GetAt(int32_t place) const { return mSlots[size_t(place)].mpMember; }
     // Calls `visit` with every member, in the list's order.
     template <class Visit>
     void ForEach(Visit visit) const {
@@ -43,6 +51,10 @@ private:
         T* mpMember;
     };
 
+    void CloseHolesWhenMany() {
+        if (mOpenWalks == 0 && mHoles > kMinHolesClosed && mHoles * 2 > int64_t(mSlots.size()))
+            CloseHoles();
+    }
     void CloseHoles() {
         mSlots.erase(std::remove_if(mSlots.begin(), mSlots.end(), [](const Slot& slot) { return slot.mpMember == nullptr; }),
                      mSlots.end());
@@ -54,4 +66,5 @@ private:
     std::vector<Slot> mSlots;  // ascending serials
     uint64_t mNextSerial = 0;
     int64_t mHoles = 0;
+    int32_t mOpenWalks = 0;
 };

@@ -44,3 +44,25 @@ TEST(ListOrderSlots, KeepsTheOrderOfJoiningThroughLeavesAndClosedHoles) {
     expected.push_back(100);
     EXPECT_EQ(Members(slots), expected);
 }
+
+TEST(ListOrderSlots, PlacesStayWhileAWalkIsOpen) {
+    std::vector<int> values(40);
+    std::vector<uint64_t> serials;
+    ListOrderSlots<int> slots;
+    for (int i = 0; i < 40; ++i) {
+        values[size_t(i)] = i;
+        serials.push_back(slots.Add(&values[size_t(i)]));
+    }
+    slots.OpenWalk();
+    slots.OpenWalk();  // nested
+    for (int i = 0; i < 39; ++i)
+        slots.Remove(serials[size_t(i)]);
+    ASSERT_EQ(slots.GetPlaceCount(), 40);
+    EXPECT_EQ(slots.GetAt(0), nullptr);
+    EXPECT_EQ(slots.GetAt(39), &values[39]);
+    slots.CloseWalk();
+    EXPECT_EQ(slots.GetPlaceCount(), 40) << "the outer walk is still open";
+    slots.CloseWalk();
+    ASSERT_EQ(slots.GetPlaceCount(), 1);
+    EXPECT_EQ(slots.GetAt(0), &values[39]);
+}
