@@ -13,16 +13,25 @@ std::vector<int> Members(const ListOrderSlots<int>& slots) {
     return members;
 }
 
+// `count` members 0, 1, ... joined in turn, with their serials.
+struct Joined {
+    explicit Joined(int count) : mValues(size_t(count)) {
+        for (int i = 0; i < count; ++i) {
+            mValues[size_t(i)] = i;
+            mSerials.push_back(mSlots.Add(&mValues[size_t(i)]));
+        }
+    }
+    std::vector<int> mValues;
+    std::vector<uint64_t> mSerials;
+    ListOrderSlots<int> mSlots;
+};
+
 }  // namespace
 
 TEST(ListOrderSlots, KeepsTheOrderOfJoiningThroughLeavesAndClosedHoles) {
-    std::vector<int> values(100);
-    std::vector<uint64_t> serials;
-    ListOrderSlots<int> slots;
-    for (int i = 0; i < 100; ++i) {
-        values[size_t(i)] = i;
-        serials.push_back(slots.Add(&values[size_t(i)]));
-    }
+    Joined joined(100);
+    std::vector<uint64_t>& serials = joined.mSerials;
+    ListOrderSlots<int>& slots = joined.mSlots;
     // Enough leave for the holes to be closed, some more than once, from both ends.
     std::vector<int> expected;
     for (int i = 0; i < 100; ++i) {
@@ -46,13 +55,10 @@ TEST(ListOrderSlots, KeepsTheOrderOfJoiningThroughLeavesAndClosedHoles) {
 }
 
 TEST(ListOrderSlots, PlacesStayWhileAWalkIsOpen) {
-    std::vector<int> values(40);
-    std::vector<uint64_t> serials;
-    ListOrderSlots<int> slots;
-    for (int i = 0; i < 40; ++i) {
-        values[size_t(i)] = i;
-        serials.push_back(slots.Add(&values[size_t(i)]));
-    }
+    Joined joined(40);
+    std::vector<int>& values = joined.mValues;
+    std::vector<uint64_t>& serials = joined.mSerials;
+    ListOrderSlots<int>& slots = joined.mSlots;
     slots.OpenWalk();
     slots.OpenWalk();  // nested
     for (int i = 0; i < 39; ++i)
