@@ -48,6 +48,13 @@ ScaleKind ScaleKindOf(int index, bool withTriggers) {
     return kind == ScaleKind::eTrigger && !withTriggers ? ScaleKind::ePlain : kind;
 }
 
+// Agent i's name, "a<i>".
+std::string ScaleName(int index) {
+    std::string name = "a";
+    name += std::to_string(index);
+    return name;
+}
+
 // The agents stand on a square grid of two-metre cells.
 Vector3 ScalePlace(int index, int count) {
     const int side = int(std::ceil(std::sqrt(double(count))));
@@ -94,7 +101,7 @@ public:
             const char* set = kind == ScaleKind::ePlain       ? "plain.prop"
                               : kind == ScaleKind::eTrigger ? TriggerModule::kModuleFile
                                                             : Selectable::kModuleFile;
-            Ptr<Agent> agent = mpScene->AgentCreate(String(("a" + std::to_string(i)).c_str()), SetHandle(set),
+            Ptr<Agent> agent = mpScene->AgentCreate(String(ScaleName(i).c_str()), SetHandle(set),
                                                     ScalePlace(i, mCount), Quaternion(), true, false,
                                                     Map<String, String>());
             if (!agent)
@@ -120,7 +127,7 @@ public:
     // Every agent queued for destruction by its scene and destroyed at the next update.
     void DestroyAgents() {
         for (int i = 0; i < mCount; ++i)
-            if (Ptr<Agent> agent = Agent::FindAgent(Symbol(("a" + std::to_string(i)).c_str())))
+            if (Ptr<Agent> agent = Agent::FindAgent(Symbol(ScaleName(i).c_str())))
                 mpScene->DestroyAgent(agent);
         Scene::UpdateScenes();
         ReleaseChores();
@@ -302,5 +309,46 @@ void BM_PlainAgentLoop(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PlainAgentLoop)->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// The fair peer of the frame's memory: per agent the lines a frame of the stress game reads
+// and writes (about forty, in ten objects of four lines that lead one to the next, as the
+// agent's controller, chore, manager, mover, node and mixers do), made agent by agent on the
+// heap among as many bytes that the frame does not touch, and walked in the order they were
+// made. The same work per agent at every size: its time grows as the caches hold less of it.
+constexpr int kChaseObjects = 10;
+constexpr int kChaseLines = 4;
+constexpr size_t kChaseUntouchedBytes = 1024;
+
+struct ChaseObject {
+    ChaseObject* mpNext = nullptr;
+    float mLines[kChaseLines][16] = {};
+};
+
+void BM_PlainAgentChase(benchmark::State& state) {
+    const int count = int(state.range(0));
+    std::vector<std::unique_ptr<ChaseObject>> objects;
+    std::vector<std::unique_ptr<char[]>> untouched;
+    std::vector<ChaseObject*> agents;
+    for (int i = 0; i < count; ++i) {
+        ChaseObject* previous = nullptr;
+        for (int j = 0; j < kChaseObjects; ++j) {
+            objects.push_back(std::make_unique<ChaseObject>());
+            untouched.push_back(std::make_unique<char[]>(kChaseUntouchedBytes));
+            (previous != nullptr ? previous->mpNext : agents.emplace_back()) = objects.back().get();
+            previous = objects.back().get();
+        }
+    }
+    for (auto _ : state) {
+        for (ChaseObject* agent : agents)
+            for (ChaseObject* object = agent; object != nullptr; object = object->mpNext)
+                for (auto& line : object->mLines)
+                    line[1] += line[0] + kScaleFrame;
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["ns_per_agent"] = benchmark::Counter(double(state.iterations()) * double(count),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainAgentChase)->Apply(ScaleSizes);
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "containers/ComputedValue.h"
+#include "containers/ListOrderSlots.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/eventlog/EventLog.h"
+#include "core/memory/NeverDestroyed.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -35,6 +37,11 @@ struct AnimManagerList {
     AnimationManager* mpLast = nullptr;
 };
 AnimManagerList gAnimManagerList;
+// The list's members, dense, for the frame's walk to copy (managers may outlive the globals).
+ListOrderSlots<AnimationManager>& AnimManagerSlots() {
+    static NeverDestroyed<ListOrderSlots<AnimationManager>> sSlots;
+    return sSlots.Get();
+}
 // Managers destroyed so far: a walk whose count did not move need not look for the dead.
 uint64_t gAnimManagerDeaths = 0;
 
@@ -96,6 +103,7 @@ AnimationManager::AnimationManager() {
         gAnimManagerList.mpFirst = this;
     gAnimManagerList.mpLast = this;
     ++gAnimManagerList.mCount;
+    mSlotSerial = AnimManagerSlots().Add(this);
 }
 
 AnimationManager::~AnimationManager() {
@@ -103,6 +111,7 @@ AnimationManager::~AnimationManager() {
     (mpNext != nullptr ? mpNext->mpPrev : gAnimManagerList.mpLast) = mpPrev;
     --gAnimManagerList.mCount;
     ++gAnimManagerDeaths;
+    AnimManagerSlots().Remove(mSlotSerial);
     // The agent's node is going (it owns us): only the controllers and our own records are
     // cleaned up, not what hangs from the node.
     mbTearingDown = true;
@@ -254,10 +263,14 @@ void AnimationManager::UpdateAll(uint32_t flags) {
     // A snapshot: key callbacks may destroy agents, and with them managers, during the walk.
     const uint64_t deaths = gAnimManagerDeaths;
     ScratchList<AnimationManager*> managers(gAnimManagerList.mCount);
-    for (AnimationManager* m = gAnimManagerList.mpFirst; m != nullptr; m = m->GetNext())
-        managers.Add(m);
-    for (AnimationManager* manager : managers) {
-        if (deaths != gAnimManagerDeaths && !AnimManagerIsLive(manager))
+    AnimManagerSlots().ForEach([&managers](AnimationManager* manager) { managers.Add(manager); });
+    const AnimationManager* const* list = managers.begin();
+    const int32_t count = managers.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        AnimationManager* manager = const_cast<AnimationManager*>(list[i]);
+        if (deaths == gAnimManagerDeaths)
+            Agent::PrefetchWalkAhead(list, i, count);
+        else if (!AnimManagerIsLive(manager))
             continue;
         Agent* agent = manager->mpAgent.Get();
         if (agent == nullptr || (agent->GetScene() != nullptr && !agent->GetScene()->mbActive))

@@ -124,6 +124,7 @@ private:
     bool mbTearingDown = false;
     AnimationManager* mpPrev = nullptr;
     AnimationManager* mpNext = nullptr;
+    uint64_t mSlotSerial = 0;  // its place in the dense copy of the list
 };
 
 // Adds the frame step "AnimationManager::UpdateAgents".

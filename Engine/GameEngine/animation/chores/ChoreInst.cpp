@@ -11,11 +11,14 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/navigation/NavCam.h"
+#include "containers/ListOrderSlots.h"
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
+#include "core/memory/NeverDestroyed.h"
+#include "core/memory/Prefetch.h"
 #include "core/text/KeySymbols.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
@@ -32,17 +35,13 @@ struct ChoreInstList {
     ChoreInst* mpLast = nullptr;
 };
 ChoreInstList gChoreInstList;
-// The numbers of creation: the list is in their order, so a walk knows where the instances
-// made during it begin.
-uint64_t gChoreInstLastSerial = 0;
 
-// A walk over the list in progress (walks may nest through the callbacks they run): the next
-// instance it visits, moved on when that instance leaves the list.
-struct ChoreInstWalk {
-    ChoreInst* mpNext = nullptr;
-    ChoreInstWalk* mpOuter = nullptr;
-};
-ChoreInstWalk* gChoreInstWalks = nullptr;
+// The listed instances, dense and in the list's order, for the frame's walk (instances may
+// outlive the globals).
+ListOrderSlots<ChoreInst>& ChoreInstSlots() {
+    static NeverDestroyed<ListOrderSlots<ChoreInst>> sSlots;
+    return sSlots.Get();
+}
 
 // Deeper nesting than this is taken for a loop through chores that differ only in name.
 constexpr int32_t kMaxNestingDepth = 32;
@@ -71,7 +70,7 @@ ChoreInst::ChoreInst() {
     (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = this;
     gChoreInstList.mpLast = this;
     ++gChoreInstList.mCount;
-    mSerial = ++gChoreInstLastSerial;
+    mSlotSerial = ChoreInstSlots().Add(this);
     mbListed = true;
 }
 
@@ -87,9 +86,7 @@ ChoreInst::~ChoreInst() {
 void ChoreInst::Unlink() {
     if (!mbListed)
         return;
-    for (ChoreInstWalk* walk = gChoreInstWalks; walk != nullptr; walk = walk->mpOuter)
-        if (walk->mpNext == this)
-            walk->mpNext = mpNext;
+    ChoreInstSlots().Remove(mSlotSerial);
     (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = mpNext;
     (mpNext != nullptr ? mpNext->mpPrev : gChoreInstList.mpLast) = mpPrev;
     mpPrev = mpNext = nullptr;
@@ -348,15 +345,17 @@ void ChoreInst::OnControllerStopped(PlaybackController* controller) {
 }
 
 void ChoreInst::UpdateAll() {
-    // Instances stopped (or destroyed) during the walk leave the list and are not visited;
-    // those made during it are not visited either.
-    const uint64_t lastSerial = gChoreInstLastSerial;
-    ChoreInstWalk walk{gChoreInstList.mpFirst, gChoreInstWalks};
-    gChoreInstWalks = &walk;
-    while (ChoreInst* instance = walk.mpNext) {
-        if (instance->mSerial > lastSerial)
-            break;
-        walk.mpNext = instance->mpNext;
+    // Instances stopped (or destroyed) during the walk leave their places empty and are not
+    // visited; those made during it take places after the walk's and are not visited either.
+    // Walks may nest through the callbacks they run.
+    ListOrderSlots<ChoreInst>& slots = ChoreInstSlots();
+    slots.OpenWalk();
+    const int32_t count = slots.GetPlaceCount();
+    for (int32_t place = 0; place < count; ++place) {
+        ChoreInst* instance = slots.GetAt(place);
+        if (instance == nullptr)
+            continue;
+        PrefetchAhead(slots, place, count);
         PlaybackController* controller = instance->mpController.Get();
         if (controller == nullptr || !controller->IsActive())
             continue;
@@ -366,7 +365,24 @@ void ChoreInst::UpdateAll() {
         for (ChoreAgentInst* agent : agents)
             agent->Update();
     }
-    gChoreInstWalks = walk.mpOuter;
+    slots.CloseWalk();
+}
+
+void ChoreInst::PrefetchAhead(const ListOrderSlots<ChoreInst>& slots, int32_t place, int32_t count) {
+    // What the walk reads of the instance a few places ahead, and of a nearer one's controller
+    // and agent list: their misses overlap the updates before them. A filled place holds a live instance, so
+    // the nearer one may be read.
+    constexpr int32_t kFar = 8;
+    constexpr int32_t kNear = 4;
+    if (place + kFar < count)
+        if (const ChoreInst* far = slots.GetAt(place + kFar))
+            PrefetchForRead(&far->mpController);
+    if (place + kNear < count)
+        if (const ChoreInst* near = slots.GetAt(place + kNear)) {
+            if (const PlaybackController* controller = near->mpController.Get())
+                PrefetchForRead(&controller->mFlags);
+            PrefetchForRead(near->mAgentInsts.data());
+        }
 }
 
 namespace {

@@ -23,6 +23,9 @@
 #include "resource/handles/Handle.h"
 #include "script/runtime/PlaybackController.h"
 
+template <class T>
+class ListOrderSlots;
+
 class Agent;
 class Chore;
 class ChoreAgent;
@@ -90,6 +93,7 @@ public:
 private:
     // The agent playing chore agent `name` (after the remap), with the special names applied.
     static Agent* FindAgentForName(const String& name, Scene* scene);
+    static void PrefetchAhead(const ListOrderSlots<ChoreInst>& slots, int32_t place, int32_t count);
     void Unlink();
 
     Ptr<Chore> mpChore;
@@ -97,7 +101,7 @@ private:
     Ptr<PlaybackController> mpController;
     std::vector<ChoreAgentInst*> mAgentInsts;  // owned, in order of creation
     bool mbListed = false;
-    uint64_t mSerial = 0;  // the order of creation, the list's order
+    uint64_t mSlotSerial = 0;  // its place in the dense copy of the list
     ChoreInst* mpPrev = nullptr;
     ChoreInst* mpNext = nullptr;
 };

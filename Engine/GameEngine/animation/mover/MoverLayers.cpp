@@ -217,15 +217,16 @@ void Mover::Update(float seconds) {
 
 void Mover::UpdateAll(float seconds) {
     // A snapshot: an update may destroy agents and their movers.
-    int32_t count = 0;
-    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
-        ++count;
-    ScratchList<Mover*> movers(count);
-    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
-        movers.Add(m);
+    ScratchList<Mover*> movers(GetCount());
+    ForEachInOrder([&movers](Mover* mover) { movers.Add(mover); });
     const uint64_t deaths = GetDestroyedCount();
-    for (Mover* mover : movers) {
+    Mover* const* list = movers.begin();
+    const int32_t count = movers.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Mover* mover = list[i];
         bool live = deaths == GetDestroyedCount();
+        if (live)
+            Agent::PrefetchWalkAhead(list, i, count);
         for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
             live = m == mover;
         if (live)

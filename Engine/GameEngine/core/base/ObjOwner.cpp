@@ -36,10 +36,26 @@ void* ObjOwner::AddNode(void* object, const Symbol& key, const DataType* type) {
         mpFirst = node;
     mpLast = node;
     ++mObjDataCount;
+    mTypeBits |= TypeBit(type);
     return object;
 }
 
+uint32_t ObjOwner::TypeBit(const DataType* type) {
+    // The descriptors are static objects a few bytes apart: a multiplicative hash of the
+    // address spreads them over the bits.
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type));
+    return uint32_t(1) << ((address * 0x9E3779B97F4A7C15ull) >> 59);
+}
+
+void ObjOwner::RecomputeTypeBits() {
+    mTypeBits = 0;
+    for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext)
+        mTypeBits |= TypeBit(node->mpType);
+}
+
 void* ObjOwner::FindNode(const Symbol& key, const DataType* type) const {
+    if ((mTypeBits & TypeBit(type)) == 0)
+        return nullptr;
     for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext) {
         if (node->mpType == type && node->mKey == key)
             return node->mpObject;
@@ -48,6 +64,8 @@ void* ObjOwner::FindNode(const Symbol& key, const DataType* type) const {
 }
 
 void* ObjOwner::FindFirstOfType(const DataType* type) const {
+    if ((mTypeBits & TypeBit(type)) == 0)
+        return nullptr;
     for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext) {
         if (node->mpType == type)
             return node->mpObject;
@@ -56,6 +74,8 @@ void* ObjOwner::FindFirstOfType(const DataType* type) const {
 }
 
 void* ObjOwner::DetachNode(const Symbol& key, const DataType* type) {
+    if ((mTypeBits & TypeBit(type)) == 0)
+        return nullptr;
     ObjData* node = mpFirst;
     while (node != nullptr && !(node->mpType == type && node->mKey == key))
         node = node->mpNext;
@@ -64,6 +84,7 @@ void* ObjOwner::DetachNode(const Symbol& key, const DataType* type) {
     (node->mpPrev != nullptr ? node->mpPrev->mpNext : mpFirst) = node->mpNext;
     (node->mpNext != nullptr ? node->mpNext->mpPrev : mpLast) = node->mpPrev;
     --mObjDataCount;
+    RecomputeTypeBits();
     void* object = node->mpObject;
     delete node;
     return object;
@@ -97,4 +118,5 @@ void ObjOwner::RemoveAllObjData() {
         node->mpType->mpDelete(node->mpObject);
         delete node;
     }
+    RecomputeTypeBits();
 }

@@ -2,7 +2,9 @@
 // ObjOwner: base of objects that own attached object data. Each datum is an object keyed by
 // a Symbol and its type, kept in a list in order of addition and deleted with the owner,
 // last added first. Scene-graph nodes, playback controllers, navigation cameras, dialogs and
-// the JSON meta stream derive from it. Used on the thread that owns the owner.
+// the JSON meta stream derive from it. Used on the thread that owns the owner. A lookup of a
+// type the owner holds none of answers from a bit mask kept in the owner, without walking the
+// list: a frame asks every agent's node for data most nodes lack.
 #include <cstdint>
 
 #include "core/base/TypeDescriptionHook.h"
@@ -77,8 +79,12 @@ private:
     void* FindFirstOfType(const DataType* type) const;
     bool RemoveNode(const Symbol& key, const DataType* type);
     void* DetachNode(const Symbol& key, const DataType* type);
+    static uint32_t TypeBit(const DataType* type);
+    void RecomputeTypeBits();
 
     int32_t mObjDataCount = 0;
+    // A bit per type held (types may share a bit): a clear bit means none of that type.
+    uint32_t mTypeBits = 0;
     ObjData* mpFirst = nullptr;
     ObjData* mpLast = nullptr;
 };

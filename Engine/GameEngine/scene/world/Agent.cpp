@@ -189,6 +189,11 @@ Ptr<Agent> Agent::FindAgentInScene(const Symbol& name, Scene* scene, bool global
     return global ? FindAgent(name) : nullptr;
 }
 
+void Agent::PrefetchFrameFields() const {
+    PrefetchForRead(&mpNode);
+    PrefetchForRead(&mhRuntimeProps);
+}
+
 Ptr<Node> Agent::FindNode(const Symbol& name) const {
     return mpNode->FindNode(name);
 }

@@ -15,6 +15,7 @@
 #include "containers/Set.h"
 #include "core/callbacks/Callbacks.h"
 #include "core/memory/ClassPool.h"
+#include "core/memory/Prefetch.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
@@ -159,6 +160,23 @@ public:
     // The agent list, in creation order.
     static Agent* GetFirst();
     Agent* GetNext() const { return mpNextAgent; }
+    // Asks the caches for what a frame's walks read of the agent first (its node and scene,
+    // its runtime properties and hidden flag), a few agents ahead of its turn.
+    void PrefetchFrameFields() const;
+    // In a walk at `index` of a snapshot of `count` holders of an agent (`mpAgent`): asks for
+    // the holder a few places ahead and for the agent of a nearer one, so that their misses
+    // overlap the updates before them. Only while every holder of the snapshot lives: the
+    // nearer one is read.
+    template <class Holder>
+    static void PrefetchWalkAhead(const Holder* const* list, int32_t index, int32_t count) {
+        constexpr int32_t kFar = 8;
+        constexpr int32_t kNear = 4;
+        if (index + kFar < count)
+            PrefetchForRead(&list[index + kFar]->mpAgent);
+        if (index + kNear < count)
+            if (const Agent* agent = list[index + kNear]->mpAgent.Get())
+                agent->PrefetchFrameFields();
+    }
     static int32_t GetCount();
     static int32_t GetPendingCount();
     // Takes the agent out of the agent list (a scene closing step by step) so that its name

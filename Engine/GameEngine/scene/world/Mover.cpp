@@ -1,5 +1,6 @@
 #include "scene/world/Mover.h"
 
+#include "core/memory/NeverDestroyed.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/types/PointerTypes.h"
 #include "scene/world/Agent.h"
@@ -40,6 +41,7 @@ Mover::~Mover() {
     (mpNext != nullptr ? mpNext->mpPrev : gMoverList.mpLast) = mpPrev;
     --gMoverList.mCount;
     ++gMoverDeaths;
+    Slots().Remove(mSlotSerial);
 }
 
 void Mover::Link() {
@@ -47,6 +49,12 @@ void Mover::Link() {
     (mpPrev != nullptr ? mpPrev->mpNext : gMoverList.mpFirst) = this;
     gMoverList.mpLast = this;
     ++gMoverList.mCount;
+    mSlotSerial = Slots().Add(this);
+}
+
+ListOrderSlots<Mover>& Mover::Slots() {
+    static NeverDestroyed<ListOrderSlots<Mover>> sSlots;  // movers may outlive the globals
+    return sSlots.Get();
 }
 
 Mover* Mover::GetFirst() { return gMoverList.mpFirst; }

@@ -16,6 +16,7 @@
 // process-wide list. Main thread only.
 #include <cstdint>
 
+#include "containers/ListOrderSlots.h"
 #include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
@@ -48,6 +49,11 @@ public:
     // The first mover of the process-wide list, and the next of this one.
     static Mover* GetFirst();
     Mover* GetNext() const { return mpNext; }
+    // Calls `visit` with every mover in list order, from a dense copy of the list.
+    template <class Visit>
+    static void ForEachInOrder(Visit visit) {
+        Slots().ForEach(visit);
+    }
     static int32_t GetCount();
     // Movers destroyed so far: a walk whose count did not move need not look for the dead.
     static uint64_t GetDestroyedCount();
@@ -90,8 +96,10 @@ public:
 
 private:
     void Link();
+    static ListOrderSlots<Mover>& Slots();
     Mover* mpPrev = nullptr;
     Mover* mpNext = nullptr;
+    uint64_t mSlotSerial = 0;
 };
 
 KV_META_CLASS_NAME(Mover)

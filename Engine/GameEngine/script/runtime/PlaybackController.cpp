@@ -8,6 +8,7 @@
 #include "engine/GameEngine.h"
 #include "core/time/FrameTimer.h"
 #include "core/callbacks/FunctionBase.h"
+#include "core/memory/Prefetch.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -672,6 +673,7 @@ void PlaybackController::UpdateAll(float seconds, float unscaledSeconds) {
     LiveList& list = Live();
     int deleted = 0;
     for (PlaybackController* controller = list.mpFirst; controller != nullptr;) {
+        PrefetchForRead(controller->mpNextLive);  // its miss overlaps this one's update
         const float step = controller->mFlags.Test(ePlaybackTimeSyncDisabled) ? unscaledSeconds : seconds;
         if (step > 0.0f) {
             // Held while it steps: its callbacks may drop the last outside reference.

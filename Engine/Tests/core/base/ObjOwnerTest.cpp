@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -119,4 +120,79 @@ TEST(ObjOwner, VisitsEveryDatumInOrderWithItsInstalledDescription) {
     EXPECT_EQ(static_cast<WalkAnimator*>(seen[1].first)->mId, 2);
     EXPECT_EQ(seen[1].second, nullptr);
     EXPECT_EQ(static_cast<AnimationManager*>(seen[2].first)->mId, 3);
+}
+
+namespace {
+
+// Forty distinct types: more than the owner's type bits, so some share one.
+template <int N>
+struct Tagged {
+    int mId = N;
+};
+
+template <int... N>
+void AddTagged(Node& node, std::integer_sequence<int, N...>) {
+    (node.AddObjData(new Tagged<N>(), Symbol("t")), ...);
+}
+
+template <int... N>
+std::vector<int> FoundTagged(const Node& node, std::integer_sequence<int, N...>) {
+    std::vector<int> found;
+    ((node.GetObjData<Tagged<N>>(Symbol("t")) != nullptr ? found.push_back(N) : void()), ...);
+    return found;
+}
+
+// Takes out every third type, each way of taking data out in turn.
+template <int... N>
+void RemoveEveryThird(Node& node, std::integer_sequence<int, N...>) {
+    auto remove = [&node](auto* tag, int n) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        if (n % 3 != 0)
+            return;
+        if (n % 2 == 0)
+            node.RemoveObjData<T>(Symbol("t"));
+        else
+            delete node.DetachObjData<T>(Symbol("t"));
+    };
+    (remove(static_cast<Tagged<N>*>(nullptr), N), ...);
+}
+
+// Looks for the next datum while each is deleted.
+struct LooksAtTheRest {
+    explicit LooksAtTheRest(Node& node, std::vector<bool>& seen) : mNode(node), mSeen(seen) {}
+    ~LooksAtTheRest() { mSeen.push_back(mNode.GetObjData<Tagged<0>>(Symbol("t")) != nullptr); }
+    Node& mNode;
+    std::vector<bool>& mSeen;
+};
+
+}  // namespace
+
+TEST(ObjOwner, FindsWhatStaysAfterOtherTypesLeave) {
+    using Forty = std::make_integer_sequence<int, 40>;
+    Node node;
+    AddTagged(node, Forty());
+    EXPECT_EQ(FoundTagged(node, Forty()).size(), 40u);
+    RemoveEveryThird(node, Forty());
+    std::vector<int> expected;
+    for (int n = 0; n < 40; ++n)
+        if (n % 3 != 0)
+            expected.push_back(n);
+    EXPECT_EQ(FoundTagged(node, Forty()), expected);
+    EXPECT_EQ(node.GetObjDataCount(), int32_t(expected.size()));
+    EXPECT_NE(node.GetFirstObjDataOfType<Tagged<1>>(), nullptr);
+    EXPECT_EQ(node.GetFirstObjDataOfType<Tagged<3>>(), nullptr);
+    node.RemoveAllObjData();
+    EXPECT_TRUE(FoundTagged(node, Forty()).empty());
+    AddTagged(node, Forty());
+    EXPECT_EQ(FoundTagged(node, Forty()).size(), 40u);
+}
+
+TEST(ObjOwner, DataDeletedWithTheOwnerSeeTheDataStillThere) {
+    std::vector<bool> seen;
+    {
+        Node node;
+        node.AddObjData(new Tagged<0>(), Symbol("t"));
+        node.AddObjData(new LooksAtTheRest(node, seen), Symbol("a"));
+    }
+    EXPECT_EQ(seen, std::vector<bool>{true});
 }
