@@ -322,13 +322,44 @@ endfunction()
 #   see the C++ runtime's entry points): two shared libraries fewer to map, and none of their
 #   thousands of symbol lookups. The allocation operators stay exported, so that libraries
 #   written in C++ and loaded later (the Vulkan driver, OpenAL Soft) allocate through the
-#   engine heap as they did when they shared the C++ runtime with the program.
+#   engine heap as they did when they shared the C++ runtime with the program;
+# - the small C libraries from their static archives (playhost_link_archives), for the same
+#   reason.
 function(playhost_fast_start target)
   target_link_options(${target} PRIVATE -no-pie)
   if(NOT PLAYHOST_SANITIZE AND NOT PLAYHOST_FUZZ)
+    set_property(TARGET ${target} PROPERTY PLAYHOST_LINK_ARCHIVES ON)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
                         "LINKER:--export-dynamic-symbol=_Zn[wa]m*,--export-dynamic-symbol=_Zd[la]Pv*")
   endif()
+endfunction()
+
+# playhost_link_archives(<imported-target> <archive>... [LIBS <library>...]): a program made with
+# playhost_fast_start links the small C libraries it always needs from their static archives
+# (lib<archive>.a) instead of their shared libraries: each shared library costs every start an
+# open, four mappings, its relocations and the page faults of all of them. LIBS are what the
+# archives need beyond themselves. Every other target (position-independent, which the archives
+# are not) and every target of a build with sanitizers or fuzzing keeps the shared library, as it
+# does when an archive is missing. Only the program sees the archives' symbols: a library loaded
+# later that uses the same shared library (the Vulkan driver with zstd) keeps its own copy.
+function(playhost_link_archives target)
+  if(PLAYHOST_SANITIZE OR PLAYHOST_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(archives "")
+  foreach(name IN LISTS ARG_UNPARSED_ARGUMENTS)
+    find_library(PLAYHOST_ARCHIVE_${name} NAMES lib${name}.a)
+    if(NOT PLAYHOST_ARCHIVE_${name})
+      return()
+    endif()
+    list(APPEND archives "${PLAYHOST_ARCHIVE_${name}}")
+  endforeach()
+  list(APPEND archives ${ARG_LIBS})
+  get_target_property(shared ${target} INTERFACE_LINK_LIBRARIES)
+  # Evaluated for the target being linked.
+  set(chosen "$<IF:$<BOOL:$<TARGET_PROPERTY:PLAYHOST_LINK_ARCHIVES>>,${archives},${shared}>")
+  set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES "${chosen}")
 endfunction()
 
 # playhost_suite_tests(<runner> <area> <environment> <sources>...): one CTest test per test suite

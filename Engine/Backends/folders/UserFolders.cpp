@@ -76,6 +76,11 @@ bool GetUserDocumentsFolder(std::string* pOut) {
 bool CreatePrivateFolder(const std::string& path) {
     if (path.empty() || path[0] != '/')
         return false;
+    struct stat status{};
+    // A folder that is there already (every start's case): one look instead of a refused mkdir
+    // for every parent.
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return true;
     for (size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
         const std::string partial = path.substr(0, end);
         if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
@@ -83,7 +88,6 @@ bool CreatePrivateFolder(const std::string& path) {
         if (end == std::string::npos || end + 1 >= path.size())
             break;
     }
-    struct stat status{};
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 

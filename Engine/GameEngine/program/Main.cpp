@@ -20,6 +20,7 @@
 #include "engine/process/ProgramOptions.h"
 #include "engine/process/QuitSignals.h"
 #include "engine/process/SingleInstanceLock.h"
+#include "os/system/ZeroFilledPages.h"
 #include "render/device/BackBufferCapture.h"
 
 namespace {
@@ -43,6 +44,12 @@ std::string FileName(const std::string& path) {
 // and the full-HD targets freed between stages then stayed in its heap, unused: some 200 MB by
 // the demo's end.
 void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
+// Runs before every static initialiser of the program (the C++ runtime linked into it included),
+// once the dynamic loader has finished.
+void BeforeStaticInitialisers(int, char**, char**) { PopulateZeroFilledData(); }
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kBeforeStaticInitialisers)(int, char**, char**) =
+    &BeforeStaticInitialisers;
 
 }  // namespace
 

@@ -44,6 +44,10 @@ bool PlatformListFolder(const char* path, PlatformFolderVisitor visit, void* use
 bool PlatformCreateFolder(const char* path) {
     if (!path || !*path)
         return false;
+    // The usual case, a folder that is there already: one look instead of a refused mkdir for
+    // every parent.
+    if (IsFolder(path))
+        return true;
     char partial[4096];
     const size_t length = std::strlen(path);
     if (length >= sizeof(partial))
