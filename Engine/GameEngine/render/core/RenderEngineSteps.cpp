@@ -36,6 +36,7 @@
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
 #include "render/lighting/cluster/LightClusteringGPU.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/overlay/RenderObject_HLSMovie.h"
 #include "scene/modules/HLSMovieAttachment.h"
 #include "render/frame/RenderObject_Viewport.h"
@@ -253,6 +254,7 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    init.Add("K3EffectCache::Initialize", &RenderFrameGraph::StartNullEffectCreation);
     init.Add("PostEffects::Create", &PostEffects::Create);
     init.Add("MouseCursor::CreateDefault", &GameCursor::CreateDefault);
     // The preload pack comes once the effect packages are read.

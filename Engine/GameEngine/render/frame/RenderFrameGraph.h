@@ -353,6 +353,10 @@ public:
     // and the random and tetrahedral lookup textures as samplers 52-59, 77 and 78; the null
     // effect; and marks the default parameter buffer used. False when the heap refuses.
     bool BuildFrameParameters();
+    // Starts making the null effect that every frame's parameters take, once the effect
+    // packages are read: made by the first frame, it kept that frame from being drawn until
+    // a render thread retry after its jobs.
+    static void StartNullEffectCreation();
     K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
     K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }
 

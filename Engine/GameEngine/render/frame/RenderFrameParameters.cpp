@@ -69,6 +69,10 @@ void PutSigns(bool out[3], const BoolTriple& signs) {
 
 }  // namespace renderframeparameters
 
+void RenderFrameGraph::StartNullEffectCreation() {
+    K3EffectCache::GetEffect(nullptr, 0, renderframeparameters::kNullEffectType, 0, 0, -1);
+}
+
 bool RenderFrameGraph::BuildFrameParameters() {
     using namespace renderframeparameters;
     mpNullEffect = K3EffectCache::GetEffect(mpRenderFrame, mFrameNumber, kNullEffectType, 0, 0, -1);

@@ -29,6 +29,7 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -331,6 +332,24 @@ TEST_F(EffectFrames, SceneSimple) {
     mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
     DrawSceneSimpleRows(float(effectframes::kWidth), float(effectframes::kHeight));
     ExpectFrame("effect-scenesimple");
+}
+
+// The null effect every frame's parameters take is made from the renderer's start, before
+// any frame asks for it: the first frame then has nothing to wait for.
+TEST_F(EffectFrames, NullEffectMadeBeforeAnyFrame) {
+    auto nullVariants = [] {
+        std::vector<K3EffectCacheVariant*> found;
+        for (int32_t state : {int32_t(eVariantCreating), int32_t(eVariantReady)})
+            for (K3EffectCacheVariant* variant : K3EffectCache::GetStateList(state))
+                if (variant->mpProgram->mEffectType == 39)  // "FX_Null"
+                    found.push_back(variant);
+        return found;
+    };
+    ASSERT_TRUE(nullVariants().empty());
+    RenderFrameGraph::StartNullEffectCreation();
+    const std::vector<K3EffectCacheVariant*> started = nullVariants();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(K3EffectCache::WaitForEffect(started[0]), 0);
 }
 
 // A texture of five mips (16x16 down to 1x1), each a flat colour, streamed in one surface at

@@ -22,6 +22,9 @@ constexpr uint8_t kDefaultDataKey[] = {PLAYHOST_DEFAULT_DATA_KEY_BYTES, 0};
 constinit CriticalSection gDefaultLock;
 BlowfishCipher* gpDefault = nullptr;
 
+// Blocks Decrypt deciphers side by side.
+constexpr int kInterleavedBlocks = 4;
+
 inline uint32_t LoadLittle(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -164,7 +167,27 @@ void BlowfishCipher::Decrypt(void* buffer, uint64_t count) const {
         return;
     const uint32_t* k = mDataP;
     uint8_t* block = static_cast<uint8_t*>(buffer);
-    for (uint64_t n = count / kBlockBytes; n > 0; --n, block += kBlockBytes) {
+    uint64_t n = count / kBlockBytes;
+    // Four blocks side by side: each round of one block waits on its table reads, so the
+    // others' rounds fill that time (the game's scripts are deciphered as they load).
+    for (; n >= kInterleavedBlocks; n -= kInterleavedBlocks, block += kInterleavedBlocks * kBlockBytes) {
+        uint32_t left[kInterleavedBlocks], right[kInterleavedBlocks];
+        for (int j = 0; j < kInterleavedBlocks; ++j) {
+            left[j] = LoadLittle(block + j * kBlockBytes) ^ k[17];
+            right[j] = LoadLittle(block + j * kBlockBytes + 4);
+        }
+        for (int round = 16; round > 0; round -= 2) {
+            for (int j = 0; j < kInterleavedBlocks; ++j)
+                right[j] ^= F(left[j]) ^ k[round];
+            for (int j = 0; j < kInterleavedBlocks; ++j)
+                left[j] ^= F(right[j]) ^ k[round - 1];
+        }
+        for (int j = 0; j < kInterleavedBlocks; ++j) {
+            StoreLittle(block + j * kBlockBytes, right[j] ^ k[0]);
+            StoreLittle(block + j * kBlockBytes + 4, left[j]);
+        }
+    }
+    for (; n > 0; --n, block += kBlockBytes) {
         uint32_t left = LoadLittle(block) ^ k[17];
         uint32_t right = LoadLittle(block + 4);
         KV_BLOWFISH_TWO_ROUNDS(k[16], k[15]);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "resource/streams/support/BlowfishCipher.h"
 
@@ -108,6 +109,25 @@ TEST(BlowfishCipher, BuffersRoundTripInTheDataOrder) {
     fixed.Encrypt(pinned, 8);
     const uint8_t expected[8] = {0x05, 0x1D, 0xC8, 0x2F, 0xE1, 0x72, 0x85, 0xAC};
     EXPECT_EQ(std::memcmp(pinned, expected, 8), 0);
+}
+
+// Long runs are deciphered several blocks at a time: every run length gives what deciphering
+// each block alone gives, and the plain text back.
+TEST(BlowfishCipher, RunsDecipherAsSingleBlocksDo) {
+    BlowfishCipher cipher("Who is John Galt?");
+    for (size_t blocks : {1u, 3u, 4u, 5u, 9u}) {
+        std::vector<uint8_t> original(blocks * 8);
+        for (size_t i = 0; i < original.size(); ++i)
+            original[i] = uint8_t(i * 53 + blocks);
+        std::vector<uint8_t> run = original;
+        cipher.Encrypt(run.data(), run.size());
+        std::vector<uint8_t> single = run;
+        cipher.Decrypt(run.data(), run.size());
+        for (size_t b = 0; b < blocks; ++b)
+            cipher.Decrypt(single.data() + b * 8, 8);
+        EXPECT_EQ(run, single) << blocks << " blocks";
+        EXPECT_EQ(run, original) << blocks << " blocks";
+    }
 }
 
 TEST(BlowfishCipher, LengthsThatAreNotWholeBlocks) {
