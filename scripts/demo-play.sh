@@ -36,6 +36,17 @@ services_pid=""
 stop_services() { [ -z "$services_pid" ] || { kill -TERM "$services_pid" 2>/dev/null; wait "$services_pid"; services_pid=""; }; }
 fail() { stop_services; echo "demo-play: $*" >&2; exit 1; }
 trap 'stop_services; rm -rf "$work"' EXIT
+# expect_demo_lines <failure message> <line>...: the run's "Demo: " lines are these, in order;
+# otherwise their difference is shown and the run fails.
+expect_demo_lines() {
+  local message="$1" actual
+  shift
+  actual="$(grep -E '^Demo: ' "$work/out")"
+  if [ "$actual" != "$(printf '%s\n' "$@")" ]; then
+    diff <(printf '%s\n' "$@") <(echo "$actual")
+    fail "$message"
+  fi
+}
 
 
 # The full-screen size of every run (the user's "Fullscreen Size").
@@ -295,11 +306,7 @@ play_on_vulkan() {
     "Demo: quitting"
     "Demo: shutdown callback ran"
   )
-  actual="$(grep -E '^Demo: ' "$work/out")"
-  if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
-    diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
-    fail "the stages' lines are out of order or missing"
-  fi
+  expect_demo_lines "the stages' lines are out of order or missing" "${expected[@]}"
   # The post effects stage's full views ran: the frame build names what each drew.
   grep -qxF "Render: full view of 'harbour' at technique level 1: glow, tone map, final composite" "$work/out" ||
     fail "the harbour's full view drew no glow and tone-mapped composite"
@@ -458,11 +465,7 @@ play_classic_dialogs() {
     "Demo: quitting"
     "Demo: shutdown callback ran"
   )
-  actual="$(grep -E '^Demo: ' "$work/out")"
-  if [ "$actual" != "$(printf '%s\n' "${expected_classic[@]}")" ]; then
-    diff <(printf '%s\n' "${expected_classic[@]}") <(echo "$actual")
-    fail "the classic dialog run's lines are out of order or missing"
-  fi
+  expect_demo_lines "the classic dialog run's lines are out of order or missing" "${expected_classic[@]}"
 }
 
 play_failing_boot() {
