@@ -57,9 +57,13 @@ fi
 if [ "$runs" != "play" ]; then
   echo "coverage: playing the demo as the test suite does (scripts/demo-play.sh)"
   tools="$build/Engine/Tools"
-  bash "$root/scripts/demo-play.sh" "$program" "$demo" "$tools/playhost_encipher_script" "$tools/playhost_wav_check" \
-    "$tools/playhost_build_game_data" "$build/Engine/Tests/playhost_loopback_services" >"$build/tests-play.log" 2>&1
-  echo "coverage: the test plays ended with exit code $? (their console: $build/tests-play.log)"
+  status=0
+  for play in vulkan without-vulkan failing-boot; do
+    bash "$root/scripts/demo-play.sh" "$play" "$program" "$demo" "$tools/playhost_encipher_script" \
+      "$tools/playhost_wav_check" "$tools/playhost_build_game_data" "$build/Engine/Tests/playhost_loopback_services" ||
+      status=$?
+  done >"$build/tests-play.log" 2>&1
+  echo "coverage: the test plays ended with exit code $status (their console: $build/tests-play.log)"
 fi
 
 rm -rf "$report"
