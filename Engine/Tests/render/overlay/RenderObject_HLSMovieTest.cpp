@@ -38,6 +38,10 @@
 namespace hlsmovieobjecttest {
 
 constexpr uint32_t kWidth = 256, kHeight = 144;
+// The clip's frames come every 1/25 s; a paused clock from just below the fourth frame's time
+// counts as past it, whatever the rounding of the frames' times.
+constexpr float kFourthFrameTime = 3.0f / 25.0f - 0.002f;
+constexpr int32_t kPauseAttempts = 8;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
@@ -50,6 +54,17 @@ int32_t ItemCount(const RenderPass* pass) {
          item = item->mpNext)
         ++count;
     return count;
+}
+
+// Takes the screen's frames until frame `index` of the clip is shown; false at `limit`.
+bool WaitForFrame(RenderObject_HLSMovie& screen, int index, std::chrono::steady_clock::time_point limit) {
+    const uint8_t red = TestMovieColor(index, 0).r;
+    while (!(screen.TakeFrame() && screen.GetLastFrame() != nullptr && screen.GetLastFrame()->mPixels[0] == red)) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace hlsmovieobjecttest
@@ -170,16 +185,23 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
     mGraph.Reset();
     mpScene = mGraph.CreateEmptyScene();
 
-    // Play up to the third frame, then pause: the frame stays.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    const uint8_t third = TestMovieColor(2, 0).r;
-    while (std::chrono::steady_clock::now() < limit &&
-           !(screen->TakeFrame() && screen->GetLastFrame() != nullptr && screen->GetLastFrame()->mPixels[0] == third))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_NE(screen->GetLastFrame(), nullptr)
-        << HLSMoviePlayer::GetStatusName(HLSMovieAttachment::FindForAgent(Find("screen"))->GetEntry().GetPlayer().GetStatus());
-    ASSERT_EQ(screen->GetLastFrame()->mPixels[0], third);
-    SetKey("screen", "HLS - Pause", true);
+    // Play up to the third frame, then pause: the frame stays. A frame due at the paused clock
+    // is still taken, so a test thread delayed past the fourth frame's time (a loaded machine)
+    // starts the movie over from 0 and tries again.
+    HLSMoviePlayer& player = HLSMovieAttachment::FindForAgent(Find("screen"))->GetEntry().GetPlayer();
+    bool pausedOnThird = false;
+    for (int32_t attempt = 0; attempt < kPauseAttempts && !pausedOnThird; ++attempt) {
+        if (attempt > 0) {
+            player.SetTime(0.0f);
+            SetKey("screen", "HLS - Pause", false);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        ASSERT_TRUE(WaitForFrame(*screen, 0, limit) && WaitForFrame(*screen, 2, limit))
+            << HLSMoviePlayer::GetStatusName(player.GetStatus());
+        SetKey("screen", "HLS - Pause", true);
+        pausedOnThird = player.GetTime() < kFourthFrameTime;
+    }
+    ASSERT_TRUE(pausedOnThird) << "paused at " << player.GetTime() << " s in each of " << kPauseAttempts << " tries";
     K3Texture* shown = screen->GetCurrentTexture();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->mWidth, 16u);
