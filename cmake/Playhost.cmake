@@ -75,6 +75,14 @@ if(PLAYHOST_FUZZ)
   # Coverage feedback for libFuzzer from every library; the fuzz programs link the fuzzer.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# Every function in a section of its own, so that the program's link can place the functions its
+# start runs side by side (playhost_fast_start). With lld only; the sanitizer and fuzz builds are
+# not timed.
+set(PLAYHOST_ORDER_START_FUNCTIONS OFF)
+if(PLAYHOST_LLD AND NOT PLAYHOST_SANITIZE AND NOT PLAYHOST_FUZZ)
+  set(PLAYHOST_ORDER_START_FUNCTIONS ON)
+  add_compile_options(-ffunction-sections)
+endif()
 
 set(PLAYHOST_GAMEENGINE_DIR "${CMAKE_SOURCE_DIR}/Engine/GameEngine")
 set(PLAYHOST_BACKENDS_DIR "${CMAKE_SOURCE_DIR}/Engine/Backends")
@@ -324,9 +332,19 @@ endfunction()
 #   written in C++ and loaded later (the Vulkan driver, OpenAL Soft) allocate through the
 #   engine heap as they did when they shared the C++ runtime with the program;
 # - the small C libraries from their static archives (playhost_link_archives), for the same
-#   reason.
+#   reason;
+# - the functions a start runs (cmake/startup-functions.txt, in the order they first run; written
+#   by scripts/startup-functions.sh) placed side by side at the head of the code: the kernel maps
+#   a file's pages a few at a time around each fault, and a start's main thread took some 240
+#   page faults on code spread over all of it (now about 30). Names the program no longer has are
+#   skipped.
 function(playhost_fast_start target)
   target_link_options(${target} PRIVATE -no-pie)
+  if(PLAYHOST_ORDER_START_FUNCTIONS)
+    set(order "${CMAKE_SOURCE_DIR}/cmake/startup-functions.txt")
+    target_link_options(${target} PRIVATE "LINKER:--symbol-ordering-file=${order},--no-warn-symbol-ordering")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${order}")
+  endif()
   if(NOT PLAYHOST_SANITIZE AND NOT PLAYHOST_FUZZ)
     set_property(TARGET ${target} PROPERTY PLAYHOST_LINK_ARCHIVES ON)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
