@@ -1,13 +1,14 @@
 #include "os/system/MachineInfo.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -27,12 +28,23 @@ std::string Trim(const std::string& text) {
 
 // The whole file, empty when it cannot be read (missing, refused, a folder).
 std::string ReadSmallFile(const char* path) {
-    std::ifstream in(UnderRoot(path), std::ios::binary);
-    if (!in)
+    const int file = ::open(UnderRoot(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return std::string();
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in.bad() ? std::string() : text.str();
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(file, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            text.clear();
+        if (got <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return text;
 }
 
 // A serial number as the firmware gives it; placeholders some firmware fills in count as none.
@@ -49,18 +61,47 @@ std::string Unquote(std::string value) {
     return value;
 }
 
+// Hands each line of `path` (without its end) to `visit` until it answers false. Plain reads of
+// 1 KiB: the kernel writes /proc/cpuinfo one processor's record at a time as bytes are asked for
+// (reading each processor's clock as it goes), and the processor's name stands in the first
+// record's first lines. A C++ file stream asked for 8 KiB at once (some five records) and set up
+// its locale first: a tenth of a millisecond of every start.
+template <class Visit>
+void ForEachLine(const char* path, Visit visit) {
+    const int file = ::open(UnderRoot(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    std::string pending;
+    char chunk[1024];
+    for (;;) {
+        const ssize_t got = ::read(file, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (!pending.empty())
+                visit(pending);  // the last line, without an end
+            break;
+        }
+        pending.append(chunk, static_cast<size_t>(got));
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (!visit(pending.substr(start, end - start))) {
+                ::close(file);
+                return;
+            }
+        }
+        pending.erase(0, start);
+    }
+    ::close(file);
+}
+
 // The "key<separator>value" lines of `path`, trimmed, in order; false from `visit` stops.
 template <class Visit>
 void ForEachKeyValue(const char* path, char separator, Visit visit) {
-    // Read as it goes: the kernel writes /proc/cpuinfo for every processor as it is read, and
-    // the processor's name stands in its first lines.
-    std::ifstream lines(UnderRoot(path), std::ios::binary);
-    std::string line;
-    while (std::getline(lines, line)) {
+    ForEachLine(path, [&](const std::string& line) {
         const size_t at = line.find(separator);
-        if (at != std::string::npos && !visit(Trim(line.substr(0, at)), Trim(line.substr(at + 1))))
-            return;
-    }
+        return at == std::string::npos || visit(Trim(line.substr(0, at)), Trim(line.substr(at + 1)));
+    });
 }
 
 // PRETTY_NAME of os-release, else NAME and VERSION.

@@ -141,6 +141,12 @@ TEST(MachineIdentity, DescribesTheSystemAndProcessor) {
     { // A processor named only by "Processor" (ARM).
         WriteFile(root, "/proc/cpuinfo", "Processor\t: ARMv7 Processor rev 4 (v7l)\n");
         EXPECT_STREQ(MachineIdentity::GetCPUInfo().c_str(), "ARMv7 Processor rev 4 (v7l)"); }
+    { // Read a little at a time: a line across the reads' edges, and a last line without its end.
+        const std::string flags = "flags\t: " + std::string(1500, 'f') + "\n";
+        WriteFile(root, "/proc/cpuinfo", "processor\t: 0\n" + flags + "model name\t: Late CPU");
+        EXPECT_STREQ(MachineIdentity::GetCPUInfo().c_str(), "Late CPU");
+        WriteFile(root, "/etc/os-release", std::string(1020, '#') + "\nPRETTY_NAME=\"Edge OS\"");
+        EXPECT_EQ(QueryMachineInfo().mOsName, "Edge OS"); }
 }
 
 TEST(MachineIdentity, AQueryReadsOnlyTheAskedParts) {
