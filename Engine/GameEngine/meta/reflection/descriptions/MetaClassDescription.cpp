@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/eventlog/EventLog.h"
 #include "core/text/String.h"
@@ -51,13 +52,80 @@ bool EqualsIgnoreAsciiCase(const char* a, const char* b) {
     }
 }
 
-// Moves `desc` (found after `previous`, null when it is the head) to the front of the list.
-void MoveToFront(MetaClassDescription* desc, MetaClassDescription* previous) {
-    if (previous == nullptr)
+// Moves a listed description to the front of the list.
+void MoveToFront(MetaClassDescription* desc) {
+    if (desc == spFirstDescription)
         return;
-    previous->mpNext = desc->mpNext;
+    desc->mpPrevious->mpNext = desc->mpNext;
+    if (desc->mpNext != nullptr)
+        desc->mpNext->mpPrevious = desc->mpPrevious;
+    desc->mpPrevious = nullptr;
     desc->mpNext = spFirstDescription;
+    spFirstDescription->mpPrevious = desc;
     spFirstDescription = desc;
+}
+
+// The listed descriptions by their name's CRC, beside the list (guarded by sMetaLock): reading
+// a stream's header looks up each of its types, and a walk of the ~900 descriptions, spread over
+// the program's data, waited on memory for a fifth of a millisecond of every start. The walk
+// still answers for a CRC that more than one description has, as it always did: the one nearest
+// the front. Open addressing over a power-of-two table, half full at most.
+class ListedNames {
+public:
+    struct Slot {
+        uint64_t mCrc = 0;
+        MetaClassDescription* mpDescription = nullptr;  // null: a free slot
+        int32_t mCount = 0;
+    };
+
+    void Add(MetaClassDescription* desc) {
+        if ((mUsed + 1) * 2 > mSlots.size())
+            Grow();
+        Slot& slot = mSlots[IndexOf(desc->mHash.GetCRC())];
+        if (slot.mpDescription == nullptr) {
+            slot.mCrc = desc->mHash.GetCRC();
+            ++mUsed;
+        }
+        slot.mpDescription = desc;
+        ++slot.mCount;
+    }
+    // The slot of `crc`, or null when no listed description has it.
+    const Slot* Find(uint64_t crc) const {
+        if (mSlots.empty())
+            return nullptr;
+        const Slot& slot = mSlots[IndexOf(crc)];
+        return slot.mpDescription != nullptr ? &slot : nullptr;
+    }
+    void Clear() {
+        mSlots.clear();
+        mUsed = 0;
+    }
+
+private:
+    // The index of the slot holding `crc`, or of the free one where it would go.
+    size_t IndexOf(uint64_t crc) const {
+        const size_t mask = mSlots.size() - 1;
+        size_t at = static_cast<size_t>(crc ^ (crc >> 29)) & mask;
+        while (mSlots[at].mpDescription != nullptr && mSlots[at].mCrc != crc)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(old.empty() ? 2048 : old.size() * 2, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.mpDescription != nullptr)
+                mSlots[IndexOf(slot.mCrc)] = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mUsed = 0;
+};
+
+ListedNames& GetListedNames() {
+    static auto* spNames = new ListedNames();  // used to the process's end
+    return *spNames;
 }
 
 }  // namespace
@@ -81,7 +149,11 @@ void MetaClassDescription::Register() {
     // the list made the start-up registration quadratic in the number of types.)
     if (!IsRegistered()) {
         mpNext = spFirstDescription;
+        mpPrevious = nullptr;
+        if (spFirstDescription != nullptr)
+            spFirstDescription->mpPrevious = this;
         spFirstDescription = this;
+        GetListedNames().Add(this);
     }
     // Last, with release order: a getter that sees the flag sees every field built before it.
     mFlags.fetch_or(kMetaClass_Registered, std::memory_order_release);
@@ -259,16 +331,21 @@ String MetaType_ApplyRenames(const String& name) {
 
 MetaClassDescription* MetaClassDescription::FindByTypeNameCrc(uint64_t crc) {
     CriticalSectionGuard guard(sMetaLock);
-    MetaClassDescription* previous = nullptr;
+    const ListedNames::Slot* listed = GetListedNames().Find(crc);
+    if (listed == nullptr)
+        return nullptr;
+    if (listed->mCount == 1) {
+        MoveToFront(listed->mpDescription);
+        return listed->mpDescription;
+    }
     MetaClassDescription* walk = spFirstDescription;
     // A second cursor at twice the pace stops the walk should the list ever form a cycle.
     MetaClassDescription* fast = spFirstDescription;
     while (walk != nullptr) {
         if (walk->mHash.GetCRC() == crc) {
-            MoveToFront(walk, previous);
+            MoveToFront(walk);
             return walk;
         }
-        previous = walk;
         walk = walk->mpNext;
         for (int step = 0; step < 2 && fast != nullptr; ++step)
             fast = fast->mpNext;
@@ -282,10 +359,9 @@ MetaClassDescription* MetaClassDescription::FindByExtension(const char* extensio
     if (extension == nullptr || extension[0] == '\0')
         return nullptr;
     CriticalSectionGuard guard(sMetaLock);
-    MetaClassDescription* previous = nullptr;
-    for (MetaClassDescription* walk = spFirstDescription; walk != nullptr; previous = walk, walk = walk->mpNext) {
+    for (MetaClassDescription* walk = spFirstDescription; walk != nullptr; walk = walk->mpNext) {
         if (walk->mpExt != nullptr && EqualsIgnoreAsciiCase(walk->mpExt, extension)) {
-            MoveToFront(walk, previous);
+            MoveToFront(walk);
             return walk;
         }
     }
@@ -318,6 +394,7 @@ void MetaClassDescription::ResetFields() {
     mOperationMask[0].store(0, std::memory_order_relaxed);
     mOperationMask[1].store(0, std::memory_order_relaxed);
     mpNext = nullptr;
+    mpPrevious = nullptr;
     mpLifecycle = nullptr;
     mpSerializeSchedule.store(nullptr, std::memory_order_relaxed);
     mBuildLock.store(0, std::memory_order_relaxed);
@@ -385,6 +462,7 @@ void Meta_ShutdownAll() {
         desc = next;
     }
     spFirstDescription = nullptr;
+    GetListedNames().Clear();
 }
 
 bool Meta_ForEachMember(void* pObj, MetaClassDescription* pClassDesc, int32_t id, MetaOperation defaultOp,

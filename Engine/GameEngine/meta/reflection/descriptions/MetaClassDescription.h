@@ -123,6 +123,9 @@ public:
     MetaMemberRecord* mpFirstMember = nullptr;
     MetaOperationEntry* mpFirstOperation = nullptr;
     MetaClassDescription* mpNext = nullptr;      // link of the global list
+    // Back link of the global list: a description found through the list's name index moves to
+    // the front without a walk for the one before it.
+    MetaClassDescription* mpPrevious = nullptr;
     const MetaLifecycleTable* mpLifecycle = nullptr;
     std::atomic<void*> mpSerializeSchedule{nullptr};
     std::atomic<int32_t> mBuildLock{0};

@@ -242,6 +242,45 @@ TEST(MetaClassDescription, LookupByNameCrcMovesToFront) {
     EXPECT_EQ(CountOnList(leaf), 1);
 }
 
+// Whether every description's back link names the one before it on the list.
+bool BackLinksMatch() {
+    CriticalSectionGuard guard(GetMetaCriticalSection());
+    const MetaClassDescription* previous = nullptr;
+    for (MetaClassDescription* walk = MetaClassDescription::GetFirstDescription(); walk != nullptr;
+         previous = walk, walk = walk->mpNext) {
+        if (walk->mpPrevious != previous)
+            return false;
+    }
+    return true;
+}
+
+TEST(MetaClassDescription, LookupsByNameCrcKeepTheListWhole) {
+    MetaClassDescription* leaf = GetTypeDescription<metatest::Leaf>();
+    MetaClassDescription* derived = GetTypeDescription<metatest::Derived>();
+    MetaClassDescription* resource = GetTypeDescription<metatest::Resource>();
+    for (MetaClassDescription* desc : {leaf, resource, leaf, derived, resource}) {
+        EXPECT_EQ(MetaClassDescription::FindByTypeNameCrc(desc->mHash.GetCRC()), desc);
+        EXPECT_EQ(MetaClassDescription::GetFirstDescription(), desc);
+        EXPECT_EQ(CountOnList(desc), 1);
+        EXPECT_TRUE(BackLinksMatch());
+    }
+    // Two descriptions of one name: the one nearer the front answers.
+    static MetaClassDescription sFirstTwin, sSecondTwin;
+    static const char* const kTwinName = "metatest::Twin";
+    sFirstTwin.Setup(kTwinName);
+    sFirstTwin.mpExt = "firsttwin";
+    sFirstTwin.Register();
+    sSecondTwin.Setup(kTwinName);
+    sSecondTwin.Register();
+    const uint64_t twin = Symbol(kTwinName).GetCRC();
+    EXPECT_EQ(MetaClassDescription::FindByTypeNameCrc(twin), &sSecondTwin);
+    EXPECT_EQ(MetaClassDescription::FindByExtension("firsttwin"), &sFirstTwin);
+    EXPECT_EQ(MetaClassDescription::FindByTypeNameCrc(twin), &sFirstTwin);
+    EXPECT_TRUE(BackLinksMatch());
+    Meta_ShutdownAll();  // the twins off the list: no later test sees a shared name
+    EXPECT_EQ(MetaClassDescription::FindByTypeNameCrc(twin), nullptr);
+}
+
 TEST(MetaClassDescription, LookupByExtension) {
     MetaClassDescription* resource = GetTypeDescription<metatest::Resource>();
     MetaClassDescription* sound = GetTypeDescription<metatest::FakeSoundData>();
