@@ -116,17 +116,31 @@ SoundBackendResult SoundBackendSystem::Initialize(int32_t maxChannels) {
     if (mbInitialized)
         return eSoundBackend_Ok;
     mMaxChannels = maxChannels > 0 ? maxChannels : kDefaultMaxChannels;
-    if (mDevice != SoundDeviceKind::eNone && !OpenOutput()) {
-        if (mDevice == SoundDeviceKind::eLoopback)
-            return eSoundBackend_Error;
-        Log("Sound: no output device; sound runs without output");
-        mDevice = SoundDeviceKind::eNone;
-    }
+    if (mDevice == SoundDeviceKind::eLoopback && !OpenOutput())
+        return eSoundBackend_Error;
     mbInitialized = true;
     mLastUpdateTicks = SoundSystemSteadyTicks();
-    if (mDevice == SoundDeviceKind::eDefault)
-        mDeviceList = SoundSystemDeviceList(GetOpenAL());
+    mbOutputPending = mDevice == SoundDeviceKind::eDefault;
+    if (!mSettings.mbOpenDefaultOutputLater)
+        OpenPendingOutput();
     return eSoundBackend_Ok;
+}
+
+void SoundBackendSystem::OpenPendingOutput() {
+    if (!mbOutputPending)
+        return;
+    mbOutputPending = false;
+    OpenDefaultOutput();
+    mLastUpdateTicks = SoundSystemSteadyTicks();  // the time the opening took is not the channels'
+}
+
+void SoundBackendSystem::OpenDefaultOutput() {
+    if (!OpenOutput()) {
+        Log("Sound: no output device; sound runs without output");
+        mDevice = SoundDeviceKind::eNone;
+        return;
+    }
+    mDeviceList = SoundSystemDeviceList(GetOpenAL());
 }
 
 int32_t SoundBackendSystem::GetSpeakerCount() const {
@@ -324,6 +338,7 @@ SoundBackendResult SoundBackendSystem::RestoreOutput() {
 void SoundBackendSystem::Update() {
     if (!mbInitialized || mbOutputReleased)
         return;
+    OpenPendingOutput();
     const uint64_t now = SoundSystemSteadyTicks();
     const double elapsed = SoundSystemTicksToSeconds(now - mLastUpdateTicks);
     mLastUpdateTicks = now;

@@ -42,8 +42,13 @@ public:
     SoundBackendSystem& operator=(const SoundBackendSystem&) = delete;
 
     // Opens the device and the mixer for up to `maxChannels` channels. The default device
-    // falls back to none, with a line, when the machine has no output.
+    // falls back to none, with a line, when the machine has no output. With the settings'
+    // mbOpenDefaultOutputLater the default device opens at OpenPendingOutput instead (or at
+    // the first Update); sounds, channels and groups made meanwhile join it when it opens.
     SoundBackendResult Initialize(int32_t maxChannels = kDefaultMaxChannels);
+    // Opens the default output Initialize left for later; nothing when none is pending.
+    void OpenPendingOutput();
+    bool IsOutputPending() const { return mbOutputPending; }
     bool IsInitialized() const { return mbInitialized; }
     // Releases every channel, sound, group and the device.
     void Shutdown();
@@ -171,6 +176,7 @@ private:
     friend class SoundBackendChannel;
     bool LoadOpenAL();
     bool OpenOutput();
+    void OpenDefaultOutput();
     void CloseOutput();
     bool UploadSound(SoundBackendSound* sound);
     // Keeps a sound decoded on the caller when it is ready, else deletes it and answers null.
@@ -192,6 +198,7 @@ private:
     bool mbInitialized = false;
     bool mbSuspended = false;
     bool mbOutputReleased = false;
+    bool mbOutputPending = false;  // the default output, left for OpenPendingOutput
     std::string mOpenALName;                      // empty: OpenALLibrary::kName
     const OpenALLibrary* mpOpenAL = nullptr;      // loaded by the first output
     std::unique_ptr<OpenALLibrary> mpOwnOpenAL;   // a library named by the settings

@@ -87,6 +87,10 @@ struct SoundBackendSettings {
     const char* mpWavPath = nullptr;
     // The OpenAL Soft library file, loaded when the first output opens (null: libopenal.so.1).
     const char* mpOpenALLibrary = nullptr;
+    // The default device is opened by OpenPendingOutput rather than by Initialize, so that the
+    // caller can report its start without waiting for the device (its opening probes the
+    // sound server and the ALSA set-up, milliseconds on a machine without either).
+    bool mbOpenDefaultOutputLater = false;
     SoundBackendFiles mFiles;
     SoundBackendMemory mMemory;
     SoundBackendLog mpLog = nullptr;

@@ -49,6 +49,8 @@
 //   them. The "threads" counter is that count, main thread included.
 // - BM_PlainThreadsAndSave: the same plain program also saving the program's preferences file
 //   the crash-safe way the program must at every exit (below).
+// - BM_PlainThreadsSaveAndSound: the same again, its first thread also opening the default sound
+//   output as the program must (below): the default-sound row's peer.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -404,6 +406,19 @@ void BM_PlainThreadsAndSave(benchmark::State& state) {
     state.counters["threads"] = sandbox.mThreads;
 }
 
+// The default-sound row's fair peer: the threads-and-save peer whose first thread also opens the
+// default sound output as the program must (OpenAL Soft loaded with dlopen, its default device
+// opened, a context made current, all closed before the exit). What a player's start cannot skip
+// with the default output, the library's loading and its probing of the sound server and the ALSA
+// set-up, is in both; the threads-and-save peer has none of it.
+void BM_PlainThreadsSaveAndSound(benchmark::State& state) {
+    const Sandbox& sandbox = GetSandbox();
+    RunProcesses(state, {PLAIN_THREADS_PROGRAM, "--default-sound", std::to_string(sandbox.mThreads - 1),
+                         sandbox.mRoot + "/peer-save", sandbox.PreferencesFile()},
+                 true);
+    state.counters["threads"] = sandbox.mThreads;
+}
+
 // Runs the registration program once; the nanoseconds it reports, or -1.
 double RegisterTypesOnce() {
     FILE* pipe = popen(REGISTER_TYPES_PROGRAM " 2>/dev/null", "r");
@@ -438,6 +453,7 @@ BENCHMARK(BM_BaselineProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_BaselineProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreadsAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PlainThreadsSaveAndSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_FirstFrameWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstFrameCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FirstQuadWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -717,6 +717,7 @@ bool AudioThread::StartFmod(Context& context) {
     settings.mbManualClock = context.mbManualClock;
     settings.mbCapture = context.mbCapture;
     settings.mpWavPath = context.mWavPath.empty() ? nullptr : context.mWavPath.c_str();
+    settings.mbOpenDefaultOutputLater = true;  // opened once the start is reported (Run)
     settings.mFiles.mpOpen = &AudioThreadFileOpen;
     settings.mFiles.mpClose = &AudioThreadFileClose;
     settings.mFiles.mpRead = &AudioThreadFileRead;
@@ -883,6 +884,10 @@ int32_t AudioThread::Run(StartRecord* record) {
     PostToMain(context, SoundMessage::kInitComplete, &init, sizeof(init));
     context.mpQueueM->Flush();
     context.mStartedEvent.Set();
+    // The main thread goes on with its start while the default output opens here; the
+    // messages it sends meanwhile are handled after the opening, as before it.
+    if (context.mpStudioSystem != nullptr)
+        context.mpStudioSystem->OpenPendingOutput();
     while (context.mQuitRequest.load(std::memory_order_acquire) == 0) {
         Tick(context);
         if (context.mpStudioSystem != nullptr)

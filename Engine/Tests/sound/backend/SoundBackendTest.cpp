@@ -279,6 +279,36 @@ TEST_F(SoundBackendTest, WithoutOpenALOnlyTheOutputIsMissing) {
     }
 }
 
+// A default output left for later opens at OpenPendingOutput, or at the first Update when
+// nobody asked: the start says nothing of it, the opening says what it says at a start.
+TEST_F(SoundBackendTest, TheDefaultOutputLeftForLaterOpensWhenAskedOrAtTheFirstUpdate) {
+    const std::vector<std::string> opened = {
+        "Sound: OpenAL Soft (libopenal-absent.so.1) could not be loaded; sound has no output",
+        "Sound: no output device; sound runs without output"};
+    for (const bool byUpdate : {false, true}) {
+        LoopbackTest::LogLines log;
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eDefault);
+        settings.mpOpenALLibrary = "libopenal-absent.so.1";
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        settings.mbOpenDefaultOutputLater = true;
+        SoundBackendSystem system(settings);
+        EXPECT_EQ(system.Initialize(), eSoundBackend_Ok);
+        EXPECT_TRUE(log.mLines.empty());
+        EXPECT_TRUE(system.IsOutputPending());
+        EXPECT_EQ(system.GetDeviceKind(), SoundDeviceKind::eDefault);
+        if (byUpdate)
+            system.Update();
+        else
+            system.OpenPendingOutput();
+        EXPECT_EQ(log.mLines, opened) << (byUpdate ? "by Update" : "asked");
+        EXPECT_FALSE(system.IsOutputPending());
+        EXPECT_EQ(system.GetDeviceKind(), SoundDeviceKind::eNone);
+        system.OpenPendingOutput();
+        system.Update();
+        EXPECT_EQ(log.mLines.size(), opened.size());  // opened once
+    }
+}
+
 // An output opened beside the start-up goes to the first default output opened through the
 // process's library, once, as the device it opened; a system with a library of its own opens
 // its own; one nobody takes is closed. The opening uses a library that does not exist, so no
