@@ -26,25 +26,38 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The whole file, empty when it cannot be read (missing, refused, a folder).
-std::string ReadSmallFile(const char* path) {
+// Reads `path` in plain reads of 1 KiB, handing each piece to `take` until it answers false;
+// false when the file cannot be opened or a read fails. (The kernel writes /proc/cpuinfo one
+// processor's record at a time as bytes are asked for, reading each processor's clock as it
+// goes; a C++ file stream asked for 8 KiB at once, some five records, and set up its locale
+// first: a tenth of a millisecond of every start.)
+template <class Take>
+bool ReadInPieces(const char* path, Take take) {
     const int file = ::open(UnderRoot(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return std::string();
-    std::string text;
-    char chunk[4096];
+        return false;
+    char piece[1024];
+    bool read = true;
     for (;;) {
-        const ssize_t got = ::read(file, chunk, sizeof(chunk));
+        const ssize_t got = ::read(file, piece, sizeof(piece));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            text.clear();
-        if (got <= 0)
+        read = got >= 0;
+        if (got <= 0 || !take(piece, static_cast<size_t>(got)))
             break;
-        text.append(chunk, static_cast<size_t>(got));
     }
     ::close(file);
-    return text;
+    return read;
+}
+
+// The whole file, empty when it cannot be read (missing, refused, a folder).
+std::string ReadSmallFile(const char* path) {
+    std::string text;
+    const bool read = ReadInPieces(path, [&](const char* piece, size_t size) {
+        text.append(piece, size);
+        return true;
+    });
+    return read ? text : std::string();
 }
 
 // A serial number as the firmware gives it; placeholders some firmware fills in count as none.
@@ -61,38 +74,26 @@ std::string Unquote(std::string value) {
     return value;
 }
 
-// Hands each line of `path` (without its end) to `visit` until it answers false. Plain reads of
-// 1 KiB: the kernel writes /proc/cpuinfo one processor's record at a time as bytes are asked for
-// (reading each processor's clock as it goes), and the processor's name stands in the first
-// record's first lines. A C++ file stream asked for 8 KiB at once (some five records) and set up
-// its locale first: a tenth of a millisecond of every start.
+// Hands each line of `path` (without its end) to `visit` until it answers false, reading no
+// further than the line that stops it (the processor's name stands in /proc/cpuinfo's first lines).
 template <class Visit>
 void ForEachLine(const char* path, Visit visit) {
-    const int file = ::open(UnderRoot(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return;
     std::string pending;
-    char chunk[1024];
-    for (;;) {
-        const ssize_t got = ::read(file, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (!pending.empty())
-                visit(pending);  // the last line, without an end
-            break;
-        }
-        pending.append(chunk, static_cast<size_t>(got));
+    bool stopped = false;
+    ReadInPieces(path, [&](const char* piece, size_t size) {
+        pending.append(piece, size);
         size_t start = 0;
         for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
             if (!visit(pending.substr(start, end - start))) {
-                ::close(file);
-                return;
+                stopped = true;
+                return false;
             }
         }
         pending.erase(0, start);
-    }
-    ::close(file);
+        return true;
+    });
+    if (!stopped && !pending.empty())
+        visit(pending);  // the last line, without an end
 }
 
 // The "key<separator>value" lines of `path`, trimmed, in order; false from `visit` stops.
