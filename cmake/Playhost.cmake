@@ -333,8 +333,8 @@ endfunction()
 #   engine heap as they did when they shared the C++ runtime with the program;
 # - the small C libraries from their static archives (playhost_link_archives), for the same
 #   reason;
-# - the functions a start runs (cmake/startup-functions.txt, in the order they first run; written
-#   by scripts/startup-functions.sh) placed side by side at the head of the code: the kernel maps
+# - the functions a start runs (cmake/startup-functions.txt, written by
+#   scripts/startup-functions.sh) placed side by side at the head of the code: the kernel maps
 #   a file's pages a few at a time around each fault, and a start's main thread took some 240
 #   page faults on code spread over all of it (now about 30). Names the program no longer has are
 #   skipped.

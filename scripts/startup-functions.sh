@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Writes cmake/startup-functions.txt: the program's own functions that a start runs, in the order
-# they first run. The program's link (playhost_fast_start) places them side by side at the head of
-# its code, so that a start faults in a few hundred pages of code instead of most of them. The runs
+# Writes cmake/startup-functions.txt: the program's own functions that a start runs, sorted by name
+# (so that the list changes only where the set does: the order they first run in varies from run to
+# run with the threads, and measured no better). The program's link (playhost_fast_start) places
+# them side by side at the head of its code, so that a start faults in a few hundred pages of code instead of most of them. The runs
 # are those the start-up benchmarks time, each under Valgrind's callgrind, which sees every
 # function called: `--help`; one frame of the tests' idle game without sound output and with the
 # default output; the demo to its title's first frame on the Vulkan device (lavapipe), when
@@ -78,5 +79,6 @@ for path in sys.argv[2:]:
             order.append(name)
 print("\n".join(order))
 EOF
+LC_ALL=C sort -u -o "$out.new" "$out.new"
 mv "$out.new" "$out"
 echo "startup-functions: $(wc -l <"$out") functions written to $out"
