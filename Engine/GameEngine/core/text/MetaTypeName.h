@@ -143,6 +143,37 @@ constexpr auto MetaNameNested(const char (&keyword)[K], const MetaNameText<Outer
     return MetaNameJoin(MetaNameLiteral(keyword), MetaNameWithoutKeyword(outer), MetaNameLiteral(tail));
 }
 
+// `name` without any match of `word`: the matches in the text as it was, left to right.
+template <size_t Capacity, size_t N>
+constexpr MetaNameText<Capacity> MetaNameRemoveEvery(const MetaNameText<Capacity>& name, const char (&word)[N]) {
+    constexpr size_t kWordLength = N - 1;
+    MetaNameText<Capacity> out;
+    size_t at = 0;
+    while (at < name.mLength) {
+        bool matches = name.mLength - at >= kWordLength;
+        for (size_t i = 0; matches && i < kWordLength; ++i)
+            matches = name.mChars[at + i] == word[i];
+        if (matches) {
+            at += kWordLength;
+        } else {
+            out.Append(name.mChars[at]);
+            ++at;
+        }
+    }
+    return out;
+}
+
+// The cleaned name a type is known by in data (MetaType_CleanName at run time): every "class ",
+// "struct ", "enum " and "std::" removed, word by word in that order, then every blank.
+template <size_t Capacity>
+constexpr MetaNameText<Capacity> MetaNameCleaned(const MetaNameText<Capacity>& name) {
+    auto cleaned = MetaNameRemoveEvery(name, "class ");
+    cleaned = MetaNameRemoveEvery(cleaned, "struct ");
+    cleaned = MetaNameRemoveEvery(cleaned, "enum ");
+    cleaned = MetaNameRemoveEvery(cleaned, "std::");
+    return MetaNameRemoveEvery(cleaned, " ");
+}
+
 // The raw name of T: `static constexpr auto kText` (a MetaNameText). No definition here, so
 // naming a type that never declared its name fails to compile.
 template <class T>

@@ -13,20 +13,24 @@
 #include "meta/registration/StartupTypeRegistration.h"
 
 int32_t Meta_ReportSharedTypeNames() {
-    std::vector<std::pair<uint64_t, MetaClassDescription*>> named;
-    {
-        CriticalSectionGuard guard(GetMetaCriticalSection());
-        for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr;
-             desc = desc->mpNext)
-            named.emplace_back(desc->mHash.GetCRC(), desc);
-    }
-    std::sort(named.begin(), named.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The list's name index counts the descriptions of each name, so only the descriptions of a
+    // shared name are looked for in the list (a walk of all of them, spread over the program's
+    // data, took a tenth of a millisecond of every start).
+    std::vector<uint64_t> sharedCrcs = MetaClassDescription::GetSharedNameCrcs();
+    std::sort(sharedCrcs.begin(), sharedCrcs.end());
     int32_t shared = 0;
-    for (size_t i = 1; i < named.size(); ++i) {
-        if (named[i].first == named[i - 1].first) {
+    for (uint64_t crc : sharedCrcs) {
+        std::vector<MetaClassDescription*> sharing;
+        {
+            CriticalSectionGuard guard(GetMetaCriticalSection());
+            for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr;
+                 desc = desc->mpNext)
+                if (desc->mHash.GetCRC() == crc)
+                    sharing.push_back(desc);
+        }
+        for (size_t i = 1; i < sharing.size(); ++i) {
             KV_ERROR_MSG("Two type descriptions share the name '%s'; data naming it reaches only one\n",
-                         named[i].second->GetCleanTypeName().c_str());
+                         sharing[i]->GetCleanTypeName().c_str());
             ++shared;
         }
     }

@@ -1,7 +1,9 @@
 #include "meta/registration/StartupTypeRegistration.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/console/ErrorMacros.h"
 #include "core/math/colour/Color.h"
@@ -356,6 +358,23 @@ constexpr StartupTableView StartupView(const char* name, MetaStartupRow (&rows)[
     return {name, rows, N};
 }
 
+// A table's rows ordered by name, made at its first provide: the areas provide their rows one
+// by one, and a walk over the whole table for each compared thousands of names at every start.
+// The names stay in the table, which never changes; only the functions are provided.
+const std::vector<int32_t>& RowsByName(const StartupTableView& view, MetaStartupTable table) {
+    static auto* spOrders = new std::vector<int32_t>[4];  // used to the process's end
+    std::vector<int32_t>& order = spOrders[static_cast<int32_t>(table) & 3];
+    if (order.empty()) {
+        order.resize(static_cast<size_t>(view.mCount));
+        for (int32_t i = 0; i < view.mCount; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&view](int32_t a, int32_t b) {
+            return std::strcmp(view.mpRows[a].mpName, view.mpRows[b].mpName) < 0;
+        });
+    }
+    return order;
+}
+
 StartupTableView StartupTableOf(MetaStartupTable table) {
     switch (table) {
         case MetaStartupTable::eSetUps:
@@ -383,14 +402,14 @@ bool Meta_ProvideStartupRow(MetaStartupTable table, const char* name, void (*reg
     KV_FAIL_COND_V_MSG(registerRow == nullptr, false, "No function for the row '%s' of the %s registration\n", name,
                        view.mpName);
     bool found = false;
-    // Every row is looked at (a name may have more than one); most differ in the first byte,
-    // which spares the comparison of the whole name for the areas' hundreds of calls.
-    for (int32_t i = 0; i < view.mCount; ++i) {
-        const char* rowName = view.mpRows[i].mpName;
-        if (rowName[0] == name[0] && std::strcmp(rowName, name) == 0) {
-            view.mpRows[i].mpRegister = registerRow;
-            found = true;
-        }
+    // Every row of that name is provided: a name may have more than one.
+    const std::vector<int32_t>& order = RowsByName(view, table);
+    auto at = std::lower_bound(order.begin(), order.end(), name, [&view](int32_t row, const char* key) {
+        return std::strcmp(view.mpRows[row].mpName, key) < 0;
+    });
+    for (; at != order.end() && std::strcmp(view.mpRows[*at].mpName, name) == 0; ++at) {
+        view.mpRows[*at].mpRegister = registerRow;
+        found = true;
     }
     if (!found)
         KV_ERROR_MSG("No row '%s' in the %s registration\n", name, view.mpName);

@@ -20,6 +20,7 @@ constexpr int kBuildSpinRetries = 1000;
 constexpr Symbol kMetaClassInitialized("Meta Class Initialized");
 
 // The words a raw type name loses, in this order; then its blanks.
+// MetaNameCleaned (MetaTypeName.h) cleans described types' names the same way at compile time.
 constexpr const char* kCleanedWords[] = {"class ", "struct ", "enum ", "std::"};
 
 // Removes every match of `word` in the first `size` bytes of `text`, as String::RemoveAll
@@ -39,6 +40,24 @@ size_t RemoveEveryMatch(char* text, size_t size, std::string_view word) {
         at = next;
     }
     return kept;
+}
+
+// The Symbol of a raw name's cleaned form, the clean name made in a buffer on the stack.
+Symbol CleanNameSymbol(const char* rawName) {
+    char name[512];
+    const size_t length = rawName != nullptr ? std::strlen(rawName) : sizeof(name);
+    if (length >= sizeof(name)) {
+        String cleaned(rawName);
+        MetaType_CleanName(cleaned);
+        return Symbol(cleaned);
+    }
+    std::memcpy(name, rawName, length);
+    size_t size = length;
+    for (const char* word : kCleanedWords)
+        size = RemoveEveryMatch(name, size, word);
+    size = RemoveEveryMatch(name, size, " ");
+    name[size] = '\0';
+    return Symbol(static_cast<const char*>(name));
 }
 
 bool EqualsIgnoreAsciiCase(const char* a, const char* b) {
@@ -96,6 +115,15 @@ public:
         const Slot& slot = mSlots[IndexOf(crc)];
         return slot.mpDescription != nullptr ? &slot : nullptr;
     }
+    // Every CRC that more than one listed description has.
+    std::vector<uint64_t> SharedCrcs() const {
+        std::vector<uint64_t> shared;
+        for (const Slot& slot : mSlots) {
+            if (slot.mpDescription != nullptr && slot.mCount > 1)
+                shared.push_back(slot.mCrc);
+        }
+        return shared;
+    }
     void Clear() {
         mSlots.clear();
         mUsed = 0;
@@ -134,9 +162,11 @@ CriticalSection& GetMetaCriticalSection() { return sMetaLock; }
 
 // ---- Building ------------------------------------------------------------------------------
 
-void MetaClassDescription::Setup(const char* typeName) {
+void MetaClassDescription::Setup(const char* typeName) { Setup(typeName, CleanNameSymbol(typeName)); }
+
+void MetaClassDescription::Setup(const char* typeName, Symbol nameSymbol) {
     mpTypeInfoName = typeName;
-    mHash = GetTypeNameSymbol();
+    mHash = nameSymbol;
     EventLog_BeginEvent(__FILE__, __LINE__);
     EventLog_AddSymbolData(kMetaClassInitialized, mHash, 10, eDataAppend);
     EventLog_EndEvent();
@@ -161,6 +191,11 @@ void MetaClassDescription::Register() {
 
 void MetaClassDescription::BuildOnce(const char* typeName, uint32_t classSize,
                                      void (*describe)(MetaClassDescription*)) {
+    BuildOnce(typeName, CleanNameSymbol(typeName), classSize, describe);
+}
+
+void MetaClassDescription::BuildOnce(const char* typeName, Symbol nameSymbol, uint32_t classSize,
+                                     void (*describe)(MetaClassDescription*)) {
     int retries = 0;
     while (mBuildLock.exchange(1, std::memory_order_acquire) == 1) {
         if (retries > kBuildSpinRetries)
@@ -168,7 +203,7 @@ void MetaClassDescription::BuildOnce(const char* typeName, uint32_t classSize,
         ++retries;
     }
     if (!IsRegistered()) {
-        Setup(typeName);
+        Setup(typeName, nameSymbol);
         mClassSize = classSize;
         if (describe != nullptr)
             describe(this);
@@ -288,20 +323,7 @@ String MetaClassDescription::GetCleanTypeName() const {
     return name;
 }
 
-// The clean name made in a buffer on the stack: every type's start-up asks for it once.
-Symbol MetaClassDescription::GetTypeNameSymbol() const {
-    char name[512];
-    const size_t length = mpTypeInfoName != nullptr ? std::strlen(mpTypeInfoName) : sizeof(name);
-    if (length >= sizeof(name))
-        return Symbol(GetCleanTypeName());
-    std::memcpy(name, mpTypeInfoName, length);
-    size_t size = length;
-    for (const char* word : kCleanedWords)
-        size = RemoveEveryMatch(name, size, word);
-    size = RemoveEveryMatch(name, size, " ");
-    name[size] = '\0';
-    return Symbol(static_cast<const char*>(name));
-}
+Symbol MetaClassDescription::GetTypeNameSymbol() const { return CleanNameSymbol(mpTypeInfoName); }
 
 void MetaType_CleanName(String& name) {
     for (const char* word : kCleanedWords)
@@ -328,6 +350,11 @@ String MetaType_ApplyRenames(const String& name) {
 }
 
 // ---- The global list -----------------------------------------------------------------------
+
+std::vector<uint64_t> MetaClassDescription::GetSharedNameCrcs() {
+    CriticalSectionGuard guard(sMetaLock);
+    return GetListedNames().SharedCrcs();
+}
 
 MetaClassDescription* MetaClassDescription::FindByTypeNameCrc(uint64_t crc) {
     CriticalSectionGuard guard(sMetaLock);

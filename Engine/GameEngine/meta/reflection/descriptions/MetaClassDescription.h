@@ -9,6 +9,7 @@
 // FindOperation and, when the type has none, calls the id's default (meta/MetaOperation.h).
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/text/Symbol.h"
 
@@ -141,6 +142,8 @@ public:
     // Keeps `typeName` (not copied; it must outlive the description), sets the name Symbol
     // from its cleaned form and logs "Meta Class Initialized". Other fields are untouched.
     void Setup(const char* typeName);
+    // The same with the Symbol of the cleaned name given (the compiler's, for described types).
+    void Setup(const char* typeName, Symbol nameSymbol);
     // Links the description at the head of the global list unless it is already there, and
     // sets kMetaClass_Registered. Takes the meta lock.
     void Register();
@@ -148,6 +151,9 @@ public:
     // meanwhile, Setup(typeName), the size, `describe` (may be null) and Register. Waiters spin,
     // then sleep 1 ms per retry after 1000 retries. Never fails.
     void BuildOnce(const char* typeName, uint32_t classSize, void (*describe)(MetaClassDescription*));
+    // The same with the Symbol of the cleaned name given: Setup(typeName, nameSymbol).
+    void BuildOnce(const char* typeName, Symbol nameSymbol, uint32_t classSize,
+                   void (*describe)(MetaClassDescription*));
 
     bool IsRegistered() const { return (mFlags.load(std::memory_order_acquire) & kMetaClass_Registered) != 0; }
     uint32_t GetFlags() const { return mFlags.load(std::memory_order_relaxed); }
@@ -218,6 +224,8 @@ public:
     // moved to the front; for the audio extensions ("wav", "ogg", ... compared exactly) that
     // no type claims, the "SoundData" description; null otherwise and for an empty text.
     static MetaClassDescription* FindByExtension(const char* extension);
+    // Every name CRC that more than one registered description has (none, as a rule).
+    static std::vector<uint64_t> GetSharedNameCrcs();
     // Head of the global list; walk it under GetMetaCriticalSection().
     static MetaClassDescription* GetFirstDescription();
 

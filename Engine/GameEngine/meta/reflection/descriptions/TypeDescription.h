@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/digest/CRC.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/TypeDescriptionHook.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -73,13 +74,26 @@ MetaClassDescription* GetTypeDescription() {
         static MetaClassDescription* Get();          \
     };
 
+// The Symbol of T's cleaned name, made by the compiler (a start-up builds some 900
+// descriptions, and cleaning and hashing their names took a tenth of its main thread's work).
+template <size_t Capacity>
+constexpr Symbol MetaNameSymbol(const MetaNameText<Capacity>& name) {
+    uint64_t crc = 0;
+    for (size_t i = 0; i < name.mLength; ++i)
+        crc = CRCDetail::CRC64Step(crc, FoldNameByte(static_cast<unsigned char>(name.mChars[i])));
+    return Symbol(crc);
+}
+template <class T>
+inline constexpr Symbol kMetaTypeNameSymbol = MetaNameSymbol(MetaNameCleaned(MetaTypeName<T>::kText));
+
 // The static description of T, built by `describe` on the first call.
 template <class T>
 MetaClassDescription* MetaBuildDescription(void (*describe)(MetaClassDescription*)) {
     static_cast<void>(MetaTypeHookInstaller<T>::kInstalled);
     static constinit MetaClassDescription sDescription;
     if (!sDescription.IsRegistered()) [[unlikely]]
-        sDescription.BuildOnce(GetMetaTypeName<T>(), static_cast<uint32_t>(sizeof(T)), describe);
+        sDescription.BuildOnce(GetMetaTypeName<T>(), kMetaTypeNameSymbol<T>, static_cast<uint32_t>(sizeof(T)),
+                               describe);
     return &sDescription;
 }
 

@@ -1,5 +1,5 @@
-// Golden type names: every text below is a type name as the stored data and the Parts of the
-// engine's formats give it, and each must come out of the naming trait exactly. Texts with a
+// Golden type names: every text below is a type name as the stored data and the engine's
+// formats give it, and each must come out of the naming trait exactly. Texts with a
 // blank are the raw compiler spelling with the keywords removed; texts without one may also
 // be the cleaned identity (keywords and blanks removed); the name Symbol is always taken from
 // the cleaned form.
@@ -27,6 +27,7 @@
 #include "core/text/Symbol.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 namespace golden {
 template <class T>
@@ -246,7 +247,7 @@ static_assert(TextEquals(GetMetaTypeName<Set<String, StringCompareCaseInsensitiv
 static_assert(TextEquals(GetMetaTypeName<List<Ptr<Agent>>>(), "class List<class Ptr<class Agent> >"));
 static_assert(TextEquals(GetMetaTypeName<Deque<DlgObjID>>(), "class Deque<class DlgObjID>"));
 
-// Keywords removed, blanks kept: the compiler's spelling as most Parts print it.
+// Keywords removed, blanks kept: the compiler's spelling as most formats print it.
 String WithoutKeywords(const char* raw) {
     String name(raw);
     name.ReplaceAll("class ", "");
@@ -258,12 +259,13 @@ String WithoutKeywords(const char* raw) {
 
 struct GoldenName {
     const char* mpRaw;       // what the trait produces
-    const char* mpExpected;  // the text as given in the Parts
+    const char* mpExpected;  // the text as the formats give it
+    Symbol mCompiledName;    // the Symbol of the cleaned name, as the compiler made it
 };
 
-#define GOLDEN(text, ...) GoldenName{GetMetaTypeName<__VA_ARGS__>(), text}
+#define GOLDEN(text, ...) GoldenName{GetMetaTypeName<__VA_ARGS__>(), text, kMetaTypeNameSymbol<__VA_ARGS__>}
 
-// Collected from the Parts of every piece: containers, maps with their comparators, sets,
+// Collected from the formats of every area: containers, maps with their comparators, sets,
 // handles, locks, pointers, keyed values, nested and numeric template arguments.
 const GoldenName kGoldenNames[] = {
     // Arrays.
@@ -374,7 +376,7 @@ const GoldenName kGoldenNames[] = {
 
 }  // namespace
 
-TEST(MetaTypeName, GoldenNamesOfTheParts) {
+TEST(MetaTypeName, GoldenNamesOfTheStoredFormats) {
     for (const GoldenName& golden : kGoldenNames) {
         const String expected(golden.mpExpected);
         String clean(golden.mpRaw);
@@ -382,7 +384,8 @@ TEST(MetaTypeName, GoldenNamesOfTheParts) {
         String expectedClean(expected);
         expectedClean.RemoveBlanks();
         EXPECT_EQ(clean, expectedClean) << golden.mpRaw;
-        // Where the Part prints the compiler's spelling, the blanks sit exactly there.
+        EXPECT_EQ(golden.mCompiledName, Symbol(clean)) << golden.mpRaw;
+        // Where a format prints the compiler's spelling, the blanks sit exactly there.
         if (expected.find(' ') != String::npos) {
             EXPECT_EQ(WithoutKeywords(golden.mpRaw), expected) << golden.mpRaw;
         }
@@ -408,5 +411,14 @@ TEST(MetaTypeName, IdentityIsTheSymbolOfTheCleanName) {
     EXPECT_EQ(GetTypeDescription<float>()->mHash.GetCRC(), 0xBAE4CBD77F139A91ull);
     EXPECT_EQ(GetTypeDescription<String>()->mHash, Symbol("String"));
     EXPECT_STREQ(GetTypeDescription<String>()->mpTypeInfoName, "class String");
+    // Described types take the compiler's Symbol of their cleaned name: every description built
+    // so far must hold the one the run-time cleaning makes.
+    GetTypeDescription<Map<String, DCArray<String>>>();
+    GetTypeDescription<Set<Symbol>>();
+    int checked = 0;
+    for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr;
+         desc = desc->mpNext, ++checked)
+        EXPECT_EQ(desc->mHash, desc->GetTypeNameSymbol()) << desc->mpTypeInfoName;
+    EXPECT_GT(checked, 3);
 }
 }  // namespace meta_type_name_test
