@@ -15,6 +15,20 @@ function DemoIdleDialogIdles()
     local function Height()
         return AgentGetWorldPos(crab, "claw_r").y - AgentGetWorldPos(crab).y
     end
+    -- The claw's height once the pose has caught up with the controllers, within ten frames: on
+    -- a starved two-core run the height read a frame after a transition's end still showed
+    -- part of the transition.
+    local function SettledHeight(target)
+        local height = Height()
+        for _ = 1, 10 do
+            if math.abs(height - target) < 1e-3 then
+                break
+            end
+            WaitForNextFrame()
+            height = Height()
+        end
+        return height
+    end
     local rest = Height()
     assert(math.abs(rest - 0.2) < 1e-3, string.format("the right claw is %g above the crab before the dialog", rest))
     local id = DlgRun("demo_idle", "idle_begin")
@@ -27,7 +41,7 @@ function DemoIdleDialogIdles()
         return playing and ControllerGetContribution(wave) >= 1
     end)
     WaitForNextFrame()
-    local waved = Height()
+    local waved = SettledHeight(0.4)
     assert(math.abs(waved - 0.4) < 1e-3, string.format("crab_wave.chore holds the claw at %g", waved))
 
     -- crab_shrug.chore's resource names crab_claws.tmap, whose stepped curve for the claws'
@@ -52,7 +66,7 @@ function DemoIdleDialogIdles()
             tostring(left), longest))
     assert(leap <= 0.35 + 1e-3, string.format("the claw left crab_wave.chore's height only for %g", leap))
     WaitForNextFrame()
-    local shrugged = Height()
+    local shrugged = SettledHeight(0.3)
     assert(math.abs(shrugged - 0.3) < 1e-3, string.format("crab_shrug.chore holds the claw at %g", shrugged))
     assert(DlgIsRunning(id), "the dialog ended before its second wait")
 
