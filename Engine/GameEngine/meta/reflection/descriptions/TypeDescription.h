@@ -74,8 +74,9 @@ MetaClassDescription* GetTypeDescription() {
         static MetaClassDescription* Get();          \
     };
 
-// The Symbol of T's cleaned name, made by the compiler (a start-up builds some 900
-// descriptions, and cleaning and hashing their names took a tenth of its main thread's work).
+// The Symbol of T's cleaned name, made by the compiler (a start-up builds some 800
+// descriptions, and cleaning and hashing their names took a sixth of its main thread's
+// instructions).
 template <size_t Capacity>
 constexpr Symbol MetaNameSymbol(const MetaNameText<Capacity>& name) {
     uint64_t crc = 0;
