@@ -363,7 +363,11 @@ constexpr StartupTableView StartupView(const char* name, MetaStartupRow (&rows)[
 // The names stay in the table, which never changes; only the functions are provided.
 const std::vector<int32_t>& RowsByName(const StartupTableView& view, MetaStartupTable table) {
     static auto* spOrders = new std::vector<int32_t>[4];  // used to the process's end
-    std::vector<int32_t>& order = spOrders[static_cast<int32_t>(table) & 3];
+    static const std::vector<int32_t> kNoRows;
+    const auto index = static_cast<uint32_t>(table);
+    if (view.mpRows == nullptr || index >= 4)
+        return kNoRows;  // a table that does not exist
+    std::vector<int32_t>& order = spOrders[index];
     if (order.empty()) {
         order.resize(static_cast<size_t>(view.mCount));
         for (int32_t i = 0; i < view.mCount; ++i)

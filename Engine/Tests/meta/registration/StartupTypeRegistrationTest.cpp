@@ -179,6 +179,9 @@ TEST(StartupTypeRegistration, ProvidingARowNeedsItsNameAndAFunction) {
     const MetaStartupRow* rows = Meta_GetStartupRows(MetaStartupTable::eContainers, &count);
     EXPECT_EQ(rows[97].mpRegister, rows[101].mpRegister);
     EXPECT_STREQ(rows[101].mpName, "Set<Symbol>");
+    // A table that does not exist has no rows, whatever the real tables hold.
+    EXPECT_FALSE(Meta_ProvideStartupRow(static_cast<MetaStartupTable>(7), "Set<Symbol>", &Meta_RequestType<Set<Symbol>>));
+    EXPECT_TRUE(console.Contains("No row 'Set<Symbol>' in the unknown registration"));
 }
 
 TEST(StartupTypeRegistration, EveryGetterRowRunsFromTwoThreadsAtOnce) {

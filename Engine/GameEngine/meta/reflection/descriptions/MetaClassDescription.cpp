@@ -85,7 +85,7 @@ void MoveToFront(MetaClassDescription* desc) {
 }
 
 // The listed descriptions by their name's CRC, beside the list (guarded by sMetaLock): reading
-// a stream's header looks up each of its types, and a walk of the ~900 descriptions, spread over
+// a stream's header looks up each of its types, and a walk of the ~800 descriptions, spread over
 // the program's data, waited on memory for a fifth of a millisecond of every start. The walk
 // still answers for a CRC that more than one description has, as it always did: the one nearest
 // the front. Open addressing over a power-of-two table, half full at most.
