@@ -13,6 +13,10 @@ public:
     // File names of the clients' libraries on this system.
     static constexpr const char* kSteamLibraryName = "libsteam_api.so";
     static constexpr const char* kGalaxyLibraryName = "libGalaxy64.so";
+    // Whether BindSteam can bind the Steam library. Without a binding the client does not load
+    // it: the library could never start, and loading it only runs its start-up code and
+    // searches every system library folder for it at each start.
+    static constexpr bool kSteamBindingBuilt = false;
 
     StoreLibrary() = default;
     StoreLibrary(const StoreLibrary&) = delete;

@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kMiniDumpCommentBytes = 1024;
 
 bool ConnectThroughLibrary(StoreLibrary& library, std::unique_ptr<SteamStoreApi>& outApi) {
-    if (!library.Load(StoreLibrary::kSteamLibraryName))
+    if (!StoreLibrary::kSteamBindingBuilt || !library.Load(StoreLibrary::kSteamLibraryName))
         return false;
     outApi = library.BindSteam();
     return true;

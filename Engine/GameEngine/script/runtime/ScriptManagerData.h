@@ -52,10 +52,11 @@ bool TakePreparedScriptState(ScriptStateSetUp* pOut);
 // and the caller frees it.
 bool KeepPreparedHeap(LuaHeap* pHeap);
 
-// Closes the prepared state `L` (over its own `pHeap`) on a worker when no state made ahead
-// takes the heap and it finalizes only what `finalizers` recorded, so the close cannot be
-// seen; the heap is freed once the close has ended (ScriptManager::FinishStateCloses). False,
-// with nothing done, when the close is the caller's.
+// Closes the prepared state `L` (over its own `pHeap`) on a worker when it finalizes only what
+// `finalizers` recorded, so the close cannot be seen: the job that makes the next state ahead
+// over the heap closes it first, or, when no more states are made, a job of its own does and
+// the heap is freed once the close has ended (ScriptManager::FinishStateCloses). False, with
+// nothing done, when the close is the caller's.
 bool ClosePreparedStateAway(lua_State* L, LuaHeap* pHeap, const LuaFinalizerRecord& finalizers);
 
 // Pushes the chunk of `text` that the preparation of the main state `L` compiled, once;

@@ -6,9 +6,10 @@
 // stay warm), so a start touches two pools.
 // A job writes only its record, and only once it has claimed it; the main thread reads it after
 // the wait, or claims it first and makes the state itself when the job has not started yet.
-// A closed prepared state whose heap no later state takes and whose close runs none of the
-// game's finalizers is closed the same way, by a job of its own (claimed by the main thread
-// when it has not started by the end of the shutdown, FinishStateCloses).
+// A closed prepared state whose close runs none of the game's finalizers is closed off the main
+// thread too: by the job that makes the next state over its heap, before it makes that state,
+// or, when no later state takes the heap, by a job of its own (claimed by the main thread when
+// it has not started by the end of the shutdown, FinishStateCloses).
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -28,7 +29,8 @@ constexpr int32_t kMostPrepared = 3;
 struct PreparedState {
     ScriptStateSetUp mSetUp;
     LuaHeap* mpHeap = nullptr;
-    const char* mpText = nullptr;  // compiled in the state too
+    lua_State* mpCloseFirst = nullptr;  // a closed state over mpHeap, closed before the state is made
+    const char* mpText = nullptr;       // compiled in the state too
     std::atomic<bool> mbClaimed{false};
     JobHandleBase mJob;  // kept until the job has ended
 };
@@ -73,6 +75,10 @@ void CloseOverHeap(lua_State* L, LuaHeap* pHeap) {
 // Makes the state of `prepared` over its heap; on the worker, or on the main thread that
 // claimed it first.
 void BuildClaimedState(PreparedState& prepared) {
+    if (prepared.mpCloseFirst != nullptr) {
+        CloseOverHeap(prepared.mpCloseFirst, prepared.mpHeap);
+        prepared.mpCloseFirst = nullptr;
+    }
     if (!BuildScriptState(prepared.mpHeap, &prepared.mSetUp))
         return;
     // Compiled as RunString compiles it (named by the text itself, source only). A text that
@@ -104,14 +110,17 @@ LuaHeap* TakeSpareHeap(Preparation& preparation) {
     return heap;
 }
 
-// Starts making the next state; false when none is left to make or there is no scheduler.
-bool StartNext(Preparation& preparation) {
+// Starts making the next state, over a spare heap or, with `closeFirst`, over `pHeap` once the
+// closed state `closeFirst` over it is closed; false when none is left to make or there is no
+// scheduler.
+bool StartNext(Preparation& preparation, lua_State* closeFirst = nullptr, LuaHeap* pHeap = nullptr) {
     JobScheduler* scheduler = JobScheduler::Get();
     if (preparation.mStarted >= preparation.mCount || scheduler == nullptr)
         return false;
     PreparedState& state = preparation.mStates[preparation.mStarted++];
     state.mSetUp = ScriptStateSetUp();
-    state.mpHeap = TakeSpareHeap(preparation);
+    state.mpHeap = closeFirst != nullptr ? pHeap : TakeSpareHeap(preparation);
+    state.mpCloseFirst = closeFirst;
     state.mpText = preparation.mpFirstText;
     preparation.mpFirstText = nullptr;
     state.mbClaimed.store(false, std::memory_order_relaxed);
@@ -215,8 +224,10 @@ bool ClosePreparedStateAway(lua_State* L, LuaHeap* pHeap, const LuaFinalizerReco
     if (scheduler == nullptr || !finalizers.Matches(L))
         return false;
     Preparation& preparation = Prepared();
-    // A heap the next state is made over is closed here and kept: its pages are warm.
-    if (preparation.mStarted < preparation.mCount || preparation.mClosingCount == kMostPrepared)
+    // The next state is made over this heap, its pages warm, once the job has closed `L`.
+    if (preparation.mStarted < preparation.mCount)
+        return StartNext(preparation, L, pHeap);
+    if (preparation.mClosingCount == kMostPrepared)
         return false;
     ClosingState& closing = preparation.mClosings[preparation.mClosingCount++];
     closing.mpState = L;

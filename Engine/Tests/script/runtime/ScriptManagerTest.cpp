@@ -118,19 +118,23 @@ TEST(ScriptManager, PreparedStatesRunTheGamesFinalizersAsTheyClose) {
         {"for i = 1, 3 do kept = setmetatable({kept}, {__gc = function() finalized() end}) end", 3},
         {"kept = {}", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chunk);
-        sFinalizerCalls = FinalizerCalls();
-        ScriptManager::PrepareStates(2);
-        ScriptManager::Initialize(false, false);
-        lua_register(ScriptManager::GetState(), "finalized", &CountFinalizerCall);
-        ScriptManager::RunString(String(c.chunk));
-        ScriptManager::Shutdown();
-        EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
-        EXPECT_EQ(sFinalizerCalls.mOffThread, 0);
-        ScriptManager::DiscardPreparedStates();
-        ScriptManager::FinishStateCloses();
-        EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
+    // With two states the first one's close has a job of its own; with three, the job that
+    // makes the third over its heap closes it first.
+    for (const int prepared : {2, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << prepared << " prepared: " << c.chunk);
+            sFinalizerCalls = FinalizerCalls();
+            ScriptManager::PrepareStates(prepared);
+            ScriptManager::Initialize(false, false);
+            lua_register(ScriptManager::GetState(), "finalized", &CountFinalizerCall);
+            ScriptManager::RunString(String(c.chunk));
+            ScriptManager::Shutdown();
+            EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
+            EXPECT_EQ(sFinalizerCalls.mOffThread, 0);
+            ScriptManager::DiscardPreparedStates();
+            ScriptManager::FinishStateCloses();
+            EXPECT_EQ(sFinalizerCalls.mCount, c.calls);
+        }
     }
 }
 
