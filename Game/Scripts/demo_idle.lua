@@ -58,10 +58,13 @@ function DemoIdleDialogIdles()
         end
         return not ControllerIsPlaying(wave)
     end)
+    -- Each span is read from the frame the script resumes in, which may come a frame after the
+    -- one the transition or fade began in, and may itself be longer than the frames waited for
+    -- afterwards: two of the longest frames either way.
     local took = GetTotalTime() - from
-    assert(took >= 0.5 - longest - 1e-3 and took <= 0.5 + 2 * longest + 1e-3,
+    assert(took >= 0.5 - 2 * longest - 1e-3 and took <= 0.5 + 2 * longest + 1e-3,
         string.format("crab_wave.chore gave way after %g s (frames up to %g s)", took, longest))
-    assert(left ~= nil and left >= 0.25 - longest - 1e-3 and left <= 0.25 + 2 * longest + 1e-3,
+    assert(left ~= nil and left >= 0.25 - 2 * longest - 1e-3 and left <= 0.25 + 2 * longest + 1e-3,
         string.format("the claw left crab_wave.chore's height %s s into the transition (frames up to %g s)",
             tostring(left), longest))
     assert(leap <= 0.35 + 1e-3, string.format("the claw left crab_wave.chore's height only for %g", leap))
@@ -78,7 +81,7 @@ function DemoIdleDialogIdles()
         return not Playing("crab_shrug.chore")
     end)
     took = GetTotalTime() - from
-    assert(took >= 0.25 - longest - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
+    assert(took >= 0.25 - 2 * longest - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
         string.format("crab_shrug.chore ended %g s after the dialog (frames up to %g s)", took, longest))
     Say("dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, " ..
         "held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), " ..
