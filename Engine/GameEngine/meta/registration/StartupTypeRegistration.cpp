@@ -358,14 +358,17 @@ constexpr StartupTableView StartupView(const char* name, MetaStartupRow (&rows)[
     return {name, rows, N};
 }
 
+// The tables there are, eContainers the last.
+constexpr uint32_t kStartupTableCount = static_cast<uint32_t>(MetaStartupTable::eContainers) + 1;
+
 // A table's rows ordered by name, made at its first provide: the areas provide their rows one
 // by one, and a walk over the whole table for each compared thousands of names at every start.
 // The names stay in the table, which never changes; only the functions are provided.
 const std::vector<int32_t>& RowsByName(const StartupTableView& view, MetaStartupTable table) {
-    static auto* spOrders = new std::vector<int32_t>[4];  // used to the process's end
+    static auto* spOrders = new std::vector<int32_t>[kStartupTableCount];  // used to the process's end
     static const std::vector<int32_t> kNoRows;
     const auto index = static_cast<uint32_t>(table);
-    if (view.mpRows == nullptr || index >= 4)
+    if (view.mpRows == nullptr || index >= kStartupTableCount)
         return kNoRows;  // a table that does not exist
     std::vector<int32_t>& order = spOrders[index];
     if (order.empty()) {
