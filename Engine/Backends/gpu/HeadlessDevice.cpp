@@ -129,6 +129,17 @@ void FillTexels(uint8_t* bytes, size_t size, const uint8_t* texel, size_t texelB
         std::memcpy(bytes + done, bytes, done < total - done ? done : total - done);
 }
 
+// Whether `bytes` (a whole number of `wordBytes` words) repeats its first word throughout.
+// Stops at the first word that differs, so data that does not repeat costs a few compares.
+bool RepeatsFirstWord(const uint8_t* bytes, size_t size, size_t wordBytes) {
+    if (size < wordBytes || size % wordBytes != 0)
+        return false;
+    for (size_t at = wordBytes; at < size; at += wordBytes)
+        if (std::memcmp(bytes + at, bytes, wordBytes) != 0)
+            return false;
+    return true;
+}
+
 // The CPU copy of one subresource. Clears are the common writes (a swap chain's buffers and
 // depth target, megabytes, are cleared at start and every frame), so a clear only notes the
 // texel; the bytes are made and filled when something first reads or writes them. A copy
@@ -247,6 +258,19 @@ private:
     uint32_t mTexelBytes = 1;
     uint8_t mTexel[16] = {};
 };
+
+// A large buffer made of one repeated word (the default colour streams: 256 KiB of one
+// colour each) keeps that word as a pending fill, as a clear does: its bytes are made only
+// when something reads or writes them, instead of some sixty fresh pages at every start.
+void SetInitialBufferBytes(ResourceBytes& bytes, const uint8_t* initial, size_t size) {
+    constexpr size_t kRepeatCheckMinBytes = 64 * 1024;
+    constexpr size_t kWordBytes = 4;
+    if (size >= kRepeatCheckMinBytes && RepeatsFirstWord(initial, size, kWordBytes)) {
+        bytes.Fill(initial, kWordBytes);
+        return;
+    }
+    std::memcpy(bytes.data(), initial, size);
+}
 
 }  // namespace
 
@@ -1257,7 +1281,7 @@ GpuBuffer HeadlessDevice::CreateBuffer(const GpuBufferDesc& desc, const void* in
     object->mSubresources.assign(1, ResourceBytes(desc.mByteWidth));
     object->mMapped.assign(1, false);
     if (initial != nullptr)
-        std::memcpy(object->mSubresources[0].data(), initial, desc.mByteWidth);
+        SetInitialBufferBytes(object->mSubresources[0], static_cast<const uint8_t*>(initial), desc.mByteWidth);
     return GpuBuffer{Register(std::move(object))};
 }
 

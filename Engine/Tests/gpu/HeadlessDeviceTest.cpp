@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/GpuFormat.h"
@@ -185,6 +186,44 @@ TEST(HeadlessDevice, ClearedCopiesShowTheClearToEveryLaterUse) {
     for (GpuObjectId o : {GpuObjectId(targetView), GpuObjectId(target), GpuObjectId(clearedView), GpuObjectId(cleared),
                           GpuObjectId(depthView), GpuObjectId(depth)})
         device.Release(o);
+    EXPECT_EQ(device.GetRefusedCount(), 0);
+}
+
+// Large first contents of one repeated word are kept as that word until used: every reader
+// must see exactly the bytes given, and a write must land on them.
+TEST(HeadlessDevice, RepeatedFirstContentsReadBackAsGiven) {
+    HeadlessDevice device;
+    GpuContext& context = *device.GetImmediateContext();
+    constexpr uint32_t kBytes = 256 * 1024;
+    std::vector<uint8_t> repeated(kBytes);
+    for (size_t at = 0; at < repeated.size(); ++at)
+        repeated[at] = at % 4 == 3 ? 0xFF : uint8_t(at % 4);
+    std::vector<uint8_t> lastDiffers = repeated;  // repeats all but its last byte
+    lastDiffers.back() = 0x7E;
+    const std::vector<uint8_t> zeros(kBytes, 0);
+    for (const std::vector<uint8_t>* bytes : {&std::as_const(repeated), &std::as_const(lastDiffers), &zeros}) {
+        GpuBuffer buffer = device.CreateBuffer(Buffer(kBytes, eGpuBind_VertexBuffer, GpuUsage::eImmutable), bytes->data());
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(device.ReadSubresource(buffer, 0), *bytes);
+        // Copied into a staging buffer and read there.
+        GpuBuffer staging = device.CreateBuffer(Buffer(kBytes, 0, GpuUsage::eStaging, eGpuCpu_Read), nullptr);
+        context.CopyResource(staging, buffer);
+        GpuMapped mapped;
+        ASSERT_EQ(context.Map(staging, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+        EXPECT_EQ(std::memcmp(mapped.mpData, bytes->data(), kBytes), 0);
+        context.Unmap(staging, 0);
+        device.Release(staging);
+        device.Release(buffer);
+    }
+    // A partial update of a repeated buffer keeps the repeated bytes around it.
+    GpuBuffer buffer = device.CreateBuffer(Buffer(kBytes, eGpuBind_VertexBuffer), repeated.data());
+    const uint8_t word[4] = {9, 9, 9, 9};
+    GpuBox box{8, 0, 0, 12, 1, 1};
+    context.UpdateSubresource(buffer, 0, &box, word, 4, 0);
+    std::vector<uint8_t> expected = repeated;
+    std::memcpy(&expected[8], word, 4);
+    EXPECT_EQ(device.ReadSubresource(buffer, 0), expected);
+    device.Release(buffer);
     EXPECT_EQ(device.GetRefusedCount(), 0);
 }
 
