@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +26,22 @@ struct Backing {
     const char* mpName = "system";
 };
 
+// The address space reserved for the allocator's segments as it loads (mapped, not touched:
+// it costs no memory until used). Each thread's blocks come from a segment of their own; from
+// this region a segment needs no mapping and trim of its own, and a thread's segments that go
+// back at its end are not unmapped, an unmapping whose TLB flushes reach every CPU the program
+// runs on. More is mapped as before when a play outgrows it.
+constexpr size_t kReservedSegmentBytes = size_t(256) << 20;
+
+void ReserveSegmentRegion(void* library) {
+    if (std::getenv("MIMALLOC_RESERVE_OS_MEMORY") != nullptr)
+        return;  // the allocator has reserved what the user asked for
+    using ReserveFn = int (*)(size_t size, bool commit, bool allowLarge);
+    auto reserve = reinterpret_cast<ReserveFn>(dlsym(library, "mi_reserve_os_memory"));
+    if (reserve != nullptr)
+        reserve(kReservedSegmentBytes, true, false);  // failing, it maps segments one by one
+}
+
 // RTLD_LOCAL: the library's own malloc and free stay out of the process's symbol lookup.
 Backing LoadBacking() {
     Backing backing;
@@ -38,14 +55,25 @@ Backing LoadBacking() {
     auto release = reinterpret_cast<void (*)(void*)>(dlsym(library, "mi_free"));
     if (alloc == nullptr || realloc == nullptr || release == nullptr)
         return backing;
+    ReserveSegmentRegion(library);
     return Backing{alloc, realloc, release, "mimalloc"};
 }
 
 // Chosen once, on the first allocation of the process (static initialisers included), and
 // kept to the end: a block is always freed by the allocator that made it.
-const Backing& GetBacking() {
+constinit std::atomic<const Backing*> gpBacking{nullptr};
+
+// Out of line: inlined, the loading made every allocation call save and restore six
+// registers around what is otherwise a test and a jump into the allocator.
+[[gnu::noinline, gnu::cold]] const Backing& LoadBackingOnce() {
     static const Backing sBacking = LoadBacking();
+    gpBacking.store(&sBacking, std::memory_order_release);
     return sBacking;
+}
+
+const Backing& GetBacking() {
+    const Backing* backing = gpBacking.load(std::memory_order_acquire);
+    return backing != nullptr ? *backing : LoadBackingOnce();
 }
 
 }  // namespace
