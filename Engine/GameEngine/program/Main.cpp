@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     FrameLimit frameLimit;
     if (options.mFrames > 0 || options.mbQuitAfterCaptures)
         frameLimit.Start(options.mFrames > 0 ? options.mFrames : 0,
-                         options.mbQuitAfterCaptures ? &BackBufferCapture::IsPending : nullptr);
+                         options.mbQuitAfterCaptures ? &BackBufferCapture::IsPendingOnceDrawn : nullptr);
     ConsolePrintf("Playhost: game folder '%s'\n", options.mGameFolder.c_str());
     if (options.mFrames <= 0 && !options.mbQuitAfterCaptures)
         ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");

@@ -12,6 +12,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/time/FrameTimer.h"
 #include "gpu/GpuDevice.h"
+#include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 
 namespace {
@@ -115,6 +116,19 @@ void BackBufferCapture::OnConsoleLine(const char* text, int32_t engineFrame) {
 bool BackBufferCapture::IsPending() {
     std::lock_guard<std::mutex> guard(sLock);
     return !sRequests.empty();
+}
+
+bool BackBufferCapture::IsPendingOnceDrawn() {
+    {
+        std::lock_guard<std::mutex> guard(sLock);
+        if (sRequests.empty())
+            return false;
+        for (const ::Request& request : sRequests)
+            if (request.mOverlayPhase == 0 && request.mRenderFrame == 0)
+                return true;  // its frame is still to be built
+    }
+    RenderThread::Flush();
+    return IsPending();
 }
 
 void BackBufferCapture::OnBuildFrame(int32_t engineFrame, uint32_t renderFrame) {

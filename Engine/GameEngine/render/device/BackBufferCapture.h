@@ -27,6 +27,13 @@ public:
     // for it get their frame. The console listener the first such request installs calls it.
     static void OnConsoleLine(const char* text, int32_t engineFrame);
     static bool IsPending();
+    // The idle check of --quit-after-captures: whether a capture is still pending once the
+    // frames that can hold the pending ones are drawn. When every pending capture's frame is
+    // already with the render thread, or waits for an overlay pass (which only the render
+    // thread assigns, as it draws), waits first until the render thread has drawn the frames
+    // handed to it; so the run ends on the captured frame, instead of building and drawing the
+    // frames queued behind it.
+    static bool IsPendingOnceDrawn();
     // Main thread, before the frame is built: engine frame `engineFrame` becomes the render
     // thread's frame `renderFrame`.
     static void OnBuildFrame(int32_t engineFrame, uint32_t renderFrame);
