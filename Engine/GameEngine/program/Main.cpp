@@ -38,12 +38,15 @@ std::string FileName(const std::string& path) {
 }
 
 
-// Blocks of 128 KiB and more (render targets and textures the Vulkan driver keeps in host memory,
+// Blocks of 256 KiB and more (render targets and textures the Vulkan driver keeps in host memory,
 // upload blocks) stay mapped on their own and go back to the system when freed. By default the C
-// library starts there but raises the threshold to the largest block freed so far (up to 32 MiB),
-// and the full-HD targets freed between stages then stayed in its heap, unused: some 200 MB by
-// the demo's end.
-void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+// library starts at 128 KiB but raises the threshold to the largest block freed so far (up to 32
+// MiB), and the full-HD targets freed between stages then stayed in its heap, unused: some 200 MB
+// by the demo's end. Not 128 KiB: the driver makes and frees blocks of 128-256 KiB over and over
+// as its device starts, and each one mapped afresh cost a page fault for every page it touched
+// (some 1,500 in all, 2 ms of the start).
+constexpr size_t kOwnMappingBytes = 256 * 1024;
+void KeepLargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes)); }
 
 // Runs before every static initialiser of the program (the C++ runtime linked into it included),
 // once the dynamic loader has finished.
