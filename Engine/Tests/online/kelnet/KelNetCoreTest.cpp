@@ -317,6 +317,9 @@ TEST(KelNetCore, FailedAndLostConnectionsEndDisconnectedWithTheirReasons) {
         }
         ASSERT_TRUE(KelNetWaitFor(client, [&] { return client.GetState() == KELNET_STATE_SERVER_DISCONNECTED; }))
             << c.mLabel;
+        // The network thread queues the state's event before it stores the state: a state seen
+        // just after an update has its event still queued, handed to the listener by the next.
+        client.Update();
         const std::string from = c.mReason >= KELNET_REASON_CONNECTION_LOST ? "2" : "1";
         EXPECT_EQ(listener.mEvents.back(), from + ">6:" + std::to_string(c.mReason)) << c.mLabel;
         if (c.mReason >= KELNET_REASON_CONNECTION_LOST) {
