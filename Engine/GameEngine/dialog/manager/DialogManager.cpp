@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kManagerChannel = "Dialog System";
 constexpr const char* kRuntimeStateName = "runtime_dialog_logic.prop";
 
-void (*spPreviousClearDialogUI)() = nullptr;
 DialogManager* spWaitManager = nullptr;
 
 // How waiting script threads reach an instance's end callbacks.
@@ -42,15 +41,6 @@ int32_t ClassicDialogCurrentID() { return spWaitManager != nullptr ? spWaitManag
 bool ClassicDialogShowsLines(int32_t id) {
     DialogInstance* instance = spWaitManager != nullptr ? spWaitManager->GetDialogInstance(id) : nullptr;
     return instance == nullptr || instance->IsItemSpoken();
-}
-
-// The script reset and the load of a saved game: the dialog UI first, then every classic
-// dialog.
-void DialogManagerResetHook() {
-    if (spPreviousClearDialogUI != nullptr)
-        spPreviousClearDialogUI();
-    if (!IsDialogSystemVersion2())
-        DialogManager::Get().ClearAll();
 }
 
 void DialogManagerUpdateStep() { DialogManager::Get().Update(); }
@@ -114,12 +104,11 @@ void DialogManager::RegisterEngineSteps() {
     GameEngine::GetShutdownSteps().Add("DialogManager::StopAll", &DialogManagerStopAllStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DialogManagerShutdownStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DestroyDialogConflictSettings);
-    ScriptManager::ResetHooks hooks = ScriptManager::GetResetHooks();
-    if (hooks.mpClearDialogUI != &DialogManagerResetHook) {
-        spPreviousClearDialogUI = hooks.mpClearDialogUI;
-        hooks.mpClearDialogUI = &DialogManagerResetHook;
-        ScriptManager::SetResetHooks(&hooks);
-    }
+}
+
+void DialogManager::ResetForGame() {
+    DialogUI::Get().ClearForReset();
+    Get().ClearAll();
 }
 
 int32_t DialogManager::NextID() {

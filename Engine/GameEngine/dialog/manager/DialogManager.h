@@ -40,9 +40,14 @@ public:
 
     // The global manager (made on first use; installed as the dialog play host).
     static DialogManager& Get();
-    // The frame step "DialogManager::Update", the shutdown steps "DialogManager::StopAll" and
-    // "DialogManager::Shutdown", the game reset and the load of a saved game.
+    // The frame step "DialogManager::Update" and the shutdown steps "DialogManager::StopAll" and
+    // "DialogManager::Shutdown".
     static void RegisterEngineSteps();
+    // The classic half of the game-state reset and of a saved game's load: the dialog UI, then
+    // every classic dialog. The script reset (ScriptManager::Shutdown) clears only the dialog UI
+    // and never asks which dialog system runs: it also runs while the resource descriptions are
+    // read, before the game's own data can answer.
+    static void ResetForGame();
 
     // Asks for the dialog or the solo item `name` of the resource (a name that is both, or
     // neither, is refused); the id, or -1. It starts at the next update.

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/manager/DialogManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/play/DialogUI.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/runtime/ScriptManager.h"
 #include "support/host/TempFolder.h"
 
 namespace dlg_system_settings_test {
@@ -86,6 +93,30 @@ TEST_F(DlgSystemSwitchTest, EnablingRaisesTheVersionAndNothingLowersIt) {
     SetDialogSystem20Enabled(false);
     EXPECT_TRUE(IsDialogSystemVersion2());
     EXPECT_EQ(GetDialogSystemVersion(), 2);
+}
+
+// The resource set-up runs the description scripts in a state of its own and resets it before
+// the game's archive is mounted: with the dialog areas' hooks installed as the program installs
+// them, that reset leaves the question to the game's data. Run in a fresh process: the steps stay
+// registered for the rest of the process.
+[[noreturn]] void ResetScriptsBeforeTheGamesData() {
+    SetDialogSystemInfoReader(&ReadFile);
+    DialogUI::RegisterEngineSteps();
+    DialogManager::RegisterEngineSteps();
+    Dlg::RegisterEngineSteps();
+    ScriptManager::Shutdown();
+    std::fprintf(stderr, "after the reset: %d reads, version %d\n", File().mReads, GetDialogSystemVersion());
+    PropertySet settings;
+    settings.SetKeyValue<int32_t>(Symbol("Dialog System Version"), 2);
+    File().mpSet = &settings;
+    std::fprintf(stderr, "then: graph system %s\n", IsDialogSystemVersion2() ? "yes" : "no");
+    std::exit(0);
+}
+
+TEST(DlgSystemSwitchOrder, TheScriptResetLeavesTheVersionToTheGamesData) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ResetScriptsBeforeTheGamesData(), ::testing::ExitedWithCode(0),
+                "after the reset: 0 reads, version -1\nthen: graph system yes\n");
 }
 
 TEST(DlgTypeCodes, NodeNamesAndCodesBothWays) {

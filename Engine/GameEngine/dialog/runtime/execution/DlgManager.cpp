@@ -11,6 +11,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/language/LanguageResPlayback.h"
+#include "dialog/manager/DialogManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
@@ -96,10 +97,16 @@ void DlgManager::ShutdownDialogSystem() {
 
 namespace {
 
-// The game-state reset and the load of a saved game stop every graph dialog. The script state
-// closes right after, so the script callbacks go too: the boot script of the new state sets
-// them again.
+// The game-state reset and the load of a saved game reset the dialog system the game runs. The
+// graph system stops every graph dialog; the script state closes right after, so the script
+// callbacks go too: the boot script of the new state sets them again. The classic system clears
+// the dialog UI and stops every classic dialog. The version is asked here, by then the game's
+// resource locations answer it, and not in the script reset.
 void DlgManagerResetForGame() {
+    if (!IsDialogSystemVersion2()) {
+        DialogManager::ResetForGame();
+        return;
+    }
     DlgManager* manager = DlgManager::GetManager();
     if (manager == nullptr)
         return;
