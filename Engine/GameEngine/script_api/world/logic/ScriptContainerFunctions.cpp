@@ -10,6 +10,10 @@
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_TableAdditions, "table");
+/// Reading and changing the containers that property values hold: arrays, lists, sets and maps
+/// (a property-set source's `strings` type is an array of strings). Positions count from 0. A
+/// container read from an agent's class set is that set's, shared by every agent of the class,
+/// until `PropertyMakeLocal` gives the agent its own copy.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Containers, nullptr);
 
 namespace {
@@ -199,14 +203,62 @@ int luaTableGetn(lua_State* L) {
 
 }  // namespace
 
+/// table.find(t: table, value: any) -> any
+/// The key of the first element of `t` equal to `value` (Lua's `==`), or nil when none is; the
+/// order in which keys are tried is Lua's `next` order.
+/// Bad: a `t` that is not a table raises a Lua error ("table expected"), which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_TableAdditions, "find", luaTableFind);
+/// table.contains(t: table, value: any) -> bool
+/// Whether some element of `t` equals `value` (Lua's `==`).
+/// Bad: a `t` that is not a table raises a Lua error ("table expected"), which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_TableAdditions, "contains", luaTableContains);
+/// table.getn(t: table) -> integer
+/// The length of the sequence in `t`, as Lua's `#t` without its metamethod (the Lua 5.1 name).
+/// Bad: a `t` that is not a table raises a Lua error ("table expected"), which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_TableAdditions, "getn", luaTableGetn);
 
+/// ContainerGetNumElements(container: container) -> integer
+/// How many elements the container holds.
+/// Bad: nil gives 0 quietly; any other value that is not a container reports
+/// "ContainerGetNumElements: container expected, got <type>" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerGetNumElements", luaContainerGetNumElements);
+/// ContainerGetElement(container: container, position: integer|string) -> any
+/// The element at `position`, counted from 0; on a keyed container (a map) a string names the
+/// element by its key instead. The element comes back as its script value: a number, string,
+/// vector, table or engine object as the container's element type is.
+/// Bad: a position past the end, or a key no element has, gives nil; a value that is not a
+/// container reports "ContainerGetElement: container expected, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerGetElement", luaContainerGetElement);
+/// ContainerGetElementName(container: container, position: integer) -> string
+/// The name of the element at `position` (from 0): its key as text on a keyed container, the
+/// position as text on any other.
+/// Bad: past the end of a keyed container gives ""; a value that is not a container reports
+/// "ContainerGetElementName: container expected, got <type>" and gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerGetElementName", luaContainerGetElementName);
+/// ContainerClear(container: container) -> nothing
+/// Removes every element, one at a time from the front, so the container's change callbacks run
+/// once for each.
+/// Bad: a value that is not a container reports "ContainerClear: container expected, got <type>"
+/// and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerClear", luaContainerClear);
+/// ContainerInsertElement(container: container, value: any, [position: integer|string]) -> nothing
+/// Adds `value` at the end, or before `position` (from 0; a number is truncated toward zero). On
+/// a keyed container the third argument is the element's key.
+/// Bad: a negative position on an unkeyed container reports "ContainerInsertElement: position
+/// <n> out of range" and inserts nothing; a value of the wrong element type, or a value that is
+/// not a container, is reported and inserts nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerInsertElement", luaContainerInsertElement);
+/// ContainerRemoveElement(container: container, position: integer|string, [owner: propertyset]) -> nothing
+/// Removes the element at `position` (from 0), or on a keyed container the element with that key.
+/// With `owner`, the property set that holds the container is marked as changed, so that a save
+/// keeps the change.
+/// Bad: a key that no element has removes nothing, quietly; a position out of range, or a value
+/// that is not a container, is reported and removes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerRemoveElement", luaContainerRemoveElement);
+/// ContainerSetElement(container: container, position: integer|string, value: any, [owner: propertyset]) -> nothing
+/// Replaces the element at `position` (from 0) with `value`; on a keyed container a string
+/// position is the key, and a key not yet there adds the element. With `owner`, the property set
+/// that holds the container is marked as changed, so that a save keeps the change.
+/// Bad: a value of the wrong element type, a position out of range, or a value that is not a
+/// container is reported and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerSetElement", luaContainerSetElement);
