@@ -104,7 +104,7 @@ def split_doc(block):
     """The call (joined while its parentheses are open) and the paragraph lines after it."""
     call = block[0]
     rest = block[1:]
-    while call.count("(") > call.count(")") and rest:
+    while rest and (call.count("(") > call.count(")") or rest[0].strip().startswith("->")):
         call += " " + rest.pop(0).strip()
     return call, rest
 
@@ -199,6 +199,32 @@ def attach_intros(libraries, intros, variables):
                 library.intro = block
 
 
+def escape(text):
+    """Text for Markdown: outside code spans, "<" and ">" are shown, not read as HTML tags."""
+    pieces = text.split("`")
+    for i in range(0, len(pieces), 2):
+        pieces[i] = pieces[i].replace("<", "&lt;").replace(">", "&gt;")
+    return "`".join(pieces)
+
+
+def prose(lines):
+    """Lines joined into paragraphs: an empty line ends one, a line that starts a table row
+    ("|") or a list item ("- ") starts a line of its own."""
+    out, current = [], ""
+    for line in [text.strip() for text in lines] + [""]:
+        starts_row = line.startswith("|") or line.startswith("- ")
+        if not line or starts_row or current.startswith("|"):
+            if current:
+                out.append(current)
+            current = ""
+            if not line:
+                if out and out[-1] != "":
+                    out.append("")
+                continue
+        current = line if not current else current + " " + line
+    return out
+
+
 def anchor(name):
     return name.lower()
 
@@ -206,11 +232,11 @@ def anchor(name):
 def render_entry(entry, library):
     prefix = library.table + "." if library.table and not entry.call.startswith(library.table + ".") else ""
     out = ["### %s" % entry.name, "", "```lua", "%s%s -> %s" % (prefix, entry.call, entry.returns), "```", ""]
-    out += [" ".join(entry.does), ""]
+    out += [escape(" ".join(entry.does)), ""]
     if entry.bad:
-        out += ["On a bad argument: " + " ".join(entry.bad), ""]
+        out += ["On a bad argument: " + escape(" ".join(entry.bad)), ""]
     if entry.spelling:
-        out += ["Spelling: " + " ".join(entry.spelling), ""]
+        out += ["Spelling: " + escape(" ".join(entry.spelling)), ""]
     out += ["Defined in `%s`." % entry.path, ""]
     return out
 
@@ -223,7 +249,7 @@ def render_library(library, entries):
                ": its functions are fields of the global table `%s`" % library.table if library.table
                else ": its functions are globals"), ""]
     if library.intro:
-        out += [" ".join(line for line in library.intro if line), ""]
+        out += [escape(line) for line in prose(library.intro)] + [""]
     out += [", ".join("[%s](#%s)" % (name, anchor(name)) for name in library.names), "", "## Functions", ""]
     for name in library.names:
         out += render_entry(entries[name], library)
@@ -257,8 +283,7 @@ def render_alphabetical(libraries, entries):
         if name[0].upper() != letter:
             letter = name[0].upper()
             out += ["", "## %s" % letter, ""]
-        summary = " ".join(entries[name].does)
-        summary = summary.split(". ")[0].rstrip(".")
+        summary = escape(" ".join(entries[name].does).split(". ")[0].rstrip("."))
         out.append("- [%s](%s#%s) (%s): %s." % (name, lib.page(), anchor(name), lib.topic, summary))
     out.append("")
     return out
@@ -304,9 +329,10 @@ def main():
         mode = "--write"
     check_coverage(libraries, registered, entries, errors)
     if errors:
-        for error in errors:
+        for error in errors[:40]:
             print("script-reference: " + error, file=sys.stderr)
-        print("script-reference: %d problems" % len(errors), file=sys.stderr)
+        print("script-reference: %d problems%s" % (len(errors), ", the first 40 above" if len(errors) > 40 else ""),
+              file=sys.stderr)
         return 1
     attach_intros(libraries, intros, variables)
     wanted = pages(libraries, entries)

@@ -10,6 +10,14 @@
 #include "scene/world/SaveLoadManager.h"
 #include "script/runtime/ScriptManager.h"
 
+/// Saving and loading. A save is a ".bundle" file in the user's folder holding the runtime property sets
+/// (the game logic and the agents' changed values), the placements of agents moved from where their scenes
+/// put them, the enabled patch sets and the name of the game script to run again; Lua globals and threads are
+/// not saved, so keep the game's state in runtime sets. SaveGame writes at once, while the overlay the
+/// preference "Save Overlay" names shows; LoadGame and NewGame take effect at the next frame, closing the
+/// scripts' state and running the game script in a fresh one, where the global `loaded` tells whether a save
+/// is being restored. The preferences (GetPreferences) are kept through both and written by SaveGame. Start
+/// with SaveGame, LoadGame and NewGame.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SaveLoad, nullptr);
 
 namespace {
@@ -183,29 +191,149 @@ int luaSaveLoadDoNothing(lua_State* L) {
 
 }  // namespace
 
+/// SaveGame(name: string) -> string|nil
+/// Saves the game now as "<name>.bundle" in the user's folder (folders and an extension in `name` are
+/// dropped: "saves/slot1.dat" gives "slot1.bundle") and answers that file name; nil when the save fails.
+/// It holds the runtime property sets, moved agents' placements, the enabled patch sets and the current game
+/// script's name (ScriptManagerGetCurrentScriptName), not Lua globals. It is written through a temporary
+/// file, so a failed save leaves an older one whole. After a successful save the preferences are written
+/// too; the save-finished callback (SetSaveFinishedCallback) runs before SaveGame returns, after a failed
+/// save too, unless a SaveLoadPreSave count is still open.
+/// Bad: a `name` that is no string, or names no file ("", "saves/"), reports "SaveGame: save name
+/// expected, got <type>" and answers nil; a write that fails is reported on the console ("Bundle '<file>'
+/// could not be saved") and answers nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGame", luaSaveGame);
+/// IsSaving() -> bool
+/// Whether a save is under way: between SaveLoadPreSave and the last SaveLoadPostSave, while a save bundle is
+/// written, and until the preferences a save wrote have replaced the stored file (that write finishes after
+/// SaveGame returns).
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "IsSaving", luaIsSaving);
+/// SetupSaveIndicatorFlipBook(...) -> bool
+/// Does nothing here (the save overlay of the preferences shows while saving); kept so that games that call
+/// it run. Answers false.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorFlipBook", luaSaveLoadReturnFalse);
+/// SetupSaveIndicatorSpinner(...) -> bool
+/// Does nothing here (the save overlay of the preferences shows while saving); kept so that games that call
+/// it run. Answers false.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorSpinner", luaSaveLoadReturnFalse);
+/// SetSaveIndicatorColors(...) -> bool
+/// Does nothing here (the save overlay of the preferences shows while saving); kept so that games that call
+/// it run. Answers false.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetSaveIndicatorColors", luaSaveLoadReturnFalse);
+/// SetupSaveIndicatorDisplay(...) -> bool
+/// Does nothing here (the save overlay of the preferences shows while saving); kept so that games that call
+/// it run. Answers false.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorDisplay", luaSaveLoadReturnFalse);
+/// DbgListSaveData(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "DbgListSaveData", luaSaveLoadDoNothing);
+/// SaveGameToBundle(bundle: resource|string) -> bool
+/// Fills a save bundle in memory with the game, as SaveGame would save it, without writing a file; a name
+/// opens (or makes) the bundle "<name>.bundle" of the user's folder as the engine holds it in memory, and
+/// LoadGame of that name then loads what the bundle holds, though no file was written. Answers true when the
+/// bundle was filled; the save-finished callback runs too.
+/// Bad: a table that is no bundle reports "SaveGameToBundle: a bundle or a save name expected"; a value that
+/// is no save name reports "SaveGameToBundle: save name expected, got <type>"; both answer false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameToBundle", luaSaveGameToBundle);
+/// SaveGameIncremental(...) -> string
+/// Does nothing here (no save is written); kept so that games that call it run. Answers the empty text.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameIncremental", luaSaveLoadReturnEmptyText);
+/// LoadGame(save: string|resource) -> bool
+/// Checks the save "<save>.bundle" of the user's folder (or a bundle's resource) whole now and, when it
+/// reads, asks for its load and answers true. The load happens at the next frame: it empties the game as
+/// NewGame does, makes the enabled bootable patch sets those the save names, gives the runtime property sets
+/// the saved values, then runs the saved game script in a fresh Lua state with the global `loaded` true;
+/// saved placements go to the agents as they are made. The preferences are kept. The calling script goes on
+/// to the end of this frame.
+/// Bad: a `save` that is no string reports "LoadGame: save name expected, got <type>", a table that is no
+/// bundle "LoadGame: a bundle or a save name expected"; a missing save reports "Save '<file>' does not
+/// exist", one that does not read says why ("Save '<file>' is damaged; it is not loaded and the game goes
+/// on"). Each answers false and the game goes on untouched.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "LoadGame", luaLoadGame);
+/// ResetGame(script: string, [patchSets: table]) -> nothing
+/// Starts a new game as NewGame does, except that afterwards the bootable patch sets enabled are exactly
+/// those named in `patchSets` (an array of set names); every other bootable set is disabled.
+/// Bad: a `script` that is no string reports "ResetGame: script name expected, got <type>" and does nothing;
+/// entries of `patchSets` that are no strings, or name no set, are skipped; a name that is no plain ".lua"
+/// file name is reported at the next frame, as for NewGame.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "ResetGame", luaResetGame);
+/// NewGame(script: string) -> nothing
+/// Starts a new game at the next frame: every scene and its agents are removed, the Lua state closes (every
+/// global, thread and script callback is gone), the runtime property sets are emptied (the game logic's keys,
+/// the agents' runtime values), playback controllers stop, and dialogs and sound buses are reset. Then
+/// `script` runs in a fresh state, after the start-up scripts the preferences name, with the global `loaded`
+/// false (a LoadGame sets it true). The preferences and the enabled patch sets are kept. The calling script
+/// goes on to the end of this frame.
+/// Bad: a `script` that is no string reports "NewGame: script name expected, got <type>" and does nothing; a
+/// name that is not a plain ".lua" file name (no folders, the extension in lower case) reports "New game
+/// '<name>' is no plain script name; the game goes on" at the next frame and nothing is reset; a script that
+/// is missing or fails ends the program with "ScriptError: the start script <name> failed (<error>); the game
+/// quits" and exit code 1.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "NewGame", luaNewGame);
+/// SaveLoadClearRuntimeProperties([release: bool = false]) -> nothing
+/// Empties every runtime property set at once, as a new game does: a set nothing else holds is dropped, the
+/// others lose all their keys. With `release` the emptied sets may also be purged from memory.
+/// Bad: any value is read as a flag; nil or none counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadClearRuntimeProperties", luaSaveLoadClearRuntimeProperties);
+/// SaveLoadGetRuntimeProperties(name: symbol) -> propertyset|nil
+/// The runtime property set of that name (as "runtime_game_logic.prop"), made empty when it does not exist
+/// yet. Runtime sets are saved with the game and emptied by a new game; a set made here is saved once it
+/// holds a key. Nil for the empty name.
+/// Bad: a value that is no string or symbol (a number too) reports "SaveLoadGetRuntimeProperties: name
+/// expected, got <type>" and answers nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadGetRuntimeProperties", luaSaveLoadGetRuntimeProperties);
+/// SaveLoadPreSave() -> nothing
+/// Counts one more save under way, for a save the game spreads over several steps: from the first count on,
+/// IsSaving is true and the save overlay shows. Pair each call with SaveLoadPostSave.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPreSave", luaSaveLoadPreSave);
+/// SaveLoadPostSave() -> nothing
+/// Takes back one SaveLoadPreSave. When the count comes back to 0 the save overlay goes and the save-finished
+/// callback runs; with no count it does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPostSave", luaSaveLoadPostSave);
+/// SetSaveFinishedCallback(functionName: string) -> nothing
+/// Names the global function to call, with no arguments and as a script thread, whenever the last save under
+/// way finishes: at the end of SaveGame or SaveGameToBundle, or at the SaveLoadPostSave that brings the count
+/// to 0. "OnSaved" and "OnSaved()" both name OnSaved; nil or "" clears it. The name outlives a load or a new
+/// game; a name that holds no function then is skipped.
+/// Bad: a text that is no function name (letters, digits and _ only) reports "SetSaveFinishedCallback:
+/// '<text>' is no function name" and keeps the old one; a value that is no string reports
+/// "SetSaveFinishedCallback: function name expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetSaveFinishedCallback", luaSetSaveFinishedCallback);
+/// CacheSaveGameImage(...) -> nothing
+/// Does nothing here (saves carry no picture); kept so that games that call it run.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "CacheSaveGameImage", luaSaveLoadDoNothing);
+/// GetSaveGameImage(...) -> nil
+/// Does nothing here (saves carry no picture); kept so that games that call it run. Answers nil.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "GetSaveGameImage", luaSaveLoadReturnNil);
+/// SaveLoadSetSaveDisplayName(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadSetSaveDisplayName", luaSaveLoadDoNothing);
+/// SaveLoadGetSystemWriteOpUnderwayMessage(...) -> string
+/// Does nothing here (there is no system message to show while writing); kept so that games that call it run.
+/// Answers the empty text.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadGetSystemWriteOpUnderwayMessage", luaSaveLoadReturnEmptyText);
+/// SaveLoadRemoveUserFiles(...) -> nothing
+/// Does nothing here: no file is removed. Kept so that games that call it run.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadRemoveUserFiles", luaSaveLoadDoNothing);
+/// SaveLoadHasAvailableSpace(...) -> bool
+/// Does nothing here; kept so that games that call it run. Answers true; a save that meets a full disk fails
+/// and says so itself.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadHasAvailableSpace", luaSaveLoadReturnTrue);
+/// SaveLoadCreateBanner(...) -> bool
+/// Does nothing here; kept so that games that call it run. Answers false.
+/// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadCreateBanner", luaSaveLoadReturnFalse);
 
 namespace SaveLoadFunctions {

@@ -33,6 +33,13 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Playing classic dialogs (.dlg resources), made of dialogs, their branches, items and exchanges,
+/// beside solo items that play on their own; they run only while the game does not use dialog
+/// system 2. `DialogRun` asks for a dialog or a solo item and gives its id, which starts at the
+/// next frame; one dialog is active at a time, and starting another ends it. The presentation
+/// scripts learn what happens through the `DialogUISet...Callback` hooks, each called with the
+/// dialog id, and answer choices with `DialogGetNumChoices`, `DialogGetChoiceDispText` and
+/// `DialogSelectChoice` (choices count from 1).
 KV_SCRIPT_LIBRARY(gScriptLibrary_ClassicDialogs, nullptr);
 
 namespace {
@@ -741,73 +748,332 @@ int luaDialogExchangeExitsDialog(lua_State* L) { return ClassicDialogExits(L, tr
 }  // namespace
 
 // In the order of the library's names.
+/// DialogRun(resource: resource, name: string, [branch: string]) -> integer
+/// Asks for the dialog or the solo item `name` of the classic dialog resource (".dlg" is added to a
+/// name without extension) and gives its id; it starts at the next frame. A dialog starts at
+/// `branch`, or at its own start branch; starting a dialog ends the active one at once, while solo
+/// items play beside it. Nothing starts while the game runs dialog system 2.
+/// Bad: a resource that does not load prints "No dialog resource to play "<name>"" and a name that
+/// is neither, or both, a dialog and a solo item prints "Dialog resource "<resource>" has nothing
+/// "<name>"" (or "has both a dialog and a solo item"); each gives -1. A name that is not a string
+/// counts as empty.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRun", luaDialogRun);
+/// DialogRunAndWait(resource: resource, name: string, [branch: string]) -> nothing
+/// Asks for the dialog or solo item as `DialogRun` does and blocks the calling script thread until
+/// it ends; the thread resumes at the thread pass after the end. It must run in a script thread.
+/// Bad: outside a thread the dialog is asked for but nothing waits, and "DialogRunAndWait outside a
+/// script thread does not wait" is reported; a refused run (see `DialogRun`) resumes the thread at
+/// the next thread pass.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRunAndWait", luaDialogRunAndWait);
+/// DialogContinue(id: integer, name: string, [branch: string]) -> bool
+/// Makes the running dialog instance `id` go on with its dialog `name` (at `branch`, or its start
+/// branch) from the next frame; true when asked. When that dialog already plays in the active
+/// instance it prints "Dialog "<name>" already plays in <id>" and answers true, changing nothing.
+/// Bad: an id that names no running instance (a request not started yet included) gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogContinue", luaDialogContinue);
+/// DialogContinueAndWait(id: integer, name: string, [branch: string]) -> nothing
+/// As `DialogContinue`, then blocks the calling script thread until dialog `id` ends; it must run
+/// in a script thread.
+/// Bad: an id that names no running instance returns at once without waiting; outside a thread
+/// "DialogContinueAndWait outside a script thread does not wait" is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogContinueAndWait", luaDialogContinueAndWait);
+/// DialogWait(id: integer) -> nothing
+/// Blocks the calling script thread until the dialog or solo item `id` (running, or asked for and
+/// not started yet) ends; the thread resumes at the thread pass after the end. It must run in a
+/// script thread.
+/// Bad: an id that names nothing returns at once; outside a thread "DialogWait outside a script
+/// thread does not wait" is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogWait", luaDialogWait);
+/// DialogStop(id: integer) -> bool
+/// Ends the dialog or solo item `id`, or drops the request when it has not started yet; threads
+/// waiting on it resume. True when the id named something.
+/// Bad: an id that names nothing, or a value that is not a number, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogStop", luaDialogStop);
+/// DialogStopAll() -> nothing
+/// Ends every running classic dialog and solo item and drops every request not started yet.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogStopAll", luaDialogStopAll);
+/// DialogExists(resource: resource, name: string, [availableOnly: bool = false]) -> bool
+/// Whether the resource holds a dialog named `name`, or else a solo item of that name; with
+/// `availableOnly` a solo item counts only when its conditions let it play now.
+/// Bad: a resource that does not load, or a missing name, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExists", luaDialogExists);
+/// DialogSetBranch(id: integer|nil, dialog: string, branch: string) -> nothing
+/// Sets the branch at which the dialog `dialog` of instance `id` (nil: the active dialog) plays
+/// when it next starts or is updated as the active one; its branch stack then holds only that
+/// branch.
+/// Bad: an id that names nothing does nothing, quietly; an unknown dialog prints "SetActiveBranch
+/// could not find dialog "<dialog>"" and an unknown branch "SetActiveBranch could not find branch
+/// "<branch>" in dialog "<dialog>"".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBranch", luaDialogSetBranch);
+/// DialogJumpToBranch(id: integer|nil, branch: string) -> bool
+/// Makes the active branch of instance `id` (nil: the active dialog) jump to `branch` once its
+/// current item ends; true when the jump was set.
+/// Bad: an empty branch name, an id that names nothing, or an instance without an active branch
+/// gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogJumpToBranch", luaDialogJumpToBranch);
+/// DialogGetSoloItemNotes(resource: resource, name: string) -> table|nil
+/// The notes of the solo item's exchanges, in exchange order, as a list from 1 of tables {category
+/// = <text>, text = <text>}.
+/// Bad: a resource that does not load, or a solo item it does not hold, gives no result (nil).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemNotes", luaDialogGetSoloItemNotes);
+/// DialogUISetNewChoiceCallback(functionName: string) -> nothing
+/// Sets the global function called as `functionName(id)` when dialog `id` offers new choices (read
+/// them with `DialogGetNumChoices` and answer with `DialogSelectChoice`). One function: a new call
+/// replaces it, and "" removes it.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and changes nothing; a value that is not a string counts as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetNewChoiceCallback",
                    luaDialogUISetHook<DialogUI::eNewChoice>);
+/// DialogUISetDlgBeginCallback(functionName: string) -> nothing
+/// Sets the global function called as `functionName(id)` when dialog or solo item `id` begins. One
+/// function: a new call replaces it, and "" removes it.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and changes nothing; a value that is not a string counts as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgBeginCallback",
                    luaDialogUISetHook<DialogUI::eDlgBegin>);
+/// DialogUISetDlgEndCallback(functionName: string) -> nothing
+/// Sets the global function called as `functionName(id)` when dialog or solo item `id` ends. One
+/// function: a new call replaces it, and "" removes it.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and changes nothing; a value that is not a string counts as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgEndCallback", luaDialogUISetHook<DialogUI::eDlgEnd>);
+/// DialogUISetBranchBeginCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when dialog `id` enters a branch. Every call
+/// adds one more (a name set twice runs twice); nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchBeginCallback",
                    luaDialogUISetHook<DialogUI::eBranchBegin>);
+/// DialogUISetBranchEndCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when dialog `id` leaves a branch. Every call
+/// adds one more; nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchEndCallback",
                    luaDialogUISetHook<DialogUI::eBranchEnd>);
+/// DialogUISetItemBeginCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when an item of dialog `id` begins. Every
+/// call adds one more; nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemBeginCallback",
                    luaDialogUISetHook<DialogUI::eItemBegin>);
+/// DialogUISetItemEndCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when an item of dialog `id` ends. Every call
+/// adds one more; nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemEndCallback", luaDialogUISetHook<DialogUI::eItemEnd>);
+/// DialogUISetExchangeBeginCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when an exchange of dialog `id` begins.
+/// Every call adds one more; nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeBeginCallback",
                    luaDialogUISetHook<DialogUI::eExchangeBegin>);
+/// DialogUISetExchangeEndCallback(functionName: string) -> nothing
+/// Adds a global function called as `functionName(id)` when an exchange of dialog `id` ends. Every
+/// call adds one more; nothing removes them until the scripts reset.
+/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
+/// and adds nothing; "" or a value that is not a string adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallback",
                    luaDialogUISetHook<DialogUI::eExchangeEnd>);
+/// DialogUISetDlgTestCallback(functionName: string) -> nothing
+/// Keeps the named function as the dialog test function, which the engine never calls; kept so that
+/// games that call it run. "" forgets it.
+/// Bad: a name that holds no global function reports "DialogUISetDlgTestCallback: <name> is no
+/// function" (the name is taken all the same).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgTestCallback", luaDialogUISetDlgTestCallback);
+/// DialogSelectChoice(id: integer, choice: integer) -> bool
+/// Takes choice number `choice` (from 1) of those dialog `id` offers now; true when taken.
+/// Bad: an id that names nothing, or a number outside 1 to `DialogGetNumChoices(id)`, gives false
+/// and takes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSelectChoice", luaDialogSelectChoice);
+/// DialogGetNumChoices(id: integer) -> integer
+/// How many choices dialog `id` offers now (0 when none, or before it has started).
+/// Bad: an id that names nothing gives -1.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetNumChoices", luaDialogGetNumChoices);
+/// DialogGetChoiceDispText(id: integer, choice: integer) -> string
+/// The display text of choice number `choice` (from 1) of dialog `id`, in the current language; the
+/// director's comments are taken out unless the preference "Strip director's comments" is false.
+/// Bad: an id that names nothing or a choice number out of range gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceDispText", luaDialogGetChoiceDispText);
+/// DialogGetChoiceFirstLine(id: integer, choice: integer) -> string
+/// The first line the choice number `choice` (from 1) of dialog `id` leads to, in the current
+/// language; the director's comments are taken out unless the preference "Strip director's
+/// comments" is false.
+/// Bad: an id that names nothing or a choice number out of range gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceFirstLine", luaDialogGetChoiceFirstLine);
+/// DialogGetChoiceName(id: integer, choice: integer) -> string
+/// The authored name of choice number `choice` (from 1) of dialog `id`.
+/// Bad: an id that names nothing or a choice number out of range gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceName", luaDialogGetChoiceName);
+/// DialogGetChoiceUserdata(id: integer, choice: integer) -> symbol|nil
+/// The user data authored on choice number `choice` (from 1) of dialog `id`, as a symbol.
+/// Bad: an id that names nothing or a choice number out of range gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceUserdata", luaDialogGetChoiceUserdata);
+/// DialogGetSoloItemUserdata(resource: resource, name: string) -> symbol|nil
+/// The user data authored on the solo item `name`, as a symbol; only a solo item whose conditions
+/// let it play now counts.
+/// Bad: a resource that does not load, or no such available solo item, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemUserdata", luaDialogGetSoloItemUserdata);
+/// DialogGetChoiceTexture(id: integer, choice: integer) -> resource|nil
+/// The texture shown for choice number `choice` (from 1) of dialog `id`: its exchange's when that
+/// loads, else its item's.
+/// Bad: an id that names nothing, a choice number out of range, or a choice without a texture that
+/// loads gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetChoiceTexture", luaDialogGetChoiceTexture);
+/// DialogIsRunning([id: integer]) -> bool
+/// With an id, whether that dialog or solo item runs or waits to start; without an argument,
+/// whether any classic dialog or solo item does.
+/// Bad: an id that names nothing, nil or a value that is not a number gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsRunning", luaDialogIsRunning);
+/// DialogGetCurrentID() -> integer|nil
+/// The id of the active dialog (not counting solo items); nil when none is active, a request not
+/// yet started included.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetCurrentID", luaDialogGetCurrentID);
+/// DialogLineIsRunning() -> bool
+/// With an active dialog, whether it plays an item now or a solo item runs; without one, whether
+/// any classic dialog or solo item runs or waits to start.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogLineIsRunning", luaDialogLineIsRunning);
+/// TimedTextUseCreateChores(...) -> ...
+/// From now on, for good, an exchange without a chore of its own plays an empty generated chore and
+/// is done when that chore's controller stops, instead of timing its lines by their text. Any
+/// arguments are given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "TimedTextUseCreateChores", luaTimedTextUseCreateChores);
+/// DialogGetCurPlaybackController([id: integer]) -> controller|nil
+/// The controller of what dialog `id` plays now: its current item's, else the timed text of an
+/// exchange without a chore. Without exactly one argument, or with -1, the active dialog is asked.
+/// Bad: an id that names nothing, or nothing playing, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetCurPlaybackController", luaDialogGetCurPlaybackController);
+/// DialogGetPlaybackController(id: integer) -> controller|nil
+/// The controller of the item dialog `id` plays now (its solo item, or its active branch's current
+/// item); an id that names nothing asks the active dialog.
+/// Bad: no such dialog and no active one, or nothing playing, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetPlaybackController", luaDialogGetPlaybackController);
+/// DialogGetInstanceActiveDlgName(id: integer) -> string
+/// The name of the dialog that instance `id` plays now; "" before it has started or for a solo
+/// item.
+/// Bad: an id that names nothing gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetInstanceActiveDlgName", luaDialogGetInstanceActiveDlgName);
+/// DialogIsSoloItemRunning(id: integer) -> bool
+/// Whether `id` is a solo item that runs or waits to start.
+/// Bad: an id that names nothing gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsSoloItemRunning", luaDialogIsSoloItemRunning);
+/// DialogIsSoloItemCutscene(id: integer) -> bool
+/// Whether `id` is a solo item, running or waiting to start, that is authored as a cutscene.
+/// Bad: an id that names nothing, or a value that is not a number, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogIsSoloItemCutscene", luaDialogIsSoloItemCutscene);
+/// DialogGetSoloItemChore(id: integer) -> chore|nil
+/// The chore of the exchange the solo item `id` plays now.
+/// Bad: an id that names no running solo item, or an exchange without a chore that loads, gives
+/// nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemChore", luaDialogGetSoloItemChore);
+/// DialogGetText(resource: resource, name: string) -> string
+/// The text `name` of the classic dialog resource in the current language; the director's comments
+/// are taken out unless the preference "Strip director's comments" is false.
+/// Bad: a resource that does not load, or a text it does not hold, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetText", luaDialogGetText);
+/// DialogClearRuntimeState(...) -> ...
+/// Forgets the state classic dialogs keep while playing (such as which exchanges an item has
+/// played, kept in "runtime_dialog_logic.prop"). Any arguments are given back unchanged as the
+/// results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogClearRuntimeState", luaDialogClearRuntimeState);
+/// DialogAdvanceCurrentLine([id: integer]) -> nothing
+/// Asks the current item of dialog `id` to move on to its next line (skipping the rest of this
+/// one); without an argument every running dialog's current item is asked.
+/// Bad: an id that names no running dialog, or a dialog between items, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogAdvanceCurrentLine", luaDialogAdvanceCurrentLine);
+/// DialogSanityCheck() -> nothing
+/// Does nothing here; kept so that games that call it run. It returns nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSanityCheck", luaDialogSanityCheck);
+/// DialogSetChoreAgentRemap(choreAgent: string, agentName: string, ...) -> nothing
+/// Replaces the agent remap that classic dialogs apply to their chores and lip sync: each pair
+/// makes the chore's agent `choreAgent` be played on `agentName`. It holds until changed, or until
+/// the game resets or a saved game loads.
+/// Bad: an odd number of arguments (or none) empties the remap; a value that is not a string counts
+/// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetChoreAgentRemap", luaDialogSetChoreAgentRemap);
+/// DialogSetBCItemExecuteBehavior(...) -> ...
+/// Turns on, for good, the behaviour in which an item that does not play still runs its exit
+/// processing. Any arguments are given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBCItemExecuteBehavior",
                    luaDialogSetBehavior<DialogPlayHost::eItemExecuteAlways>);
+/// DialogSetBCEnterItemBehavior(...) -> ...
+/// Turns on, for good, the behaviour in which a branch's first enter item plays even when its
+/// conditions say it is unavailable. Any arguments are given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBCEnterItemBehavior",
                    luaDialogSetBehavior<DialogPlayHost::eEnterItemAlways>);
+/// DialogSetBGChoreBehaviorVersion2(...) -> ...
+/// Turns on, for good, the behaviour in which every dialog and branch starts and stops its own use
+/// of a background chore, even when the same chore already plays for another. Any arguments are
+/// given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBGChoreBehaviorVersion2",
                    luaDialogSetBehavior<DialogPlayHost::eBackgroundChoreVersion2>);
+/// DialogSetAllowDispTextForEmptyExchangesBehavior(...) -> ...
+/// Turns on, for good, the behaviour in which an exchange without lines still gives its item its
+/// display text (the text a choice shows). Any arguments are given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetAllowDispTextForEmptyExchangesBehavior",
                    luaDialogSetBehavior<DialogPlayHost::eDispTextForEmptyExchanges>);
+/// DialogSetExchangeRepeatedCallback(functionName: string) -> nothing
+/// Sets the global function run as `functionName(uid)` when an item plays an exchange it has played
+/// before, with the exchange's uid; "" turns it off.
+/// Bad: a value that is not a string turns it off; the name is not checked, so a wrong one is
+/// reported as a script error when an exchange repeats.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetExchangeRepeatedCallback",
                    luaDialogSetExchangeRepeatedCallback);
+/// DialogGetSoloItemNumExchanges(resource: resource, name: string) -> integer|nil
+/// How many exchanges the solo item `name` has.
+/// Bad: a resource that does not load, or a solo item it does not hold, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemNumExchanges", luaDialogGetSoloItemNumExchanges);
+/// DialogGetAllNames(resource: resource, [kind: string]) -> table|nil
+/// The names in the classic dialog resource, from 1: its dialogs, then its solo items, then its
+/// texts. `kind` ("interactive", "solo" or "text", any case) keeps one group.
+/// Bad: a resource that does not load gives nil; `kind` counts only as the second of exactly two
+/// arguments, and an unknown kind gives an empty table.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetAllNames", luaDialogGetAllNames);
+/// DialogExchangeGetNumLines(resource: resource, uid: integer) -> integer|nil
+/// How many lines the exchange with uid `uid` has (a uid above 2^24 cannot be passed exactly as a
+/// script number).
+/// Bad: a resource that does not load, or a uid that is no exchange's (a dialog's, branch's or
+/// item's included), gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExchangeGetNumLines", luaDialogExchangeGetNumLines);
+/// DialogExchangeGetChore(resource: resource, uid: integer) -> chore|nil
+/// The chore of the exchange with uid `uid`.
+/// Bad: a resource that does not load, a uid that is no exchange's, or an exchange without a chore
+/// that loads gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExchangeGetChore", luaDialogExchangeGetChore);
+/// DialogGetMissingChores(resource: resource) -> table|nil
+/// A report, one text per line from 1, of every exchange in the resource whose chore cannot be
+/// loaded: "FILE: <file>\t DIALOG: <dialog>\t BRANCH: <branch>\t ITEM: <item>\t EXCHANGE NUMBER:
+/// <n>" (ENTER ITEM, EXIT ITEM or SOLO ITEM where they apply; exchanges count from 1). An empty
+/// table means every chore loads.
+/// Bad: a resource that does not load gives no result (nil).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetMissingChores", luaDialogGetMissingChores);
+/// DialogSetBranchBackgroundChore(resource: resource, dialog: string, branch: string,
+/// chore: chore) -> nothing
+/// Sets the background chore that the branch plays while it runs, in the loaded resource (it lasts
+/// until the resource is loaded again).
+/// Bad: a resource or chore that does not load, or an unknown dialog or branch, changes nothing,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetBranchBackgroundChore", luaDialogSetBranchBackgroundChore);
+/// DialogSetDialogBackgroundChore(resource: resource, dialog: string, chore: chore) -> nothing
+/// Sets the background chore that the dialog plays while it runs, in the loaded resource (it lasts
+/// until the resource is loaded again).
+/// Bad: a resource or chore that does not load, or an unknown dialog, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetDialogBackgroundChore", luaDialogSetDialogBackgroundChore);
+/// DialogItemExitsDialog(id: integer) -> bool|nil
+/// Whether the item that dialog `id` plays now ends the dialog when it is done.
+/// Bad: an id that names nothing, or a dialog that plays no item (waiting on choices, say), gives
+/// nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogItemExitsDialog", luaDialogItemExitsDialog);
+/// DialogExchangeExitsDialog(id: integer) -> bool|nil
+/// As `DialogItemExitsDialog`, but nil also when the current item plays no exchange now.
+/// Bad: an id that names nothing, or no item or exchange playing, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogExchangeExitsDialog", luaDialogExchangeExitsDialog);

@@ -26,6 +26,14 @@
 #include "script_api/dialog/ScriptDialogArguments.h"
 #include "script_api/dialog/ScriptDialogBindings.h"
 
+/// Playing and inspecting graph dialogs (.dlog files), which run only when the game uses dialog
+/// system 2 (see `DlgIs20SystemEnabled`). A dialog argument is a dialog resource: its name (".dlog"
+/// is added when the name has no extension), a symbol or a resource handle. An object argument
+/// names a node or a child inside it: a "dlg_id: <number>" text or the object's name (nodes are
+/// searched before children). `DlgRun` starts a run and gives its instance id, which
+/// `DlgIsRunning`, `DlgGetChoices`, `DlgSelectChoice` and `DlgStop` take; the look-up functions
+/// give node reference tables {"Node ID" = "dlg_id: <number>", "NodeID" = the same, "Dlog" = the
+/// dialog, "Type" = the class name}.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 
 namespace ScriptDialogBindings {
@@ -489,109 +497,516 @@ int luaDlgPreload(lua_State* L) {
 }  // namespace ScriptDialogBindings
 
 // Every function of the library, in the order of its name table.
+/// DlgSetBehaviorAllowEndlessLangAliasChain(...) -> ...
+/// From now on, for the rest of the process, a language line that is an alias of another is
+/// followed along the whole chain of aliases (a loop stops with a console line) instead of one
+/// step. Any arguments are given back unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetBehaviorAllowEndlessLangAliasChain",
                    ScriptDialogBindings::luaDlgSetBehaviorAllowEndlessLangAliasChain);
+/// DlgEnable20System() -> nothing
+/// Switches the game to dialog system 2 (graph dialogs) for the rest of the process; nothing
+/// switches it back. Without this call the version comes from the game's data file
+/// dialog_system_info.prop ("Dialog System Version" = 2), read at the first question after the
+/// game's resource locations are laid out. The graph dialog runner is made once, right after the
+/// start-up script _project.lua has run, so call this there: a later call switches the version, but
+/// `DlgRun` then still gives -1.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", ScriptDialogBindings::luaDlgEnable20System);
+/// DlgIs20SystemEnabled() -> bool
+/// Whether the game runs dialog system 2 (graph dialogs): true once the game's data file
+/// dialog_system_info.prop says "Dialog System Version" = 2, or once `DlgEnable20System` has been
+/// called (setting the preference "Enable Dialog System 2.0" to true does the same). The first
+/// question reads the file (after the game's resource locations are laid out); later answers come
+/// from that first reading.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", ScriptDialogBindings::luaDlgIs20SystemEnabled);
+/// DlgAddCallbackChoicesAvailable(callback: function) -> nothing
+/// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
+/// those called as `callback(instance)` when a run offers choices that take the player's input;
+/// read them with `DlgGetChoices`. Callbacks are kept until the game resets or a saved game loads.
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
+/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
+/// failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesAvailable",
                    ScriptDialogBindings::luaDlgAddCallbackChoicesAvailable);
+/// DlgAddCallbackChoicesChanged(callback: function) -> nothing
+/// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
+/// those called as `callback(instance)` when a run's offered choices change, such as when one is
+/// taken and the others are withdrawn.
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
+/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
+/// failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesChanged",
                    ScriptDialogBindings::luaDlgAddCallbackChoicesChanged);
+/// DlgAddCallbackDialogBegin(callback: function) -> nothing
+/// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
+/// those called as `callback(instance)` when a dialog run starts (look-ahead evaluations do not
+/// count). Callbacks are kept until the game resets or a saved game loads.
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
+/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
+/// failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin",
                    ScriptDialogBindings::luaDlgAddCallbackDialogBegin);
+/// DlgAddCallbackDialogEnd(callback: function) -> nothing
+/// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
+/// those called as `callback(instance)` when a dialog run ends, however it ends (`DlgStop`
+/// included). Callbacks are kept until the game resets or a saved game loads.
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
+/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
+/// failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDialogBindings::luaDlgAddCallbackDialogEnd);
+/// DlgSetCallbackNodeBegin(functionName: string, nodeClass: string) -> nothing
+/// Sets the global function called when a node of class `nodeClass` starts in a run:
+/// `functionName(dialogName, "dlg_id: <node>", instance, visitCount)`, with the dialog's name
+/// ("talk.dlog") and the node's visit count (0 when it starts for the first time). One function per
+/// class: a new call replaces it. Classes are "Choices", "Conditional", "Chore", "Exchange",
+/// "Exit", "Idle", "Jump", "Logic", "Script", "Sequence", "Start", "Text", "Wait", "Notes", "Cancel
+/// Choices", "Parallel", "Marker", "StoryBoard", "Stats" (any case); "all" runs after the class's
+/// own function for every node; "choices child" is called for a taken choice and "conditional
+/// child" for a chosen case, each with the choice's or case's id and 0 for instance and count. The
+/// function is looked up by name each time.
+/// Bad: an unknown class sets nothing, quietly; a name that is not a global function when the node
+/// starts (a function value passed instead of its name is such a name) prints "Dialog node callback
+/// <name> is not a function"; an error inside it prints "Dialog node callback <name> failed:
+/// <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", ScriptDialogBindings::luaDlgSetCallbackNodeBegin);
+/// DlgSetCallbackNodeEnd(functionName: string, nodeClass: string) -> nothing
+/// Sets the global function called when a node of class `nodeClass` ends in a run, with the same
+/// arguments as the begin callback: `functionName(dialogName, "dlg_id: <node>", instance,
+/// visitCount)`. The classes are those of `DlgSetCallbackNodeBegin`; "all" runs after the class's
+/// own.
+/// Bad: an unknown class sets nothing, quietly; a name that is not a global function when the node
+/// ends prints "Dialog node callback <name> is not a function"; an error inside it prints "Dialog
+/// node callback <name> failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", ScriptDialogBindings::luaDlgSetCallbackNodeEnd);
+/// DlgRun(dialog: dialog, object: string|symbol) -> integer
+/// Starts a run of the dialog at a node, or at the chain a child (a folder's chain head or a node's
+/// child) leads to, and gives the run's instance id; -1 when nothing started. The begin callbacks
+/// are told at once; the run itself steps from the next frame on. The dialog is loaded if needed.
+/// Bad: a dialog that does not load, an object it does not hold, a start node that is not visible,
+/// or a game that does not run graph dialogs gives -1, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRun", ScriptDialogBindings::luaDlgRun);
+/// DlgRunAndWait(dialog: dialog, object: string|symbol) -> nothing
+/// Starts the run as `DlgRun` does and blocks the calling script thread until the run ends; the
+/// thread resumes at the thread pass after the end. It must run in a script thread.
+/// Bad: outside a thread the run starts but nothing waits, and "DlgRunAndWait outside a script
+/// thread does not wait" is reported; an object that is not found starts nothing and returns at
+/// once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", ScriptDialogBindings::luaDlgRunAndWait);
+/// DlgWait(instance: integer) -> nothing
+/// Blocks the calling script thread until run `instance` ends (also when it is stopped or the game
+/// resets); the thread resumes at the thread pass after the end. It must run in a script thread.
+/// Bad: an id no run has returns at once, quietly; outside a thread "DlgWait outside a script
+/// thread does not wait" is reported and the call returns.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", ScriptDialogBindings::luaDlgWait);
+/// DlgGetCurPlaybackController(instance: integer) -> controller|nil
+/// The controller of the chore that the chore or exchange node now playing in the run (the
+/// innermost run, after a call into another dialog) plays; nil when that node plays no chore.
+/// Bad: an id no run has gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurPlaybackController",
                    ScriptDialogBindings::luaDlgGetCurPlaybackController);
+/// DlgIsRunning(instance: integer) -> bool
+/// Whether run `instance` is still running (a paused run is).
+/// Bad: an id no run has, a value that is not a number, or a game without graph dialogs gives
+/// false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", ScriptDialogBindings::luaDlgIsRunning);
+/// DlgStop(instance: integer, [notify: bool = true]) -> nothing
+/// Stops the run at once, interrupting its node; the dialog-end callbacks are told. With `notify`
+/// false the run's own end callbacks are skipped (a thread waiting on it still resumes). A stop
+/// asked while the dialogs step takes effect when the step ends.
+/// Bad: an id no run has does nothing, quietly; `notify` counts only as the second of exactly two
+/// arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", ScriptDialogBindings::luaDlgStop);
+/// DlgStopAfterNodeCompletes(instance: integer) -> nothing
+/// Lets the node now playing finish, then ends the run instead of going on to the next node.
+/// Bad: an id no run has does nothing, quietly; a second argument is not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStopAfterNodeCompletes",
                    ScriptDialogBindings::luaDlgStopAfterNodeCompletes);
+/// DlgPause(instance: integer) -> nothing
+/// Pauses the run: its current node and the timers of its offered choices stop advancing, and the
+/// run stays registered (`DlgIsRunning` still answers true) until `DlgResume`.
+/// Bad: an id no run has does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPause", ScriptDialogBindings::luaDlgPause);
+/// DlgResume(instance: integer) -> nothing
+/// Resumes a run paused by `DlgPause`: its current node and its choices' timers go on.
+/// Bad: an id no run has does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResume", ScriptDialogBindings::luaDlgResume);
+/// DlgClearRuntimeState(...) -> ...
+/// Forgets what graph dialogs have recorded (visit counts and node states, kept in
+/// "all_dlg_state.prop"), so that every node counts as never played. Any arguments are given back
+/// unchanged as the results.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgClearRuntimeState", ScriptDialogBindings::luaDlgClearRuntimeState);
+/// DlgSetTrace(...) -> nothing
+/// Does nothing here; kept so that games that call it run. It returns nothing.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetTrace", ScriptDialogBindings::luaDlgSetTrace);
+/// DlgGetUserTable(instance: integer) -> table|nil
+/// The run's own script table: the `self` that the run's script nodes read and write, shared by
+/// every node of the run.
+/// Bad: an id no run has gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetUserTable", ScriptDialogBindings::luaDlgGetUserTable);
+/// DlgGetChoices(instance: integer, [timed: bool = false]) -> table
+/// The choices the run offers now that take the player's input, in offer order, as a list of tables
+/// {"Choice ID" = the number to pass to `DlgSelectChoice`, "Choice Object ID" = "dlg_id: <choice>",
+/// "First Line" = the text of the first line ahead (markup removed; "" when no exchange is ahead),
+/// "Dlog" = the dialog, and "Choice Display Text" and "Choice Icon" when the choice has them}. With
+/// `timed` true it lists the choices that have a time limit instead, with "Choice ID" the time
+/// limit's id and "Total" and "Remaining" seconds added.
+/// Bad: an id no run has gives an empty table, quietly; `timed` counts only as the second of
+/// exactly two arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChoices", ScriptDialogBindings::luaDlgGetChoices);
+/// DlgSelectChoice(instance: integer, choiceID: integer) -> nothing
+/// Takes the offered choice whose "Choice ID" (from `DlgGetChoices`) is `choiceID`; the run follows
+/// it at its next step, and the other choices are withdrawn.
+/// Bad: an unknown run prints "DlgSelectChoice: no dialog instance <id>" and a choice the run does
+/// not offer prints "DlgSelectChoice: dialog instance <id> offers no choice <choiceID>"; neither
+/// changes anything.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSelectChoice", ScriptDialogBindings::luaDlgSelectChoice);
+/// DlgGetCurrentDialog(instance: integer) -> resource|nil
+/// The dialog of the node the run plays now: after a jump or call into another dialog, that other
+/// dialog.
+/// Bad: an id no run has, or a run between nodes, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurrentDialog", ScriptDialogBindings::luaDlgGetCurrentDialog);
+/// DlgGetCurrentNode(instance: integer) -> string|nil
+/// The "dlg_id: <number>" text of the node the run plays now (in the innermost run, after a call
+/// into another dialog).
+/// Bad: an id no run has, or a run between nodes, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetCurrentNode", ScriptDialogBindings::luaDlgGetCurrentNode);
+/// DlgChoiceLeadsToUnplayedNode(nodeClass: string, instance: integer, choiceID: integer,
+/// [depth: integer = 0]) -> bool
+/// Whether a node of class `nodeClass` (a class name as `DlgSetCallbackNodeBegin` lists) that has
+/// never played lies behind the offered choice `choiceID` of the run, looking through the visible
+/// choices of choices nodes ahead down to `depth` levels. Nothing plays and no visit is counted.
+/// Bad: a run that does not offer the choice prints "DlgChoiceLeadsToUnplayedNode: dialog instance
+/// <id> offers no choice <choiceID>" and gives false; an unknown class or a negative depth gives
+/// false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgChoiceLeadsToUnplayedNode",
                    ScriptDialogBindings::luaDlgChoiceLeadsToUnplayedNode);
+/// DlgFindNode(dialog: dialog, object: string|symbol) -> table|nil
+/// The node reference table of the node or child named by `object` ({"Node ID", "NodeID", "Dlog",
+/// "Type"}), loading the dialog if needed.
+/// Bad: a dialog that does not load, or an object it does not hold, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindNode", ScriptDialogBindings::luaDlgFindNode);
+/// DlgNodeGetNextNode(dialog: dialog, object: string|symbol) -> table|nil
+/// The reference of the node that follows: a node's next node, or for a child the first node of the
+/// chain it leads to.
+/// Bad: an object that is not found, or one with nothing after it, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetNextNode", ScriptDialogBindings::luaDlgNodeGetNextNode);
+/// DlgNodeGetPrevNode(dialog: dialog, node: string|symbol) -> table|nil
+/// The reference of what comes before the node: the node before it, or the child whose chain the
+/// node heads.
+/// Bad: a child, an object that is not found, or a node with nothing before it gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetPrevNode", ScriptDialogBindings::luaDlgNodeGetPrevNode);
+/// DlgNodeGetParentNode(dialog: dialog, child: string|symbol) -> table|nil
+/// The reference of the node that holds the child (a choice's choices node, a case's conditional).
+/// Bad: a node, an object that is not found, or a child with no parent node (a folder's chain head)
+/// gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetParentNode", ScriptDialogBindings::luaDlgNodeGetParentNode);
+/// DlgNodeGetChildNodes(dialog: dialog, node: string|symbol, [visibleOnly: bool = false]) -> table|nil
+/// The references of the node's children: numbered from 1, except a choices node's pre-choice and
+/// post-choice children, which are under "PreChoice" and "PostChoice". With `visibleOnly` only the
+/// children visible now are listed.
+/// Bad: an object that is not a node, or a node without children (or none visible), gives nil,
+/// quietly; `visibleOnly` counts only as the third of exactly three arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetChildNodes", ScriptDialogBindings::luaDlgNodeGetChildNodes);
+/// DlgNodeGetJumpTarget(dialog: dialog, jumpNode: string|symbol) -> table|nil
+/// The reference of the node a jump node leads to, in the dialog that node lies in (which may be
+/// another dialog).
+/// Bad: an object that is not a jump node, or a target that cannot be found, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetJumpTarget", ScriptDialogBindings::luaDlgNodeGetJumpTarget);
+/// DlgObjectLeadsToUnplayedNode(nodeClass: string, dialog: dialog, object: string|symbol,
+/// [depth: integer = 0]) -> bool
+/// Whether a node of class `nodeClass` that has never played lies ahead of the node or child,
+/// looking through the visible choices of choices nodes ahead down to `depth` levels. Nothing plays
+/// and no visit is counted.
+/// Bad: an unknown class, an object that is not found, a negative depth or a game without graph
+/// dialogs gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectLeadsToUnplayedNode",
                    ScriptDialogBindings::luaDlgObjectLeadsToUnplayedNode);
+/// DlgEvaluateToNode(dialog: dialog, object: string|symbol, nodeClass: string,
+/// [countVisits: bool = false]) -> table|nil
+/// Runs the dialog from the node or child without playing anything (visibility tests and conditions
+/// are judged as a run would) and gives the reference of the first node of class `nodeClass` it
+/// reaches, possibly in another dialog. With `countVisits` the nodes passed on the way count as
+/// visited.
+/// Bad: an object that is not found, an unknown class, nothing reached or a game without graph
+/// dialogs gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEvaluateToNode", ScriptDialogBindings::luaDlgEvaluateToNode);
+/// DlgEvaluateToNodeMultiType(dialog: dialog, object: string|symbol, nodeClass: string, ...) -> table|nil
+/// As `DlgEvaluateToNode`, stopping at the first node of any of the classes given; visits are never
+/// counted.
+/// Bad: an object that is not found, nothing reached or a game without graph dialogs gives nil,
+/// quietly; unknown class names are passed over.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEvaluateToNodeMultiType",
                    ScriptDialogBindings::luaDlgEvaluateToNodeMultiType);
+/// DlgCollectNodesOfType(dialog: dialog, object: string|symbol, nodeClass: string,
+/// [countVisits: bool = false]) -> table|nil
+/// Runs the dialog from the node or child without playing anything and lists, from 1 in the order
+/// met, the references of every node of class `nodeClass` it reaches, following calls into other
+/// dialogs. With `countVisits` the nodes passed count as visited.
+/// Bad: an object that is not found, an unknown class, nothing reached or a game without graph
+/// dialogs gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgCollectNodesOfType", ScriptDialogBindings::luaDlgCollectNodesOfType);
+/// DlgCollectAllNodesInChain(...) -> nil
+/// Does nothing here; kept so that games that call it run. It returns nil.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgCollectAllNodesInChain",
                    ScriptDialogBindings::luaDlgCollectAllNodesInChain);
+/// DlgGetChainHeadNodes(dialog: dialog, [folderName: string|symbol]) -> table|nil
+/// The "dlg_id: <number>" texts of the first nodes of the chains the dialog's folders start,
+/// numbered from 1. With `folderName` only that folder's chains are listed; without it every folder
+/// but "cut".
+/// Bad: a dialog that does not load gives no result (nil); a folder name that is not a string,
+/// number or symbol reports "Symbol expected, got <type>" and lists no folder.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChainHeadNodes", ScriptDialogBindings::luaDlgGetChainHeadNodes);
+/// DlgGetNodeName(dialog: dialog, object: string|symbol) -> string
+/// Always "?anonymous?": node names are not kept for the game. The dialog is loaded if needed.
+/// Bad: nothing is reported; the answer is the same.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetNodeName", ScriptDialogBindings::luaDlgGetNodeName);
+/// DlgIsObjVisible(dialog: dialog, object: string|symbol) -> bool
+/// Whether the node or child passes its visibility test now (its conditions and visibility rules
+/// judged against the game's current state).
+/// Bad: an object that is not found gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsObjVisible", ScriptDialogBindings::luaDlgIsObjVisible);
+/// DlgGetObjUserPropsValue(dialog: dialog, object: string|symbol, key: string|symbol) -> any
+/// The value of `key` in the user properties the node or child was authored with (their parent
+/// property sets searched too); nil when no set holds the key.
+/// Bad: an object that is not found or has no user properties, or a missing key, gives no result
+/// (nil); a key of another type reports "Symbol expected, got <type>" and gives no result.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetObjUserPropsValue", ScriptDialogBindings::luaDlgGetObjUserPropsValue);
+/// DlgSetObjUserPropsValue(...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It returns false.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetObjUserPropsValue", ScriptDialogBindings::luaDlgSetObjUserPropsValue);
+/// DlgUserPropIsLocal(dialog: dialog, object: string|symbol, key: string|symbol) -> bool
+/// Whether the node's or child's own user properties hold `key` (not counting their parents).
+/// Asking gives the object an empty set of user properties when it had none.
+/// Bad: an object that is not found or a missing key gives false; a key of another type reports
+/// "Symbol expected, got <type>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgUserPropIsLocal", ScriptDialogBindings::luaDlgUserPropIsLocal);
+/// DlgObjectPropsGetUserProps(dialog: dialog, object: string|symbol,
+/// [create: bool = false]) -> propertyset|nil
+/// The property set of the node's or child's user properties. With `create` true an empty set is
+/// made when it has none.
+/// Bad: an object that is not found, or one without user properties (and `create` false), gives
+/// nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetUserProps",
                    ScriptDialogBindings::luaDlgObjectPropsGetUserProps);
+/// DlgObjectPropsGetToolProps(...) -> nil
+/// Does nothing here (the authoring tool's properties are not kept for the game); kept so that
+/// games that call it run. It returns nil.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetToolProps",
                    ScriptDialogBindings::luaDlgObjectPropsGetToolProps);
+/// DlgObjectPropsGetProductionProps(...) -> nil
+/// Does nothing here (production properties are not kept for the game); kept so that games that
+/// call it run. It returns nil.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgObjectPropsGetProductionProps",
                    ScriptDialogBindings::luaDlgObjectPropsGetProductionProps);
+/// DlgGetTextNodeText(dialog: dialog, textNode: string|symbol) -> string
+/// The text of a text node in the current language, its language line's aliases followed.
+/// Bad: an object that is not a text node, or a node whose line is not found, gives "", quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetTextNodeText", ScriptDialogBindings::luaDlgGetTextNodeText);
+/// DlgExchangeGetChore(dialog: dialog, exchange: string|symbol) -> string|nil
+/// The name of the chore an exchange node plays (its lines and their animation), loading it if
+/// needed.
+/// Bad: an object that is not an exchange, or an exchange without a chore, gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgExchangeGetChore", ScriptDialogBindings::luaDlgExchangeGetChore);
+/// DlgGetExchangeNodeText(dialog: dialog, exchange: string|symbol,
+/// [includeSilent: bool = false]) -> table|nil
+/// The texts of the exchange's voiced lines in the current language, in order, numbered from 1
+/// (aliases followed). A line marked silent is left out unless `includeSilent` is true.
+/// Bad: an object that is not an exchange gives no result (nil); an exchange with no line listed
+/// gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeText", ScriptDialogBindings::luaDlgGetExchangeNodeText);
+/// DlgGetExchangeNodeTextIDs(dialog: dialog, exchange: string|symbol,
+/// [includeSilent: bool = false]) -> table|nil
+/// The language line ids of the same lines as `DlgGetExchangeNodeText` lists, as decimal texts
+/// ("123"), so that large ids stay exact.
+/// Bad: an object that is not an exchange gives no result (nil); an exchange with no line listed
+/// gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeTextIDs",
                    ScriptDialogBindings::luaDlgGetExchangeNodeTextIDs);
+/// DlgGetExchangeNodeSpeakers(dialog: dialog, exchange: string|symbol) -> table|nil
+/// The speaker of each voiced, not silent line of the exchange, in order, numbered from 1 (one
+/// entry per line, so a speaker may repeat).
+/// Bad: an object that is not an exchange gives no result (nil); an exchange with no line listed
+/// gives nil; a third argument is not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakers",
                    ScriptDialogBindings::luaDlgGetExchangeNodeSpeakers);
+/// DlgGetExchangeNodeSpeakerNames(dialog: dialog, exchange: string|symbol) -> table
+/// Every speaker of the exchange's lines once, sorted by name, numbered from 1; every line counts,
+/// silent or not.
+/// Bad: an object that is not an exchange gives an empty table, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakerNames",
                    ScriptDialogBindings::luaDlgGetExchangeNodeSpeakerNames);
+/// DlgSetExchangeChoreAgentRemap(agentName: string, replacementName: string, ...) -> nothing
+/// Replaces the agent remap that exchange nodes apply when they play their chores: each pair makes
+/// the chore's agent `agentName` be played on the agent `replacementName`. The remap holds for
+/// every exchange of every dialog until changed, cleared, or the game resets.
+/// Bad: an odd number of arguments (or none) empties the remap; other values are read as their
+/// text.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetExchangeChoreAgentRemap",
                    ScriptDialogBindings::luaDlgSetExchangeChoreAgentRemap);
+/// DlgClearExchangeChoreAgentRemap() -> nothing
+/// Empties the agent remap of exchange chores: exchanges play their chores on the agents they name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgClearExchangeChoreAgentRemap",
                    ScriptDialogBindings::luaDlgClearExchangeChoreAgentRemap);
+/// DlgChoicesGetDisplayProps(dialog: dialog, choicesNode: string|symbol) -> table|nil
+/// The presentation of each choice of a choices node that is visible now and leads to something
+/// that acts: a table keyed by the choice's "dlg_id: <number>" text, each value a table with
+/// "Choice Display Text" and "Choice Icon" when they are set (collected along the choice's way as a
+/// run would). Pre-choice and post-choice children are left out.
+/// Bad: an object that is not a node with children, no such choice, or a game without graph dialogs
+/// gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgChoicesGetDisplayProps",
                    ScriptDialogBindings::luaDlgChoicesGetDisplayProps);
+/// DlgGetJumpBehavior(dialog: dialog, jumpNode: string|symbol) -> string|nil
+/// How a jump node jumps: "Jump" (go on from the target), "JumpAndReturn" (play from the target,
+/// then come back) or "Return" (go back to where an earlier jump came from).
+/// Bad: an object that is not a jump node gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetJumpBehavior", ScriptDialogBindings::luaDlgGetJumpBehavior);
+/// DlgStartGetOutputIndex(dialog: dialog, startNode: string|symbol) -> integer
+/// The "Output Index" property of a start node; 10000 when it has none.
+/// Bad: an object that is not a start node gives -1, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStartGetOutputIndex", ScriptDialogBindings::luaDlgStartGetOutputIndex);
+/// DlgSetScriptNodeBlockingDefault(blocking: bool) -> nothing
+/// Sets whether script nodes made from now on (when dialogs load) block, that is whether the run
+/// waits for the node's script to finish; false until a script sets it. Nodes already loaded keep
+/// their setting.
+/// Bad: a missing argument counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptNodeBlockingDefault",
                    ScriptDialogBindings::luaDlgSetScriptNodeBlockingDefault);
+/// DlgAddNode(dialog: dialog, ...) -> nil
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It returns nil.
+/// Bad: arguments are not checked.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddNode", ScriptDialogBindings::luaDlgAddNode);
+/// DlgSetJumpData(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetJumpData", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetChore(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetChore", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetBoolRuleCondition(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetBoolRuleCondition", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgNodeSetBoolRuleVisibility(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetBoolRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgNodeSetScriptRuleVisibility(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetScriptRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgNodeSetIntRuleVisibility(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetIntRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgNodeSetFloatRuleVisibility(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeSetFloatRuleVisibility", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetNodeName(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetNodeName", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetScriptText(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptText", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgAddExchangeText(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddExchangeText", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetTimeCondition(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetTimeCondition", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetSequenceNodeData(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetSequenceNodeData", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgSetSequenceNodeConditionalData(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetSequenceNodeConditionalData",
                    ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgResetSequenceNodeElements(instance: integer) -> nothing
+/// When run `instance` is playing a sequence node (in the run itself, not in a dialog it called),
+/// the sequence rebuilds its element state, judging its elements afresh.
+/// Bad: an id no run has, or a run playing another kind of node, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResetSequenceNodeElements",
                    ScriptDialogBindings::luaDlgResetSequenceNodeElements);
+/// DlgSetConditionNodeConditionalData(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetConditionNodeConditionalData",
                    ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgForceSequenceNodeConditional(dialog: dialog, object: string|symbol, ...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns false.
+/// Bad: arguments are not checked; the answer is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgForceSequenceNodeConditional", ScriptDialogBindings::ScriptDlgEditFalse);
+/// DlgResetConditionNodeElements(instance: integer) -> nothing
+/// When run `instance` is playing a conditional node (in the run itself, not in a dialog it
+/// called), the conditional rebuilds its cases, judging them afresh.
+/// Bad: an id no run has, or a run playing another kind of node, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResetConditionNodeElements",
                    ScriptDialogBindings::luaDlgResetConditionNodeElements);
+/// DlgSetNodeIdle(...) -> bool
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It returns false.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetNodeIdle", ScriptDialogBindings::luaDlgSetNodeIdle);
+/// DlgInsertNode(dialog: dialog, object: string|symbol, ...) -> nil
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns nil.
+/// Bad: arguments are not checked; the answer is nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgInsertNode", ScriptDialogBindings::ScriptDlgEditNil);
+/// DlgTextNodeSetText(dialog: dialog, object: string|symbol, ...) -> nil
+/// Does nothing here, since authored dialogs are read-only while the game runs; kept so that games
+/// that call it run. It finds the object (loading the dialog) and returns nil.
+/// Bad: arguments are not checked; the answer is nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgTextNodeSetText", ScriptDialogBindings::ScriptDlgEditNil);
+/// DlgFindAliases(dialog: dialog) -> nothing
+/// Prints one console line, "<dialog>: line <id> is an alias of line <other>", for each line of the
+/// dialog's language database that is an alias of another; a debugging aid.
+/// Bad: a dialog that does not load prints nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindAliases", ScriptDialogBindings::luaDlgFindAliases);
+/// DlgGetActorAgentNames(...) -> nil
+/// Does nothing here, since dialog actors are not mapped to agents; kept so that games that call it
+/// run. It prints "DlgGetActorAgentNames: no actor names are known to dialogs" and returns nil.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialogBindings::luaDlgGetActorAgentNames);
+/// DlgPreload(dialog: dialog, object: string|symbol, [delay: number = 0], [duration: number = 10],
+/// [batch: integer = 0], [sceneTime: bool = false], [immediate: bool = false]) -> nothing
+/// Starts loading the resources that the dialog's preload data (the file
+/// "<dialog>.preloadpackagertd" beside it) lists for `duration` seconds of playing from the node on
+/// (all of it when 0 or less), each due `delay` seconds later than it is first needed; `batch`
+/// groups the load requests. Without `immediate` the dialog and its preload data load in the
+/// background first; with it they load in the call and the requests go out at once. With
+/// `sceneTime` each resource may be let go after it is last needed.
+/// Bad: a dialog argument that names nothing does nothing; a node the dialog does not hold, or a
+/// dialog without preload data, prints "DlgPreload: nothing to preload in <dialog>"; a non-number
+/// delay, duration or batch takes its default.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPreload", ScriptDialogBindings::luaDlgPreload);

@@ -71,12 +71,47 @@ int OverlayIsLoadingScreenShowing(lua_State* L) {
 
 }  // namespace ScriptOverlayFunctions
 
+/// Overlays: pictures drawn over the game by the render thread itself, so that they keep animating while the
+/// game is busy loading (loading screens, progress pictures, notices). An overlay is an ".overlay" resource;
+/// once shown it stays up at least its minimum display time. An overlay with a background is shown
+/// exclusively: the screen fades through black to it and back. Start with OverlayShow and
+/// OverlayShowLoadingScreen.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Overlays, nullptr);
 
+/// OverlayBump(overlay: resource, seconds: number) -> nothing
+/// Shows the overlay (".overlay" is added to a name without an extension) for at least `seconds` more: its
+/// time left becomes the larger of what it had and `seconds`; one that was not up shows at least its
+/// minimum display time.
+/// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
+/// `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBump", ScriptOverlayFunctions::OverlayBump);
+/// OverlayBumpOnHitch(overlay: resource, seconds: number) -> nothing
+/// From now on, whenever more than 0.5 seconds pass between two drawn frames (the game stalls), the overlay
+/// is shown for `seconds` more, as OverlayBump does. 0 turns this off again.
+/// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
+/// `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBumpOnHitch", ScriptOverlayFunctions::OverlayBumpOnHitch);
+/// OverlayShow(overlay: resource, show: bool) -> nothing
+/// With `show` true, shows the overlay (".overlay" is added to a name without an extension) and holds it up
+/// until it is hidden; an overlay with a background becomes the exclusive one and the screen fades through
+/// black to it. With `show` false, lets it go: it stays until its time left (at least its minimum display
+/// time) runs out, then an exclusive overlay fades back to the game.
+/// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; hiding an
+/// overlay never shown does nothing; a missing `show` hides.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayShow", ScriptOverlayFunctions::OverlayShow);
+/// OverlayShowLoadingScreen(show: bool) -> nothing
+/// Shows (true) or hides (false) the loading screen: the overlay that the preference "Loading Screen
+/// Overlay" names, shown exclusively. A hide takes effect four drawn frames later, so a show in between
+/// keeps it up without a flicker.
+/// Bad: a missing `show` hides; nothing happens while the preference names no overlay that loads.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayShowLoadingScreen", ScriptOverlayFunctions::OverlayShowLoadingScreen);
+/// OverlayIsLoadingScreenShowing() -> bool
+/// Whether the loading screen (the overlay the preference "Loading Screen Overlay" names) is up: from its
+/// show until the render thread has finished drawing it. False without one.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsLoadingScreenShowing",
                    ScriptOverlayFunctions::OverlayIsLoadingScreenShowing);
+/// OverlayIsShowing(overlay: resource) -> bool
+/// Whether the overlay is up: true from a show or bump until the render thread has finished drawing it
+/// (after a hide, once its time left has run out).
+/// Bad: an overlay that does not exist, does not load or was never shown answers false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsShowing", ScriptOverlayFunctions::OverlayIsShowing);

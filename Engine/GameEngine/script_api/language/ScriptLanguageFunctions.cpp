@@ -15,6 +15,12 @@
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 
+/// Choosing the game's language and reading localized lines. `LangSetCurLanguage` and
+/// `LangGetCurLanguage` work on the preference "Game Language"; `LangGetTextFromID` and
+/// `LangGetPrefixFromID` read the lines of the graph dialogs' language databases (.landb), which
+/// answer only once loaded, by line id (pass an id above 2^24 as text, since script numbers are
+/// 32-bit floats). The `Language...` functions work on the classic system's language databases
+/// (.langdb), one of which is current.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Languages, nullptr);
 
 namespace {
@@ -271,20 +277,97 @@ int luaPhonemeTableAddAnimation(lua_State* L) {
 
 }  // namespace
 
+/// PhonemeTableAddAnimation(table: resource, phoneme: string, shown: resource) -> nothing
+/// Makes the phoneme `phoneme` of the phoneme table show the animation or chore `shown` (each named
+/// with its extension, a symbol or a handle) in lip sync from now on. Both resources are loaded.
+/// Bad: a table that is not a loaded phoneme table, a missing phoneme, a resource that does not
+/// load, or one that is neither an animation nor a chore changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "PhonemeTableAddAnimation", luaPhonemeTableAddAnimation);
+/// LanguageSetDatabase(database: resource) -> nothing
+/// Makes the classic language database current (a name gets ".langdb" when it has none): it is
+/// stored in the preference "Game Language Database", loaded and kept in memory, and the game
+/// language switches to the database's name ("french.langdb" selects "french", under the rules of
+/// `LangSetCurLanguage`).
+/// Bad: a database that does not load, or a handle of another type, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
+/// LanguageGetDatabase() -> resource|nil
+/// The current classic language database; nil before one has been made current or when it does not
+/// load.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);
+/// LanguageGetCurLanguage() -> string
+/// The name of the current classic language database without its extension ("french"); "" when
+/// there is none.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetCurLanguage", luaLanguageGetCurLanguage);
+/// LanguageDatabaseAdd(database: resource, ...) -> nothing
+/// Does nothing here, since language databases gain no lines while the game runs; kept so that
+/// games that call it run. The database is loaded.
+/// Bad: arguments are not checked.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageDatabaseAdd", luaLanguageDatabaseAdd);
+/// LanguageGetResource(database: resource, id: integer) -> any
+/// The record of line `id` of the classic database (its fields: mId, mPrefix, mText, mhAnimation,
+/// mhVoiceData, mFlags and others), or nil.
+/// Bad: a database that does not load, or an id it does not hold, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetResource", luaLanguageGetResource);
+/// LanguageGetRecordLipSyncIgnoreText(database: resource, id: integer) -> bool
+/// Whether line `id` of the classic database is marked to make its lip sync without reading its
+/// text.
+/// Bad: a database that does not load, or an id it does not hold, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetRecordLipSyncIgnoreText", luaLanguageGetRecordLipSyncIgnoreText);
+/// LanguageGetTextFromID(database: resource, id: integer, [strip: bool]) -> string
+/// The text of line `id` of the classic database. With `strip` given (nil counts as false) the
+/// director's comments are taken out when it is true; without it they are, unless the preference
+/// "Strip director's comments" is false.
+/// Bad: a database that does not load, or an id it does not hold, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromID", luaLanguageGetTextFromID);
+/// LanguageGetTextFromFile(database: resource, file: string) -> string
+/// The text of the classic database's line whose animation or voice file is `file`, else of the
+/// line whose number is the file name's leading digits ("123.wav"); the text is not stripped.
+/// Bad: a database that does not load, a missing file name, or no such line gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromFile", luaLanguageGetTextFromFile);
+/// LanguageGetPrefixFromFile(database: resource, file: string) -> string
+/// The prefix (the speaker's name) of the line that `LanguageGetTextFromFile` finds for `file`.
+/// Bad: a database that does not load, a missing file name, or no such line gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetPrefixFromFile", luaLanguageGetPrefixFromFile);
+/// LanguageGetIDFromFile(database: resource, file: string) -> integer
+/// The id of the line that `LanguageGetTextFromFile` finds for `file`.
+/// Bad: a database that does not load, a missing file name, or no such line gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetIDFromFile", luaLanguageGetIDFromFile);
+/// LanguageSetAnimationFile(database: resource, id: integer, animation: string) -> nothing
+/// Makes line `id` of the classic database play the lip-sync animation named `animation` (with its
+/// extension), in memory only.
+/// Bad: a database that does not load, an id it does not hold, or a missing name changes nothing,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetAnimationFile", luaLanguageSetAnimationFile);
+/// LangAdvanceCurrentLine([instance: integer]) -> nothing
+/// Moves a subtitled line that is playing to its end at the next update: the first one playing for
+/// graph dialog run `instance`, or, without an argument (or with -1), the one with the least time
+/// left.
+/// Bad: nothing playing, or a run with no subtitle playing, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangAdvanceCurrentLine", luaLangAdvanceCurrentLine);
+/// LangGetCurLanguage() -> string
+/// The game language: the preference "Game Language" in lower case ("english"); "" when the
+/// preference is not set.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetCurLanguage", luaLangGetCurLanguage);
+/// LangSetCurLanguage(language: string) -> nothing
+/// Makes `language` (any case; "" means "english") the game language, stored in lower case in the
+/// preference "Game Language", from which localized lines pick their text. A language is chosen
+/// only when a resource patch set of its name exists (it is then entered in the localization
+/// registry); otherwise "english" is chosen. Nothing changes when the name is already the current
+/// language, or when the registry has no record of "english" to fall back on.
+/// Bad: a language without a patch set gives "english"; a value that is not a string or number
+/// counts as "" ("english").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangSetCurLanguage", luaLangSetCurLanguage);
+/// LangGetPrefixFromID(id: string|integer) -> string
+/// The prefix (the speaker's name) of line `id` of the graph dialogs' language databases, in the
+/// language of the database it is found in. Only loaded databases answer; the id is read from the
+/// leading digits of its text, so pass an id above 2^24 as text.
+/// Bad: an id without leading digits, or one no loaded database holds, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetPrefixFromID", luaLangGetPrefixFromID);
+/// LangGetTextFromID(id: string|integer, [strip: bool]) -> string
+/// The text of line `id` of the graph dialogs' language databases, in the language of the database
+/// it is found in (aliases are not followed). Only loaded databases answer; the id is read from the
+/// leading digits of its text ("2101249"), so pass an id above 2^24 as text. With `strip` given
+/// (nil counts as false) the director's comments are taken out when it is true; without it they
+/// are, unless the preference "Strip director's comments" is false.
+/// Bad: an id without leading digits, or one no loaded database holds, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetTextFromID", luaLangGetTextFromID);

@@ -11,6 +11,10 @@
 #include "script/runtime/ScriptManager.h"
 #include "voice/language/Localization.h"
 
+/// Which languages the game offers. The languages come from the localization registry, filled at
+/// start-up from "project_localization.prop"; a language counts as installed when a resource patch
+/// set of its name exists. Use `LocalizationGetAllInstalledLanguages` and
+/// `LocalizationGetDisplayText` to build a language menu, and `LangSetCurLanguage` to switch.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Localization, nullptr);
 
 namespace {
@@ -71,10 +75,29 @@ int luaLocalizationGetAll(lua_State* L) {
 
 }  // namespace
 
+/// LocalizationGetAllInstalledLanguages() -> table
+/// The installed languages as symbols, numbered from 1, in the order of their symbol hashes (not
+/// alphabetical); for projects of an older localization version the built-in languages with patch
+/// sets are included. An empty table when none is installed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationGetAllInstalledLanguages",
                    luaLocalizationGetAllInstalledLanguages);
+/// LocalizationGetDisplayText(language: string|symbol) -> string|nil
+/// The text the registry gives for showing the language to players ("Deutsch"); nil for a language
+/// the registry does not hold.
+/// Bad: no argument gives nil; a value that is not a string, number or symbol reports "Symbol
+/// expected, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationGetDisplayText", luaLocalizationGetDisplayText);
+/// LocalizationGetAll() -> table
+/// Gives an empty table here; kept so that games that call it run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationGetAll", luaLocalizationGetAll);
+/// LocalizationGetEnabled(name: string) -> bool
+/// Whether the preference "Open Localizations" (a set of names) holds `name` in lower case.
+/// Bad: a missing name, or a preference that is not set, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationGetEnabled", luaLocalizationGetEnabled);
+/// LocalizationSetEnabled(...) -> nothing
+/// Does nothing here; kept so that games that call it run. It returns nothing.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationSetEnabled", luaLocalizationDoNothing);
+/// LocalizationClearAll() -> nothing
+/// Does nothing here; kept so that games that call it run. It returns nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationClearAll", luaLocalizationDoNothing);

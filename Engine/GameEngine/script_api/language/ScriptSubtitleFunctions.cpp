@@ -13,6 +13,11 @@
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 
+/// Showing the spoken lines of dialogs as subtitles. The engine makes a subtitle, with a number id,
+/// for each line that plays and tells the scripts through callbacks: the create callback when the
+/// line starts showing, the destroy callback when it stops, and the sequence callbacks around a run
+/// of lines. A game's subtitle script starts with `SubtitleSetCreateCallback`, reads the line with
+/// `SubtitleGetText` and `SubtitleGetPrefix`, and shows it with `SubtitleBindDisplayAgent`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
 
 namespace {
@@ -191,20 +196,99 @@ int luaAdvanceActiveSubtitles(lua_State* L) {
 }
 
 }  // namespace
+/// SubtitleSetBeginSequenceCallback(callback: function|nil) -> nothing
+/// Sets the function (or the name of a global function) called as `callback(id)` when a sequence of
+/// lines begins: a chore's first line flagged as a sequence start starts showing while no other
+/// sequence runs, `id` being that line's subtitle. nil removes it; one function, replaced by the
+/// next call.
+/// Bad: a name that holds no function reports "SubtitleSetBeginSequenceCallback: '<name>' names no
+/// function" and another value "SubtitleSetBeginSequenceCallback: a function or the name of one
+/// expected, not a <type>"; both keep the callback as it was.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetBeginSequenceCallback", luaSubtitleSetBeginSequenceCallback);
+/// SubtitleSetEndSequenceCallback(callback: function|nil) -> nothing
+/// Sets the function (or the name of a global function) called as `callback(id)` when the last
+/// running sequence of lines ends, `id` being the subtitle of its end-flagged line. nil removes it;
+/// one function, replaced by the next call.
+/// Bad: a name that holds no function reports "SubtitleSetEndSequenceCallback: '<name>' names no
+/// function" and another value "SubtitleSetEndSequenceCallback: a function or the name of one
+/// expected, not a <type>"; both keep the callback as it was.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetEndSequenceCallback", luaSubtitleSetEndSequenceCallback);
+/// SubtitleSetCreateCallback(callback: function|nil) -> nothing
+/// Sets the function (or the name of a global function) called as `callback(id)` when a line starts
+/// showing, `id` being its subtitle's number for the other Subtitle functions. Hidden lines (marked
+/// "Hide Subtitles", or silent) and lines whose text is empty once the markup is taken out are not
+/// announced. nil removes it; one function, replaced by the next call; an error inside it is
+/// reported and the subtitles go on.
+/// Bad: a name that holds no function reports "SubtitleSetCreateCallback: '<name>' names no
+/// function" and another value "SubtitleSetCreateCallback: a function or the name of one expected,
+/// not a <type>"; both keep the callback as it was.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetCreateCallback", luaSubtitleSetCreateCallback);
+/// SubtitleSetDestroyCallback(callback: function|nil) -> nothing
+/// Sets the function (or the name of a global function) called as `callback(id)` when a line that
+/// was announced to the create callback stops showing (its playback ends or fades to nothing); the
+/// line's display agent is let go by then. nil removes it; one function, replaced by the next call.
+/// Bad: a name that holds no function reports "SubtitleSetDestroyCallback: '<name>' names no
+/// function" and another value "SubtitleSetDestroyCallback: a function or the name of one expected,
+/// not a <type>"; both keep the callback as it was.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetDestroyCallback", luaSubtitleSetDestroyCallback);
+/// SubtitleGetPrefix(id: integer) -> string
+/// The prefix of the subtitle's line: the speaker's name as the line gives it.
+/// Bad: an id that names no subtitle, or a value that is not a number, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetPrefix", luaSubtitleGetPrefix);
+/// SubtitleGetTextComments(id: integer) -> string
+/// The director's comments of the subtitle's line (the texts between "[" and "]"), in order, joined
+/// with ", "; "" when it has none.
+/// Bad: an id that names no subtitle gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetTextComments", luaSubtitleGetTextComments);
+/// SubtitleGetLangResID(id: integer) -> string
+/// The line id of a graph-dialog line as decimal text (exact even above 2^24); "" for a classic
+/// line.
+/// Bad: an id that names no subtitle gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLangResID", luaSubtitleGetLangResID);
+/// SubtitleGetText(id: integer) -> string
+/// The text of the subtitle's line in the current language; the markup (director's comments and
+/// acting directions) is taken out unless the preference "Strip director's comments" is false.
+/// Bad: an id that names no subtitle, or a value that is not a number, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetText", luaSubtitleGetText);
+/// SubtitleBindDisplayAgent(id: integer, agent: agent) -> nothing
+/// Makes the text object of `agent` show the subtitle's line, following its playback; the agent
+/// that showed it before lets it go. The binding ends by itself when the line stops.
+/// Bad: an id that names no subtitle, or an agent that does not exist, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleBindDisplayAgent", luaSubtitleBindDisplayAgent);
+/// SubtitleUnbindDisplayAgent(id: integer, agent: agent) -> nothing
+/// Makes the text object of `agent` stop showing the subtitle's line. The subtitle still counts the
+/// agent as its display agent.
+/// Bad: an id that names no subtitle, or an agent that does not exist, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleUnbindDisplayAgent", luaSubtitleUnbindDisplayAgent);
+/// SubtitleGetDlgInstanceID(id: integer) -> integer|nil
+/// The id of the dialog (graph run or classic dialog) whose line the subtitle shows; nil for a line
+/// played outside a dialog.
+/// Bad: an id that names no subtitle gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetDlgInstanceID", luaSubtitleGetDlgInstanceID);
+/// SubtitleAdvanceToEnd(id: integer) -> nothing
+/// Moves the subtitle's line to its end at the next update, skipping the rest of it (its chore
+/// moves on by the time that was left).
+/// Bad: an id that names no subtitle does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleAdvanceToEnd", luaSubtitleAdvanceToEnd);
+/// AdvanceActiveSubtitles() -> nothing
+/// Of the lines showing now, moves the one with the least time left to its end at the next update;
+/// nothing when none shows.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "AdvanceActiveSubtitles", luaAdvanceActiveSubtitles);
+/// SubtitleGetContribution(id: integer) -> number
+/// How strongly the subtitle's line plays now, 0 to 1 (its controller's effective contribution); 0
+/// once it has stopped.
+/// Bad: an id that names no subtitle gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetContribution", luaSubtitleGetContribution);
+/// SubtitleGetController(id: integer) -> controller|nil
+/// The playback controller of the subtitle's line; nil once the line has stopped.
+/// Bad: an id that names no subtitle gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetController", luaSubtitleGetController);
+/// SubtitleGetLength(id: integer) -> number
+/// The length of the subtitle's line in seconds; 0 once the line has stopped.
+/// Bad: an id that names no subtitle gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLength", luaSubtitleGetLength);
+/// SubtitleGetAgentName(id: integer) -> string
+/// The name of the agent that plays the line's speaker, mapped from the line's prefix through the
+/// actor mapping.
+/// Bad: an id that names no subtitle, or a line whose language record does not load, gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetAgentName", luaSubtitleGetAgentName);

@@ -10,6 +10,13 @@
 #include "scene/modules/Selectable.h"
 #include "script/runtime/ScriptManager.h"
 
+/// Vectors, quaternions and a few geometric tests, in 32-bit floats. A vector, as `Vector(x, y,
+/// z)` makes it, is an engine value with the fields x, y and z that supports `+`, `-`, `*` (by a
+/// number, or two vectors for their dot product), unary `-` and `==` (equal within 0.0001); a
+/// table {x = ..., y = ..., z = ...} or a text is accepted wherever a vector is read. A
+/// quaternion is a table {x, y, z, w}. Angles are in radians except where an entry says
+/// degrees; the engine's forward direction is +Z and up is +Y. Start with `Vector`,
+/// `VectorAdd`, `VectorNormalize` and `Quaternion`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Math, nullptr);
 
 namespace {
@@ -364,43 +371,243 @@ int luaVectorSetLengthInPlace(lua_State* L) {
 }  // namespace
 
 
+/// MathRayAgentIntersect(origin: vector, direction: vector, agent: agent) -> number|nil
+/// Tests the segment from `origin` to `origin + direction` (world space) against the agent's
+/// selection box: the fraction 0..1 along the segment where it enters the box (0 when it starts
+/// inside), or nil when it misses. `direction` sets the segment's length, so a unit vector tests
+/// one unit only.
+/// Bad: an agent that does not exist, or has no selection box, gives nil quietly; a vector
+/// argument that is not a vector reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathRayAgentIntersect", luaMathRayAgentIntersect);
+/// MathPointLineDistance(point: vector, a: vector, b: vector) -> number
+/// The distance from `point` to the infinite line through `a` and `b`.
+/// Bad: `a` equal to `b` gives not-a-number; a vector argument that is not a vector reports
+/// "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathPointLineDistance", luaMathPointLineDistance);
+/// MathRayPlaneIntersect(origin: vector, direction: vector, point: vector, normal: vector) -> vector
+/// Where the line through `origin` along `direction` meets the plane through `point` with the
+/// normal `normal`. The whole line counts: the answer may lie behind `origin`. A line parallel
+/// to the plane gives (0, 0, 0); `MathDoRayAndPlaneIntersect` tells that case apart.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathRayPlaneIntersect", luaMathRayPlaneIntersect);
+/// MathDoRayAndPlaneIntersect(origin: vector, direction: vector, point: vector, normal: vector) -> bool
+/// Whether the line along `direction` meets the plane with the normal `normal` at all, that is,
+/// is not parallel to it. Only `direction` and `normal` are read: a plane behind the origin
+/// counts too.
+/// Bad: a `direction` or `normal` that is not a vector reports "Vector3 expected, got <type>"
+/// and counts as (0, 0, 0), which gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathDoRayAndPlaneIntersect", luaMathDoRayAndPlaneIntersect);
+/// MathRotateAroundAxis(v: vector, axis: vector, degrees: number) -> vector
+/// `v` turned by `degrees` about `axis` (through the origin), counter-clockwise when the axis
+/// points at the viewer. `axis` must have length 1: it is not normalised, and another length
+/// turns by a different angle.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0) (a zero axis turns nothing); an angle that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathRotateAroundAxis", luaMathRotateAroundAxis);
+/// MathGetEulars(direction: vector) -> vector
+/// The angles, in degrees, that turn +Z onto `direction`: x is the pitch (positive looking
+/// down), y the yaw about +Y, z always 0. A zero direction gives (0, 0, 0).
+/// Bad: a direction that is not a vector reports "Vector3 expected, got <type>" and gives
+/// (0, 0, 0).
+/// Spelling: "Eulars" stands for "Euler angles"; the name is kept as games call it (the
+/// quaternion function is spelt `QuaternionGetEuler`).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathGetEulars", luaMathGetEulars);
+/// Quaternion([direction: vector] | [axis: vector, radians: number] | [x: number, y: number, z: number,
+///     w: number]) -> quaternion
+/// A new quaternion table {x, y, z, w}: with no argument the identity (0, 0, 0, 1); with a
+/// direction, the rotation that turns +Z onto it (no roll); with an axis and an angle in
+/// radians, that rotation (the axis is normalised); with four numbers, those, normalised. A
+/// zero direction, axis or quaternion gives the identity.
+/// Bad: three, or more than four, arguments are given back unchanged, quietly; a vector that is
+/// not a vector reports "Vector3 expected, got <type>" and counts as (0, 0, 0); a number that is
+/// not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "Quaternion", luaQuaternion);
+/// QuaternionGetEuler(q: quaternion) -> vector
+/// The angles in radians about X, Y and Z (as x, y and z) that make up the rotation `q`. At
+/// straight up or down the answer is (0, +-2 atan2(x, w), +-pi/2).
+/// Bad: a q that is not a quaternion table (or text) reports "Quaternion expected, got <type>"
+/// and counts as the identity; a table's missing fields count as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "QuaternionGetEuler", luaQuaternionGetEuler);
+/// QuaternionGetForward(q: quaternion) -> vector
+/// The forward direction +Z turned by `q`: where something with that rotation faces. `q` should
+/// have length 1 (as `Quaternion` makes them).
+/// Bad: a q that is not a quaternion table (or text) reports "Quaternion expected, got <type>"
+/// and counts as the identity, giving (0, 0, 1).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "QuaternionGetForward", luaQuaternionGetForward);
+/// QuaternionSlerp(from: quaternion, to: quaternion, t: number) -> quaternion
+/// The rotation a fraction `t` of the way from `from` to `to`, along the shorter arc (0 gives
+/// `from`, 1 gives `to`). `t` is not clamped, so values outside 0..1 go beyond; the result is
+/// not normalised.
+/// Bad: a quaternion argument that is not one reports "Quaternion expected, got <type>" and
+/// counts as the identity; a t that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "QuaternionSlerp", luaQuaternionSlerp);
+/// QuaternionComposite(a: quaternion, b: quaternion) -> quaternion
+/// The rotation of `b` followed by that of `a` (the product a * b).
+/// Bad: a quaternion argument that is not one reports "Quaternion expected, got <type>" and
+/// counts as the identity.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "QuaternionComposite", luaQuaternionComposite);
+/// Vector([x: number], [y: number], [z: number]) -> vector
+/// A new vector with the fields x, y and z: (0, 0, 0) with no argument, (x, y, 0) with two, (x,
+/// y, z) with three. With one argument, a copy of it: a vector, a table {x = ..., y = ..., z =
+/// ...} (missing fields count as 0) or the vector's text.
+/// Bad: four or more arguments are given back unchanged, quietly; with one argument that is no
+/// vector it reports "Vector3 expected, got <type>" and gives (0, 0, 0); a coordinate that is
+/// not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "Vector", luaVector);
+/// VectorSet(v: vector|table, [x: number], [y: number], [z: number]) -> nothing
+/// Sets the fields x, y and z of `v` itself, a vector or a plain table; a missing or non-number
+/// value sets 0.
+/// Bad: a `v` that is neither reports "VectorSet: Vector3 expected, got <type>" and changes
+/// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorSet", luaVectorSet);
+/// VectorIsFinite(v: vector) -> bool
+/// False when a component is infinite or not-a-number, as after a division by zero.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>" and counts as (0, 0, 0),
+/// which is finite.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorIsFinite", luaVectorIsFinite);
+/// VectorGetPitchDelta(from: vector, to: vector) -> number
+/// The signed angle in radians (-pi..pi) from `from` to `to`, about the +X axis (positive from +Z
+/// towards -Y); only the part of the turn about that axis counts. The vectors need not have
+/// length 1.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorGetPitchDelta", luaVectorGetPitchDelta);
+/// VectorGetYawDelta(from: vector, to: vector) -> number
+/// The signed angle in radians (-pi..pi) from `from` to `to`, about the +Y axis (positive from +Z
+/// towards +X); only the part of the turn about that axis counts. The vectors need not have
+/// length 1.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorGetYawDelta", luaVectorGetYawDelta);
+/// VectorGetRollDelta(from: vector, to: vector) -> number
+/// The signed angle in radians (-pi..pi) from `from` to `to`, about the +Z axis (positive from +X
+/// towards +Y); only the part of the turn about that axis counts. The vectors need not have
+/// length 1.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorGetRollDelta", luaVectorGetRollDelta);
+/// VectorCompare(a: vector, b: vector) -> bool
+/// Whether `a` and `b` are the same within a distance of 0.0001 (as `a == b` on two vectors).
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorCompare", luaVectorCompare);
+/// VectorProject(v: vector, onto: vector) -> vector
+/// The part of `v` along `onto`: its projection on the line of `onto`.
+/// Bad: a zero `onto` gives not-a-number components; a vector argument that is not a vector
+/// reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorProject", luaVectorProject);
+/// VectorSubtract(a: vector, b: vector) -> vector
+/// A new vector a - b.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorSubtract", luaVectorSubtract);
+/// VectorSubtractInPlace(a: vector, b: vector) -> nothing
+/// Sets `a` to a - b. Only a vector made by `Vector` changes: a plain table passed as `a` stays
+/// as it was, and the result is lost.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorSubtractInPlace", luaVectorSubtractInPlace);
+/// VectorCross(a: vector, b: vector) -> vector
+/// The cross product a x b: perpendicular to both, of length |a| |b| sin(angle); the cross
+/// product of Vector(1, 0, 0) and Vector(0, 1, 0) is (0, 0, 1).
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorCross", luaVectorCross);
+/// VectorCrossInPlace(a: vector, b: vector) -> nothing
+/// Sets `a` to the cross product a x b. Only a vector made by `Vector` changes: a plain table
+/// passed as `a` stays as it was.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorCrossInPlace", luaVectorCrossInPlace);
+/// VectorDot(a: vector, b: vector) -> number
+/// The dot product a.x * b.x + a.y * b.y + a.z * b.z.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorDot", luaVectorDot);
+/// VectorDistance(a: vector, b: vector) -> number
+/// The distance between the points `a` and `b`.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorDistance", luaVectorDistance);
+/// VectorDistanceSq(a: vector, b: vector) -> number
+/// The square of the distance between `a` and `b`: cheaper than `VectorDistance` for comparing
+/// distances.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorDistanceSq", luaVectorDistanceSq);
+/// VectorLength(v: vector) -> number
+/// The length of `v`.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorLength", luaVectorLength);
+/// VectorLengthSq(v: vector) -> number
+/// The square of the length of `v`.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorLengthSq", luaVectorLengthSq);
+/// VectorAdd(a: vector, b: vector) -> vector
+/// A new vector a + b.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorAdd", luaVectorAdd);
+/// VectorAddInPlace(a: vector, b: vector) -> nothing
+/// Sets `a` to a + b. Only a vector made by `Vector` changes: a plain table passed as `a` stays
+/// as it was, and the result is lost.
+/// Bad: a vector argument that is not a vector reports "Vector3 expected, got <type>" and counts
+/// as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorAddInPlace", luaVectorAddInPlace);
+/// VectorClamp(v: vector, maximum: number, [minimum: number = 0]) -> vector
+/// A new vector in the direction of `v` whose length is kept within minimum..maximum: a longer
+/// one is shortened to `maximum`, a shorter one lengthened to `minimum` (tested first). A zero
+/// vector stays zero.
+/// Bad: `minimum` is read only when it is the third and last argument; a value that is not a
+/// number counts as 0; a v that is not a vector reports "Vector3 expected, got <type>" and
+/// counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorClamp", luaVectorClamp);
+/// VectorClampInPlace(v: vector, maximum: number, [minimum: number = 0]) -> nothing
+/// Clamps the length of `v` itself to minimum..maximum, as `VectorClamp` does. Only a vector
+/// made by `Vector` changes: a plain table stays as it was.
+/// Bad: `minimum` is read only when it is the third and last argument; a value that is not a
+/// number counts as 0; a v that is not a vector reports "Vector3 expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorClampInPlace", luaVectorClampInPlace);
+/// VectorScale(v: vector, factor: number) -> vector
+/// A new vector v * factor.
+/// Bad: a factor that is not a number counts as 0, giving (0, 0, 0); a v that is not a vector
+/// reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorScale", luaVectorScale);
+/// VectorScaleInPlace(v: vector, factor: number) -> nothing
+/// Multiplies `v` itself by `factor`. Only a vector made by `Vector` changes: a plain table stays
+/// as it was.
+/// Bad: a factor that is not a number counts as 0; a v that is not a vector reports "Vector3
+/// expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorScaleInPlace", luaVectorScaleInPlace);
+/// VectorNegate(v: vector) -> vector
+/// A new vector -v, pointing the other way.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>" and gives (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorNegate", luaVectorNegate);
+/// VectorNegateInPlace(v: vector) -> nothing
+/// Turns `v` itself round to -v. Only a vector made by `Vector` changes: a plain table stays as
+/// it was.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorNegateInPlace", luaVectorNegateInPlace);
+/// VectorNormalize(v: vector, [length: number = 1]) -> vector
+/// A new vector in the direction of `v` with the length `length`. A zero vector (length below
+/// 1e-10) stays as it is.
+/// Bad: a length that is not a number counts as 0; a v that is not a vector reports "Vector3
+/// expected, got <type>" and gives (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorNormalize", luaVectorNormalize);
+/// VectorNormalizeInPlace(v: vector) -> nothing
+/// Gives `v` itself the length 1, keeping its direction; a zero vector stays as it is. Only a
+/// vector made by `Vector` changes: a plain table stays as it was.
+/// Bad: a v that is not a vector reports "Vector3 expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorNormalizeInPlace", luaVectorNormalizeInPlace);
+/// VectorSetLength(v: vector, length: number) -> vector
+/// A new vector in the direction of `v` with the length `length`; a zero vector stays as it is.
+/// Bad: a length that is not a number counts as 0; a v that is not a vector reports "Vector3
+/// expected, got <type>" and gives (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorSetLength", luaVectorSetLength);
+/// VectorSetLengthInPlace(v: vector, length: number) -> nothing
+/// Gives `v` itself the length `length`, keeping its direction; a zero vector stays as it is.
+/// Only a vector made by `Vector` changes: a plain table stays as it was.
+/// Bad: a length that is not a number counts as 0; a v that is not a vector reports "Vector3
+/// expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "VectorSetLengthInPlace", luaVectorSetLengthInPlace);

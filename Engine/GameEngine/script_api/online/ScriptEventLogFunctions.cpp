@@ -16,6 +16,12 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
+/// Event logs record what happens in a game (choices made, achievements, telemetry) for the
+/// maker's statistics. Each event holds data groups named by tags (`CreateEventLogEvent`
+/// writes one); an event log is a named store that keeps the events with one of its tags in an
+/// event storage (".estore", in pages), which scripts can query and upload to the web service.
+/// A session log is a store in the user's folder named for this run ("session_<boot time>").
+/// Start with `EventLogCreate`, `CreateEventLogEvent` and `QueryEventLog`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_EventLog, nullptr);
 
 namespace {
@@ -364,21 +370,112 @@ int luaCreateSessionEventLog(lua_State* L) {
 
 }  // namespace
 
+/// EventLogGetActiveSessionLogName() -> string|nil
+/// The name of this run's session log, "session_<seconds since 1970 at start-up>", when it is
+/// registered; nil otherwise (it is not made when the game runs with a command line).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "EventLogGetActiveSessionLogName", luaEventLogGetActiveSessionLogName);
+/// EventLogActive(name: string) -> bool
+/// Whether an event log named `name` is registered.
+/// Bad: a name that is neither a string nor a number is read as "" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "EventLogActive", luaEventLogActive);
+/// EventLogRemove(name: string) -> nothing
+/// Stops and removes the event log `name`; its storage is not saved.
+/// Bad: an unknown name removes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "EventLogRemove", luaEventLogRemove);
+/// EventLogAddTags(name: string, [storeTags: table], [keepTags: table]) -> nothing
+/// Adds the values of `storeTags` to the tags whose events the log `name` stores, and those of
+/// `keepTags` to the groups it keeps of each stored event. A log with no tags stores everything,
+/// so the first tag added narrows it to that tag.
+/// Bad: an unknown name changes nothing, quietly; a tags argument that is not a table adds
+/// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "EventLogAddTags", luaEventLogAddTags);
+/// EventLogCreate(name: string, [tags: table], [storage: resource], [pageSize: integer]) -> nothing
+/// Creates the event log `name`, which stores from now on every event with a group named by one
+/// of the values of `tags` (every event when there are none) and keeps those groups. Without
+/// `storage` its events stay in memory in a new storage "<name>.estore"; with it, they go to
+/// that storage (".estore" is added to a name without extension), with pages of `pageSize`
+/// bytes when given. A log of the same name is replaced.
+/// Bad: a session log of that base name reports "EventLogCreate: '<name>' is a session log
+/// already"; a storage that cannot be found reports "EventLogCreate: no event store for
+/// '<name>'"; either creates nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "EventLogCreate", luaEventLogCreate);
+/// UploadEventLogResource(name: string, storage: resource) -> bool
+/// Sends every page of the event storage `storage` (written pages and the one collecting) to
+/// the web service as documents "elog_<name in lower case>", at once; true when something was
+/// sent.
+/// Bad: a storage that cannot be found reports "UploadEventLogResource: no event store
+/// '<storage>'" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "UploadEventLogResource", luaUploadEventLogResource);
+/// UploadEventLog(name: string) -> nothing
+/// Sends every page of the event log `name` to the web service, as `UploadEventLogResource`
+/// does with its storage, under the document name "elog_<name in lower case>".
+/// Bad: an unknown log reports "UploadEventLog: no event log '<name>'" and sends nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "UploadEventLog", luaUploadEventLog);
+/// CreateEventLogEvent(tag: string, value: number|string, [addTime: bool = false]) -> nothing
+/// Logs one event with the data group `tag` holding `value`: a number, or a string that reads as
+/// one, is stored as a number, anything else as a symbol. With `addTime` true the event also
+/// gets a group "Time" with the game time in seconds. Every event log whose tags pass it stores
+/// it.
+/// Bad: never reports: a tag that is not a string or number is the empty tag; a missing value is
+/// logged as an empty symbol.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "CreateEventLogEvent", luaCreateEventLogEvent);
+/// SessionLogUploadSetEnabled(enabled: bool) -> nothing
+/// Switches the upload of the registered session logs on or off (see `SessionLogProcess`). The
+/// run's own "session" log is registered and switched on at start-up.
+/// Bad: `enabled` is read by Lua's truth test (0 counts as true); missing is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "SessionLogUploadSetEnabled", luaSetUploadEnabled);
+/// SessionLogProcess([deferred: bool = false]) -> bool
+/// One upload pass: the session log files of this and earlier runs of every registered name go
+/// to the web service (at once, or with the next upload when `deferred` is true); a file whose
+/// upload ended is deleted at the next start. Only while uploads are switched on and the
+/// machine is online (the check may block, see `PlatformIsConnectedToInternet`). True only when
+/// uploads were staged and left waiting.
+/// Bad: `deferred` is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "SessionLogProcess", luaProcessLogs);
+/// QueryEventLog(storage: resource, queries: table) -> table
+/// The data of the events in the event storage `storage` (an event log's name works, as its
+/// storage is "<name>.estore") that answer the queries, an array of {tag = ..., [data = ...]}:
+/// one row {id = event number, tag = symbol, data = number|symbol} for each item of each
+/// event's group `tag` that equals `data` (any item without `data`). Within an event, rows
+/// follow the queries ordered by their tag's hash, not their order in the table.
+/// Bad: queries that are not a table report "QueryEventLog: the queries are not a table" and
+/// give an empty table; a storage that cannot be found gives an empty table quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "QueryEventLog", luaQueryEventLog);
+/// DeleteAllEventsAfterEvent(storage: resource, tag: string, value: number|string,
+///     [inclusive: bool = false]) -> nothing
+/// Finds the first event of the event storage `storage` whose group `tag` holds `value`, and
+/// removes every event after it; with `inclusive` true that event too (only when it is the
+/// fourth and last argument). Nothing is removed when no event matches.
+/// Bad: a storage that cannot be found reports "DeleteAllEventsAfterEvent: no event store
+/// '<storage>'" and removes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "DeleteAllEventsAfterEvent", luaDeleteAllEventsAfterEvent);
+/// ForceEventLogFlushPage(name: string) -> nothing
+/// Ends the page that the event log `name` is collecting (when it holds an event) and writes
+/// it, so that the page is complete on disk and in uploads.
+/// Bad: an unknown log changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "ForceEventLogFlushPage", luaForceEventLogFlushPage);
+/// ProcessLogsForUpload([deferred: bool = false]) -> bool
+/// The same function as `SessionLogProcess`: one upload pass over the registered session logs;
+/// true only when uploads were staged and left waiting.
+/// Bad: `deferred` is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "ProcessLogsForUpload", luaProcessLogs);
+/// RegisterEventLogForUpload(name: string) -> bool
+/// Adds `name` to the session logs that upload passes send: the files "<name>*.estore" of the
+/// user's folder, from this run and earlier ones. Always true.
+/// Bad: a name that is neither a string nor a number registers "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "RegisterEventLogForUpload", luaRegisterEventLogForUpload);
+/// SetEventLogUploadEnable(enabled: bool) -> nothing
+/// The same function as `SessionLogUploadSetEnabled`: switches session log uploads on or off.
+/// Bad: `enabled` is read by Lua's truth test (0 counts as true); missing is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "SetEventLogUploadEnable", luaSetUploadEnabled);
+/// GetSessionEventLogName(base: string) -> string
+/// The name this run's session log of `base` has: "<base>_<seconds since 1970 at start-up>".
+/// Bad: a base that is neither a string nor a number is read as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "GetSessionEventLogName", luaGetSessionEventLogName);
+/// CreateSessionEventLog(base: string, [storeTags: table], [keepTags: table]) -> bool
+/// Creates (or opens) this run's session log "<base>_<boot time>.estore" in the user's folder
+/// and registers it: it stores the events with one of `storeTags` and keeps the groups of
+/// `keepTags` (the group "Time On Boot" always, which it logs once). True when it is there.
+/// Bad: without a user folder, or when the storage cannot be made, it reports
+/// "CreateSessionEventLog: no session log '<base>'" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "CreateSessionEventLog", luaCreateSessionEventLog);

@@ -20,6 +20,13 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
+/// Web requests and the maker's web service documents. A request either calls a global script
+/// function with the reply text when it ends (the `...Async` functions) or blocks the calling
+/// script thread until the reply is there (the `...AndWait` functions, which must run in a
+/// thread); either way the game keeps running, and every request has a time-out (30 seconds
+/// unless given). `HttpParseJson` and `HttpToJson` turn JSON text into script values and back;
+/// the document functions move named JSON documents to and from the web service. Start with
+/// `HttpGetAndWait` and `HttpParseJson`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Http, nullptr);
 
 namespace {
@@ -345,23 +352,160 @@ int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
 }  // namespace
 
 // Declared in the order of the library's name table.
+/// HttpGetLastError() -> string
+/// Always "": no error text is kept. A failed `...AndWait` request gives its error among its
+/// results instead.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetLastError", luaHttpGetLastError);
+/// HttpGetAsync(url: string, callback: string, [timeout: number = 30], [headers: table],
+///     [identify: any]) -> nothing
+/// Sends a GET request and returns at once. When it ends, the global function named `callback`
+/// is called on the main thread with the reply text; on any failure (no reply, an error status)
+/// with "". `timeout` is in seconds (0 or less: 30); `headers` maps header names to values. With
+/// a fifth argument (any value), the engine's identification headers are added when `url` is on
+/// the web service's own address.
+/// Bad: no argument at all reports "HttpGetAsync: no URL given" and sends nothing; a callback
+/// that is not a string (a function, say) or "" calls nothing; a callback name that is no global
+/// function reports "Global '<name>' is no function" when the reply arrives.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAsync", luaHttpGetAsync);
+/// HttpPostAsync(url: string, callback: string, [timeout: number = 30], [body: string],
+///     [headers: table], [identify: any]) -> nothing
+/// Sends a POST request with `body` (as JSON unless `headers` sets "Content-Type") and returns
+/// at once; when it ends, the global function named `callback` is called on the main thread with
+/// the reply text, or "" on any failure. `timeout` is in seconds (0 or less: 30). With a sixth
+/// argument (any value), the engine's identification headers are added when `url` is on the web
+/// service's own address.
+/// Bad: no argument at all reports "HttpPostAsync: no URL given" and sends nothing; a callback
+/// that is not a string or is "" calls nothing; a body that is neither a string nor a number is
+/// sent as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAsync", luaHttpPostAsync);
+/// HttpDeleteAsync(url: string, callback: string, [timeout: number = 30], [body: string],
+///     [headers: table], [identify: any]) -> nothing
+/// Sends a DELETE request with `body` and returns at once; when it ends, the global function
+/// named `callback` is called on the main thread with the reply text, or "" on any failure.
+/// Arguments as `HttpPostAsync`.
+/// Bad: no argument at all reports "HttpDeleteAsync: no URL given" and sends nothing; a callback
+/// that is not a string or is "" calls nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
+/// HttpGetAndWait(url: string, [timeout: number = 30], [headers: table],
+///     [identify: any]) -> string|nil, number, string
+/// Sends a GET request and blocks the calling script thread until it ends, at most `timeout`
+/// seconds (0 or less: 30); it must run in a thread. Gives the reply text; on a failure, nil, the
+/// HTTP status (0 when no reply came) and the error text (such as "Http Status: 404; <reply>").
+/// With a fourth argument (any value), the engine's identification headers are added when `url`
+/// is on the web service's own address.
+/// Bad: no argument at all reports "HttpGetAndWait: no URL given" and gives nil at once; called
+/// outside a script thread it raises a Lua error (a yield outside a coroutine) that stops the
+/// script, while the request still runs to its end.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
+/// HttpPostAndWait(url: string, [body: string], [timeout: number = 30],
+///     [headers: table], [identify: any]) -> string|nil, number, string
+/// Sends a POST request with `body` (as JSON unless `headers` sets "Content-Type") and blocks the
+/// calling script thread until it ends, at most `timeout` seconds (0 or less: 30); it must run in
+/// a thread. Gives the reply text, or nil, the HTTP status (0 when no reply came) and the error
+/// text. Note the order: the body comes before the time-out here.
+/// Bad: no argument at all reports "HttpPostAndWait: no URL given" and gives nil at once; called
+/// outside a script thread it raises a Lua error that stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
+/// HttpDeleteAndWait(url: string, [body: string], [timeout: number = 30], [headers: table],
+///     [identify: any]) -> string|nil, number, string
+/// Sends a DELETE request with `body` and blocks the calling script thread until it ends, at most
+/// `timeout` seconds; it must run in a thread. Results and arguments as `HttpPostAndWait`.
+/// Bad: no argument at all reports "HttpDeleteAndWait: no URL given" and gives nil at once;
+/// called outside a script thread it raises a Lua error that stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWait);
+/// HttpParseJson(text: string) -> any
+/// The script value of the JSON `text`: objects and arrays become tables, numbers become script
+/// numbers, object keys made only of digits become number keys. A null inside an array leaves no
+/// entry, so later elements move down ([1,null,3] gives {1, 3}). Comments are allowed.
+/// Bad: "" or a value that is not a string or number reports "HttpParseJson: no JSON text given"
+/// and gives nil; text that does not parse (or nests deeper than 100) reports "HttpParseJson:
+/// <parse error>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpParseJson", luaHttpParseJson);
+/// HttpToJson(value: any) -> string
+/// `value` as compact JSON text: a table whose keys are 1, 2, 3... in order becomes an array,
+/// any other table an object (number keys written as text, other non-string keys left out);
+/// numbers print like "%g" (1000000 gives "1e+06"). Gives "null" without an argument.
+/// Bad: never fails: functions, threads, a table met a second time (a cycle or a shared table)
+/// and nesting deeper than 100 are written as null.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpToJson", luaHttpToJson);
+/// UploadCachedObjectToServer(resource: resource, document: string, [later: bool = false]) -> nothing
+/// Writes the loaded object of `resource` (a property set, say) as JSON and sends it to the web
+/// service as the document named `document`; with `later` true it waits until
+/// `UploadPendingObjectsToServer`. Returns at once; the script hears nothing of the outcome. A
+/// send that fails as a whole keeps the document for the next send.
+/// Bad: a resource that is not there reports "UploadCachedObjectToServer: no resource for
+/// '<document>'"; one that cannot be loaded prints "Network resources: no object to upload for
+/// '<name>'"; either sends nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadCachedObjectToServer", luaUploadCachedObjectToServer);
+/// UploadPendingObjectsToServer() -> nothing
+/// Sends every document staged by `UploadCachedObjectToServer(..., true)` (and any left from a
+/// failed send) to the web service in one request, and returns at once. Does nothing when none
+/// is staged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadPendingObjectsToServer", luaUploadPendingObjectsToServer);
+/// SerializeDownloadedObject(resource: resource, document: string) -> nothing
+/// Reads the downloaded document `document` (see `DownloadDocumentsFromServer`) into the loaded
+/// object of `resource`, as JSON written by `UploadCachedObjectToServer`; the document is then
+/// used up. A document that does not read stays for another try, and the object, which may be
+/// half overwritten, is unloaded so that it reloads from its own resource.
+/// Bad: a resource that is not there reports "SerializeDownloadedObject: no resource for
+/// '<document>'"; a document that was not downloaded prints "Network resources: no record of
+/// '<document>'"; either changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "SerializeDownloadedObject", luaSerializeDownloadedObject);
+/// SaveDownloadedDocumentAsPropertySet(document: string, resource: string) -> bool
+/// Makes a property set from the downloaded JSON document `document` and gives it the resource
+/// name `resource`, replacing what was cached there: a plain name ("scores.prop") is kept in
+/// memory only, never unloaded; a name with a location ("<User>/scores.prop") is saved there.
+/// True when done; the document is then used up.
+/// Bad: an empty or unusable resource name reports "SaveDownloadedDocumentAsPropertySet: bad
+/// resource '<name>'"; an unknown location reports "... no location for '<name>'"; a document
+/// that was not downloaded reports "... no document '<name>'"; each gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "SaveDownloadedDocumentAsPropertySet", luaSaveDownloadedDocumentAsPropertySet);
+/// DownloadDocumentRetrieve(document: string) -> string|nil
+/// The text of the downloaded document `document` (see `DownloadDocumentsFromServer`), without
+/// its final line ends; the document is then used up, so a second call gives nil.
+/// Bad: a document that was not downloaded reports "DownloadDocumentRetrieve: no document
+/// '<document>'" (after "Network resources: no record of '<document>'") and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentRetrieve", luaDownloadDocumentRetrieve);
+/// DownloadDocumentsFromServer(callback: string, [names: table]) -> nothing
+/// Asks the web service for the documents named by the values of `names` (all it holds for the
+/// player without `names`) and returns at once; each document that arrives is kept until read by
+/// `DownloadDocumentRetrieve`, `SerializeDownloadedObject` or
+/// `SaveDownloadedDocumentAsPropertySet`. Then the global function `callback` is called on the
+/// main thread with true, or with false and the error text when the request failed. The time-out
+/// is 600 seconds.
+/// Bad: a callback that is not a string or is "" calls nothing; a `names` that is not a table
+/// asks for every document; without the network resource manager it reports
+/// "DownloadDocumentsFromServer: no network resource manager" and sends nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentsFromServer", luaDownloadDocumentsFromServer);
+/// GetKelvaneApplicationID(...) -> string
+/// Always "" here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "GetKelvaneApplicationID", luaGetKelvaneApplicationID);
+/// HttpSignedGetAsync(url: string, callback: string, [timeout: number = 30]) -> nothing
+/// Sends a GET request as `HttpGetAsync` does, without headers of the script's: it adds no
+/// identification headers either, whatever its name says. When it ends, the global function
+/// named `callback` is called on the main thread with the reply text, or "" on any failure.
+/// Bad: no argument at all reports "HttpSignedGetAsync: no URL given" and sends nothing; a
+/// callback that is not a string or is "" calls nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAsync", luaHttpSignedGetAsync);
+/// HttpSignedPostAsync(url: string, callback: string, [timeout: number = 30], [body: string]) -> nothing
+/// Sends a POST request with `body` as `HttpPostAsync` does, without headers of the script's and
+/// without identification headers, whatever its name says. When it ends, the global function
+/// named `callback` is called on the main thread with the reply text, or "" on any failure.
+/// Bad: no argument at all reports "HttpSignedPostAsync: no URL given" and sends nothing; a
+/// callback that is not a string or is "" calls nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAsync", luaHttpSignedPostAsync);
+/// HttpSignedGetAndWait(url: string, [timeout: number = 30]) -> string|nil, number, string
+/// Sends a GET request and blocks the calling script thread until it ends, as `HttpGetAndWait`
+/// does, with no identification headers whatever its name says; it must run in a thread. Gives
+/// the reply text, or nil, the HTTP status (0 when no reply came) and the error text.
+/// Bad: no argument at all reports "HttpSignedGetAndWait: no URL given" and gives nil at once;
+/// called outside a script thread it raises a Lua error that stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAndWait", luaHttpSignedGetAndWait);
+/// HttpSignedPostAndWait(url: string, [body: string], [timeout: number = 30]) -> string|nil, number, string
+/// Sends a POST request with `body` and blocks the calling script thread until it ends, as
+/// `HttpPostAndWait` does, with no identification headers whatever its name says; it must run in
+/// a thread. Gives the reply text, or nil, the HTTP status and the error text.
+/// Bad: no argument at all reports "HttpSignedPostAndWait: no URL given" and gives nil at once;
+/// called outside a script thread it raises a Lua error that stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAndWait", luaHttpSignedPostAndWait);

@@ -9,6 +9,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
+/// Audience voting: the game joins a room on a voting server, which the audience's web pages
+/// (web clients) joined by the room's code; it posts ballots, reads the votes and feedback as
+/// JSON text (`HttpParseJson` turns them into tables), closes each vote and leaves. The
+/// connection is plain TCP and runs in the background; the room code travels unencrypted.
+/// Start with `KelNetConnect`, `KelNetPostBallot` and `KelNetGetWebClientVotingResults`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_KelNet, nullptr);
 
 namespace {
@@ -156,14 +161,62 @@ int luaKelNetInEpisode(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// KelNetConnect(host: string, port: integer, roomCode: string) -> bool
+/// Starts connecting to the voting server at `host` and `port` and joining the room `roomCode`,
+/// in the background; true when it started (poll `KelNetIsConnected`). False while a connection
+/// is already starting or open.
+/// Bad: fewer than three arguments, or one that is neither a string nor a number, reports
+/// "KelNetConnect: wants a host, a port and a room code"; a port outside 1..65535 reports
+/// "KelNetConnect: the port must be 1 to 65535"; both give false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetConnect", luaKelNetConnect);
+/// KelNetIsConnected() -> bool
+/// Whether the game is in the room: connected, in an episode or with a vote open. False while
+/// connecting and after the connection ended.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetIsConnected", luaKelNetIsConnected);
+/// KelNetDisconnect() -> bool
+/// Asks the server to close the room and starts leaving; true when asked, false when not
+/// connected.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetDisconnect", luaKelNetDisconnect);
+/// KelNetIsVoting() -> bool
+/// Whether a ballot is open (posted and not yet ended by `KelNetEndVotingSession`).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetIsVoting", luaKelNetIsVoting);
+/// KelNetGetWebClientList([consume: bool = false]) -> string
+/// The room's audience as JSON text: {count, message_type, players = [each web client's values],
+/// room_code, totals = {thumbsdown, thumbsup}, usetotals}. With `consume` true the feedback
+/// values of the web clients are removed after reading. "" without the voting client.
+/// Bad: `consume` is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetGetWebClientList", luaKelNetGetWebClientList);
+/// KelNetGetWebClientVotingResults([consume: bool = false]) -> string
+/// The votes on the last ballot as JSON text: {ballotid, choices = [{id, count, players}],
+/// denominator (all votes), message_type, room_code, roomplayers}. With `consume` true the votes
+/// of the web clients are removed after reading. "" before any ballot was posted.
+/// Bad: `consume` is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetGetWebClientVotingResults", luaKelNetGetWebClientVotingResults);
+/// KelNetPostBallot(ballot: string) -> bool
+/// Posts a ballot, given as its JSON text, which must be an object with "ballotid",
+/// "message_type": "cp_gameclient_postchoices", "room_code" and "choices" (an array of objects
+/// of text values); the web clients' feedback and votes are cleared and the vote opens. True when
+/// posted.
+/// Bad: a missing argument or one that is not text reports "KelNetPostBallot: wants the ballot's
+/// JSON text" and gives false; text that is not such a ballot, or no connection, gives false
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostBallot", luaKelNetPostBallot);
+/// KelNetEndVotingSession() -> bool
+/// Closes the open vote (the room goes back to the episode, or to connected). Always gives false,
+/// whether or not a vote was closed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetEndVotingSession", luaKelNetEndVotingSession);
+/// KelNetSetPauseState(paused: bool) -> bool
+/// Tells the room that the game is paused or playing; true when the room has that state now
+/// (also when it had it already). Gives no value at all without the voting client. The state is
+/// remembered even when the message cannot be sent, so a repeat of it answers true.
+/// Bad: no argument reports "KelNetSetPauseState: wants a pause flag" and gives false; `paused`
+/// is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetSetPauseState", luaKelNetSetPauseState);
+/// KelNetPostEpisode() -> bool
+/// Tells the room that the episode is over (an open vote stays open). Always true.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostEpisode", luaKelNetPostEpisode);
+/// KelNetInEpisode() -> bool
+/// Tells the room that an episode plays, and gives true. It does not ask whether one does.
+/// Spelling: the name reads like a question, but the function sets the state; it is kept as
+/// games call it. `KelNetPostEpisode` sets it back.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetInEpisode", luaKelNetInEpisode);

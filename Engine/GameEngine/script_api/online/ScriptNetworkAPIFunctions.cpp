@@ -10,6 +10,14 @@
 #include "script_api/online/ScriptNetworkAPICloudFunctions.h"
 #include "script_api/online/ScriptOnlineText.h"
 
+/// The player's account with the maker's web services, and the cloud locations synchronised
+/// with them. Credentials are named records (text pairs and a list of entitlement tables) kept
+/// in the player's credential store; passwords and tokens are kept apart in a private file.
+/// Uploading them signs the player in, after which requests to the web service carry the
+/// player's token. Cloud locations are save files or downloadable content kept in step with the
+/// service in the background; completions reach the script as calls of a global function it
+/// names. Start with `NetworkAPILoadCredentials`, `NetworkAPIUploadCredentials` and
+/// `NetworkAPICloudSyncUserData`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_NetworkAPI, nullptr);
 
 namespace {
@@ -248,32 +256,154 @@ int luaNetworkAPIGetKVGAccountURLToken(lua_State* L) {
 
 }  // namespace
 
+/// NetworkAPILoadCredentials() -> nothing
+/// Records this machine's identifiers (machine id, game version, platform, processor, graphics,
+/// system, region, language) in the credential store, and, when there is no account credential
+/// yet, takes the login a launcher left in the registry store ("Launcher", "login" and "pwd").
+/// An account credential of type "new" or status "error" is dropped. The store is saved at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPILoadCredentials", luaNetworkAPILoadCredentials);
+/// NetworkAPIAddCredential(name: string, data: table, [entitlements: table], [upload: bool = false],
+///     [callback: string]) -> nothing
+/// Stores the credential `name`: the pairs of `data` (keys and values as text) replace its data,
+/// and the array `entitlements` (each a table of text pairs) its entitlements; an empty table
+/// keeps what was there. Secret keys ("password", "pwd", "token", "url_token" and those named by
+/// the "Credential Secret Keys" preference) go to the private file. With `upload` true the
+/// player then signs in, as `NetworkAPIUploadCredentials(callback)` does.
+/// Bad: each reports and stores nothing: a name that is not text ("NetworkAPIAddCredential:
+/// argument 1 must be a credential name"), a data that is not a table ("... argument 2 must be a
+/// table of data"), entitlements that are neither a table nor nil ("... argument 3 must be a
+/// table of entitlements"), a callback that is not text ("... argument 5 must be the name of a
+/// global function"). Without the store it prints "NetworkAPIAddCredential: the credential store
+/// is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetworkAPIAddCredential);
+/// NetworkAPIUploadCredentials([callback: string]) -> nothing
+/// Signs the player in: sends the machine identifiers and every credential to the web service
+/// and returns at once (the request may take up to 2000 seconds). The reply's token makes later
+/// requests carry the player's identity, and the credentials it sends back are stored. Then the
+/// global function `callback` is called with true and 0, or with false and the error text.
+/// Bad: a callback that is neither nil nor text reports "NetworkAPIUploadCredentials: argument 1
+/// must be the name of a global function" and sends nothing; without the store it prints
+/// "NetworkAPIUploadCredentials: the credential store is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIUploadCredentials", luaNetworkAPIUploadCredentials);
+/// NetworkAPIWriteCredentials() -> nothing
+/// Saves the credential store and the private file. Every change is saved as it is made already,
+/// so this matters only after a save that failed; does nothing before the store was first used.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIWriteCredentials", luaNetworkAPIWriteCredentials);
+/// NetworkAPIGetCredentialList() -> table
+/// The names of the stored credentials, in ascending order, at 1, 2, 3...; empty when there are
+/// none, or (with a console line) when the credential store is not running.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetCredentialList", luaNetworkAPIGetCredentialList);
+/// NetworkAPIGetCredential(name: string) -> table|nil
+/// The credential `name` as a table of its data pairs (texts, secrets among them), with a field
+/// `entitlements` (an array of tables of text pairs) when it has any.
+/// Bad: a name that is not text reports "NetworkAPIGetCredential: argument 1 must be a
+/// credential name" and gives nil; an unknown name prints "NetworkAPIGetCredential: Missing
+/// '<name>'" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetCredential", luaNetworkAPIGetCredential);
+/// NetworkAPIClearCredential(name: string) -> nothing
+/// Removes the credential `name` and its secrets from the store, and saves it.
+/// Bad: a name that is not text reports "NetworkAPIClearCredential: argument 1 must be a
+/// credential name"; an unknown name removes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIClearCredential", luaNetworkAPIClearCredential);
+/// NetworkAPISetCustomerCohort(cohort: string) -> nothing
+/// Sets the customer cohort that requests to the web service carry (in the "X-KVG-customercohort"
+/// header); "" removes it. A sign-in reply sets it too.
+/// Bad: a cohort that is not text reports "NetworkAPISetCustomerCohort: argument 1 must be a
+/// cohort text" and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPISetCustomerCohort", luaNetworkAPISetCustomerCohort);
+/// NetworkAPIGetKVGAccountURLToken() -> string|nil
+/// The URL token of the player's account, as the last sign-in's reply gave it (kept in the
+/// private file), or nil when there is none.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetKVGAccountURLToken", luaNetworkAPIGetKVGAccountURLToken);
 // The cloud functions, in the library's order after the account functions.
+/// NetworkAPICloudSyncUserData(location: string, patterns: table, [callback: string],
+///     [sync: bool = false], [session: bool = false]) -> bool
+/// Starts keeping the files of the save folder that match `patterns` (names with `*`; an empty
+/// table: every file) in step with the cloud location `location`, in the background; true when
+/// it started. With `sync` true the server's newer copies come back into the folder, false only
+/// stores them there; `session` true asks the service for a sync session. At the end `callback`
+/// gets (local files changed, error text, error, conflict, session asked for, locked out, false);
+/// a conflict waits for `NetworkAPICloudSyncResolveLocationConflict`.
+/// Bad: a location that is not text ("NetworkAPICloudSyncUserData: argument 1 must be a location
+/// name"), patterns that are not a table ("... argument 2 must be a table of file names") or a
+/// callback that is not text ("... argument 3 must be the name of a global function") report and
+/// give false; so do, quietly, a name that is not one safe folder name, a location still
+/// transferring, and a game without cloud sync.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncUserData);
+/// NetworkAPICloudSyncResolveLocationConflict(location: string, keepLocal: bool,
+///     [callback: string]) -> bool
+/// Settles every file of `location` in conflict, keeping this machine's copy (`keepLocal` true)
+/// or the server's, and finishes the session in the background; `callback` then gets the same
+/// arguments as for `NetworkAPICloudSyncUserData`. True when it went on.
+/// Bad: a location that is not text ("NetworkAPICloudSyncResolveLocationConflict: argument 1
+/// must be a location name") or a callback that is not text ("... argument 3 must be the name of
+/// a global function") report and give false; an unknown location, or one with no conflict,
+/// gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncResolveLocationConflict",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncResolveLocationConflict);
+/// NetworkAPICloudGetPatchPath() -> string|nil
+/// The folder where downloaded content is kept (the "Net/" folder of the user's folder, ending
+/// in '/'), or nil without cloud sync.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudGetPatchPath",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudGetPatchPath);
+/// NetworkAPICloudCancelAll() -> nothing
+/// Asks the running content transfers to stop at their next progress check. Only a
+/// `NetworkAPICloudSyncContent` given a progress function checks; the next sync started clears
+/// the request.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudCancelAll",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudCancelAll);
+/// NetworkAPICloudCheckLocalSize(location: string) -> number
+/// The bytes the files of `location` take on disk here; 0 for an unknown location or without
+/// cloud sync. A script number is exact only up to 16 MB.
+/// Bad: a location that is not text reports "NetworkAPICloudCheckLocalSize: argument 1 must be a
+/// location name" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudCheckLocalSize",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudCheckLocalSize);
+/// NetworkCloudErase(location: string) -> nothing
+/// Forgets the cloud location here, as on a new machine: its record is deleted, and for
+/// downloaded content its files too; the server keeps its copies, so the next sync brings them
+/// back.
+/// Bad: a location that is not text reports "NetworkCloudErase: argument 1 must be a location
+/// name"; one still synchronising prints "Cloud sync: the location '<name>' is synchronising and
+/// is not erased"; an unknown location is ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkCloudErase", ScriptNetworkAPICloudFunctions::NetworkCloudErase);
+/// NetworkAPICloudSyncContent(location: string, patch: bool, [callback: string],
+///     [progress: string]) -> bool
+/// Starts downloading the content of the cloud location `location` into the content folder
+/// (see `NetworkAPICloudGetPatchPath`), in the background: `patch` true for an update of the
+/// game's files, false for additional content. True when it started. While bytes arrive, the
+/// global function `progress` runs once a frame in a new thread with (fraction 0..1, bytes done,
+/// bytes total); at the end `callback` gets the arguments of `NetworkAPICloudSyncUserData`. The
+/// files load only once mounted (`NetworkAPICloudMountContent`).
+/// Bad: a location that is not text ("NetworkAPICloudSyncContent: argument 1 must be a location
+/// name") or a callback or progress that is not text ("... argument 3 must be the name of a
+/// global function", argument 4 likewise) report and give false; an unsafe name, a location
+/// still transferring or a game without cloud sync give false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent);
+/// NetworkAPICloudMountContent(location: string) -> nothing
+/// Makes the downloaded files of `location` part of the game's resources, so that they load by
+/// name; then the resource descriptions are assembled again (a description script among the
+/// files runs) and the master sound banks reload.
+/// Bad: a location that is not text reports "NetworkAPICloudMountContent: argument 1 must be a
+/// location name" and mounts nothing; an unknown location mounts nothing, quietly, but the
+/// descriptions are still assembled again.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudMountContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudMountContent);
+/// NetworkAPICloudMountAllContent() -> nothing
+/// Mounts every cloud location not yet mounted whose last transfers did not fail, as
+/// `NetworkAPICloudMountContent` does; then the resource descriptions are assembled again and
+/// the master sound banks reload.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudMountAllContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudMountAllContent);
+/// NetworkResourceUploadJSON(name: string, json: string, [wait: bool = false]) -> bool, string|nil
+/// Stages the JSON text as the web service document `name`. Without `wait` it gives nothing and
+/// the document goes with the next `UploadPendingObjectsToServer`. With `wait` true in a script
+/// thread it is sent at once and the thread blocks until the service answers: true and nil, or
+/// false and the error text ("not uploaded" when it could not be staged).
+/// Bad: a name that is not text ("NetworkResourceUploadJSON: argument 1 must be a document name")
+/// or a json that is not text ("... argument 2 must be a JSON text") report and send nothing;
+/// "" sends nothing, quietly; outside a thread `wait` is ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkResourceUploadJSON",
                    ScriptNetworkAPICloudFunctions::NetworkResourceUploadJSON);

@@ -6,6 +6,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
+/// File sync: named file systems on this machine kept identical to file sets the maker's
+/// file-sync service describes (a manifest at the "Kelvane File Sync URL" preference, followed
+/// by the name and ".json"; nothing is fetched while that preference is empty). A refresh runs
+/// in the background, one at a time, the newest queued first; its installed files then load by
+/// name, below the game's own data. Start with `SyncFsAsync` and `SyncFsSize`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SyncFs, nullptr);
 
 namespace {
@@ -101,9 +106,39 @@ int luaSyncFsLoad(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// SyncFsLoad(name: string) -> nothing
+/// Does nothing here; kept so that games that call it run (`SyncFsAsync` installs and publishes
+/// a file system).
+/// Bad: the argument is not checked; nothing happens whatever it is.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsLoad", luaSyncFsLoad);
+/// SyncFsCancel() -> nothing
+/// Asks the running refresh to stop its downloads; the next `SyncFsAsync` clears the request.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsCancel", luaSyncFsCancel);
+/// SyncFsSize(name: string) -> number
+/// The bytes of the file system `name` on this machine (installed files and downloaded content);
+/// 0 for an unknown or invalid name. A script number is exact only up to 16 MB.
+/// Bad: a name that is neither a string nor a number reports "SyncFsSize: the first argument
+/// must name a file system" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsSize", luaSyncFsSize);
+/// SyncFsAsync(name: string, [callback: string], [progress: string]) -> nothing
+/// Queues a refresh of the file system `name` and returns at once: its manifest is fetched (only
+/// when changed), missing files are downloaded and installed, and the files become loadable. The
+/// global function `progress` is called with (fraction 0..1, bytes done, bytes total) as bytes
+/// arrive, and `callback` with (success, last error text) at the end; nothing new counts as
+/// success.
+/// Bad: a name that is not text reports "SyncFsAsync: the first argument must name a file
+/// system"; a callback or progress that is neither nil nor text reports "SyncFsAsync: argument
+/// <n> must name a global function"; either queues nothing. A name that is not one plain file
+/// name is dropped later without calling back.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsAsync", luaSyncFsAsync);
+/// SyncFsRefreshAsync(name: string, [callback: string], [progress: string]) -> nothing
+/// The same request as `SyncFsAsync`: queues a refresh of the file system `name`.
+/// Bad: as `SyncFsAsync`, with "SyncFsRefreshAsync" in its messages.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsRefreshAsync", luaSyncFsRefreshAsync);
+/// SyncFsErase(name: string) -> nothing
+/// Deletes the file system `name` from this machine: its installed files, its downloaded
+/// content and its manifests; the next refresh installs it again.
+/// Bad: a name that is not text reports "SyncFsErase: the first argument must name a file
+/// system"; an invalid name, or the file system whose refresh is running, is left alone
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsErase", luaSyncFsErase);

@@ -13,6 +13,12 @@
 #include "script_api/platform/ScriptPlatformArguments.h"
 #include "script_api/platform/ScriptPlatformStoreFunctions.h"
 
+/// The user, storage, profile, statistics and friends functions that console games call. Here
+/// the player is one signed-in user who is online, with storage always there and no console
+/// services: most functions give those fixed answers and do nothing, and the `...AndWait` ones
+/// return at once. A few do real work: `WriteAchievement`, `GetAchievements`,
+/// `SetRichPresenceGameState`, `ShowAchievementsUI`, the joystick switch
+/// (`InputEnableJoystick`) and `InputSetCursorLimits`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ConsoleUser, nullptr);
 
 using namespace ScriptPlatformArguments;
@@ -111,41 +117,159 @@ int luaGetAchievements(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// StartPlayingGame(...) -> nothing
+/// Does nothing here and returns at once (no sign-in is needed); kept so that games that call it
+/// run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "StartPlayingGame", luaSignInDone);
+/// StopPlayingGame(...) -> nothing
+/// Does nothing here and returns at once; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "StopPlayingGame", luaSignInDone);
+/// SetMessagesWhileLoading(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "SetMessagesWhileLoading", AnswerNothing);
+/// IsStorageSelected() -> bool
+/// Always true here: the user's folder for save games is always there.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "IsStorageSelected", luaIsUserSpaceAvailable);
+/// IsUserSignedIn() -> bool
+/// Always true here.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "IsUserSignedIn", luaIsUserSignedIn);
+/// IsUserOnline(...) -> bool
+/// Always true here, whatever the network (`PlatformIsConnectedToInternet` checks it).
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "IsUserOnline", AnswerTrue);
+/// GetConnectionStatus() -> string
+/// Always "Connected" here.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetConnectionStatus", luaGetConnectionStatus);
+/// SetContentName(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "SetContentName", AnswerNothing);
+/// SetContentSize(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "SetContentSize", AnswerNothing);
+/// GetCurrentUserXUID() -> string
+/// Always "" here: there is no console account.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetCurrentUserXUID", AnswerEmptyText);
+/// StorageDeviceErrorOnRemoval(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "StorageDeviceErrorOnRemoval", AnswerNothing);
+/// IsSaveGameCorrupt(...) -> bool
+/// Always false here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "IsSaveGameCorrupt", AnswerFalse);
+/// IsSystemUIShowing() -> bool
+/// Always false here: no system screen covers the game.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "IsSystemUIShowing", AnswerFalse);
+/// GetPrefsLoaded() -> bool
+/// Always true here (it answers as `IsStorageSelected`).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetPrefsLoaded", luaIsUserSpaceAvailable);
+/// ShowStorageDeviceSelectionUI(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "ShowStorageDeviceSelectionUI", AnswerNothing);
+/// ShowAchievementsUI() -> nothing
+/// Opens the store client's overlay on its achievements page when the game runs under a store
+/// client that has one, as `PlatformOpenAchievementUI` does; does nothing otherwise. Returns at
+/// once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "ShowAchievementsUI", luaShowAchievementsUI);
+/// ShowMarketplaceUI(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "ShowMarketplaceUI", AnswerNothing);
+/// ShowSignInUI(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "ShowSignInUI", AnswerNothing);
+/// GameRelaunched() -> bool
+/// Always false here.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GameRelaunched", AnswerFalse);
+/// SetRichPresenceGameState(state: string) -> nothing
+/// Sets the presence value "GameState" (what a store client shows friends about the player's
+/// game) to `state` in every running store client; `PlatformSetUserContext("GameState", state)`
+/// does the same. Does nothing without a store client.
+/// Bad: a state that is neither a string nor a number is read as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "SetRichPresenceGameState", luaSetRichPresenceGameState);
+/// SetNotifyPositionUI(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "SetNotifyPositionUI", AnswerNothing);
+/// WriteAchievement(name: string) -> nothing
+/// Unlocks the achievement `name` in every running store client, as `PlatformUnlockAchievement`
+/// does but without logging an event. Does nothing without a store client.
+/// Bad: a name that is neither a string nor a number is read as ""; an unknown name unlocks
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "WriteAchievement", luaWriteAchievement);
+/// WriteGamerPicture(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "WriteGamerPicture", AnswerNothing);
+/// InputEnableJoystick(enabled: bool) -> nothing
+/// Switches how a game pad's sticks are read, for the whole game: on (the default), they
+/// send stick-move input events; off, the left stick moves the cursor instead, within the limits
+/// of `InputSetCursorLimits`.
+/// Bad: `enabled` is read by Lua's truth test (0 counts as true); a missing argument switches
+/// the sticks off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "InputEnableJoystick", luaInputEnableJoystick);
+/// InputIsJoystickEnabled() -> bool
+/// Whether the sticks send their own input events (see `InputEnableJoystick`); true at start.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "InputIsJoystickEnabled", luaInputIsJoystickEnabled);
+/// InputSetJoystickDeadzone(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "InputSetJoystickDeadzone", AnswerNothing);
+/// InputSetCursorLimits(left: number, top: number, right: number, bottom: number) -> nothing
+/// Limits the cursor that the left stick moves (with `InputEnableJoystick(false)`) to a rectangle
+/// given in fractions 0..1 of the "Fullscreen Size" preference, from its top left. Without that
+/// preference every limit becomes 0, which pins the stick's cursor to the top left corner.
+/// Bad: each value is clamped into 0..1; a missing value or one that is not a number is 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "InputSetCursorLimits", luaInputSetCursorLimits);
+/// UpdateStatsAndWait(...) -> nothing
+/// Does nothing here and returns at once, without waiting; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "UpdateStatsAndWait", AnswerNothing);
+/// GetStats(...) -> nil
+/// Always nil here (there are no console statistics; see `PlatformGetStat`).
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetStats", AnswerNil);
+/// GetStatsMeta(...) -> nil
+/// Always nil here.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetStatsMeta", AnswerNil);
+/// UpdateStatInt64(...) -> nothing
+/// Does nothing here; kept so that games that call it run (see `PlatformSetStat`).
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "UpdateStatInt64", AnswerNothing);
+/// UpdateAchievementsAndWait(...) -> nothing
+/// Does nothing here and returns at once, without waiting; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "UpdateAchievementsAndWait", AnswerNothing);
+/// GetAchievements() -> table
+/// The player's achievements known to the store client so far, keyed by name, each a table
+/// {id = name, achieved = bool}, as `PlatformGetAchievements` gives them without entering names.
+/// Empty without a store client, or before the client has delivered the player's statistics.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetAchievements", luaGetAchievements);
+/// UpdateProfileAndWait(...) -> nothing
+/// Does nothing here and returns at once, without waiting; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "UpdateProfileAndWait", AnswerNothing);
+/// GetProfile(...) -> nil
+/// Always nil here: there is no console profile.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetProfile", AnswerNil);
+/// UpdateFriendsAndWait(...) -> nothing
+/// Does nothing here and returns at once, without waiting; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "UpdateFriendsAndWait", AnswerNothing);
+/// GetFriends(...) -> nil
+/// Always nil here: there is no friends list.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "GetFriends", AnswerNil);
+/// ShowSystemMessageUI(...) -> bool
+/// Shows nothing here and gives false; kept so that games that call it run.
+/// Bad: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ConsoleUser, "ShowSystemMessageUI", AnswerFalse);

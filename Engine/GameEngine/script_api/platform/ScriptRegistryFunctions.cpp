@@ -18,6 +18,10 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 
+/// What the installer recorded about a game: its folder, language, manual, readme and
+/// uninstaller. Each is a value under the game's key in the maker's registry store (the file
+/// "<config home>/Kelvane Games/registry", which `RegistrySetValue` writes), and nil when the
+/// installer recorded nothing. Start with `InstallGetPath`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Installation, nullptr);
 
 using namespace ScriptPlatformArguments;
@@ -272,8 +276,29 @@ int MirelSendTracking(lua_State* L) {
 }  // namespace ScriptRegistryFunctions
 
 // In the order of the library's name table.
+/// InstallGetPath(key: string) -> string|nil
+/// The registry value "Install Location" under `key`, as text (where `RegistryGetValue` would
+/// turn a number-like text into a number), or nil when there is none or it is "".
+/// Bad: a key that is neither a string nor a number is read as ""; a key that is not there gives
+/// nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Installation, "InstallGetPath", luaInstallGetPath);
+/// InstallGetLanguage(key: string) -> string|nil
+/// The registry value "Language" under `key`, as text, or nil when there is none or it is "".
+/// Bad: a key that is neither a string nor a number is read as ""; a key that is not there gives
+/// nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Installation, "InstallGetLanguage", luaInstallGetLanguage);
+/// InstallGetManual(key: string) -> string|nil
+/// The registry value "Manual" under `key`, as text, or nil when there is none or it is "".
+/// Bad: a key that is neither a string nor a number is read as ""; a key that is not there gives
+/// nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Installation, "InstallGetManual", luaInstallGetManual);
+/// InstallGetReadme(key: string) -> string|nil
+/// The registry value "Readme" under `key`, as text, or nil when there is none or it is "".
+/// Bad: a key that is neither a string nor a number is read as ""; a key that is not there gives
+/// nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Installation, "InstallGetReadme", luaInstallGetReadme);
+/// InstallGetUninstaller(key: string) -> string|nil
+/// The registry value "Uninstaller" under `key`, as text, or nil when there is none or it is "".
+/// Bad: a key that is neither a string nor a number is read as ""; a key that is not there gives
+/// nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Installation, "InstallGetUninstaller", luaInstallGetUninstaller);

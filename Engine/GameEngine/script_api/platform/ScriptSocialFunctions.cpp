@@ -5,6 +5,10 @@
 #include "online/KVFacebook.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 
+/// Social-network login: a game sets its application id and the permissions it wants, then
+/// asks for an access token to call the network's web services with. This system's service is
+/// enabled but has no network behind it: it never grants a token, so every request answers
+/// false at once. A game starts with `FacebookEnabled`, then `FacebookRequestAccessToken`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Social, nullptr);
 
 using namespace ScriptPlatformArguments;
@@ -65,8 +69,26 @@ int luaFacebookGetAccessToken(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// FacebookEnabled() -> bool
+/// Whether the social login service exists; true once the engine has started (false only during
+/// start-up and shutdown). It still grants no token here.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookEnabled", luaFacebookEnabled);
+/// FacebookSetAppId(appId: string|number) -> nothing
+/// Sets the application id the service asks for tokens with: the signed decimal number at the
+/// start of the text (leading spaces allowed, anything after the digits ignored).
+/// Bad: text that does not start with a number, a number beyond 64 bits, or a value that is
+/// neither a string nor a number sets the id to 0, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookSetAppId", luaFacebookSetAppId);
+/// FacebookSetPermissions(permissions: string) -> nothing
+/// Sets the permissions the service asks for, as one text as given (such as
+/// "email,public_profile").
+/// Bad: a value that is neither a string nor a number sets "", quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookSetPermissions", luaFacebookSetPermissions);
+/// FacebookRequestAccessToken() -> bool, string
+/// Asks the service for an access token: true and the token when it grants one, false alone
+/// otherwise. Here the service grants none, so the answer is false at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookRequestAccessToken", luaFacebookRequestAccessToken);
+/// FacebookGetAccessToken() -> bool, string
+/// The token the service holds: true and the token, or false alone when it holds none (always
+/// false here).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookGetAccessToken", luaFacebookGetAccessToken);

@@ -22,6 +22,12 @@
 #include "script_api/world/arguments/ScriptAgentArguments.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// The game's own mouse cursors, drawn by the engine, and rays from the camera through them.
+/// Cursor 0 always exists; more come with `CursorEnableMultiple`. Most functions take the cursor's
+/// index as an optional last argument (0 when left out); an index no cursor has is reported as
+/// "<Function>: no cursor <index>" and changes nothing. Positions are fractions of the game view
+/// (0 to 1 from its top left) unless an entry says pixels; a cursor's look comes from a property
+/// set (`CursorSet`) or the functions that set texture, size, colour and hot spot.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Cursor, nullptr);
 
 namespace {
@@ -378,26 +384,127 @@ int luaCursorEnableRelativeMode(lua_State* L) {
 
 }  // namespace
 
+/// CursorEnableMultiple(enable: bool, [count: integer = 1]) -> nothing
+/// Records whether several cursors are in use and adds cursors until there are at least `count`
+/// (none is ever removed).
+/// Bad: a `count` that is not a number counts as 1; it is held to 0 to 256.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorEnableMultiple", luaCursorEnableMultiple);
+/// CursorSet(props: propertyset, [cursor: integer = 0]) -> nothing
+/// Gives the cursor its look from a property set (keys "Cursor Texture", "Cursor Size", "Cursor
+/// Color", "Cursor Offset X" and "Cursor Offset Y"; "module_cursor.prop" holds the defaults): it
+/// becomes the cursor's base set, which it returns to after a rollover.
+/// Bad: a set that cannot be loaded changes nothing, quietly; a cursor that does not exist reports
+/// "CursorSet: no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSet", luaCursorSet);
+/// CursorReset([cursor: integer = 0]) -> nothing
+/// Reads the cursor's look again from its current property set (a missing texture key clears the
+/// texture).
+/// Bad: a cursor that does not exist reports "CursorReset: no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorReset", luaCursorReset);
+/// CursorConfine([confine: bool | corner1: vector, corner2: vector]) -> nothing
+/// Keeps the system pointer inside the game window: with no argument or true, the whole window;
+/// false frees it; two corners (tables with x and y, fractions of the window) confine it to that
+/// rectangle.
+/// Bad: one argument that is not a boolean, or two that are not both tables, does nothing; three
+/// or more print "CursorConfine: <n> arguments; give none, a boolean or two corners"; a corner
+/// without x and y reports "CursorConfine: argument <n> is not a position" and counts as (0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorConfine", luaCursorConfine);
+/// CursorGetPos([cursor: integer = 0]) -> vector|nil
+/// The cursor's position in fractions of the game view as a vector (x, y from the top left, z
+/// 0); (0, 0) without a game window.
+/// Bad: a cursor that does not exist reports "CursorGetPos: no cursor <index>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetPos", luaCursorGetPos);
+/// CursorGetDevicePos([cursor: integer = 0]) -> vector|nil
+/// The cursor's position in pixels of the game view as a vector (x, y from its top left, z 0).
+/// Bad: a cursor that does not exist reports "CursorGetDevicePos: no cursor <index>" and gives
+/// nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetDevicePos", luaCursorGetDevicePos);
+/// CursorSetAtScreenCenter([cursor: integer = 0]) -> nothing
+/// Moves the cursor (and the system pointer with it) to the middle of the window, measured from
+/// the game view's corner (so letterbox bars shift it by their size).
+/// Bad: a cursor that does not exist reports "CursorSetAtScreenCenter: no cursor <index>"; with no
+/// game window it reports "CursorSetAtScreenCenter: no game window"; neither moves anything.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetAtScreenCenter", luaCursorSetAtScreenCenter);
+/// CursorSetPos(position: vector, [cursor: integer = 0]) -> nothing
+/// Moves the cursor (and the system pointer with it) to `position`, fractions of the game view
+/// (x, y); it stays there until the mouse itself moves.
+/// Bad: values outside 0 to 1 are held to it (NaN counts as 0); a position without x and y reports
+/// "CursorSetPos: argument 1 is not a position" and counts as (0, 0); a cursor that does not exist
+/// reports "CursorSetPos: no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetPos", luaCursorSetPos);
+/// CursorHide(hide: bool, [cursor: integer = 0]) -> nothing
+/// Hides the cursor (`hide` true) or shows it again; a hidden cursor still moves with the mouse.
+/// Bad: a missing `hide` counts as false and shows; a cursor that does not exist reports
+/// "CursorHide: no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorHide", luaCursorHide);
+/// CursorHidden([cursor: integer = 0]) -> bool|nil
+/// Whether the cursor is hidden.
+/// Bad: a cursor that does not exist gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorHidden", luaCursorHidden);
+/// CursorEnable(enable: bool, [cursor: integer = 0]) -> nothing
+/// Whether the cursor follows its pointing device; a disabled cursor stays where it is.
+/// Bad: a missing `enable` counts as false; a cursor that does not exist reports "CursorEnable: no
+/// cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorEnable", luaCursorEnable);
+/// CursorIsEnabled([cursor: integer = 0]) -> bool|nil
+/// Whether the cursor follows its pointing device.
+/// Bad: a cursor that does not exist reports "CursorIsEnabled: no cursor <index>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorIsEnabled", luaCursorIsEnabled);
+/// CursorSetTexture(texture: resource, [cursor: integer = 0]) -> nothing
+/// Draws the cursor with `texture` (".d3dtx" added when the name has no extension).
+/// Bad: a texture that cannot be found leaves the cursor drawn with cursor 0's texture; a cursor
+/// that does not exist reports "CursorSetTexture: no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetTexture", luaCursorSetTexture);
+/// CursorSetOffset(x: number, y: number, [cursor: integer = 0]) -> nothing
+/// Sets the cursor's hot spot: where its picture is drawn against the pointer, in pixels (x to the
+/// right, y up).
+/// Bad: non-numbers count as 0; a cursor that does not exist reports "CursorSetOffset: no cursor
+/// <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetOffset", luaCursorSetOffset);
+/// CursorGetTexture([cursor: integer = 0]) -> resource|nil
+/// The handle of the cursor's texture, nil when it has none.
+/// Bad: a cursor that does not exist reports "CursorGetTexture: no cursor <index>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetTexture", luaCursorGetTexture);
+/// CursorSetSize(size: number, [cursor: integer = 0]) -> nothing
+/// Sets the size the cursor is drawn at, in pixels (it is square; a new cursor is 24).
+/// Bad: a non-number counts as 0; a cursor that does not exist reports "CursorSetSize: no cursor
+/// <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetSize", luaCursorSetSize);
+/// CursorSetColor(r: number, g: number, b: number, a: number, [cursor: integer = 0]) -> nothing
+/// Tints the cursor with the colour (r, g, b, a), each 0 to 1; white is untinted.
+/// Bad: a non-number component counts as 0; a cursor that does not exist reports "CursorSetColor:
+/// no cursor <index>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorSetColor", luaCursorSetColor);
+/// ScreenPosToWorldDir(position: vector, [scene: string]) -> vector
+/// The world-space direction from the scene's active camera through `position` (fractions of the
+/// game view, x and y); the bottom scene unless `scene` is given.
+/// Bad: a scene without an active camera reports "ScreenPosToWorldDir: no scene with an active
+/// camera" and gives (0, 0, 0); a position without x and y reports "ScreenPosToWorldDir: argument
+/// 1 is not a position" and counts as (0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "ScreenPosToWorldDir", luaScreenPosToWorldDir);
+/// CursorGet3DOrigin([scene: string]) -> vector
+/// The world position of the scene's active camera, where a ray through the cursor starts; the
+/// bottom scene unless `scene` is given.
+/// Bad: a scene that is not found or has no active camera gives (0, 0, 0), quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGet3DOrigin", luaCursorGet3DOrigin);
+/// CursorGet3DDirection([scene: string]) -> vector
+/// The world-space direction from the scene's active camera through cursor 0; the bottom scene
+/// unless `scene` is given.
+/// Bad: a scene that is not found or has no active camera gives (0, 0, 0), quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGet3DDirection", luaCursorGet3DDirection);
+/// CursorGetAgent([cursor: integer = 0]) -> agent|nil
+/// The selectable agent under the cursor, picked where the cursor is drawn; nil when there is
+/// none.
+/// Bad: a cursor that does not exist asks the window's pointer of that index instead, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetAgent", luaCursorGetAgent);
+/// CursorGetPointOnAgent(agent: agent) -> vector
+/// Where the ray from the camera through cursor 0 first meets the agent's selection box, in world
+/// space; the camera's position when the camera is inside the box.
+/// Bad: an agent that does not exist reports "CursorGetPointOnAgent: no agent for argument 1"; it,
+/// an agent that is not selectable, one whose scene has no active camera, or a ray that misses
+/// gives (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetPointOnAgent", luaCursorGetPointOnAgent);
+/// CursorEnableRelativeMode(enable: bool) -> nothing
+/// Does nothing here (relative mouse mode is not offered); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorEnableRelativeMode", luaCursorEnableRelativeMode);

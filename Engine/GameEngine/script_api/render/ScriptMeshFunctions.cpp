@@ -9,6 +9,10 @@
 #include "render/mesh/texture/K3Texture.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Questions about mesh resources (".d3dmesh", added when a name has no extension): their vertex
+/// count and their materials' blend modes, and the level-of-detail scale that every mesh shares.
+/// Changing a mesh's blend mode or diffuse texture is not offered here: those calls change
+/// nothing.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Meshes, nullptr);
 
 namespace {
@@ -78,9 +82,31 @@ int luaMeshSetGlobalLODScale(lua_State* L) {
 
 }  // namespace
 
+/// MeshGetVertCount(mesh: resource) -> integer
+/// How many vertices the mesh has; it is loaded to ask.
+/// Bad: a mesh that cannot be loaded gives 0, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetVertCount", luaMeshGetVertCount);
+/// MeshGetAlphaMode(mesh: resource, material: integer) -> integer|nil
+/// The blend mode number ("Material - Blend Mode") of the mesh's material at `material`, counted
+/// from 0; 0 when the material does not set one.
+/// Bad: a mesh that cannot be loaded, or an index that is not a number or lies outside its
+/// materials, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetAlphaMode", luaMeshGetAlphaMode);
+/// MeshSetAlphaMode(mesh: resource, material: integer, mode: integer) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetAlphaMode", luaMeshSetAlphaMode);
+/// MeshSetDiffuseTexture(mesh: resource, texture: resource) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetDiffuseTexture", luaMeshSetDiffuseTexture);
+/// MeshGetDiffuseTexture(mesh: resource) -> nil
+/// Loads the mesh and gives nil: the diffuse texture is not offered here.
+/// Bad: any argument gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetDiffuseTexture", luaMeshGetDiffuseTexture);
+/// MeshSetGlobalLODScale(scale: number) -> nothing
+/// Sets the level-of-detail scale every mesh shares (1 at start): above 1 meshes keep their
+/// detailed levels farther away, below 1 they switch to simpler ones sooner. Prints "Global LOD
+/// Scale is now <scale>" with the value stored.
+/// Bad: a negative value or a non-number stores 0; 1000 or more stores 1000.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshSetGlobalLODScale", luaMeshSetGlobalLODScale);

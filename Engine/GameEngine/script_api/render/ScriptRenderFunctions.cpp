@@ -18,6 +18,12 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
+/// The frame's drawing and the display: switching rendering off or delaying it, the window and
+/// game-view sizes, the aspect ratio, render scale, quality levels and the named render features,
+/// and the effect preload packs that compile a scene's shader effects ahead of time. Quality
+/// levels go from 1 (plainest) to 9 (richest); `RenderSetCurQualityLevel` and
+/// `RenderSetFeatureEnabled` are the usual settings. Several functions are kept only so that games
+/// written for other platforms run; their entries say so.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Render, nullptr);
 
 namespace {
@@ -361,49 +367,206 @@ int luaRenderSetTextureQuality(lua_State* L) {
 }  // namespace
 
 #define PH_RENDER_FN(name, fn) KV_SCRIPT_FUNCTION(gScriptLibrary_Render, name, fn)
+/// Render(...) -> ...
+/// Runs the frame's rendering step now (a frame is drawn unless rendering is off or delayed) and
+/// gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 PH_RENDER_FN("Render", luaRender);
+/// RenderReset(...) -> ...
+/// Does nothing here; kept so that games that call it run. Gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 PH_RENDER_FN("RenderReset", luaRenderReset);
+/// RenderSetMultithreadEnable(on: bool) -> nothing
+/// Whether frames are drawn on a render thread of their own (true) or on the main thread.
+/// Bad: nil or a missing value counts as false.
 PH_RENDER_FN("RenderSetMultithreadEnable", luaRenderSetMultithreadEnable);
+/// RenderSetRebootTexture(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetRebootTexture", luaRenderDoesNothing);
+/// RenderFullscreenTexture(texture: resource, on: bool) -> bool
+/// Does nothing here (there is no full-screen texture on this platform); kept so that games that
+/// call it run. Always false.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderFullscreenTexture", luaRenderFullscreenTexture);
+/// RenderEnable(on: bool) -> nothing
+/// Switches the drawing of frames on or off; the game goes on running while it is off.
+/// Bad: nil or a missing value counts as false and switches rendering off.
 PH_RENDER_FN("RenderEnable", luaRenderEnable);
+/// RenderDelay(frames: integer) -> nothing
+/// Skips drawing for the next `frames` rendering steps (each skipped step counts one down). A
+/// delay only grows here: a smaller number than the one left changes nothing.
+/// Bad: a non-number counts as 0 and changes nothing.
 PH_RENDER_FN("RenderDelay", luaRenderDelay);
+/// RenderIsRendering() -> bool
+/// True when frames are being drawn: rendering is on, the renderer is not paused and no delay
+/// is left.
 PH_RENDER_FN("RenderIsRendering", luaRenderIsRendering);
+/// RenderLightmaps(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderLightmaps", luaRenderDoesNothing);
+/// RenderGetQualityLevel() -> integer
+/// Always 0 here; kept so that games that call it run. The quality level in use is
+/// `RenderGetCurQualityLevel`.
 PH_RENDER_FN("RenderGetQualityLevel", luaRenderGetQualityLevel);
+/// RenderSetQualityLevel(level: integer) -> nothing
+/// Does nothing here; kept so that games that call it run. `RenderSetCurQualityLevel` sets the
+/// quality.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetQualityLevel", luaRenderDoesNothing);
+/// ScreenShot(name: string) -> nothing
+/// Does nothing here (no file is written); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("ScreenShot", luaScreenShot);
+/// RenderSetScreenSize(width: integer, height: integer) -> nothing
+/// Sets the window's size and the full-screen size to `width` x `height` pixels; applied at the
+/// next display change. Nothing happens before the game window exists.
+/// Bad: non-numbers count as 0.
 PH_RENDER_FN("RenderSetScreenSize", luaRenderSetScreenSize);
+/// TestResolution(width: integer, height: integer) -> bool
+/// Whether the display can show `width` x `height`: always false here.
+/// Bad: any arguments give false.
 PH_RENDER_FN("TestResolution", luaTestResolution);
+/// RenderGetDisplayResolutions() -> table|nil
+/// The display's modes as a list (from 1) of tables {x = width, y = height} in pixels, each size
+/// once; nothing (nil) when they cannot be read.
 PH_RENDER_FN("RenderGetDisplayResolutions", luaRenderGetDisplayResolutions);
+/// RenderGetQualityLevels() -> table
+/// The quality levels offered: {1, 2, ..., 9} on a graphics device with the richer features, else
+/// {1, ..., 6}.
 PH_RENDER_FN("RenderGetQualityLevels", luaRenderGetQualityLevels);
+/// RenderGetCurQualityLevel() -> integer
+/// The quality level in use, as the level its renderer setting stands for: 9, 6, 4 or 3 (so a
+/// level set with `RenderSetCurQualityLevel` may come back as another); 9 before the renderer is
+/// ready.
 PH_RENDER_FN("RenderGetCurQualityLevel", luaRenderGetCurQualityLevel);
+/// RenderUseLightsRadiusForDistances(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderUseLightsRadiusForDistances", luaRenderDoesNothing);
+/// RenderSetCurQualityLevel(level: integer) -> bool
+/// Selects the renderer's detail by quality level (truncated toward zero): 7 and above the
+/// richest, 5 and 6 the next, 4 the next, 3 and below the plainest. Always gives true.
+/// Bad: a non-number or a negative level counts as 0, the plainest.
 PH_RENDER_FN("RenderSetCurQualityLevel", luaRenderSetCurQualityLevel);
+/// RenderSetFeatureEnabled(feature: string, on: bool) -> nothing
+/// Switches a named render feature on or off (case ignored): "normalmap", "shadows",
+/// "shadowshq", "dof", "glow", "motionblur", "brush", "lowresalpha", "lineardepth",
+/// "shadowlineardepth", "particlelineardepth", "finalresolve", "bakelit", "nprlines". A feature
+/// the quality level leaves out stays off.
+/// Bad: an unknown name reports "RenderSetFeatureEnabled: no render feature "<feature>"" and
+/// changes nothing; a missing `on` counts as false.
 PH_RENDER_FN("RenderSetFeatureEnabled", luaRenderSetFeatureEnabled);
+/// RenderGetFeatureEnabled(feature: string) -> bool, bool
+/// Two answers for a named render feature (see `RenderSetFeatureEnabled`): whether it is on now,
+/// and whether the current quality level has it at all.
+/// Bad: an unknown name reports "RenderGetFeatureEnabled: no render feature "<feature>"" and gives
+/// nothing.
 PH_RENDER_FN("RenderGetFeatureEnabled", luaRenderGetFeatureEnabled);
+/// RenderSetScale(scale: number) -> nothing
+/// Draws scenes at `scale` times the game view's resolution (0.1 to 1), then stretches them to fit;
+/// it replaces a height set by `RenderSetScaleForResolution`.
+/// Bad: values above 1 count as 1; values below 0.1, non-numbers and NaN as 0.1.
 PH_RENDER_FN("RenderSetScale", luaRenderSetScale);
+/// RenderSetScaleForResolution(height: integer) -> nothing
+/// Draws scenes `height` pixels high, then stretches them to fit; it replaces a scale set by
+/// `RenderSetScale`.
+/// Bad: a height below 100 (a non-number included) counts as 100.
 PH_RENDER_FN("RenderSetScaleForResolution", luaRenderSetScaleForResolution);
+/// RenderSetIphoneEmulation(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetIphoneEmulation", luaRenderDoesNothing);
+/// ResetShaderEmulation(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("ResetShaderEmulation", luaRenderDoesNothing);
+/// RenderSetAgentSelectableAE(agent: agent, selectable: bool) -> nothing
+/// Sets the "selectable" flag of the agent's after-effect module (agents whose property set
+/// inherits "module_after_effect.prop"), without writing its "Selectable" property.
+/// Bad: an agent that does not exist or has no after-effect module changes nothing, quietly; Lua
+/// truth applies, so 0 counts as true.
 PH_RENDER_FN("RenderSetAgentSelectableAE", luaRenderSetAgentSelectableAE);
+/// RenderSetSelectDimAmountAE(amount: number) -> nothing
+/// Does nothing here (nothing reads the setting); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetSelectDimAmountAE", luaRenderIgnoredSetting);
+/// RenderForce_16_by_9_AspectRatio() -> nothing
+/// Letterboxes the game view to 16:9 inside the window (a 1024 x 768 window shows 1024 x 576),
+/// from the next display change.
 PH_RENDER_FN("RenderForce_16_by_9_AspectRatio", luaRenderForce16By9AspectRatio);
+/// RenderGetScreenResolution() -> table
+/// The game view's size in pixels as {x = width, y = height}: the window less any letterbox bars.
 PH_RENDER_FN("RenderGetScreenResolution", luaRenderGetScreenResolution);
+/// RenderGetDeviceResolution() -> table
+/// The window's size in pixels as {x = width, y = height}.
 PH_RENDER_FN("RenderGetDeviceResolution", luaRenderGetDeviceResolution);
+/// RenderGetAspectRatio() -> number
+/// The game view's width divided by its height.
 PH_RENDER_FN("RenderGetAspectRatio", luaRenderGetAspectRatio);
+/// RenderSetAspectRatio(ratio: number) -> nothing
+/// The width-to-height ratio the game view is letterboxed to while letterboxing is on (see
+/// `RenderForce_16_by_9_AspectRatio`), from the next display change.
+/// Bad: a non-number counts as 0.
 PH_RENDER_FN("RenderSetAspectRatio", luaRenderSetAspectRatio);
+/// RenderSetFXToonRenderingQuality(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetFXToonRenderingQuality", luaRenderDoesNothing);
+/// RenderSetFXShadowsRenderingQuality(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetFXShadowsRenderingQuality", luaRenderDoesNothing);
+/// RenderAfterEffectsOnOff(on: bool) -> nothing
+/// Does nothing here (nothing reads the setting); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderAfterEffectsOnOff", luaRenderIgnoredSetting);
+/// RenderSetGamma(gamma: number) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderSetGamma", luaRenderDoesNothing);
+/// RenderGetGamma() -> number
+/// Always 0.5 here; kept so that games that call it run.
 PH_RENDER_FN("RenderGetGamma", luaRenderGetGamma);
+/// RenderPreloadShader(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderPreloadShader", luaRenderDoesNothing);
+/// RenderTargetDebugDump() -> nothing
+/// Waits for the render thread to finish its frames, then prints one console line for each free
+/// render target (for finding memory use).
 PH_RENDER_FN("RenderTargetDebugDump", luaRenderTargetDebugDump);
+/// RenderSetTextureQuality(mips: integer) -> nothing
+/// How many of their largest mip levels textures leave out (0 full detail); unloads the textures
+/// that may go, so that each is read again at the new detail when next used.
+/// Bad: a non-number counts as 0.
 PH_RENDER_FN("RenderSetTextureQuality", luaRenderSetTextureQuality);
+/// RenderSetEffectPreloadRecordingEnabled(on: bool) -> nothing
+/// Allows or forbids recording effect preload packs (see `RenderBeginEffectPreloadRecording`).
+/// Bad: nil or a missing value counts as false.
 PH_RENDER_FN("RenderSetEffectPreloadRecordingEnabled", luaRenderSetEffectPreloadRecordingEnabled);
+/// RenderSetEffectPreloadAutoRecordingEnabled(on: bool) -> nothing
+/// While on (and recording allowed), each scene that opens starts recording a preload pack of its
+/// own.
+/// Bad: nil or a missing value counts as false.
 PH_RENDER_FN("RenderSetEffectPreloadAutoRecordingEnabled", luaRenderSetEffectPreloadAutoRecordingEnabled);
+/// RenderBeginEffectPreloadRecording(name: string) -> bool
+/// Starts recording the shader effects drawn from now on into the preload pack `name` (a plain
+/// file name, given the extension ".k3fxpreloadpack", made beside the resource it names); true
+/// when recording, also when a pack is open already.
+/// Bad: recording not allowed, a missing name, a name that leaves its location or a location that
+/// does not exist gives false.
 PH_RENDER_FN("RenderBeginEffectPreloadRecording", luaRenderBeginEffectPreloadRecording);
+/// RenderEndEffectPreloadRecording() -> nothing
+/// Writes what the open preload pack has left and stops recording.
 PH_RENDER_FN("RenderEndEffectPreloadRecording", luaRenderEndEffectPreloadRecording);
+/// RenderEffectPreloadPackage(pack: string, [time: number = 0], [priority: string = "low"],
+/// [wait: bool = false]) -> nothing
+/// Compiles ahead the shader effects the preload pack recorded, from `time` seconds into it, at
+/// `priority` "low", "normal" or "critical" (case ignored); with `wait` the effects of its first
+/// 20 seconds hold the frame being prepared until they are ready.
+/// Bad: a pack that cannot be found or opened does nothing, quietly; an unknown priority counts as
+/// "low" (a table also reports "Symbol expected, got table").
 PH_RENDER_FN("RenderEffectPreloadPackage", luaRenderEffectPreloadPackage);
 #undef PH_RENDER_FN

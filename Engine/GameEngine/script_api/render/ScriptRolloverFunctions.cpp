@@ -14,6 +14,11 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
+/// What happens when a cursor moves over an agent that has the rollover module. Without callbacks
+/// the cursor takes the look of the module's cursor set and returns to its own when it leaves;
+/// with `RolloverSetRolledOnCallback` and `RolloverSetRolledOffCallback` a global function is
+/// called with the agent instead. The other functions read an agent's "Rollover Text" and switch it
+/// between its normal look and the one stored under its "Rollover ..." properties.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Rollovers, nullptr);
 
 namespace {
@@ -110,11 +115,44 @@ int luaRolloverEnableRolloverMesh(lua_State* L) {
 
 }  // namespace
 
+/// RolloverResetStatus() -> nothing
+/// Forgets which agent every cursor is over, without calling anything, so that the agent under a
+/// cursor counts as newly rolled onto at the next update.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverResetStatus", luaRolloverResetStatus);
+/// RolloverSetRolledOnCallback(function: string, [cursor: integer = 0]) -> nothing
+/// Names the global function called, with the agent's table, when the cursor moves onto an agent
+/// that has the rollover module; the cursor's look then stays as it is.
+/// Bad: a value that is not a string removes the callback; a cursor that does not exist reports
+/// "RolloverSetRolledOnCallback: no cursor <index>"; a name that is no global function is never
+/// called, and nothing is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverSetRolledOnCallback", luaRolloverSetRolledOnCallback);
+/// RolloverSetRolledOffCallback(function: string, [cursor: integer = 0]) -> nothing
+/// Names the global function called, with the agent's table, when the cursor leaves the agent it
+/// rolled onto; the cursor's look then stays as it is.
+/// Bad: a value that is not a string removes the callback; a cursor that does not exist reports
+/// "RolloverSetRolledOffCallback: no cursor <index>"; a name that is no global function is never
+/// called, and nothing is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverSetRolledOffCallback", luaRolloverSetRolledOffCallback);
+/// RolloverGetText(agent: agent) -> string|nil
+/// The agent's "Rollover Text" property (its parents searched), or nil when it has none.
+/// Bad: an agent that does not exist gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverGetText", luaRolloverGetText);
+/// RolloverEnableTextColor(agent: agent, enable: bool) -> nothing
+/// With `enable` true copies the agent's "Rollover Text Color" into its "Text Color"; with false
+/// puts back the "Text Color" of its scene properties.
+/// Bad: an agent that does not exist, or a colour that is missing or not a colour, changes
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverEnableTextColor", luaRolloverEnableTextColor);
+/// RolloverEnableTextBackgroundColor(agent: agent, enable: bool) -> nothing
+/// With `enable` true copies the agent's "Rollover Text Background Color" into its "Text
+/// Background Color"; with false puts back the one of its scene properties.
+/// Bad: an agent that does not exist, or a colour that is missing or not a colour, changes
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverEnableTextBackgroundColor",
                    luaRolloverEnableTextBackgroundColor);
+/// RolloverEnableRolloverMesh(agent: agent, enable: bool) -> nothing
+/// With `enable` true draws the agent with the mesh of its "Rollover Mesh" property (written into
+/// its "D3D Mesh"); with false puts back the "D3D Mesh" of its scene properties.
+/// Bad: an agent that does not exist, or a mesh property that is missing, changes nothing,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rollovers, "RolloverEnableRolloverMesh", luaRolloverEnableRolloverMesh);

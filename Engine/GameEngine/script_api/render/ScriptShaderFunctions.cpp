@@ -18,6 +18,12 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Light groups and the look of an agent's textures. A light agent lights the agents whose
+/// materials name one of its groups (`LightAddGroup`, `ShaderSetLightGroup`); the texture
+/// functions change one texture of an agent's mesh: replace it (`ShaderSwapTexture`), hide it, or
+/// set its per-texture keys. A texture is named by its name with or without ".d3dtx" ("wall" and
+/// "wall.d3dtx" are one texture), or by its handle. Several functions are kept only so that
+/// games written for other platforms run; their entries say so.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Shaders, nullptr);
 
 namespace {
@@ -264,29 +270,132 @@ int luaDbgListShaders(lua_State* L) {
 }  // namespace
 
 #define PH_SHADER_FN(name, fn) KV_SCRIPT_FUNCTION(gScriptLibrary_Shaders, name, fn)
+/// LightAddGroup(light: agent, group: string) -> nothing
+/// Adds `group` to the light agent's "Light Groups" (in its scene properties), so that it lights
+/// the materials of that group too. A group it has already changes nothing.
+/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly; a missing
+/// group is read as the text "nil".
 PH_SHADER_FN("LightAddGroup", luaLightAddGroup);
+/// LightRemoveGroup(light: agent, group: string) -> nothing
+/// Removes `group` from the light agent's "Light Groups" (in its scene properties). A group it
+/// does not have changes nothing.
+/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly.
 PH_SHADER_FN("LightRemoveGroup", luaLightRemoveGroup);
+/// ShaderSetLightGroup(agent: agent, group: string, [inScene: bool = true]) -> nothing
+/// Makes every material of the agent's mesh lit by the light group `group`: its "Render Lighting
+/// Groups" map is written in the agent's scene properties, or with `inScene` false in its own
+/// property set (`inScene` is read only when exactly three arguments are given).
+/// Bad: an agent that does not exist or has no mesh does nothing, quietly; a missing group is read
+/// as the text "nil".
 PH_SHADER_FN("ShaderSetLightGroup", luaShaderSetLightGroup);
+/// ShaderSetMoveU(agent: agent, texture: string, value: number) -> nothing
+/// Sets the agent's property "<texture> - Move U" to `value`: the texture's offset along U.
+/// Bad: an agent that does not exist does nothing, quietly; a texture resource that does not load
+/// gives the key " - Move U"; a name of 1024 bytes or more reports "ShaderSetMoveU: a texture name
+/// of <n> bytes is too long" and writes nothing; a non-number value counts as 0.
 PH_SHADER_FN("ShaderSetMoveU", luaShaderSetMoveU);
+/// ShaderSetMoveV(agent: agent, texture: string, value: number) -> nothing
+/// Sets the agent's property "<texture> - Move V" to `value`: the texture's offset along V.
+/// Bad: as `ShaderSetMoveU`; a name that is too long reports "ShaderSetMoveV: a texture name of
+/// <n> bytes is too long".
 PH_SHADER_FN("ShaderSetMoveV", luaShaderSetMoveV);
+/// ShaderSetScaleU(agent: agent, texture: string, value: number) -> nothing
+/// Sets the agent's property "<texture> - Scale U" to `value`: the texture's scale along U.
+/// Bad: as `ShaderSetMoveU`; a name that is too long reports "ShaderSetScaleU: a texture name of
+/// <n> bytes is too long".
 PH_SHADER_FN("ShaderSetScaleU", luaShaderSetScaleU);
+/// ShaderSetScaleV(agent: agent, texture: string, value: number) -> nothing
+/// Sets the agent's property "<texture> - Scale V" to `value`: the texture's scale along V.
+/// Bad: as `ShaderSetMoveU`; a name that is too long reports "ShaderSetScaleV: a texture name of
+/// <n> bytes is too long".
 PH_SHADER_FN("ShaderSetScaleV", luaShaderSetScaleV);
+/// ShaderSetRotate(agent: agent, texture: string, value: number) -> nothing
+/// Sets the agent's property "<texture> - Rotate" to `value`: the texture's rotation.
+/// Bad: as `ShaderSetMoveU`; a name that is too long reports "ShaderSetRotate: a texture name of
+/// <n> bytes is too long".
 PH_SHADER_FN("ShaderSetRotate", luaShaderSetRotate);
+/// ShaderHideTexture(agent: agent, texture: string, hide: bool) -> nothing
+/// Hides (`hide` true) or shows again the parts of the agent's mesh whose materials use the
+/// texture, from the next frame; the agent's property "<texture> - Visible" holds the opposite of
+/// `hide`.
+/// Bad: an agent that does not exist does nothing, quietly; a missing `hide` counts as false and
+/// shows; a name of 1024 bytes or more reports "ShaderHideTexture: a texture name of <n> bytes is
+/// too long".
 PH_SHADER_FN("ShaderHideTexture", luaShaderHideTexture);
+/// ShaderSwapTexture(agent: agent, old: resource, new: resource) -> nothing
+/// Makes the agent's mesh draw the texture `new` wherever its materials use `old` (names get
+/// ".d3dtx" when they have no extension). `ShaderRestoreAllTextures` undoes it.
+/// Bad: an agent that does not exist or has no mesh, or a `new` texture that cannot be loaded,
+/// does nothing, quietly.
 PH_SHADER_FN("ShaderSwapTexture", luaShaderSwapTexture);
+/// ShaderOverrideTexture(agent: agent, old: resource, new: resource) -> nothing
+/// The same as `ShaderSwapTexture`.
+/// Bad: an agent that does not exist or has no mesh, or a `new` texture that cannot be loaded,
+/// does nothing, quietly.
 PH_SHADER_FN("ShaderOverrideTexture", luaShaderSwapTexture);
+/// ShaderOverrideLightMapTextures(agent: agent, old: string, new: string) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderOverrideLightMapTextures", luaShaderOverrideLightMapTextures);
+/// ShaderOverrideLightMapTexturesInScene(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderOverrideLightMapTexturesInScene", luaShaderDoesNothing);
+/// ShaderOverrideLightMapTexture(agent: agent, old: resource, new: resource) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderOverrideLightMapTexture", luaShaderOverrideLightMapTexture);
+/// ShaderSetAlphaBuffer(agent: agent, alpha: number) -> nothing
+/// Sets the agent's property "Render Constant Alpha" to `alpha`: the one opacity its whole mesh
+/// is drawn with, 0 transparent to 1 opaque; a negative value switches it off.
+/// Bad: an agent that does not exist or has no mesh does nothing, quietly; a non-number counts as
+/// 0.
 PH_SHADER_FN("ShaderSetAlphaBuffer", luaShaderSetAlphaBuffer);
+/// ShaderGetAverageAlphaBuffer(...) -> number
+/// Always 1 here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderGetAverageAlphaBuffer", luaShaderGetAverageAlphaBuffer);
+/// ShaderAdjustAlphaBuffer(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderAdjustAlphaBuffer", luaShaderDoesNothing);
+/// ShaderSetRenderScale(agent: agent, texture: string, scale: vector) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are still read: a value that is not a vector is reported, and a texture name
+/// of 1024 bytes or more reports "ShaderSetRenderScale: a texture name of <n> bytes is too long".
 PH_SHADER_FN("ShaderSetRenderScale", luaShaderSetRenderScale);
+/// ShaderSetToonOutlineColor(agent: agent, texture: string, color: color) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are still read: a value that is not a colour is reported, and a texture name
+/// of 1024 bytes or more reports "ShaderSetToonOutlineColor: a texture name of <n> bytes is too
+/// long".
 PH_SHADER_FN("ShaderSetToonOutlineColor", luaShaderSetToonOutlineColor);
+/// ShaderOverrideAllToonOutlineColors(agent: agent, color: color) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: the arguments are still read: a value that is not a colour is reported.
 PH_SHADER_FN("ShaderOverrideAllToonOutlineColors", luaShaderOverrideAllToonOutlineColors);
+/// ShaderRestoreAllToonOutlineColorsFromTable(agent: agent, ...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderRestoreAllToonOutlineColorsFromTable", luaShaderReadsAgentOnly);
+/// ShaderOverrideAllTextures(agent: agent, texture: resource) -> nothing
+/// Makes the agent's mesh draw `texture` in place of every one of its main (diffuse) textures.
+/// `ShaderRestoreAllTextures` undoes it.
+/// Bad: an agent that does not exist or has no mesh, or a texture that cannot be loaded, does
+/// nothing, quietly.
 PH_SHADER_FN("ShaderOverrideAllTextures", luaShaderOverrideAllTextures);
+/// ShaderRestoreAllTextures(agent: agent) -> nothing
+/// Removes every texture replacement of the agent's mesh (`ShaderSwapTexture`,
+/// `ShaderOverrideAllTextures`), so its own textures are drawn again.
+/// Bad: an agent that does not exist or has no mesh does nothing, quietly.
 PH_SHADER_FN("ShaderRestoreAllTextures", luaShaderRestoreAllTextures);
+/// ShaderRestoreAllTexturesFromTable(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 PH_SHADER_FN("ShaderRestoreAllTexturesFromTable", luaShaderDoesNothing);
+/// DbgListShaders([filter: string]) -> nothing
+/// Prints "Cache Status:" and the name of every compiled shader effect whose name matches
+/// `filter` (`*` any run, `?` one character other than '.', case ignored); all without a filter.
+/// Bad: nil counts as no filter; another value that is not text is read as its text.
 PH_SHADER_FN("DbgListShaders", luaDbgListShaders);
 #undef PH_SHADER_FN

@@ -8,6 +8,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Textures and the photo album. A texture is named by its resource name (".d3dtx" added when the
+/// name has no extension) or given by its handle; a name of 1024 bytes or more is refused with
+/// "<Function>: a texture name of <n> bytes is too long". `TextureGetMipMapping` and
+/// `TextureSetFiltering` work on loaded textures; the pixel, collision and photo calls have fixed
+/// answers here (no texture is read back, there is no photo album).
 KV_SCRIPT_LIBRARY(gScriptLibrary_Textures, nullptr);
 
 namespace {
@@ -107,14 +112,57 @@ int luaTextureTestCollision2(lua_State* L) {
 
 }  // namespace
 
+/// Photo_IsSlotUsed(slot: integer) -> bool
+/// Does nothing here (there is no photo album); kept so that games that call it run. Always false.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_IsSlotUsed", luaPhotoAnswersFalse);
+/// Photo_CapturePhoto(...) -> nothing
+/// Does nothing here (there is no photo album); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_CapturePhoto", luaPhotoDoesNothing);
+/// Photo_IsPhotoReady(...) -> bool
+/// Does nothing here (there is no photo album); kept so that games that call it run. Always false.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_IsPhotoReady", luaPhotoAnswersFalse);
+/// Photo_SavePhotos(...) -> nothing
+/// Does nothing here (there is no photo album); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_SavePhotos", luaPhotoDoesNothing);
+/// Photo_LoadPhotos(...) -> nothing
+/// Does nothing here (there is no photo album); kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_LoadPhotos", luaPhotoDoesNothing);
+/// Photo_GetPhotoTexture(slot: integer) -> nil
+/// Does nothing here (there is no photo album); kept so that games that call it run. Always nil.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "Photo_GetPhotoTexture", luaPhotoGetPhotoTexture);
+/// TextureGetMipMapping(texture: resource) -> bool|nil
+/// Whether the texture has mip levels (more than one level of detail); it is loaded to ask.
+/// Bad: a texture that cannot be loaded gives nil; a name of 1024 bytes or more reports
+/// "TextureGetMipMapping: a texture name of <n> bytes is too long" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "TextureGetMipMapping", luaTextureGetMipMapping);
+/// TextureSetFiltering(texture: resource, filtered: bool) -> nothing
+/// Draws the texture smoothed between its pixels (`filtered` true) or with sharp pixels (false);
+/// the setting belongs to the loaded texture, so every use of it changes, until it is loaded
+/// again.
+/// Bad: a texture that cannot be loaded changes nothing, quietly; a missing `filtered` counts as
+/// false; a name of 1024 bytes or more reports "TextureSetFiltering: a texture name of <n> bytes
+/// is too long".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "TextureSetFiltering", luaTextureSetFiltering);
+/// TextureGetPixel(texture: resource, x: number, y: number) -> color
+/// Always opaque black {r = 0, g = 0, b = 0, a = 1} here: textures are not read back.
+/// Bad: only a texture name of 1024 bytes or more is reported ("TextureGetPixel: a texture name of
+/// <n> bytes is too long"); the answer is the same.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "TextureGetPixel", luaTextureGetPixel);
+/// TextureTestCollision(texture1: resource, position1: vector, size1: vector, texture2: resource,
+/// position2: vector, size2: vector) -> integer
+/// A pixel overlap test of two textures; always 0 (no overlap) here.
+/// Bad: the arguments are still read: a position or size that is not a table with x and y is
+/// reported, and so is a texture name of 1024 bytes or more; the answer is 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "TextureTestCollision", luaTextureTestCollision);
+/// TextureTestCollision2(texture1: resource, texture2: resource, offset: vector,
+/// [threshold: number]) -> integer
+/// A pixel overlap test of two textures; always 0 (no overlap) here.
+/// Bad: the arguments are still read: an offset that is not a table with x and y is reported, and
+/// so is a texture name of 1024 bytes or more; the answer is 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Textures, "TextureTestCollision2", luaTextureTestCollision2);

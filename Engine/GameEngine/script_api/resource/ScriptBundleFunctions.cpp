@@ -11,6 +11,10 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
+/// The resources inside a bundle: one file (".bundle") that holds several resources. A bundle
+/// argument is its name (".bundle" added when there is no extension), a symbol or its handle;
+/// the bundle is loaded when needed. The functions change the loaded bundle only: `Save` on the
+/// bundle writes the changes. Start with `BundleGetResources` and `BundleGetResource`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Bundles, nullptr);
 
 namespace {
@@ -112,7 +116,27 @@ int luaBundleGetResources(lua_State* L) {
 
 }  // namespace
 
+/// BundleCreateResource(bundle: resource, name: string) -> resource|nil
+/// Adds an empty resource `name` (a file name whose extension gives its type, "extra.prop") to the
+/// bundle and gives its handle; when the bundle has that entry already, gives the one there. The
+/// new resource stays in memory until the bundle is saved.
+/// Bad: a bundle that cannot be loaded, a missing name or one without a known extension gives nil;
+/// a name with folders or ".." prints "Refused the resource name '<name>': it must name a file
+/// inside its location" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Bundles, "BundleCreateResource", luaBundleCreateResource);
+/// BundleRemoveResource(bundle: resource, name: string) -> bool
+/// Removes the entry `name` from the bundle; true when there was one.
+/// Bad: a bundle that cannot be loaded or a name it does not hold gives false; a name that is
+/// neither text nor a symbol reports "Symbol expected, got <type>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Bundles, "BundleRemoveResource", luaBundleRemoveResource);
+/// BundleGetResource(bundle: resource, name: string) -> resource|nil
+/// The handle of the bundle's entry `name`, loaded.
+/// Bad: a bundle that cannot be loaded, a name it does not hold, or an entry that cannot be read
+/// gives nil; a name that is neither text nor a symbol reports "Symbol expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Bundles, "BundleGetResource", luaBundleGetResource);
+/// BundleGetResources(bundle: resource, [type: string]) -> table
+/// The names (symbols, from 1) of the bundle's entries; with `type` (an extension such as "prop",
+/// or a type name) only the entries of that type.
+/// Bad: a bundle that cannot be loaded gives an empty table; a `type` that names no type counts as
+/// none, so every entry is listed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Bundles, "BundleGetResources", luaBundleGetResources);

@@ -18,6 +18,11 @@
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
+/// File names and files. The name functions (`FileGetFileName`, `FileGetExtension`,
+/// `FileSetExtension`, `FileStripExtension`) work on the text alone. The others go through the
+/// resource system, so they reach only files that a registered location holds, named by one file
+/// name ("notes.txt"): a name with folders or ".." does nothing. `FileExistsGlobal` alone asks the
+/// operating system, and only whether a path exists.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Files, nullptr);
 
 namespace {
@@ -209,21 +214,90 @@ void ScriptFileFunctions::ResetFileFind() {
     spScriptFileFind.reset();
 }
 
+/// FileFindFirst(mask: string, directory: string) -> string|nil
+/// Starts a search of the folder `directory` (its full path, which must be a registered location)
+/// and gives the first file name matching `mask` (`*` any run, `?` one character other than '.',
+/// case ignored), in sorted order; nil when none matches. `FileFindNext` gives the rest.
+/// Bad: a folder that no registered location serves, or a missing mask, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileFindFirst", luaFileFindFirst);
+/// FileFindNext(mask: string) -> string|nil
+/// The next name of the search `FileFindFirst` started, or nil at its end (the search is then
+/// over). Only one search runs at a time.
+/// Bad: a mask that differs from the search's own, byte for byte (case included), ends the search
+/// and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileFindNext", luaFileFindNext);
+/// FileExists(name: string) -> bool
+/// Whether some registered location holds a file of that name; only the file part of `name` is
+/// used ("a/b/notes.txt" asks for "notes.txt"), case ignored.
+/// Bad: nil or an empty name gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileExists", luaFileExists);
+/// FileExistsGlobal(path: string) -> bool
+/// Whether the operating system has a file or folder at `path` (shell wildcards such as `*.lua`
+/// allowed); nothing is read.
+/// Bad: nil or an empty path gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileExistsGlobal", luaFileExistsGlobal);
+/// FileDelete(name: string) -> nothing
+/// Deletes the file `name` from the registered location that holds it.
+/// Bad: a name no location holds does nothing, quietly; a name with folders or ".." names nothing,
+/// so nothing is deleted.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileDelete", luaFileDelete);
+/// FileIsLastErrorCorruptSaveFile() -> bool
+/// Does nothing here; kept so that games that call it run. Always false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileIsLastErrorCorruptSaveFile", ScriptDebugFunctions::ReturnFalse);
+/// FileClearLastErrorCorruptSaveFile() -> nothing
+/// Does nothing here; kept so that games that call it run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileClearLastErrorCorruptSaveFile", ScriptDebugFunctions::DoNothing);
+/// FileGetFileName(path: string) -> string
+/// The file part of `path`: the text after the last '!', else the last '\' or '/' ("dir/a.txt"
+/// gives "a.txt").
+/// Bad: a value that is not text or a number counts as "" and gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetFileName", luaFileGetFileName);
+/// FileSetExtention(name: string, extension: string) -> string
+/// The same as `FileSetExtension`.
+/// Bad: a value that is not text or a number counts as "".
+/// Spelling: "Extention" is a misspelling of "Extension", kept as games call it; both names do
+/// the same.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetExtention", luaFileSetExtension);
+/// FileSetExtension(name: string, extension: string) -> string
+/// `name` with its extension replaced by `extension` (a leading '.' is optional), or added when
+/// the name has no '.': "readme" and ".txt" give "readme.txt", "a.tar.gz" and "zip" give
+/// "a.tar.zip". The last '.' counts even inside a folder name ("dir.old/file" gives "dir.txt").
+/// Bad: a value that is not text or a number counts as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetExtension", luaFileSetExtension);
+/// FileGetExtension(name: string) -> string
+/// The text after the last '.' of `name`, without the '.'; "" when there is none.
+/// Bad: a value that is not text or a number counts as "" and gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetExtension", luaFileGetExtension);
+/// FileStripExtention(name: string) -> string
+/// The same as `FileStripExtension`.
+/// Bad: a value that is not text or a number counts as "" and gives "".
+/// Spelling: "Extention" is a misspelling of "Extension", kept as games call it; both names do
+/// the same.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileStripExtention", luaFileStripExtension);
+/// FileStripExtension(name: string) -> string
+/// `name` cut at its last '.' ("a.b.lua" gives "a.b"); a name without '.' comes back unchanged.
+/// Bad: a value that is not text or a number counts as "" and gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileStripExtension", luaFileStripExtension);
+/// FileCopy(source: string, destination: string) -> nothing
+/// Copies the file `source` to `destination` in the same location, replacing a file there. The
+/// copy is written beside it first and renamed into place, so a failed copy leaves the target
+/// whole.
+/// Bad: a destination with folders or ".." prints "Refused the resource name '<destination>': it
+/// must name a file inside its location" and copies nothing; a source no location holds, or a
+/// missing name, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileCopy", luaFileCopy);
+/// FileMakeWriteable(res: resource) -> nothing
+/// Makes the resource's file writable.
+/// Bad: a name without a known extension, or a resource no location holds, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeWriteable", luaFileMakeWriteable);
+/// FileMakeReadOnly(res: resource) -> nothing
+/// Makes the resource's file read-only.
+/// Bad: a name without a known extension, or a resource no location holds, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeReadOnly", luaFileMakeReadOnly);
+/// FileSetCWD(path: string) -> nothing
+/// Does nothing here; kept so that games that call it run. The working folder never changes.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetCWD", ScriptDebugFunctions::DoNothing);
+/// FileGetHomeDirectory() -> string
+/// Does nothing here; kept so that games that call it run. Always "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetHomeDirectory", ScriptResourceArguments::ReturnEmptyText);

@@ -29,6 +29,12 @@
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
+/// Loading, unloading, saving and finding the game's resources. A resource is named by its file
+/// name with its extension ("hero.prop"; case does not matter), found in whichever registered
+/// location holds it; "<Game>/hero.prop" names it inside the location <Game>, "kvcache:name" an
+/// object that lives only in memory, and "file:" paths reach only files inside registered
+/// folders. Start with `Load` (loads now and gives the resource's handle), `ResourceExists` and
+/// `LoadAsync` or `LoadAsyncAndWait` for loading in the background.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourcesApi, nullptr);
 
 int32_t ScriptResourceFunctions::ClampPriority(int64_t priority) {
@@ -495,43 +501,204 @@ int luaResourceAdvancePreloadBatch(lua_State* L) {
 
 }  // namespace
 
+/// Create(address: string) -> bool
+/// Makes a new, empty resource of the type its extension names. A bare name ("fresh.prop") makes
+/// it in memory only (as "kvcache:fresh.prop", never unloaded); a name inside a registered
+/// location ("<Game>/fresh.prop", a "file:" path in a registered folder) also writes it there.
+/// Bad: an existing resource reports "Create: <address> exists already"; a "locator:" or
+/// unparsable name "Create: <address> names no place to create it"; an unknown extension
+/// "Create: no resource type for <address>"; a place outside the registered locations "Create:
+/// no registered location holds <address>"; each gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Create", luaCreate);
+/// ResourceExists(res: resource) -> bool
+/// Whether the resource exists: a bare name is searched in every registered location,
+/// "kvcache:name" among the objects in memory, another address in its own location. Nothing is
+/// loaded. A handle (any script object) counts as existing.
+/// Bad: nil, an empty name or a value that is neither text, symbol nor table gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceExists", luaResourceExists);
+/// Load(res: resource) -> resource|nil
+/// Loads the resource now (the calling script waits for the read) and gives its handle, through
+/// which its contents are reached (`Load("hero.prop").Health` for a property set). The name must
+/// carry its extension, which gives the type.
+/// Bad: a name without a known extension, a symbol, or a resource that cannot be found or read
+/// prints "Load: the resource <res> cannot be loaded" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", ResourceFramerFunctions::Load);
+/// LoadAsync(res: resource, [priority: integer = 0], [deadline: number = 0], [keep: number = -1],
+/// [batch: integer = 0]) -> nothing
+/// Queues a background load of the resource. `priority` is -1, 0 or 1 (others are held to that
+/// range); `deadline` is in how many seconds it is wanted; once loaded it is kept from unloading
+/// until `keep` seconds from now (-1: not kept); `batch` (from 1, the current preload batch) names
+/// the preload batch that wants it. A loaded resource has its times refreshed instead.
+/// Bad: a name without a known extension or a value that names no resource queues nothing,
+/// quietly; arguments that are not numbers keep their defaults.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadAsync", luaLoadAsync);
+/// LoadAsyncAndWait(res: resource, [priority: integer = 0], [deadline: number = 0], [keep: number = -1],
+/// [batch: integer = 0]) -> nothing
+/// Queues the load as `LoadAsync` does and blocks the calling script thread until it is in
+/// memory; a resource already loaded does not wait.
+/// Bad: a value that names no resource does not wait. Outside a script thread it prints "A
+/// resource wait needs a script thread; the main script does not wait" and goes on at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadAsyncAndWait", luaLoadAsyncAndWait);
+/// WaitForResource(res: resource) -> nothing
+/// Blocks the calling script thread until a background load already queued for the resource is
+/// in memory; without one it goes on at once.
+/// Bad: a value that names no resource does not wait. Outside a script thread it prints "A
+/// resource wait needs a script thread; the main script does not wait" and goes on at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "WaitForResource", luaWaitForResource);
+/// _LoadAsync(res: resource, [deadline: number = 0]) -> nothing
+/// Queues a background load at the lowest priority (-1), wanted in `deadline` seconds, not kept.
+/// Bad: a value that names no resource queues nothing, quietly.
+/// Spelling: the leading underscore is part of the registered name, kept as games call it; it is
+/// a low-priority `LoadAsync`.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "_LoadAsync", luaUnderscoreLoadAsync);
+/// LoadWithEncryptionKey(res: resource, [key: string]) -> resource|nil
+/// Loads the resource now, deciphering it with `key` (the game's own key when none is given), and
+/// gives its handle. A resource loaded already is given as it is.
+/// Bad: a resource that cannot be found or read prints "LoadWithEncryptionKey: the resource <res>
+/// cannot be loaded" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadWithEncryptionKey", luaLoadWithEncryptionKey);
+/// PreLoad(res: resource, [seconds: number]) -> bool
+/// Loads nothing here (loading happens on use, or through `LoadAsync`); gives true when `res` names
+/// a resource by a name with a known extension, whether or not the file exists.
+/// Bad: nil or a name without a known extension gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreLoad", luaPreLoad);
+/// PreloadAsync(res: resource, [seconds: number]) -> bool
+/// The same as `PreLoad`: loads nothing, and gives true when `res` names a resource.
+/// Bad: nil or a name without a known extension gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreloadAsync", luaPreLoad);
+/// ResourceIsLoaded(res: resource) -> bool
+/// Whether the resource is in memory now; asking loads nothing.
+/// Bad: a value that names no resource gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceIsLoaded", luaResourceIsLoaded);
+/// UnloadAll() -> nothing
+/// Unloads every resource that may go: not the locked ones, those in use by the frame being
+/// drawn, or those made non-purgable. Handles stay valid and load again on use.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "UnloadAll", luaUnloadAll);
+/// Unload(res: resource) -> nothing
+/// Unloads the resource now unless something keeps it (a lock, non-purgable); its handle stays
+/// valid and loads it again on use.
+/// Bad: a resource that could not be unloaded prints "Unload: the resource <res> stays loaded"; a
+/// name without a known extension, or a resource not loaded, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", ResourceFramerFunctions::Unload);
+/// ResourceSetNonPurgable(res: resource, [on: bool = false]) -> nothing
+/// Loads the resource and, with `on` true, keeps it in memory for good (`UnloadAll` and memory
+/// pressure leave it); false or nothing makes it unloadable again.
+/// Bad: a resource that cannot be loaded prints "ResourceSetNonPurgable: the resource <res>
+/// cannot be loaded" and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetNonPurgable", luaResourceSetNonPurgable);
+/// Revert(res: resource, [location: string]) -> bool
+/// Reads the resource again from where it is stored, dropping changes made in memory; true when
+/// it was read. `location`, when given, must be the address of a registered concrete location.
+/// Bad: a value that names no resource prints "Revert: no resource <res>" and gives false; a
+/// `location` that is no registered concrete location gives false, quietly; a stored form that
+/// cannot be read gives false and keeps the object as it was.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Revert", luaRevert);
+/// ResourceCopy(source: string, destination: string) -> bool
+/// Copies a resource; true when it was written. A known type is copied as that type; anything
+/// else byte for byte. A destination with no location part goes beside the source; copies never
+/// leave the registered locations (the copy is written to a temporary file, then renamed).
+/// Bad: an empty or missing name, a source that does not exist, a destination outside the
+/// registered locations, or an untyped copy into "kvcache:" gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceCopy", luaResourceCopy);
+/// ResourceDelete(res: resource) -> bool
+/// Deletes the resource from its location (the file goes); true when it was deleted.
+/// Bad: a resource that does not exist prints "ResourceDelete: no resource <res>" and gives false;
+/// one outside the registered locations cannot be named, so it gives false too.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceDelete", luaResourceDelete);
+/// Save(res: resource) -> bool
+/// Writes the resource's object back to where it is stored; true when it was written.
+/// Bad: a value that names no resource prints "Save: no resource <res>" and gives false; a resource
+/// not in memory, or a write that fails, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Save", luaSave);
+/// LoadFromJSONAndSaveAsResource(...) -> bool
+/// Does nothing here; kept so that games that call it run. Always false.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadFromJSONAndSaveAsResource", ScriptDebugFunctions::ReturnFalse);
+/// SaveAsJSON(...) -> bool
+/// Does nothing here; kept so that games that call it run. Always false.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SaveAsJSON", ScriptDebugFunctions::ReturnFalse);
+/// SavePrefs() -> bool
+/// Starts saving the player's preferences to "prefs.prop" in the background; true when the save
+/// started.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SavePrefs", luaSavePrefs);
+/// ResourceSetLoadingCall(function: string) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetLoadingCall", ScriptDebugFunctions::DoNothing);
+/// ResourceGetLoadingCall() -> string
+/// Does nothing here; kept so that games that call it run. Always "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetLoadingCall", ScriptResourceArguments::ReturnEmptyText);
+/// ResourceResolveAddressToConcreteLocationID(address: string) -> symbol|nil
+/// The name of the concrete location (a folder or an archive) that holds the addressed resource,
+/// as a symbol.
+/// Bad: an address that nothing holds, or a value that is not text, gives no value (nil),
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveAddressToConcreteLocationID",
                    ResourceFramerFunctions::ResourceResolveAddressToConcreteLocationID);
+/// ResourceAddressGetResourceName(address: string) -> string|nil
+/// The resource name of an address without its location part: "<Game>/hero.prop" gives
+/// "hero.prop"; the case is kept.
+/// Bad: an address that names no resource (a location alone, such as "<Game>/") prints the warning
+/// "ResourceAddressGetResourceName: '<address>' names no resource" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAddressGetResourceName",
                    ResourceFramerFunctions::ResourceAddressGetResourceName);
+/// ResourceResolveURLToConcrete(url: string) -> nil
+/// Does nothing here; kept so that games that call it run. Always nil.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveURLToConcrete", ScriptResourceArguments::ReturnNil);
+/// ResourceGetURLAsLocal(res: resource) -> nil
+/// Does nothing here; kept so that games that call it run. Always nil.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", ScriptResourceArguments::ReturnNil);
+/// ResourceGetURL(res: resource) -> nil
+/// Does nothing here; kept so that games that call it run. Always nil.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", ScriptResourceArguments::ReturnNil);
+/// ResourcePrintLocations(mask: string) -> nothing
+/// Prints "<name> found at <location>" on the console for every resource whose name matches
+/// `mask` (`*` any run of characters, `?` one character other than '.', case ignored).
+/// Bad: a missing mask matches nothing, so nothing is printed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourcePrintLocations", luaResourcePrintLocations);
+/// ResourceGetName(res: resource) -> string|nil
+/// The name the resource's location stores it under, with its case as stored; the resource is
+/// loaded to ask.
+/// Bad: a resource that cannot be loaded, or one that lives only in memory, prints
+/// "ResourceGetName: no stored resource <res>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetName", luaResourceGetName);
+/// ResourceSaveManifest(name: string) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSaveManifest", ScriptDebugFunctions::DoNothing);
+/// ResourceLoadManifest(name: string) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLoadManifest", ScriptDebugFunctions::DoNothing);
+/// ResourceGetNames(mask: string) -> table
+/// The names (strings, from 1, sorted) of every resource the game can reach whose name matches
+/// `mask` ("*.prop"; `*` any run of characters, `?` one character other than '.', case ignored).
+/// Bad: a missing or empty mask matches nothing and gives an empty table; use "*" for all.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetNames", luaResourceGetNames);
+/// ResourceGetSymbols(mask: string) -> table
+/// As `ResourceGetNames`, with each name as a symbol (in no useful order).
+/// Bad: a missing or empty mask matches nothing and gives an empty table; use "*" for all.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetSymbols", luaResourceGetSymbols);
+/// ResourceLocationGetNames(location: string, mask: string) -> table
+/// The names (strings, from 1, sorted) of the resources that the location `location` ("<Game>/")
+/// holds and that match `mask`, as in `ResourceGetNames`.
+/// Bad: a location that does not exist reports "No resource location <location>" and gives an
+/// empty table; a missing mask matches nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetNames", luaResourceLocationGetNames);
+/// ResourceLocationGetSymbols(location: string, mask: string) -> table
+/// As `ResourceLocationGetNames`, with each name as a symbol (in no useful order).
+/// Bad: a location that does not exist reports "No resource location <location>" and gives an
+/// empty table; a missing mask matches nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetSymbols", luaResourceLocationGetSymbols);
+/// ResourceOpenUser(...) -> ...
+/// Does nothing here; kept so that games that call it run. Gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceOpenUser", ScriptDebugFunctions::Echo);
+/// ResourceAdvancePreloadBatch([count: integer = 1]) -> nothing
+/// Moves the preload batch counter on by `count`; the `batch` of `LoadAsync` counts from it.
+/// Bad: a value that is not a number counts as 1.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAdvancePreloadBatch", luaResourceAdvancePreloadBatch);

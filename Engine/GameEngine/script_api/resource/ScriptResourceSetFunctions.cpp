@@ -21,7 +21,18 @@
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
+/// Resource sets layer the game's data: a set is a named, prioritised list of mappings, each
+/// hanging one location (a folder or an archive) under a logical location such as "<>" (the
+/// root every search starts from). Enabling a set puts its mappings into the search, a higher
+/// priority first; disabling takes them out, unloading what they provided. Create one with
+/// `ResourceSetCreate`, add mappings with `ResourceSetMapLocation`, then `ResourceSetEnable`; the
+/// enabled sets are recorded in the preferences.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceSetsApi, nullptr);
+/// The locations resources are read from: concrete ones (a folder, an archive file) and logical
+/// ones (named like "<Game>/"), into which resource sets map the concrete ones. Archives can be
+/// kept in memory or copied to a disk cache (`ResourceArchiveSetCacheMode`). Most games make
+/// their locations in their description files; `ResourceLocationInjectIntoResourceSystem` adds a
+/// folder of game data while the game runs.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceLocationsApi, nullptr);
 
 int32_t ScriptResourceSetFunctions::CacheModeOfWord(const char* word) {
@@ -278,38 +289,163 @@ int luaResourceLocationInjectIntoResourceSystem(lua_State* L) {
 
 }  // namespace
 
+/// RegisterResourceDescriptionWithEngine(description: table) -> nothing
+/// Stores a resource description for the assembly of game data, as description files call it.
+/// Fields read: text `name`, `setName`, `descriptionFilenameOverride`, `logicalName`,
+/// `logicalDestination`, `localDir`, `enableMode`, `version`, `gameDataName`, `gameDataEnableMode`;
+/// whole numbers `priority`, `descriptionPriority`, `gameDataPriority`; flags `localDirIncludeBase`,
+/// `localDirRecurse`; tables of strings `localDirIncludeOnly`, `localDirExclude`, `gameDataArchives`.
+/// Bad: unknown fields are ignored; a value that is not a table stores an empty description.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "RegisterResourceDescriptionWithEngine",
                    ResourceFramerFunctions::RegisterResourceDescriptionWithEngine);
+/// ResourceInitializeLegacySubproject(...) -> ...
+/// Does nothing here; kept so that games that call it run. Gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeLegacySubproject", ScriptDebugFunctions::Echo);
+/// ResourceInitializeSubprojects(...) -> ...
+/// Does nothing here; kept so that games that call it run. Gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeSubprojects", ScriptDebugFunctions::Echo);
+/// ResourceInitializeWritebackCache(...) -> ...
+/// Does nothing here; kept so that games that call it run. Gives back its own arguments.
+/// Bad: any arguments are given back unchanged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeWritebackCache", ScriptDebugFunctions::Echo);
+/// ResourceSetCreate(name: string, [priority: integer = 0], [dynamic: bool = true],
+/// [bootable: bool = false], [sticky: bool = false]) -> nothing
+/// Makes a disabled resource set. `bootable`: its enabled state is part of the saved game;
+/// `sticky`: it is recorded in the preferences while enabled; `dynamic` is only reported to
+/// scripts. A set of that name that exists already is left as it is.
+/// Bad: nil or an empty name makes nothing; a non-number priority counts as 0; `dynamic` given as
+/// nil counts as false; a set that cannot be made prints "Resource set-up: the set <name> could not
+/// be made".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetCreate", ResourceFramerFunctions::ResourceSetCreate);
+/// ResourceSetChangePriority(set: string, priority: integer) -> nothing
+/// Changes the set's priority; it takes effect the next time the set is enabled.
+/// Bad: an unknown set or a priority that is not a number does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetChangePriority", luaResourceSetChangePriority);
+/// ResourceSetMapLocation(set: string, destination: string, source: string) -> nothing
+/// Adds to the set a mapping of the location `source` ("<Extra>") under the logical location
+/// `destination` ("<>" for the root); it takes effect the next time the set is enabled.
+/// Bad: an unknown set prints "Resource set-up: mapping of an unknown set <set>" and adds nothing; a
+/// name that is neither text nor a symbol reports "Symbol expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetMapLocation", ResourceFramerFunctions::ResourceSetMapLocation);
+/// ResourceSetExists(set: string) -> bool
+/// Whether a resource set of that name exists.
+/// Bad: a value that is neither text nor a symbol gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetExists", luaResourceSetExists);
+/// ResourceSetEnabled(set: string) -> bool
+/// Whether the set is enabled now.
+/// Bad: an unknown set prints "ResourceSetEnabled: no resource set <set>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetEnabled", luaResourceSetEnabled);
+/// ResourceSetIsBootable(set: string) -> bool
+/// Whether the set was made bootable: its enabled state belongs to the saved game.
+/// Bad: an unknown set reports "No resource set <set>" and gives no value (nil).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetIsBootable", luaResourceSetIsBootable);
+/// ResourceSetIsDynamic(set: string) -> bool
+/// Whether the set was made dynamic (a mark for scripts; it changes nothing in the engine).
+/// Bad: an unknown set reports "No resource set <set>" and gives no value (nil).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetIsDynamic", luaResourceSetIsDynamic);
+/// ResourceSetIsSticky(set: string) -> bool
+/// Whether the set was made sticky: recorded in the preferences while enabled.
+/// Bad: an unknown set reports "No resource set <set>" and gives no value (nil).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetIsSticky", luaResourceSetIsSticky);
+/// ResourceSetEnable(set: string, [priority: integer]) -> nothing
+/// Enables the set at once, with `priority` when given; resources loaded already stay as they
+/// are. A set whose locations do not exist yet waits and is enabled after the next assembly of
+/// game data.
+/// A set enabled already is left as it is (its priority too).
+/// Bad: an unknown set prints "Resource set-up: enabling of an unknown set <set>" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetEnable", ResourceFramerFunctions::ResourceSetEnable);
+/// ResourceSetDisable(set: string, [force: bool = false]) -> bool|nil
+/// Disables the set, first unloading the resources it provided; true when it is disabled. Without
+/// `force` it refuses (false, the set unchanged, the resources that stay loaded named on the
+/// console) while some of them cannot be unloaded.
+/// Bad: an unknown set reports "No resource set <set>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetDisable", luaResourceSetDisable);
+/// ResourceSetResourceExists(set: string, name: string) -> bool
+/// Whether one of the set's own locations holds the resource `name` (case ignored), whether the set
+/// is enabled or not.
+/// Bad: an unknown set reports "No resource set <set>" and gives true, not false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceExists", luaResourceSetResourceExists);
+/// ResourceSetResourceGetURL(set: string, name: string) -> nil
+/// Does nothing here; kept so that games that call it run. Always nil.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceGetURL", ScriptResourceArguments::ReturnNil);
+/// ResourceSetResourceGetLocationID(set: string, name: string) -> symbol|nil
+/// The name (a symbol) of the location among the set's own that holds the resource `name`.
+/// Bad: an unknown set, or a resource none of its locations holds, reports "No location of set
+/// <set> holds <name>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceGetLocationID", luaResourceSetResourceGetLocationID);
+/// ResourceSetGetAll([filter: string], [dynamicOnly: bool], [bootableOnly: bool],
+/// [stickyOnly: bool]) -> table
+/// The names (symbols, from 1) of every resource set, only those with each flag asked for.
+/// Bad: a non-empty `filter` gives an empty table: filtering by name is not done here, so pass ""
+/// or nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetGetAll", luaResourceSetGetAll);
+/// ResourceSetDefaultLocation(location: string) -> nothing
+/// Makes a registered concrete location ("<Game>/"; backslashes count as slashes) the default
+/// location; nothing here reads it yet.
+/// Bad: a location that is not registered leaves the default as it was, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetDefaultLocation", luaResourceSetDefaultLocation);
 
+/// ResourceCreateConcreteDirectoryLocation(name: string, path: string) -> bool
+/// Registers the existing folder `path` as the concrete location `name` ("<Mods>/"); true when it
+/// is registered. A location of that name that exists already gives true, whatever its folder.
+/// Bad: a folder that does not exist (none is made) or a path too long prints a console line and
+/// gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteDirectoryLocation",
                    ResourceFramerFunctions::ResourceCreateConcreteDirectoryLocation);
+/// ResourceCreateConcreteArchiveLocation(name: string, archive: string, holder: string,
+/// [mode: string]) -> nothing
+/// Registers the archive file `archive`, found in the location `holder`, as the location `name`;
+/// its resources become reachable once a set maps it. `mode` "mem" keeps the archive in memory
+/// once enabled; other cache modes are set with `ResourceArchiveSetCacheMode`.
+/// Bad: a name in use reports "Archive location <name> exists already", a holder that does not
+/// exist "No location <holder> holds archives", an archive that cannot be opened "Cannot open the
+/// archive <archive>" (all as script output); nothing is made.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteArchiveLocation",
                    ResourceFramerFunctions::ResourceCreateConcreteArchiveLocation);
+/// ResourceAchiveFind(pattern: string) -> table
+/// The file names (strings, from 1, sorted) of the registered archives whose name matches
+/// `pattern` ("*.kvarch"; `*` any run, `?` one character other than '.', case ignored).
+/// Bad: a missing pattern matches nothing and gives an empty table.
+/// Spelling: "Achive" is missing an "r"; the name is kept as games call it and means
+/// ResourceArchiveFind.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceAchiveFind", luaResourceAchiveFind);
+/// ResourceArchiveIsActive(archive: string) -> bool
+/// Whether the archive with that file name (matched byte for byte, case included) is in use: a
+/// set that maps it is enabled.
+/// Bad: an unknown or empty file name gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveIsActive", luaResourceArchiveIsActive);
+/// ResourceArchiveWaitForCaching(archive: string) -> nothing
+/// Blocks the calling script thread until the archive's copy into its cache (see
+/// `ResourceArchiveSetCacheMode`) is over; with none pending it goes on at once.
+/// Bad: an unknown archive does not wait. Outside a script thread it prints
+/// "ResourceArchiveWaitForCaching needs a script thread; the main script does not wait".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveWaitForCaching", luaResourceArchiveWaitForCaching);
+/// ResourceArchiveSetCacheMode(archive: string, mode: string) -> nothing
+/// Sets how the archive with that file name is cached: "mem" in memory, "hddsync" copied to the
+/// disk cache while reads wait, "hddasync" copied in the background (case ignored).
+/// Bad: another mode reports "ResourceArchiveSetCacheMode: unknown cache mode"; an unknown archive
+/// reports "No archive <archive>"; neither changes anything.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveSetCacheMode", luaResourceArchiveSetCacheMode);
+/// ResourceCreateLogicalLocation(name: string) -> nothing
+/// Makes the logical location `name` ("<Extra>"), into which sets can map locations; a name in
+/// use is left as it is.
+/// Bad: a name that is neither text nor a symbol reports "Symbol expected, got <type>"; nil makes
+/// a location with the empty name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateLogicalLocation",
                    ResourceFramerFunctions::ResourceCreateLogicalLocation);
+/// ResourceExistsLogicalLocation(name: string) -> bool
+/// Whether a logical location of that name exists.
+/// Bad: a value that is neither text nor a symbol reports "Symbol expected, got <type>" and gives
+/// false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceExistsLogicalLocation",
                    ResourceFramerFunctions::ResourceExistsLogicalLocation);
+/// ResourceLocationInjectIntoResourceSystem(path: string) -> bool
+/// Adds the existing folder `path` to the game data and assembles the resources again (its
+/// description files run); true when it joined.
+/// Bad: a path that is not an existing folder reports "ResourceLocationInjectIntoResourceSystem:
+/// no folder <path>" and gives false; no folder is made.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceLocationInjectIntoResourceSystem",
                    luaResourceLocationInjectIntoResourceSystem);

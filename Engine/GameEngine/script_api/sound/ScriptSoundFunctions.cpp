@@ -20,9 +20,26 @@
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystem.h"
 
+/// Quick plays of sound files with no scene or bus: `AudioPlay` for effects and music, `VoicePlay`
+/// for speech, each with a form that waits. A name without extension plays the ".wav" of that
+/// name. The result is a playback controller (see the controller functions) or nil when nothing
+/// plays. Without a sound device plays still run their length in silence; when sound is off for
+/// the run (its audio thread could not start) nothing plays and the results are nil.
 KV_SCRIPT_LIBRARY(gScriptLibrary_AudioVoice, nullptr);
+/// Playing sound files and driving their channels. `SoundPlay` starts a sound and gives its
+/// playback controller; the other functions take that controller to change pitch, seek or stop.
+/// Volumes go from 0 to 1 and fade-ins are in seconds; the scene a play belongs to (the bottom
+/// scene unless given) pauses and scales it with its own time. Without a sound device plays still
+/// run their length in silence, so waits end; when sound is off for the run nothing plays and
+/// `SoundPlay` gives nil.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);
+/// Settings of the sound system as a whole: the mix buses that an agent's "Audio Bus: <bus>
+/// <parameter>" properties drive (`SoundSystemCreateBuses`), and switches kept for older games.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundSystem, nullptr);
+/// Sound events (designed sounds in the game's event banks, named by a path such as
+/// "event:/Music/Theme" or by their GUID) and the banks that hold them. Load a bank with
+/// `SoundLoadEventBank`, then play its events with `SoundPlayEventByName`; the result is a playback
+/// controller, or nil when the event is not known or sound is off.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
 
 namespace {
@@ -309,28 +326,155 @@ int luaSoundStartMusicDriftForSceneChange(lua_State* L) {
 
 }  // namespace
 
+/// AudioPlay(sound: resource, [volume: number = 1], [fadeIn: number = 0]) -> controller|nil
+/// Plays a sound file at once, with no scene and no bus, at `volume` (0 to 1), fading in over
+/// `fadeIn` seconds. A name without extension plays the ".wav" of that name.
+/// Bad: a sound that cannot be found or loaded gives nil (the first attempt prints "Failed to load
+/// <name>"); a `volume` that is not a number plays at 0, unlike `SoundPlay`; volumes are held to
+/// 0 to 1 and a negative fade counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlay", luaAudioPlay);
+/// AudioPlayAndWait(sound: resource, [volume: number = 1], [fadeIn: number = 0]) -> nothing
+/// Plays as `AudioPlay` does and blocks the calling script thread until the sound's controller
+/// ends; it must run in a script thread.
+/// Bad: a sound that cannot be found or loaded does not wait (the first attempt prints "Failed to
+/// load <name>"); a `volume` that is not a number plays at 0. Called outside a script thread it
+/// raises a Lua error, which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlayAndWait", luaAudioPlayAndWait);
+/// VoicePlay(sound: resource, [volume: number = 1], [voice: bool = false]) -> controller|nil
+/// Plays a sound file at once, with no scene, at `volume` (0 to 1); with `voice` true the play is
+/// speech: it goes to the voice bus and follows the voice volume. A name without extension plays
+/// the ".wav" of that name.
+/// Bad: a sound that cannot be found or loaded gives nil (the first attempt prints "Failed to load
+/// <name>"); a `volume` that is not a number plays at 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlay", luaVoicePlay);
+/// VoicePlayAndWait(sound: resource, [volume: number = 1], [voice: bool = false]) -> nothing
+/// Plays as `VoicePlay` does and blocks the calling script thread until the sound's controller
+/// ends; it must run in a script thread.
+/// Bad: a sound that cannot be found or loaded does not wait; a `volume` that is not a number plays
+/// at 0. Called outside a script thread it raises a Lua error, which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlayAndWait", luaVoicePlayAndWait);
+/// GetVoiceLength(...) -> number
+/// Always 0 here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "GetVoiceLength", luaGetVoiceLength);
+/// SoundPlay(sound: resource, [volume: number = 1], [fadeIn: number = 0], [scene: string],
+/// [stream: bool = false], [bus: string]) -> controller|nil
+/// Plays a sound file at once and gives its playback controller; a name without extension plays
+/// the ".wav" of that name. `volume` is 0 to 1, `fadeIn` in seconds; the play belongs to `scene`
+/// (else the bottom scene), whose time scale and pause reach it; `bus` names a mix bus. `stream`
+/// is a setting of the sound resource itself: every play of that sound sets it again.
+/// Bad: a sound that cannot be found or loaded gives nil (the first attempt prints "Failed to load
+/// <name>"); a `volume` or `fadeIn` that is not a number counts as 1 and 0, a volume outside 0 to 1
+/// is held to it; a scene that is not found means the bottom scene. With sound off it gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
+/// SoundPlayNoReturn(sound: resource, [volume: number = 1], [fadeIn: number = 0], [scene: string],
+/// [stream: bool = false], [bus: string]) -> nothing
+/// Plays as `SoundPlay` does and gives nothing back (the sound cannot be stopped through it).
+/// Bad: as `SoundPlay`: a sound that cannot be found or loaded plays nothing (the first attempt
+/// prints "Failed to load <name>").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayNoReturn", luaSoundPlayNoReturn);
+/// SoundPlayAndWait(sound: resource, [volume: number = 1], [fadeIn: number = 0], [scene: string],
+/// [stream: bool = false], [bus: string]) -> nothing
+/// Plays as `SoundPlay` does and blocks the calling script thread until the sound's controller
+/// ends (stopped, or its length run out; without a sound device too); it must run in a script
+/// thread.
+/// Bad: a sound that cannot be found or loaded does not wait. Called outside a script thread it
+/// raises a Lua error, which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayAndWait", luaSoundPlayAndWait);
+/// SoundSetPitch(sound: controller, pitch: number) -> nothing
+/// Sets the pitch factor of the sound the controller plays: 1 is normal, 2 an octave up.
+/// Bad: a value that is not a sound's controller does nothing, quietly; a negative or non-number
+/// pitch counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundSetPitch", luaSoundSetPitch);
+/// SoundStopWithCoda(sound: controller) -> nothing
+/// Stops the sound the controller plays in the way the sound allows: a sound event may play its
+/// ending first.
+/// Bad: a value that is not a sound's controller, or a sound already stopped, does nothing,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundStopWithCoda", luaSoundStopWithCoda);
+/// SoundGetRawTime(sound: controller) -> number
+/// The position of the sound's channel in seconds, as the audio thread reports it (it waits for
+/// the answer, with a limit).
+/// Bad: a value that is not a playing sound's controller gives 0; so does a sound system without
+/// its audio thread.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundGetRawTime", luaSoundGetRawTime);
+/// SoundRawSetTime(sound: controller, seconds: number) -> nothing
+/// Moves the sound's channel to `seconds` from its start, at the sound system's next update.
+/// Bad: a value that is not a sound's controller does nothing, quietly; a negative or non-number
+/// time counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundRawSetTime", luaSoundRawSetTime);
+/// SoundRawAdjustTime(sound: controller, seconds: number) -> nothing
+/// Moves the sound's channel by `seconds` (negative moves back) from where it is now, not before
+/// its start.
+/// Bad: a value that is not a sound's controller does nothing, quietly; a non-number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundRawAdjustTime", luaSoundRawAdjustTime);
+/// SoundSystemSetAudioThreadPauseThreshold(seconds: number) -> number
+/// Stores the audio thread's pause threshold in seconds (1 by default); nothing here acts on it
+/// yet. Gives back its own arguments.
+/// Bad: a value that is not a number stores nothing; a negative one counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemSetAudioThreadPauseThreshold", luaSoundSystemSetAudioThreadPauseThreshold);
+/// SoundSystemCreateBuses(agent: agent) -> nothing
+/// Makes the agent's properties drive the mix buses: for every bus, "Audio Bus: <bus> Volume" and
+/// "Audio Bus: <bus> Reverb Wet Level" (and "Low Pass Cutoff" or "High Pass Cutoff" where the bus
+/// has that filter). Keys the agent lacks are added with the bus's current values. Does nothing
+/// while the game mixes through event banks' own buses.
+/// Bad: an agent that does not exist reports "SoundSystemCreateBuses: no agent for argument 1" and
+/// binds nothing; with no argument, or with sound off, nothing happens, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
+/// SoundSystemActivateAdvancedFeatures(...) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemActivateAdvancedFeatures", luaSoundDoNothing);
+/// SoundDebugDumpMessageQueueStatistics() -> nothing
+/// Does nothing here; kept so that games that call it run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundDebugDumpMessageQueueStatistics", luaSoundDoNothing);
+/// SoundLoadEventBank(bank: string) -> nothing
+/// Asks for the event bank `bank` ("music.bank") to be loaded, at the sound system's next
+/// update; it stays loaded for the scripts until `SoundUnloadEventBank`.
+/// Bad: an empty name does nothing; a bank that is not in the game's data loads nothing, quietly;
+/// a value that is not a string is read as text (nil as "nil").
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundLoadEventBank", luaSoundLoadEventBank);
+/// SoundUnloadEventBank(bank: string) -> nothing
+/// Releases the scripts' request for the event bank `bank` (made by `SoundLoadEventBank`), at the
+/// sound system's next update; a load and an unload in the same frame cancel out.
+/// Bad: an empty name, or a bank the scripts did not load, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundUnloadEventBank", luaSoundUnloadEventBank);
+/// SoundPlayEventByGuid(guid: symbol, [volume: number = 1], [fadeIn: number = 0],
+/// [scene: string]) -> controller|nil
+/// Plays the sound event with that GUID ("{...}" text, or its symbol) and gives its playback
+/// controller; volume, fade-in and scene work as in `SoundPlay`. A GUID that no loaded bank has
+/// still gives a controller, but nothing is heard.
+/// Bad: a missing guid reports "Symbol expected, got no value" (another non-text value likewise
+/// with its type) and gives nil; with sound off it gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuid", luaSoundPlayEventByGuid);
+/// SoundPlayEventByGuidAndWait(guid: symbol, [volume: number = 1], [fadeIn: number = 0],
+/// [scene: string]) -> nothing
+/// Plays as `SoundPlayEventByGuid` does and blocks the calling script thread until the event's
+/// controller ends; it must run in a script thread.
+/// Bad: a missing guid reports "Symbol expected, got no value" and does not wait. Called outside a
+/// script thread with a sound playing it raises a Lua error, which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuidAndWait", luaSoundPlayEventByGuidAndWait);
+/// SoundPlayEventByName(event: string, [volume: number = 1], [fadeIn: number = 0],
+/// [scene: string]) -> controller|nil
+/// Plays the sound event at the path `event` ("event:/Music/Theme") of a loaded bank and gives
+/// its playback controller; volume, fade-in and scene work as in `SoundPlay`. An event whose
+/// length is not known plays until it is stopped.
+/// Bad: a path that no loaded bank has gives nil, quietly; so does sound being off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundPlayEventByName);
+/// SoundPlayEventByNameAndWait(event: string, [volume: number = 1], [fadeIn: number = 0],
+/// [scene: string]) -> nothing
+/// Plays as `SoundPlayEventByName` does and blocks the calling script thread until the event's
+/// controller ends; it must run in a script thread.
+/// Bad: a path that no loaded bank has plays nothing and does not wait. Called outside a script
+/// thread with a sound playing it raises a Lua error, which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByNameAndWait", luaSoundPlayEventByNameAndWait);
+/// SoundStartMusicDriftForSceneChange(scene: string) -> nothing
+/// Lets the scene's music play on (drift) instead of pausing when the scene stops being the
+/// current one, as for a cross-fade into the next scene.
+/// Bad: a scene that is neither active nor loadable does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundStartMusicDriftForSceneChange", luaSoundStartMusicDriftForSceneChange);
+/// SoundGetGuidFromProperty(props: propertyset, key: string) -> symbol|nil
+/// The GUID of the sound event that the property `key` (of the set or its parents) holds.
+/// Bad: a set that cannot be found, a missing key, or a key whose value is not a sound event name
+/// gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundGetGuidFromProperty", luaSoundGetGuidFromProperty);

@@ -13,6 +13,10 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
 
+/// Reading and writing the members of engine objects by name, for objects a script holds as script
+/// objects (a chore, a playback controller, a resource handle, which is loaded on demand). Member
+/// names are those of the object's type description, such as "mName" or "mLength", and are matched
+/// exactly, case included.
 KV_SCRIPT_LIBRARY(gScriptLibrary_MetaMembers, nullptr);
 
 namespace {
@@ -113,5 +117,19 @@ int luaMetaDescribedObjectSetMember(lua_State* L) {
 
 }  // namespace
 
+/// MetaDescribedObjectGetMember(object: any, member: string) -> any
+/// The value of the member named `member` of the engine object, as a script value; nil when the
+/// type has no such member.
+/// Bad: nil reports "script object expected, got nil", another value that is not a script object
+/// reports "script object expected, got <type>" (or "table is no script object"); each gives nil. A
+/// member name that is not a string gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_MetaMembers, "MetaDescribedObjectGetMember", luaMetaDescribedObjectGetMember);
+/// MetaDescribedObjectSetMember(object: any, member: string, value: any) -> nothing
+/// Stores `value` in the member named `member` of the engine object. The value is converted to the
+/// member's type first, and the member changes only when the whole conversion succeeds (text is
+/// never taken for a vector, quaternion or colour).
+/// Bad: an unknown member reports "MetaDescribedObjectSetMember: no member <member>" and a value
+/// that does not convert, or a missing one, reports "MetaDescribedObjectSetMember: <member> cannot
+/// be set from <type>"; the member keeps its value. A value that is not a script object is reported
+/// as for `MetaDescribedObjectGetMember`, then as an unknown member.
 KV_SCRIPT_FUNCTION(gScriptLibrary_MetaMembers, "MetaDescribedObjectSetMember", luaMetaDescribedObjectSetMember);

@@ -7,6 +7,9 @@
 #include "core/text/Symbol.h"
 #include "script/runtime/ScriptManager.h"
 
+/// Small helpers for texts and symbols: the folder and file parts of a path, symbol comparison, and
+/// UTF-8 texts counted and cut by characters rather than bytes. Symbols are the engine's hashed
+/// names; two names give the same symbol when they differ only in the case of A to Z.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Strings, nullptr);
 
 size_t ScriptStringFunctions::CharacterBytes(unsigned char lead) {
@@ -118,9 +121,34 @@ int luaUTF8Truncate(lua_State* L) {
 
 }  // namespace
 
+/// StringPath(path: string) -> string
+/// The folder part of `path`, up to and including its last "\", or, when it has none, its last "/";
+/// "" when it has neither ("ui/menu.prop" gives "ui/").
+/// Bad: a value that is not a string or number gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "StringPath", luaStringPath);
+/// StringFilename(path: string) -> string
+/// The part of `path` after its last "!" (an archive's member), else after its last "\", else after
+/// its last "/"; the whole text when it has none of them.
+/// Bad: a value that is not a string or number gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "StringFilename", luaStringFilename);
+/// SymbolStringCompare(symbol: symbol, text: string) -> bool
+/// Whether `text` gives the symbol `symbol` (a symbol, or a name), ignoring the case of A to Z.
+/// Bad: a missing first argument reports "Symbol expected, got no value" and one of another type
+/// "Symbol expected, got <type>"; either compares as the empty symbol. A second argument that is
+/// not a string or number (a symbol included) compares as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "SymbolStringCompare", luaSymbolStringCompare);
+/// SymbolCompare(a: symbol, b: symbol) -> bool
+/// Whether `a` and `b` (symbols, or names) are the same symbol, ignoring the case of A to Z.
+/// Bad: a missing argument reports "Symbol expected, got no value" and one of another type "Symbol
+/// expected, got <type>"; either compares as the empty symbol.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "SymbolCompare", luaSymbolCompare);
+/// UTF8Length(text: string) -> integer
+/// How many characters the UTF-8 text holds (not bytes); a stray byte counts as one character.
+/// Bad: a value that is not a string or number gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "UTF8Length", luaUTF8Length);
+/// UTF8Truncate(text: string, count: integer) -> string
+/// The first `count` characters of the UTF-8 text (the whole text when it has no more), never
+/// cutting a character in two.
+/// Bad: a `count` below 1, missing or not a number gives ""; a `text` that is not a string or
+/// number gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Strings, "UTF8Truncate", luaUTF8Truncate);

@@ -402,35 +402,160 @@ int luaTextGetExtents(lua_State* L) {
 
 }  // namespace
 
+/// Showing text on agents. An agent shows text when its property set inherits "module_text.prop" (a
+/// flat block of plain text) or "module_text2.prop" (the dialog text, laid out in pages of lines);
+/// its settings are "Text ..." keys of the agent, which the setters here store in the agent's own
+/// property set, so they never change the agent's class. Start with `TextSet`, `TextSetColor` and
+/// `TextSetFont`; pages and lines count from 0 and 1 as each entry says.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Text, nullptr);
 
+/// TextRenderEmptyChars(on: bool) -> nothing
+/// Sets, for every flat text (module_text.prop) of the game, whether characters whose glyph has no
+/// width are still drawn and advance the pen; off at start.
+/// Bad: a missing argument counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextRenderEmptyChars", luaTextRenderEmptyChars);
+/// TextGet(agent: agent) -> string|nil
+/// The agent's text: its key "Text String" (the class's value when the agent has none of its own).
+/// Bad: an agent that does not exist, or one without the key, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGet", luaTextGet);
+/// TextSet(agent: agent, text: string) -> nothing
+/// Sets the text the agent shows (its key "Text String"); a number is taken as its text.
+/// Bad: an agent that does not exist changes nothing, quietly; any value other than a string or a
+/// number sets "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSet", luaTextSet);
+/// TextEnableBackground(agent: agent, on: bool) -> nothing
+/// Shows or hides the box drawn behind the agent's text (its key "Text Background").
+/// Bad: an agent that does not exist changes nothing, quietly; a missing `on` counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextEnableBackground", luaTextEnableBackground);
+/// TextGetBackgroundColor(agent: agent) -> color|nil
+/// The colour of the box behind the agent's text (its key "Text Background Color").
+/// Bad: an agent that does not exist, or one without the key, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetBackgroundColor", luaTextGetBackgroundColor);
+/// TextSetBackgroundColor(agent: agent, color: color) -> nothing
+/// Sets the colour of the box behind the agent's text (its key "Text Background Color"). Fields
+/// missing from the table count as 0, alpha included.
+/// Bad: an agent that does not exist changes nothing, quietly; a value that is not a table reports
+/// "Color expected, got <type>" and sets opaque black.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetBackgroundColor", luaTextSetBackgroundColor);
+/// TextSetColor(agent: agent, color: color) -> nothing
+/// Sets the colour of the agent's text (its key "Text Color"). Fields missing from the table count
+/// as 0, alpha included, so {r = 1, g = 1, b = 1} is invisible.
+/// Bad: an agent that does not exist changes nothing, quietly; a value that is not a table reports
+/// "Color expected, got <type>" and sets opaque black.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetColor", luaTextSetColor);
+/// TextSetFont(agent: agent, font: resource) -> nothing
+/// Sets the font of the agent's text (its key "Text Font"): a font file of the game's locations
+/// ("arial_12.font"), a symbol or a handle; the font is loaded at once.
+/// Bad: a name with a folder part reports "TextSetFont: the font name '<name>' is not a file of the
+/// game's locations"; a font that does not load, or an agent that does not exist, changes nothing,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetFont", luaTextSetFont);
+/// TextSetKerning(agent: agent, kerning: number) -> nothing
+/// Sets the factor on the advance between characters of the agent's text (its key "Text Kerning"; 1
+/// is the font's own spacing).
+/// Bad: an agent that does not exist changes nothing; a value that is not a number sets 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetKerning", luaTextSetKerning);
+/// TextGetMinWidth(agent: agent) -> number|nil
+/// The smallest width of the agent's text block (its key "Text Min Width").
+/// Bad: an agent that does not exist, or one without the key, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetMinWidth", luaTextGetMinWidth);
+/// TextSetMinWidth(agent: agent, width: number) -> nothing
+/// Sets the smallest width of the agent's text block, in the text's layout units (its key "Text Min
+/// Width").
+/// Bad: an agent that does not exist changes nothing; a value that is not a number sets 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetMinWidth", luaTextSetMinWidth);
+/// TextSetScale(agent: agent, scale: number) -> nothing
+/// Sets the size factor of the agent's text (its key "Text Scale"; 1 is the font's size).
+/// Bad: an agent that does not exist changes nothing; a value that is not a number sets 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetScale", luaTextSetScale);
+/// TextSetWidth(agent: agent, width: number) -> nothing
+/// Sets the width at which the agent's text wraps, in the text's layout units (its key "Text
+/// Width").
+/// Bad: an agent that does not exist changes nothing; a value that is not a number sets 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetWidth", luaTextSetWidth);
+/// TextSetHorizAlign(agent: agent, alignment: integer) -> nothing
+/// Sets the horizontal alignment of the agent's text (its key "Text Alignment Horizontal"): 1 left,
+/// 2 centred, 3 right; 0 none.
+/// Bad: an agent that does not exist changes nothing; any other number, or a value that is not a
+/// number, sets 0 (none).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetHorizAlign", luaTextSetHorizAlign);
+/// TextSetVertAlign(agent: agent, alignment: integer) -> nothing
+/// Sets the vertical alignment of the agent's text (its key "Text Alignment Vertical"): 1 top, 2
+/// middle, 3 bottom; 0 none.
+/// Bad: an agent that does not exist changes nothing; any other number, or a value that is not a
+/// number, sets 0 (none).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetVertAlign", luaTextSetVertAlign);
+/// TextGetNumPages(agent: agent) -> integer|nil
+/// How many pages the agent's text is laid out in.
+/// Bad: an agent that does not exist, or one that shows no text, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetNumPages", luaTextGetNumPages);
+/// TextGetCurPage(agent: agent) -> integer|nil
+/// The page of the agent's text that shows now, counted from 0.
+/// Bad: an agent that does not exist, or one that shows no text, gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetCurPage", luaTextGetCurPage);
+/// TextGetPageStart(agent: agent, page: integer) -> integer|nil
+/// The index (from 0) of the first character of page `page` (from 0) of a flat text
+/// (module_text.prop) as laid out.
+/// Bad: a page outside the text, a dialog text, or an agent without a flat text gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetPageStart", luaTextGetPageStart);
+/// TextGetPageEnd(agent: agent, page: integer) -> integer|nil
+/// The index (from 0) of the last character of page `page` (from 0) of a flat text
+/// (module_text.prop) as laid out.
+/// Bad: a page outside the text, a dialog text, or an agent without a flat text gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetPageEnd", luaTextGetPageEnd);
+/// TextSetCurPage(agent: agent, page: integer) -> nothing
+/// Shows page `page` (from 0) of the agent's text.
+/// Bad: a page outside the text, or an agent that shows no text, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetCurPage", luaTextSetCurPage);
+/// TextAdvancePage(agent: agent) -> bool
+/// Makes the page that the text's typing-out has reached the current page, then moves the text's
+/// playback controller to the start of the next page; true when it moved.
+/// Bad: an agent without a text or a text without a playback controller gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextAdvancePage", luaTextAdvancePage);
+/// TextGetHeight(agent: agent, [text: string]) -> number
+/// The height of the agent's text, or of `text` laid out as the agent would lay it out, in the
+/// text's layout units.
+/// Bad: an agent that shows no text gives 0; "" measures the agent's own text, and a `text` that is
+/// not a string is measured as its text form (nil as "nil").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetHeight", luaTextGetHeight);
+/// TextGetWidth(agent: agent, [text: string]) -> number
+/// The width of the agent's text, or of `text` laid out as the agent would lay it out, in the
+/// text's layout units; for a flat text (module_text.prop) the width of its first line.
+/// Bad: an agent that shows no text gives 0; "" measures the agent's own text, and a `text` that is
+/// not a string is measured as its text form (nil as "nil").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetWidth", luaTextGetWidth);
+/// TextSetPlaybackController(agent: agent, controller: controller) -> nothing
+/// Makes `controller` drive the agent's text: its time types the text out and pages it.
+/// Bad: an agent that shows no text, or nil, changes nothing; a value that is not a script object
+/// reports "script object expected, got <type>" and a handle of another type "Controller expected,
+/// got a handle to another type"; neither changes anything.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetPlaybackController", luaTextSetPlaybackController);
+/// TextCreatePlaybackController(agent: agent) -> controller|nil
+/// Makes a new playback controller of length 0, named "ScriptTextPBC_<agent>", sets it to drive the
+/// agent's text and gives it back; set its length and play it to type the text out.
+/// Bad: an agent that does not exist or shows no text gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextCreatePlaybackController", luaTextCreatePlaybackController);
+/// TextGetLines(agent: agent, [text: string]) -> table|nil
+/// The lines of the agent's text as laid out (wrapped), or of `text` laid out as the agent would
+/// lay it out, numbered from 1.
+/// Bad: an agent that does not exist or shows no text gives nil; a `text` that is not a string is
+/// laid out as its text form (nil as "nil").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetLines", luaTextGetLines);
+/// TextGetNumLines(agent: agent, [text: string]) -> integer
+/// How many lines `TextGetLines` would give.
+/// Bad: an agent that does not exist or shows no text gives 0; a `text` that is not a string is
+/// laid out as its text form (nil as "nil").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetNumLines", luaTextGetNumLines);
+/// TextGetLineHeight(agent: agent) -> number
+/// The height of one line of a flat text (module_text.prop), in the text's layout units.
+/// Bad: a dialog text, or an agent without a flat text, gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetLineHeight", luaTextGetLineHeight);
+/// TextRefreshRenderedText() -> nothing
+/// Makes every text of the game build its glyphs again at its next draw, such as after a font or a
+/// language has changed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextRefreshRenderedText", luaTextRefreshRenderedText);
+/// TextGetExtents(agent: agent) -> table, table
+/// The lower and the upper corner of a dialog text's box as built, times its scale, as two tables
+/// {x, y} (world units when the text is placed in the world).
+/// Bad: a flat text (module_text.prop) or an agent without a text gives two zero corners.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetExtents", luaTextGetExtents);

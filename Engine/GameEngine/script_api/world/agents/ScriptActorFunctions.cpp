@@ -16,6 +16,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Actors, models and style idles. The project's agent map (named by the "Agent Map" preference)
+/// ties actors (the names dialogs speak through), agents and their model meshes together:
+/// `ActorToAgent` and `AgentToActor` translate, `AgentToModels`, `ModelToAgents` and `GetAgents`
+/// list. The style-idle switches decide which idle layers of a character's style follow their keys
+/// all the time, and `StyleGuideSetMoodGroupIdle` changes the idle a mood plays.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Actors, nullptr);
 
 namespace {
@@ -196,12 +201,52 @@ int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
 
 }  // namespace
 
+/// ActorToAgent(actor: string) -> string
+/// The name of the agent that plays `actor` (matched ignoring case), from the agent map or, without
+/// one, the actor map; "" when none does.
+/// Bad: a value that is not a string (a number is read as its text) gives "" quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "ActorToAgent", luaActorToAgent);
+/// AgentToActor(agent: string) -> string
+/// The actor that the agent map gives the agent name `agent`; "" when it gives none or there is no
+/// agent map.
+/// Bad: a value that is not a string (a number is read as its text) gives "" quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "AgentToActor", luaAgentToActor);
+/// AgentToModels(agent: string) -> table
+/// The model meshes (such as "crab.d3dmesh") that the agent map lists for the agent name, as a
+/// list from 1; empty when it lists none. No result at all without an agent map.
+/// Bad: a value that is not a string (a number is read as its text) gives an empty list.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "AgentToModels", luaAgentToModels);
+/// ModelToAgents(model: string) -> table
+/// The agent names that the agent map lists for the model mesh (matched ignoring case), as a list
+/// from 1; empty when it lists none. No result at all without an agent map.
+/// Bad: a value that is not a string (a number is read as its text) gives an empty list.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "ModelToAgents", luaModelToAgents);
+/// GetAgents() -> table
+/// Every agent name the agent map knows, as a list from 1 in name order (not the agents of the
+/// open scenes: see `SceneGetAgents`). No result at all without an agent map.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "GetAgents", luaGetAgents);
+/// StyleIdleUsePersistentBehavior() -> nothing
+/// Makes all five style-idle layers persistent: each follows its "Style Idle" keys all the time,
+/// not only while a chore animates them. The setting is shared by every agent.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleUsePersistentBehavior", luaStyleIdleUsePersistentBehavior);
+/// StyleIdleSetPersistentBehavior(layer: integer, on: bool) -> nothing
+/// Makes one style-idle layer (1 to 5) persistent, or not with `false`; 0 or below sets every
+/// layer. The setting is shared by every agent.
+/// Bad: a layer above 5 changes nothing; a layer that is not a number counts as 0 (every layer).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetPersistentBehavior", luaStyleIdleSetPersistentBehavior);
+/// StyleIdleSetManualControl(on: bool) -> nothing
+/// Under manual control the style modules stop switching "Style Idles On" themselves, so scripts
+/// decide; turning it on also makes every layer persistent (turning it off leaves the layers as
+/// they are). Shared by every agent.
+/// Bad: a missing value counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleIdleSetManualControl", luaStyleIdleSetManualControl);
+/// StyleGuideSetMoodGroupIdle(guide: resource, mood: string, group: string, idle: resource) -> bool
+/// Sets the idle (an animation ".anm" or a chore ".chore", by name with its extension or as a
+/// handle) that a mood of the style guide plays: the palette class `mood` (found by name or an
+/// alternate name, ignoring case) gets it in its group `group`, or its default group for "". With
+/// the preference "Use New Style Idles" the mood's entry of "<guide>-IDLES.prop" gets it instead
+/// and `group` is not used. True when it was set.
+/// Bad: a guide, class or group that is not found, or an idle that is not an existing animation or
+/// chore, gives false and prints "StyleGuideSetMoodGroupIdle: no mood group idle set for <guide>,
+/// <mood>, <group>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Actors, "StyleGuideSetMoodGroupIdle", luaStyleGuideSetMoodGroupIdle);

@@ -17,6 +17,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 
+/// Path agents walk on the walk boxes of their scene (or their own "Walk Animator - Walk Boxes"):
+/// `PathAgentTo` finds a path to a world point and walks the agent along it at the speed of its
+/// walk cycle, `PathAgentToAndWait` does the same and blocks the calling script thread until it
+/// arrives. Each call gives the agent a path mover when it has none; the walk is a playback
+/// controller, so the controller functions can wait on it or stop it.
 KV_SCRIPT_LIBRARY(gScriptLibrary_PathAgents, nullptr);
 
 namespace {
@@ -266,23 +271,99 @@ int luaPathAgentMatchAgent(lua_State* L) {
 
 }  // namespace
 
+/// PathAgentTo(agent: agent, position: vector) -> controller|nil
+/// Starts the agent walking along a walk-box path to the world `position` (a walk already under way
+/// ends first) and returns the walk's controller, which finishes on arrival. Nil when no walk
+/// starts: no walk boxes, pathing off for the agent, no path there, or the agent already there.
+/// Bad: a missing agent gives nil quietly; a missing position reports "Vector3 argument 2 missing",
+/// one that is not a vector reports "Vector3 expected, got <type>"; either counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentTo", luaPathAgentTo);
+/// PathAgentToAndWait(agent: agent, position: vector) -> nothing
+/// As `PathAgentTo`, then blocks the calling script thread until the walk ends: on arrival, or when
+/// `PathAgentStop` or a new walk ends it. It must run in a thread (`ThreadStart`); when no walk
+/// starts it returns at once.
+/// Bad: called outside a script thread, the walk starts and the wait raises a Lua error ("attempt
+/// to yield from outside a coroutine"), which stops the script; a missing agent returns at once; a
+/// position that is not a vector is reported as for `PathAgentTo`.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentToAndWait", luaPathAgentToAndWait);
+/// PathAgentWait(agent: agent) -> nothing
+/// Blocks the calling script thread until the agent's current walk ends; returns at once when it
+/// is not walking. It must run in a thread (`ThreadStart`).
+/// Bad: a missing agent returns at once; waiting on a walk outside a script thread raises a Lua
+/// error ("attempt to yield from outside a coroutine"), which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentWait", luaPathAgentWait);
+/// PathAgentFacePos(agent: agent, position: vector) -> nothing
+/// Turns the agent about its up axis only, so that it faces the world `position` seen level (a
+/// point above or below counts as level with it); a point straight above or at it turns nothing.
+/// Bad: a missing agent turns nothing, quietly; a missing position reports "Vector3 argument 2
+/// missing", one that is not a vector "Vector3 expected, got <type>", and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentFacePos", luaPathAgentFacePos);
+/// PathAgentFaceAgent(agent: agent, target: agent) -> nothing
+/// As `PathAgentFacePos` toward the target agent's world position: a level turn about the up axis.
+/// Bad: a missing agent or target turns nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentFaceAgent", luaPathAgentFaceAgent);
+/// PathAgentMatchAgent(agent: agent, target: agent) -> nothing
+/// Puts the agent exactly where the target agent is in the world, turned as it is.
+/// Bad: a missing agent or target changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentMatchAgent", luaPathAgentMatchAgent);
+/// PathAgentFaceCamera(agent: agent) -> nothing
+/// As `PathAgentFacePos` toward the active camera of the agent's scene: a level turn about the up
+/// axis.
+/// Bad: a missing agent, or a scene without an active camera, turns nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentFaceCamera", luaPathAgentFaceCamera);
+/// PathAgentIsPathing(agent: agent) -> bool
+/// Whether the agent is walking a path now.
+/// Bad: a missing agent gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentIsPathing", luaPathAgentIsPathing);
+/// PathAgentStop(agent: agent) -> nothing
+/// Ends the agent's walk where it is; threads waiting on the walk wake up.
+/// Bad: a missing agent does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentStop", luaPathAgentStop);
+/// PathAgentGetSpeedScale(agent: agent) -> number
+/// The factor the agent's walking speed is multiplied by (1 unless set).
+/// Bad: a missing agent gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentGetSpeedScale", luaPathAgentGetSpeedScale);
+/// PathAgentSetSpeedScale(agent: agent, scale: number) -> nothing
+/// Multiplies the agent's walking speed (that of its walk cycle) by `scale` from now on, also
+/// during a walk.
+/// Bad: a missing agent does nothing, quietly; a scale of 0, or one that is not a number, keeps
+/// the old scale.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentSetSpeedScale", luaPathAgentSetSpeedScale);
+/// PathAgentGetUsePosition(agent: agent, target: agent) -> vector
+/// Where the agent should stand to use the target: the target's world position moved along its
+/// use direction (turned with it; its forward axis by default) by the two agents' walk radii added
+/// together.
+/// Bad: a missing agent or target gives (0, 0, 0) quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentGetUsePosition", luaPathAgentGetUsePosition);
+/// PathAgentSetMaxPathLength(agent: agent, length: number) -> nothing
+/// Sets how far, in world units, the agent walks of a path at most (its "Max Path Length" key,
+/// made when it lacks it); a walk stops there even short of its end. It counts from the next walk.
+/// Bad: a missing agent does nothing, quietly; a length that is not a number counts as 0, which
+/// lets the agent walk no distance.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentSetMaxPathLength", luaPathAgentSetMaxPathLength);
+/// PathAgentGetWalkBoxes(agent: agent) -> resource|nil
+/// The walk boxes the agent walks on: its own "Walk Animator - Walk Boxes" when that loads, else
+/// its scene's; nil when it has none.
+/// Bad: a missing agent gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentGetWalkBoxes", luaPathAgentGetWalkBoxes);
+/// PathAgentDoesPathReachDestination(agent: agent) -> bool
+/// Whether the agent's current path ends where the walk asked to go (within 0.01 world units),
+/// rather than at the nearest point the walk boxes allow.
+/// Bad: a missing agent, or one without a path, gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentDoesPathReachDestination",
                    luaPathAgentDoesPathReachDestination);
+/// PathAgentIsBlocked(agent: agent) -> bool
+/// Whether the agent's current path crosses a walk-box triangle that is now disabled (or
+/// degenerate).
+/// Bad: a missing agent, or one without a path, gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentIsBlocked", luaPathAgentIsBlocked);
+/// PathAgentGetPathDistanceRemaining(agent: agent) -> number
+/// How far the agent still has to walk on its current path, in world units; 0 when it walks none.
+/// Bad: a missing agent gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentGetPathDistanceRemaining",
                    luaPathAgentGetPathDistanceRemaining);
+/// PathAgentSamplePath(agent: agent, distance: number) -> vector
+/// The world point `distance` world units along the agent's current path from its start (its start
+/// for a negative distance, its end past the end); (0, 0, 0) without a path.
+/// Bad: a missing agent gives (0, 0, 0) quietly; a distance that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentSamplePath", luaPathAgentSamplePath);

@@ -14,6 +14,11 @@
 #include "script/runtime/ScriptThread.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Playing single animations (.anm files) on agents and reading them. An animation argument is its
+/// name (".anm" is added when the name has no extension), a symbol or a handle. `PlayAnimation`
+/// binds the animation to an agent under a new playback controller and plays it on the agent's
+/// scene time (so it pauses with the scene); `PlayAnimationAndWait` blocks a script thread until it
+/// ends.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Animations, nullptr);
 
 namespace {
@@ -187,12 +192,56 @@ int luaAnimationAddLuaEntry(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// AnimationCreate(...) -> ..., bool
+/// Does nothing here, since scripts do not make animations; kept so that games that call it run. It
+/// gives back its arguments followed by false.
+/// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationCreate", luaAnimationCreate);
+/// AnimationGetName(animation: resource) -> symbol|nil
+/// The name the animation holds, as a symbol.
+/// Bad: an animation that does not load gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationGetName", luaAnimationGetName);
+/// AnimationGetLength(animation: resource) -> number
+/// The animation's length in seconds.
+/// Bad: an animation that does not load gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationGetLength", luaAnimationGetLength);
+/// AnimationClear(animation: resource) -> bool
+/// Empties the loaded animation of every value it animates (until it is loaded again); true when it
+/// loaded.
+/// Bad: an animation that does not load gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationClear", luaAnimationClear);
+/// PlayAnimationAndWait(agent: agent, animation: resource, [priority: integer = 0]) -> nothing
+/// Plays the animation once on the agent and blocks the calling script thread until its controller
+/// ends. It must run in a script thread.
+/// Bad: an agent that does not exist or an animation that does not load gives nil at once; outside
+/// a script thread the animation starts and then a Lua error ("attempt to yield from outside a
+/// coroutine") stops the script. `priority` counts only as the third of exactly three arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationAndWait", luaPlayAnimationAndWait);
+/// PlayAnimation(agent: agent, animation: resource, [priority: integer = 0], [looping: bool = false],
+/// [mirrored: bool = false]) -> controller|nil
+/// Plays the animation on the agent under a new controller and gives it back; a higher `priority`
+/// wins where animations move the same values. With `looping` it repeats until stopped; with
+/// `mirrored` it plays left for right.
+/// Bad: an agent that does not exist or an animation that does not load gives nil; a `priority` of
+/// nil or not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimation", luaPlayAnimation);
+/// PlayAnimationLooping(agent: agent, animation: resource, [mirrored: bool = false]) -> controller|nil
+/// Plays the animation on the agent at priority 0, repeating until its controller is stopped, and
+/// gives the controller back.
+/// Bad: an agent that does not exist or an animation that does not load gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationLooping", luaPlayAnimationLooping);
+/// PlayAnimationMirrored(agent: agent, animation: resource, [looping: bool = false]) -> controller|nil
+/// Plays the animation mirrored (left for right) on the agent at priority 0 and gives the
+/// controller back.
+/// Bad: an agent that does not exist or an animation that does not load gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationMirrored", luaPlayAnimationMirrored);
+/// AnimationAddLuaEntry(animation: resource, entry: table) -> bool
+/// Adds to the loaded animation a value computed by script: `entry` holds "name" (the animated
+/// value's name, such as a property key), "data_type" (its value type's name, such as "float"),
+/// "type" (the value kind, a number), "behaviour" (1, or 2 for a value that returns to the agent's
+/// own once no controller drives it) and "ComputeValue", a function called each frame as
+/// `ComputeValue(entry, controller, time)` whose first result is the value. An entry added by an
+/// earlier game is made again from the new table.
+/// Bad: always true; an animation that does not load, or an `entry` that is not a table, adds
+/// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);

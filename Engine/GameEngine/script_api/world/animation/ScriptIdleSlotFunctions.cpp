@@ -12,6 +12,11 @@
 #include "script/runtime/ScriptObject.h"
 #include "resource/handles/Handle.h"
 
+/// Changing the defaults of idle slots: how idles in a slot fade in, change and fade out, the
+/// slot's base priority and its display name. The defaults live in the preferences (from the
+/// project's "project_idle.prop"), under keys such as "Idle Defaults: Background Slot" and "Idle
+/// Defaults: Idle Slot 1" to "10"; `IdleGetSlotDefaults` gives them, and the setters change them in
+/// place for every idle started afterwards.
 KV_SCRIPT_LIBRARY(gScriptLibrary_IdleSlots, nullptr);
 
 namespace {
@@ -123,8 +128,37 @@ int luaIdleSetSlotDefaultsTransitionTime(lua_State* L) {
 }  // namespace
 
 // In the order of the library's name table.
+/// IdleGetSlotDefaults(slotKey: string) -> any
+/// The defaults stored under the preference key `slotKey` ("Idle Defaults: Idle Slot 1"), as a
+/// script object of the stored value: the setters below change the preferences' defaults through
+/// it.
+/// Bad: a key with no idle slot defaults (missing, or holding another type) reports
+/// "IdleGetSlotDefaults: no defaults for slot "<slotKey>"" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_IdleSlots, "IdleGetSlotDefaults", luaIdleGetSlotDefaults);
+/// IdleSetSlotDefaultsBasePriority(defaults: any, priority: integer) -> nothing
+/// Sets the base priority of the slot's idles (-99999 means unset: priority 100 is then used).
+/// Bad: a `defaults` that is not a script object reports "script object expected, got <type>" (a
+/// plain table "table is no script object") and a resource of another type "expected idle slot
+/// defaults, got a resource of another type"; each changes nothing; a `priority` that is not a
+/// number sets 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_IdleSlots, "IdleSetSlotDefaultsBasePriority", luaIdleSetSlotDefaultsBasePriority);
+/// IdleSetSlotDefaultsFriendlyName(defaults: any, name: string) -> nothing
+/// Sets the slot's display name.
+/// Bad: a `defaults` that is not a script object reports "script object expected, got <type>" (a
+/// plain table "table is no script object") and a resource of another type "expected idle slot
+/// defaults, got a resource of another type"; each changes nothing; a name that is not a string or
+/// number sets "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_IdleSlots, "IdleSetSlotDefaultsFriendlyName", luaIdleSetSlotDefaultsFriendlyName);
+/// IdleSetSlotDefaultsTransitionStyle(defaults: any, transition: string, style: string) -> nothing
+/// Sets how one of the slot's transitions blends: `transition` is "in" (an idle starting),
+/// "transition" (one idle changing to another) or "out" (stopping); `style` is "ease", "immediate"
+/// or "linear" (any case).
+/// Bad: an unknown transition or style changes nothing, quietly; a `defaults` that is not idle slot
+/// defaults is reported as for `IdleSetSlotDefaultsBasePriority`.
 KV_SCRIPT_FUNCTION(gScriptLibrary_IdleSlots, "IdleSetSlotDefaultsTransitionStyle", luaIdleSetSlotDefaultsTransitionStyle);
+/// IdleSetSlotDefaultsTransitionTime(defaults: any, transition: string, seconds: number) -> nothing
+/// Sets how long one of the slot's transitions ("in", "transition" or "out", any case) takes, in
+/// seconds (-1 means unset: the slot's default, then 0.25 s, is used).
+/// Bad: an unknown transition changes nothing, quietly; a `seconds` that is not a number sets 0; a
+/// `defaults` that is not idle slot defaults is reported as for `IdleSetSlotDefaultsBasePriority`.
 KV_SCRIPT_FUNCTION(gScriptLibrary_IdleSlots, "IdleSetSlotDefaultsTransitionTime", luaIdleSetSlotDefaultsTransitionTime);

@@ -8,6 +8,10 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// The game logic: one runtime property set, "runtime_game_logic.prop", where scripts, rules and dialogs
+/// keep the values of the game's state (a chapter, what the player has found). Its own keys are saved with
+/// the game; it inherits the defaults of one authored logic set, which GameLogicSet chooses (at start-up the
+/// preference "Default Game Logic Properties" names it). Start with GameLogicGet and GameLogicSet.
 KV_SCRIPT_LIBRARY(gScriptLibrary_GameLogic, nullptr);
 
 namespace {
@@ -56,8 +60,30 @@ int luaGameLogicSetChangedCallback(lua_State* L) {
 
 }  // namespace
 
+/// GameLogicSet(logicSet: propertyset) -> nothing
+/// Makes `logicSet` (".prop" is added to a name without an extension) the one set the game logic inherits
+/// from. When it is the parent already nothing changes; otherwise the game logic is emptied first: its
+/// parents and its own keys (the game's state) go, then the new set becomes its parent.
+/// Bad: a value that names no property set (a bool, a table that is no set) reports "GameLogicSet: property
+/// set expected, got <type>" and changes nothing; a name of a set that does not load empties the game logic
+/// and gives it no parent.
 KV_SCRIPT_FUNCTION(gScriptLibrary_GameLogic, "GameLogicSet", luaGameLogicSet);
+/// GameLogicSetAgent(agent: agent) -> nothing
+/// Makes the agent's own property set the game logic in place of "runtime_game_logic.prop": from then on
+/// GameLogicGet answers that set, and GameLogicSet and GameLogicClear work on it.
+/// Bad: an agent that does not exist reports "GameLogicSetAgent: agent expected, got <type>" and changes
+/// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_GameLogic, "GameLogicSetAgent", luaGameLogicSetAgent);
+/// GameLogicGet() -> propertyset|nil
+/// The game-logic property set; its keys read as fields (`GameLogicGet().Chapter`). Nil before the engine
+/// has opened it.
 KV_SCRIPT_FUNCTION(gScriptLibrary_GameLogic, "GameLogicGet", luaGameLogicGet);
+/// GameLogicClear() -> nothing
+/// Empties the game logic: removes its parent set and every key of its own, so every value of the game's
+/// state is gone.
 KV_SCRIPT_FUNCTION(gScriptLibrary_GameLogic, "GameLogicClear", luaGameLogicClear);
+/// GameLogicSetChangedCallback(functionName: string) -> nothing
+/// Does nothing here; kept so that games that call it run. Changes of the game logic reach scripts through
+/// key callbacks of the set (PropertyAddKeyCallback) instead.
+/// Bad: any argument is accepted and ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_GameLogic, "GameLogicSetChangedCallback", luaGameLogicSetChangedCallback);

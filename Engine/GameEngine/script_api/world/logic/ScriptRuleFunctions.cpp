@@ -8,6 +8,11 @@
 #include "script/runtime/ScriptObject.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Rules: game logic authored without script text. A rule set (a ".rules" resource) holds named rules; each
+/// rule has conditions that compare property values (of the game logic or of agents named in the rule),
+/// actions that set, add to or subtract from them, and else-actions. A run-once rule becomes inactive once it
+/// has run, and that mark is kept in a runtime property set saved with the game. Start with
+/// RulesExecute for a whole set and RuleExecute for one rule.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Rules, nullptr);
 
 namespace {
@@ -102,10 +107,41 @@ int luaIgnoreArguments(lua_State* L) {
 
 }  // namespace
 
+/// RulesSetActive(ruleSet: resource, active: bool) -> nothing
+/// Sets the rule set's active mark. Nothing in the engine runs rule sets on its own, and RulesExecute runs a
+/// set whether it is marked active or not, so the mark changes no behaviour here.
+/// Bad: a rule set that does not exist or does not load reports "RulesSetActive: no rule set for argument 1
+/// (<type>)" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RulesSetActive", luaRulesSetActive);
+/// RulesExecute(ruleSet: resource) -> nothing
+/// Runs every rule of the set (".rules" is added to a name without an extension) in the order of their
+/// names: the actions of each rule whose conditions hold, the else-actions of the others. Inactive rules
+/// (run-once rules that ran) do nothing.
+/// Bad: a rule set that does not exist or does not load reports "RulesExecute: no rule set for argument 1
+/// (<type>)" and runs nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RulesExecute", luaRulesExecute);
+/// RuleExecute(rule: table) -> nothing
+/// Runs one rule, given as its script object: its actions when it is active and its conditions hold, else
+/// its else-actions. An inactive rule does nothing.
+/// Bad: nil does nothing; anything that is not a rule reports "RuleExecute: argument 1 is no rule (<type>)"
+/// and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RuleExecute", luaRuleExecute);
+/// RuleTestCondition(rule: table) -> bool
+/// Whether the rule is active and its conditions hold now; nothing is changed.
+/// Bad: nil answers true; anything that is not a rule reports "RuleTestCondition: argument 1 is no rule
+/// (<type>)" and answers true.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RuleTestCondition", luaRuleTestCondition);
+/// RulePerformActions(rule: table) -> nothing
+/// Runs the rule's actions without testing its conditions; an inactive rule does nothing, and a run-once rule
+/// becomes inactive.
+/// Bad: nil does nothing; anything that is not a rule reports "RulePerformActions: argument 1 is no rule
+/// (<type>)" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RulePerformActions", luaRulePerformActions);
+/// RulesEdit(ruleSet: any) -> nothing
+/// Does nothing here (there is no rule editor); kept so that games that call it run.
+/// Bad: any argument is accepted and ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RulesEdit", luaIgnoreArguments);
+/// RulesAddAgentSelectionFilter(first: any, second: any) -> nothing
+/// Does nothing here; kept so that games that call it run.
+/// Bad: any arguments are accepted and ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Rules, "RulesAddAgentSelectionFilter", luaIgnoreArguments);

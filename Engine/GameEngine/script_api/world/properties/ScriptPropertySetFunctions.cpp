@@ -12,6 +12,13 @@
 #include "script_api/world/properties/ScriptPropertyKeyCallbackFunctions.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Property sets hold the typed, named values (keys) of agents, classes and the game: a set is a
+/// resource (a name without extension gets ".prop") or a handle such as `AgentGetProperties`
+/// gives. A set inherits the keys of its parents (its "globals"): reading searches the set, then
+/// its parents; writing always goes into the set itself, never into a parent, so an agent's value
+/// hides its class set's without changing it. `PropertySet` only writes keys that exist somewhere
+/// in the chain; `PropertyCreate` makes new ones. Start with `PropertyGet`, `PropertySet`,
+/// `PropertyCreate` and `PropertyAddKeyCallback`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 
 namespace {
@@ -385,41 +392,236 @@ int luaPropertyIsContainer(lua_State* L) {
 
 }  // namespace
 
+/// PropertyGetKeys(set: propertyset) -> table|nil
+/// Every key of the set and of the sets it inherits, each once, as a list of symbols from 1 (in no
+/// order to rely on).
+/// Bad: a set that cannot be loaded reports "PropertyGetKeys: no property set for argument 1" and
+/// gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeys", luaPropertyGetKeys);
+/// PropertyDontSaveInSaveGames(set: propertyset) -> nothing
+/// Leaves the set out of save games from now on: its changes so far are forgotten and later ones
+/// are not marked.
+/// Bad: a set that cannot be loaded reports "PropertyDontSaveInSaveGames: no property set for
+/// argument 1" and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", luaPropertyDontSaveInSaveGames);
+/// PropertyCreate(set: propertyset, key: string|symbol, type: string, [value: any]) -> nothing
+/// Makes `key` a key of the set itself with the value type named `type` (the engine's type names,
+/// case not counting: "float", "bool", "int", "String", "Symbol", "Vector3", "Color", or a
+/// container such as "DCArray<String>"), set to the type's default, then to `value` when given. A
+/// key the set already has or inherits gets its own entry reset the same way. On an agent's set
+/// the key goes into the agent's runtime set.
+/// Bad: an unknown type reports "PropertyCreate: no type named '<type>'"; a missing set reports
+/// "PropertyCreate: no property set for argument 1"; a key that is not a string reports
+/// "PropertyCreate: key expected for argument 2, got <type>"; a value of the wrong kind reports
+/// "Cannot set property <key> to <value>" and leaves the default; nothing is made on the first three.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyCreate", luaPropertyCreate);
+/// PropertyClearKeys(set: propertyset) -> nothing
+/// Removes every key of the set itself, with every callback on its keys (the engine's too); the
+/// keys its parents give stay visible.
+/// Bad: a set that cannot be loaded reports "PropertyClearKeys: no property set for argument 1"
+/// and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeys", luaPropertyClearKeys);
+/// PropertyClearGlobals(set: propertyset) -> nothing
+/// Drops every parent of the set, so that only its own keys remain.
+/// Bad: a set that cannot be loaded reports "PropertyClearGlobals: no property set for argument 1"
+/// and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearGlobals", luaPropertyClearGlobals);
+/// PropertyRemove(set: propertyset, key: string|symbol) -> nothing
+/// Removes the set's own entry for `key` (on an agent's set, the one in its runtime set); a value
+/// a parent gives shows again.
+/// Bad: a missing set reports "PropertyRemove: no property set for argument 1"; a key that is not
+/// a string reports "PropertyRemove: key expected for argument 2, got <type>"; a key the set does
+/// not hold itself removes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemove", luaPropertyRemove);
+/// PropertyExists(set: propertyset, key: string|symbol, [searchParents: bool = true]) -> bool
+/// Whether the set has `key`, or with `searchParents` false whether it has it itself.
+/// Bad: a missing set reports "PropertyExists: no property set for argument 1" and gives false; a
+/// key that is not a string reports "PropertyExists: key expected for argument 2, got <type>" and
+/// gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyExists", luaPropertyExists);
+/// PropertyGet(set: propertyset, key: string|symbol) -> any
+/// The value of `key`, the set's own or else the nearest parent's, as a script value: a number,
+/// bool, string, vector, table, or an engine object such as a container. A container is the one
+/// where it lives, so one inherited from a class set is shared by every agent of the class until
+/// `PropertyMakeLocal` copies it.
+/// Bad: a key nobody has gives nil quietly; a key without a value prints "PropertyGet: the key
+/// <key> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
+/// property set for argument 1", a key that is not a string "PropertyGet: key expected for argument
+/// 2, got <type>", and both give nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGet", luaPropertyGet);
+/// PropertyGetKeyType(set: propertyset, key: string|symbol) -> symbol|nil
+/// The name of the key's value type as a symbol (compare it with `StringToSymbol("float")`, "bool",
+/// "int32", "String" and so on); nil when no set in the chain has the key.
+/// Bad: a missing set reports "PropertyGetKeyType: no property set for argument 1" and gives nil; a
+/// key that is not a string reports "PropertyGetKeyType: key expected for argument 2, got <type>"
+/// and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeyType", luaPropertyGetKeyType);
+/// PropertyGetKeyPropertySet(set: propertyset, key: string|symbol) -> propertyset|nil
+/// The set where `key` is first defined: following the first parent that has it, as far up as the
+/// key goes; the set itself when only it has the key; nil when none has it.
+/// Bad: a missing set reports "PropertyGetKeyPropertySet: no property set for argument 1" and gives
+/// nil; a key that is not a string reports "PropertyGetKeyPropertySet: key expected for argument 2,
+/// got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeyPropertySet", luaPropertyGetKeyPropertySet);
+/// PropertySetIsRuntime(set: propertyset) -> propertyset|nil
+/// The set itself when it is a runtime set (one whose changes save games keep, such as an agent's
+/// runtime set), else nil.
+/// Bad: a set that cannot be loaded reports "PropertySetIsRuntime: no property set for argument 1"
+/// and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySetIsRuntime", luaPropertySetIsRuntime);
+/// PropertyGetValuePropertySet(set: propertyset, key: string|symbol) -> propertyset|nil
+/// The set whose value of `key` is the one read: the set itself when it holds the key, else the
+/// first parent, depth first, that does; nil when none does.
+/// Bad: a missing set reports "PropertyGetValuePropertySet: no property set for argument 1" and
+/// gives nil; a key that is not a string reports "PropertyGetValuePropertySet: key expected for
+/// argument 2, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetValuePropertySet", luaPropertyGetValuePropertySet);
+/// PropertySet(set: propertyset, key: string|symbol, value: any) -> nothing
+/// Sets `key` in the set itself, in the key's own type (a number for a whole-number key is
+/// truncated); an inherited key gets an own entry and the parent keeps its value. The key must
+/// exist in the set or a parent: this makes no key (see `PropertyCreate`). The set is marked as
+/// changed for the next save game.
+/// Bad: a key nobody has prints "PropertySet: no key <key> in the set or its parents; create it
+/// with PropertyCreate"; a value of the wrong kind reports "Cannot set property <key> to <value>";
+/// nil writes nothing but marks the set; a missing set or a key that is not a string is reported
+/// ("PropertySet: no property set for argument 1", "PropertySet: key expected for argument 2, got
+/// <type>").
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySet", luaPropertySet);
+/// PropertyNumKeys(set: propertyset, [includeParents: bool = false]) -> integer|nil
+/// How many keys the set holds itself; with `includeParents`, plus each ancestor's own count (a
+/// key several sets hold counts once for each).
+/// Bad: a set that cannot be loaded reports "PropertyNumKeys: no property set for argument 1" and
+/// gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyNumKeys", luaPropertyNumKeys);
+/// PropertyKeys(set: propertyset) -> table|nil
+/// The same list as `PropertyGetKeys`: every key of the set and its ancestors, once each, as symbols.
+/// Bad: a set that cannot be loaded reports "PropertyKeys: no property set for argument 1" and gives
+/// nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyKeys", luaPropertyKeys);
+/// PropertyAddGlobal(set: propertyset, parent: propertyset) -> nothing
+/// Makes `parent` a parent of the set, last in the search order (so the set's other parents win),
+/// and reports each of its keys as changed to the set's key callbacks.
+/// Bad: a parent that cannot be loaded reports "PropertyAddGlobal: no property set for argument 2";
+/// a missing set reports "PropertyAddGlobal: no property set for argument 1"; the set itself or one
+/// of its ancestors changes nothing, and a parent that inherits from the set is refused with a
+/// console message.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddGlobal", luaPropertyAddGlobal);
+/// PropertyMoveGlobalToFront(set: propertyset, parent: propertyset) -> nothing
+/// Moves a direct parent of the set to the front of the search order, so that its values win over
+/// the other parents'; no change is reported to callbacks.
+/// Bad: a missing set reports "PropertyMoveGlobalToFront: no property set for argument 1"; a parent
+/// that cannot be loaded or is not a direct parent changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyMoveGlobalToFront", luaPropertyMoveGlobalToFront);
+/// PropertyHasGlobal(set: propertyset, parent: propertyset, [recursive: bool = true]) -> bool
+/// Whether `parent` is a parent of the set, or with `recursive` any ancestor.
+/// Bad: a missing set reports "PropertyHasGlobal: no property set for argument 1" and gives false;
+/// a parent that cannot be loaded gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasGlobal", luaPropertyHasGlobal);
+/// PropertyGetGlobals(set: propertyset) -> table
+/// The set's direct parents that can be loaded, as a list from 1 in search order.
+/// Bad: a set that cannot be loaded reports "PropertyGetGlobals: no property set for argument 1"
+/// and gives no value.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetGlobals", luaPropertyGetGlobals);
+/// PropertyRemoveGlobal(set: propertyset, parent: propertyset, [mode: integer = 2]) -> nothing
+/// Removes a direct parent of the set. Mode 1 keeps the set's own values of keys that came from that
+/// parent; any other mode removes them too, so those keys are gone from the set.
+/// Bad: a missing set reports "PropertyRemoveGlobal: no property set for argument 1"; a parent that
+/// cannot be loaded or is not a direct parent changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveGlobal", luaPropertyRemoveGlobal);
+/// PropertyIsLocal(set: propertyset, key: string|symbol) -> bool
+/// Whether the set holds `key` itself rather than inheriting it. An agent's set (`AgentGetProperties`)
+/// keeps its values in the agent's runtime set, so ask `AgentGetRuntimeProperties` instead: on the
+/// agent's set this is always false.
+/// Bad: a missing set reports "PropertyIsLocal: no property set for argument 1" and gives false; a
+/// key that is not a string reports "PropertyIsLocal: key expected for argument 2, got <type>" and
+/// gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsLocal", luaPropertyIsLocal);
+/// PropertyMakeLocal(set: propertyset, key: string|symbol) -> bool
+/// Copies the inherited value of `key` into the set (for an agent's set, into its runtime set), so
+/// that the set has its own. Do this before changing a container in place: a container read
+/// through an agent from its class set is that class set's, shared by every agent of the class,
+/// until it is made local. True when the key is not the set's own; on an agent's set that stays
+/// true after the copy, as the copy lives in the runtime set.
+/// Bad: a key no set has reports "PropertyMakeLocal: no set holds the key <key>" and gives false; a
+/// missing set or a key that is not a string is reported ("PropertyMakeLocal: no property set for
+/// argument 1", "PropertyMakeLocal: key expected for argument 2, got <type>") and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyMakeLocal", luaPropertyMakeLocal);
+/// PropertyImportKeyValues(destination: propertyset, source: propertyset, [filter: propertyset]) -> nothing
+/// Copies into `destination` the values of the source's own keys (replacing those it has), then
+/// those of the source's ancestors that it still lacks, and makes the source's parents parents of
+/// `destination` too. With `filter`, only the keys the filter set has count, and only the filter
+/// itself becomes a parent.
+/// Bad: a missing set is reported ("PropertyImportKeyValues: no property set for argument <n>") and
+/// copies nothing; a set copied into itself changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportKeyValues", luaPropertyImportKeyValues);
+/// PropertyImportLocalKeyValues(destination: propertyset, source: propertyset,
+/// [filter: propertyset]) -> nothing
+/// Copies into `destination` the values of the source's own keys only (replacing those it has);
+/// parents are neither followed nor added. With `filter`, only the keys the filter set has count.
+/// Bad: a missing set is reported ("PropertyImportLocalKeyValues: no property set for argument
+/// <n>") and copies nothing; a set copied into itself changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", luaPropertyImportLocalKeyValues);
+/// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> bool
+/// Calls `callback(key, value)`, as a script thread, with the key (a symbol) and its value at the
+/// time of the call, whenever `key` changes as the set sees it (also a change in a parent it
+/// inherits the key from). Calls are made when the set delivers its changes, usually later in the
+/// frame. A string names a global function, taken as it is now. False when an equal callback
+/// already watches the key.
+/// Bad: a callback that is not a function or the name of a global one reports
+/// "PropertyAddKeyCallback: function expected, got <value> (a function or the name of a global
+/// one)"; a missing set or a key that is not a string is reported; each gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback);
+/// PropertyHasKeyCallback(set: propertyset, key: string|symbol, [callback: function|string]) -> bool
+/// Without `callback`, whether anything (a script or the engine) watches the key; with one, whether
+/// that function is registered on it (a name counts by the function it holds now).
+/// Bad: a missing set or a key that is not a string is reported ("PropertyHasKeyCallback: no
+/// property set for argument 1", "PropertyHasKeyCallback: key expected for argument 2, got <type>")
+/// and gives false; a callback that is no function gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback);
+/// PropertyRemoveKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
+/// Removes that function's callback from the key.
+/// Bad: a function not registered on the key reports "PropertyRemoveKeyCallback: no such callback
+/// on <key>"; a missing set or a key that is not a string is reported; nothing is removed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
+/// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
+/// Removes the scripts' callbacks from the key, or from every key of the set without one, and
+/// gives how many went; the engine's own callbacks stay.
+/// Bad: a missing set reports "PropertyClearKeyCallbacks: no property set for argument 1" and gives
+/// 0; a key that is not a string reports "PropertyClearKeyCallbacks: key expected for argument 2,
+/// got <type>" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
                    ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks);
+/// PropertyAddMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,
+/// [includeParents: bool = true]) -> nothing
+/// As `PropertyAddKeyCallback` for each key of `keys` (or of the set itself when nil), with their
+/// parents' keys unless `includeParents` is false. The keys are taken now: keys made later are not
+/// watched.
+/// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: the set already
+/// calls this function for <key>"; a callback that is no function is reported as for
+/// `PropertyAddKeyCallback` and adds nothing; a missing set reports "PropertyAddMultiKeyCallback: no
+/// property set for argument 1"; a `keys` set that cannot be loaded means the set itself.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback);
+/// PropertyRemoveMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,
+/// [includeParents: bool = true]) -> nothing
+/// Removes that function's callback from each key of `keys` (or of the set itself when nil), with
+/// their parents' keys unless `includeParents` is false.
+/// Bad: each key without that callback reports "PropertyRemoveMultiKeyCallback: no such callback on
+/// <key>"; a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback);
+/// PropertySetModified(set: propertyset, [key: string|symbol]) -> nothing
+/// Reports a change with no key: a runtime set (and each runtime set inheriting from it) is marked
+/// as changed, so the next save game keeps it. No key callback runs, and `key` plays no part.
+/// Bad: a set that cannot be loaded reports "PropertySetModified: no property set for argument 1"
+/// and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySetModified", luaPropertySetModified);
+/// PropertyIsContainer(set: propertyset, key: string|symbol) -> bool
+/// Whether the key's value is a container (an array, list, set or map; see the container functions).
+/// Bad: a missing set or a key that is not a string is reported ("PropertyIsContainer: no property
+/// set for argument 1", "PropertyIsContainer: key expected for argument 2, got <type>") and gives
+/// false; a key nobody has gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsContainer", luaPropertyIsContainer);

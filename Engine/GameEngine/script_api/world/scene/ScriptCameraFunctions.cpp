@@ -21,6 +21,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Cameras are agents with a camera module; each scene shows the world through its active camera,
+/// the top one of a stack kept per camera layer. `CameraActivate` makes an agent's camera the
+/// scene's one, `CameraPush`/`CameraPop` stack one over it for a while, and the `CameraSetNav...`
+/// functions steer a navigation camera (one that follows a target, orbits or plays a chore).
+/// Screen positions are logical: x and y from 0 to 1 across the game view, y downwards.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Cameras, nullptr);
 
 namespace {
@@ -231,20 +236,98 @@ int luaCameraGetWorldPosFromLogicalScreenPos(lua_State* L) {
 
 }  // namespace
 
+/// CameraActivate(camera: agent) -> nothing
+/// Makes the agent's camera the only camera of its scene's own camera layer, so that the scene
+/// shows it (unless a layer pushed over it holds a camera). The next frame is not drawn, even when
+/// the camera already was the active one.
+/// Bad: an agent without a camera reports "CameraActivate: <agent> has no camera"; a missing agent
+/// does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraActivate", luaCameraActivate);
+/// CameraGetScreenPosFromWorldPos(camera: agent, position: vector) -> vector|nil
+/// Where the world `position` appears through the agent's camera: x and y from 0 to 1 across the
+/// game view (y downwards), z the depth in front of the camera (negative behind it).
+/// Bad: an agent without a camera reports "CameraGetScreenPosFromWorldPos: <agent> has no camera"
+/// and gives nil; a missing agent gives nil quietly; a position that is not a vector (or an {x, y,
+/// z} table) reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetScreenPosFromWorldPos", luaCameraGetScreenPosFromWorldPos);
+/// CameraPush(camera: agent) -> nothing
+/// Puts the agent's camera on top of its scene's own camera layer, over the cameras already there;
+/// `CameraPop` takes it off again and the camera below shows once more.
+/// Bad: an agent without a camera reports "CameraPush: <agent> has no camera"; a missing agent
+/// does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPush", luaCameraPush);
+/// CameraPop(camera: agent) -> nothing
+/// Takes the agent's camera off its scene's own camera layer, wherever it is in the stack.
+/// Bad: an agent without a camera reports "CameraPop: <agent> has no camera"; a missing agent, or
+/// a camera not on the layer, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPop", luaCameraPop);
+/// CameraSettle(camera: agent, [settle: bool = true]) -> nothing
+/// Makes the agent's navigation camera jump to where it is heading at once instead of moving
+/// there over time; `false` cancels a jump asked for. The flag counts only when exactly two
+/// arguments are given.
+/// Bad: a missing agent, or one without a navigation camera, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSettle", luaCameraSettle);
+/// CameraGetFOV(camera: agent) -> number
+/// The horizontal field of view the camera shows, in degrees: its own field of view times its
+/// scale.
+/// Bad: an agent without a camera reports "CameraGetFOV: <agent> has no camera" and gives 0; a
+/// missing agent gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetFOV", luaCameraGetFOV);
+/// CameraSetFOV(camera: agent, degrees: number) -> nothing
+/// Sets the camera's own horizontal field of view in degrees; its scale stays, so `CameraGetFOV`
+/// gives this times the scale.
+/// Bad: an agent without a camera reports "CameraSetFOV: <agent> has no camera"; a value that is
+/// not a number reports "CameraSetFOV: number expected, got <type>"; either way nothing changes. A
+/// missing agent does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetFOV", luaCameraSetFOV);
+/// CameraSetNavTarget(camera: agent, target: agent) -> nothing
+/// Makes the agent's navigation camera follow or look at `target`, by setting its "NavCam - Target
+/// Agent" key (made when the agent lacks it).
+/// Bad: a missing agent or target does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavTarget", luaCameraSetNavTarget);
+/// CameraSetNavTargetOffset(camera: agent, x: number, y: number, z: number) -> nothing
+/// Sets the offset from the target that the navigation camera aims at, in world units (its
+/// "NavCam - Target Offset" key, made when the agent lacks it).
+/// Bad: a missing agent does nothing, quietly; a coordinate that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavTargetOffset", luaCameraSetNavTargetOffset);
+/// CameraSetNavHome(camera: agent, x: number, y: number, z: number) -> nothing
+/// Sets the navigation camera's home position in world units (its "NavCam - Home Position" key,
+/// made when the agent lacks it).
+/// Bad: a missing agent does nothing, quietly; a coordinate that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavHome", luaCameraSetNavHome);
+/// CameraSetNavMode(camera: agent, mode: string) -> nothing
+/// Sets how the navigation camera moves (its "NavCam - Mode" key): "eNone", "eLookAt", "eOrbit",
+/// "eAnimation_Track", "eAnimation_Time" or "eAnimation_Pos_ProceduralLookAt", spelt exactly so.
+/// Bad: any other name reports "CameraSetNavMode: no mode named "<mode>"" and changes nothing; a
+/// missing agent does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavMode", luaCameraSetNavMode);
+/// CameraSetNavResetOnActivate(camera: agent, reset: bool) -> nothing
+/// Whether the navigation camera jumps straight to its place each time it becomes active (its
+/// "NavCam - Reset on Activate" key).
+/// Bad: a missing agent does nothing, quietly; a missing `reset` counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavResetOnActivate", luaCameraSetNavResetOnActivate);
+/// CameraSetNavChore(camera: agent, chore: chore) -> nothing
+/// Sets the chore that drives the navigation camera in its animation modes (its "NavCam -
+/// Animation" key); a name without extension gets ".chore".
+/// Bad: a missing agent does nothing, quietly; a value that is not a chore name or handle clears
+/// the key's chore.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavChore", luaCameraSetNavChore);
+/// CameraGetSettled(camera: agent) -> bool
+/// False only while the agent's navigation camera is still moving to its place; true for an agent
+/// without one.
+/// Bad: a missing agent gives true quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetSettled", luaCameraGetSettled);
+/// CameraGetLogicalScreenPos(camera: agent, position: vector) -> vector
+/// As `CameraGetScreenPosFromWorldPos`: where the world `position` appears through the agent's
+/// camera (x and y from 0 to 1 across the game view, z the depth), but (0, 0, 0) without a camera.
+/// Bad: a missing agent, or one without a camera, gives (0, 0, 0) quietly; a position that is not
+/// a vector reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetLogicalScreenPos", luaCameraGetLogicalScreenPos);
+/// CameraGetWorldPosFromLogicalScreenPos(camera: agent, position: vector|table, [depth: number]) -> vector
+/// The world point under the screen position (x and y from 0 to 1 across the game view) at
+/// `depth` world units in front of the agent's camera; the depth is never nearer than the
+/// camera's near clip (the default).
+/// Bad: a missing agent, or one without a camera, gives (0, 0, 0) quietly; a position that is not
+/// a vector or an {x, y} table reports "Vector2 expected, got <type>" and counts as (0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetWorldPosFromLogicalScreenPos",
                    luaCameraGetWorldPosFromLogicalScreenPos);

@@ -6,6 +6,10 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
+/// Particle emitters are agents whose particle-emitter module throws out particles (smoke, sparks,
+/// rain). Scripts read how many live particles an emitter has (`ParticleEmitterGetCount`) and how
+/// many it spawned since they last asked (`ParticleEmitterGetAndResetSpawnCounter`), for example to
+/// time a sound to a burst.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ParticleEmitters, nullptr);
 
 namespace {
@@ -34,6 +38,13 @@ int luaParticleEmitterGetAndResetSpawnCounter(lua_State* L) {
 
 }  // namespace
 
+/// ParticleEmitterGetCount(emitter: agent) -> integer
+/// How many particles of the agent's emitter are alive now; 0 before it first emits.
+/// Bad: a missing agent, or one without an emitter, gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ParticleEmitters, "ParticleEmitterGetCount", luaParticleEmitterGetCount);
+/// ParticleEmitterGetAndResetSpawnCounter(emitter: agent) -> integer
+/// How many particles the agent's emitter has spawned since the last call (or since it started),
+/// and starts the count again from 0.
+/// Bad: a missing agent, or one without an emitter, gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ParticleEmitters, "ParticleEmitterGetAndResetSpawnCounter",
                    luaParticleEmitterGetAndResetSpawnCounter);

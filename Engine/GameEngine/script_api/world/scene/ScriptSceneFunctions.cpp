@@ -27,6 +27,12 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Scenes are the places of the game: a scene file holds the records of its agents and the
+/// settings of the place. `SceneOpen` replaces every open scene with one, `SceneAdd` opens one
+/// beside the others (a menu, an inventory), `SceneRemove` closes one; all three happen on the
+/// next frame, and the global functions `EngineOnScenePreOpen`, `EngineOnSceneOpenFinished` and
+/// `EngineOnSceneAddFinished` hear of them. A scene argument is its name (".scene" may be left
+/// off) or the scene handle that `AgentGetScene` and `SceneGetBottomScene` return.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Scenes, nullptr);
 
 namespace {
@@ -710,47 +716,246 @@ int luaSceneDeleteAgent(lua_State* L) {
 
 }  // namespace
 
+/// SceneOpen(name: string, [script: string], [argument: string]) -> nothing
+/// Opens the scene on the next frame: every open scene is removed first, then the scene's agents
+/// are created and its script runs, then the global `EngineOnSceneOpenFinished(scene)` is called
+/// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
+/// call. The script is a global function's name (called with `argument` when given), a chunk of
+/// Lua when it holds "(" and no argument is given, or by default the function named like the scene.
+/// A later SceneOpen before that frame replaces this one.
+/// Bad: a name that is not a string reports "SceneOpen: scene name expected, got <type>" and opens
+/// nothing; a scene that cannot be loaded prints "Scene open: '<name>' could not be loaded" on the
+/// next frame, after the other scenes are gone.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
+/// SceneAdd(name: string, [script: string], [argument: string]) -> nothing
+/// Adds the scene beside the open ones on the next frame, with the agent priority 1000: its agents
+/// are created, its script runs (as for `SceneOpen`), then the global
+/// `EngineOnSceneAddFinished(scene)` is called with the scene handle. Adding a scene that is
+/// already open runs its script and the callback again without making new agents; the same scene
+/// asked for twice before the frame is added once.
+/// Bad: a name that is not a string reports "SceneAdd: scene name expected, got <type>" and adds
+/// nothing; a scene that cannot be loaded prints "Scene add: '<name>' could not be loaded" on the
+/// next frame.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAdd", luaSceneAdd);
+/// SceneAddWithOptions(name: string, [options: table]) -> nothing
+/// As `SceneAdd` (its script is the function named like the scene), with the fields of
+/// `options`: `agentPriority` (a number of 0 or more, default 1000: of two agents with one name
+/// the one of the higher-priority scene holds it), `callCallbacks` (default true: run the agent
+/// set-up callbacks for its agents) and `async` (default false: true adds the scene step by step
+/// over several frames, see `SceneSetAsyncAddSpeed`).
+/// Bad: a name that is not a string reports "SceneAddWithOptions: scene name expected, got
+/// <type>" and adds nothing; fields of the wrong type keep their defaults.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddWithOptions", luaSceneAddWithOptions);
+/// SceneCallOnAgentSetupCallbacks(scene: string|resource) -> nothing
+/// Runs the agent set-up callbacks (see `EngineAddOnAgentSetupCallback`) for each agent of the
+/// scene that has not had them yet, such as the agents of a scene added with `callCallbacks =
+/// false`.
+/// Bad: a scene that is not found does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCallOnAgentSetupCallbacks", luaSceneCallOnAgentSetupCallbacks);
+/// SceneSetAgentPriorities(priorities: table) -> nothing
+/// Sets the agent priority of each scene of the table `{[scene] = priority, ...}` (keys are scene
+/// names or handles), then gives every agent name to its agent of the highest-priority scene. A
+/// scene still being added step by step is finished first.
+/// Bad: a value that is not a table reports "SceneSetAgentPriorities: table expected" and changes
+/// nothing; entries whose scene is not found, or whose priority is not a number of 0 or more, are
+/// skipped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentPriorities", luaSceneSetAgentPriorities);
+/// SceneGetAgentPriority(scene: string|resource) -> number|nil
+/// The scene's agent priority (1000 unless set): of two agents with the same name, the one of the
+/// scene with the higher priority holds it.
+/// Bad: a scene that is not found gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentPriority", luaSceneGetAgentPriority);
+/// SceneRemove(scene: string|resource) -> nothing
+/// Removes the open scene on the next frame, all at once: its agents are destroyed (their destroy
+/// callbacks run) and its camera-change callbacks dropped.
+/// Bad: a name that is not a string or a scene handle reports "SceneRemove: scene name expected,
+/// got <type>"; a scene that is not open is skipped quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemove", luaSceneRemove);
+/// SceneRemoveAsync(name: string) -> nothing
+/// Removes the open scene step by step, starting on the next frame, using at most the share of
+/// each frame that `SceneSetAsyncRemoveSpeed` gives.
+/// Bad: a name that is not a string reports "SceneRemoveAsync: scene name expected, got <type>";
+/// a scene that is not open is skipped quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAsync", luaSceneRemoveAsync);
+/// SceneRemoveAll() -> nothing
+/// Removes every open scene on the next frame, each all at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
+/// ScenePrepareToRender(scene: string|resource) -> nothing
+/// Does nothing here: scenes make their render data as they are drawn; kept so that games that
+/// call it run.
+/// Bad: any argument is ignored.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePrepareToRender", luaScenePrepareToRender);
+/// SceneCaptureAgentInfo(scene: string|resource, agent: agent, [what: integer = 3]) -> nothing
+/// Stores the agent's current state in its record in the scene as its start state, so that
+/// `AgentRestore` and `SceneRestoreAllAgents` return it there: 1 its local placement, 2 its
+/// visibility, anything else both (a number is truncated toward zero).
+/// Bad: a scene or agent that is not found, or an agent without a record in that scene, stores
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCaptureAgentInfo", luaSceneCaptureAgentInfo);
+/// SceneAddReference(scene: string|resource, referenced: string|resource) -> nothing
+/// Makes `scene` reference `referenced`: each record of the referenced scene gets an agent in
+/// `scene`, made and set up at once, unless `scene` already has that agent; its values come from
+/// the referenced record. A scene already referenced, or the scene itself, changes nothing.
+/// Bad: either scene not found reports "SceneAddReference: two scenes expected" and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddReference);
+/// SceneAddAgent(scene: string|resource, name: string, properties: propertyset) -> nothing
+/// Adds a record `name` inheriting the property set to the scene, at the origin and visible,
+/// without creating the agent: it is made when the scene is next opened, or by `AgentCreate` with
+/// that name. A record of that name already there is kept unchanged.
+/// Bad: a scene not found, a name that is not a non-empty string or a property set that cannot be
+/// loaded reports "SceneAddAgent: scene, agent name and property set expected" and adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddAgent", luaSceneAddAgent);
+/// SceneSetAgentStartPosition(scene: string|resource, name: string, x: number, y: number,
+/// z: number) -> nothing
+/// Sets the start position (local, in world units) in the record of the agent `name`: where
+/// `AgentRestore` and the next creation of the agent put it. The agent does not move now.
+/// Bad: a scene or record that is not found, or a name that is not a string, changes nothing,
+/// quietly; a coordinate that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartPosition", luaSceneSetAgentStartPosition);
+/// SceneSetAgentStartQuaternion(scene: string|resource, name: string, x: number, y: number, z: number,
+/// w: number) -> nothing
+/// Sets the start rotation in the record of the agent `name` to the quaternion (x, y, z, w), stored
+/// as given (not normalised); the agent does not turn now.
+/// Bad: a scene or record that is not found, or a name that is not a string, changes nothing,
+/// quietly; a component that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartQuaternion", luaSceneSetAgentStartQuaternion);
+/// SceneDeleteAgent(scene: string|resource, name: string) -> nothing
+/// Deletes the record `name` from the scene, and destroys its agent at once when it has one.
+/// Bad: a scene not found or a name that is not a string reports "SceneDeleteAgent: scene and
+/// agent name expected"; a name without a record deletes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneDeleteAgent", luaSceneDeleteAgent);
+/// SceneSetWalkBoxes(scene: string|resource, walkBoxes: resource) -> nothing
+/// Gives the scene the walk boxes (a ".wbox" resource; the extension may be left off) that its
+/// agents walk on, by setting the "Walk Boxes" key of the scene's own agent.
+/// Bad: a scene not found or walk boxes that cannot be loaded change nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBoxes);
+/// SceneHide(scene: string|resource, [hidden: bool = true]) -> nothing
+/// Hides the scene (it is not drawn and its effects stand still), or shows it with `false`.
+/// Bad: a scene that is not found does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
+/// SceneIsHidden(scene: string|resource) -> bool
+/// Whether the scene is hidden.
+/// Bad: a scene that is not found gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsHidden", luaSceneIsHidden);
+/// SceneGetCamera(scene: string|resource) -> agent|nil
+/// The agent of the scene's active camera: the top camera of its topmost camera layer that has
+/// one; nil when it has none.
+/// Bad: a scene that is not found gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetCamera", luaSceneGetCamera);
+/// SceneGetSceneCamera(scene: string|resource) -> agent|nil
+/// The agent of the camera on top of the scene's own (base) camera layer, whatever cameras other
+/// layers push over it; nil when that layer has none.
+/// Bad: a scene that is not found gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneCamera", luaSceneGetSceneCamera);
+/// SceneGetReferencedScene(scene: string|resource, [index: integer = 0]) -> resource|nil
+/// The scene that `scene` references at `index`, counted from 0.
+/// Bad: a scene that is not found, or an index outside 0 to the count less one, gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetReferencedScene", luaSceneGetReferencedScene);
+/// SceneGetSceneAgent(scene: string|resource) -> agent|nil
+/// The scene's own agent: the agent named like the scene, which holds the scene's settings.
+/// Bad: a scene that is not found, or one without that agent, gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
+/// SceneFind(scene: string|resource) -> resource|nil
+/// The handle of the scene when it is open; nil otherwise.
+/// Bad: a value that names no scene gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
+/// SceneIsActive(scene: string|resource) -> bool
+/// Whether the scene is open (in the game, not only loaded).
+/// Bad: a value that names no scene gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
+/// SceneIsActiveByName(name: string) -> bool
+/// Whether an open scene has this name (with or without ".scene"); never loads anything.
+/// Bad: a name that is not a string gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActiveByName", luaSceneIsActiveByName);
+/// SceneGetAgentSceneProps(scene: string|resource, agent: agent) -> propertyset|nil
+/// The property set of the agent's record in the scene (its start values, with its class sets as
+/// parents); the agent may be a name whose agent is not created.
+/// Bad: a scene or record that is not found gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentSceneProps", luaSceneGetAgentSceneProps);
+/// SceneGetAgentScenePropNames(scene: string|resource, agent: agent) -> symbol, ...
+/// The names of the property sets that the agent's record in the scene inherits directly (its
+/// class sets), one result each; no result when it has none.
+/// Bad: a scene or record that is not found gives nil quietly; more names than the script stack
+/// has room for raise a Lua error ("stack overflow (SceneGetAgentScenePropNames)"), which stops the
+/// script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentScenePropNames", luaSceneGetAgentScenePropNames);
+/// SceneGetBottomScene() -> resource|nil
+/// The lowest open scene in the draw order that is not hidden (usually the main scene); nil when
+/// none is.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetBottomScene", luaSceneGetBottomScene);
+/// SceneGetActiveSceneNames() -> table
+/// The names of the open scenes (without ".scene"), as a list from 1 in draw order, lowest
+/// first; empty when none is open.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetActiveSceneNames", luaSceneGetActiveSceneNames);
+/// SceneSetRenderPriority(scene: string|resource, priority: integer) -> nothing
+/// Sets the scene's render priority (its "Scene Render Priority" key): open scenes are drawn in
+/// ascending priority, so a higher one draws over a lower one.
+/// Bad: a scene that is not found, or without its own agent, changes nothing quietly; a priority
+/// that is not a number counts as 0, a fraction is truncated toward zero.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetRenderPriority);
+/// SceneRestoreAllAgents(scene: string|resource) -> nothing
+/// Puts every agent of the scene back at the placement and visibility its record gives it (see
+/// `AgentRestore`).
+/// Bad: a scene that is not found does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRestoreAllAgents", luaSceneRestoreAllAgents);
+/// SceneGetAgentNames(scene: string|resource) -> table
+/// The names of all the scene's agent records, created or not, as a list from 1 in record order.
+/// Bad: a scene that is not found gives an empty table quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
+/// SceneGetAgents(scene: string|resource) -> table
+/// The scene's created agents, as a list from 1 in record order.
+/// Bad: a scene that is not found gives an empty table quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
+/// SceneGetSelectableAgents(scene: string|resource) -> table
+/// The scene's game-selectable agents (those with a selection box whose "Game Selectable" is
+/// true), hidden ones included, as a list from 1.
+/// Bad: a scene that is not found gives an empty table quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSelectableAgents", luaSceneGetSelectableAgents);
+/// SceneGetSelectableAgentsInCamera(scene: string|resource, camera: agent) -> table
+/// The scene's game-selectable agents that are shown and whose selection box lies at least partly
+/// in the view of the camera of the agent `camera`, as a list from 1.
+/// Bad: a scene that is not found, or a camera agent without a camera, gives an empty table
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSelectableAgentsInCamera", luaSceneGetSelectableAgentsInCamera);
+/// SceneAddOnCameraChangeCallback(scene: string|resource, functionName: string) -> nothing
+/// Calls the global function of that name with the new camera agent's name each time the scene's
+/// active camera changes. The name is looked up at each change (a missing function is skipped);
+/// added twice, it is called twice; the callbacks go when the scene is removed.
+/// Bad: a scene that is not found, or a name that is not a string, reports
+/// "SceneAddOnCameraChangeCallback: scene and function name expected" and adds nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddOnCameraChangeCallback", luaSceneAddOnCameraChangeCallback);
+/// SceneSetSkipRenderResroucesDuringPreload(skip: bool) -> nothing
+/// While `skip` is true, scene preloads that are not immediate leave out render resources
+/// (textures, meshes); prints "SceneSetSkipRenderResroucesDuringPreload: <true|false>".
+/// Bad: a missing or non-boolean value counts as false (nil and false are false).
+/// Spelling: "Resrouces" is kept as games call it; it means Resources.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetSkipRenderResroucesDuringPreload",
                    luaSceneSetSkipRenderResroucesDuringPreload);
+/// ScenePreload(scene: string|resource, [delay: number = 0], [batch: integer = 1],
+/// [immediate: bool = false]) -> nothing
+/// Loads the resources the scene's preload package lists, ahead of opening it. A scene named by a
+/// string is queued (printing "ScenePreload: queued <file>"): the scene and its package load in
+/// the background, due `delay` seconds from now, and their resources are asked for once both are
+/// in. A scene handle, or `immediate`, gets the scene at once and asks for the resources now.
+/// Bad: a value that names no scene reports "ScenePreload: scene expected, got <type>"; a scene
+/// without a preload package prints "ScenePreload: no preload package for <scene>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePreload", luaScenePreload);
+/// SceneGetAgentAttachAgent(scene: string|resource, name: string) -> agent|nil
+/// The agent that the record `name` of the scene says the agent starts attached to; nil when it
+/// starts attached to nothing or that agent does not exist.
+/// Bad: a scene or record that is not found, or a name that is not a string, gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentAttachAgent", luaSceneGetAgentAttachAgent);
+/// DbgSceneDumpLightInfo() -> nothing
+/// Does nothing visible here: the bottom scene's lights are looked at but nothing is printed;
+/// kept so that games that call it run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "DbgSceneDumpLightInfo", luaDbgSceneDumpLightInfo);
+/// SceneSetAsyncAddSpeed(share: number) -> nothing
+/// The share of each frame's time (0 to just under 1; 0.12 at start) that adding scenes step by
+/// step may use; a larger share adds them in fewer frames.
+/// Bad: a value that is not a number changes nothing; one outside the range is clamped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
+/// SceneSetAsyncRemoveSpeed(share: number) -> nothing
+/// The share of each frame's time (0 to just under 1; 0.12 at start) that removing scenes step by
+/// step (`SceneRemoveAsync`) may use.
+/// Bad: a value that is not a number changes nothing; one outside the range is clamped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);

@@ -12,6 +12,11 @@
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
+/// Walk boxes are the triangles of a scene's floor that agents walk on (a ".wbox" resource; the
+/// scene names its own through its "Walk Boxes" key, see `SceneSetWalkBoxes`). Scripts snap points
+/// onto them (`WalkBoxesPosOnWalkBoxes`), find where the pointer clicks on them
+/// (`WalkBoxesGetClickPos`), and switch triangles off and on to block paths (`WalkBoxesDisableTri`,
+/// `WalkBoxesDisableAreaAroundAgent`). Triangles are counted from 0.
 KV_SCRIPT_LIBRARY(gScriptLibrary_WalkBoxes, nullptr);
 
 namespace {
@@ -179,11 +184,57 @@ int luaWalkBoxesSetVertexPos(lua_State* L) {
 
 }  // namespace
 
+/// WalkBoxesGetClickPos([walkBoxes: resource], [scene: string|resource]) -> vector|nil
+/// The world point where the ray from the scene's active camera through the mouse pointer meets
+/// the walk boxes. With no argument: the bottom scene and its walk boxes; with one: those walk
+/// boxes, seen from the bottom scene; with two: the second argument's scene and its own walk boxes
+/// (the first is not used).
+/// Bad: no walk boxes, no scene with an active camera, or no game window with a pointer reports
+/// "WalkBoxesGetClickPos: no walk boxes, camera or cursor" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesGetClickPos", luaWalkBoxesGetClickPos);
+/// WalkBoxesPosOnWalkBoxes(position: vector, radius: number, [walkBoxes: resource],
+/// [height: number]) -> vector
+/// The point of the enabled walk-box triangles under `position` (dropped straight down, or with
+/// `height` along the line down from `height` above it), kept `radius` inside the edges; the
+/// nearest such point when none lies under it. With two arguments the bottom scene's walk boxes
+/// are used.
+/// Bad: a position alone (one argument), walk boxes that cannot be loaded, or walk boxes without
+/// triangles give (0, 0, 0) quietly; a position that is not a vector reports "Vector3 expected,
+/// got <type>" and counts as (0, 0, 0); a radius that is not a number counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesPosOnWalkBoxes", luaWalkBoxesPosOnWalkBoxes);
+/// WalkBoxesEnableAll(walkBoxes: resource) -> nothing
+/// Enables every triangle of the walk boxes again.
+/// Bad: walk boxes that cannot be loaded change nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesEnableAll", luaWalkBoxesEnableAll);
+/// WalkBoxesDisableTri(walkBoxes: resource, triangle: integer, [disable: bool = true]) -> nothing
+/// Disables the triangle (counted from 0; a number is truncated toward zero), so that no path
+/// crosses it, or enables it again with `false`. The change is made to the loaded walk boxes,
+/// shared by every scene that uses them.
+/// Bad: walk boxes that cannot be loaded, or a triangle number that is not a number or out of
+/// range, change nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesDisableTri", luaWalkBoxesDisableTri);
+/// WalkBoxesDisableAreaAroundAgent(walkBoxes: resource, agent: agent, [margin: number|vector = 0]) -> nothing
+/// Disables every triangle that overlaps the agent's selection box, as placed in the world, grown
+/// on every side by `margin` world units (a vector gives one amount per axis).
+/// Bad: a missing agent reports "WalkBoxesDisableAreaAroundAgent: agent expected"; walk boxes that
+/// cannot be loaded, or an agent without a selection box, change nothing; a margin that is neither
+/// a number nor a vector counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesDisableAreaAroundAgent", luaWalkBoxesDisableAreaAroundAgent);
+/// WalkBoxesEnableAreaAroundAgent(walkBoxes: resource, agent: agent) -> nothing
+/// Enables every triangle that overlaps the agent's selection box as placed in the world (with no
+/// margin: triangles a larger margin disabled stay off).
+/// Bad: a missing agent reports "WalkBoxesEnableAreaAroundAgent: agent expected"; walk boxes that
+/// cannot be loaded, or an agent without a selection box, change nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesEnableAreaAroundAgent", luaWalkBoxesEnableAreaAroundAgent);
+/// WalkBoxesValidatePosition(walkBoxes: resource, position: vector) -> bool
+/// Whether a triangle lies under (or over) the world `position` and that triangle is enabled.
+/// Bad: walk boxes that cannot be loaded give false quietly; a position that is not a vector
+/// reports "Vector3 expected, got <type>" and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesValidatePosition", luaWalkBoxesValidatePosition);
+/// WalkBoxesSetVertexPos(walkBoxes: resource, vertex: integer, position: vector) -> nothing
+/// Moves one vertex (counted from 0) of the walk boxes to `position`. Nothing derived from it (edge
+/// data, the triangles' planes) is rebuilt, so paths may not follow the move exactly.
+/// Bad: walk boxes that cannot be loaded, or a vertex number that is not a number or out of range,
+/// change nothing, quietly; a position that is not a vector reports "Vector3 expected, got <type>"
+/// and counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesSetVertexPos", luaWalkBoxesSetVertexPos);
