@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the example game of docs/making-a-game.md (built into <game folder>) headless, as a
 # player starts it, and checks it end to end: exit code 0 after its last line, each of its steps'
-# lines in order, the save in the user's folder, the one console line about the sign that has no
-# font yet, and no script error or resource that failed to load.
+# lines in order (through its dialog, its load and its new game), the save and the preferences
+# it wrote in the user's folder, the one console line about the sign that has no font yet, and
+# no script error, resource that failed to load or key read that is not there.
 #     first-steps-run.sh <Playhost> <game folder>
 set -uo pipefail
 program="$1"
@@ -38,6 +39,8 @@ actual="$(grep '^FirstSteps: ' "$work/out" | grep -v '^FirstSteps: \(the chime r
 grep -qE "^FirstSteps: (the chime rang|no chime: the machine has no sound output)$" "$work/out" || fail "no line of the chime"
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
 [ -f "$XDG_DATA_HOME/Kelvane Games/FirstSteps/first_steps_slot.bundle" ] || fail "no save in the user's folder"
+[ -f "$XDG_DATA_HOME/Kelvane Games/FirstSteps/prefs.prop" ] || fail "no preferences in the user's folder"
+! grep -q "No property" "$work/out" "$work/err" || fail "a script read a key that is not there"
 [ "$(grep -c "^Text: the text agent 'sign' has text but no font that loads" "$work/out")" -eq 1 ] ||
   fail "the sign without a font is not named exactly once"
 ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
