@@ -175,6 +175,7 @@ end
 -- plays, and the destroy callback when it ends. The caption agent shows it: the text set on
 -- it, the line bound to it.
 local gSubtitles = {}
+local gCaption = nil
 function FirstStepsOnSubtitle(id)
     gSubtitles[#gSubtitles + 1] = SubtitleGetText(id)
     TextSet("caption", SubtitleGetText(id))
@@ -182,6 +183,7 @@ function FirstStepsOnSubtitle(id)
 end
 function FirstStepsOnSubtitleEnd(id)
     gSubtitles[#gSubtitles + 1] = "gone"
+    gCaption = TextGet("caption")  -- what the caption showed
 end
 -- guide end
 
@@ -208,7 +210,8 @@ local function TalkToTheCrab()
     assert(gTaken == "Any shells today?", "the choice taken: " .. tostring(gTaken))
     assert(table.concat(gNodes, " ") == "Exchange Choices Exchange Exit", "nodes: " .. table.concat(gNodes, " "))
     assert(table.concat(gSubtitles, ", ") == "Hello, crab., gone", "subtitles: " .. table.concat(gSubtitles, ", "))
-    Say("the crab said \"" .. gSubtitles[1] .. "\" on the caption; key 1 took \"" .. gTaken .. "\"; nodes " ..
+    assert(gCaption == "Hello, crab.", "the caption showed: " .. tostring(gCaption))
+    Say("the crab said \"" .. gCaption .. "\" on the caption; key 1 took \"" .. gTaken .. "\"; nodes " ..
         table.concat(gNodes, ", "))
 end
 
