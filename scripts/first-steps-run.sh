@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the example game of docs/making-a-game.md (built into <game folder>) headless, as a
 # player starts it, and checks it end to end: exit code 0 after its last line, each of its steps'
-# lines in order, the save in the user's folder, the one console line about the sign that has no
-# font yet, and no script error or resource that failed to load.
+# lines in order (through its dialog, its load and its new game), the save and the preferences
+# it wrote in the user's folder, the one console line about the sign that has no font yet, and
+# no script error, resource that failed to load or key read that is not there.
 #     first-steps-run.sh <Playhost> <game folder>
 set -uo pipefail
 program="$1"
@@ -19,8 +20,18 @@ expected=(
   "FirstSteps: the crab walked through the tide pool: crab entered, crab left tide_pool"
   "FirstSteps: the crab danced"
   "FirstSteps: the sign reads: Welcome to the beach."
+  "FirstSteps: the graph dialog system runs: DlgIs20SystemEnabled() is true"
+  "FirstSteps: the crab said \"Hello, crab.\" on the caption; key 1 took \"Any shells today?\"; nodes Exchange, Choices, Exchange, Exit"
+  "FirstSteps: line 18878465 in english: The tide comes in at noon."
+  "FirstSteps: the crab carries limpet, periwinkle; the hermit still cockle, whelk"
+  "FirstSteps: the hermit danced the crab's chore, and its happiness went back to 0"
+  "FirstSteps: the rock pool opened beside the beach (its starfish has 5 arms) and closed again"
+  "FirstSteps: the preference FirstSteps Shells Found is 2"
   "FirstSteps: saved as first_steps_slot and loading it"
   "FirstSteps: after the load the crab stands where it walked to, and the gull is gone"
+  "FirstSteps: the crab still carries limpet, periwinkle; the preference FirstSteps Shells Found is still 2"
+  "FirstSteps: starting a new game"
+  "FirstSteps: after the new game no scene is open and the game's state is empty; the preference is still 2"
   "FirstSteps: done"
 )
 actual="$(grep '^FirstSteps: ' "$work/out" | grep -v '^FirstSteps: \(the chime rang\|no chime\)')"
@@ -28,6 +39,8 @@ actual="$(grep '^FirstSteps: ' "$work/out" | grep -v '^FirstSteps: \(the chime r
 grep -qE "^FirstSteps: (the chime rang|no chime: the machine has no sound output)$" "$work/out" || fail "no line of the chime"
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
 [ -f "$XDG_DATA_HOME/Kelvane Games/FirstSteps/first_steps_slot.bundle" ] || fail "no save in the user's folder"
+[ -f "$XDG_DATA_HOME/Kelvane Games/FirstSteps/prefs.prop" ] || fail "no preferences in the user's folder"
+! grep -q "No property" "$work/out" "$work/err" || fail "a script read a key that is not there"
 [ "$(grep -c "^Text: the text agent 'sign' has text but no font that loads" "$work/out")" -eq 1 ] ||
   fail "the sign without a font is not named exactly once"
 ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"

@@ -5,7 +5,8 @@ what runs. Every fenced code block of the guide follows a marker line
     <!-- from <path>: <name> -->
 
 and must equal, line for line (common indentation aside), the lines of <path> (relative to the
-repository root) between a comment line "guide: <name>" and the next comment line "guide end".
+repository root) between a comment line "guide: <name>" and the next comment line "guide end"
+(comments opened by "--", "#" or, in JSON sources, "//").
 Every such region of the example's files must be quoted in the guide.
 
     guide-snippets-check.py <repository root> <guide> <example folder>
@@ -17,8 +18,8 @@ import re
 import sys
 
 MARKER = re.compile(r"^<!-- from (\S+): (.+?) -->$")
-START = re.compile(r"^\s*(?:--|#)\s*guide: (.+?)\s*$")
-END = re.compile(r"^\s*(?:--|#)\s*guide end\s*$")
+START = re.compile(r"^\s*(?:--|#|//)\s*guide: (.+?)\s*$")
+END = re.compile(r"^\s*(?:--|#|//)\s*guide end\s*$")
 
 
 def dedent(lines):

@@ -1,6 +1,9 @@
 -- The example game of docs/making-a-game.md: a crab on a beach walks through a tide pool, a
--- chore makes it happy, a sign shows a line of text, a chime rings, the game saves, loads the
--- save back and quits with exit code 0. Every line it prints starts with "FirstSteps:"; a step
+-- chore makes it happy, a sign shows a line of text, a chime rings, the crab talks (a graph
+-- dialog whose choice a key press takes, its line shown as a subtitle), a language database
+-- gives a line, the crab fills its inventory, a hermit crab dances the crab's chore, a second
+-- scene comes and goes, a preference is set; the game saves, loads the save back, starts a new
+-- game and quits with exit code 0. Every line it prints starts with "FirstSteps:"; a step
 -- that goes wrong raises an error, and the game quits with exit code 1.
 FirstSteps = {}
 
@@ -58,9 +61,12 @@ function FirstStepsLeftThePool(agent, trigger)
 end
 -- guide end
 
+-- guide: vectors
+-- A position is a vector with the fields x, y and z (Vector(x, y, z) makes one).
 local function Near(a, b)
     return math.abs(a.x - b.x) < 0.05 and math.abs(a.y - b.y) < 0.05 and math.abs(a.z - b.z) < 0.05
 end
+-- guide end
 
 local function PlaceAgents()
     -- guide: placed agents
@@ -123,6 +129,183 @@ local function RingTheChime()
     Say(chime ~= nil and "the chime rang" or "no chime: the machine has no sound output")
 end
 
+local function CheckTheDialogSystem()
+    -- guide: dialog system check
+    -- Data/dialog_system_info.prop chose the graph dialog system: _project.lua does not call
+    -- DlgEnable20System().
+    assert(DlgIs20SystemEnabled(), "the graph dialog system is off")
+    -- guide end
+    Say("the graph dialog system runs: DlgIs20SystemEnabled() is true")
+end
+
+-- guide: node callbacks
+-- A node callback is a global function, one per node class; the dialog calls it as a node of
+-- the class begins, with the dialog's name, the node's id ("dlg_id: <n>"), the run's instance
+-- id and how many times the node has run.
+local gNodes = {}
+function FirstStepsOnExchange(dialog, node, instance, count)
+    gNodes[#gNodes + 1] = "Exchange"
+end
+function FirstStepsOnChoices(dialog, node, instance, count)
+    gNodes[#gNodes + 1] = "Choices"
+end
+function FirstStepsOnExit(dialog, node, instance, count)
+    gNodes[#gNodes + 1] = "Exit"
+end
+-- guide end
+
+-- guide: choice from input
+-- The talk's input mapper (first_steps_keys.imap) calls this with the key's event table: "code"
+-- (the input code), "type" (0 down, 1 up), "x" and "y" (the cursor, 0 to 1), "controller",
+-- and "agent" and "agentName" (the agent the event names, when there is one). Key "1" (code
+-- 49) takes the first choice offered, "2" the second.
+local gTalk = -1
+local gTaken = nil
+function FirstStepsOnChoiceKey(event)
+    local choice = DlgGetChoices(gTalk)[event.code - 48]
+    if choice ~= nil then
+        gTaken = choice["First Line"]
+        DlgSelectChoice(gTalk, choice["Choice ID"])
+    end
+end
+-- guide end
+
+-- guide: subtitles
+-- The engine calls the create callback with a subtitle's id when a line starts that a chore
+-- plays, and the destroy callback when it ends. The caption agent shows it: the text set on
+-- it, the line bound to it.
+local gSubtitles = {}
+local gCaption = nil
+function FirstStepsOnSubtitle(id)
+    gSubtitles[#gSubtitles + 1] = SubtitleGetText(id)
+    TextSet("caption", SubtitleGetText(id))
+    SubtitleBindDisplayAgent(id, "caption")
+end
+function FirstStepsOnSubtitleEnd(id)
+    gSubtitles[#gSubtitles + 1] = "gone"
+    gCaption = TextGet("caption")  -- what the caption showed
+end
+-- guide end
+
+local function TalkToTheCrab()
+    -- guide: talk
+    DlgSetCallbackNodeBegin("FirstStepsOnExchange", "Exchange")
+    DlgSetCallbackNodeBegin("FirstStepsOnChoices", "Choices")
+    DlgSetCallbackNodeBegin("FirstStepsOnExit", "Exit")
+    SubtitleSetCreateCallback("FirstStepsOnSubtitle")
+    SubtitleSetDestroyCallback("FirstStepsOnSubtitleEnd")
+    TextSetFont("caption", "default")
+    -- An activated mapper hears the input from the next frame on.
+    InputMapperActivate("first_steps_keys")
+    gTalk = DlgRun("first_steps_talk", "talk_begin")
+    assert(gTalk ~= -1, "the talk did not start")
+    -- The choices are offered once the greeting's chore has played; the player presses "1".
+    WaitUntil("the talk's choices", function() return #DlgGetChoices(gTalk) == 2 end)
+    InputMapperQueueEvent(49, 0)
+    WaitUntil("the talk's end", function() return not DlgIsRunning(gTalk) end)
+    InputMapperDeactivate("first_steps_keys")
+    SubtitleSetCreateCallback(nil)
+    SubtitleSetDestroyCallback(nil)
+    -- guide end
+    assert(gTaken == "Any shells today?", "the choice taken: " .. tostring(gTaken))
+    assert(table.concat(gNodes, " ") == "Exchange Choices Exchange Exit", "nodes: " .. table.concat(gNodes, " "))
+    assert(table.concat(gSubtitles, ", ") == "Hello, crab., gone", "subtitles: " .. table.concat(gSubtitles, ", "))
+    assert(gCaption == "Hello, crab.", "the caption showed: " .. tostring(gCaption))
+    Say("the crab said \"" .. gCaption .. "\" on the caption; key 1 took \"" .. gTaken .. "\"; nodes " ..
+        table.concat(gNodes, ", "))
+end
+
+local function ReadALanguageLine()
+    -- guide: language
+    -- The game has no language until the preference "Game Language" names one. LangSetCurLanguage
+    -- stores a language only when it is installed: a resource set of its name exists (or the
+    -- project's project_localization.prop lists it); else english, when that is installed.
+    ResourceSetCreate("english")
+    LangSetCurLanguage("english")
+    assert(PropertyGet(GetPreferences(), "Game Language") == "english", "no game language")
+    -- A language database answers once it is loaded. Its line numbers pass as text: script
+    -- numbers are 32-bit floats, which hold whole numbers exactly only up to 2^24.
+    assert(Load("first_steps_lines.landb") ~= nil, "first_steps_lines.landb did not load")
+    local line = LangGetTextFromID("18878465")
+    -- guide end
+    assert(line == "The tide comes in at noon.", "line 18878465: " .. line)
+    Say("line 18878465 in " .. LangGetCurLanguage() .. ": " .. line)
+end
+
+local function ShellNames(shells)
+    local names = {}
+    for i = 0, ContainerGetNumElements(shells) - 1 do
+        names[#names + 1] = ContainerGetElement(shells, i)
+    end
+    return table.concat(names, ", ")
+end
+
+local function FillTheInventory()
+    -- guide: inventory
+    -- The crab and the hermit read crab.prop's one list of shells until a key is made an
+    -- agent's own: PropertyMakeLocal copies it into the crab's set. Positions count from 0;
+    -- naming the set that holds the list marks it changed, so that a save keeps it.
+    local crab = AgentFind("crab")
+    local props = AgentGetProperties(crab)
+    assert(PropertyMakeLocal(props, "Shells"), "the crab's shells were its own already")
+    local shells = crab.Shells
+    ContainerInsertElement(shells, "periwinkle")    -- cockle, whelk, periwinkle
+    ContainerSetElement(shells, 0, "limpet", props)  -- limpet, whelk, periwinkle
+    ContainerRemoveElement(shells, 1, props)         -- limpet, periwinkle
+    -- guide end
+    assert(ShellNames(crab.Shells) == "limpet, periwinkle", "the crab's shells: " .. ShellNames(crab.Shells))
+    local hermit = AgentFind("hermit")
+    assert(ShellNames(hermit.Shells) == "cockle, whelk", "the hermit's shells: " .. ShellNames(hermit.Shells))
+    Say("the crab carries " .. ShellNames(crab.Shells) .. "; the hermit still " .. ShellNames(hermit.Shells))
+end
+
+local function DanceTheHermit()
+    -- guide: chore on named agents
+    -- crab_dance keys its agent "crab". Pairs after the priority play it on other agents: here
+    -- the hermit dances it, and the crab does not. What a chore keys returns to its base value
+    -- (0, crab.prop's) once the chore has ended.
+    local crab, hermit = AgentFind("crab"), AgentFind("hermit")
+    local dance = ChorePlay("crab_dance", 5, "crab", "hermit")
+    WaitUntil("the hermit's dance", function() return hermit.Happiness > 0.5 end)
+    assert(crab.Happiness < 0.5, "the crab danced too")
+    WaitUntil("the dance's end", function() return not ControllerIsPlaying(dance) end)
+    WaitUntil("the hermit's calm", function() return hermit.Happiness == 0 end)
+    -- guide end
+    Say("the hermit danced the crab's chore, and its happiness went back to 0")
+end
+
+-- guide: second scene
+-- SceneAdd opens a scene beside the open ones (SceneOpen would close them); the engine then
+-- calls EngineOnSceneAddFinished with the scene. SceneRemove closes it again, with its agents.
+local gAdded = nil
+function EngineOnSceneAddFinished(scene)
+    gAdded = AgentGetName(SceneGetSceneAgent(scene))
+end
+
+local function VisitTheRockPool()
+    SceneAdd("rock_pool")
+    WaitUntil("the rock pool", function() return gAdded == "rock_pool" end)
+    assert(AgentExists("starfish") and AgentExists("crab"), "the two scenes are not both open")
+    local arms = AgentFind("starfish").Arms
+    SceneRemove("rock_pool")
+    WaitUntil("the rock pool to close", function() return not AgentExists("starfish") end)
+    assert(AgentExists("crab"), "the beach closed with the rock pool")
+    Say("the rock pool opened beside the beach (its starfish has " .. arms .. " arms) and closed again")
+end
+-- guide end
+
+local function SetAPreference()
+    -- guide: preferences
+    -- The preferences are the player's settings: they outlive a load and a new game, and
+    -- SaveGame writes them into the user's folder (prefs.prop) as well. A new key needs
+    -- PropertyCreate; PropertySet changes a key that is there.
+    local prefs = GetPreferences()
+    PropertyCreate(prefs, "FirstSteps Shells Found", "int", 2)
+    assert(PropertyGet(prefs, "FirstSteps Shells Found") == 2, "the new preference")
+    -- guide end
+    Say("the preference FirstSteps Shells Found is 2")
+end
+
 local function SaveAndLoad()
     -- guide: save
     -- A runtime property set holds the game's own state: a save keeps it, a load restores it.
@@ -141,13 +324,43 @@ end
 local function CheckTheLoad()
     -- guide: after the load
     -- The game starts again without a scene: the beach opens anew. The crab stands where it
-    -- walked to (the save kept its placement) and keeps its key; the gull, transient, is gone.
+    -- walked to (the save kept its placement) and keeps its keys; the gull, transient, is gone.
     OpenTheBeach()
+    assert(SaveLoadGetRuntimeProperties(kStateName).Phase == "saved", "the game's state was not kept")
     assert(Near(AgentGetPos(AgentFind("crab")), Vector(1.5, 0, 0)), "the crab is not where it walked to")
     assert(not AgentExists("gull"), "the transient gull came back")
     assert(AgentFind("crab").Happiness == 1, "the crab's happiness was not kept")
     -- guide end
+    assert(ShellNames(AgentFind("crab").Shells) == "limpet, periwinkle", "the crab's shells after the load: " ..
+           ShellNames(AgentFind("crab").Shells))
+    assert(PropertyGet(GetPreferences(), "FirstSteps Shells Found") == 2, "the preference did not outlive the load")
     Say("after the load the crab stands where it walked to, and the gull is gone")
+    Say("the crab still carries " .. ShellNames(AgentFind("crab").Shells) ..
+        "; the preference FirstSteps Shells Found is still 2")
+end
+
+local function StartANewGame()
+    -- guide: new game
+    -- NewGame resets the game at the next frame and runs the named script as the boot: every
+    -- scene closes, the script state starts afresh, the runtime property sets empty and the
+    -- chores stop. Only the preferences outlive it, so the game leaves itself one there.
+    PropertySet(GetPreferences(), "FirstSteps Boot", "new game")
+    Say("starting a new game")
+    NewGame("_boot.lua")
+    WaitUntil("the new game", function() return false end)  -- the reset ends this thread
+    -- guide end
+end
+
+local function CheckTheNewGame()
+    -- guide: after the new game
+    -- The boot after NewGame sees `loaded` false, as at start; the preference says which it is.
+    assert(not loaded, "the new game's boot thinks it was loaded")
+    assert(not AgentExists("crab"), "a scene's agent outlived the new game")
+    assert(not PropertyExists(SaveLoadGetRuntimeProperties(kStateName), "Phase"), "the game's state outlived it")
+    assert(PropertyGet(GetPreferences(), "FirstSteps Shells Found") == 2, "the preference did not outlive it")
+    PropertySet(GetPreferences(), "FirstSteps Boot", "done")
+    -- guide end
+    Say("after the new game no scene is open and the game's state is empty; the preference is still 2")
 end
 
 -- Runs `steps` one after the other; quits with exit code 0 after the last, 1 on a failure.
@@ -162,16 +375,25 @@ local function Run(steps)
     end
 end
 
+local function Quit()
+    -- guide: quit
+    Say("done")
+    EngineQuit(0)  -- the program ends with this exit code
+    -- guide end
+end
+
 function FirstSteps.Play()
-    local state = SaveLoadGetRuntimeProperties(kStateName)
-    if PropertyExists(state, "Phase") and state.Phase == "saved" then
-        Run({ CheckTheLoad, function()
-            -- guide: quit
-            Say("done")
-            EngineQuit(0)  -- the program ends with this exit code
-            -- guide end
-        end })
-        return
+    -- guide: which boot
+    -- The boot runs at start, after a load and after a new game. The global `loaded` is true
+    -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart.
+    if loaded then
+        Run({ CheckTheLoad, StartANewGame })
+    elseif PropertyGet(GetPreferences(), "FirstSteps Boot") == "new game" then
+        Run({ CheckTheNewGame, Quit })
+    else
+        Run({ OpenTheBeach, PlaceAgents, WalkThroughThePool, Dance, ShowTheSign, RingTheChime,
+              CheckTheDialogSystem, TalkToTheCrab, ReadALanguageLine, FillTheInventory, DanceTheHermit,
+              VisitTheRockPool, SetAPreference, SaveAndLoad })
     end
-    Run({ OpenTheBeach, PlaceAgents, WalkThroughThePool, Dance, ShowTheSign, RingTheChime, SaveAndLoad })
+    -- guide end
 end
