@@ -37,7 +37,7 @@ if grep -q "warning:" "$build/build.log"; then
   awk '/^\[[0-9]+\/[0-9]+\] Building (C|CXX) object /{unit=$NF} /warning:/{if (unit != "") print unit}' \
     "$build/build.log" | sort -u | (cd "$build" && xargs -r rm -f)
   warned="$(grep -oE '^[^ :]+:[0-9]+:[0-9]+: warning:' "$build/build.log" | cut -d: -f1-2 | sed "s|^$root/||" | sort -u)"
-  echo "tsan: the build printed warnings at" $warned "; the tests run all the same, and the run fails at their end"
+  echo "tsan: the build printed warnings at $(echo $warned); the tests run all the same, and the run fails at their end"
 fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*:JobTriggerTest*'

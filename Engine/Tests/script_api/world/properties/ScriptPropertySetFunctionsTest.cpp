@@ -163,9 +163,9 @@ TEST_F(ScriptPropertySetBindings, ANilValueMarksTheSetAndWritesNothing) {
 // A key a script made holds only its Symbol in the set: a stored value of it that cannot be read
 // is named by the name the script gave, not by its number.
 TEST_F(ScriptPropertySetBindings, AKeyMadeByAScriptIsNamedWhenItsStoredValueCannotBeRead) {
-    struct Names {
-        Names() { EXPECT_TRUE(SymbolTable::Create()); }
-        ~Names() { SymbolTable::Destroy(); }
+    struct ScriptKeyNamesTable {
+        ScriptKeyNamesTable() { EXPECT_TRUE(SymbolTable::Create()); }
+        ~ScriptKeyNamesTable() { SymbolTable::Destroy(); }
     } names;
     RunChunk("PropertyCreate('other.prop', 'Padding', 'String', 'ahoy')");
     auto* written = new metatest::MemoryStorage();
