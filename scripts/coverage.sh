@@ -12,9 +12,13 @@
 #
 #     bash scripts/coverage.sh [--play-only | --tests-only] [extra Playhost arguments...]
 #
-# It has no threshold and fails nothing: a play that ends with a non-zero exit code is reported
-# and the report is written all the same. `PLAYHOST_SETUP=0` skips the set-up of a machine that
-# already has it; `PLAYHOST_JOBS=N` limits the build's parallel jobs (all cores by default).
+# It has no threshold, but a report of plays that did not run whole measures too little: it fails
+# (exit code 1, the report written all the same) when the first play does not reach the demo's
+# end ("Demo: every stage passed" and exit code 0) or a play of the test suite fails. Each play
+# has its user folders and its instance lock (XDG_RUNTIME_DIR) in a folder of its own, so another
+# Playhost running on the machine cannot end it at its start. `PLAYHOST_SETUP=0` skips the set-up
+# of a machine that already has it; `PLAYHOST_JOBS=N` limits the build's parallel jobs (all cores
+# by default).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="both"
@@ -44,15 +48,21 @@ find "$build" -name '*.gcda' -delete
 
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 export VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}"
+failed=()
 if [ "$runs" != "tests" ]; then
   # As the play command plays it: the default preferences of a new user, headless unless a
-  # display is set.
+  # display is set; the instance lock in the play's own runtime folder.
   home="$(mktemp -d)"
+  mkdir -p "$home/run"
   echo "coverage: playing the demo as the play command does"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    "$program" "$@" "$demo" >"$build/play.log" 2>&1
-  echo "coverage: the play ended with exit code $? (its console: $build/play.log)"
+    XDG_RUNTIME_DIR="$home/run" "$program" "$@" "$demo" >"$build/play.log" 2>&1
+  status=$?
+  echo "coverage: the play ended with exit code $status (its console: $build/play.log)"
   rm -rf "$home"
+  if [ "$status" -ne 0 ] || ! grep -qx "Demo: every stage passed" "$build/play.log"; then
+    failed+=("the play did not reach the demo's end (no \"Demo: every stage passed\" and exit code 0 in $build/play.log; its last lines: $(tail -n 2 "$build/play.log" | tr '\n' ' '))")
+  fi
 fi
 if [ "$runs" != "play" ]; then
   echo "coverage: playing the demo as the test suite does (scripts/demo-play.sh)"
@@ -64,6 +74,7 @@ if [ "$runs" != "play" ]; then
       status=$?
   done >"$build/tests-play.log" 2>&1
   echo "coverage: the test plays ended with exit code $status (their console: $build/tests-play.log)"
+  [ "$status" -eq 0 ] || failed+=("a play of the test suite failed (see $build/tests-play.log)")
 fi
 
 rm -rf "$report"
@@ -127,4 +138,8 @@ print(f"coverage: {reached} of {len(functions)} functions of Engine/ ran, in {le
       f"report in {report}")
 EOF
 rmdir "$report/gcov" 2>/dev/null
+if [ "${#failed[@]}" -gt 0 ]; then
+  for why in "${failed[@]}"; do echo "coverage: failed: $why"; done
+  exit 1
+fi
 exit 0

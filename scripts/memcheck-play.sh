@@ -71,4 +71,8 @@ if summary:
 sys.exit(1 if engine else 0)
 EOF
 [ "$status" -eq 0 ] || { echo "memcheck-play: Playhost exited with $status"; exit 1; }
+# A play that ended before its frames (a start that failed, a copy that found the lock taken)
+# checked nothing.
+grep -qE "^Playhost: $frames frames, shutdown complete, exit code 0$" "$work/out" ||
+  { echo "memcheck-play: Playhost did not play its $frames frames to a complete shutdown"; tail -n 5 "$work/out"; exit 1; }
 exit "$checked"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Starts Playhost on a game folder, lets it run frames for a moment, checks that a second
 # instance of the same executable ends at once (exit 0, nothing started), then asks the first
-# to quit with SIGTERM and checks that it shut down completely and exited 0.
+# to quit with SIGTERM and checks that it shut down completely and exited 0. The two share an
+# instance lock folder (XDG_RUNTIME_DIR) of their own: another Playhost on the machine holding
+# the shared one would end the first at its start.
 set -uo pipefail
 program="$1"
 game="$2"
-log="$(mktemp)"
-second="$(mktemp)"
-trap 'rm -f "$log" "$second"' EXIT
+run="$(mktemp -d)"
+log="$run/first.log"
+second="$run/second.log"
+trap 'rm -rf "$run"' EXIT
+export XDG_RUNTIME_DIR="$run"
 "$program" "$game" >"$log" 2>&1 &
 pid=$!
 # Wait until the engine runs its main loop (its first line is printed before the engine main).

@@ -27,14 +27,18 @@ export PLAYHOST_GPU=headless
 
 # callgrind <name> <PLAYHOST_SOUND_DEVICE> <arguments...>: one run's profile in $work/<name>.out,
 # after a run of its own as the benchmarks make one: a player's later starts find the preferences
-# (and the shader caches) the first one made.
+# (and the shader caches) the first one made. A run of a game must end in a complete shutdown: one
+# that stopped at its start profiled too little.
 callgrind() {
   local name="$1" sound="$2"
   shift 2
   PLAYHOST_SOUND_DEVICE="$sound" "$program" "$@" >/dev/null 2>&1 || true
   PLAYHOST_SOUND_DEVICE="$sound" valgrind --tool=callgrind --demangle=no \
-    --callgrind-out-file="$work/$name.out" "$program" "$@" >/dev/null 2>"$work/$name.err" ||
+    --callgrind-out-file="$work/$name.out" "$program" "$@" >"$work/$name.log" 2>"$work/$name.err" ||
     { echo "startup-functions: the run '$name' failed (valgrind's output: $work/$name.err)"; cat "$work/$name.err"; exit 1; }
+  if [ "$name" != help ] && ! grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/$name.log"; then
+    echo "startup-functions: the run '$name' did not shut down completely:"; tail -n 5 "$work/$name.log"; exit 1
+  fi
 }
 callgrind help none --help
 callgrind idle none --frames 1 "$idle_game"

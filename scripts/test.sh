@@ -31,10 +31,14 @@ build_start=$(date +%s)
 cmake --build "$build" -j "$jobs"
 echo "test: built in $(( $(date +%s) - build_start )) s"
 # What only GCC refuses (the play command's and the Release build's compiler) fails the run too:
-# a check without code generation, a minute or two of CPU time. CI leaves it out
-# (PLAYHOST_GCC_CHECK=0): it compiles every unit with GCC in the play command's Release build.
+# a check of the engine's, the tools' and the tests' units without code generation, a few minutes
+# of CPU time. A GCC warning (which the ThreadSanitizer build refuses) lets the tests run and
+# fails the run at their end. CI leaves it out (PLAYHOST_GCC_CHECK=0): it compiles every unit of
+# the engine with GCC in the play command's Release build.
+gcc_check=0
 if [ "${PLAYHOST_GCC_CHECK:-1}" != 0 ]; then
-  bash "$root/scripts/gcc-syntax-check.sh" "$deps"
+  bash "$root/scripts/gcc-syntax-check.sh" "$deps" || gcc_check=$?
+  [ "$gcc_check" -eq 0 ] || [ "$gcc_check" -eq 2 ] || exit "$gcc_check"
 fi
 # The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
@@ -48,4 +52,10 @@ tests_start=$(date +%s)
 status=0
 ctest --output-on-failure -j "$((jobs + 2))" --timeout 300 || status=$?
 echo "test: the tests ran in $(( $(date +%s) - tests_start )) s"
+if [ "$gcc_check" -eq 2 ]; then
+  log="$root/build/gcc-syntax/check.log"
+  echo "test: fails: GCC warned at" $(grep -oE '^[^ :]+:[0-9]+:[0-9]+: warning:' "$log" | cut -d: -f1-2 | sed "s|^$root/||" | sort -u) \
+    "(the GCC check's whole log: $log)"
+  [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"

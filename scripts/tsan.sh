@@ -26,14 +26,18 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF -DPLAYHOST_UNITY=ON >/dev/null
-# A warning fails the run as well (GCC's checks at -O1 see more than the other builds' do): the
-# units compiled this time are the ones whose warnings show.
+# A warning fails the run as well (GCC's checks at -O1 see more than the other builds' do), at
+# its end: the tests run first, since a warning says nothing of the threads. The units that warned
+# are compiled again by the next run (their objects go), so a warning shows until it is mended.
 cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles tests_gpu tests_render \
   2>&1 | tee "$build/build.log"
+warned=""
 if grep -q "warning:" "$build/build.log"; then
   grep -E -A6 "warning:" "$build/build.log" | head -n 60
-  echo "tsan: the build printed warnings"
-  exit 1
+  awk '/^\[[0-9]+\/[0-9]+\] Building (C|CXX) object /{unit=$NF} /warning:/{if (unit != "") print unit}' \
+    "$build/build.log" | sort -u | (cd "$build" && xargs -r rm -f)
+  warned="$(grep -oE '^[^ :]+:[0-9]+:[0-9]+: warning:' "$build/build.log" | cut -d: -f1-2 | sed "s|^$root/||" | sort -u)"
+  echo "tsan: the build printed warnings at $(echo $warned); the tests run all the same, and the run fails at their end"
 fi
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*:JobCompletionCounter*:JobTriggerTest*'
@@ -53,4 +57,8 @@ g++ -std=c++20 -O1 -g -fsanitize=thread -I"$root/Engine/GameEngine" -I"$root/Eng
   "$build/Engine/Tests/tests_gpu"
   "$build/Engine/Tests/tests_render"
 )
+if [ -n "$warned" ]; then
+  echo "tsan: the tests are clean, but the build printed warnings at" $warned
+  exit 1
+fi
 echo "tsan: clean"

@@ -721,8 +721,9 @@ TEST_F(AnimationSources, TransitionResourcesNameTheirGuideAndTracksHoldTexts) {
         for (int k = 0; k < track->mSamples.GetSize(); ++k) {
             EXPECT_EQ(track->mSamples[k].mTime, t.mKeys[k].first) << t.mName;
             EXPECT_EQ(track->mSamples[k].mValue, String(t.mKeys[k].second)) << t.mName;
-            if (t.mMode != 0)
+            if (t.mMode != 0) {
                 EXPECT_EQ(track->mSamples[k].mTangentMode, t.mMode) << t.mName;
+            }
         }
     }
     // The embedded resource keeps its guide.

@@ -174,6 +174,7 @@
 #include "dialog/settings/DlgModulePropertyDefaults.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "animation/Animation.h"
+#include "animation/registration/AnimationStartupRows.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
@@ -215,6 +216,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
+#include "particles/registration/ParticleStartupRows.h"
 #include "render/cursors/GameCursor.h"
 #include "render/cursors/Rollover.h"
 #include "scene/modules/HLSMovieAttachment.h"
@@ -223,6 +225,7 @@
 #include "sound/footsteps/Footsteps2.h"
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/SoundTypes.h"
+#include "sound/registration/SoundStartupRows.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
@@ -232,6 +235,7 @@
 #include "render/overlay/ParticlePropertySamples.h"
 #include "app/input/InputMapper.h"
 #include "acting/AutoActingDefaults.h"
+#include "acting/registration/ActingStartupRows.h"
 #include "app/prefs/GamePreferences.h"
 #include "acting/TransitionMap.h"
 #include "acting/TransitionMapModuleProps.h"
@@ -243,11 +247,13 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
 #include "voice/lipsync/LipSync.h"
 #include "voice/lipsync/LipSync2.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/registration/DialogStartupRows.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/modules/PathTo.h"
 #include "scene/world/Camera.h"
@@ -1469,6 +1475,14 @@ int main(int argc, char** argv) {
     AsyncHeap::Create();
     CachePageAllocator::CreateGlobal();
     SymbolTable::Create();  // the names console lines print (a resource that fails to load)
+    // Every type a source can name is known before the first source is read, as in the
+    // program: a chore's "lang" line was found only once a dialog had been built before it.
+    Animation_ProvideStartupRows();
+    Acting_ProvideStartupRows();
+    Dialog_ProvideStartupRows();
+    Sound_ProvideStartupRows();
+    Voice_ProvideStartupRows();
+    Particles_ProvideStartupRows();
     Meta_RegisterAllTypes();
     Meta_RegisterResourceOperations();
     Chore_RegisterTypes();

@@ -9,6 +9,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/digest/CRC.h"
 #include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/time/Timer.h"
 #include "render/core/RenderFrame.h"
@@ -75,9 +76,9 @@ void K3EffectCache::LoadNewPackages() {
         Ptr<DataStream> stream = location->OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
         if (!stream)
             continue;
-        ConsolePrintf("Loading shader package %s\n",
-                      ResourceConcreteLocation::NameText(location.Get(), name).c_str());
-        if (LoadPackage(stream))
+        const String file = ResourceConcreteLocation::NameText(location.Get(), name);
+        ConsolePrintf("Loading shader package %s\n", file.c_str());
+        if (LoadPackage(stream, file))
             cache->mLoadedPackages.push_back(name.GetCRC());
     }
 }
@@ -456,19 +457,25 @@ void K3EffectCache::PrintStatus(const std::string& filter) {
         }
 }
 
-bool K3EffectCache::LoadPackage(const Ptr<DataStream>& package) {
+bool K3EffectCache::LoadPackage(const Ptr<DataStream>& package, const String& name) {
     K3EffectCache* cache = Get();
     if (!cache || !package)
         return false;
+    // Its lines name the package's file; the address's numbers only when nothing names it.
+    String file = name;
+    if (file.empty()) {
+        const Symbol& resource = package->GetAddress().GetResource();
+        file = resource.IsEmpty() ? package->GetAddress().AsString() : SymbolTable::NameOf(resource);
+    }
     Ptr<DataStream> content = DataStream_Container::Create(package, 0);
     if (!content) {
-        ConsolePrintf("Effect package %s is not a container stream\n", package->GetAddress().AsString().c_str());
+        ConsolePrintf("Effect package %s is not a container stream\n", file.c_str());
         return false;
     }
     K3EffectPackDirectory directory;
     std::string why;
     if (!K3EffectPackage::ReadDirectory(content.Get(), &directory, &why)) {
-        ConsolePrintf("Effect package %s rejected: %s\n", package->GetAddress().AsString().c_str(), why.c_str());
+        ConsolePrintf("Effect package %s rejected: %s\n", file.c_str(), why.c_str());
         return false;
     }
     return cache->AddPackage(content, directory);

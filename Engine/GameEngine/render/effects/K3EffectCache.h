@@ -14,6 +14,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/jobs/JobHandle.h"
+#include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/GFXPlatformBuffer.h"
@@ -150,7 +151,8 @@ public:
 
     // Reads one package (a container stream); false, with a console line, when it is no
     // container, has another magic or a directory that fails its checks: nothing is added.
-    static bool LoadPackage(const Ptr<DataStream>& package);
+    // The line names the package as `name` (by default the name of the stream's resource).
+    static bool LoadPackage(const Ptr<DataStream>& package, const String& name = String());
     // Reads every "*.k3fxpack" of the resource locations not read yet, in name order; a
     // package that fails is tried again by the next call. LoadPackagesOnce does it the
     // first time only.

@@ -12,6 +12,7 @@
 #include "render/material/K3MaterialData.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/mesh/data/D3DMesh.h"
 #include "animation/BeachSceneTest.h"  // test helper
 
 namespace animation_manager_test {
@@ -293,6 +294,43 @@ TEST_F(AnimationManagerTest, MeshValuesReachTheMeshAndGoWithTheirController) {
     mesh->mMaterials[0]->mpMaterialData = nullptr;
     mesh->mMaterials.clear();
     RenderObject_Mesh::SetTextureAnimationHooks(RenderObject_Mesh::TextureAnimationHooks());
+}
+
+// A property value whose key the agent's set gains only once its mesh has set up its materials
+// (the mesh's property set joins the agent's scene set then): the manager has the mesh prepare,
+// finds the key and binds the value; a key the mesh does not bring either stays unbound.
+TEST_F(AnimationManagerTest, AKeyTheMeshBringsIsBoundOnceTheMeshIsPrepared) {
+    auto* mesh = new RenderObject_Mesh(mpCrab->GetScene());
+    mpCrab->GetNode()->AddObjData(mesh, Symbol());
+    mesh->SetAgent(Ptr<Agent>(mpCrab));
+    CachedSet("shell props").SetKeyValue(Symbol("Shell Tint"), 0.0f);
+    auto* shell = new D3DMesh;
+    shell->mName = "shell.d3dmesh";
+    shell->mMeshData.mPropertyKeyBase = Symbol("shell.d3dmesh");
+    shell->mMeshData.mLODs.AddElement();
+    shell->mhMeshProperties = SetHandle("shell props");
+    const Handle<D3DMesh> shellHandle(
+        HandleObjectCache::Get()->AddGeneratedObject(shell, GetTypeDescription<D3DMesh>(), Symbol(shell->mName), false));
+    mpCrab->GetAgentProperties()->SetKeyValue(Symbol("D3D Mesh"), shellHandle);
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_FALSE(mesh->mbPreparedToDraw);
+    ASSERT_FALSE(mpCrab->GetAgentProperties()->HasKey(Symbol("Shell Tint"), true));
+
+    Animation tint;
+    AddConstant(tint, "Shell Tint", 1.0f);
+    AddConstant(tint, "Unknown Key", 1.0f);
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    Ptr<PlaybackController> playing = Play();
+    manager->ApplyAnimation(playing, &tint, eApplyAll, HandleBase());
+    EXPECT_TRUE(mesh->mbPreparedToDraw);
+    EXPECT_TRUE(mpCrab->GetAgentProperties()->HasKey(Symbol("Shell Tint"), true));
+    ASSERT_EQ(manager->mRuntimeValues.size(), 1u);
+    EXPECT_EQ(manager->mRuntimeValues.begin()->first, Symbol("Shell Tint"));
+    manager->Update(eUpdateProperties);
+    EXPECT_FLOAT_EQ(Runtime("Shell Tint"), 1.0f);
+    playing->Stop();
+    EXPECT_TRUE(manager->mRuntimeValues.empty());
+    shell->ReleaseData();
 }
 
 }  // namespace animation_manager_test

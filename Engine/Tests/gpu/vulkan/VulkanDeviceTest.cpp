@@ -786,8 +786,9 @@ TEST_F(VulkanDeviceTest, ClearsOfTargetsAreRecordedOnlyBeforeTheirNextUse) {
         ASSERT_TRUE(texture && view && depth && depthView);
         mpContext->ClearDepth(depthView, eGpuClear_Depth | eGpuClear_Stencil, 1.0f, 0);
         c.mUse(texture, view);
-        if (!c.mExpected.empty())
+        if (!c.mExpected.empty()) {
             EXPECT_EQ(readBack(texture), c.mExpected);
+        }
         for (GpuObjectId id : {GpuObjectId(depthView), GpuObjectId(depth), GpuObjectId(view), GpuObjectId(texture)})
             mpDevice->Release(id);
         FinishAndCollect();

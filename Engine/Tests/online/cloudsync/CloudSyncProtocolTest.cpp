@@ -188,8 +188,9 @@ TEST(CloudSyncProtocol, RepliesTakeOnlyJsonWhitespace) {
             ConsoleCapture console;
             EXPECT_EQ(Parse(location, row.mText, fromManifest), row.mRefusal == nullptr) << row.mText;
             EXPECT_EQ(location.mFiles.size(), row.mRefusal == nullptr ? 1u : 0u) << row.mText;
-            if (row.mRefusal != nullptr)
+            if (row.mRefusal != nullptr) {
                 EXPECT_TRUE(console.Contains(row.mRefusal)) << row.mText;
+            }
         }
     }
 }

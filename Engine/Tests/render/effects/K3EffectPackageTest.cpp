@@ -148,7 +148,8 @@ protected:
     bool Load(const k3ept::Bytes& container) {
         mHeld.push_back(std::make_unique<k3ept::Bytes>(container));
         return K3EffectCache::LoadPackage(
-            DataStreamBuffer::CreateNamed(Symbol("test.k3fxpack"), mHeld.back()->data(), mHeld.back()->size()));
+            DataStreamBuffer::CreateNamed(Symbol("test.k3fxpack"), mHeld.back()->data(), mHeld.back()->size()),
+            String("test.k3fxpack"));
     }
 
     std::vector<std::unique_ptr<k3ept::Bytes>> mHeld;
@@ -269,7 +270,10 @@ TEST_F(EffectPackage, ABadPackageAddsNothingAndSaysWhy) {
     EXPECT_FALSE(Load(content));  // no container around it
     EXPECT_EQ(K3EffectCache::GetProgramCount(), 0u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 0u);
-    EXPECT_TRUE(console.Contains("rejected"));
+    // Each line names the package's file.
+    EXPECT_TRUE(console.Contains("Effect package test.k3fxpack rejected: program 0: "));
+    EXPECT_TRUE(console.Contains("Effect package test.k3fxpack is not a container stream"));
+    EXPECT_EQ(console.FindBareNumber(), "");
 }
 
 TEST_F(EffectPackage, ProgramsAreFoundByRequestedAndCanonicalSpelling) {
@@ -652,7 +656,8 @@ TEST_F(EffectPackage, NewPackagesOfTheResourceLocationsAreReadOnceAndBadOnesAgai
         ConsoleCapture console;
         K3EffectCache::LoadNewPackages();
         EXPECT_TRUE(console.Contains("Loading shader package scene.k3fxpack"));
-        EXPECT_TRUE(console.Contains("rejected: wrong magic"));
+        // Named by its file, not by its address's numbers.
+        EXPECT_TRUE(console.Contains("Effect package broken.k3fxpack rejected: wrong magic"));
         EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
     }
     {

@@ -4,6 +4,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
@@ -135,11 +136,17 @@ int luaPropertyCreate(lua_State* L) {
         PropertySet* holder = set->GetKeyHolder();
         if (holder == nullptr)
             holder = set;
-        if (holder->CreateKeyValue(key, type) == nullptr)
+        if (holder->CreateKeyValue(key, type) == nullptr) {
             ScriptManager::Report(kPropertyScriptError, "PropertyCreate: the key %s cannot be made\n",
                                   ScriptManager::ToString(L, 2).c_str());
-        else if (lua_gettop(L) > 3)
-            PropStoreValue(L, holder, key, 4);
+        } else {
+            // The set keeps only the key's Symbol: its name is recorded for the console lines
+            // about the set (a saved value that cannot be read names the key).
+            if (lua_type(L, 2) == LUA_TSTRING)
+                SymbolTable::RegisterName(lua_tostring(L, 2));
+            if (lua_gettop(L) > 3)
+                PropStoreValue(L, holder, key, 4);
+        }
     }
     lua_settop(L, 0);
     return 0;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "core/text/SymbolTable.h"
+#include "meta/MemoryStorage.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
@@ -152,6 +158,40 @@ TEST_F(ScriptPropertySetBindings, ANilValueMarksTheSetAndWritesNothing) {
     EXPECT_TRUE(child.IsModified());
     EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Level')"), "2");
     EXPECT_FALSE(child.HasKey(Symbol("Level"), false)) << "no own entry was made";
+}
+
+// A key a script made holds only its Symbol in the set: a stored value of it that cannot be read
+// is named by the name the script gave, not by its number.
+TEST_F(ScriptPropertySetBindings, AKeyMadeByAScriptIsNamedWhenItsStoredValueCannotBeRead) {
+    struct ScriptKeyNamesTable {
+        ScriptKeyNamesTable() { EXPECT_TRUE(SymbolTable::Create()); }
+        ~ScriptKeyNamesTable() { SymbolTable::Destroy(); }
+    } names;
+    RunChunk("PropertyCreate('other.prop', 'Padding', 'String', 'ahoy')");
+    auto* written = new metatest::MemoryStorage();
+    Ptr<MetaStreamStorage> keep(written);
+    {
+        MetaStream out;
+        ASSERT_TRUE(out.OpenOnStorage(keep, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&out, mpOther, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        out.Close();
+    }
+    // The String's length, before its text, made longer than the stream.
+    metatest::Bytes bytes = written->mBytes;
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("ahoy");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, sizeof(int32_t));
+    const int32_t huge = 0x7FFFFFF0;
+    std::memcpy(bytes.data() + at - sizeof(huge), &huge, sizeof(huge));
+    SymbolTable::RegisterName("memory.test");  // the test storage's name, which the lines print
+    MetaStream in;
+    ASSERT_TRUE(in.OpenOnStorage(metatest::MakeStorage(bytes), eMetaStream_Read, MetaStreamOpenParams()));
+    PropertySet read;
+    ConsoleCapture console;
+    EXPECT_NE(Meta_SerializeFull(&in, &read, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+    EXPECT_TRUE(console.Contains("Property set 'memory.test': the value of key Padding cannot be read"));
+    EXPECT_EQ(console.FindBareNumber(), "");
 }
 
 TEST_F(ScriptPropertySetBindings, KeysAreImportedAndSaveFlagsSet) {
