@@ -390,8 +390,9 @@ bool ApplyPropertySetStatement(const std::string& line, PropertySet& set, std::s
         set.SetKeyValue(symbol, names);
     } else {
         *pError = "unknown type '" + word +
-                  "' (float, int, bool, string, strings, symbols, color, vector3, enum, animorchore, skeleton, sound, sounds, walkboxes, "
-                  "mesh, balljoint or hingejoint)";
+                  "' (float, int, bool, string, strings, symbols, color, vector2, vector3, enum, idleslot, "
+                  "animorchore, skeleton, sound, sounds, walkboxes, mesh, meshes, probe, dialog, texture, props, "
+                  "balljoint or hingejoint)";
         return false;
     }
     return true;

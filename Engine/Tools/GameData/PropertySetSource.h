@@ -19,6 +19,8 @@
 //         (a DCArray<Handle<SoundData>>),
 //     walkboxes Footstep Walk Boxes = quay.wbox   a walk-box handle (Handle<WalkBoxes>),
 //     mesh D3D Mesh = lighthouse.d3dmesh  a mesh handle (Handle<D3DMesh>),
+//     meshes Meshes = hull.d3dmesh, mast.d3dmesh   mesh handles separated by commas
+//         (a DCArray<Handle<D3DMesh>>),
 //     probe LightEnv Probe Data = harbour.probe   a light-probe handle (Handle<LightProbeData>),
 //     dialog Text Dialog 2.0 File = intro.dlog   a dialog handle (Handle<Dlg>),
 //     texture Cursor Texture = arrow.d3dtx   a texture handle (Handle<K3Texture>),
