@@ -6,9 +6,10 @@
 // (every scene removed, the scene opened and its agents made anew) and the destruction of
 // every agent through the scene's queue; and at 400 to 25,600 agents that saves keep, a save of
 // the game and a load from that save (the whole-save check, the reset and load of the next
-// update, and the game made again, each agent finding its saved set and placement). Each row should
-// grow linearly; the peer is a plain loop over the same agents doing fixed work per agent (a
-// pose of two keys, a move), so that its time grows linearly by construction.
+// update, and the game made again, each agent finding its saved set and placement), also with
+// the scene read again from its file, as a new process loads. Each row should grow linearly;
+// the peer is a plain loop over the same agents doing fixed work per agent (a pose of two
+// keys, a move), so that its time grows linearly by construction.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -172,8 +173,11 @@ public:
     // the next update resets the game and loads it, and the saved game script makes the game
     // again: the scripts start anew and the scene opens (the records its agents left make them
     // again, each finding its saved runtime set and placement; the script's creations find
-    // them made). False when any step fails or a placement is left over.
-    bool Load() {
+    // them made). With `sceneReadAgain` the scene is read from its file again, as the first
+    // load of a new process reads it: the script's creations make the agents one by one, each
+    // taking its placement as it is set up. False when any step fails or a placement is left
+    // over.
+    bool Load(bool sceneReadAgain) {
         Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kScaleUser, String(kScaleSaveFile), false);
         if (!SaveLoadManager::RequestCheckedLoad(bundle) || !SaveLoadManager::Update())
             return false;
@@ -183,6 +187,8 @@ public:
         ScriptManager::QueueScriptFile(String(), false);
         ScriptManager::Initialize(false, false);
         ScriptManager::SetFrameTimer(&mTimer);
+        if (sceneReadAgain)
+            HandleObjectCache::Get()->UnloadAllOfType(GetTypeDescription<Scene>());
         Populate();
         return SaveLoadManager::GetPendingAgentInfo().GetSize() == 0;
     }
@@ -378,18 +384,19 @@ void BM_StressSave(benchmark::State& state) {
 }
 BENCHMARK(BM_StressSave)->Apply(ScaleSaveSizes)->UseManualTime();
 
-// A load from the save of the game (saved once, untimed).
-void BM_StressLoad(benchmark::State& state) {
+// A load from the save of the game (saved once, untimed); with `sceneReadAgain` its scene is read
+// again from the file.
+void ScaleLoad(benchmark::State& state, bool sceneReadAgain) {
     bool saved = false;
     ScaleRows(
         state, true,
-        [&state, &saved](SceneScaleGame& game) {
+        [&state, &saved, sceneReadAgain](SceneScaleGame& game) {
             if (!saved && !(saved = game.Save())) {
                 state.SkipWithError("the save failed");
                 return false;
             }
             bool loaded = false;
-            TimeStep(state, [&game, &loaded] { loaded = game.Load(); });
+            TimeStep(state, [&game, &loaded, sceneReadAgain] { loaded = game.Load(sceneReadAgain); });
             if (!loaded || !game.Ready()) {
                 state.SkipWithError("the load did not make the game again");
                 return false;
@@ -398,7 +405,18 @@ void BM_StressLoad(benchmark::State& state) {
         },
         true);
 }
+
+void BM_StressLoad(benchmark::State& state) {
+    ScaleLoad(state, false);
+}
 BENCHMARK(BM_StressLoad)->Apply(ScaleSaveSizes)->UseManualTime();
+
+// The same load as the first of a new process: the scene read again, its agents made one by
+// one by the script.
+void BM_StressLoadSceneReadAgain(benchmark::State& state) {
+    ScaleLoad(state, true);
+}
+BENCHMARK(BM_StressLoadSceneReadAgain)->Apply(ScaleSaveSizes)->UseManualTime();
 
 // The peer: per agent a two-key property value and a walker's move, in a plain loop.
 void BM_PlainAgentLoop(benchmark::State& state) {
