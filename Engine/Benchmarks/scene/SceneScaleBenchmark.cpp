@@ -4,9 +4,12 @@
 // others), each reached once from script. Rows at 400, 1,600 and 6,400 agents with the
 // complexity fit: a steady frame with and without the trigger volumes, a reset of the game
 // (every scene removed, the scene opened and its agents made anew) and the destruction of
-// every agent through the scene's queue. Each row should grow linearly; the peer is a plain
-// loop over the same agents doing fixed work per agent (a pose of two keys, a move), so that
-// its time grows linearly by construction.
+// every agent through the scene's queue; and at 400 to 25,600 agents that saves keep, a save of
+// the game and a load from that save (the whole-save check, the reset and load of the next
+// update, and the game made again, each agent finding its saved set and placement), also with
+// the scene read again from its file, as a new process loads. Each row should grow linearly;
+// the peer is a plain loop over the same agents doing fixed work per agent (a pose of two
+// keys, a move), so that its time grows linearly by construction.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 
 #include <lua.hpp>
 
+#include "StreamServices.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
@@ -29,16 +33,23 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
+#include "resource/bundle/ResourceBundle.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "scene/SceneTestGame.h"  // the tests' scene game: a folder, the scene and script services
 #include "scene/modules/Selectable.h"
 #include "scene/modules/Trigger.h"
 #include "scene/world/Mover.h"
+#include "scene/world/SaveLoadManager.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 
 constexpr float kScaleFrame = 1.0f / 30.0f;
 constexpr float kScaleChoreLength = 2.0f;
 constexpr float kScaleSpacing = 2.0f;
+const Symbol kScaleUser("<User>/");
+const Symbol kScaleMarkKey("Scale: Mark");
+constexpr const char kScaleSaveFile[] = "stress.bundle";
 
 enum class ScaleKind { ePlain, eSelectable, eTrigger, eWalker };
 
@@ -61,10 +72,12 @@ Vector3 ScalePlace(int index, int count) {
     return Vector3(float(index % side) * kScaleSpacing, 0.0f, float(index / side) * kScaleSpacing);
 }
 
-// The scene "stress" and its N agents.
+// The scene "stress" and its N agents; with `saved`, agents that saves keep (not transient) and
+// a user folder "<User>/" for the saves.
 class SceneScaleGame : public SceneTestGame {
 public:
-    SceneScaleGame(int count, bool withTriggers) : mCount(count), mbWithTriggers(withTriggers) {}
+    SceneScaleGame(int count, bool withTriggers, bool saved = false)
+        : mCount(count), mbWithTriggers(withTriggers), mbSaved(saved) {}
 
     void Open() {
         SetUp();
@@ -84,6 +97,11 @@ public:
         stress.mName = "stress";
         AddRecord(stress, "stress", {"module_scene.prop"});
         WriteScene(stress, "stress.scene");
+        if (mbSaved) {
+            EnsureStreamServices();  // a save's pages are compressed and written on jobs
+            mpUser = ResourceConcreteLocation_Directory::Create(kScaleUser, String(mUserFolder.GetPath().c_str()), false);
+            ScriptManager::SetCurrentScriptName(String("stress.lua"));
+        }
         Populate();
     }
 
@@ -102,7 +120,7 @@ public:
                               : kind == ScaleKind::eTrigger ? TriggerModule::kModuleFile
                                                             : Selectable::kModuleFile;
             Ptr<Agent> agent = mpScene->AgentCreate(String(ScaleName(i).c_str()), SetHandle(set),
-                                                    ScalePlace(i, mCount), Quaternion(), true, false,
+                                                    ScalePlace(i, mCount), Quaternion(), !mbSaved, false,
                                                     Map<String, String>());
             if (!agent)
                 continue;
@@ -112,8 +130,18 @@ public:
             }
             Play(agent.Get(), kind == ScaleKind::eWalker);
         }
+        if (mbSaved)
+            MarkAgents(0);
         for (int i = 0; i < 3; ++i)
             GameFrame();
+    }
+
+    // Every agent's runtime set gets the key "Scale: Mark" = `mark`, as a game's scripts keep
+    // state of its agents: a save holds each set.
+    void MarkAgents(int mark) {
+        for (int i = 0; i < mCount; ++i)
+            if (Agent* agent = Find(ScaleName(i).c_str()); agent != nullptr && agent->GetRuntimeProperties() != nullptr)
+                agent->GetRuntimeProperties()->SetKeyValue<int32_t>(kScaleMarkKey, mark);
     }
 
     // Every scene removed, and with them every agent; the game lets go of its chores.
@@ -133,10 +161,49 @@ public:
         ReleaseChores();
     }
 
+    // The game saved as "stress.bundle" in "<User>/".
+    bool Save() { return mpUser && SaveLoadManager::Save(kScaleUser, String(kScaleSaveFile)); }
+    // The members of the save.
+    int SaveMembers() {
+        Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kScaleUser, String(kScaleSaveFile), false);
+        return bundle.GetObject() != nullptr ? bundle.GetObject()->GetResourceCount() : 0;
+    }
+
+    // A load from the save, as a script's LoadGame asks for it: the save checked whole, then
+    // the next update resets the game and loads it, and the saved game script makes the game
+    // again: the scripts start anew and the scene opens (the records its agents left make them
+    // again, each finding its saved runtime set and placement; the script's creations find
+    // them made). With `sceneReadAgain` the scene is read from its file again, as the first
+    // load of a new process reads it: the script's creations make the agents one by one, each
+    // taking its placement as it is set up. False when any step fails or a placement is left
+    // over.
+    bool Load(bool sceneReadAgain) {
+        Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kScaleUser, String(kScaleSaveFile), false);
+        if (!SaveLoadManager::RequestCheckedLoad(bundle) || !SaveLoadManager::Update())
+            return false;
+        Scene::UpdateScenes();
+        mpScene = nullptr;
+        ReleaseChores();
+        ScriptManager::QueueScriptFile(String(), false);
+        ScriptManager::Initialize(false, false);
+        ScriptManager::SetFrameTimer(&mTimer);
+        if (sceneReadAgain)
+            HandleObjectCache::Get()->UnloadAllOfType(GetTypeDescription<Scene>());
+        Populate();
+        return SaveLoadManager::GetPendingAgentInfo().GetSize() == 0;
+    }
+
     void Close() {
         ReleaseChores();
         mpScene = nullptr;
+        if (mbSaved)
+            SaveLoadManager::Shutdown();
         TearDown();
+        // Locations are not deleted by their count; this one goes after the cache, whose
+        // records name it.
+        ResourceConcreteLocation* user = mpUser.Get();
+        mpUser = nullptr;
+        delete user;
         PlaybackController::StopAll();
         AgentModuleAttach::SetRoutine(Selectable::kModuleFile, 0, nullptr);
         AgentModuleAttach::SetRoutine(TriggerModule::kModuleFile, 0, nullptr);
@@ -202,6 +269,9 @@ private:
 
     int mCount;
     bool mbWithTriggers;
+    bool mbSaved;
+    TempFolder mUserFolder{"stress-saves"};
+    Ptr<ResourceConcreteLocation> mpUser;
     Ptr<Scene> mpScene;
     std::vector<std::unique_ptr<Chore>> mChores;
     std::vector<Ptr<PlaybackController>> mControllers;
@@ -209,8 +279,8 @@ private:
 
 // Runs `iteration` (false once it has failed) on the stress game of `state.range(0)` agents.
 template <class Iteration>
-void ScaleRows(benchmark::State& state, bool withTriggers, Iteration iteration) {
-    SceneScaleGame game(int(state.range(0)), withTriggers);
+void ScaleRows(benchmark::State& state, bool withTriggers, Iteration iteration, bool saved = false) {
+    SceneScaleGame game(int(state.range(0)), withTriggers, saved);
     game.Open();
     if (!game.Ready()) {
         state.SkipWithError("the stress game was not made");
@@ -286,6 +356,67 @@ void BM_StressDestroy(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_StressDestroy)->Apply(ScaleSizes)->UseManualTime();
+
+// The save and load rows' sizes: they reach 25,600 agents, where lookups that walk a list
+// per member show.
+void ScaleSaveSizes(benchmark::internal::Benchmark* rows) {
+    rows->Arg(400)->Arg(1600)->Arg(6400)->Arg(25600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+// A save of the game, each after a frame in which every agent's set changed.
+void BM_StressSave(benchmark::State& state) {
+    int members = 0;
+    int mark = 0;
+    ScaleRows(
+        state, true,
+        [&state, &members, &mark](SceneScaleGame& game) {
+            game.GameFrame();
+            game.MarkAgents(++mark);
+            bool saved = false;
+            TimeStep(state, [&game, &saved] { saved = game.Save(); });
+            if (!saved)
+                state.SkipWithError("the save failed");
+            members = game.SaveMembers();
+            return saved;
+        },
+        true);
+    state.counters["members"] = double(members);
+}
+BENCHMARK(BM_StressSave)->Apply(ScaleSaveSizes)->UseManualTime();
+
+// A load from the save of the game (saved once, untimed); with `sceneReadAgain` its scene is read
+// again from the file.
+void ScaleLoad(benchmark::State& state, bool sceneReadAgain) {
+    bool saved = false;
+    ScaleRows(
+        state, true,
+        [&state, &saved, sceneReadAgain](SceneScaleGame& game) {
+            if (!saved && !(saved = game.Save())) {
+                state.SkipWithError("the save failed");
+                return false;
+            }
+            bool loaded = false;
+            TimeStep(state, [&game, &loaded, sceneReadAgain] { loaded = game.Load(sceneReadAgain); });
+            if (!loaded || !game.Ready()) {
+                state.SkipWithError("the load did not make the game again");
+                return false;
+            }
+            return true;
+        },
+        true);
+}
+
+void BM_StressLoad(benchmark::State& state) {
+    ScaleLoad(state, false);
+}
+BENCHMARK(BM_StressLoad)->Apply(ScaleSaveSizes)->UseManualTime();
+
+// The same load as the first of a new process: the scene read again, its agents made one by
+// one by the script.
+void BM_StressLoadSceneReadAgain(benchmark::State& state) {
+    ScaleLoad(state, true);
+}
+BENCHMARK(BM_StressLoadSceneReadAgain)->Apply(ScaleSaveSizes)->UseManualTime();
 
 // The peer: per agent a two-key property value and a walker's move, in a plain loop.
 void BM_PlainAgentLoop(benchmark::State& state) {

@@ -160,10 +160,30 @@ HandleBase ResourceBundle::GetResourceHandle(ResourceInfo& entry) {
 }
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
+    const int32_t index = FindEntry(name);
+    return index >= 0 ? &mResourceInfo[size_t(index)] : nullptr;
+}
+
+int32_t ResourceBundle::FindEntry(const Symbol& name) const {
+    const auto found = mEntryIndex.find(name.GetCRC());
+    return found != mEntryIndex.end() ? int32_t(found->second) : -1;
+}
+
+void ResourceBundle::IndexEntries() {
+    mEntryIndex.clear();
+    mEntryIndex.reserve(mResourceInfo.size());
+    mbRepeatedNames = false;
     for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        if (mResourceInfo[i].mResNameSymbol == name)
-            return &mResourceInfo[i];
-    return nullptr;
+        if (!mEntryIndex.emplace(mResourceInfo[i].mResNameSymbol.GetCRC(), uint32_t(i)).second)
+            mbRepeatedNames = true;  // the first of the name stays indexed, as a walk finds it
+}
+
+void ResourceBundle::ClearEntries() {
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        ResetResourceInfo(mResourceInfo[i]);
+    mResourceInfo.clear();
+    mEntryIndex.clear();
+    mbRepeatedNames = false;
 }
 
 void ResourceBundle::ResetResourceInfo(ResourceInfo& entry) {
@@ -179,6 +199,8 @@ ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const String& name, Me
 
 ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const Symbol& name, const String& shortName,
                                                           MetaClassDescription* type, int32_t state) {
+    if (!mEntryIndex.emplace(name.GetCRC(), uint32_t(mResourceInfo.size())).second)
+        mbRepeatedNames = true;
     ResourceInfo& entry = mResourceInfo.emplace_back();
     entry.mState = state;
     entry.mResNameSymbol = name;
@@ -242,19 +264,36 @@ void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, M
 }
 
 bool ResourceBundle::RemoveResource(const Symbol& name) {
-    bool removed = false;
-    for (size_t i = 0; i < mResourceInfo.size();) {
-        if (mResourceInfo[i].mResNameSymbol != name) {
-            ++i;
-            continue;
+    if (mbRepeatedNames) {
+        bool removed = false;
+        for (size_t i = 0; i < mResourceInfo.size();) {
+            if (mResourceInfo[i].mResNameSymbol != name) {
+                ++i;
+                continue;
+            }
+            ResetResourceInfo(mResourceInfo[i]);
+            if (i + 1 != mResourceInfo.size())
+                mResourceInfo[i] = mResourceInfo.back();  // the moved entry's object now belongs to slot i
+            mResourceInfo.pop_back();
+            removed = true;
         }
-        ResetResourceInfo(mResourceInfo[i]);
-        if (i + 1 != mResourceInfo.size())
-            mResourceInfo[i] = mResourceInfo.back();  // the moved entry's object now belongs to slot i
-        mResourceInfo.pop_back();
-        removed = true;
+        if (removed)
+            IndexEntries();
+        return removed;
     }
-    return removed;
+    // One member per name: the last one takes the removed one's place, as the walk above does.
+    const auto found = mEntryIndex.find(name.GetCRC());
+    if (found == mEntryIndex.end())
+        return false;
+    const size_t index = found->second;
+    mEntryIndex.erase(found);
+    ResetResourceInfo(mResourceInfo[index]);
+    if (index + 1 != mResourceInfo.size()) {
+        mResourceInfo[index] = mResourceInfo.back();
+        mEntryIndex[mResourceInfo[index].mResNameSymbol.GetCRC()] = uint32_t(index);
+    }
+    mResourceInfo.pop_back();
+    return true;
 }
 
 void ResourceBundle::CollectResourceNames(Set<Symbol>* pOutNames, MetaClassDescription* type) const {
@@ -264,10 +303,8 @@ void ResourceBundle::CollectResourceNames(Set<Symbol>* pOutNames, MetaClassDescr
 }
 
 String ResourceBundle::GetResourceFileName(const Symbol& name) const {
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        if (mResourceInfo[i].mResNameSymbol == name)
-            return String(mResourceInfo[i].mShortName);
-    return String();
+    const int32_t index = FindEntry(name);
+    return index >= 0 ? String(mResourceInfo[size_t(index)].mShortName) : String();
 }
 
 Ptr<DataStream> ResourceBundle::OpenResourceStream(const Symbol& name) {
@@ -432,22 +469,21 @@ int ResourceBundle::Serialize(MetaStream* stream) {
         const int result = MetaOperation_Serialize(this, desc, nullptr, stream);
         return result == eMetaOp_Succeed ? SerializeTable(stream) : result;
     }
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        ResetResourceInfo(mResourceInfo[i]);
-    mResourceInfo.clear();
+    ClearEntries();
     mpPayload = nullptr;
     const int result = MetaOperation_Serialize(this, desc, nullptr, stream);
     if (result != eMetaOp_Succeed || stream->HasReadError() ||
         (mVersion > 0 && SerializeTable(stream) != eMetaOp_Succeed)) {
-        mResourceInfo.clear();
+        ClearEntries();
         return eMetaOp_Fail;
     }
     AttachPayload(stream);
     if (!CheckRanges()) {
-        mResourceInfo.clear();
+        ClearEntries();
         mpPayload = nullptr;
         return eMetaOp_Fail;
     }
+    IndexEntries();
     return eMetaOp_Succeed;
 }
 
@@ -484,9 +520,7 @@ bool ResourceBundle::ReadFrom(const Ptr<DataStream>& source) {
     stream.Close();
     if (!ok) {
         ConsolePrintf("Bundle '%s' cannot be read: it is damaged or not a bundle\n", mName.c_str());
-        for (size_t i = 0; i < mResourceInfo.size(); ++i)
-            ResetResourceInfo(mResourceInfo[i]);
-        mResourceInfo.clear();
+        ClearEntries();
         mpPayload = nullptr;
         mVersion = 0;
     }
@@ -647,6 +681,7 @@ int ResourceBundle::MetaOperation_CopyToLocation(void*, MetaClassDescription*, M
             copied.mpObject = record->mpObject;
         }
     }
+    copy->IndexEntries();
     const bool saved = copy->Save(*request->mpDestinationLocation, request->mDestinationName);
     for (ResourceInfo& entry : copy->mResourceInfo)
         entry.mpObject = nullptr;  // the source's objects, only lent for the write

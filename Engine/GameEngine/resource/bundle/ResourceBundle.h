@@ -16,6 +16,7 @@
 // moment leaves either the old file or the new one.
 #include <cstdint>
 
+#include <unordered_map>
 #include <vector>
 
 #include "containers/Set.h"
@@ -69,6 +70,8 @@ public:
     int32_t mVersion = 0;
     String mName;
 
+    // The first member named `name`, or null. Found through an index by name kept with the
+    // member table, so a save of many members looks each one up in constant time.
     ResourceInfo* FindResourceInfo(const Symbol& name);
     // The member's handle (GetResourceHandle), or the null handle when there is no such member.
     HandleBase GetResource(const Symbol& name);
@@ -173,6 +176,12 @@ public:
 
 private:
     void ResetResourceInfo(ResourceInfo& entry);
+    // The place of the first member named `name` in the table, or -1.
+    int32_t FindEntry(const Symbol& name) const;
+    // Makes the index by name again from the table (after it was read or filled whole).
+    void IndexEntries();
+    // Resets every member and empties the table and its index.
+    void ClearEntries();
     ResourceInfo& AppendEntry(const String& name, MetaClassDescription* type, int32_t state);
     ResourceInfo& AppendEntry(const Symbol& name, const String& shortName, MetaClassDescription* type, int32_t state);
     void AddLiveEntry(const Symbol& name, const String& shortName, void* object, MetaClassDescription* type);
@@ -194,6 +203,12 @@ private:
     void CompletePendingSave();
 
     std::vector<ResourceInfo> mResourceInfo;
+    // The place in mResourceInfo of the first member of each name, by the name's value; kept
+    // in step with every change of the table.
+    std::unordered_map<uint64_t, uint32_t> mEntryIndex;
+    // Whether two members share a name: only a table read from a file (or copied from one)
+    // can hold such; removals then walk the table as it stands.
+    bool mbRepeatedNames = false;
     Ptr<DataStream> mpPayload;
     Ptr<ResourceConcreteLocation> mpLocation;
     Ptr<DeferredCall> mpPendingSave;

@@ -41,6 +41,7 @@ struct AgentLists {
     // The listed agents by name Symbol, in list order.
     std::map<Symbol, std::vector<Agent*>> mByName;
     uint64_t mLastListSerial = 0;
+    uint64_t mRenameCount = 0;
     bool mbSettingUp = false;
     Callbacks mDestroyedCallbacks;
 };
@@ -181,6 +182,13 @@ Ptr<Agent> Agent::FindAgent(const Symbol& name) {
     return it != holders.end() ? it->second : nullptr;
 }
 
+const std::vector<Agent*>& Agent::GetListedAgents(const Symbol& name) {
+    static const std::vector<Agent*> sNone;
+    const auto& byName = Lists().mByName;
+    const auto named = byName.find(name);
+    return named != byName.end() ? named->second : sNone;
+}
+
 Ptr<Agent> Agent::FindAgentInScene(const Symbol& name, Scene* scene, bool global) {
     if (scene != nullptr) {
         if (Scene::AgentInfo* info = scene->FindAgentInfo(name); info != nullptr && info->mpAgent)
@@ -266,8 +274,17 @@ void Agent::ReleaseName() {
 }
 
 void Agent::RebuildAgentSet() {
+    ++Lists().mRenameCount;
     for (Agent* agent = GetFirst(); agent != nullptr; agent = agent->mpNextAgent)
         agent->ClaimName();
+}
+
+uint64_t Agent::GetRenameCount() {
+    return Lists().mRenameCount;
+}
+
+void Agent::NoteSceneRenamed() {
+    ++Lists().mRenameCount;
 }
 
 void Agent::SetName(const String& name) {
@@ -282,6 +299,7 @@ void Agent::SetName(const String& name) {
 }
 
 void Agent::ApplyName(const String& name) {
+    ++Lists().mRenameCount;
     ReleaseName();
     const Symbol oldName = mNameSymbol;
     UnfileByName();
@@ -389,6 +407,14 @@ void Agent::UnlinkPending() {
 
 Agent* Agent::GetFirst() {
     return Lists().mpFirst;
+}
+
+Agent* Agent::GetLast() {
+    return Lists().mpLast;
+}
+
+uint64_t Agent::GetLastListSerial() {
+    return Lists().mLastListSerial;
 }
 
 int32_t Agent::GetCount() {

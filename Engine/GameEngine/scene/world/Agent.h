@@ -53,6 +53,8 @@ public:
 
     // The agent holding `name`, or null.
     static Ptr<Agent> FindAgent(const Symbol& name);
+    // The listed agents named `name`, in list order (none: empty), from the index by name.
+    static const std::vector<Agent*>& GetListedAgents(const Symbol& name);
     // The agent of `scene`'s record named `name`; else, with `global`, the name holder.
     static Ptr<Agent> FindAgentInScene(const Symbol& name, Scene* scene, bool global);
 
@@ -160,6 +162,18 @@ public:
     // The agent list, in creation order.
     static Agent* GetFirst();
     Agent* GetNext() const { return mpNextAgent; }
+    static Agent* GetLast();
+    Agent* GetPrev() const { return mpPrevAgent; }
+    // The agent's place in the list's order (larger for later agents), and the place of the
+    // last agent listed so far (0: none yet): the agents listed since a moment are the list's
+    // tail of larger places.
+    uint64_t GetListSerial() const { return mListSerial; }
+    static uint64_t GetLastListSerial();
+    // Counts the changes after which an agent listed before may answer a name, or a scene
+    // name, that it did not: agents and scenes renamed, the name holders given again.
+    static uint64_t GetRenameCount();
+    // A scene took a new name (counted by GetRenameCount).
+    static void NoteSceneRenamed();
     // Asks the caches for what a frame's walks read of the agent first (its node and scene,
     // its runtime properties and hidden flag), a few agents ahead of its turn.
     void PrefetchFrameFields() const;

@@ -1,7 +1,10 @@
 #include "scene/world/SaveLoadManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,10 +53,71 @@ void LogTimedEvent(const char* name, const Symbol& value) {
     EventLog_EndEvent();
 }
 
+// The saved placements not yet given to their agents, in the save's order. One given out is
+// only marked until the given ones outnumber the others (the list is then closed up), so giving
+// each of many placements costs no shift of the rest. An index by agent name finds the
+// placements an agent listed since the last pass may take.
+struct PendingPlacements {
+    DCArray<SaveGame::AgentInfo> mInfos;
+    std::vector<uint8_t> mGiven;  // 1 for a placement given out and not yet closed up
+    int32_t mGivenCount = 0;
+    std::unordered_multimap<uint64_t, int32_t> mByAgentName;
+    // Every placement is tried at the next pass: after a load, or once agents or scenes were
+    // renamed (GetRenameCount moved); otherwise only those named after agents listed since.
+    bool mbTryAll = true;
+    uint64_t mSeenListSerial = 0;
+    uint64_t mSeenRenameCount = 0;
+
+    int32_t GetWaiting() const { return mInfos.GetSize() - mGivenCount; }
+
+    void Reset(const DCArray<SaveGame::AgentInfo>& infos) {
+        mInfos = infos;
+        mGiven.assign(size_t(mInfos.GetSize()), 0);
+        mGivenCount = 0;
+        IndexNames();
+        mbTryAll = true;
+    }
+    void IndexNames() {
+        mByAgentName.clear();
+        mByAgentName.reserve(size_t(mInfos.GetSize()));
+        for (int32_t i = 0; i < mInfos.GetSize(); ++i)
+            if (mGiven[size_t(i)] == 0)
+                mByAgentName.emplace(mInfos[i].mAgentName.GetCRC(), i);
+    }
+    void Give(int32_t index) {
+        mGiven[size_t(index)] = 1;
+        ++mGivenCount;
+        auto [first, last] = mByAgentName.equal_range(mInfos[index].mAgentName.GetCRC());
+        for (; first != last; ++first) {
+            if (first->second == index) {
+                mByAgentName.erase(first);
+                break;
+            }
+        }
+    }
+    // Drops the placements given out, keeping the order of the others.
+    void CloseUp() {
+        if (mGivenCount == 0)
+            return;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < mInfos.GetSize(); ++i) {
+            if (mGiven[size_t(i)] != 0)
+                continue;
+            if (kept != i)
+                mInfos[kept] = mInfos[i];
+            ++kept;
+        }
+        mInfos.Truncate(kept);
+        mGiven.assign(size_t(kept), 0);
+        mGivenCount = 0;
+        IndexNames();
+    }
+};
+
 struct ManagerData {
     String mNewGameLuaFile;
     Handle<ResourceBundle> mhLoadBundle;
-    DCArray<SaveGame::AgentInfo> mPendingAgentInfo;
+    PendingPlacements mPendingAgentInfo;
     DCArray<Symbol> mNewGamePatchSets;
     bool mbLoadPending = false;
 };
@@ -219,13 +283,14 @@ void RecordAgent(SaveGame& save, Agent& agent) {
     }
 }
 
-// The agent a saved placement belongs to: by scene name and agent name, or by name alone.
+// The agent a saved placement belongs to: by scene name and agent name (the first such on the
+// agent list), or by name alone.
 Agent* FindPlacedAgent(const SaveGame::AgentInfo& info) {
     if (info.mSceneName.IsEmpty())
         return Agent::FindAgent(info.mAgentName).Get();
-    for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = agent->GetNext()) {
+    for (Agent* agent : Agent::GetListedAgents(info.mAgentName)) {
         Scene* scene = agent->GetScene();
-        if (scene != nullptr && agent->GetNameSymbol() == info.mAgentName && Symbol(scene->mName) == info.mSceneName)
+        if (scene != nullptr && Symbol(scene->mName) == info.mSceneName)
             return agent;
     }
     return nullptr;
@@ -492,7 +557,7 @@ bool CarryOutLoad(ManagerData& manager) {
     changes.Apply(false);
 
     manager.mNewGameLuaFile = String();
-    manager.mPendingAgentInfo = checked.mSave.mAgentInfo;
+    manager.mPendingAgentInfo.Reset(checked.mSave.mAgentInfo);
     InstallRuntimeSets(checked);
     ScriptManager::QueueScriptFile(checked.mSave.mLuaDoFile, true);
     return true;
@@ -796,9 +861,38 @@ bool SaveLoadManager::Update() {
 void SaveLoadManager::ApplyAgentInfo() {
     if (!gpManager)
         return;
-    DCArray<SaveGame::AgentInfo>& pending = gpManager->mPendingAgentInfo;
-    for (int32_t i = pending.GetSize() - 1; i >= 0; --i) {
-        const SaveGame::AgentInfo& info = pending[i];
+    static int32_t sDepth = 0;  // passes under way: a placement's callbacks may set agents up
+    PendingPlacements& pending = gpManager->mPendingAgentInfo;
+    if (pending.GetWaiting() == 0)
+        return;
+    // The placements whose agent may exist now, last first: each one, or only those named
+    // after the agents listed since the last pass (no agent listed before can have become
+    // theirs without a rename).
+    const uint64_t listSerial = Agent::GetLastListSerial();
+    const uint64_t renameCount = Agent::GetRenameCount();
+    std::vector<int32_t> candidates;
+    if (pending.mbTryAll || renameCount != pending.mSeenRenameCount) {
+        for (int32_t i = pending.mInfos.GetSize() - 1; i >= 0; --i)
+            if (pending.mGiven[size_t(i)] == 0)
+                candidates.push_back(i);
+    } else {
+        for (Agent* agent = Agent::GetLast(); agent != nullptr && agent->GetListSerial() > pending.mSeenListSerial;
+             agent = agent->GetPrev()) {
+            auto [first, last] = pending.mByAgentName.equal_range(agent->GetNameSymbol().GetCRC());
+            for (; first != last; ++first)
+                candidates.push_back(first->second);
+        }
+        std::sort(candidates.begin(), candidates.end(), std::greater<int32_t>());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
+    pending.mbTryAll = false;
+    pending.mSeenListSerial = listSerial;
+    pending.mSeenRenameCount = renameCount;
+    ++sDepth;
+    for (const int32_t i : candidates) {
+        if (pending.mGiven[size_t(i)] != 0)
+            continue;  // given by a pass inside this one
+        const SaveGame::AgentInfo info = pending.mInfos[i];
         Agent* agent = FindPlacedAgent(info);
         if (agent == nullptr)
             continue;
@@ -814,8 +908,11 @@ void SaveLoadManager::ApplyAgentInfo() {
             node->SetLocalTransform(location.mInitialLocalTransform);
         if (Mover* mover = Mover::Find(agent->GetNode()))
             mover->SetPlacement(location.mInitialLocalTransform);
-        pending.RemoveElement(i);
+        pending.Give(i);
     }
+    // Closed up only outside every pass, whose candidates are places in the list.
+    if (--sDepth == 0 && pending.mGivenCount > pending.GetWaiting())
+        pending.CloseUp();
 }
 
 // ---- Save-busy count ----
@@ -865,7 +962,9 @@ bool SaveLoadManager::IsPlainScriptName(const String& name) {
 }
 
 const DCArray<SaveGame::AgentInfo>& SaveLoadManager::GetPendingAgentInfo() {
-    return Manager().mPendingAgentInfo;
+    PendingPlacements& pending = Manager().mPendingAgentInfo;
+    pending.CloseUp();
+    return pending.mInfos;
 }
 
 const Handle<ResourceBundle>& SaveLoadManager::GetLastLoadedBundle() {

@@ -97,7 +97,10 @@ public:
     static void NewGame(const String& luaFile, const DCArray<Symbol>& patchSets);
     // Per frame: carries out a pending load or new game. True when one was carried out.
     static bool Update();
-    // Gives the saved placements to the agents that exist now; the others stay pending.
+    // Gives the saved placements to the agents that exist now; the others stay pending. After
+    // the first pass of a load only the placements named after agents listed since the last
+    // pass are tried, unless agents or scenes were renamed meanwhile: the same answer, without
+    // a walk of every placement at each agent's set-up.
     static void ApplyAgentInfo();
 
     // ---- Save-busy count ----

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <map>
@@ -169,14 +170,14 @@ struct Writer {
 };
 
 // A bundle file of two members whose payload bytes are `first` and `second`; `count` is the
-// member count written into the table.
-Bytes HandBundle(const Bytes& first, const Bytes& second, uint32_t count = 2) {
+// member count written into the table. With `sameName` both members are "Hello.note".
+Bytes HandBundle(const Bytes& first, const Bytes& second, uint32_t count = 2, bool sameName = false) {
     const uint64_t noteType = GetTypeDescription<Note>()->GetTypeNameSymbol().GetCRC();
     Writer main;
     main.U32(1).U32(count);
     main.U32(0).U32(uint32_t(first.size())).Name16("Hello.note").U64(Symbol("hello.note").GetCRC()).U64(noteType);
-    main.U32(uint32_t(first.size())).U32(uint32_t(second.size())).Name16("World.note");
-    main.U64(Symbol("world.note").GetCRC()).U64(0);  // a member without a type
+    main.U32(uint32_t(first.size())).U32(uint32_t(second.size())).Name16(sameName ? "Hello.note" : "World.note");
+    main.U64(Symbol(sameName ? "hello.note" : "world.note").GetCRC()).U64(0);  // a member without a type
     Writer file;
     file.Text("6VSM").U32(uint32_t(main.mBytes.size())).U32(4 * 4).U32(uint32_t(first.size() + second.size()));
     const MetaClassDescription* types[] = {GetTypeDescription<ResourceBundle>(), GetTypeDescription<Symbol>()};
@@ -299,6 +300,75 @@ TEST_F(ResourceBundleTest, SavedBundlesReadBackEqual) {
     EXPECT_EQ(ReadNote(next, "live.note").mValue, 42);
     EXPECT_EQ(next.FindResourceInfo(Symbol("absent.note"))->mStreamSize, 0u);
     EXPECT_EQ(next.FindResourceInfo(Symbol("gone.note")), nullptr);
+}
+
+TEST_F(ResourceBundleTest, LookupsByNameFollowEveryChangeOfTheTable) {
+    // After each change of the table its members stand in the order given, and every name
+    // finds the first member of that name a walk of the table finds (a name not there,
+    // nothing), through FindResourceInfo and GetResourceFileName alike.
+    ResourceBundle bundle;
+    Note live;
+    MetaClassDescription* note = GetTypeDescription<Note>();
+    auto expectTable = [&bundle](const char* what, std::vector<const char*> order) {
+        ASSERT_EQ(bundle.GetResourceCount(), int32_t(order.size())) << what;
+        for (size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(bundle.GetResourceInfo(int32_t(i)).mResNameSymbol, Symbol(order[i])) << what << ", member " << i;
+        for (const char* name : {"a.note", "b.note", "c.note", "d.note", "missing.note"}) {
+            const ResourceBundle::ResourceInfo* walked = nullptr;
+            for (int32_t i = bundle.GetResourceCount() - 1; i >= 0; --i)
+                if (bundle.GetResourceInfo(i).mResNameSymbol == Symbol(name))
+                    walked = &bundle.GetResourceInfo(i);
+            EXPECT_EQ(bundle.FindResourceInfo(Symbol(name)), walked) << what << ": " << name;
+            EXPECT_EQ(bundle.GetResourceFileName(Symbol(name)), walked != nullptr ? String(walked->mShortName) : String())
+                << what << ": " << name;
+        }
+    };
+    struct Step {
+        const char* mWhat;
+        std::function<void()> mChange;
+        std::vector<const char*> mOrder;
+    };
+    const Step steps[] = {
+        {"a created", [&] { bundle.CreateResource<Note>(String("a.note")); }, {"a.note"}},
+        {"b added live", [&] { bundle.AddResource(String("b.note"), &live, note); }, {"a.note", "b.note"}},
+        {"c to be copied", [&] { bundle.AddResourceCopy(String("c.note"), note); }, {"a.note", "b.note", "c.note"}},
+        {"d created", [&] { bundle.CreateResource<Note>(String("d.note")); }, {"a.note", "b.note", "c.note", "d.note"}},
+        // Added again under another spelling of its name: the same place, the new file name.
+        {"b renamed B.NOTE", [&] { bundle.AddResource(String("B.NOTE"), &live, note); },
+         {"a.note", "b.note", "c.note", "d.note"}},
+        {"a removed (the last takes its place)", [&] { EXPECT_TRUE(bundle.RemoveResource(Symbol("a.note"))); },
+         {"d.note", "b.note", "c.note"}},
+        {"the last removed", [&] { EXPECT_TRUE(bundle.RemoveResource(Symbol("c.note"))); }, {"d.note", "b.note"}},
+        {"a name not there removed", [&] { EXPECT_FALSE(bundle.RemoveResource(Symbol("missing.note"))); },
+         {"d.note", "b.note"}},
+        {"a created again", [&] { bundle.CreateResource<Note>(String("a.note")); }, {"d.note", "b.note", "a.note"}},
+        {"the first removed", [&] { EXPECT_TRUE(bundle.RemoveResource(Symbol("d.note"))); }, {"a.note", "b.note"}},
+        {"saved and read back from the file", [&] { ASSERT_TRUE(bundle.Save(*mpSaves, String("names.bundle"))); },
+         {"a.note", "b.note"}},
+    };
+    for (const Step& step : steps) {
+        step.mChange();
+        expectTable(step.mWhat, step.mOrder);
+    }
+    EXPECT_EQ(bundle.GetResourceFileName(Symbol("b.note")), String("B.NOTE"));
+    { // A file that does not read leaves the table empty, and nothing is found.
+        ConsoleCapture console(ConsoleBase::Get());
+        EXPECT_FALSE(bundle.ReadFrom(MemoryStreamOf(Bytes{'j', 'u', 'n', 'k'})));
+        expectTable("a damaged file read", {});
+    }
+
+    // A table read from a file may hold a name twice: the first member answers it, and a
+    // removal takes both.
+    ResourceBundle twice;
+    ASSERT_TRUE(twice.ReadFrom(MemoryStreamOf(HandBundle(Bytes{'a'}, Bytes{'b'}, 2, true))));
+    ASSERT_EQ(twice.GetResourceCount(), 2);
+    EXPECT_EQ(twice.FindResourceInfo(Symbol("hello.note")), &twice.GetResourceInfo(0));
+    EXPECT_EQ(ReadAll(twice.OpenResourceStream(Symbol("hello.note"))), Bytes{'a'});
+    EXPECT_TRUE(twice.RemoveResource(Symbol("hello.note")));
+    EXPECT_EQ(twice.GetResourceCount(), 0);
+    EXPECT_EQ(twice.FindResourceInfo(Symbol("hello.note")), nullptr);
+    twice.CreateResource<Note>(String("hello.note"));
+    EXPECT_EQ(twice.FindResourceInfo(Symbol("hello.note")), &twice.GetResourceInfo(0));
 }
 
 TEST_F(ResourceBundleTest, AWriteThatFailsMidwayKeepsTheOldBundle) {

@@ -619,6 +619,45 @@ TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
     EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
 }
 
+TEST_F(SaveLoadTest, PlacementsWaitForAgentsMadeOneByOneOrRenamed) {
+    // Ann and Bob stand elsewhere than where they are made; the save keeps all three places.
+    ASSERT_TRUE(CreateAgentWithSets(String("Ann"), nullptr, mClass.GetHandle()));
+    ASSERT_TRUE(CreateAgentWithSets(String("Bob"), nullptr, mClass.GetHandle()));
+    Agent::SetupPendingAgents();
+    Agent::FindAgent(Symbol("Ann"))->GetNode()->SetLocalPosition(Vector3(4, 0, 0));
+    Agent::FindAgent(Symbol("Bob"))->GetNode()->SetLocalPosition(Vector3(0, 6, 0));
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    for (const char* name : {"Ann", "Bob"}) {
+        Ptr<Agent> agent = Agent::FindAgent(Symbol(name));
+        Agent::DestroyNow(agent);
+    }
+    Guy()->GetNode()->SetLocalPosition(Vector3(5, 5, 5));
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    ASSERT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 3);
+    auto make = [this](const char* name) {
+        EXPECT_TRUE(CreateAgentWithSets(String(name), nullptr, mClass.GetHandle()));
+        Agent::SetupPendingAgents();
+        return Agent::FindAgent(Symbol(name));
+    };
+    auto at = [](const char* name) { return Agent::FindAgent(Symbol(name))->GetNode()->GetLocalTransform().mTrans; };
+
+    // The first set-up after the load places every agent there is; each agent made later
+    // takes its own placement as it is set up, and one not saved takes none.
+    make("Ann");
+    EXPECT_EQ(at("Guy"), Vector3(1, 2, 3));
+    EXPECT_EQ(at("Ann"), Vector3(4, 0, 0));
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 1);
+    make("Carl")->GetNode()->SetLocalPosition(Vector3(7, 7, 7));
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 1);
+    // An agent made before and renamed "Bob" takes Bob's placement at the next set-up.
+    make("Rob")->SetName(String("Bob"));
+    EXPECT_EQ(at("Bob"), Vector3(0, 0, 0));
+    make("Dan");
+    EXPECT_EQ(at("Bob"), Vector3(0, 6, 0));
+    EXPECT_EQ(at("Carl"), Vector3(7, 7, 7));
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 0);
+}
+
 // The engine started over a temporary home, in the game folder "TestGame": its preferences are
 // saved by every game save, through a job whose completion waits for the main loop.
 class SaveLoadWithPrefsTest : public ::testing::Test {

@@ -437,6 +437,7 @@ void Scene::RenameAgent(const Symbol& oldName, const String& newName) {
 void Scene::Rename(const String& name) {
     RenameAgent(Symbol(mName), name);
     mName = name;
+    Agent::NoteSceneRenamed();  // saved placements find agents by their scene's name
 }
 
 Ptr<Agent> Scene::GetSceneAgent() const {
