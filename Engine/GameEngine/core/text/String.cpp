@@ -1090,6 +1090,8 @@ String String::FormatV(const char* format, va_list arguments) {
         result.assign(plain, plainLength);
         return result;
     }
+    // A thread without a block (a library's thread, one past the registry's table) still
+    // gets its text: an empty result would lose every message such a thread formats.
     if (!scratch)
         return FormatWithoutScratch(format, arguments);
     char* tail = ThreadScratch::Begin();

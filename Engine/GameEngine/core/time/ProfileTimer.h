@@ -75,7 +75,8 @@ public:
     void Clear();
 
 private:
-    // Ordered maps of the standard library until the engine's Map arrives.
+    // Ordered maps of the standard library: the engine's Map is built on this library and
+    // cannot be used from it. Neither map is described to reflection.
     std::map<String, double> mSamples;
     std::map<String, double> mTotals;
 };
