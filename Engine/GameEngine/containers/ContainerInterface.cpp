@@ -69,13 +69,16 @@ void ContainerInterface::Iterator::Release() {
 
 // ---- Lifecycle ----------------------------------------------------------------------------
 
-ContainerInterface::~ContainerInterface() {
+ContainerInterface::~ContainerInterface() { ReleaseInterfacePart(); }
+
+void ContainerInterface::ReleaseInterfacePart() {
     if (mbScriptBound) {
+        mbScriptBound = false;
         const ScriptObjectReleaser releaser = gScriptObjectReleaser.load(std::memory_order_acquire);
         if (releaser != nullptr)
             releaser(this);
     }
-    // mModifiedCallbacks deletes its callbacks with itself.
+    mModifiedCallbacks.Clear();
 }
 
 void ContainerInterface::SetScriptObjectReleaser(ScriptObjectReleaser releaser) {

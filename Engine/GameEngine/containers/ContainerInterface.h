@@ -56,7 +56,7 @@ public:
     // Copies nothing; the target keeps its callbacks and binding.
     ContainerInterface& operator=(const ContainerInterface&) { return *this; }
     // Destroys the wrapping script object when the container is script-bound (through the
-    // script runtime's releaser), then every modification callback.
+    // script runtime's releaser), then every modification callback (ReleaseInterfacePart).
     virtual ~ContainerInterface();
 
     // ---- Element access ------------------------------------------------------------------
@@ -167,6 +167,11 @@ public:
     static void SetScriptObjectReleaser(ScriptObjectReleaser releaser);
 
 protected:
+    // The teardown of this part: the wrapping script object (when script-bound), then the
+    // modification callbacks. Containers whose elements sit in pooled nodes call it first in
+    // their destructors, so the interface part is given up before the nodes; it runs once.
+    void ReleaseInterfacePart();
+
     // Index iteration state: allocates an int holding `index`; null when that fails.
     static Iterator MakeIndexIterator(int index);
     // The index held by an index iterator; -1 for a null state.

@@ -35,7 +35,8 @@ public:
             CopyElements(other);
         return *this;
     }
-    ~Deque() override = default;
+    // The interface part first (script object, callbacks), then the elements and storage.
+    ~Deque() override { ReleaseInterfacePart(); }
 
     // ---- Engine-side operations (the standard deque's) -----------------------------------
     iterator begin() { return mElements.begin(); }

@@ -8,6 +8,7 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
+#include "containers/PooledHeadNode.h"
 #include "containers/StdAllocator.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
@@ -25,6 +26,9 @@ public:
     // Copies every element in order; the callbacks and the script binding are not copied.
     // The copy is empty when its nodes cannot be allocated.
     List(const List& other) : ContainerInterface() { CopyElements(other); }
+    // Takes over the source's elements; the source is left empty and usable with its own
+    // head. The callbacks and the script binding stay with the source.
+    List(List&& other) noexcept : ContainerInterface() { mNodes.swap(other.mNodes); }
     // Replaces the elements by copies of the source's (nothing for self-assignment); this
     // list's callbacks and binding stay. The list is empty when the nodes cannot be allocated.
     List& operator=(const List& other) {
@@ -32,7 +36,11 @@ public:
             CopyElements(other);
         return *this;
     }
-    ~List() override = default;
+    // The interface part first (script object, callbacks), then the nodes, then the head.
+    ~List() override {
+        ReleaseInterfacePart();
+        mNodes.clear();
+    }
 
     // ---- Engine-side operations (the standard list's) ------------------------------------
     iterator begin() { return mNodes.begin(); }
@@ -75,9 +83,10 @@ public:
         ++node;
         return node != mNodes.end();
     }
-    // The position of the current node, counted from the front.
+    // The position of the current node, counted from the front: the element count once the
+    // iterator has passed the last node.
     String IteratorGetElementName(const Iterator& iterator) override {
-        if (IteratorAtEnd(iterator))
+        if (iterator.mpState == nullptr)
             return String();
         int position = 0;
         for (auto node = mNodes.begin(); node != Node(iterator); ++node)
@@ -102,21 +111,19 @@ public:
         InsertBefore(NodeAt(index), static_cast<const T*>(value));
     }
     // Replaces the element at `index` (a negative index: the first) by the value (or a
-    // default T), at the same position. An index past the end changes nothing; so does a node
-    // that cannot be allocated. The value may be the element being replaced.
+    // default T), at the same position: the old element and its node go first, then a new
+    // node holding the copy takes the place (so an old handle lock is released before the new
+    // one is taken). An index past the end changes nothing. The value being the replaced
+    // element itself changes nothing either: it would be destroyed before it is copied. When
+    // the new node cannot be allocated the element stays removed.
     void SetElement(int index, const void*, const void* value, MetaClassDescription*) override {
         auto node = NodeAt(index);
         if (node == mNodes.end())
             return;
         const T* source = static_cast<const T*>(value);
-        try {
-            // The new node is made before the old one goes, so a failure changes nothing and
-            // a value that is the replaced element is still alive when it is copied.
-            auto added = source != nullptr ? mNodes.insert(node, *source) : mNodes.insert(node, T());
-            (void)added;
-            mNodes.erase(node);
-        } catch (const std::bad_alloc&) {
-        }
+        if (source == &*node)
+            return;
+        InsertBefore(mNodes.erase(node), source);
     }
     MetaClassDescription* GetMetaClassDescription() override { return GetHookedTypeDescription<List>(); }
 
@@ -153,6 +160,8 @@ private:
         }
     }
 
+    // Declared before the nodes: given back after them.
+    PooledHeadNode<StdListNode<T>> mHead;
     Nodes mNodes;
 };
 

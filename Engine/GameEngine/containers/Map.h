@@ -11,6 +11,7 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
+#include "containers/PooledHeadNode.h"
 #include "containers/StdAllocator.h"
 #include "core/console/ErrorMacros.h"
 #include "core/base/MetaOperationHook.h"
@@ -32,6 +33,9 @@ public:
     // Copies every pair; the callbacks and the script binding are not copied. The copy is
     // empty when its nodes cannot be allocated.
     Map(const Map& other) : ContainerInterface() { CopyPairs(other); }
+    // Takes over the source's pairs; the source is left empty and usable with its own head.
+    // The callbacks and the script binding stay with the source.
+    Map(Map&& other) noexcept : ContainerInterface() { mTree.swap(other.mTree); }
     // Replaces the pairs by copies of the source's (nothing for self-assignment); this map's
     // callbacks and binding stay. The map is empty when the nodes cannot be allocated.
     Map& operator=(const Map& other) {
@@ -39,7 +43,20 @@ public:
             CopyPairs(other);
         return *this;
     }
-    ~Map() override = default;
+    // Frees this map's pairs and takes over the source's, leaving the source empty (nothing
+    // for self-assignment); both keep their callbacks and binding.
+    Map& operator=(Map&& other) noexcept {
+        if (this != &other) {
+            mTree.clear();
+            mTree.swap(other.mTree);
+        }
+        return *this;
+    }
+    // The interface part first (script object, callbacks), then the pairs, then the head.
+    ~Map() override {
+        ReleaseInterfacePart();
+        mTree.clear();
+    }
 
     // ---- Engine-side operations (the standard ordered map's) -----------------------------
     iterator begin() { return mTree.begin(); }
@@ -179,6 +196,8 @@ private:
         }
     }
 
+    // Declared before the tree: given back after the pairs.
+    PooledHeadNode<StdTreeNode<value_type>> mHead;
     Tree mTree;
 };
 

@@ -9,6 +9,7 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
+#include "containers/PooledHeadNode.h"
 #include "containers/StdAllocator.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
@@ -26,8 +27,8 @@ public:
     // Copies every element; the callbacks and the script binding are not copied. The copy
     // is empty when its nodes cannot be allocated.
     Set(const Set& other) : ContainerInterface() { CopyElements(other); }
-    // Takes over the source's elements; the source is left empty and usable. The callbacks
-    // and the script binding stay with the source.
+    // Takes over the source's elements; the source is left empty and usable with its own
+    // head. The callbacks and the script binding stay with the source.
     Set(Set&& other) noexcept : ContainerInterface() { mTree.swap(other.mTree); }
     // Replaces the elements by copies of the source's (nothing for self-assignment); this
     // set's callbacks and binding stay. The set is empty when the nodes cannot be allocated.
@@ -36,7 +37,11 @@ public:
             CopyElements(other);
         return *this;
     }
-    ~Set() override = default;
+    // The interface part first (script object, callbacks), then the elements, then the head.
+    ~Set() override {
+        ReleaseInterfacePart();
+        mTree.clear();
+    }
 
     // ---- Engine-side operations (the standard ordered set's) -----------------------------
     iterator begin() const { return mTree.begin(); }
@@ -103,6 +108,8 @@ private:
         }
     }
 
+    // Declared before the tree: given back after the elements.
+    PooledHeadNode<StdTreeNode<T>> mHead;
     Tree mTree;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ContainerTestTypes.h"
@@ -9,6 +11,8 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "containers/Map.h"
+#include "containers/PooledHeadNode.h"
+#include "containers/Set.h"
 #include "core/memory/FixedSizePool.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -94,6 +98,29 @@ TEST(List, RemoveAndSetElement) {
     EXPECT_EQ(Counted::sLive, 0);
 }
 
+namespace {
+// Records takes (+id) and releases (-id) of a lock, as a handle lock moves its lock count.
+std::vector<int> gLockEvents;
+struct Lock {
+    Lock() : Lock(0) {}
+    explicit Lock(int id) : mId(id) { gLockEvents.push_back(mId); }
+    Lock(const Lock& other) : mId(other.mId) { gLockEvents.push_back(mId); }
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { gLockEvents.push_back(-mId); }
+    int mId;
+};
+}  // namespace
+
+TEST(List, SetElementReleasesTheOldElementBeforeTheNewIsMade) {
+    List<Lock> list;
+    list.push_back(Lock(1));
+    const Lock replacement(2);
+    gLockEvents.clear();
+    list.SetElement(0, nullptr, &replacement, nullptr);
+    EXPECT_EQ(gLockEvents, (std::vector<int>{-1, 2}));
+    EXPECT_EQ(static_cast<Lock*>(list.GetElement(0))->mId, 2);
+}
+
 TEST(List, NullValueReplacesAPointerWithTheEmptyPtr) {
     Pointee pointee;
     List<Ptr<Pointee>> list;
@@ -112,6 +139,9 @@ TEST(List, IteratorNamesCountPositions) {
     list.IteratorNext(iterator);
     EXPECT_EQ(list.IteratorGetElementName(iterator), "2");
     EXPECT_EQ(*static_cast<int*>(list.IteratorGetElement(iterator)), 20);
+    list.IteratorNext(iterator);
+    EXPECT_FALSE(list.IteratorNext(iterator));
+    EXPECT_EQ(list.IteratorGetElementName(iterator), "4");  // at the end: the count
 }
 
 TEST(Deque, AppendsAndRemovesByPosition) {
@@ -136,45 +166,121 @@ TEST(Deque, AppendsAndRemovesByPosition) {
 }
 
 namespace {
-// Bytes in use across the size-class pools.
-uint64_t SizeClassBytesInUse() {
-    std::vector<FixedSizePool*> pools;
-    for (uint64_t size = 8; size <= 768; size += 8) {
-        FixedSizePool* pool = FixedSizePool::ForSize(size);
-        if (pool != nullptr && std::find(pools.begin(), pools.end(), pool) == pools.end())
-            pools.push_back(pool);
+// Elements in use in the size-class pool that serves one node of type Node.
+template <class Node>
+int64_t NodesInUse() {
+    FixedSizePool* pool = FixedSizePool::ForSize(sizeof(Node), alignof(Node));
+    return pool != nullptr ? static_cast<int64_t>(pool->GetUsedBytes() / pool->GetElementSize()) : -1;
+}
+using ListNode = StdListNode<int>;
+using MapNode = StdTreeNode<Map<int, String>::value_type>;
+using SetNode = StdTreeNode<int>;
+
+// Adds the elements 0 to count - 1.
+template <class C>
+void Fill(C& container, int count) {
+    for (int i = 0; i < count; ++i) {
+        if constexpr (std::is_same_v<C, Map<int, String>>)
+            container[i] = String(i);
+        else if constexpr (std::is_same_v<C, List<int>>)
+            container.push_back(i);
+        else
+            container.insert(i);
     }
-    uint64_t used = 0;
-    for (FixedSizePool* pool : pools)
-        used += pool->GetUsedBytes();
-    return used;
+}
+
+// The nodes of `C` in use while a container of `count` elements lives, less those before it.
+template <class C, class Node>
+int64_t NodesHeld(int count) {
+    const int64_t before = NodesInUse<Node>();
+    C container;
+    Fill(container, count);
+    return NodesInUse<Node>() - before;
+}
+
+template <class Node>
+int64_t gNodesAtRelease = -1;
+template <class Node>
+void RecordNodesAtRelease(ContainerInterface*) {
+    gNodesAtRelease<Node> = NodesInUse<Node>();
+}
+
+// Destroys a script-bound container of three elements; the nodes in use when the script
+// object was released, less those before the container was built.
+template <class C, class Node>
+int64_t NodesAtRelease() {
+    const int64_t before = NodesInUse<Node>();
+    ContainerInterface::SetScriptObjectReleaser(&RecordNodesAtRelease<Node>);
+    {
+        C container;
+        Fill(container, 3);
+        ContainerInterface::MetaOperation_ScriptLock(&container, nullptr, nullptr, nullptr);
+    }
+    ContainerInterface::SetScriptObjectReleaser(nullptr);
+    return gNodesAtRelease<Node> - before;
 }
 }  // namespace
 
-TEST(StandardNodes, ComeFromTheSizeClassPools) {
-    // Each node is one element of the size class that fits it: n nodes take n elements of
-    // one class, and the container gives every one back.
-    const auto expectNodes = [](uint64_t grown, const char* what) {
-        ASSERT_EQ(grown % 10, 0u) << what;
-        const uint64_t perNode = grown / 10;
-        ASSERT_NE(FixedSizePool::ForSize(perNode), nullptr) << what;
-        EXPECT_EQ(uint64_t(FixedSizePool::ForSize(perNode)->GetElementSize()), perNode) << what;
+TEST(StandardNodes, ElementsAndTheHeadComeFromThePoolOfTheNode) {
+    // Every node, the head included, is an element of the pool of its node size: a container
+    // of n elements holds n + 1, an empty one 1, and destroying it gives every one back.
+    for (int count : {0, 3}) {
+        EXPECT_EQ((NodesHeld<List<int>, ListNode>(count)), count + 1) << "list of " << count;
+        EXPECT_EQ((NodesHeld<Map<int, String>, MapNode>(count)), count + 1) << "map of " << count;
+        EXPECT_EQ((NodesHeld<Set<int>, SetNode>(count)), count + 1) << "set of " << count;
+    }
+    const int64_t before = NodesInUse<MapNode>();
+    {
+        Map<int, String> source;
+        Fill(source, 2);
+        Map<int, String> copy(source);
+        Map<int, String> moved(std::move(source));
+        EXPECT_EQ(NodesInUse<MapNode>() - before, 3 + 3 + 1);  // each map has its own head
+    }
+    EXPECT_EQ(NodesInUse<MapNode>(), before);
+}
+
+TEST(StandardNodes, TheInterfacePartGoesBeforeTheNodes) {
+    // The script object is released while every node and the head are still held.
+    EXPECT_EQ((NodesAtRelease<List<int>, ListNode>()), 4);
+    EXPECT_EQ((NodesAtRelease<Map<int, String>, MapNode>()), 4);
+    EXPECT_EQ((NodesAtRelease<Set<int>, SetNode>()), 4);
+}
+
+TEST(StandardNodes, AMoveLeavesTheSourceEmptyAndUsable) {
+    const auto check = [](auto& source, const char* what) {
+        using C = std::remove_reference_t<decltype(source)>;
+        Fill(source, 2);
+        ModificationCounter counter(source);
+        ContainerInterface::MetaOperation_ScriptLock(&source, nullptr, nullptr, nullptr);
+        C moved(std::move(source));
+        EXPECT_EQ(moved.GetNumElements(), 2) << what;
+        EXPECT_EQ(*static_cast<int*>(moved.GetKey(1) != nullptr ? moved.GetKey(1) : moved.GetElement(1)), 1) << what;
+        EXPECT_EQ(moved.GetModifiedCallbacks().GetCount(), 0) << what;
+        EXPECT_FALSE(moved.IsScriptBound()) << what;
+        EXPECT_EQ(source.GetNumElements(), 0) << what;
+        EXPECT_EQ(source.GetModifiedCallbacks().GetCount(), 1) << what;
+        EXPECT_TRUE(source.IsScriptBound()) << what;
+        ContainerInterface::MetaOperation_ScriptUnlock(&source, nullptr, nullptr, nullptr);
+        Fill(source, 1);
+        EXPECT_EQ(source.GetNumElements(), 1) << what;
     };
-    const uint64_t before = SizeClassBytesInUse();
-    {
-        List<int> list;
-        for (int i = 0; i < 10; ++i)
-            list.push_back(i);
-        expectNodes(SizeClassBytesInUse() - before, "list");
+    List<int> list;
+    check(list, "list");
+    Map<int, String> map;
+    check(map, "map");
+    { // A move assignment frees the target's pairs and takes the source's.
+        Map<int, String> target;
+        target[7] = String("old");
+        ModificationCounter counter(target);
+        Map<int, String> source;
+        Fill(source, 2);
+        target = std::move(source);
+        EXPECT_EQ(target.size(), 2u);
+        EXPECT_EQ(target.count(7), 0u);
+        EXPECT_EQ(target.GetModifiedCallbacks().GetCount(), 1);
+        EXPECT_EQ(source.size(), 0u);
     }
-    EXPECT_EQ(SizeClassBytesInUse(), before);
-    {
-        Map<int, String> map;
-        for (int i = 0; i < 10; ++i)
-            map[i] = String(i);
-        expectNodes(SizeClassBytesInUse() - before, "map");
-    }
-    EXPECT_EQ(SizeClassBytesInUse(), before);
 }
 
 TEST(PointerElements, ShareOneDescription) {

@@ -5,6 +5,10 @@
 #include "core/memory/FixedSizePool.h"
 #include "core/memory/NeverDestroyed.h"
 
+void FunctionBase::CallWith1(uint64_t) {}
+
+void FunctionBase::CallWith3(uint64_t, uint64_t, uint64_t) {}
+
 void FunctionBase::CallWith4(uint64_t, uint64_t, uint64_t, uint64_t) {}
 
 void* FunctionBase::AllocBlock(FixedSizePool* pool, std::size_t size, const char* tag) {

@@ -30,12 +30,21 @@ public:
     // The type description of the value the callback takes; null when it takes none or
     // the type is not described yet.
     virtual MetaClassDescription* GetArgumentMetaClassDescription() const { return nullptr; }
+    // The type descriptions of the second to fourth values of a call with several values.
+    // The engine's callback kinds take one value (with its description), so every kind
+    // answers null.
+    virtual MetaClassDescription* GetSecondArgumentMetaClassDescription() const { return nullptr; }
+    virtual MetaClassDescription* GetThirdArgumentMetaClassDescription() const { return nullptr; }
+    virtual MetaClassDescription* GetFourthArgumentMetaClassDescription() const { return nullptr; }
+    // Calls with one, three and four values (the last is Callbacks::CallWith4's). Here they do
+    // nothing; the engine's callback kinds answer each with Call, taking the first value as
+    // the argument pointer and the second (none for the one-value call) as its description.
+    virtual void CallWith1(uint64_t a);
+    virtual void CallWith3(uint64_t a, uint64_t b, uint64_t c);
+    virtual void CallWith4(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
     // Calls the target with the value at `argument` described by `type`. The engine's own
     // callback kinds do not examine `type`; a null argument calls nothing.
     virtual void Call(void* argument, MetaClassDescription* type) = 0;
-    // The four-value call of Callbacks::CallWith4: the engine's callback kinds take the first
-    // value as the argument pointer and the second as its type description.
-    virtual void CallWith4(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
 
     // The next callback of the list that holds this one; null while in no list.
     FunctionBase* GetNext() const { return mpNext; }

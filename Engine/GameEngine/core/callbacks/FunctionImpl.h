@@ -36,6 +36,10 @@ public:
         if (argument != nullptr && mpFunction != nullptr)
             mpFunction(*static_cast<Value*>(argument));
     }
+    void CallWith1(uint64_t a) override { Call(reinterpret_cast<void*>(a), nullptr); }
+    void CallWith3(uint64_t a, uint64_t b, uint64_t) override {
+        Call(reinterpret_cast<void*>(a), reinterpret_cast<MetaClassDescription*>(b));
+    }
     void CallWith4(uint64_t a, uint64_t b, uint64_t, uint64_t) override {
         Call(reinterpret_cast<void*>(a), reinterpret_cast<MetaClassDescription*>(b));
     }

@@ -30,6 +30,10 @@ public:
         return same != nullptr && same->mpObject == mpObject && same->mpMethod == mpMethod;
     }
     MetaClassDescription* GetArgumentMetaClassDescription() const override { return GetHookedTypeDescription<A>(); }
+    void CallWith1(uint64_t a) override { this->Call(reinterpret_cast<void*>(a), nullptr); }
+    void CallWith3(uint64_t a, uint64_t b, uint64_t) override {
+        this->Call(reinterpret_cast<void*>(a), reinterpret_cast<MetaClassDescription*>(b));
+    }
     void CallWith4(uint64_t a, uint64_t b, uint64_t, uint64_t) override {
         this->Call(reinterpret_cast<void*>(a), reinterpret_cast<MetaClassDescription*>(b));
     }

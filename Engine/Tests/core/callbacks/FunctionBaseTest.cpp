@@ -229,3 +229,55 @@ TEST(MethodImpl, MakeMethodCallbackPicksTheFormAndItsPool) {
     EXPECT_EQ(methodPool.GetUsedBytes(), methodBefore);
     EXPECT_EQ(complexPool->GetUsedBytes(), complexBefore);
 }
+
+namespace {
+// A callback kind that keeps the base's further queries and call entries.
+class OnlyTwoValueCall : public FunctionBase {
+public:
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void*, MetaClassDescription*) override { ++mCalls; }
+    int mCalls = 0;
+};
+}  // namespace
+
+TEST(FunctionBase, FurtherQueriesAnswerNullAndFurtherCallsAnswerTheCallOfEachKind) {
+    Listener listener;
+    int owner = 0;
+    BoolFunction function(&TakeBool);
+    BoolOptimized optimized(&listener, &Listener::OnBool);
+    BoolComplex complex(&listener, &Listener::OnBool, &owner);
+    OnlyTwoValueCall plain;
+    FunctionBase* const kinds[] = {&function, &optimized, &complex, &plain};
+    for (FunctionBase* callback : kinds) {
+        EXPECT_EQ(callback->GetSecondArgumentMetaClassDescription(), nullptr);
+        EXPECT_EQ(callback->GetThirdArgumentMetaClassDescription(), nullptr);
+        EXPECT_EQ(callback->GetFourthArgumentMetaClassDescription(), nullptr);
+    }
+    // Each entry passes the first value as the argument pointer: the flag arrives as given.
+    using Entry = void (*)(FunctionBase&, bool*);
+    const struct {
+        const char* mName;
+        Entry mCall;
+    } entries[] = {
+        {"one value", [](FunctionBase& c, bool* v) { c.CallWith1(reinterpret_cast<uint64_t>(v)); }},
+        {"three values", [](FunctionBase& c, bool* v) { c.CallWith3(reinterpret_cast<uint64_t>(v), 0, 0); }},
+        {"four values", [](FunctionBase& c, bool* v) { c.CallWith4(reinterpret_cast<uint64_t>(v), 0, 0, 0); }},
+    };
+    for (const auto& entry : entries) {
+        for (bool value : {true, false}) {
+            gBool = !value;
+            listener.mBool = !value;
+            entry.mCall(function, &value);
+            EXPECT_EQ(gBool, value) << entry.mName;
+            entry.mCall(optimized, &value);
+            EXPECT_EQ(listener.mBool, value) << entry.mName;
+            listener.mBool = !value;
+            entry.mCall(complex, &value);
+            EXPECT_EQ(listener.mBool, value) << entry.mName;
+        }
+        // The base bodies do nothing.
+        bool value = true;
+        entry.mCall(plain, &value);
+        EXPECT_EQ(plain.mCalls, 0) << entry.mName;
+    }
+}
