@@ -264,6 +264,19 @@ TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
     }
 }
 
+// A record made before its resource existed has no location; creating the resource in a location
+// gives the record that location, so that it saves, reverts and answers where it lives.
+TEST_F(HandleTest, CreatingAResourceGivesItsRecordTheLocation) {
+    NoteHandle later = Open("later.note");
+    ASSERT_NE(later.GetHandleObjectInfo(), nullptr);
+    EXPECT_FALSE(later.GetLocation());
+    { // Writing it through the location's Create.
+        Ptr<DataStream> written = mpData->Create(String("later.note"), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(written);
+    }
+    EXPECT_EQ(later.GetLocation().Get(), mpData);
+}
+
 TEST_F(HandleTest, HandlesAreCopiedOnSeveralThreads) {
     NoteHandle hero = Open("hero.note");
     HandleObjectInfo* info = hero.GetHandleObjectInfo();
