@@ -241,11 +241,11 @@ bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
 }
 
 void HandleObjectInfo::LoadOrQueue(MetaStream* pReadingStream) {
-    if (Thread::IsMainThread() || sInfoHooks.mpLoadAsync == nullptr) {
+    if (Thread::IsMainThread() || sInfoHooks.mpLoadDependency == nullptr) {
         Load(Ptr<BlowfishCipher>());
         return;
     }
-    sInfoHooks.mpLoadAsync(this, 0.0f, pReadingStream);
+    sInfoHooks.mpLoadDependency(this, pReadingStream);
 }
 
 bool HandleObjectInfo::LoadAsync(float delay) {
