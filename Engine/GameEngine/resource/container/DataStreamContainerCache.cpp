@@ -254,3 +254,12 @@ int32_t DataStreamContainerCache::GetFreeBlockCount() const {
     CriticalSectionGuard guard(mBlockLock);
     return mFreeCount;
 }
+
+// ---- Type description ------------------------------------------------------------------------
+
+// An element of a container state's page table: a plain pointer, never stored.
+MetaClassDescription* MetaTypeDescriptor<ContainerCacheEntry*>::Get() {
+    return MetaBuildDescription<ContainerCacheEntry*>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<ContainerCacheEntry*>::kTable;
+    });
+}

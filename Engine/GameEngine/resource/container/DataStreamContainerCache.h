@@ -14,6 +14,8 @@
 #include "core/jobs/JobHandle.h"
 #include "core/memory/KVAllocator.h"
 #include "core/base/Ptr.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "os/sync/CriticalSection.h"
 #include "resource/streams/support/SizeClassPooled.h"
 
@@ -123,3 +125,7 @@ private:
     FreeBlock* mpFirstFree = nullptr;
     FreeBlock* mpLastFree = nullptr;
 };
+
+// The name a container state's page table is described under ("DCArray<ContainerCacheEntry*>").
+KV_META_CLASS_NAME(ContainerCacheEntry)
+KV_META_DECLARE_TYPE(ContainerCacheEntry*)

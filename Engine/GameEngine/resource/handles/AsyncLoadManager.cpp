@@ -68,6 +68,7 @@ bool AsyncLoadManager::Initialize() {
     sPreviousHooks = HandleObjectInfo::GetInstalledHooks();
     HandleObjectInfo::Hooks hooks = sPreviousHooks;
     hooks.mpLoadAsync = &HookLoadAsync;
+    hooks.mpLoadDependency = &HookLoadDependency;
     hooks.mpWaitForAsyncLoad = &HookWaitForLoad;
     HandleObjectInfo::InstallHooks(&hooks);
     return true;
@@ -124,16 +125,16 @@ void AsyncLoadManager::DiscardCompleted() {
     }
 }
 
-void AsyncLoadManager::HookLoadAsync(HandleObjectInfo* info, float delay, MetaStream* pReadingStream) {
-    AsyncLoadManager* manager = Get();
-    if (manager == nullptr)
-        return;
-    Ptr<HandleObjectInfo> record(info);
-    if (pReadingStream != nullptr) {
-        manager->LoadDependency(pReadingStream, record);
-        return;
-    }
-    manager->LoadAsync(record, -1, delay, -1.0f, -1);
+void AsyncLoadManager::HookLoadAsync(HandleObjectInfo* info, float delay, MetaStream*) {
+    if (AsyncLoadManager* manager = Get())
+        manager->LoadAsync(Ptr<HandleObjectInfo>(info), -1, delay, -1.0f, -1);
+}
+
+void AsyncLoadManager::HookLoadDependency(HandleObjectInfo* info, MetaStream* pReadingStream) {
+    // Also without a stream being read: a resource met off the main thread is due whenever
+    // and kept once loaded, like every dependency.
+    if (AsyncLoadManager* manager = Get())
+        manager->LoadDependency(pReadingStream, Ptr<HandleObjectInfo>(info));
 }
 
 void AsyncLoadManager::HookWaitForLoad(HandleObjectInfo* info) {
@@ -212,7 +213,10 @@ bool AsyncLoadManager::QueueLoad(AsyncLoadInfo* parent, HandleObjectInfo* info, 
                                  float lockTime, int32_t batchOffset, int32_t tag) {
     if (!NeedsLoad(info))
         return false;
+    // The location is read from now on: it is made active (so are its children).
     Ptr<ResourceConcreteLocation> location = info->mpLocation;
+    if (location)
+        location->Activate();
     CriticalSectionGuard guard(mLock);
     if (parent != nullptr)
         deadline = std::min(deadline, parent->mLoadDeadline - 0.001f);  // due before the load needing it

@@ -104,6 +104,7 @@ private:
 
     static void LoadJob(void* user);
     static void HookLoadAsync(HandleObjectInfo* info, float delay, MetaStream* pReadingStream);
+    static void HookLoadDependency(HandleObjectInfo* info, MetaStream* pReadingStream);
     static void HookWaitForLoad(HandleObjectInfo* info);
     void SubmitJob(AsyncLoadInfo* load);
     void AddWaiter(AsyncLoadInfo* load, AsyncLoadInfo* waiter);

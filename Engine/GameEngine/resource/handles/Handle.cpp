@@ -185,8 +185,11 @@ int ReadText(HandleBase& handle, MetaStream& stream) {
         return eMetaOp_Fail;
     if (text.empty())
         return eMetaOp_Succeed;
+    // As for newer streams, an extension this build does not know still gives the record of the
+    // name, so that the object holding the handle loads.
     MetaClassDescription* type = MetaClassDescription::FindByExtension(text.GetExtension().c_str());
-    KV_FAIL_COND_V_MSG(type == nullptr, eMetaOp_Fail, "Handle to '%s' names no known resource type", text.c_str());
+    if (type == nullptr)
+        ConsolePrintf("Handle to '%s' names no known resource type\n", text.c_str());
     handle.SetObject(ResourceAddress(text), type);
     return eMetaOp_Succeed;
 }

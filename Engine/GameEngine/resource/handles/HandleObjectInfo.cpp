@@ -83,8 +83,13 @@ HandleObjectInfo::~HandleObjectInfo() {
 }
 
 bool HandleObjectInfo::SkipsLocator() const {
-    // Types flagged so (and the language resources, once described) are never searched for.
-    return mpDescription != nullptr && mpDescription->HasFlag(kMetaClass_SkipLocator);
+    // Types flagged so, and the language resources, whose loads find their own data, are never
+    // searched for. The language types are above this layer: they are known by name.
+    static const Symbol kLanguageRes("LanguageRes");
+    static const Symbol kLanguageResource("LanguageResource");
+    return mpDescription != nullptr &&
+           (mpDescription->HasFlag(kMetaClass_SkipLocator) || mpDescription->mHash == kLanguageRes ||
+            mpDescription->mHash == kLanguageResource);
 }
 
 void HandleObjectInfo::DisposeObject(void* object) {
@@ -236,11 +241,11 @@ bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
 }
 
 void HandleObjectInfo::LoadOrQueue(MetaStream* pReadingStream) {
-    if (Thread::IsMainThread() || sInfoHooks.mpLoadAsync == nullptr) {
+    if (Thread::IsMainThread() || sInfoHooks.mpLoadDependency == nullptr) {
         Load(Ptr<BlowfishCipher>());
         return;
     }
-    sInfoHooks.mpLoadAsync(this, 0.0f, pReadingStream);
+    sInfoHooks.mpLoadDependency(this, pReadingStream);
 }
 
 bool HandleObjectInfo::LoadAsync(float delay) {

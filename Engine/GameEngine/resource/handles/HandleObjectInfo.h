@@ -54,8 +54,11 @@ public:
     struct Hooks {
         // Runs EnsureIsLoaded's load on the main thread and waits for it.
         void (*mpLoadOnMainThread)(HandleObjectInfo* info) = nullptr;
-        // Queues an asynchronous load; `pReadingStream` is the meta stream being read or null.
+        // Queues an asynchronous load after `delay` seconds (`pReadingStream` is always null).
         void (*mpLoadAsync)(HandleObjectInfo* info, float delay, MetaStream* pReadingStream) = nullptr;
+        // Queues the load of a resource met off the main thread, as a dependency of the load
+        // reading `pReadingStream` when that stream belongs to one (null: of none).
+        void (*mpLoadDependency)(HandleObjectInfo* info, MetaStream* pReadingStream) = nullptr;
         // Main thread: returns once the record's pending asynchronous load is finished.
         void (*mpWaitForAsyncLoad)(HandleObjectInfo* info) = nullptr;
         // Saves the preferences record; answers whether `info` was that record (and the

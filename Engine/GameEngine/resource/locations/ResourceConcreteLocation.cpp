@@ -3,6 +3,8 @@
 #include "core/console/ErrorMacros.h"
 #include "core/text/SymbolTable.h"
 #include "os/sync/CriticalSection.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceFinder.h"
 
 namespace {
@@ -118,14 +120,32 @@ Ptr<DataStream> ResourceConcreteLocation::CreateStreamNamed(const String& fileNa
 }
 
 Ptr<DataStream> ResourceConcreteLocation::Create(const Symbol& name, int32_t mode) {
-    // The handle object cache refreshes a cached record's location here once it exists.
-    return CreateStream(name, mode);
+    Ptr<DataStream> stream = CreateStream(name, mode);
+    if (stream)
+        RefreshRecordOf(name);
+    return stream;
 }
 
 Ptr<DataStream> ResourceConcreteLocation::Create(const String& fileName, int32_t mode) {
     if (!IsSafeResourceName(fileName))
         return nullptr;
-    return CreateStreamNamed(fileName, mode);
+    Ptr<DataStream> stream = CreateStreamNamed(fileName, mode);
+    if (stream)
+        RefreshRecordOf(Symbol(fileName));
+    return stream;
+}
+
+void ResourceConcreteLocation::RefreshRecordOf(const Symbol& name) {
+    // A record made while the resource did not exist yet has no location; now that it exists,
+    // a record found by name looks it up again (one that has its location keeps it).
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    HandleBase record = cache->FindHandle(GetAddress().GetChildAddress(name));
+    if (record.GetHandleObjectInfo() == nullptr)
+        record = cache->FindHandle(ResourceAddress(name));
+    if (HandleObjectInfo* info = record.GetHandleObjectInfo())
+        info->RefreshLocation();
 }
 
 int32_t ResourceConcreteLocation::CopyAllFrom(ResourceConcreteLocation* source, bool deleteOthers) {

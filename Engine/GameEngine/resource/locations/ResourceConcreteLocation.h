@@ -79,7 +79,8 @@ public:
     // IsSafeResourceName. The base forwards to CreateStream with the name's Symbol.
     virtual Ptr<DataStream> CreateStreamNamed(const String& fileName, int32_t mode);
 
-    // CreateStream; null when no stream was created.
+    // CreateStream; null when no stream was created. A cached record of the new resource that
+    // has no location yet looks it up again.
     Ptr<DataStream> Create(const Symbol& name, int32_t mode);
     // CreateStreamNamed after checking the name (a refused name prints a message and gives null).
     Ptr<DataStream> Create(const String& fileName, int32_t mode);
@@ -119,6 +120,8 @@ public:
     }
 
 private:
+    // After a resource was created here: the cached record of it refreshes its location.
+    void RefreshRecordOf(const Symbol& name);
     ResourceConcreteLocation* mpPrevConcrete = nullptr;
     ResourceConcreteLocation* mpNextConcrete = nullptr;
     AtomicRefCount mConcreteRefCount;

@@ -4,8 +4,7 @@
 // queue, and the queuing thread may sleep until it is done. An action may carry a condition
 // that must hold before it runs.
 //
-// Property reads for other threads (a {found, value} result block read back by serial through
-// MTQueuedActions_GetCompletedResult) join these actions once property sets exist.
+// Property reads for other threads are actions of their own (resource/propertyset/EnsureGetKeyValue.h).
 //
 // Actions are reference-counted (Ptr<MTQueuedAction>, atomic) and delete themselves when the
 // last reference goes, on whichever thread drops it.

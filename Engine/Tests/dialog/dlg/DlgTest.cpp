@@ -541,7 +541,7 @@ std::vector<Symbol>& DlgTestQueuedLoads() {
     static std::vector<Symbol> sQueued;
     return sQueued;
 }
-void DlgTestRecordLoad(HandleObjectInfo* info, float, MetaStream*) { DlgTestQueuedLoads().push_back(info->GetObjectName()); }
+void DlgTestRecordLoad(HandleObjectInfo* info, MetaStream*) { DlgTestQueuedLoads().push_back(info->GetObjectName()); }
 
 int DlgTestListCount() {
     int n = 0;
@@ -569,7 +569,7 @@ TEST_F(DlgTest, ReadingStartsThePerLanguageDatabaseAndNamesThePreloadData) {
     const StreamImage image = WriteImage(source);
     const HandleObjectInfo::Hooks saved = HandleObjectInfo::GetInstalledHooks();
     HandleObjectInfo::Hooks hooks = saved;
-    hooks.mpLoadAsync = &DlgTestRecordLoad;
+    hooks.mpLoadDependency = &DlgTestRecordLoad;
     HandleObjectInfo::InstallHooks(&hooks);
     DlgTestQueuedLoads().clear();
     {

@@ -16,6 +16,7 @@
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/container/DataStream_Container.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "resource/streams/base/IOJobs.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -992,3 +993,30 @@ TEST(ContainerStream, CacheDestroyedWhilePagesAreDecodedAhead) {
 }
 
 }  // namespace container_stream_test
+
+// A container state's two tables have the arrays' description: the offsets of u64 and the page
+// table of pointers (8 bytes an element), each with the arrays' members and operations.
+TEST(ContainerStream, TablesAreDescribed) {
+    struct Case {
+        MetaClassDescription* mpDesc;
+        const char* mpName;
+    };
+    const Case cases[] = {
+        {GetTypeDescription<DCArray<uint64_t>>(), "DCArray<unsigned__int64>"},
+        {GetTypeDescription<DCArray<ContainerCacheEntry*>>(), "DCArray<ContainerCacheEntry*__ptr64>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        ASSERT_NE(c.mpDesc, nullptr);
+        EXPECT_EQ(c.mpDesc->mHash, Symbol(c.mpName));
+        std::vector<std::string> members;
+        for (const MetaMemberRecord* member = c.mpDesc->mpFirstMember; member; member = member->mpNextMember)
+            members.push_back(member->mpName);
+        EXPECT_EQ(members, (std::vector<std::string>{"Baseclass_ContainerInterface", "mSize", "mCapacity"}));
+        std::vector<int32_t> ids;
+        for (const MetaOperationEntry* op = c.mpDesc->mpFirstOperation; op; op = op->mpNext)
+            ids.insert(ids.begin(), op->mId);
+        EXPECT_EQ(ids, (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54}));
+    }
+    EXPECT_EQ(GetTypeDescription<ContainerCacheEntry*>()->mClassSize, 8u);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -302,6 +304,27 @@ TEST_F(AsyncLoadTest, DependencyIsFinishedBeforeTheLoadNeedingIt) {
     WaitForJobs();
     EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
     EXPECT_NE(ObjectOf(a), nullptr);
+}
+
+// A resource met off the main thread outside any load's stream is queued as a dependency of
+// none: background priority, due whenever, kept once loaded; its location is made active.
+TEST_F(AsyncLoadTest, AResourceMetOffTheMainThreadIsQueuedAsADependency) {
+    NoteHandle c = Open("c.note");
+    HandleObjectInfo* info = c.GetHandleObjectInfo();
+    mpData->Deactivate();
+    {
+        LaneGate gate;
+        std::thread worker([&] { info->LoadOrQueue(nullptr); });
+        worker.join();
+        ASSERT_TRUE(info->HasAsyncLoad());
+        EXPECT_EQ(info->mpAsyncLoadInfo->mLoadPriority, -1);
+        EXPECT_TRUE(std::isinf(info->mpAsyncLoadInfo->mLoadDeadline));
+        EXPECT_TRUE(std::isinf(info->mAsyncLockTime));
+        EXPECT_TRUE(mpData->IsActive());
+    }
+    WaitForJobs();
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    EXPECT_NE(ObjectOf(c), nullptr);
 }
 
 TEST_F(AsyncLoadTest, ShutdownWithLoadsInFlightInstallsNothing) {

@@ -241,6 +241,18 @@ TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
         EXPECT_TRUE(info->HasFlags(eHandleLocatorAddress));
         info->ModifyRefCount(-1);
     }
+    { // A locator name: found by the search, except for the language resources, whose loads
+      // find their own data (known by the type's name; the same resource as a note is found).
+        for (const char* typeName : {"LanguageRes", "LanguageResource", "Note"}) {
+            SCOPED_TRACE(typeName);
+            MetaClassDescription language;
+            language.mHash = Symbol(typeName);
+            MetaClassDescription* type = std::string(typeName) == "Note" ? NoteType() : &language;
+            HandleObjectInfo record(ResourceAddress(Symbol("hero.note")), type, nullptr, false);
+            EXPECT_TRUE(record.HasFlags(eHandleLocatorAddress));
+            EXPECT_EQ(record.mpLocation.Get(), type == NoteType() ? mpData : nullptr);
+        }
+    }
     { // A plain name (scheme 0) has no location and can only fail to load.
         ConsoleCapture console;
         HandleObjectInfo plain(ResourceAddress(Symbol("plain.note"), ResourceAddress::eScheme_None), NoteType(),
@@ -250,6 +262,19 @@ TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
         EXPECT_FALSE(plain.Load(Ptr<BlowfishCipher>()));
         EXPECT_TRUE(plain.HasFlags(eHandleLoadFailed));
     }
+}
+
+// A record made before its resource existed has no location; creating the resource in a location
+// gives the record that location, so that it saves, reverts and answers where it lives.
+TEST_F(HandleTest, CreatingAResourceGivesItsRecordTheLocation) {
+    NoteHandle later = Open("later.note");
+    ASSERT_NE(later.GetHandleObjectInfo(), nullptr);
+    EXPECT_FALSE(later.GetLocation());
+    { // Writing it through the location's Create.
+        Ptr<DataStream> written = mpData->Create(String("later.note"), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(written);
+    }
+    EXPECT_EQ(later.GetLocation().Get(), mpData);
 }
 
 TEST_F(HandleTest, HandlesAreCopiedOnSeveralThreads) {
@@ -731,16 +756,19 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
         EXPECT_EQ(read.GetHandleObjectInfo()->mpDescription, NoteType());
     }
-    { // An untyped handle: an extension that names no type.
+    { // An untyped handle: an extension that names no type still names the record, so that the
+      // object holding it reads on; the console says why it has no type.
         MetaStream reader;
         ASSERT_TRUE(
-            reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
+            reader.OpenOnStream(MemoryStreamOf(image("map.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
         HandleBase read;
         ConsoleCapture console;
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, GetTypeDescription<HandleBase>(), nullptr, &reader),
-                  eMetaOp_Fail);
+                  eMetaOp_Succeed);
         EXPECT_TRUE(console.Contains("no known resource type"));
-        EXPECT_EQ(read.GetHandleObjectInfo(), nullptr);
+        ASSERT_NE(read.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(read.GetObjectName(), Symbol("map.nothing"));
+        EXPECT_EQ(read.GetHandleMetaClassDescription(), nullptr);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
+#include "core/text/MetaTypeName.h"
 #include "resource/locations/ResourceAddress.h"
 
 class DataStream;
@@ -170,3 +171,6 @@ protected:
 private:
     AtomicRefCount mRefCount;
 };
+
+// The name the append stream's element list is described under ("DCArray<Ptr<DataStream>>").
+KV_META_CLASS_NAME(DataStream)

@@ -10,6 +10,10 @@
 #include "resource/streams/base/DataStreamAppendStream.h"
 #include "resource/streams/kinds/DataStreamBuffer.h"
 #include "resource/streams/base/DataStreamSubStream.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -253,4 +257,24 @@ TEST(DataStream, CopiesInPieces) {
     const std::vector<uint8_t> copied = asyncTarget->Bytes();
     ASSERT_EQ(copied.size(), 5003u);
     EXPECT_TRUE(std::equal(copied.begin() + 3, copied.end(), source.begin() + 10));
+}
+
+// The append stream's element list has the arrays' description: its members, the operations in
+// their order, and no text form.
+TEST(DataStream, ElementListIsDescribed) {
+    MetaClassDescription* desc = GetTypeDescription<DCArray<Ptr<DataStream>>>();
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->mHash, Symbol("DCArray<Ptr<DataStream>>"));
+    std::vector<std::string> members;
+    for (const MetaMemberRecord* member = desc->mpFirstMember; member != nullptr; member = member->mpNextMember)
+        members.push_back(member->mpName);
+    EXPECT_EQ(members, (std::vector<std::string>{"Baseclass_ContainerInterface", "mSize", "mCapacity"}));
+    std::vector<int32_t> ids;
+    for (const MetaOperationEntry* op = desc->mpFirstOperation; op != nullptr; op = op->mpNext)
+        ids.insert(ids.begin(), op->mId);  // the list holds the newest first
+    EXPECT_EQ(ids, (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54}));
+    DCArray<Ptr<DataStream>> list;
+    String text("unchanged");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &list, desc, nullptr, &text), eMetaOp_Succeed);
+    EXPECT_EQ(text, String("unchanged"));
 }
