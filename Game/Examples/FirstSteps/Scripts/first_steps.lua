@@ -1,10 +1,13 @@
 -- The example game of docs/making-a-game.md: a crab on a beach walks through a tide pool, a
 -- chore makes it happy, a sign shows a line of text, a chime rings, the crab talks (a graph
 -- dialog whose choice a key press takes, its line shown as a subtitle), a language database
--- gives a line, the crab fills its inventory, a hermit crab dances the crab's chore, a second
--- scene comes and goes, a preference is set; the game saves, loads the save back, starts a new
--- game and quits with exit code 0. Every line it prints starts with "FirstSteps:"; a step
--- that goes wrong raises an error, and the game quits with exit code 1.
+-- gives a line, the crab speaks a voiced line with lip sync, fills its inventory, a hermit crab
+-- dances the crab's chore, a timed event and a controller's waits pass, a particle emitter
+-- sprays, a second scene comes and goes, a preference is set; the game saves with a walk under
+-- way, loads the save back, carries its music into another scene, starts a new game and quits
+-- with exit code 0. Under the classic dialog system (its classic run) it holds a classic
+-- dialog instead. Every line it prints starts with "FirstSteps:"; a step that goes wrong
+-- raises an error, and the game quits with exit code 1.
 FirstSteps = {}
 
 local kSaveName = "first_steps_slot"
