@@ -559,7 +559,8 @@ end
 function FirstSteps.Play()
     -- guide: which boot
     -- The boot runs at start, after a load and after a new game. The global `loaded` is true
-    -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart.
+    -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart. Under
+    -- the classic dialog system (the classic run) it holds the classic chat.
     if not DlgIs20SystemEnabled() then
         Run({ OpenTheBeach, ChatWithTheCrab, Quit })
     elseif loaded then
