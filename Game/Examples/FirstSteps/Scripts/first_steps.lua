@@ -448,7 +448,7 @@ local function SaveAndLoad()
     -- beach, the save keeps where it stands, and after the load it stands there.
     local crab = AgentFind("crab")
     PathAgentTo(crab, Vector(-1.5, 0, 0))
-    WaitUntil("the crab to set off", function() return AgentGetPos(crab).x < 1.2 end)
+    WaitUntil("the crab to set off", function() return AgentGetPos(crab).x < 1 end)
     -- guide end
     -- guide: save
     -- A runtime property set holds the game's own state: a save keeps it, a load restores it.
@@ -472,7 +472,7 @@ local function CheckTheLoad()
     OpenTheBeach()
     assert(SaveLoadGetRuntimeProperties(kStateName).Phase == "saved", "the game's state was not kept")
     local x = AgentGetPos(AgentFind("crab")).x
-    assert(x > 0.6 and x < 1.2, "the crab is not where the save found it: x " .. x)
+    assert(x > 0.4 and x < 1.05, "the crab is not where the save found it: x " .. x)
     assert(not AgentExists("gull"), "the transient gull came back")
     assert(AgentFind("crab").Happiness == 1, "the crab's happiness was not kept")
     -- guide end
