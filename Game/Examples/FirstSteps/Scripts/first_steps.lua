@@ -365,7 +365,7 @@ local function TimeTheTide()
     end)
     WaitUntil("the tide to turn", function() return turned ~= nil end)
     -- guide end
-    assert(turned >= 0.5, "the tide turned after " .. turned .. " s")
+    assert(turned >= 0.5 and turned < 1, "the tide turned after " .. turned .. " s")
     -- guide: controller waits
     -- ControllerWait holds a thread until the controller finishes. ControllerFadeOut(c, 0)
     -- stops it at once without finishing it: the waiting thread goes on waiting. ControllerKill
@@ -383,8 +383,8 @@ local function TimeTheTide()
     ControllerKill(dance)
     WaitUntil("the waiting thread", function() return freed end)
     -- guide end
-    Say(string.format("the tide turned after %.1f s; the dance's waiting thread waited through its fade-out " ..
-        "and went on at its kill", turned))
+    Say("the tide turned after half a second; the dance's waiting thread waited through its fade-out " ..
+        "and went on at its kill")
 end
 
 local function SprayParticles()
