@@ -96,7 +96,9 @@ def check(root, guide, example):
             relative = os.path.normpath(os.path.relpath(full, root))
             try:
                 names = regions(full)
-            except (ValueError, UnicodeDecodeError) as error:
+            except UnicodeDecodeError:
+                continue  # a binary file (an image) holds no regions
+            except ValueError as error:
                 problems.append(str(error))
                 continue
             for name in names:

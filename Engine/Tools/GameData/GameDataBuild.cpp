@@ -56,6 +56,7 @@
 // "module_env_tile.prop.txt", the dialog text's "module_text2.prop.txt", the style module's
 // "module_style.prop.txt", the renderable module's "module_renderable.prop.txt", the sound
 // modules' "module_sound_3d.prop.txt", "module_sound_music_interface.prop.txt",
+// "module_sound_ambience_interface.prop.txt",
 // "module_footsteps.prop.txt" and "module_footsteps2.prop.txt", the camera module's
 // "module_camera.prop.txt", the cursors' "module_cursor.prop.txt", the rollover module's
 // "module_rollover.prop.txt", the movie module's "module_hls.prop.txt") starts from the module's defaults, every key of its table; its
@@ -226,6 +227,7 @@
 #include "sound/modules/Sound3dInstance.h"
 #include "sound/SoundTypes.h"
 #include "sound/registration/SoundStartupRows.h"
+#include "sound/modules/SoundAmbienceInterface.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
@@ -416,6 +418,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {RenderObject_Mesh::kModuleFile, &RenderObject_Mesh::WriteDefaultProperties},
     {Sound3dInstance::kModuleFile, &WriteSound3dModuleDefaults},
     {SoundMusicInterface::kModuleFile, &SoundMusicInterface::CreateModuleProps},
+    {SoundAmbienceInterface::kModuleFile, &SoundAmbienceInterface::CreateModuleProps},
     {SoundReverbInterface::kModuleFile, &SoundReverbInterface::CreateModuleProps},
     {SoundListenerInterface::kModuleFile, &SoundListenerInterface::CreateModuleProps},
     {Camera::kModuleFile, &Camera::CreateModuleProps},

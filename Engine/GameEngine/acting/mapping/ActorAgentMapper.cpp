@@ -34,11 +34,25 @@ AgentMap* AgentMapInForce() {
     return map != nullptr && map->HasEntries() ? map : nullptr;
 }
 
+// The mapper's name as the preference "Actor to Agent Map" gives it; null when it names none.
+const String* ActorMapperNameInPreferences() {
+    Handle<PropertySet>* preferences = GameEngine::GetPreferences();
+    PropertySet* set = preferences != nullptr ? preferences->GetObject() : nullptr;
+    static constexpr Symbol kMapperKey("Actor to Agent Map");  // folded once, not per lookup
+    return set != nullptr ? set->GetKeyValue<String>(kMapperKey, true) : nullptr;
+}
+
 ActorAgentMapper* LoadedActorMapper(bool report) {
     const Handle<ActorAgentMapper> handle = GetActorAgentMapper();
     ActorAgentMapper* mapper = handle.GetObject();
-    if (mapper == nullptr && report)
-        ConsolePrintf("No actor-agent mapper could be loaded (\"%s\").\n", handle.GetObjectName().AsCString());
+    if (mapper == nullptr && report) {
+        // The report names the mapper as the game wrote it (a handle's name is only a number).
+        const String* name = ActorMapperNameInPreferences();
+        if (name != nullptr)
+            ConsolePrintf("No actor-agent mapper could be loaded (\"%s\").\n", name->c_str());
+        else
+            ConsolePrintf("No actor-agent mapper could be loaded (the preference \"Actor to Agent Map\" names none).\n");
+    }
     return mapper;
 }
 
@@ -98,12 +112,7 @@ void ActorAgentMapper::SetAgent(PropertySet& map, const String& actor, const Str
 
 Handle<ActorAgentMapper> GetActorAgentMapper() {
     Handle<ActorAgentMapper> handle;
-    Handle<PropertySet>* preferences = GameEngine::GetPreferences();
-    PropertySet* set = preferences != nullptr ? preferences->GetObject() : nullptr;
-    if (set == nullptr)
-        return handle;
-    static constexpr Symbol kMapperKey("Actor to Agent Map");  // folded once, not per lookup
-    if (const String* name = set->GetKeyValue<String>(kMapperKey, true))
+    if (const String* name = ActorMapperNameInPreferences())
         handle.SetObject(ResourceAddress(*name), GetTypeDescription<ActorAgentMapper>());
     return handle;
 }

@@ -117,12 +117,22 @@ TEST_F(ActorMappingTest, WithoutAMapperTheAnswersAreEmpty) {
     {
         ConsoleCapture console;
         EXPECT_EQ(ActorAgentMapper::ActorToAgent(String("Crab")), String());
+        EXPECT_EQ(console.CountContaining("No actor-agent mapper could be loaded (the preference \"Actor to Agent Map\" "
+                                          "names none)."), 1);
     }
     EXPECT_FALSE(ActorAgentMapper::IsActorMapped(String("Crab")));
     PropertySet& empty = GetActorAgentMap();
     EXPECT_EQ(&GetActorAgentMap(), &empty);
     EXPECT_EQ(empty.GetNumKeys(false), 0);
     EXPECT_EQ(GetActorAgentMapper().GetHandleObjectInfo(), nullptr);
+}
+
+// A mapper the preference names but that does not load is named as the game wrote it.
+TEST_F(ActorMappingTest, AMapperThatDoesNotLoadIsNamed) {
+    SetPreference("Actor to Agent Map", String("missing.aam"));
+    ConsoleCapture console;
+    EXPECT_EQ(ActorAgentMapper::ActorToAgent(String("Crab")), String());
+    EXPECT_EQ(console.CountContaining("No actor-agent mapper could be loaded (\"missing.aam\")."), 1);
 }
 
 TEST_F(ActorMappingTest, TheActorsStyleGuideFollowsTheVariant) {

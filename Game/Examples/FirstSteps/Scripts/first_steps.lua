@@ -1,10 +1,13 @@
 -- The example game of docs/making-a-game.md: a crab on a beach walks through a tide pool, a
 -- chore makes it happy, a sign shows a line of text, a chime rings, the crab talks (a graph
 -- dialog whose choice a key press takes, its line shown as a subtitle), a language database
--- gives a line, the crab fills its inventory, a hermit crab dances the crab's chore, a second
--- scene comes and goes, a preference is set; the game saves, loads the save back, starts a new
--- game and quits with exit code 0. Every line it prints starts with "FirstSteps:"; a step
--- that goes wrong raises an error, and the game quits with exit code 1.
+-- gives a line, the crab speaks a voiced line with lip sync, fills its inventory, a hermit crab
+-- dances the crab's chore, a timed event and a controller's waits pass, a particle emitter
+-- sprays, a second scene comes and goes, a preference is set; the game saves with a walk under
+-- way, loads the save back, carries its music into another scene, starts a new game and quits
+-- with exit code 0. Under the classic dialog system (its classic run) it holds a classic
+-- dialog instead. Every line it prints starts with "FirstSteps:"; a step that goes wrong
+-- raises an error, and the game quits with exit code 1.
 FirstSteps = {}
 
 local kSaveName = "first_steps_slot"
@@ -215,6 +218,61 @@ local function TalkToTheCrab()
         table.concat(gNodes, ", "))
 end
 
+-- guide: classic callbacks
+-- The classic dialog calls the function DialogUISetNewChoiceCallback names, with the dialog's
+-- id, when a branch offers its choices: DialogGetNumChoices counts them, DialogGetChoiceDispText
+-- gives each one's display text (choices count from 1). Key "1" takes the first, "2" the second.
+local gChat = -1
+local gChatChoices = {}
+local gChatLines = {}
+function FirstStepsOnChatChoices(id)
+    local texts = {}
+    for index = 1, DialogGetNumChoices(id) do
+        texts[#texts + 1] = DialogGetChoiceDispText(id, index)
+    end
+    gChatChoices[#gChatChoices + 1] = table.concat(texts, " / ")
+end
+function FirstStepsOnChatKey(event)
+    DialogSelectChoice(gChat, event.code - 48)
+end
+-- An exchange without a chore shows each line as timed text: a subtitle, with its speaker as
+-- the prefix, for 0.075 s a letter and at least 1 s.
+function FirstStepsOnChatLine(id)
+    gChatLines[#gChatLines + 1] = SubtitleGetPrefix(id) .. ": " .. SubtitleGetText(id)
+end
+-- guide end
+
+local function ChatWithTheCrab()
+    -- guide: classic chat
+    -- The lines are the current classic language database's: LanguageSetDatabase("english")
+    -- makes english.langdb current (without it the lines and display texts are empty). The
+    -- agent map names who speaks them.
+    LanguageSetDatabase("english")
+    PropertyCreate(GetPreferences(), "Agent Map", "String", "first_steps.amap")
+    DialogUISetNewChoiceCallback("FirstStepsOnChatChoices")
+    SubtitleSetCreateCallback("FirstStepsOnChatLine")
+    InputMapperActivate("first_steps_chat_keys")
+    gChat = DialogRun("first_steps_chat", "Chat")
+    assert(gChat ~= -1, "the chat did not start")
+    -- The player asks about shells (1), says thanks (1), then goodbye (2).
+    for turn, key in ipairs({ 49, 49, 50 }) do
+        WaitUntil("the chat's choices", function() return #gChatChoices == turn end)
+        InputMapperQueueEvent(key, 0)
+    end
+    WaitUntil("the chat's end", function() return not DialogIsRunning(gChat) end)
+    InputMapperDeactivate("first_steps_chat_keys")
+    SubtitleSetCreateCallback(nil)
+    -- guide end
+    local choices, lines = table.concat(gChatChoices, " | "), table.concat(gChatLines, " | ")
+    assert(choices == "Ask about shells / Say goodbye | Say thanks | Ask about shells / Say goodbye", "choices: " .. choices)
+    assert(lines == "CRAB: Hello, crab. | PLAYER: Any shells today? | CRAB: Two, by the rock. | PLAYER: Thanks! | " ..
+           "PLAYER: Goodbye, crab.", "lines: " .. lines)
+    assert(LanguageGetCurLanguage() == "english", "the classic database: " .. LanguageGetCurLanguage())
+    Say("the classic dialog system runs: DlgIs20SystemEnabled() is false; the database is " .. LanguageGetCurLanguage())
+    Say("the crab's chat offered " .. choices)
+    Say("the crab's chat said " .. lines)
+end
+
 local function ReadALanguageLine()
     -- guide: language
     -- The game has no language until the preference "Game Language" names one. LangSetCurLanguage
@@ -230,6 +288,29 @@ local function ReadALanguageLine()
     -- guide end
     assert(line == "The tide comes in at noon.", "line 18878465: " .. line)
     Say("line 18878465 in " .. LangGetCurLanguage() .. ": " .. line)
+end
+
+-- guide: lip sync
+-- The crab speaks first_steps_voice.dlog's voiced line. Each phoneme key of the line's
+-- animation sets the crab's key "Phoneme" (its mouth), which a key callback hears. The crab has
+-- no phoneme table for the second lip-sync generation: with "Enable LipSync 2.0" false the
+-- line's own keys move its mouth through the first.
+local function SpeakTheVoicedLine()
+    local prefs = GetPreferences()
+    if PropertyExists(prefs, "Enable LipSync 2.0") then
+        PropertySet(prefs, "Enable LipSync 2.0", false)
+    else
+        PropertyCreate(prefs, "Enable LipSync 2.0", "bool", false)
+    end
+    local phonemes = 0
+    local crab = AgentGetProperties(AgentFind("crab"))
+    PropertyAddKeyCallback(crab, "Phoneme", function(key, value) phonemes = phonemes + 1 end)
+    DlgRunAndWait("first_steps_voice", "voice_begin")
+    PropertyClearKeyCallbacks(crab, "Phoneme")
+    PropertySet(prefs, "Enable LipSync 2.0", true)
+    -- guide end
+    assert(phonemes >= 3, "the crab's mouth took " .. phonemes .. " phoneme keys")
+    Say("the crab said its voiced line, its mouth moved by the line's phoneme keys")
 end
 
 local function ShellNames(shells)
@@ -274,6 +355,61 @@ local function DanceTheHermit()
     Say("the hermit danced the crab's chore, and its happiness went back to 0")
 end
 
+local function TimeTheTide()
+    -- guide: timed event
+    -- A timed event is a thread that sleeps, then acts: Sleep counts seconds of game time.
+    local start, turned = GetTotalTime(), nil
+    ThreadStart(function()
+        Sleep(0.5)
+        turned = GetTotalTime() - start
+    end)
+    WaitUntil("the tide to turn", function() return turned ~= nil end)
+    -- guide end
+    assert(turned >= 0.5 and turned < 1, "the tide turned after " .. turned .. " s")
+    -- guide: controller waits
+    -- ControllerWait holds a thread until the controller finishes. ControllerFadeOut(c, 0)
+    -- stops it at once without finishing it: the waiting thread goes on waiting. ControllerKill
+    -- finishes it, and the thread goes on.
+    local dance = ChorePlay("crab_dance")
+    local freed = false
+    local waiter = ThreadStart(function()
+        ControllerWait(dance)
+        freed = true
+    end)
+    ControllerFadeOut(dance, 0)
+    WaitForNextFrame()
+    WaitForNextFrame()
+    assert(not freed and ThreadIsRunning(waiter), "the fade-out freed the waiting thread")
+    ControllerKill(dance)
+    WaitUntil("the waiting thread", function() return freed end)
+    -- guide end
+    Say("the tide turned after half a second; the dance's waiting thread waited through its fade-out " ..
+        "and went on at its kill")
+end
+
+local function SprayParticles()
+    -- guide: particles
+    -- An emitter runs only with particle properties (a ".particle") and a sprite that loads,
+    -- which its keys name. The spray spawns ten drops a second, each living half a second; the
+    -- emitter at the module's defaults keeps one particle at a time (at most one, living 1 s).
+    local plain = AgentCreate("plain_spray", "module_particleemitter", Vector(-1, 0, 1))
+    local spray = AgentCreate("spray", "first_steps_spray", Vector(1, 0, 1))
+    for _, emitter in ipairs({ plain, spray }) do
+        AgentSetProperty(emitter, "Emitter - Properties", "first_steps_spray.particle")
+        AgentSetProperty(emitter, "Emitter - Sprite", "first_steps_drop.sprite")
+    end
+    Sleep(1)
+    local spawned = ParticleEmitterGetAndResetSpawnCounter(spray)
+    local alive = ParticleEmitterGetCount(spray)
+    -- guide end
+    assert(spawned >= 7 and spawned <= 13, "the spray spawned " .. spawned .. " drops in a second")
+    assert(alive >= 3 and alive <= 7, "the spray has " .. alive .. " drops alive")
+    assert(ParticleEmitterGetCount(plain) <= 1, "the plain emitter has " .. ParticleEmitterGetCount(plain))
+    AgentDestroy(plain)
+    AgentDestroy(spray)
+    Say("the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one")
+end
+
 -- guide: second scene
 -- SceneAdd opens a scene beside the open ones (SceneOpen would close them); the engine then
 -- calls EngineOnSceneAddFinished with the scene. SceneRemove closes it again, with its agents.
@@ -307,6 +443,13 @@ local function SetAPreference()
 end
 
 local function SaveAndLoad()
+    -- guide: walk under way
+    -- A walk under way when the game saves is not kept: the crab sets off back across the
+    -- beach, the save keeps where it stands, and after the load it stands there.
+    local crab = AgentFind("crab")
+    PathAgentTo(crab, Vector(-1.5, 0, 0))
+    WaitUntil("the crab to set off", function() return AgentGetPos(crab).x < 1 end)
+    -- guide end
     -- guide: save
     -- A runtime property set holds the game's own state: a save keeps it, a load restores it.
     local state = SaveLoadGetRuntimeProperties(kStateName)
@@ -323,20 +466,51 @@ end
 
 local function CheckTheLoad()
     -- guide: after the load
-    -- The game starts again without a scene: the beach opens anew. The crab stands where it
-    -- walked to (the save kept its placement) and keeps its keys; the gull, transient, is gone.
+    -- The game starts again without a scene: the beach opens anew. The crab stands where the
+    -- save found it, half-way back (the save kept its placement, not its walk), and keeps its
+    -- keys; the gull, transient, is gone.
     OpenTheBeach()
     assert(SaveLoadGetRuntimeProperties(kStateName).Phase == "saved", "the game's state was not kept")
-    assert(Near(AgentGetPos(AgentFind("crab")), Vector(1.5, 0, 0)), "the crab is not where it walked to")
+    local x = AgentGetPos(AgentFind("crab")).x
+    assert(x > 0.4 and x < 1.05, "the crab is not where the save found it: x " .. x)
     assert(not AgentExists("gull"), "the transient gull came back")
     assert(AgentFind("crab").Happiness == 1, "the crab's happiness was not kept")
     -- guide end
     assert(ShellNames(AgentFind("crab").Shells) == "limpet, periwinkle", "the crab's shells after the load: " ..
            ShellNames(AgentFind("crab").Shells))
     assert(PropertyGet(GetPreferences(), "FirstSteps Shells Found") == 2, "the preference did not outlive the load")
-    Say("after the load the crab stands where it walked to, and the gull is gone")
+    -- guide: walk dropped
+    -- The walk is gone with the load: the crab stays where it stands.
+    local crab = AgentFind("crab")
+    local stood = AgentGetPos(crab)
+    Sleep(0.3)
+    assert(Near(AgentGetPos(crab), stood), "the crab walked on after the load")
+    -- guide end
+    Say("after the load the crab stands where the save found it, half-way back, and walks no further; " ..
+        "the gull is gone")
     Say("the crab still carries " .. ShellNames(AgentFind("crab").Shells) ..
         "; the preference FirstSteps Shells Found is still 2")
+end
+
+local function CarryTheMusic()
+    -- guide: play ambience and music
+    -- Setting "... - Play" starts the scene's ambience and music; the music's controller is
+    -- named "<scene> - Music". Opening the tide flats, whose music agent asks for the same
+    -- music, keeps it playing: the beach's controller plays on, and none starts for the flats.
+    local surf = AgentFind("beach_surf")
+    AgentSetProperty(surf, "Sound Ambience - Play", true)
+    AgentSetProperty(AgentFind("beach_music"), "Sound Music - Play", true)
+    WaitUntil("the beach's music", function() return ControllerFind("beach - Music") ~= nil end)
+    local music = ControllerFind("beach - Music")
+    assert(AgentGetProperty(surf, "Sound Ambience - Play") == true, "the surf's ambience module has no Play key")
+    gOpened = nil
+    SceneOpen("tide_flats")
+    WaitUntil("the tide flats", function() return gOpened == "tide_flats" end)
+    WaitForNextFrame()
+    assert(ControllerIsPlaying(music), "the beach's music stopped")
+    assert(ControllerFind("tide_flats - Music") == nil, "the music started again for the flats")
+    -- guide end
+    Say("the beach's ambience played; its music played on into the tide flats")
 end
 
 local function StartANewGame()
@@ -385,15 +559,18 @@ end
 function FirstSteps.Play()
     -- guide: which boot
     -- The boot runs at start, after a load and after a new game. The global `loaded` is true
-    -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart.
-    if loaded then
-        Run({ CheckTheLoad, StartANewGame })
+    -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart. Under
+    -- the classic dialog system (the classic run) it holds the classic chat.
+    if not DlgIs20SystemEnabled() then
+        Run({ OpenTheBeach, ChatWithTheCrab, Quit })
+    elseif loaded then
+        Run({ CheckTheLoad, CarryTheMusic, StartANewGame })
     elseif PropertyGet(GetPreferences(), "FirstSteps Boot") == "new game" then
         Run({ CheckTheNewGame, Quit })
     else
         Run({ OpenTheBeach, PlaceAgents, WalkThroughThePool, Dance, ShowTheSign, RingTheChime,
-              CheckTheDialogSystem, TalkToTheCrab, ReadALanguageLine, FillTheInventory, DanceTheHermit,
-              VisitTheRockPool, SetAPreference, SaveAndLoad })
+              CheckTheDialogSystem, TalkToTheCrab, ReadALanguageLine, SpeakTheVoicedLine, FillTheInventory,
+              DanceTheHermit, TimeTheTide, SprayParticles, VisitTheRockPool, SetAPreference, SaveAndLoad })
     end
     -- guide end
 end
