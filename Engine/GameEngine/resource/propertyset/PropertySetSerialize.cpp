@@ -12,6 +12,7 @@
 #include "core/eventlog/EventLog.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/Thread.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/ListDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -480,25 +481,37 @@ int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
-// Operation 15 of the key map: the state CRC of every value in key order (the value type's
-// own operation, or the default); keys without a value add nothing.
+// Operation 15 of the key map: every key's operation 15 in key order; 1 only when none
+// answered 0 (a key without a value answers 2 and adds nothing).
 int OpKeyMapStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    MetaClassDescription* keyType = GetTypeDescription<PropertySet::KeyInfo>();
     bool ok = true;
-    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj)) {
-        MetaClassDescription* type = info->mValue.GetType();
-        if (type == nullptr)
-            continue;
-        ok = Meta_RunOperation(eMetaOperation_StateCrc, info->mValue.GetData(), type, nullptr, pUserData) !=
-                 eMetaOp_Fail &&
-             ok;
-    }
+    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj))
+        ok = Meta_RunOperation(eMetaOperation_StateCrc, info, keyType, nullptr, pUserData) != eMetaOp_Fail && ok;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 void DescribeKeyMap(MetaClassDescription* desc) {
     static MetaOperationEntry sStateCrc;
+    desc->AddFlags(kMetaClass_NotSerialized);
     desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // a set's keys are made by the set
     MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &OpKeyMapStateCrc);
+    // Its entries' type is described with it, so that a set's description reaches its keys'.
+    GetTypeDescription<PropertySet::KeyInfo>();
+}
+
+using KeyInfoType = PropertySet::KeyInfo;
+
+void DescribeKeyInfo(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sStateCrc;
+    desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // keys are made by their sets
+    MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &PropertySet::KeyInfo::MetaOperation_StateCrc);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mKeyName", KV_META_OFFSET_OF(KeyInfoType, mKeyName), GetTypeDescription<Symbol>());
+    members.Add(sMembers[1], "mFlags", KV_META_OFFSET_OF(KeyInfoType, mFlags), GetTypeDescription<Flags>(),
+                kMetaMember_NotSerialized);
+    members.Add(sMembers[2], "mValue", KV_META_OFFSET_OF(KeyInfoType, mValue), GetTypeDescription<PropertyValue>());
 }
 
 void DescribePropertySet(MetaClassDescription* desc) {
@@ -535,6 +548,20 @@ MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
 
 MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyMap>::Get() {
     return MetaBuildDescription<PropertySet::KeyMap>(&DescribeKeyMap);
+}
+
+MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyInfo>::Get() {
+    return MetaBuildDescription<PropertySet::KeyInfo>(&DescribeKeyInfo);
+}
+
+int PropertySet::KeyInfo::MetaOperation_StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*,
+                                                 void* pUserData) {
+    PropertyValue& value = static_cast<KeyInfo*>(pObj)->mValue;
+    void* data = value.GetData();
+    // No value, or a large value whose heap copy is missing: nothing to add.
+    if (data == nullptr)
+        return eMetaOp_NotHandled;
+    return Meta_RunOperation(eMetaOperation_StateCrc, data, value.GetType(), nullptr, pUserData);
 }
 
 int64_t PropertySet::KeyMapOffset() {
