@@ -574,8 +574,9 @@ namespace {
 
 // The reader's state: the set that receives values (top of the stack; null inside a container
 // whose values are dropped), the pending member name and, inside arrays, the index that names
-// the next element. The document must be one object: anything else at the top level stops the
-// parse.
+// the next element. The document is one object, whose members become the set's keys, or one
+// array, whose elements become the keys "0", "1", ...; a bare value at the top level has no
+// key name and stops the parse.
 struct JsonPropReader {
     // Each level is an embedded set, and sets are destroyed (and copied) recursively: a
     // document nested thousands deep would overflow the stack. The meta streams' JSON limit.
@@ -598,7 +599,7 @@ struct JsonPropReader {
         }
         return String(mIndices.back()++);
     }
-    // A value or container outside the top-level object.
+    // A value outside the top-level object or array.
     int RefuseTopLevel() {
         mbNotAnObject = true;
         return 0;
@@ -613,14 +614,16 @@ struct JsonPropReader {
         return 1;
     }
     int Open(bool array) {
-        if (mDepth == 0 && array)
-            return RefuseTopLevel();
         if (mDepth >= kMaxDepth) {
             mbTooDeep = true;
             return 0;
         }
-        if (mDepth++ == 0)
-            return 1;  // the document's object: its values go into the root set
+        if (mDepth++ == 0) {
+            // The document's object or array: its values go into the root set.
+            if (array)
+                mIndices.push_back(0);
+            return 1;
+        }
         const String name = TakeKeyName();
         PropertySet* top = mSets.back();
         if (!name.empty() && top != nullptr) {
@@ -717,7 +720,7 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
     if (status == yajl_status_ok)
         status = yajl_complete_parse(parser);
     if (reader.mbNotAnObject)
-        ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
+        ConsolePrintf("JSON property document '%s' is not an object or an array at its top level\n",
                       SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
     else if (reader.mbTooDeep)
         ConsolePrintf("JSON property document '%s' is nested deeper than %d\n",

@@ -468,16 +468,28 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       PropertySet none;
       ConsoleCapture console;
       EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
-    // A document that is not one object at its top level is refused, and the set keeps what
-    // it held.
-    for (const char* text : {"[1, 2]", "[{\"a\": 1}]", "3", "\"text\"", "null", "true", "[[[]]]"}) {
+    // A document that is one array gives its elements the keys "0", "1", ... of the set.
+    PropertySet listed;
+    ASSERT_TRUE(PropertySet::ReadJSON(&listed, streamOf(R"([7, {"a": 1}, [true]])")));
+    EXPECT_EQ(listed.GetKeyMapSize(), 3);
+    EXPECT_EQ(ValueOf(listed, "0"), 7);
+    PropertySet* object = listed.GetEmbeddedPropertySet(Symbol("1"), false);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(ValueOf(*object, "a"), 1);
+    PropertySet* inner = listed.GetEmbeddedPropertySet(Symbol("2"), false);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->GetKeyValue<bool>(Symbol("0")), nullptr);
+    EXPECT_TRUE(*inner->GetKeyValue<bool>(Symbol("0")));
+    // A bare value at the top level has no key name: it is refused, and the set keeps what it
+    // held.
+    for (const char* text : {"3", "\"text\"", "null", "true"}) {
         SCOPED_TRACE(text);
         PropertySet kept;
         int32_t one = 1;
         kept.SetKeyValue(Symbol("kept"), &one, GetTypeDescription<int32_t>(), true);
         ConsoleCapture console;
         EXPECT_FALSE(PropertySet::ReadJSON(&kept, streamOf(text)));
-        EXPECT_TRUE(console.Contains("not an object at its top level"));
+        EXPECT_TRUE(console.Contains("not an object or an array at its top level"));
         EXPECT_EQ(kept.GetKeyMapSize(), 1);
         EXPECT_EQ(ValueOf(kept, "kept"), 1);
     }
