@@ -81,6 +81,12 @@ public:
         // `owner`, unless the type compares the two as equal (then nothing happens and no
         // change is reported). Reports the change to the owner. Always true.
         bool SetValue(PropertySet* owner, const void* pValue, MetaClassDescription* type);
+
+        // Operation 15 of a key: the state CRC of its value through the value type's own
+        // operation (or the default); the name and flags do not count. 2 for a key without a
+        // value. The key map's operation 15 runs it on every key in key order.
+        static int MetaOperation_StateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                          void* pUserData);
     };
 
     // The callbacks registered on one key of the set, kept in creation order.
@@ -485,6 +491,8 @@ KV_META_DECLARE_TYPE(PropertySet)
 KV_META_TYPE_NAME(PropertySet::KeyMap,
                   "class IntrusiveSet<class Symbol,class PropertySet::KeyInfo,struct TagPropertyKeyInfoSet>")
 KV_META_DECLARE_TYPE(PropertySet::KeyMap)
+KV_META_CLASS_NAME(PropertySet::KeyInfo)
+KV_META_DECLARE_TYPE(PropertySet::KeyInfo)
 
 // An embedded set is also read from a value of a type marked like it (kMetaClass_ScriptEnum).
 template <>

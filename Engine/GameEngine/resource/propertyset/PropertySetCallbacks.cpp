@@ -216,8 +216,10 @@ int PropertySet::FlushCallbacks(bool recurseChildren) {
         ScratchList<PropertySet*> children(int32_t(mChildList.size()));
         for (PropertySet* child : mChildList)
             children.Add(child);
+        // The children take the delivered state, the modified mark included: a runtime child
+        // of a modified set counts as modified too.
         for (PropertySet* child : children) {
-            child->mChangeState |= delivered & ~uint32_t(eChangeModified);
+            child->mChangeState |= delivered;
             child->FlushCallbacks(true);
         }
     }

@@ -12,6 +12,7 @@
 #include "core/eventlog/EventLog.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/Thread.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/ListDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -480,25 +481,37 @@ int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
-// Operation 15 of the key map: the state CRC of every value in key order (the value type's
-// own operation, or the default); keys without a value add nothing.
+// Operation 15 of the key map: every key's operation 15 in key order; 1 only when none
+// answered 0 (a key without a value answers 2 and adds nothing).
 int OpKeyMapStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    MetaClassDescription* keyType = GetTypeDescription<PropertySet::KeyInfo>();
     bool ok = true;
-    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj)) {
-        MetaClassDescription* type = info->mValue.GetType();
-        if (type == nullptr)
-            continue;
-        ok = Meta_RunOperation(eMetaOperation_StateCrc, info->mValue.GetData(), type, nullptr, pUserData) !=
-                 eMetaOp_Fail &&
-             ok;
-    }
+    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj))
+        ok = Meta_RunOperation(eMetaOperation_StateCrc, info, keyType, nullptr, pUserData) != eMetaOp_Fail && ok;
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 void DescribeKeyMap(MetaClassDescription* desc) {
     static MetaOperationEntry sStateCrc;
+    desc->AddFlags(kMetaClass_NotSerialized);
     desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // a set's keys are made by the set
     MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &OpKeyMapStateCrc);
+    // Its entries' type is described with it, so that a set's description reaches its keys'.
+    GetTypeDescription<PropertySet::KeyInfo>();
+}
+
+using KeyInfoType = PropertySet::KeyInfo;
+
+void DescribeKeyInfo(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sStateCrc;
+    desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // keys are made by their sets
+    MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &PropertySet::KeyInfo::MetaOperation_StateCrc);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mKeyName", KV_META_OFFSET_OF(KeyInfoType, mKeyName), GetTypeDescription<Symbol>());
+    members.Add(sMembers[1], "mFlags", KV_META_OFFSET_OF(KeyInfoType, mFlags), GetTypeDescription<Flags>(),
+                kMetaMember_NotSerialized);
+    members.Add(sMembers[2], "mValue", KV_META_OFFSET_OF(KeyInfoType, mValue), GetTypeDescription<PropertyValue>());
 }
 
 void DescribePropertySet(MetaClassDescription* desc) {
@@ -537,6 +550,20 @@ MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyMap>::Get() {
     return MetaBuildDescription<PropertySet::KeyMap>(&DescribeKeyMap);
 }
 
+MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyInfo>::Get() {
+    return MetaBuildDescription<PropertySet::KeyInfo>(&DescribeKeyInfo);
+}
+
+int PropertySet::KeyInfo::MetaOperation_StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*,
+                                                 void* pUserData) {
+    PropertyValue& value = static_cast<KeyInfo*>(pObj)->mValue;
+    void* data = value.GetData();
+    // No value, or a large value whose heap copy is missing: nothing to add.
+    if (data == nullptr)
+        return eMetaOp_NotHandled;
+    return Meta_RunOperation(eMetaOperation_StateCrc, data, value.GetType(), nullptr, pUserData);
+}
+
 int64_t PropertySet::KeyMapOffset() {
     return KV_META_OFFSET_OF(PropertySet, mKeyMap);
 }
@@ -547,8 +574,9 @@ namespace {
 
 // The reader's state: the set that receives values (top of the stack; null inside a container
 // whose values are dropped), the pending member name and, inside arrays, the index that names
-// the next element. The document must be one object: anything else at the top level stops the
-// parse.
+// the next element. The document is one object, whose members become the set's keys, or one
+// array, whose elements become the keys "0", "1", ...; a bare value at the top level has no
+// key name and stops the parse.
 struct JsonPropReader {
     // Each level is an embedded set, and sets are destroyed (and copied) recursively: a
     // document nested thousands deep would overflow the stack. The meta streams' JSON limit.
@@ -571,7 +599,7 @@ struct JsonPropReader {
         }
         return String(mIndices.back()++);
     }
-    // A value or container outside the top-level object.
+    // A value outside the top-level object or array.
     int RefuseTopLevel() {
         mbNotAnObject = true;
         return 0;
@@ -586,14 +614,16 @@ struct JsonPropReader {
         return 1;
     }
     int Open(bool array) {
-        if (mDepth == 0 && array)
-            return RefuseTopLevel();
         if (mDepth >= kMaxDepth) {
             mbTooDeep = true;
             return 0;
         }
-        if (mDepth++ == 0)
-            return 1;  // the document's object: its values go into the root set
+        if (mDepth++ == 0) {
+            // The document's object or array: its values go into the root set.
+            if (array)
+                mIndices.push_back(0);
+            return 1;
+        }
         const String name = TakeKeyName();
         PropertySet* top = mSets.back();
         if (!name.empty() && top != nullptr) {
@@ -690,7 +720,7 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
     if (status == yajl_status_ok)
         status = yajl_complete_parse(parser);
     if (reader.mbNotAnObject)
-        ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
+        ConsolePrintf("JSON property document '%s' is not an object or an array at its top level\n",
                       SymbolTable::NameOf(stream->GetAddress().GetResource()).c_str());
     else if (reader.mbTooDeep)
         ConsolePrintf("JSON property document '%s' is nested deeper than %d\n",

@@ -62,3 +62,8 @@ bool PropertyValue::Assign(const void* pValue, MetaClassDescription* type) {
     mpType = type;
     return true;
 }
+
+MetaClassDescription* MetaTypeDescriptor<PropertyValue>::Get() {
+    return MetaBuildDescription<PropertyValue>(
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<PropertyValue>::kTable; });
+}

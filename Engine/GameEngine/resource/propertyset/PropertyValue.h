@@ -68,3 +68,8 @@ private:
     MetaClassDescription* mpType = nullptr;
     alignas(8) unsigned char mStorage[kInlineSize] = {};
 };
+
+// The value member of a property-set key: a plain value holder with no members of its own
+// (what it holds is described by the held type).
+KV_META_CLASS_NAME(PropertyValue)
+KV_META_DECLARE_TYPE(PropertyValue)

@@ -124,6 +124,27 @@ TEST_F(PropertySetCallbacksTest, ChangesReachInheritingChildrenUnlessTheyHideThe
     EXPECT_EQ(onChild.mSeen, std::vector<int>({9}));
 }
 
+TEST_F(PropertySetCallbacksTest, FlushingHandsTheDeliveredStateToChildren) {
+    // A runtime set modified in place (a container it holds changed) passes its modified mark
+    // to its runtime children when it flushes them; a child that is not a runtime set keeps
+    // none.
+    PropertySet parent, runtimeChild, plainChild;
+    parent.mPropertyFlags.Set(eRuntime);
+    runtimeChild.mPropertyFlags.Set(eRuntime);
+    ASSERT_TRUE(runtimeChild.AddParent(parent.GetHandle(), false, true, false, false));
+    ASSERT_TRUE(plainChild.AddParent(parent.GetHandle(), false, true, false, false));
+    parent.FlushCallbacks(true);
+    parent.ClearModified();
+    runtimeChild.ClearModified();
+    parent.OnContainerModified(nullptr);
+    ASSERT_TRUE(parent.IsModified());
+    EXPECT_FALSE(runtimeChild.IsModified());
+    parent.FlushCallbacks(true);
+    EXPECT_TRUE(parent.IsModified());
+    EXPECT_TRUE(runtimeChild.IsModified());
+    EXPECT_FALSE(plainChild.IsModified());
+}
+
 namespace {
 
 // Writes `mTarget` of `mpSet` with one more than it is called with (a callback that changes

@@ -191,6 +191,49 @@ TEST_F(PropertySetSerializeTest, DescribesItsKeyMapWithoutWritingIt) {
     EXPECT_NE(stateCrc(a), stateCrc(b));
 }
 
+TEST_F(PropertySetSerializeTest, DescribesItsKeysAndTheirStateCrc) {
+    MetaClassDescription* keyMap = GetTypeDescription<PropertySet>()->FindMember("mKeyMap")->mpMemberDesc;
+    EXPECT_TRUE(keyMap->HasFlag(kMetaClass_NotSerialized));
+    // The key type is reachable by its name once sets are described.
+    MetaClassDescription* keyType = MetaClassDescription::FindBySymbol(Symbol("PropertySet::KeyInfo"));
+    ASSERT_NE(keyType, nullptr);
+    EXPECT_EQ(keyType, GetTypeDescription<PropertySet::KeyInfo>());
+    struct Member {
+        std::string mName;
+        MetaClassDescription* mpType;
+        uint32_t mFlags;
+    };
+    std::vector<Member> members;
+    for (const MetaMemberRecord* m = keyType->mpFirstMember; m != nullptr; m = m->mpNextMember)
+        members.push_back({m->mpName, m->mpMemberDesc, m->mFlags});
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].mName, "mKeyName");
+    EXPECT_EQ(members[0].mpType, GetTypeDescription<Symbol>());
+    EXPECT_EQ(members[1].mName, "mFlags");
+    EXPECT_EQ(members[1].mpType, GetTypeDescription<Flags>());
+    EXPECT_EQ(members[1].mFlags, uint32_t(kMetaMember_NotSerialized));
+    EXPECT_EQ(members[2].mName, "mValue");
+    EXPECT_EQ(members[2].mpType, GetTypeDescription<PropertyValue>());
+
+    // A key adds its value's bytes to the running CRC, whatever its name; a key without a
+    // value answers 2 and adds nothing.
+    PropertySet set;
+    set.SetKeyValue(Symbol("five"), 5);
+    PropertySet::KeyInfo* five = nullptr;
+    set.FindKeyInfo(Symbol("five"), &five, nullptr, 0);
+    ASSERT_NE(five, nullptr);
+    MetaStateCrcData data;
+    data.mCrc = 0x1234u;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, five, keyType, nullptr, &data), eMetaOp_Succeed);
+    const uint8_t bytes[] = {5, 0, 0, 0};
+    EXPECT_EQ(data.mCrc, CRC32(0x1234u, bytes, sizeof(bytes)));
+    PropertySet::KeyInfo* empty = set.GetOrCreateKeyInfo(Symbol("empty"));
+    ASSERT_NE(empty, nullptr);
+    const uint32_t before = data.mCrc;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, empty, keyType, nullptr, &data), eMetaOp_NotHandled);
+    EXPECT_EQ(data.mCrc, before);
+}
+
 TEST_F(PropertySetSerializeTest, KeepsItsOwnBits1000And2000AcrossAReadAndWritesThemAsZero) {
     struct Case {
         uint32_t mFileFlags;
@@ -425,16 +468,28 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       PropertySet none;
       ConsoleCapture console;
       EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
-    // A document that is not one object at its top level is refused, and the set keeps what
-    // it held.
-    for (const char* text : {"[1, 2]", "[{\"a\": 1}]", "3", "\"text\"", "null", "true", "[[[]]]"}) {
+    // A document that is one array gives its elements the keys "0", "1", ... of the set.
+    PropertySet listed;
+    ASSERT_TRUE(PropertySet::ReadJSON(&listed, streamOf(R"([7, {"a": 1}, [true]])")));
+    EXPECT_EQ(listed.GetKeyMapSize(), 3);
+    EXPECT_EQ(ValueOf(listed, "0"), 7);
+    PropertySet* object = listed.GetEmbeddedPropertySet(Symbol("1"), false);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(ValueOf(*object, "a"), 1);
+    PropertySet* inner = listed.GetEmbeddedPropertySet(Symbol("2"), false);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->GetKeyValue<bool>(Symbol("0")), nullptr);
+    EXPECT_TRUE(*inner->GetKeyValue<bool>(Symbol("0")));
+    // A bare value at the top level has no key name: it is refused, and the set keeps what it
+    // held.
+    for (const char* text : {"3", "\"text\"", "null", "true"}) {
         SCOPED_TRACE(text);
         PropertySet kept;
         int32_t one = 1;
         kept.SetKeyValue(Symbol("kept"), &one, GetTypeDescription<int32_t>(), true);
         ConsoleCapture console;
         EXPECT_FALSE(PropertySet::ReadJSON(&kept, streamOf(text)));
-        EXPECT_TRUE(console.Contains("not an object at its top level"));
+        EXPECT_TRUE(console.Contains("not an object or an array at its top level"));
         EXPECT_EQ(kept.GetKeyMapSize(), 1);
         EXPECT_EQ(ValueOf(kept, "kept"), 1);
     }
