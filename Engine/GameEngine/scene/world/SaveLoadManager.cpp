@@ -711,6 +711,20 @@ void SaveLoadManager::DeleteRuntimeProperties(Handle<PropertySet>& handle) {
 
 // ---- Saving ----
 
+namespace {
+
+// A save bundle is a cache object, but its file lives in the save location: the record names
+// that location, so that the file functions (FileMakeReadOnly, ...) and the location lookups
+// reach the file of the bundle.
+Handle<ResourceBundle> InSaveLocation(Handle<ResourceBundle> handle, const Ptr<ResourceConcreteLocation>& location) {
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info != nullptr && !info->mpLocation)
+        info->mpLocation = location;
+    return handle;
+}
+
+}  // namespace
+
 Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationName, const String& fileName, bool create) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(locationName);
@@ -728,7 +742,7 @@ Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationNam
     const ResourceAddress address(name, ResourceAddress::eScheme_Cache);
     Handle<ResourceBundle> handle(cache->FindHandle(address));
     if (handle.GetHandleObjectInfo() != nullptr && handle.GetHandleObjectInfo()->mpObject != nullptr)
-        return handle;
+        return InSaveLocation(handle, location);
     auto* bundle = new ResourceBundle();
     const bool exists = location->HasResource(Symbol(fileName));
     if ((!exists || !bundle->Load(*location, fileName)) && !create) {
@@ -741,7 +755,7 @@ Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationNam
     if (handle.GetHandleObjectInfo() != nullptr) {
         handle.GetHandleObjectInfo()->SetHandleObjectPointer(bundle);
         sSaveBundles.push_back(handle);
-        return handle;
+        return InSaveLocation(handle, location);
     }
     handle = Handle<ResourceBundle>(cache->GetTable().AddGeneratedObject(bundle, GetTypeDescription<ResourceBundle>(), true, &name));
     if (handle.GetObject() != bundle) {
@@ -749,7 +763,7 @@ Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationNam
         return Handle<ResourceBundle>();
     }
     sSaveBundles.push_back(handle);
-    return handle;
+    return InSaveLocation(handle, location);
 }
 
 bool SaveLoadManager::Save(const Symbol& locationName, const String& fileName) {

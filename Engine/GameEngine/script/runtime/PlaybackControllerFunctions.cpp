@@ -262,53 +262,71 @@ Ptr<PlaybackController> ScriptManager::ToController(lua_State* L, int index) {
 /// Starts or resumes playing: an inactive controller becomes active (its contribution takes effect again), a
 /// paused one goes on from where it is. The first frame update after the call only starts it; its time
 /// advances from the update after.
-/// Bad: nil, or a value that is no controller (reported), does nothing.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerPlay", luaAction<&PlaybackController::Play>);
 /// ControllerPause(controller: controller) -> nothing
 /// Makes the controller active and paused: its time holds while its contribution still applies (the pose at
 /// that time stays). ControllerPlay goes on from there.
-/// Bad: nil, or a value that is no controller (reported), does nothing.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerPause", luaAction<&PlaybackController::PlayPaused>);
 /// ControllerStop(controller: controller) -> nothing
 /// Stops playing without ending: the controller becomes inactive (it contributes nothing) and keeps its
 /// time; neither its stop nor its finish callbacks run, so a thread in ControllerWait on it keeps waiting.
 /// ControllerPlay starts it again.
-/// Bad: nil, or a value that is no controller (reported), does nothing.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerStop", luaAction<&PlaybackController::Deactivate>);
 /// ControllerWait(controller: controller) -> nothing
 /// Blocks the calling script thread until the controller finishes: it reaches its end, finishes a fade-out
 /// or is killed (a looping controller ends only by those two). Returns at once when the controller is not
 /// playing. It must run in a thread.
-/// Bad: nil, or a value that is no controller (reported), returns at once; on a playing controller outside a
-/// thread it raises the Lua error "attempt to yield from outside a coroutine", which stops the script.
+/// Bad: nil returns at once, quietly; any other value that is no controller prints "script object expected,
+/// got <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and returns at once; on a playing controller outside a thread it raises
+/// the Lua error "attempt to yield from outside a coroutine", which stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerWait", luaControllerWait);
 /// ControllerFadeIn(controller: controller, seconds: number, [eased: bool = false]) -> nothing
 /// Plays the controller with its contribution rising from 0 to its current value over `seconds`: evenly, or
 /// along an S-shaped curve with `eased`. With `seconds` 0 it only plays; a controller whose contribution is 0
 /// plays at 0.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `seconds` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeIn", luaFade<&PlaybackController::PlayWithFadeIn>);
 /// ControllerFadeOut(controller: controller, seconds: number, [eased: bool = false]) -> nothing
 /// Fades the contribution to 0 over `seconds` (evenly, or S-shaped with `eased`), then finishes the
 /// controller (ControllerWait returns) and stops it. With `seconds` 0, or a contribution already 0, it stops
 /// at once without finishing: a thread in ControllerWait on it goes on waiting.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `seconds` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeOut", luaFade<&PlaybackController::StopWithFadeOut>);
 /// ControllerFadeTo(controller: controller, seconds: number, contribution: number,
 ///   [pauseAtEnd: bool = false]) -> nothing
 /// Fades the contribution evenly from its current value to `contribution` over `seconds`, then pauses the
 /// controller when `pauseAtEnd` is true; with `seconds` 0 the value is set at once. The fade advances only
 /// while the controller plays; it does not start it.
-/// Bad: nil, or a value that is no controller (reported), does nothing; missing numbers count as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; missing numbers count as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeTo", luaControllerFadeTo);
 /// ControllerSetTimeScale(controller: controller, scale: number) -> nothing
 /// The speed of the controller's clock: 1 is normal, 2 twice as fast, 0 holds its time, a negative scale
 /// plays it backward. The scene's time scale and the game's multiply with it.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `scale` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `scale` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetTimeScale", luaSetNumber<&PlaybackController::SetTimeScale>);
 /// ControllerKill(controller: controller) -> nothing
 /// Ends the controller now: its finish callbacks run (a thread in ControllerWait goes on), then it stops.
-/// Bad: nil, or a value that is no controller (reported), does nothing.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerKill", luaControllerKill);
 /// ControllerGetLength(controller: controller) -> number|nil
 /// The controller's length in seconds; nil without a controller.
@@ -317,7 +335,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetLength", luaControl
 /// ControllerSetLength(controller: controller, seconds: number) -> nothing
 /// Sets the length in seconds at which the controller finishes or loops. A controller shorter than 0.0001
 /// seconds finishes at its first update while it plays.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `seconds` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetLength", luaSetNumber<&PlaybackController::SetLength>);
 /// ControllerIsPlaying(controller: controller) -> bool
 /// Whether the controller is active or about to start: true while paused too, false after it stops or
@@ -331,26 +351,36 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerIsPaused", luaControll
 /// ControllerSetVolume(controller: controller, volume: number) -> nothing
 /// Sets the controller's contribution, as ControllerSetContribution does; for a sound the contribution is
 /// part of its gain, with ControllerSetSoundVolume.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `volume` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `volume` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetVolume", luaSetNumber<&PlaybackController::SetContribution>);
 /// ControllerSetSoundVolume(controller: controller, volume: number) -> nothing
 /// Sets the sound volume (1 is full) of the sounds the controller and its children play; a child's sound
 /// volume is multiplied by its parent's. It does not change the contribution.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `volume` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `volume` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetSoundVolume", luaSetNumber<&PlaybackController::SetSoundVolume>);
 /// ControllerSetLooping(controller: controller, on: bool) -> nothing
 /// With `on`, the controller's time wraps to 0 at its end and it never finishes by itself (ControllerKill or
 /// ControllerFadeOut ends it).
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` turns looping off.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` turns looping off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetLooping", luaSetFlag<ePlaybackLooping>);
 /// ControllerSetMirrored(controller: controller, on: bool) -> nothing
 /// With `on`, the skeletal animations the controller plays are mirrored left to right.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` turns it off.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` turns it off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetMirrored", luaSetFlag<ePlaybackMirrored>);
 /// ControllerSetEndPause(controller: controller, on: bool) -> nothing
 /// With `on`, the controller pauses on its last frame at its end instead of stopping: its finish callbacks
 /// still run (ControllerWait returns) and its pose stays.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` turns it off.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` turns it off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetEndPause", luaSetFlag<ePlaybackEndPause>);
 /// ControllerGetTime(controller: controller) -> number
 /// The controller's time in seconds, from 0 to its length.
@@ -360,12 +390,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetTime", luaControlle
 /// Moves the controller to `seconds`: a time beyond the length is cut to it (or wraps on a looping
 /// controller), a negative time wraps back from the end. A controller of length 0 takes `seconds` as its
 /// length. A sound it plays jumps to the same place.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `seconds` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `seconds` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetTime", luaControllerSetTime);
 /// ControllerSetTimePercent(controller: controller, fraction: number) -> nothing
 /// Moves the controller to `fraction` of its length: 0 is the start, 1 the end (a fraction, not a
 /// percentage). The time is cut or wrapped as ControllerSetTime does it.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `fraction` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `fraction` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetTimePercent", luaSetNumber<&PlaybackController::SetTimePercent>);
 /// ControllerGetContribution(controller: controller) -> number
 /// The controller's effective contribution: its own times its parents', including a fade in progress.
@@ -374,36 +408,49 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetContribution", luaC
 /// ControllerSetContribution(controller: controller, contribution: number) -> nothing
 /// Sets the controller's own contribution, its weight in the mix from 0 to 1; its children's effective
 /// contributions follow. A fade in progress overwrites it at its next step.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `contribution` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `contribution` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetContribution", luaSetNumber<&PlaybackController::SetContribution>);
 /// ControllerDisableTimeSync(controller: controller, on: bool) -> nothing
 /// With `on`, a sound the controller plays is no longer kept at the controller's time and plays on by
 /// itself; the controller's own time then stays at 0.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` turns it off.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` turns it off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerDisableTimeSync", luaSetFlag<ePlaybackTimeSyncDisabled>);
 /// ControllerSetVoice(controller: controller, on: bool) -> nothing
 /// Marks the sounds the controller plays as voice: when the game has no bus description they go to the
 /// "voice" bus.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` clears the mark.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` clears the mark.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetVoice", luaSetFlag<ePlaybackVoice>);
 /// ControllerSetMusic(controller: controller, on: bool) -> nothing
 /// Marks the sounds the controller plays as music: when the game has no bus description they go to the
 /// "music" bus, and they get no reverb.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` clears the mark.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` clears the mark.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetMusic", luaSetFlag<ePlaybackMusic>);
 /// ControllerSetAmbient(controller: controller, on: bool) -> nothing
 /// Marks the sounds the controller plays as ambience: when the game has no bus description they go to the
 /// "ambient" bus, and they get no reverb.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` clears the mark.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` clears the mark.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetAmbient", luaSetFlag<ePlaybackAmbient>);
 /// ControllerSetLanguage(controller: controller, on: bool) -> nothing
 /// The same as ControllerSetVoice: marks the sounds the controller plays as voice.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` clears the mark.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` clears the mark.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetLanguage", luaSetFlag<ePlaybackVoice>);
 /// ControllerSetName(controller: controller, name: string) -> nothing
 /// Names the controller, for ControllerFind; names compare without regard to letter case.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a `name` that is no string or
-/// number clears the name.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a `name` that is no string or number clears the name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetName", luaControllerSetName);
 /// ControllerFind(name: string) -> controller|nil
 /// The newest live controller with that name; nil when none has it.
@@ -412,12 +459,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFind", luaControllerFi
 /// ControllerDrift(controller: controller, on: bool) -> nothing
 /// With `on`, a looping or paused controller keeps playing after every script has let go of it; without
 /// it, such a controller is stopped once no script holds it any more (its table is collected).
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `on` turns it off.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `on` turns it off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerDrift", luaSetFlag<ePlaybackKeepWithoutScript>);
 /// ControllerSetPriority(controller: controller, priority: integer) -> nothing
 /// Sets the controller's mixing priority (truncated toward zero): the animation mixer lays higher priorities
 /// over lower ones.
-/// Bad: nil, or a value that is no controller (reported), does nothing; a missing `priority` counts as 0.
+/// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
+/// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
+/// type" for another engine object) and does nothing; a missing `priority` counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetPriority", luaControllerSetPriority);
 /// ControllerGetPriority(controller: controller) -> integer|nil
 /// The controller's mixing priority; nil without a controller.

@@ -287,12 +287,15 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileStripExtension", luaFileStripExten
 /// missing name, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileCopy", luaFileCopy);
 /// FileMakeWriteable(res: resource) -> nothing
-/// Makes the resource's file writable.
-/// Bad: a name without a known extension, or a resource no location holds, does nothing, quietly.
+/// Makes the resource's file writable, a save bundle included.
+/// Bad: a name without a known extension, or a resource no location holds (one only in memory,
+/// such as a runtime property set), does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeWriteable", luaFileMakeWriteable);
 /// FileMakeReadOnly(res: resource) -> nothing
-/// Makes the resource's file read-only.
-/// Bad: a name without a known extension, or a resource no location holds, does nothing, quietly.
+/// Makes the resource's file read-only, a save bundle ("slot1.bundle", as `SaveGame` names it)
+/// included.
+/// Bad: a name without a known extension, or a resource no location holds (one only in memory,
+/// such as a runtime property set), does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeReadOnly", luaFileMakeReadOnly);
 /// FileSetCWD(path: string) -> nothing
 /// Does nothing here; kept so that games that call it run. The working folder never changes.

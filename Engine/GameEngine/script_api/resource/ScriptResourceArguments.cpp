@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/locations/ResourceAddress.h"
 #include "script/runtime/ScriptManager.h"
@@ -31,8 +32,11 @@ HandleBase ScriptResourceArguments::ToHandle(lua_State* L, int index, MetaClassD
         const String extension = name.GetExtension();
         if (type == nullptr && !extension.empty())
             type = MetaClassDescription::FindByExtension(extension.c_str());
-        if (!name.empty() && type != nullptr)
+        if (!name.empty() && type != nullptr) {
+            // The script named it: console lines about the resource print that name.
+            SymbolTable::RegisterName(name.c_str());
             handle.SetObject(ResourceAddress(name), type);
+        }
     } else if (ScriptManager::IsSymbol(L, index)) {
         handle.SetObject(ResourceAddress(ScriptManager::ToSymbol(L, index)), type);
     } else if (lua_type(L, index) == LUA_TTABLE) {

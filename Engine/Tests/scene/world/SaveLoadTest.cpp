@@ -238,6 +238,21 @@ TEST_F(SaveLoadTest, ASaveLoadsIntoAFreshGameFromItsFile) {
     ExpectSavedState();
 }
 
+// A save bundle is a cache object whose file lives in the save location; its record names that
+// location, or the file functions (FileMakeReadOnly) find no file to change.
+TEST_F(SaveLoadTest, ASaveBundleNamesTheLocationOfItsFile) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    EXPECT_EQ(SaveLoadManager::OpenSaveBundle(kUser, String("slot1.bundle"), false).GetLocation().Get(), mpUser.Get());
+    // A bundle read from its file in a fresh process.
+    DestroyAgents();
+    SaveLoadManager::Shutdown();
+    HandleObjectCache::Destroy();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    SaveLoadManager::Initialize();
+    ScriptManager::Initialize(false, false);
+    EXPECT_EQ(SaveLoadManager::OpenSaveBundle(kUser, String("slot1.bundle"), false).GetLocation().Get(), mpUser.Get());
+}
+
 TEST_F(SaveLoadTest, DamagedSavesAreRefusedAndTheGameGoesOn) {
     ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
     const Bytes good = ReadFile("slot1.bundle");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/text/SymbolTable.h"
 #include "core/time/EngineFrameCounters.h"
 #include "dialog/language/Subtitle.h"
 #include "dialog/text/DlgNodeTextLookup.h"
@@ -136,7 +137,13 @@ TEST_F(ScriptTextFunctions, FontsThatLoad) {
     texttest::Cached(texttest::MakeTestFont(12.0f, 9.0f), "title.font");
     Run("TextSetFont('sign', 'title')");
     EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.font"));
-    Run("TextSetFont('sign', 'missing')");
+    {  // The console names the font the script asked for, not its symbol's number.
+        ASSERT_TRUE(SymbolTable::Create());
+        ConsoleCapture console;
+        Run("TextSetFont('sign', 'missing')");
+        EXPECT_TRUE(console.Contains("Failed to load missing.font"));
+        SymbolTable::Destroy();
+    }
     EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.font"));
     // A name with an extension of its own keeps it.
     texttest::Cached(texttest::MakeTestFont(12.0f, 9.0f), "title.fnt");

@@ -274,7 +274,12 @@ int luaPathAgentMatchAgent(lua_State* L) {
 /// PathAgentTo(agent: agent, position: vector) -> controller|nil
 /// Starts the agent walking along a walk-box path to the world `position` (a walk already under way
 /// ends first) and returns the walk's controller, which finishes on arrival. Nil when no walk
-/// starts: no walk boxes, pathing off for the agent, no path there, or the agent already there.
+/// starts: no walk boxes, pathing off for the agent, no path there, or a path of length 0 (the
+/// agent stands exactly where the path would end; there is no tolerance). The walk ends where the
+/// path does: on `position` when it lies inside the walk boxes; for a point on their outer edge,
+/// at the nearest point the path search reaches, which can be a fraction of a millimetre short
+/// (6.8e-5 m measured), and the same call again then starts a walk of that length. To ask
+/// whether the agent is there, compare `AgentGetPos` with the point within a tolerance.
 /// Bad: a missing agent gives nil quietly; a missing position reports "Vector3 argument 2 missing",
 /// one that is not a vector reports "Vector3 expected, got <type>"; either counts as (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentTo", luaPathAgentTo);

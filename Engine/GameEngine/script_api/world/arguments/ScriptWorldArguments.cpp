@@ -61,7 +61,8 @@ Scene* ToScene(lua_State* L, int index) {
         return handle.GetObject();
     }
     String name;
-    if (lua_type(L, index) == LUA_TSTRING)
+    const bool named = lua_type(L, index) == LUA_TSTRING;
+    if (named)
         name = String(lua_tostring(L, index));
     else if (ScriptManager::IsSymbol(L, index))
         name = String(ScriptManager::ToSymbol(L, index).AsCString());
@@ -71,7 +72,11 @@ Scene* ToScene(lua_State* L, int index) {
     const String bare = dot == String::npos ? name : name.substr(0, dot);
     if (Ptr<Scene> active = Scene::FindActiveScene(Symbol(bare)))
         return active.Get();
-    Handle<Scene> handle(HandleFor(ResourceAddress(ToSceneFileName(name)), GetTypeDescription<Scene>()));
+    const String fileName = ToSceneFileName(name);
+    // The script named it: a scene that fails to load is named so on the console.
+    if (named)
+        SymbolTable::RegisterName(fileName.c_str());
+    Handle<Scene> handle(HandleFor(ResourceAddress(fileName), GetTypeDescription<Scene>()));
     return handle.GetObject();
 }
 

@@ -242,11 +242,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerGetElementName", luaCont
 /// and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerClear", luaContainerClear);
 /// ContainerInsertElement(container: container, value: any, [position: integer|string]) -> nothing
-/// Adds `value` at the end, or before `position` (from 0; a number is truncated toward zero). On
-/// a keyed container the third argument is the element's key.
-/// Bad: a negative position on an unkeyed container reports "ContainerInsertElement: position
-/// <n> out of range" and inserts nothing; a value of the wrong element type, or a value that is
-/// not a container, is reported and inserts nothing.
+/// Adds `value` at the end. With `position` (from 0; a number is truncated toward zero) on an
+/// unkeyed container it inserts nothing: a position below the count replaces the element there
+/// (the count stays), the count itself adds at the end. On a keyed container the third argument
+/// is the element's key. A nil value adds the element type's default; with four or more
+/// arguments the third is ignored and the value goes at the end.
+/// Bad: a negative position reports "ContainerInsertElement: position <n> out of range", one
+/// above the count "Container index <n> out of range", and either changes nothing; a position
+/// that is not a number on an unkeyed container reports "The container takes no key" and adds
+/// the value at the end; a value of the wrong element type, or a value that is not a container,
+/// is reported and changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Containers, "ContainerInsertElement", luaContainerInsertElement);
 /// ContainerRemoveElement(container: container, position: integer|string, [owner: propertyset]) -> nothing
 /// Removes the element at `position` (from 0), or on a keyed container the element with that key.

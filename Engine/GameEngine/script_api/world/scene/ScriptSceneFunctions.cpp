@@ -853,7 +853,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneCamera", luaSceneGetScen
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetReferencedScene", luaSceneGetReferencedScene);
 /// SceneGetSceneAgent(scene: string|resource) -> agent|nil
 /// The scene's own agent: the agent named like the scene, which holds the scene's settings.
-/// Bad: a scene that is not found, or one without that agent, gives nil quietly.
+/// Bad: a scene that does not exist gives nil and prints "Failed to load <name>.scene" (the first
+/// time it is asked for); one without that agent gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
 /// SceneFind(scene: string|resource) -> resource|nil
 /// The handle of the scene when it is open; nil otherwise.

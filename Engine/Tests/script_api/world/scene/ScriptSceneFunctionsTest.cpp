@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "scene/world/LocationInfo.h"
@@ -169,6 +170,16 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     // Copies from script.
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy");
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy1");
+}
+
+// A scene named by a script that does not load is named so on the console (a symbol's number
+// told the game maker nothing); the call answers nil.
+TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
+    ASSERT_TRUE(SymbolTable::Create());
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(SceneGetSceneAgent('nowhere'))"), "nil");
+    EXPECT_TRUE(console.Contains("Failed to load nowhere.scene"));
+    SymbolTable::Destroy();
 }
 
 TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
