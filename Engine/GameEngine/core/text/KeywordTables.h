@@ -53,14 +53,15 @@ int32_t PlatformNumberFromName(Symbol name);
 const char* PlatformNameFromNumber(int32_t number);
 
 // ---- HTTP methods -----------------------------------------------------------
-// Indexed by an HTTP request's method number. Row 4 is "DELETE", the name HttpMethodName
-// gives the same method (an empty key there would log DELETE requests without a method).
-inline constexpr Symbol kHttpMethodKeys[] = {"NONE", "GET", "POST", "PUT", "DELETE"};
+// Indexed by an HTTP request's method number. Row 4 (DELETE) is the empty key: event logs
+// record a DELETE request's method as 0, the value their readers expect for it, while
+// HttpMethodName still names it "DELETE".
+inline constexpr Symbol kHttpMethodKeys[] = {"NONE", "GET", "POST", "PUT", Symbol()};
 // The name of method `method` ("NONE", "GET", "POST", "PUT", "DELETE"); null for a number
 // outside 0..4.
 const char* HttpMethodName(int32_t method);
-// The key an event log records for method `method`: the row at the number, or "NONE" (row
-// 0) for a number outside the table.
+// The key an event log records for method `method`: the row at the number (the empty key for
+// DELETE), or "NONE" (row 0) for a number outside the table.
 Symbol HttpMethodKey(int32_t method);
 
 // ---- Dialog property files --------------------------------------------------

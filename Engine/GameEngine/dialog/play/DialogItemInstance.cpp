@@ -171,7 +171,8 @@ int32_t DialogItemInstance::CountVisibleExchanges() {
 int32_t DialogItemInstance::PickRandom(const int32_t* candidates, int32_t count) {
     if (count <= 0)
         return -1;
-    const uint32_t value = ScriptManager::GetRandomGenerator().NextUInt32();
+    // The engine's own generator, not the scripts': a script's seed does not steer the picks.
+    const uint32_t value = RandomGenerator::Global().NextUInt32();
     return candidates[value % static_cast<uint32_t>(count)];
 }
 

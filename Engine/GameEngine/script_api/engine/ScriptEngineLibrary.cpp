@@ -206,11 +206,12 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "Color", ScriptValueFunctions::Colo
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomSeed", ScriptValueFunctions::RandomSeed);
 /// RandomInt(low: integer, high: integer) -> integer
 /// A random whole number from `low` to `high`, both included; the bounds are truncated toward zero and
-/// swapped when `low` is the greater.
+/// swapped when `low` is the greater. It draws from the generator of math.random, so math.randomseed
+/// restarts it too.
 /// Bad: a missing or non-number bound counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomInt", ScriptValueFunctions::RandomInt);
 /// RandomFloat(low: number, high: number) -> number
-/// A random number from `low` to `high`.
+/// A random number from `low` to `high`, drawn from the generator of math.random.
 /// Bad: a missing or non-number bound counts as 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomFloat", ScriptValueFunctions::RandomFloat);
 /// DeveloperKeyPressed() -> bool

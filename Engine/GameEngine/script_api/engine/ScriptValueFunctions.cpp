@@ -43,10 +43,9 @@ float ValueSecondsSinceStart() {
 
 namespace ScriptValueFunctions {
 
-RandomGenerator& GetScriptRandom() {
-    static RandomGenerator sRandom;
-    return sRandom;
-}
+// The scripts have one generator: math.random and math.randomseed use the same one, so
+// their draws and these interleave in one sequence and either seed restarts both.
+RandomGenerator& GetScriptRandom() { return ScriptManager::GetRandomGenerator(); }
 
 int RandomSeed(lua_State* L) {
     uint32_t seed = static_cast<uint32_t>(ValueToInt(L, 1));
@@ -55,7 +54,6 @@ int RandomSeed(lua_State* L) {
         seed = static_cast<uint32_t>(std::time(nullptr));
     GetScriptRandom().Seed(seed, 0, 0, 0);
     std::srand(seed);
-    ScriptManager::GetRandomGenerator().Seed(seed, 0, 0, 0);
     return 0;
 }
 

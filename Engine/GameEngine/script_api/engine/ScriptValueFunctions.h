@@ -33,7 +33,8 @@ int IsScriptObject(lua_State* L);
 int ValidateK3Object(lua_State* L);
 int ScriptEnumSetValues(lua_State* L);
 
-// The generator behind RandomSeed, RandomInt and RandomFloat (one for the whole program).
+// The scripts' one generator: behind RandomSeed, RandomInt, RandomFloat, math.random and
+// math.randomseed.
 RandomGenerator& GetScriptRandom();
 // The HMAC-SHA-256 digest of `text` under the engine's fixed key, as 64 lowercase hex digits.
 String HashText(const String& text);

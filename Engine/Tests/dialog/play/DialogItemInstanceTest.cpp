@@ -4,13 +4,16 @@
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "animation/chores/Chore.h"
 #include "core/callbacks/FunctionImpl.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "dialog/play/DialogItemInstance.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "script/runtime/ScriptManager.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace dialog_item_instance_test {
@@ -88,6 +91,19 @@ TEST_F(DialogItemInstanceTest, ShuffleModesPlayEachOnceACycle) {
             EXPECT_TRUE(IsPermutation({played.begin() + 1 + 2 * cycle, played.begin() + 3 + 2 * cycle}, {1, 2}));
         EXPECT_NE(played[3], played[2]);
     }
+}
+
+TEST_F(DialogItemInstanceTest, ShufflePicksDrawFromTheEngineGeneratorNotTheScripts) {
+    const auto state = [](const RandomGenerator& generator) {
+        std::array<uint32_t, 4> words{};
+        generator.GetState(words.data());
+        return words;
+    };
+    const auto engineBefore = state(RandomGenerator::Global());
+    const auto scriptsBefore = state(ScriptManager::GetRandomGenerator());
+    Plays(Item("once", {{}, {}, {}}, 5), 2);
+    EXPECT_NE(state(RandomGenerator::Global()), engineBefore);
+    EXPECT_EQ(state(ScriptManager::GetRandomGenerator()), scriptsBefore);
 }
 
 TEST_F(DialogItemInstanceTest, AnExchangeBegunAgainCallsTheRepeatedCallbackOnce) {

@@ -183,7 +183,8 @@ TEST_F(ScriptEngineFunctions, WaitForCallbacksResumesAtTheNextDeliveryPass) {
 }
 
 TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
-    // RandomSeed 5: the sequence is the generator's from the seed, lo + n mod span.
+    // RandomSeed 5: the sequence is the generator's from the seed, lo + n mod span (math.random(6)
+    // is n mod 6 + 1 too).
     RandomGenerator expected(5, 0, 0, 0);
     std::string sequence;
     for (int i = 0; i < 6; ++i)
@@ -191,6 +192,12 @@ TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
     ExpectChunks({
         {"RandomSeed(5) local s = '' for i = 1, 6 do s = s .. RandomInt(1, 6) .. ' ' end return s", sequence.c_str()},
         {"RandomSeed(5) local s = '' for i = 1, 6 do s = s .. RandomInt(6, 1) .. ' ' end return s", sequence.c_str()},
+        // One generator with math.random: its seed restarts RandomInt, and the two draw in turn.
+        {"math.randomseed(5) local s = '' for i = 1, 6 do s = s .. RandomInt(1, 6) .. ' ' end return s",
+         sequence.c_str()},
+        {"RandomSeed(5) local s = '' for i = 1, 3 do s = s .. RandomInt(1, 6) .. ' ' .. math.random(6) .. ' ' end "
+         "return s",
+         sequence.c_str()},
         {"for i = 1, 20 do if RandomInt(3, 3) ~= 3 then return false end end return true", "true"},
         {"for i = 1, 20 do local n = RandomInt(1.9, 2.9) if n ~= 1 and n ~= 2 then return n end end return true",
          "true"},
