@@ -92,6 +92,22 @@ void ScriptObject::ReleaseTable(bool clear) {
     mppLuaCell = nullptr;
 }
 
+void ScriptObject::DropAgentProps() {
+    // The agent's table keeps its properties' table under "mProps" once read; a table that
+    // outlives its agent must not lead to them.
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || !HasTable())
+        return;
+    luaL_checkstack(L, 3, nullptr);
+    PushAnchoredTable(L);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "mProps");
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 bool ScriptObject::TableCollected(lua_State* L) {
     if (L == nullptr || mTableRef >= 0 || mWeakSlot < 0)
         return false;
@@ -112,6 +128,8 @@ void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
     if (mpObject != nullptr) {
         void* pOld = mpObject;
         MetaClassDescription* pOldType = mpType;
+        if (ScriptObjectAccess::MetatableFor(pOld, pOldType) == ScriptManager::eMeta_Agent)
+            DropAgentProps();
         ClearObject();
         if (pOldType != nullptr && pOldType->FindOperation(eMetaOperation_DetachScript) != nullptr)
             Meta_RunOperation(eMetaOperation_DetachScript, pOld, pOldType, nullptr, nullptr);

@@ -88,6 +88,8 @@ private:
 
     // The table as anchored (registry or weak table), nil when it has none.
     void PushAnchoredTable(lua_State* L);
+    // Sets the agent table's "mProps" entry to nil.
+    void DropAgentProps();
     // True for a weak script object whose table Lua has collected while its cell still waits
     // for its finaliser.
     bool TableCollected(lua_State* L);
