@@ -16,6 +16,21 @@ LinkedList<LUAFunction>& AllFunctions() {
     return sFunctions;
 }
 
+// A Lua callback needs a state and a function: the description makes none and copies none,
+// and frees one through its virtual destructor.
+void* CreateNoFunction() { return nullptr; }
+void ConstructNoFunction(void*) {}
+void CopyNoFunction(void*, const void*) {}
+void DeleteFunction(void* pObj) { delete static_cast<LUAFunction*>(pObj); }
+void DestroyFunction(void* pObj) { static_cast<LUAFunction*>(pObj)->~LUAFunction(); }
+
+constexpr MetaLifecycleTable kFunctionLifecycle{&CreateNoFunction, &DeleteFunction,  &ConstructNoFunction,
+                                                &CopyNoFunction,   &DestroyFunction, nullptr};
+
+void DescribeLUAFunction(MetaClassDescription* desc) {
+    desc->mpLifecycle = &kFunctionLifecycle;
+}
+
 }  // namespace
 
 // ---- LUAFunction -------------------------------------------------------------------------------
@@ -51,6 +66,10 @@ bool LUAFunction::Equals(const FunctionBase& other) const {
     const bool equal = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     return equal;
+}
+
+MetaClassDescription* LUAFunction::GetArgumentMetaClassDescription() const {
+    return GetTypeDescription<LUAFunction>();
 }
 
 bool LUAFunction::PushFunction(lua_State* L) const {
@@ -202,4 +221,8 @@ bool Callbacks::AddLuaCallback(int index) {
 
 bool Callbacks::AddLuaCallback(lua_State* L, int index) {
     return AddCallback(new LUAFunction(L, index));
+}
+
+MetaClassDescription* MetaTypeDescriptor<LUAFunction>::Get() {
+    return MetaBuildDescription<LUAFunction>(&DescribeLUAFunction);
 }

@@ -16,6 +16,7 @@
 #include "core/callbacks/FunctionBase.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 struct lua_State;
 class PropertySet;
@@ -34,6 +35,9 @@ public:
 
     // Equal to another Lua callback holding the same reference or a raw-equal function.
     bool Equals(const FunctionBase& other) const override;
+    // The description of LUAFunction itself: reflection reaches a Lua callback by it, but
+    // never makes or copies one.
+    MetaClassDescription* GetArgumentMetaClassDescription() const override;
     // Calls the function as a script thread with the argument as its one script value.
     void Call(void* argument, MetaClassDescription* type) override;
 
@@ -75,6 +79,8 @@ public:
     bool Add();
     // Same key of the same set, then the Lua function test.
     bool Equals(const FunctionBase& other) const override;
+    // The type the key's value had when the callback was made.
+    MetaClassDescription* GetArgumentMetaClassDescription() const override { return mpValueType; }
     // Calls the function with the key and the key's current value.
     void Call(void* argument, MetaClassDescription* type) override;
     // Releases the reference and takes the callback out of its key (which deletes it).
@@ -93,3 +99,6 @@ private:
     // The set owns its key callbacks, so it outlives this one.
     PropertySet* mpPropertySet = nullptr;
 };
+
+KV_META_CLASS_NAME(LUAFunction)
+KV_META_DECLARE_TYPE(LUAFunction)

@@ -152,7 +152,7 @@ void PlaybackController::Publish(float contribution) {
     }
 }
 
-void PlaybackController::PassContributionDown() {
+void PlaybackController::PassContributionDown(bool publish) {
     for (PlaybackController* child = mpFirstChild.Get(); child != nullptr; child = child->mpNextSibling.Get()) {
         if (child->mFlags.Test(ePlaybackMuted))
             continue;
@@ -160,8 +160,8 @@ void PlaybackController::PassContributionDown() {
         if (effective == child->mEffectiveContribution)
             continue;
         child->mEffectiveContribution = effective;
-        child->PassContributionDown();
-        if (child->IsActive())
+        child->PassContributionDown(publish);
+        if (publish && child->IsActive())
             child->Publish(effective);
     }
 }
@@ -421,7 +421,8 @@ void PlaybackController::SetParent(Ptr<PlaybackController> parent) {
     }
     if (!mFlags.Test(ePlaybackMuted)) {
         mEffectiveContribution = parent->mEffectiveContribution * mContribution;
-        PassContributionDown();
+        // The forced SetActive below announces every value of the subtree once.
+        PassContributionDown(false);
     }
     mEffectiveSoundVolume = parent->mEffectiveSoundVolume * mSoundVolume;
     PassSoundVolumeDown();

@@ -226,7 +226,9 @@ private:
     void ClearFade();
     void Publish(float contribution);
     void PublishEffective() { Publish(IsActive() ? mEffectiveContribution : 0.0f); }
-    void PassContributionDown();
+    // Each unmuted child takes this one's effective contribution times its own and, unless
+    // `publish` is false, announces it while active.
+    void PassContributionDown(bool publish = true);
     void PassSoundVolumeDown();
     void PassClockDown();
     void CallWithSelf(Callbacks& callbacks);

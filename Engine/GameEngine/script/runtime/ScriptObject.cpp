@@ -62,6 +62,7 @@ ScriptObject::ScriptObject(void* pObject, MetaClassDescription* pType) : mpObjec
 
 ScriptObject::~ScriptObject() {
     SetObject(nullptr, nullptr);
+    CutCollectedCell();  // else the pending finaliser would delete this object again
     ReleaseTable(true);  // SetObject has taken it out of the index
     AllObjects().Remove(this);
 }
@@ -88,18 +89,50 @@ void ScriptObject::ReleaseTable(bool clear) {
     ScriptManager::ReleaseWeakReference(L, mWeakSlot);
     mTableRef = -1;
     mWeakSlot = -1;
+    mppLuaCell = nullptr;
+}
+
+void ScriptObject::DropAgentProps() {
+    // The agent's table keeps its properties' table under "mProps" once read; a table that
+    // outlives its agent must not lead to them.
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || !HasTable())
+        return;
+    luaL_checkstack(L, 3, nullptr);
+    PushAnchoredTable(L);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "mProps");
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+bool ScriptObject::TableCollected(lua_State* L) {
+    if (L == nullptr || mTableRef >= 0 || mWeakSlot < 0)
+        return false;
+    luaL_checkstack(L, 2, nullptr);
+    ScriptManager::PushWeakReference(L, mWeakSlot);
+    const bool collected = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return collected;
+}
+
+void ScriptObject::CutCollectedCell() {
+    // Until its finaliser has run (and deleted this object), the cell's memory is still Lua's.
+    if (mppLuaCell != nullptr && TableCollected(ScriptManager::GetState()))
+        *mppLuaCell = nullptr;
 }
 
 void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
     if (mpObject != nullptr) {
         void* pOld = mpObject;
         MetaClassDescription* pOldType = mpType;
+        if (ScriptObjectAccess::MetatableFor(pOld, pOldType) == ScriptManager::eMeta_Agent)
+            DropAgentProps();
         ClearObject();
         if (pOldType != nullptr && pOldType->FindOperation(eMetaOperation_DetachScript) != nullptr)
             Meta_RunOperation(eMetaOperation_DetachScript, pOld, pOldType, nullptr, nullptr);
-        // A bound handle record was kept alive while scripts could reach it.
-        if (pOldType == GetTypeDescription<HandleObjectInfo>())
-            static_cast<HandleObjectInfo*>(pOld)->ModifyRefCount(-1);
     }
     mpObject = pObject;
     mpType = pType;
@@ -108,9 +141,8 @@ void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
     if (pObject == nullptr)
         return;
     Bindings()[pObject] = this;
-    if (pType == GetTypeDescription<HandleObjectInfo>())
-        static_cast<HandleObjectInfo*>(pObject)->ModifyRefCount(1);
-    // Types that track their wrapper (containers, controllers) learn that they have one.
+    // Types that track their wrapper (containers, controllers, handle records, which the
+    // script object keeps alive) learn that they have one.
     if (pType != nullptr && pType->FindOperation(eMetaOperation_AttachScript) != nullptr)
         Meta_RunOperation(eMetaOperation_AttachScript, pObject, pType, nullptr, nullptr);
 }
@@ -188,12 +220,14 @@ void ScriptObject::PushTable(lua_State* L) {
         if (!lua_isnil(L, -1))
             return;
         lua_pop(L, 1);
+        CutCollectedCell();
         ReleaseTable(false);  // Lua collected it: only the slot is left
     }
     lua_newtable(L);
     const int table = lua_gettop(L);
     ScriptManager::PushScriptObjectKey(L);
-    *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
+    mppLuaCell = static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*)));
+    *mppLuaCell = this;
     if (mbWeak)
         lua_rawgeti(L, LUA_REGISTRYINDEX,
                     ScriptManager::GetEngineMetatableReference(ScriptManager::eMeta_GarbageCollectedScriptObject));
@@ -220,7 +254,14 @@ void ScriptObject::MarkCollected() {
 ScriptObject* ScriptObject::Find(const void* pObject) {
     auto& bindings = Bindings();
     auto it = bindings.find(pObject);
-    return it != bindings.end() ? it->second : nullptr;
+    if (it == bindings.end())
+        return nullptr;
+    ScriptObject* object = it->second;
+    if (object->mbWeak && object->TableCollected(ScriptManager::GetState())) {
+        delete object;  // no script holds it any more
+        return nullptr;
+    }
+    return object;
 }
 
 void ScriptObject::DestroyAll() {

@@ -68,7 +68,9 @@ public:
     void ModifyRefCount(int32_t delta) { mRefCount.Modify(delta); }
     friend void PtrModifyRefCount(ScriptObject* object, int delta) { object->ModifyRefCount(delta); }
 
-    // The script object of `pObject`, or null.
+    // The script object of `pObject`, or null. A weak script object whose table Lua has
+    // collected (its cell's finaliser not run yet) is deleted here, and null is returned: the
+    // next push wraps the object afresh.
     static ScriptObject* Find(const void* pObject);
     // Deletes every script object (state shutdown), those that wrap nothing any more too.
     static void DestroyAll();
@@ -86,11 +88,21 @@ private:
 
     // The table as anchored (registry or weak table), nil when it has none.
     void PushAnchoredTable(lua_State* L);
+    // Sets the agent table's "mProps" entry to nil.
+    void DropAgentProps();
+    // True for a weak script object whose table Lua has collected while its cell still waits
+    // for its finaliser.
+    bool TableCollected(lua_State* L);
+    // The cell of a table Lua collected points nowhere, so its pending finaliser deletes
+    // nothing (the script object may be wrapped anew or deleted first).
+    void CutCollectedCell();
 
     void* mpObject;
     MetaClassDescription* mpType;
     int mTableRef = -1;
     int mWeakSlot = -1;
+    // The current table's cell while the table is anchored; null once it is released.
+    ScriptObject** mppLuaCell = nullptr;
     bool mbWeak = false;
     bool mbDead = false;
     AtomicRefCount mRefCount;

@@ -46,7 +46,10 @@ TEST_F(DlgClassesTest, NodeClassesAreFoundByIdAndName) {
         {19, "Stats", 0x62, 1},
     };
     ASSERT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 19);
-    EXPECT_EQ(DlgNodeClassInfo::GetRegistry()[0]->mClassName, Symbol("Cancel Choices"));
+    // Registered in this order of class ids.
+    const int32_t kOrder[] = {15, 1, 2, 3, 4, 5, 6, 7, 8, 14, 9, 10, 16, 11, 12, 13, 17, 18, 19};
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(DlgNodeClassInfo::GetRegistry()[i]->mClassID, kOrder[i]) << i;
     for (const auto& c : kNodes) {
         DlgNodeClassInfo* info = FindNodeClassInfo(c.mID);
         ASSERT_NE(info, nullptr) << c.mID;

@@ -122,6 +122,15 @@ TEST_F(LUAFunctionTest, KeyCallbacksGetTheKeyAndItsCurrentValue) {
     LUAPropertyKeyCallback forSet(&set, Symbol("Speed"), L, -1);
     lua_pop(L, 1);
     EXPECT_FALSE(forOther.Equals(forSet));
+    // A key callback is described by the key's value type, a plain one by LUAFunction's own
+    // description, which makes no Lua callback.
+    EXPECT_EQ(forSet.GetArgumentMetaClassDescription(), GetTypeDescription<float>());
+    const LUAFunction plain;
+    MetaClassDescription* type = plain.GetArgumentMetaClassDescription();
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->GetCleanTypeName().c_str(), "LUAFunction");
+    EXPECT_EQ(type->mpFirstMember, nullptr);
+    EXPECT_EQ(type->CreateObject(), nullptr);
 
     // Releasing takes the callback out of its key.
     LUAFunction::ReleaseAll();

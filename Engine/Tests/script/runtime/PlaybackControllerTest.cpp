@@ -147,6 +147,24 @@ TEST_F(PlaybackControllerTest, HierarchyMultipliesAndNotifies) {
     EXPECT_EQ(child->GetListenerCount(), 0);
 }
 
+// A playing tree put under a parent that does not play: its children announce only that they
+// no longer contribute, not first the parent's share of their contribution.
+TEST_F(PlaybackControllerTest, ATreeJoiningAParentAnnouncesEachChildOnce) {
+    Ptr<PlaybackController> parent(new PlaybackController());
+    parent->SetContribution(0.5f);
+    Ptr<PlaybackController> tree(new PlaybackController());
+    Ptr<PlaybackController> leaf(new PlaybackController());
+    leaf->SetParent(tree);
+    tree->Play();
+    RecordingListener listener;
+    leaf->AddListener(&listener);
+    tree->SetParent(parent);
+    EXPECT_FLOAT_EQ(leaf->GetEffectiveContribution(), 0.5f);
+    EXPECT_FALSE(leaf->IsActive());
+    EXPECT_EQ(listener.mContributions, std::vector<float>({0.0f}));
+    leaf->RemoveListener(&listener);
+}
+
 TEST_F(PlaybackControllerTest, FadesInAndOut) {
     { // A fade-out over one second (curve 2) reaches 0 and then finishes the controller.
       Ptr<PlaybackController> fading = Started(100.0f);

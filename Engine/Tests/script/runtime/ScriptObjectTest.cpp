@@ -11,6 +11,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -157,4 +158,82 @@ TEST_F(ScriptObjectTest, ReleasingTheTableLetsGoOfItAndWithClearCutsItsWayBack) 
     Collect();
     EXPECT_EQ(ScriptObject::Find(&held), object.Get());
     RunChunk("first = nil second = nil");
+}
+
+TEST_F(ScriptObjectTest, AWeakObjectFoundAfterLuaCollectedItsTableStartsAfresh) {
+    // Lua clears a collected table from weak tables at once but runs its cell's finaliser a
+    // few at a time afterwards: in between, the script object must not be found, and the old
+    // cell's finaliser must not reach the script object wrapping the object anew.
+    constexpr int kCount = 40;
+    Vector2 objects[kCount];
+    WeakTypeScope weak(GetTypeDescription<Vector2>());
+    RunChunk("probe = setmetatable({}, {__mode = 'v'}) kept = {}");
+    for (int i = 0; i < kCount; ++i) {
+        lua_getglobal(L, "probe");
+        ScriptManager::GetOrCreateScriptObject(&objects[i], GetTypeDescription<Vector2>())->PushTable(L);
+        lua_rawseti(L, -2, i + 1);
+        lua_pop(L, 1);
+    }
+    lua_gc(L, LUA_GCSTOP, 0);
+    int waiting = 0;  // collected tables whose finalisers had not run when the object was found
+    for (int step = 0; step < 100000 && waiting == 0; ++step) {
+        const int32_t before = ScriptObject::GetCount();
+        lua_gc(L, LUA_GCSTEP, 0);
+        const int32_t finalised = before - ScriptObject::GetCount();
+        int cleared = 0;
+        for (int i = 0; i < kCount; ++i) {
+            lua_getglobal(L, "probe");
+            lua_rawgeti(L, -1, i + 1);
+            const bool gone = lua_isnil(L, -1);
+            lua_pop(L, 2);
+            if (!gone)
+                continue;
+            ++cleared;
+            if (ScriptManager::GetScriptObject(&objects[i]))
+                ADD_FAILURE() << "object " << i << " found after Lua collected its table";
+            lua_getglobal(L, "kept");
+            ScriptManager::GetOrCreateScriptObject(&objects[i], GetTypeDescription<Vector2>())->PushTable(L);
+            lua_rawseti(L, -2, i + 1);
+            lua_getglobal(L, "probe");
+            lua_rawgeti(L, -2, i + 1);
+            lua_rawseti(L, -2, i + 1);  // probed again: handled once
+            lua_pop(L, 2);
+        }
+        waiting = cleared - finalised;
+    }
+    lua_gc(L, LUA_GCRESTART, 0);
+    ASSERT_GT(waiting, 0);
+    Collect();  // every pending finaliser runs
+    for (int i = 0; i < kCount; ++i) {
+        lua_getglobal(L, "kept");
+        lua_rawgeti(L, -1, i + 1);
+        if (lua_istable(L, -1)) {
+            Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, -1, false);
+            ASSERT_TRUE(object) << "object " << i;
+            EXPECT_EQ(object->GetObject(), &objects[i]);
+            EXPECT_EQ(ScriptManager::GetScriptObject(&objects[i]), object);
+        }
+        lua_pop(L, 2);
+    }
+    RunChunk("probe = nil kept = nil");
+    Collect();
+}
+
+TEST_F(ScriptObjectTest, AWrappedHandleRecordCountsOneReferencePerScriptObject) {
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        PropertySet set;
+        HandleObjectInfo* info = set.GetHandle().GetHandleObjectInfo();
+        ASSERT_NE(info, nullptr);
+        const int32_t before = info->GetRefCount();
+        Ptr<ScriptObject> object = ScriptManager::PushValue(L, &set, GetTypeDescription<PropertySet>());
+        lua_pop(L, 1);
+        EXPECT_EQ(info->GetRefCount(), before + 1);
+        EXPECT_EQ(info->mScriptRefCount, 1);
+        object->SetObject(nullptr, nullptr);
+        EXPECT_EQ(info->GetRefCount(), before);
+        object = nullptr;
+        ScriptManager::Shutdown();
+    }
+    HandleObjectCache::Destroy();
 }

@@ -55,6 +55,19 @@ int FloatsFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*
     return eMetaOp_Succeed;
 }
 
+// 74 of Vector3 and Quaternion: the components in order through the stream's float method,
+// without a member pass, so neither type enters the stream's version table.
+template <class T, size_t kCount>
+int FloatsSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    static_assert(sizeof(T) >= kCount * sizeof(float));
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    float* values = reinterpret_cast<float*>(pObj);
+    for (size_t i = 0; i < kCount; ++i)
+        if (!stream->SerializeFloat(&values[i]))
+            return eMetaOp_Fail;
+    return eMetaOp_Succeed;
+}
+
 // Adds float members named by `names`, in order, at consecutive float offsets from the start.
 template <size_t kCount>
 void AddFloatMembers(MetaClassDescription* desc, MetaMemberRecord (&records)[kCount],
@@ -191,9 +204,10 @@ void DescribeRect(MetaClassDescription* desc) {
 
 void DescribeVector3(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
-    static MetaOperationEntry sOps[3];
+    static MetaOperationEntry sOps[4];
     desc->AddFlags(kMetaClass_NoBlock | kMetaClass_Marker4);
     desc->mpLifecycle = &MetaStandardLifecycle<Vector3>::kTable;
+    MetaAddOperation(desc, sOps[3], eMetaOperation_Serialize, &FloatsSerialize<Vector3, 3>);
     MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &FloatsToString<Vector3, 3>);
     MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &FloatsFromString<Vector3, 3>);
     MetaAddOperation(desc, sOps[2], eMetaOperation_AreEqual, &Vector3AreEqual);
@@ -230,9 +244,10 @@ void DescribePolar(MetaClassDescription* desc) {
 
 void DescribeQuaternion(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[4];
-    static MetaOperationEntry sOps[3];
+    static MetaOperationEntry sOps[4];
     desc->AddFlags(kMetaClass_NoBlock | kMetaClass_Marker4);
     desc->mpLifecycle = &MetaStandardLifecycle<Quaternion>::kTable;
+    MetaAddOperation(desc, sOps[3], eMetaOperation_Serialize, &FloatsSerialize<Quaternion, 4>);
     MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &FloatsToString<Quaternion, 4>);
     MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &FloatsFromString<Quaternion, 4>);
     MetaAddOperation(desc, sOps[2], eMetaOperation_AreEqual, &ComponentsAreEqual<Quaternion, 4>);

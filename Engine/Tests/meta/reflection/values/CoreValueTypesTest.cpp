@@ -22,11 +22,16 @@
 #include "core/math/vectors/Vector4.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/MemoryStorage.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/registration/MetaRegistration.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace core_value_types_test {
+
+using namespace metatest;
 
 namespace {
 
@@ -113,6 +118,32 @@ TEST_F(CoreValueTypes, DescriptionsFlagsAndMembers) {
     EXPECT_EQ(GetTypeDescription<Transform>()->FindMember("mTrans")->mOffset, offsetof(Transform, mTrans));
     EXPECT_EQ(GetTypeDescription<Transform>()->FindMember("mTrans")->mpMemberDesc, GetTypeDescription<Vector3>());
     EXPECT_EQ(GetTypeDescription<Symbol>()->FindMember("mCrc64")->mpMemberDesc, GetTypeDescription<uint64_t>());
+}
+
+// Vectors and quaternions are their bare components in a stream: no entry of their type in the
+// version table, so data that never listed them reads.
+TEST_F(CoreValueTypes, VectorsAndQuaternionsSerialiseAsBareFloats) {
+    auto roundTrip = [](auto value, size_t floats) {
+        using T = decltype(value);
+        MetaStream writer;
+        Ptr<MetaStreamStorage> target(new MemoryStorage());
+        ASSERT_TRUE(writer.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+        ASSERT_EQ(Meta_SerializeFull(&writer, &value, GetTypeDescription<T>()), eMetaOp_Succeed);
+        writer.Close();
+        const Bytes bytes = ReadAll(*target);
+        // "6VSM", the three section sizes, an empty version table, then the components.
+        ASSERT_EQ(bytes.size(), 20 + floats * 4);
+        EXPECT_EQ(bytes[16], 0);
+        EXPECT_EQ(std::memcmp(bytes.data() + 20, &value, floats * 4), 0);
+        MetaStream reader;
+        ASSERT_TRUE(reader.OpenOnStorage(Ptr<MetaStreamStorage>(new MemoryStorage(bytes)), eMetaStream_Read,
+                                         MetaStreamOpenParams{}));
+        T back{};
+        EXPECT_EQ(Meta_SerializeFull(&reader, &back, GetTypeDescription<T>()), eMetaOp_Succeed);
+        EXPECT_EQ(std::memcmp(&back, &value, floats * 4), 0);
+    };
+    roundTrip(Vector3(1.0f, -2.0f, 3.5f), 3);
+    roundTrip(Quaternion(0.5f, 0.25f, -0.125f, 0.75f), 4);
 }
 
 TEST_F(CoreValueTypes, LifecycleDefaults) {

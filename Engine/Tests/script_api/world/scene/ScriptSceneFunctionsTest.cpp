@@ -155,7 +155,9 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     RunChunk("AgentSetName(cart, 'wagon')");
     EXPECT_EQ(RunChunk("return AgentGetName(AgentFind('wagon'))"), "wagon");
 
-    // Destroyed at the next frame, with its destroy callback; the dead table reports.
+    // Destroyed at the next frame, with its destroy callback; the dead table reports, and its
+    // properties' table, kept in it once read, goes with the agent.
+    EXPECT_EQ(RunChunk("return tostring(cart.mProps ~= nil and rawget(cart, 'mProps') ~= nil)"), "true");
     RunChunk("AgentAddOnDestroyCallback(cart, function(agent) gGone = AgentGetName(agent) end) AgentDestroy(cart)");
     EXPECT_EQ(RunChunk("return AgentGetName(AgentFind('wagon'))"), "wagon");
     Frame();
@@ -166,6 +168,7 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     EXPECT_EQ(RunChunk("return tostring(cart.Speed)"), "nil");
     EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError");
     EXPECT_EQ(RunChunk("return tostring(AgentIsValid(cart))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(rawget(cart, 'mProps'))"), "nil");
 
     // Copies from script.
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy");
