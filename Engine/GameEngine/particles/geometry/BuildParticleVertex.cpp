@@ -112,7 +112,7 @@ void BuildParticleVertex(ParticleVertex<N>& vertex, const ParticleEntryLayout<N>
     float rotationPP = 0.0f;
     float geometryRotation = 0.0f;
     if (state != nullptr) {
-        fade = ComputeFadeAlpha(drawValue, *state, sources.mCameraPosition);
+        fade = ComputeFadeAlpha(drawValue, *state);
         intensity = TurbulenceFactor(state->mColorIntensityTurbulence, colorRandom);
         alphaTurbulence = TurbulenceFactor(state->mColorAlphaTurbulence, colorRandom);
         tint = state->mGlobalTint;
