@@ -38,6 +38,7 @@ struct VertexScene {
         mpState->SetFadeFar(250.0f, 300.0f);
         mpState->mGlobalAlpha = 1.0f;
         mpState->mCameraAngleAlpha = 0.5f;
+        mpState->mCameraTransform.mTrans = Vector3(0.0f, 0.0f, 5.0f);
         mpState->mColorIntensityTurbulence = 0.5f;
         mpState->mColorAlphaTurbulence = 0.5f;
         ParticleSprite::Animation* run = mSprite.mAnimations.AddElement();
@@ -74,7 +75,6 @@ void FillVertices(benchmark::State& bench) {
     ParticleVertexSources sources;
     sources.mpProperties = &scene.mProperties;
     sources.mpSprite = &scene.mSprite;
-    sources.mCameraPosition = Vector3(0.0f, 0.0f, 5.0f);
     constexpr uint32_t kStride = ParticleVertex<N>::kTemplateSize + ParticleVertex<N>::kCornerSize;
     std::vector<unsigned char> out(size_t(kParticleCount) * 4 * kStride);
     for (auto _ : bench) {

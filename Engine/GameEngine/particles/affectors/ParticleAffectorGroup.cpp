@@ -116,8 +116,9 @@ void ParticleAffectorGroup::AddKillBox(const ParticleAffectorBlock& block) {
     const Vector3 origin = KillBoxRow(m, 3);
     Vector3 corners[8];
     for (int c = 0; c < 8; ++c)
-        corners[c] = axes[0] * float(kKillBoxCornerSigns[c][0]) + axes[1] * float(kKillBoxCornerSigns[c][1]) +
-                     axes[2] * float(kKillBoxCornerSigns[c][2]) + origin;
+        // From the centre out, axis by axis: the order of the sums fixes the planes' last bits.
+        corners[c] = origin + axes[0] * float(kKillBoxCornerSigns[c][0]) + axes[1] * float(kKillBoxCornerSigns[c][1]) +
+                     axes[2] * float(kKillBoxCornerSigns[c][2]);
 
     // Room for the six planes and their counters first, so that a failed growth leaves no
     // half box.

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/math/transforms/Matrix4.h"
-#include "core/math/vectors/Vector3.h"
 #include "core/math/vectors/Vector4.h"
 
 class FrameJobGroup;
@@ -22,7 +21,6 @@ struct ParticleFrameView {
     // is not below 0. Null: the view sees everything.
     const Vector4* mpFrustumPlanes = nullptr;
     Matrix4 mViewMatrix;      // world to view space
-    Vector3 mCameraPosition;  // world space
     uint64_t mPassMask = ~uint64_t(0);  // bit p: the view draws render pass p
     // The render view the bucket's draws go into (null: the jobs write the frame heap's
     // memory and nothing is drawn), its draw flags, and whether its scene or camera asks for

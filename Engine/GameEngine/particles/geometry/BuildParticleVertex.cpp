@@ -22,10 +22,10 @@ ParticlePropertySamples::Sample NeutralPropertySample() {
     return sample;
 }
 
-// The sample of row `row` at life fraction `lifeFraction`; neutral when the row is missing or
-// has no samples.
-ParticlePropertySamples::Sample SampleProperties(const ParticleProperties* properties, int32_t row,
-                                                 float lifeFraction) {
+// The sample of row `row` for a particle of `age` and `lifetime`; neutral when the row is
+// missing or has no samples.
+ParticlePropertySamples::Sample SampleProperties(const ParticleProperties* properties, int32_t row, float age,
+                                                 float lifetime) {
     if (properties == nullptr || row < 0 || row >= properties->mAnimations.GetSize())
         return NeutralPropertySample();
     const ParticleProperties::Animation& animation = properties->mAnimations[row];
@@ -33,7 +33,13 @@ ParticlePropertySamples::Sample SampleProperties(const ParticleProperties* prope
     if (!animation.mDataFlags.Test(ParticleProperties::Animation::eDataFlag_Samples) || samples == nullptr ||
         samples->GetSampleCount() <= 0)
         return NeutralPropertySample();
-    return samples->SampleAt(float(samples->GetSampleCount()) * lifeFraction);
+    // The sample count times the age, then over the lifespan: at the end of a life this lands
+    // on the last key exactly, where count x (age / lifespan) can round just below it. A
+    // lifespan of 0 samples the first key.
+    float position = float(samples->GetSampleCount()) * age / lifetime;
+    if (!std::isfinite(position))
+        position = 0.0f;
+    return samples->SampleAt(position);
 }
 
 // Age over lifespan; 0 for a lifespan of 0 (or a result that is not finite).
@@ -106,7 +112,7 @@ void BuildParticleVertex(ParticleVertex<N>& vertex, const ParticleEntryLayout<N>
     float rotationPP = 0.0f;
     float geometryRotation = 0.0f;
     if (state != nullptr) {
-        fade = ComputeFadeAlpha(drawValue, *state, sources.mCameraPosition);
+        fade = ComputeFadeAlpha(drawValue, *state);
         intensity = TurbulenceFactor(state->mColorIntensityTurbulence, colorRandom);
         alphaTurbulence = TurbulenceFactor(state->mColorAlphaTurbulence, colorRandom);
         tint = state->mGlobalTint;
@@ -125,10 +131,9 @@ void BuildParticleVertex(ParticleVertex<N>& vertex, const ParticleEntryLayout<N>
     if constexpr (!kGeometryFlag)
         theta = kCpuAnimation ? rotation : phi + rotation;
 
-    const float lifeFraction = LifeFraction(entry.mAge, entry.mLifetime);
     ParticlePropertySamples::Sample sample = NeutralPropertySample();
     if constexpr (kCpuAnimation)
-        sample = SampleProperties(sources.mpProperties, entry.mPropertyAnimation, lifeFraction);
+        sample = SampleProperties(sources.mpProperties, entry.mPropertyAnimation, entry.mAge, entry.mLifetime);
     const float* p = sample.mValues;
 
     vertex.mPosition = Vector3(entry.mPosition.x + p[0], entry.mPosition.y + p[1], entry.mPosition.z + p[2]);
@@ -148,15 +153,17 @@ void BuildParticleVertex(ParticleVertex<N>& vertex, const ParticleEntryLayout<N>
         vertex.mCornerTransform[1] = r1;
         vertex.mCornerTransform[2] = r2;
         vertex.mCornerTransform[3] = r3;
-        vertex.mLifeFraction = lifeFraction;
+        vertex.mLifeFraction = LifeFraction(entry.mAge, entry.mLifetime);
         std::memcpy(&vertex.mPropertyRow, &entry.mPropertyAnimation, sizeof(vertex.mPropertyRow));
     }
 
+    // The entry's colour times the multiplier, then the sample's factor (1 without bit 0): in
+    // this order, as the bytes truncate.
     const Color& colour = entry.mColor;
-    const uint32_t red = PackParticleChannel(colour.r * p[8] * (intensity * tint.r));
-    const uint32_t green = PackParticleChannel(colour.g * p[9] * (intensity * tint.g));
-    const uint32_t blue = PackParticleChannel(colour.b * p[10] * (intensity * tint.b));
-    const uint32_t alpha = PackParticleChannel(fade * colour.a * p[11] * (alphaTurbulence * tint.a));
+    const uint32_t red = PackParticleChannel(colour.r * (intensity * tint.r) * p[8]);
+    const uint32_t green = PackParticleChannel(colour.g * (intensity * tint.g) * p[9]);
+    const uint32_t blue = PackParticleChannel(colour.b * (intensity * tint.b) * p[10]);
+    const uint32_t alpha = PackParticleChannel(fade * colour.a * (alphaTurbulence * tint.a) * p[11]);
     vertex.mColor = red | green << 8 | blue << 16 | alpha << 24;
 
     if constexpr ((N & 2) != 0) {

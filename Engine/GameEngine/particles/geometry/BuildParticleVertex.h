@@ -22,11 +22,10 @@ class ParticleProperties;
 class ParticleSprite;
 class RandomGenerator;
 
-// What one vertex job gives every fill: the bucket's resources and the view's camera.
+// What one vertex job gives every fill: the bucket's resources.
 struct ParticleVertexSources {
     const ParticleProperties* mpProperties = nullptr;  // read with bit 0 only
     const ParticleSprite* mpSprite = nullptr;          // null shows frame 0 for animations
-    Vector3 mCameraPosition;
 };
 
 // The sprite frame pair at animation time `time` of a particle.

@@ -18,25 +18,26 @@ float ClampFadeRamp(float value) {
 float ComputeCameraAngleFade(float g, float c, float e) {
     if (c == 0.0f || std::isnan(c))
         return 1.0f;
-    const float sel = e >= 0.0f ? 0.0f : 1.0f;
     float f = std::fabs(e);
     if (!(f >= 1.1920929e-7f))
         f = 1.1920929e-7f;
     const float m1 = (g - f < 0.0f ? g : f) / f;
     const float m2 = ((g - (1.0f - f) >= 0.0f ? g : 1.0f - f) - (1.0f - f)) / f;
-    const float t = ((1.0f - m2 - m1) * sel + m1) * c;
+    // A falloff of 0 or more fades in towards side-on, a negative one (or NaN) out.
+    const float t = e >= 0.0f ? c * m1 : c * (1.0f - m2);
     const float l = (c + 1.0f) * 0.5f;
     const float k = (1.0f - std::fabs(t)) * (1.0f - l) + l * t + (1.0f - std::fabs(c));
     return k - 1.0f >= 0.0f ? 1.0f : k;
 }
 
-float ComputeFadeAlpha(float drawValue, const ParticleEmitterState& state, const Vector3& cameraPosition) {
+float ComputeFadeAlpha(float drawValue, const ParticleEmitterState& state) {
     const float nearFade = ClampFadeRamp((drawValue - state.mFadeNearEnd) * state.mFadeNearFactor);
     const float farFade = ClampFadeRamp((state.mFadeFarStart - drawValue) * state.mFadeFarFactor);
     float angleFade = 1.0f;
     const float c = state.mCameraAngleAlpha;
     if (c != 0.0f && !std::isnan(c)) {
         const Matrix4& w = state.mWorldMatrix;
+        const Vector3& cameraPosition = state.mCameraTransform.mTrans;
         float dx = w[3][0] - cameraPosition.x;
         float dy = w[3][1] - cameraPosition.y;
         float dz = w[3][2] - cameraPosition.z;

@@ -41,7 +41,8 @@ inline ParticleStripSettings ReadParticleStripSettings(const ParticleEmitterStat
 }
 
 // One step along the strip: its length (1 for a step whose squared length is below 1e-20,
-// so coincident points still advance the distance) and the step divided by that length.
+// so coincident points still advance the distance) and the step times the reciprocal of that
+// length, the particle code's direction rule (one division, three products).
 struct ParticleStripStep {
     Vector3 mUnit;
     float mLength = 1.0f;
@@ -51,7 +52,7 @@ inline ParticleStripStep MeasureParticleStripStep(const Vector3& d) {
     const float s = d.LengthSquared();
     ParticleStripStep step;
     step.mLength = s - kNormalizeMinLengthSquared >= 0.0f ? std::sqrt(s) : 1.0f;
-    step.mUnit = Vector3(d.x / step.mLength, d.y / step.mLength, d.z / step.mLength);
+    step.mUnit = d * (1.0f / step.mLength);
     return step;
 }
 

@@ -138,9 +138,6 @@ bool ParticleBucket::DispatchFrameJobs(const ParticleFrameContext& context, int3
                     continue;
             }
             job->mViewMatrix = localSpace != nullptr ? localSpace->mWorldMatrix * view.mViewMatrix : view.mViewMatrix;
-            job->mCameraPosition =
-                localSpace != nullptr ? localSpace->mInvWorldMatrix.TransformPoint(view.mCameraPosition)
-                                      : view.mCameraPosition;
             job->mpJobCounter = counter;
             job->mpProperties = properties;
             job->mpSprite = sprite;

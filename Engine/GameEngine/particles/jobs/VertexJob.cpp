@@ -83,7 +83,7 @@ uint32_t WriteVertexJobStrip(const VertexJobContext& context, const ParticleBuck
         request.mSubdivisions = uint32_t(bucket.GetStripSubdivisions());
         request.mpGeometryRandom = &geometry;
         request.mpColorRandom = &colour;
-        const ParticleVertexSources sources{context.mpProperties, context.mpSprite, context.mCameraPosition};
+        const ParticleVertexSources sources{context.mpProperties, context.mpSprite};
         const uint32_t written =
             request.mSubdivisions > 0
                 ? bucket.BuildSubdividedStripVertices(sources, request, context.mpVertices, context.mVertexCapacity)
@@ -108,7 +108,7 @@ uint32_t WriteVertexJobQuads(const VertexJobContext& context, const ParticleBuck
     // What does not fit the view's memory is left out.
     if (uint64_t(count) * perParticle > context.mVertexCapacity)
         count = context.mVertexCapacity / perParticle;
-    const ParticleVertexSources sources{context.mpProperties, context.mpSprite, context.mCameraPosition};
+    const ParticleVertexSources sources{context.mpProperties, context.mpSprite};
     const auto& particles = bucket.GetParticles();
     auto* out = static_cast<unsigned char*>(context.mpVertices);
     for (uint32_t r = 0; r < count; ++r) {

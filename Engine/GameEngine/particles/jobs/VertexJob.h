@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "core/math/transforms/Matrix4.h"
-#include "core/math/vectors/Vector3.h"
 
 class JobCompletionCounter;
 class ParticleBucket;
@@ -41,7 +40,6 @@ struct ParticleDrawRecord {
 
 struct VertexJobContext {
     Matrix4 mViewMatrix;      // the bucket's simulation space to the view's space
-    Vector3 mCameraPosition;  // for the camera-angle fade
     JobCompletionCounter* mpJobCounter = nullptr;  // Complete(true) once at the end; may be null
     const ParticleProperties* mpProperties = nullptr;
     const ParticleSprite* mpSprite = nullptr;

@@ -224,16 +224,14 @@ void SceneEffectsData::WaitForFrameJobs() {
 
 namespace {
 
-// A render view as a bucket's frame sees it: its camera's planes, view matrix and position,
-// and the passes it has. False without a camera.
+// A render view as a bucket's frame sees it: its camera's planes and view matrix, and the
+// passes it has. False without a camera.
 bool ParticleRegistryFrameView(RenderView* view, ParticleFrameView* pOut) {
     Camera* camera = view != nullptr ? view->mParams.mpCamera : nullptr;
     if (camera == nullptr)
         return false;
     pOut->mpFrustumPlanes = camera->GetFrustumPlanes();
     pOut->mViewMatrix = camera->GetViewMatrix();
-    const Matrix4& world = camera->GetWorldMatrix();
-    pOut->mCameraPosition = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
     pOut->mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
     pOut->mpRenderView = view;
     pOut->mDrawFlags = view->mFlags;

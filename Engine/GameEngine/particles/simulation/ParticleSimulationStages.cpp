@@ -91,6 +91,41 @@ bool SimFrameResponse(ParticleEntryHead& particle, const SimColliderFrame& frame
     return SimDrainLife(particle, collider.mLifeDrain, step);
 }
 
+// The particle step keeps its own quaternion arithmetic (not Quaternion's operators) so that an
+// oriented particle turns bit for bit alike on every run and platform: the Euler turn's
+// products in double precision, the product o e summed term by term as written, and the
+// normalisation by the reciprocal length.
+Quaternion SimEulerTurn(float x, float y, float z) {
+    const double cx = std::cos(x / 2.0f), sx = std::sin(x / 2.0f);
+    const double cy = std::cos(y / 2.0f), sy = std::sin(y / 2.0f);
+    const double cz = std::cos(z / 2.0f), sz = std::sin(z / 2.0f);
+    Quaternion e;
+    e.w = float(cz * cy * cx - sz * sy * sx);
+    e.x = float(cz * cy * sx + sz * sy * cx);
+    e.y = float(sz * cy * sx + cz * sy * cx);
+    e.z = float(sz * cy * cx - cz * sy * sx);
+    return e;
+}
+
+// o e: the turn e applied on the right, in the particle's own frame.
+Quaternion SimTurnedBy(const Quaternion& o, const Quaternion& e) {
+    Quaternion r;
+    r.x = o.w * e.x + o.x * e.w + o.y * e.z - o.z * e.y;
+    r.y = o.w * e.y - o.x * e.z + o.y * e.w + o.z * e.x;
+    r.z = o.w * e.z + o.x * e.y - o.y * e.x + o.z * e.w;
+    r.w = o.w * e.w - o.x * e.x - o.y * e.y - o.z * e.z;
+    return r;
+}
+
+// q times 1 / |q|; the identity when |q|^2 is below 1e-20 (or not a number).
+Quaternion SimNormalized(const Quaternion& q) {
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(lengthSquared - kNormalizeMinLengthSquared >= 0.0f))
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    const float r = 1.0f / std::sqrt(lengthSquared);
+    return Quaternion{q.x * r, q.y * r, q.z * r, q.w * r};
+}
+
 }  // namespace
 
 float ParticleLength(const Vector3& v) {
@@ -327,8 +362,6 @@ void UpdateTwist(ParticleEntryHead& particle) {
 }
 
 void UpdateParticleOrientation(Quaternion& orientation, const Vector3& angularVelocity, float h) {
-    Quaternion turn;
-    turn.SetEuler(h * angularVelocity.x, h * angularVelocity.y, h * angularVelocity.z);
-    orientation = orientation * turn;
-    orientation.Normalize();
+    const Quaternion turn = SimNormalized(SimEulerTurn(h * angularVelocity.x, h * angularVelocity.y, h * angularVelocity.z));
+    orientation = SimNormalized(SimTurnedBy(orientation, turn));
 }

@@ -219,6 +219,32 @@ TEST(ParticleAffectorGroup, KillBoxes) {
     }
 }
 
+// A turned kill box in 32-bit floats: the quaternion (0, 0, 0.6, 0.8) gives the axes X =
+// (0.28, 0.96, 0) and Y = (-0.96, 0.28, 0) (each to its float), and every corner is the centre
+// plus a e.x X, plus b e.y Y, plus c e.z Z, in that order. The +Y face of the box at (3, 0, 0)
+// with extents (0.5, 1.5, 2) then has the normal (-0.960000157, 0.279999763, 0) and the offset
+// 1.38000035; summing the axes before adding the centre gives (-0.960000038, 0.279999971, 0)
+// and 1.38.
+TEST(ParticleAffectorGroup, TurnedKillBoxCornersFromTheCentreOut) {
+    GroupTestAffector box(EnumParticleAffectorType::eKillBox, Vector3(3, 0, 0), Quaternion{0.0f, 0.0f, 0.6f, 0.8f});
+    box.mAffector.SetKillVolumeExtents(Vector3(0.5f, 1.5f, 2.0f));
+    box.mAffector.SetKillVolumeKillInside(false);
+    box.mAffector.Update();
+    const Matrix4& m = box.mAffector.GetBlock().mWorldMatrix;
+    ASSERT_EQ(m[0][0], 0.279999971f);
+    ASSERT_EQ(m[0][1], 0.960000038f);
+    ASSERT_EQ(m[1][0], -0.960000038f);
+    ParticleAffectorGroup group(nullptr, Symbol("turned"));
+    group.AddAffector(&box.mAffector);
+    group.Rebuild();
+    ASSERT_EQ(group.GetKillPlanes().GetSize(), 6);
+    const ParticleKillPlaneParams& top = group.GetKillPlanes()[0];
+    EXPECT_EQ(top.mNormal.x, -0.960000157f);
+    EXPECT_EQ(top.mNormal.y, 0.279999763f);
+    EXPECT_EQ(top.mNormal.z, 0.0f);
+    EXPECT_EQ(top.mOffset, 1.38000035f);
+}
+
 TEST(ParticleAffectorGroup, MembershipAndRebuildKeepStorage) {
     GroupTestAffector attractor(EnumParticleAffectorType::eAttractor, Vector3());
     ParticleAffectorGroup group(nullptr, Symbol("twice"));

@@ -204,6 +204,55 @@ TEST(BuildParticleVertex, PropertySampleOnTheProcessor) {
     properties.mAnimations[0].mDataFlags = flags;
 }
 
+namespace build_particle_vertex_test {
+
+// A properties resource of one row whose samples hold `offsetX` as position x and `red` as the
+// red factor, the rest neutral.
+void FillPropertyRow(ParticleProperties& properties, std::initializer_list<float> offsetX, float red) {
+    properties.mAnimations.AddElement();
+    auto* samples = new ParticlePropertySamples();
+    ASSERT_TRUE(samples->Resize(int32_t(offsetX.size())));
+    int32_t i = 0;
+    for (float x : offsetX) {
+        const float values[12] = {x, 0, 0, 0, 1, 0, 0, 1, red, 1, 1, 1};
+        std::memcpy(samples->GetSamples()[i++].mValues, values, sizeof(values));
+    }
+    properties.SetSamples(0, samples);
+}
+
+}  // namespace build_particle_vertex_test
+
+// The processor-side sample in the record's own order of operations, worked in 32-bit floats:
+// the position is (count x age) / lifespan, and each colour channel is (colour x multiplier) x
+// the sample's factor before it is truncated to a byte.
+TEST(BuildParticleVertex, PropertySampleOrderOfOperations) {
+    using namespace build_particle_vertex_test;
+    Ptr<ParticleEmitterState> state = OpaqueState();
+
+    // Three keys at age 0.1 of 0.3: (3 x 0.1) / 0.3 is 1 exactly, key 1 itself (8); the
+    // fraction first, 3 x 0.333333313, gives 0.99999994 and 7.9999995.
+    ParticleProperties ramp;
+    FillPropertyRow(ramp, {0.0f, 8.0f, 16.0f}, 1.0f);
+    ParticleVertexSources sources;
+    sources.mpProperties = &ramp;
+    ParticleEntryLayout<1> entry = VertexTestEntry<1>(state.Get());
+    entry.mPropertyAnimation = 0;
+    entry.mAge = 0.1f;
+    entry.mLifetime = 0.3f;
+    EXPECT_EQ(FillRecord(entry, sources).mPosition.x, 8.0f);
+
+    // Red 0.98112553 x tint 0.29010537 = 0.284629792, x factor 0.89555615 = 0.254901975, 255
+    // times that 65.0: byte 65. The factor first gives 0.254901946 and byte 64.
+    ParticleProperties tinted;
+    FillPropertyRow(tinted, {0.0f}, 0.89555615f);
+    sources.mpProperties = &tinted;
+    entry = VertexTestEntry<1>(state.Get());
+    entry.mPropertyAnimation = 0;
+    entry.mColor = Color(0.98112553f, 1.0f, 1.0f, 1.0f);
+    state->mGlobalTint = Color(0.29010537f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(ColourByte(FillRecord(entry, sources).mColor, 0), 65u);
+}
+
 TEST(BuildParticleVertex, SpriteFrames) {
     ParticleSprite sprite;
     ParticleSprite::Animation* run = sprite.mAnimations.AddElement();

@@ -23,6 +23,9 @@ TEST(ParticleFadeAlpha, CameraAngleTerm) {
     for (const auto& c : cases)
         EXPECT_NEAR(ComputeCameraAngleFade(c.mG, c.mC, c.mFalloff), c.mK, 1e-6f)
             << "c " << c.mC << " falloff " << c.mFalloff << " g " << c.mG;
+    // In 32-bit floats, a negative falloff: f = 0.9, k2 = (0.2 - 0.1) / 0.9, t = 0.6 x (1 - k2)
+    // = 0.533333361, l = 0.8: (1 - t) x 0.2 + 0.8 t + 0.4 = 0.920000017.
+    EXPECT_EQ(ComputeCameraAngleFade(0.2f, 0.6f, -0.9f), 0.920000017f);
 }
 
 namespace particle_fade_alpha_test {
@@ -37,16 +40,24 @@ Ptr<ParticleEmitterState> FadeTestState() {
     return state;
 }
 
+// The factor with the state's camera (the one its emitter copies from the scene) at `camera`.
+float FadeFrom(ParticleEmitterState& state, float drawValue, const Vector3& camera) {
+    state.mCameraTransform.mTrans = camera;
+    return ComputeFadeAlpha(drawValue, state);
+}
+
 }  // namespace particle_fade_alpha_test
+
+using particle_fade_alpha_test::FadeFrom;
 
 TEST(ParticleFadeAlpha, DistanceRamps) {
     Ptr<ParticleEmitterState> state = particle_fade_alpha_test::FadeTestState();
     const Vector3 camera(0.0f, 0.0f, -10.0f);
     // Equal near settings: a step of width 0.001 beyond the end.
     state->SetFadeNear(2.0f, 2.0f);
-    EXPECT_EQ(ComputeFadeAlpha(2.0f, *state, camera), 0.0f);
-    EXPECT_NEAR(ComputeFadeAlpha(2.0005f, *state, camera), 0.5f, 1e-3f);
-    EXPECT_EQ(ComputeFadeAlpha(2.002f, *state, camera), 1.0f);
+    EXPECT_EQ(FadeFrom(*state, 2.0f, camera), 0.0f);
+    EXPECT_NEAR(FadeFrom(*state, 2.0005f, camera), 0.5f, 1e-3f);
+    EXPECT_EQ(FadeFrom(*state, 2.002f, camera), 1.0f);
     // Far 10 to 20: the ramp ends at the start; beyond it the particle is drawn with alpha 0.
     state->SetFadeNear(-99.0f, -100.0f);
     state->SetFadeFar(10.0f, 20.0f);
@@ -55,26 +66,26 @@ TEST(ParticleFadeAlpha, DistanceRamps) {
         float mFactor;
     } cases[] = {{-5.0f, 1.0f}, {0.0f, 1.0f}, {5.0f, 0.5f}, {10.0f, 0.0f}, {15.0f, 0.0f}, {NAN, 0.0f}};
     for (const auto& c : cases)
-        EXPECT_NEAR(ComputeFadeAlpha(c.mDepth, *state, camera), c.mFactor, 1e-6f) << c.mDepth;
+        EXPECT_NEAR(FadeFrom(*state, c.mDepth, camera), c.mFactor, 1e-6f) << c.mDepth;
     // The global alpha scales the factor, unclamped.
     state->mGlobalAlpha = 2.0f;
-    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, camera), 1.0f, 1e-6f);
+    EXPECT_NEAR(FadeFrom(*state, 5.0f, camera), 1.0f, 1e-6f);
 }
 
 TEST(ParticleFadeAlpha, CameraAngleFromTheEmitter) {
     Ptr<ParticleEmitterState> state = particle_fade_alpha_test::FadeTestState();
     // Off: exactly 1, and no direction is computed (a camera position that is not a number
     // would otherwise poison it).
-    EXPECT_EQ(ComputeFadeAlpha(5.0f, *state, Vector3(NAN, NAN, NAN)), 1.0f);
+    EXPECT_EQ(FadeFrom(*state, 5.0f, Vector3(NAN, NAN, NAN)), 1.0f);
 
     state->mCameraAngleAlpha = 1.0f;
     state->mCameraAngleAlphaFalloff = 0.5f;
-    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(0.0f, 0.0f, -10.0f)), 0.0f, 1e-6f);  // along z: g 0
-    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 0.0f)), 1.0f, 1e-6f);   // side-on: g 1
+    EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(0.0f, 0.0f, -10.0f)), 0.0f, 1e-6f);  // along z: g 0
+    EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 0.0f)), 1.0f, 1e-6f);   // side-on: g 1
     // The emitter's own position is its world translation.
     state->mWorldMatrix[3][0] = 10.0f;
     state->mWorldMatrix[3][2] = 10.0f;
-    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 0.0f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 0.0f)), 0.0f, 1e-6f);
     // A camera at the emitter: the direction stays (nearly) zero, g = 1 - |z.w| = 1.
-    EXPECT_NEAR(ComputeFadeAlpha(5.0f, *state, Vector3(10.0f, 0.0f, 10.0f)), 1.0f, 1e-6f);
+    EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 10.0f)), 1.0f, 1e-6f);
 }

@@ -303,3 +303,20 @@ TEST(ParticleSubdividedStrip, BlendedEntriesHoldTheirStates) {
     EXPECT_EQ(raw->GetRefCount(), 1);
     EXPECT_EQ(entry.mpEmitterState->mGlobalTint.r, 0.0f);
 }
+
+// Directions are the step times the reciprocal of its length, in 32-bit floats: from (0, 0, 0)
+// to (0, 1, 6) the length is 6.08276272 and its reciprocal 0.164398983, so the first point's
+// direction (the first step, from the emitter less that direction) is (0, 0.164398983,
+// 6 x 0.164398983 = 0.986393929); dividing by the length instead gives z = 0.986393869.
+TEST(ParticleSubdividedStrip, DirectionsByTheReciprocalLength) {
+    StripRig<10> rig;
+    rig.Add(Vector3(0.0f, 0.0f, 0.0f));
+    rig.Add(Vector3(0.0f, 1.0f, 6.0f));
+    rig.mRequest.mAnchor = Vector3(0.0f, 0.0f, 0.0f);
+    rig.mRequest.mSubdivisions = 1;
+    ASSERT_EQ(rig.Build(true), 6u);
+    const Vector3 v = rig.Record(0).mVertex.mVelocity;
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_EQ(v.y, 0.164398983f);
+    EXPECT_EQ(v.z, 0.986393929f);
+}

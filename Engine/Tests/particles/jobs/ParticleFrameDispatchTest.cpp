@@ -183,7 +183,6 @@ TEST_F(ParticleFrameDispatch, ViewsThatSeeTheBucketGetItsRecords) {
         for (size_t i = 0; i < views.size(); ++i) {
             views[i].mpFrustumPlanes = c.mViews[i] != nullptr ? c.mViews[i]->mPlanes : nullptr;
             views[i].mPassMask = c.mPassMasks[i];
-            views[i].mCameraPosition = Vector3(100, 0, 10);
             views[i].mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);  // 10 deep: inside the fade
         }
         mFrame.mpViews = views.data();
@@ -201,8 +200,6 @@ TEST_F(ParticleFrameDispatch, ViewsThatSeeTheBucketGetItsRecords) {
             EXPECT_EQ(job->mpSprite, mhSprite.GetObject()) << c.mName;
             ASSERT_NE(job->mpDrawRecord, nullptr);
             EXPECT_EQ(job->mpDrawRecord->mCount, 2u) << c.mName;  // the vertex job ran
-            // A local-space bucket's jobs see the camera in emitter space.
-            EXPECT_EQ(job->mCameraPosition.x, c.mbLocal ? 0.0f : 100.0f) << c.mName;
         }
         EXPECT_EQ(bucket.GetParticleCount(), 2) << c.mName;
     }

@@ -117,6 +117,25 @@ TEST_F(ParticleFrameJobs, SpritesTurbulenceAndPull) {
     EXPECT_EQ(rig.mVertices[9 * size_t(rig.mpBucket->GetVertexSize())], 0xCD);
 }
 
+// The camera-angle fade sees the emitter from the camera its state holds (the scene's active
+// camera, copied by the emitter): looking along the emitter's z axis with an angle alpha of 1
+// and a falloff of 0.5 the factor is 0, side-on it is 1.
+TEST_F(ParticleFrameJobs, CameraAngleFadeFromTheStatesCamera) {
+    JobRig rig(1);
+    rig.Add<0>(Vector3(0, 0, -10));
+    rig.mpState->mCameraAngleAlpha = 1.0f;
+    rig.mpState->mCameraAngleAlphaFalloff = 0.5f;
+    const struct {
+        Vector3 mCamera;
+        uint32_t mAlpha;
+    } cases[] = {{Vector3(0, 0, -10), 0u}, {Vector3(10, 0, 0), 255u}};
+    for (const auto& c : cases) {
+        rig.mpState->mCameraTransform.mTrans = c.mCamera;
+        rig.Run(4);
+        EXPECT_EQ(rig.Vertex<0>(0).mColor >> 24, c.mAlpha) << c.mCamera.x;
+    }
+}
+
 TEST_F(ParticleFrameJobs, TwistedQuadsAndInstancedSprites) {
     JobRig rig(2, true);
     ASSERT_EQ(rig.mpBucket->GetAttributeMask(), 4);

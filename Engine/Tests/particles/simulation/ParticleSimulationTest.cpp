@@ -298,6 +298,31 @@ TEST(ParticleSimulationStages, RotationAndTwist) {
     EXPECT_EQ(p.mTwist, 0.75f);
 }
 
+// The turn of an oriented particle in 32-bit floats: the Euler quaternion of h x angular
+// velocity from single-precision sines and cosines of the half angles with double-precision
+// products, normalised by the reciprocal length, then o e summed term by term as written and
+// normalised again. From o = (0.1, 0.2, 0.3, 0.9).
+TEST(ParticleSimulationStages, OrientationTurnReferenceValues) {
+    const struct {
+        float mH;
+        Vector3 mAngularVelocity;
+        Quaternion mTurned;
+    } cases[] = {
+        // e = (0.247403964, 0, 0, 0.968912423), sin and cos of 0.25.
+        {1.0f, Vector3(0.5f, 0.0f, 0.0f), Quaternion(0.327856302f, 0.274966002f, 0.247458726f, 0.869291663f)},
+        // e = (0.109481305, 0.0515637137, -0.181463212, 0.97592324).
+        {0.5f, Vector3(0.5f, 0.3f, -0.7f), Quaternion(0.148114055f, 0.300183535f, 0.115648471f, 0.935188472f)},
+    };
+    for (const auto& c : cases) {
+        Quaternion o(0.1f, 0.2f, 0.3f, 0.9f);
+        UpdateParticleOrientation(o, c.mAngularVelocity, c.mH);
+        EXPECT_EQ(o.x, c.mTurned.x) << c.mH;
+        EXPECT_EQ(o.y, c.mTurned.y) << c.mH;
+        EXPECT_EQ(o.z, c.mTurned.z) << c.mH;
+        EXPECT_EQ(o.w, c.mTurned.w) << c.mH;
+    }
+}
+
 TEST(ParticleSimulationStages, KillPlanesAndKillBoxes) {
     SceneEffectsData registry(nullptr);
     struct Case {
