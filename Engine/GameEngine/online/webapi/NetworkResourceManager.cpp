@@ -349,10 +349,9 @@ void NetworkResourceManager::OnUploadComplete(HttpRequestJob* job, void* batch) 
 
 void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    String error = NetResApplyReply(batch, response);
-    // A failed transfer's own error text says more than the reply's "Missing Body".
-    if (!response.mError.empty())
-        error = response.mError;
+    // Each document hears the reply's own error ("Missing Body" after a failed transfer); the
+    // transfer's error text goes to the batch callback.
+    const String error = NetResApplyReply(batch, response);
     Set<Ptr<NetworkResourceInfo>> answered;
     for (const auto& entry : batch->mpDocuments->GetDocuments()) {
         String name;
@@ -410,13 +409,14 @@ void NetworkResourceManager::OnDownloadComplete(HttpRequestJob* job, void* batch
 
 void NetworkResourceManager::HandleDownloadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    NetResApplyReply(batch, response);  // records come from what arrived, whatever the error
+    // Every document that arrived becomes a record, whatever the reply's error or the
+    // manifest's status of it.
+    NetResApplyReply(batch, response);
     NetworkDocumentSet& documents = *batch->mpDocuments;
     Set<Ptr<NetworkResourceInfo>> received;
     for (const auto& entry : documents.GetDocuments()) {
         const NetworkDocument& document = *entry.second;
-        if ((document.mFlags & NetworkDocument::eDocumentReceived) == 0 ||
-            (document.mFlags & NetworkDocument::eDocumentFailed) != 0)
+        if ((document.mFlags & NetworkDocument::eDocumentReceived) == 0)
             continue;
         Set<Ptr<NetworkResourceInfo>> existing;
         FindInfosByName(entry.first, false, existing);

@@ -158,7 +158,9 @@ TEST_F(NetworkResourceManagerTest, ARefusedDocumentEndsAndAFailedRequestStaysPen
     ASSERT_TRUE(Stage("later", "{\"v\":1}", true, &log));
     ASSERT_TRUE(mpManager->UploadPendingObjectsToServer(&NetResTestBatch, &log));
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 2; }));
-    EXPECT_EQ(log.mStatuses, (std::vector<std::string>{"later=Http Status: 500; down"}));
+    // The documents hear the reply's error (the failed request brought no body), the batch
+    // the request's own.
+    EXPECT_EQ(log.mStatuses, (std::vector<std::string>{"later=Missing Body"}));
     // Let the reply handling end before the next batch collects the pending records.
     HttpClient::Destroy();
     HttpClient::Create();
@@ -230,6 +232,35 @@ TEST_F(NetworkResourceManagerTest, DownloadsLandAsRecordsAndAreConsumedOnce) {
     mpManager->FindInfosByName(String("c"), false, records);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ((*records.begin())->mSequence, 0);
+}
+
+TEST_F(NetworkResourceManagerTest, EveryDocumentThatArrivedIsRegistered) {
+    // One document the manifest calls failed, one it does not name, and then a reply with no
+    // manifest at all: each document that came is a record.
+    std::mutex lock;
+    std::string body = "{\"K:refused\":{\"r\":1},\"K:plain\":[2],\"K:manifest\":"
+                       "{\"doclist\":[{\"doc\":\"refused\",\"status\":\"no\"}]}}";
+    mWorld.mServer.Route("/1/bulkresource/", [&](const LoopbackRequest&) {
+        std::lock_guard<std::mutex> guard(lock);
+        LoopbackReply reply = LoopbackReply::Text(200, body);
+        reply.mHeaders.emplace_back("X-KVG-itemKey", "K:");
+        return reply;
+    });
+    NetResTestLog log;
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 1; }));
+    String text;
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("refused"), true));
+    EXPECT_STREQ(text.c_str(), "{\"r\":1}");
+    EXPECT_TRUE(mpManager->HasDocument(String("plain"), false));
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        body = "{\"K:bare\":{\"b\":2}}";
+    }
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 2; }));
+    EXPECT_TRUE(mpManager->HasDocument(String("bare"), false));
 }
 
 TEST_F(NetworkResourceManagerTest, ShutdownRemovesEveryStagedAndDownloadedFile) {
