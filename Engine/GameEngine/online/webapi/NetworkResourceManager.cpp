@@ -375,9 +375,14 @@ void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResou
     if (batch->mCallback != nullptr)
         batch->mCallback(answered, response.mError, batch->mpUserData);
     // The service answered each document: its record ends. A request that failed as a whole
-    // leaves them pending for the next batch.
-    if (!error.empty())
+    // leaves them pending for the next batch (a failed request must not lose the document);
+    // their callbacks have had their one call, and a later batch calls them no more.
+    if (!error.empty()) {
+        CriticalSectionGuard guard(mLock);
+        for (const Ptr<NetworkResourceInfo>& info : answered)
+            info->mCallback = nullptr;
         return;
+    }
     for (const Ptr<NetworkResourceInfo>& info : answered)
         RemoveInfo(info.Get(), true);
 }
@@ -420,9 +425,10 @@ void NetworkResourceManager::HandleDownloadReply(HttpRequestJob* job, NetworkRes
             continue;
         Set<Ptr<NetworkResourceInfo>> existing;
         FindInfosByName(entry.first, false, existing);
+        // The replaced record's file goes with it: the new one came under a name of its own.
         for (const Ptr<NetworkResourceInfo>& old : existing)
             if (old->mSequence == 0)
-                RemoveInfo(old.Get(), false);  // the new file has the same address
+                RemoveInfo(old.Get(), old->mAddress.GetResource() != document.mAddress.GetResource());
         NetworkResourceInfo* info = CreateInfo(entry.first, false, nullptr, nullptr);
         if (info == nullptr)
             continue;

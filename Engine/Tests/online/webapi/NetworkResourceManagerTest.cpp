@@ -172,6 +172,8 @@ TEST_F(NetworkResourceManagerTest, ARefusedDocumentEndsAndAFailedRequestStaysPen
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 3; }));
     EXPECT_EQ(mWorld.mBulk.GetDocuments()["later"], "{\"v\":1}");
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mpManager->GetRecordCount(true) == 0; }));
+    // Its callback had its one call with the failure.
+    EXPECT_EQ(log.mStatuses.size(), 1u);
 }
 
 TEST_F(NetworkResourceManagerTest, ImmediateUploadOfAnExistingResourceDeletesItAfterTheReply) {
@@ -261,6 +263,14 @@ TEST_F(NetworkResourceManagerTest, EveryDocumentThatArrivedIsRegistered) {
     ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 2; }));
     EXPECT_TRUE(mpManager->HasDocument(String("bare"), false));
+
+    // A document downloaded again replaces its record and file: none is left behind.
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 3; }));
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("bare"), true));
+    EXPECT_STREQ(text.c_str(), "{\"b\":2}");
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("plain"), true));
+    EXPECT_EQ(mWorld.TempFileCount(), 0u);
 }
 
 TEST_F(NetworkResourceManagerTest, ShutdownRemovesEveryStagedAndDownloadedFile) {
