@@ -384,16 +384,17 @@ bool HttpIs2xx(int32_t status) {
     return status / 100 == 2;
 }
 
-// Opens the transfer's event and adds what every transfer reports; the caller adds its own
-// item, then HttpEndEvent.
-void HttpBeginEvent(const String& url, int64_t elapsedSeconds) {
+// Opens the transfer's event with what every transfer reports first; the caller adds its own
+// item (the resource or the method), then HttpEndEvent the rest.
+void HttpBeginEvent(const String& url) {
     EventLog_BeginEvent(__FILE__, __LINE__);
     EventLog_AddSymbolData("event category", Symbol("HTTP"), 0, eDataAppend);
     EventLog_AddSymbolData("Http URL", Symbol(url), 10, eDataAppend);
-    EventLog_AddIntData("Http Elapsed Time", elapsedSeconds, 10, eDataAdd);
 }
 
-void HttpEndEvent(HttpResponse& response, CURLcode code, HttpClient::Direction direction, CURL* handle) {
+void HttpEndEvent(HttpResponse& response, CURLcode code, HttpClient::Direction direction, CURL* handle,
+                  int64_t elapsedSeconds) {
+    EventLog_AddIntData("Http Elapsed Time", elapsedSeconds, 10, eDataAdd);
     if (code != CURLE_OK)
         EventLog_AddInt32Data("Http Curl Error", static_cast<int32_t>(code), 10, eDataAdd);
     else {
@@ -408,9 +409,9 @@ CURLcode HttpPerformFileTransfer(CURL* handle, const String& url, const char* it
                                  HttpResponse& response, HttpClient::Direction direction) {
     int64_t elapsed = 0;
     CURLcode code = HttpPerform(handle, elapsed);
-    HttpBeginEvent(url, elapsed);
+    HttpBeginEvent(url);
     EventLog_AddSymbolData(item, Symbol(name), 10, eDataAppend);
-    HttpEndEvent(response, code, direction, handle);
+    HttpEndEvent(response, code, direction, handle, elapsed);
     return code;
 }
 
@@ -476,12 +477,14 @@ void HttpSetFetchOptions(CURL* handle, const String& url, curl_slist* lines, con
         sendBody();
         break;
     case eHttpMethod_PUT:
-    case eHttpMethod_DELETE:
-        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, setup.mMethod == eHttpMethod_PUT ? "PUT" : "DELETE");
+        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
         if (!setup.mpBody->empty())
             sendBody();
         break;
     default:
+        // Every other method, DELETE and NONE included, goes out as a GET without body: the
+        // services expect that of code 4, and no destructive method is ever repeated on the
+        // redirects libcurl follows.
         Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         break;
     }
@@ -731,9 +734,10 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
         response.mError = HttpCurlError("FetchString Curl Error Code: ", CURLE_FAILED_INIT);
         return false;
     }
-    HttpBeginEvent(url, elapsed);
+    HttpBeginEvent(url);
     EventLog_AddSymbolData("Http Method", HttpMethodKey(method), 10, eDataAppend);
-    HttpEndEvent(response, code, method == eHttpMethod_GET ? eDirection_Download : eDirection_Upload, handle);
+    HttpEndEvent(response, code, method == eHttpMethod_GET ? eDirection_Download : eDirection_Upload, handle,
+                 elapsed);
 
     bool ok = false;
     if (code != CURLE_OK)

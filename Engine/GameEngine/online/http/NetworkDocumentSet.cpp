@@ -209,6 +209,11 @@ void NetworkDocumentSet::ParseReply(String& error, const String& body, const Str
         error = "Missing Body";
         return;
     }
+    // Without a key nothing marks where a member ends: the reply does not split.
+    if (itemKey.empty()) {
+        error = kNetDocParseError;
+        return;
+    }
     const int64_t size = static_cast<int64_t>(body.size());
     const int64_t keyLength = static_cast<int64_t>(itemKey.size());
     String manifest;
@@ -226,7 +231,7 @@ void NetworkDocumentSet::ParseReply(String& error, const String& body, const Str
         }
         const String name = body.substr(static_cast<size_t>(position), quote - static_cast<size_t>(position));
         const int64_t value = static_cast<int64_t>(quote) + 2;
-        const size_t next = keyLength > 0 && value <= size ? body.find(itemKey, static_cast<size_t>(value)) : String::npos;
+        const size_t next = value <= size ? body.find(itemKey, static_cast<size_t>(value)) : String::npos;
         const bool last = next == String::npos;
         const int64_t length = last ? size - value - 1 : static_cast<int64_t>(next) - value - 2;
         if (length < 1 || value + length > size) {

@@ -42,6 +42,7 @@ constexpr const char* kCredUser = "<User>/";
 constexpr const char* kCredStoreName = "kvcd.prop";
 constexpr const char* kCredAccount = "kvgaccount";
 constexpr const char* kCredUrlToken = "url_token";
+constexpr const char* kCredInsecureAddress = "Insecure Address";
 constexpr char kCredSecretSeparator = '\x1f';
 constexpr uint32_t kCredSecretsVersion = 1;
 
@@ -762,9 +763,16 @@ void NetworkCredentials::UploadCredentials(CredentialCallback callback, void* us
             callback(Set<String>(), String("No Credentials"), user);
         return;
     }
-    const String body = BuildSignInBody();
     String url;
     NetworkAPI::BuildServiceUrl(eNetworkAPIService_Auth, url);
+    // The body carries the passwords: never in the clear to another machine.
+    if (!HttpIsPrivateChannel(url)) {
+        ConsolePrintf("Credentials: the sign-in address is neither https nor this machine; not signing in\n");
+        if (callback != nullptr)
+            callback(Set<String>(), String(kCredInsecureAddress), user);
+        return;
+    }
+    const String body = BuildSignInBody();
     Map<String, String> headers;
     NetworkAPI::AddRequestHeaders(headers, url);
     auto* record = new CredUploadRecord{callback, user, new NetworkDocumentSet()};

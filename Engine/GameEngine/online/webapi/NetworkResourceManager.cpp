@@ -349,10 +349,9 @@ void NetworkResourceManager::OnUploadComplete(HttpRequestJob* job, void* batch) 
 
 void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    String error = NetResApplyReply(batch, response);
-    // A failed transfer's own error text says more than the reply's "Missing Body".
-    if (!response.mError.empty())
-        error = response.mError;
+    // Each document hears the reply's own error ("Missing Body" after a failed transfer); the
+    // transfer's error text goes to the batch callback.
+    const String error = NetResApplyReply(batch, response);
     Set<Ptr<NetworkResourceInfo>> answered;
     for (const auto& entry : batch->mpDocuments->GetDocuments()) {
         String name;
@@ -376,9 +375,14 @@ void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResou
     if (batch->mCallback != nullptr)
         batch->mCallback(answered, response.mError, batch->mpUserData);
     // The service answered each document: its record ends. A request that failed as a whole
-    // leaves them pending for the next batch.
-    if (!error.empty())
+    // leaves them pending for the next batch (a failed request must not lose the document);
+    // their callbacks have had their one call, and a later batch calls them no more.
+    if (!error.empty()) {
+        CriticalSectionGuard guard(mLock);
+        for (const Ptr<NetworkResourceInfo>& info : answered)
+            info->mCallback = nullptr;
         return;
+    }
     for (const Ptr<NetworkResourceInfo>& info : answered)
         RemoveInfo(info.Get(), true);
 }
@@ -410,19 +414,21 @@ void NetworkResourceManager::OnDownloadComplete(HttpRequestJob* job, void* batch
 
 void NetworkResourceManager::HandleDownloadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    NetResApplyReply(batch, response);  // records come from what arrived, whatever the error
+    // Every document that arrived becomes a record, whatever the reply's error or the
+    // manifest's status of it.
+    NetResApplyReply(batch, response);
     NetworkDocumentSet& documents = *batch->mpDocuments;
     Set<Ptr<NetworkResourceInfo>> received;
     for (const auto& entry : documents.GetDocuments()) {
         const NetworkDocument& document = *entry.second;
-        if ((document.mFlags & NetworkDocument::eDocumentReceived) == 0 ||
-            (document.mFlags & NetworkDocument::eDocumentFailed) != 0)
+        if ((document.mFlags & NetworkDocument::eDocumentReceived) == 0)
             continue;
         Set<Ptr<NetworkResourceInfo>> existing;
         FindInfosByName(entry.first, false, existing);
+        // The replaced record's file goes with it: the new one came under a name of its own.
         for (const Ptr<NetworkResourceInfo>& old : existing)
             if (old->mSequence == 0)
-                RemoveInfo(old.Get(), false);  // the new file has the same address
+                RemoveInfo(old.Get(), old->mAddress.GetResource() != document.mAddress.GetResource());
         NetworkResourceInfo* info = CreateInfo(entry.first, false, nullptr, nullptr);
         if (info == nullptr)
             continue;

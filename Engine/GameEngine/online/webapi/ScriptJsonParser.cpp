@@ -1,6 +1,10 @@
 #include "online/webapi/ScriptJsonParser.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 #include <lua.hpp>
 #include <yajl/yajl_parse.h>
 
@@ -33,12 +37,23 @@ int JsonParseBoolean(void* context, int value) {
     return self->ValueEnd() ? 1 : 0;
 }
 
-// Numbers arrive as their raw text and are read with '.' as the decimal point, whatever the
-// process locale.
+// The "C" locale of the number conversion, made once.
+locale_t JsonParseNumberLocale() {
+    static const locale_t sLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return sLocale;
+}
+
+// Numbers arrive as their raw text and are read as strtod reads them in the "C" locale ('.'
+// as the decimal point, whatever the process locale): a magnitude past the double range gives
+// an infinity, one below it zero.
 int JsonParseNumber(void* context, const char* text, size_t length) {
     ScriptJsonParser* self = JsonParseSelf(context);
+    const std::string digits(text, length);
     double value = 0.0;
-    std::from_chars(text, text + length, value);
+    if (locale_t locale = JsonParseNumberLocale())
+        value = strtod_l(digits.c_str(), nullptr, locale);
+    else
+        std::from_chars(text, text + length, value);
     if (!self->ValueStart())
         return 0;
     lua_pushnumber(self->GetState(), static_cast<lua_Number>(static_cast<float>(value)));

@@ -126,7 +126,11 @@ void ScriptJsonWriter::WriteTable(lua_State* L, int index, int32_t depth) {
     while (lua_next(L, index) != 0) {
         const int value = lua_gettop(L);
         bool keyWritten = true;
-        if (!array)
+        // A member whose value JSON cannot hold (an infinity, not a number) is left out whole:
+        // its key alone would put the next key in the value's place.
+        if (!array && lua_type(L, value) == LUA_TNUMBER && !std::isfinite(static_cast<float>(lua_tonumber(L, value))))
+            keyWritten = false;
+        else if (!array)
             WriteKey(L, value - 1, &keyWritten);
         if (keyWritten)
             WriteValue(L, value, depth + 1);

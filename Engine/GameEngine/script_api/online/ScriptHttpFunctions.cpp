@@ -380,9 +380,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAsync", luaHttpGetAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAsync", luaHttpPostAsync);
 /// HttpDeleteAsync(url: string, callback: string, [timeout: number = 30], [body: string],
 ///     [headers: table], [identify: any]) -> nothing
-/// Sends a DELETE request with `body` and returns at once; when it ends, the global function
-/// named `callback` is called on the main thread with the reply text, or "" on any failure.
-/// Arguments as `HttpPostAsync`.
+/// Makes the request of a delete and returns at once; when it ends, the global function named
+/// `callback` is called on the main thread with the reply text, or "" on any failure. The request
+/// goes out as a GET, without `body`: the engine sends no DELETE method. Arguments as
+/// `HttpPostAsync`.
 /// Bad: no argument at all reports "HttpDeleteAsync: no URL given" and sends nothing; a callback
 /// that is not a string or is "" calls nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
@@ -408,8 +409,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
 /// HttpDeleteAndWait(url: string, [body: string], [timeout: number = 30], [headers: table],
 ///     [identify: any]) -> string|nil, number, string
-/// Sends a DELETE request with `body` and blocks the calling script thread until it ends, at most
-/// `timeout` seconds; it must run in a thread. Results and arguments as `HttpPostAndWait`.
+/// Makes the request of a delete and blocks the calling script thread until it ends, at most
+/// `timeout` seconds; it must run in a thread. The request goes out as a GET, without `body`: the
+/// engine sends no DELETE method. Results and arguments as `HttpPostAndWait`.
 /// Bad: no argument at all reports "HttpDeleteAndWait: no URL given" and gives nil at once;
 /// called outside a script thread it raises a Lua error that stops the script.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWait);

@@ -280,7 +280,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetw
 /// Signs the player in: sends the machine identifiers and every credential to the web service
 /// and returns at once (the request may take up to 2000 seconds). The reply's token makes later
 /// requests carry the player's identity, and the credentials it sends back are stored. Then the
-/// global function `callback` is called with true and 0, or with false and the error text.
+/// global function `callback` is called with true and 0, or with false and the error text. The
+/// web service's address must be https or this machine: over plain http to another machine
+/// nothing is sent, a console line says so and the error text is "Insecure Address".
 /// Bad: a callback that is neither nil nor text reports "NetworkAPIUploadCredentials: argument 1
 /// must be the name of a global function" and sends nothing; without the store it prints
 /// "NetworkAPIUploadCredentials: the credential store is not running".
@@ -401,7 +403,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudMountAllContent",
 /// Stages the JSON text as the web service document `name`. Without `wait` it gives nothing and
 /// the document goes with the next `UploadPendingObjectsToServer`. With `wait` true in a script
 /// thread it is sent at once and the thread blocks until the service answers: true and nil, or
-/// false and the error text ("not uploaded" when it could not be staged).
+/// false and the error text: the service's reason, "Missing Body" when the request failed (the
+/// document then goes again with the next batch), "not uploaded" when it could not be staged.
 /// Bad: a name that is not text ("NetworkResourceUploadJSON: argument 1 must be a document name")
 /// or a json that is not text ("... argument 2 must be a JSON text") report and send nothing;
 /// "" sends nothing, quietly; outside a thread `wait` is ignored.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/eventlog/EventLog.h"
 #include "online/http/Http_Curl.h"
@@ -197,8 +198,9 @@ TEST_F(HttpClientTest, ATimeOutOfNoneIsTheDefault) {
 TEST_F(HttpClientTest, MethodsAndBodiesGoOutAsAsked) {
     mServer.Route("/m", [](const LoopbackRequest& request) { return LoopbackReply::Text(200, request.mMethod); });
     HttpResponse response;
-    ASSERT_TRUE(Fetch("/m", response, eHttpMethod_DELETE));
-    EXPECT_STREQ(response.mBody.c_str(), "DELETE");
+    // DELETE, like NONE, goes out as a GET, and without its body.
+    ASSERT_TRUE(Fetch("/m", response, eHttpMethod_DELETE, String("gone")));
+    EXPECT_STREQ(response.mBody.c_str(), "GET");
     ASSERT_TRUE(Fetch("/m", response, eHttpMethod_NONE));
     EXPECT_STREQ(response.mBody.c_str(), "GET");
     ASSERT_TRUE(Fetch("/m", response, eHttpMethod_PUT, String("put")));
@@ -208,6 +210,7 @@ TEST_F(HttpClientTest, MethodsAndBodiesGoOutAsAsked) {
     EXPECT_STREQ(response.mBody.c_str(), "POST");
     std::vector<LoopbackRequest> requests = mServer.GetRequests();
     ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].mBody, "");
     EXPECT_EQ(requests[2].mBody, "put");
     EXPECT_EQ(requests[3].mBody, std::string("a\0b", 3));
 }
@@ -488,6 +491,15 @@ TEST_F(HttpClientTest, EveryTransferIsAnEvent) {
         EXPECT_FALSE(Download("/ok", "f.bin", 0, response, [](void*, uint64_t, uint64_t) { return true; }));
         ASSERT_EQ(recorder.mEvents.size(), 3u);
 
+        // The items in the order they were added (the event keeps its newest group first):
+        // what the transfer was, then how it went.
+        std::vector<Symbol> order;
+        for (const auto& entry : recorder.mEvents.at(0))
+            order.insert(order.begin(), entry.first);
+        const std::vector<Symbol> head = {Symbol("event category"), Symbol("Http URL"), Symbol("Http Method"),
+                                          Symbol("Http Elapsed Time")};
+        ASSERT_GE(order.size(), head.size());
+        EXPECT_EQ(std::vector<Symbol>(order.begin(), order.begin() + head.size()), head);
         EXPECT_EQ(recorder.Find(0, "event category")->GetSymbol(), Symbol("HTTP"));
         EXPECT_EQ(recorder.Find(0, "Http URL")->GetSymbol(), Symbol(String(mServer.Url("/ok").c_str())));
         EXPECT_EQ(recorder.Find(0, "Http Method")->GetSymbol(), Symbol("POST"));

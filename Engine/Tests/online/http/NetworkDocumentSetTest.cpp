@@ -146,6 +146,15 @@ TEST_F(NetworkDocumentSetTest, ManifestStatusesAndReplyErrors) {
     }
 }
 
+TEST_F(NetworkDocumentSetTest, AReplyWithoutItemKeyDoesNotSplit) {
+    NetworkDocumentSet set;
+    String error;
+    set.ParseReply(error, String("{\"doc1\":{\"x\":1},\"manifest\":{\"doclist\":[]}}"), String());
+    EXPECT_STREQ(error.c_str(), "Parse Error");
+    EXPECT_EQ(set.FindDocument(String("doc1")), nullptr);
+    EXPECT_EQ(FileCount(), 0u);
+}
+
 TEST_F(NetworkDocumentSetTest, HostileMemberNamesNeverBecomePaths) {
     for (const char* name : {"../escape", "a/b", "..\\up", "a:b", "<Temp>", "x\x01y", "*"}) {
         NetworkDocumentSet set;

@@ -157,6 +157,21 @@ TEST_F(NetworkCredentialsTest, WithoutTheUserFolderThereAreNoCredentials) {
     EXPECT_TRUE(names.empty());
 }
 
+TEST_F(NetworkCredentialsTest, NoSignInGoesInTheClearToAnotherMachine) {
+    AddUserFolder();
+    AddSteam();
+    // Plain http to another address (one of this machine's that nothing listens on).
+    auto* prefs = GameEngine::GetPreferences()->GetObject();
+    prefs->SetKeyValue(Symbol("Kelvane API URL"), String("http://127.0.0.2:9"));
+    ConsoleCapture console;
+    CredTestResult result;
+    mpCredentials->UploadCredentials(&CredTestCallback, &result);
+    EXPECT_TRUE(result.mbCalled);
+    EXPECT_EQ(result.mError, "Insecure Address");
+    EXPECT_EQ(console.CountContaining("neither https nor this machine"), 1);
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), 0u);
+}
+
 TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
     AddUserFolder();
     ConsoleCapture console;

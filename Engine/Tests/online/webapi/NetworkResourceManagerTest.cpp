@@ -158,7 +158,9 @@ TEST_F(NetworkResourceManagerTest, ARefusedDocumentEndsAndAFailedRequestStaysPen
     ASSERT_TRUE(Stage("later", "{\"v\":1}", true, &log));
     ASSERT_TRUE(mpManager->UploadPendingObjectsToServer(&NetResTestBatch, &log));
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 2; }));
-    EXPECT_EQ(log.mStatuses, (std::vector<std::string>{"later=Http Status: 500; down"}));
+    // The documents hear the reply's error (the failed request brought no body), the batch
+    // the request's own.
+    EXPECT_EQ(log.mStatuses, (std::vector<std::string>{"later=Missing Body"}));
     // Let the reply handling end before the next batch collects the pending records.
     HttpClient::Destroy();
     HttpClient::Create();
@@ -170,6 +172,8 @@ TEST_F(NetworkResourceManagerTest, ARefusedDocumentEndsAndAFailedRequestStaysPen
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 3; }));
     EXPECT_EQ(mWorld.mBulk.GetDocuments()["later"], "{\"v\":1}");
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mpManager->GetRecordCount(true) == 0; }));
+    // Its callback had its one call with the failure.
+    EXPECT_EQ(log.mStatuses.size(), 1u);
 }
 
 TEST_F(NetworkResourceManagerTest, ImmediateUploadOfAnExistingResourceDeletesItAfterTheReply) {
@@ -230,6 +234,43 @@ TEST_F(NetworkResourceManagerTest, DownloadsLandAsRecordsAndAreConsumedOnce) {
     mpManager->FindInfosByName(String("c"), false, records);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ((*records.begin())->mSequence, 0);
+}
+
+TEST_F(NetworkResourceManagerTest, EveryDocumentThatArrivedIsRegistered) {
+    // One document the manifest calls failed, one it does not name, and then a reply with no
+    // manifest at all: each document that came is a record.
+    std::mutex lock;
+    std::string body = "{\"K:refused\":{\"r\":1},\"K:plain\":[2],\"K:manifest\":"
+                       "{\"doclist\":[{\"doc\":\"refused\",\"status\":\"no\"}]}}";
+    mWorld.mServer.Route("/1/bulkresource/", [&](const LoopbackRequest&) {
+        std::lock_guard<std::mutex> guard(lock);
+        LoopbackReply reply = LoopbackReply::Text(200, body);
+        reply.mHeaders.emplace_back("X-KVG-itemKey", "K:");
+        return reply;
+    });
+    NetResTestLog log;
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 1; }));
+    String text;
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("refused"), true));
+    EXPECT_STREQ(text.c_str(), "{\"r\":1}");
+    EXPECT_TRUE(mpManager->HasDocument(String("plain"), false));
+
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        body = "{\"K:bare\":{\"b\":2}}";
+    }
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 2; }));
+    EXPECT_TRUE(mpManager->HasDocument(String("bare"), false));
+
+    // A document downloaded again replaces its record and file: none is left behind.
+    ASSERT_TRUE(mpManager->DownloadDocumentsFromServer(Set<String>(), &NetResTestBatch, &log));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return log.mBatches.load() == 3; }));
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("bare"), true));
+    EXPECT_STREQ(text.c_str(), "{\"b\":2}");
+    ASSERT_TRUE(mpManager->RetrieveDocument(text, String("plain"), true));
+    EXPECT_EQ(mWorld.TempFileCount(), 0u);
 }
 
 TEST_F(NetworkResourceManagerTest, ShutdownRemovesEveryStagedAndDownloadedFile) {

@@ -69,6 +69,9 @@ TEST_F(ScriptJsonTest, ParsesTheReferenceValues) {
         {"/* c */ {\"a\" : [true, false] // end\n}", "return tostring(v.a[1]) .. tostring(v.a[2])", "truefalse"},
         {"{\"x\":{\"y\":[[],{}]}}", "return type(v.x.y[1]) .. type(v.x.y[2])", "tabletable"},
         {"1e3", "return v", "1000"},
+        // Past the range of a double: an infinity of the sign, or zero.
+        {"[1e999,-1e999]", "return tostring(v[1] == math.huge and v[2] == -math.huge)", "true"},
+        {"[1e-999]", "return v[1]", "0"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(ParseIntoV(c.mJson), "ok") << c.mJson;
@@ -117,6 +120,8 @@ TEST_F(ScriptJsonTest, WritesTheReferenceTexts) {
         {"return {[1] = 'x', [3] = 'y'}", "{\"1\":\"x\",\"3\":\"y\"}"},
         {"return {[true] = 1}", "{}"},
         {"return 1/0", ""},
+        {"return {1/0, 2}", "[2]"},
+        {"return {a = 0/0, b = 2}", "{\"b\":2}"},
         {"return MakeSymbol(171)", "\"#symbol:00000000000000AB\""},
     };
     for (const Case& c : cases)

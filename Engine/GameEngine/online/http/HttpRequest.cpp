@@ -1,20 +1,20 @@
-#include "online/http/HttpRequestData.h"
+#include "online/http/HttpRequest.h"
 
 #include "online/http/NetworkDocumentSet.h"
 #include "online/webapi/NetworkAPI.h"
 
-HttpRequestData::HttpRequestData(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
+HttpRequest::HttpRequest(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
                                  const Map<String, String>* headers)
     : mURL(url), mMethod(method), mBody(body), mTimeout(timeoutSeconds) {
     if (!url.empty() && headers != nullptr)
         mHeaders = *headers;
 }
 
-bool HttpRequestData::Run() {
+bool HttpRequest::Run() {
     return HttpFetchString(mURL, mMethod, mBody, mTimeout, mHeaders, mResponse);
 }
 
-void HttpRequestData::ApplyDocumentReply() {
+void HttpRequest::ApplyDocumentReply() {
     const String key = NetworkAPI::GetItemKey(mResponse.mHeaders);
     if (key.empty())
         return;

@@ -8,10 +8,10 @@
 #include "core/text/String.h"
 #include "online/http/Http_Curl.h"
 
-class HttpRequestData {
+class HttpRequest {
 public:
     // Copies the fields; the headers only when the URL is not empty and `headers` is given.
-    HttpRequestData(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
+    HttpRequest(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
                     const Map<String, String>* headers);
 
     // The transfer; false when it failed or the client refused it (shutdown, no client).
