@@ -250,7 +250,7 @@ bool EventLogStores::UploadStorage(const String& name, const Handle<EventStorage
     }
     if (!skipCurrentPage) {
         EventStoragePage* current = object->GetCurrentPage();
-        if (current != nullptr && current->GetEventCount() > 0)
+        if (current != nullptr)
             upload(MakeFreeTempName(*temp, key), *current);
     }
     if (registered && !deferred)

@@ -140,7 +140,7 @@ void SessionEventLog::Start() {
     const char* commandLine = GameEngine::GetCommandLine();
     if (commandLine != nullptr && commandLine[0] != '\0')
         return;
-    manager->Start(kFileBudget, {String("session")}, GetLogName(String("session")) + ".estore");
+    manager->Start(kFileBudget, {String("session")}, GetLogName(String("session")));
     manager->DeleteListed();
     Create(String("session"), GetTelemetryNames(), GetTelemetryNames());
     if (EventLogUploader* uploader = EventLogUploader::Get()) {
@@ -288,7 +288,7 @@ bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStora
             !object->mName.empty() ? object->mName : storage.GetHandleObjectInfo()->GetObjectNameText();
         if (GetFileState(storeName) == 0) {
             EventStoragePage* current = object->GetCurrentPage();
-            if (current != nullptr && current->GetEventCount() > 0)
+            if (current != nullptr)
                 registered =
                     UploadPage(uploadName, EventLogStores::MakeFreeTempName(*temp, key), storeName, *current) ||
                     registered;

@@ -20,13 +20,17 @@ bool ParsesWhole(const std::string& text, Json::Value& out) {
     try {
         return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
     } catch (const std::exception&) {
+        out = Json::Value();  // a parse stopped by the reader's limits keeps nothing
         return false;
     }
 }
 
 Json::Value Parse(const std::string& text) {
     Json::Value value;
-    if (!ParsesWhole(text, value) || !value.isObject())
+    // The result is not checked: of a damaged line the members read before the damage count,
+    // as the room server's peers read its lines.
+    ParsesWhole(text, value);
+    if (!value.isObject())
         return Json::Value(Json::objectValue);
     return value;
 }

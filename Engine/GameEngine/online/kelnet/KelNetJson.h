@@ -12,7 +12,8 @@ class Value;
 
 namespace KelNetJson {
 
-// Parses `text`; a text that is not JSON gives an empty object. Never throws.
+// Parses `text`: the members read before a syntax error count; a text that is not a JSON
+// object gives an empty object. Never throws.
 Json::Value Parse(const std::string& text);
 // Whether `text` parses as one JSON document.
 bool ParsesWhole(const std::string& text, Json::Value& out);

@@ -20,11 +20,6 @@ namespace {
 
 constexpr const char kScriptKelNetErrorChannel[] = "ScriptError";
 
-bool ScriptKelNetIsText(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    return type == LUA_TSTRING || type == LUA_TNUMBER;
-}
-
 int ScriptKelNetAnswer(lua_State* L, bool value) {
     lua_settop(L, 0);
     lua_pushboolean(L, value ? 1 : 0);
@@ -46,17 +41,16 @@ void ScriptKelNetEachWebClient(IKelNet& client, Step step) {
             step(*webClient);
 }
 
-// KelNetConnect(host, port, room code) -> whether the connection was started.
+// KelNetConnect(host, port, room code) -> whether the connection was started. Missing or
+// odd arguments read as empty text (the port as 0): the connection then fails in the
+// background, as one to a wrong host does.
 int luaKelNetConnect(lua_State* L) {
-    if (lua_gettop(L) < 3 || !ScriptKelNetIsText(L, 1) || !ScriptKelNetIsText(L, 2) || !ScriptKelNetIsText(L, 3)) {
-        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetConnect: wants a host, a port and a room code\n");
-        return ScriptKelNetAnswer(L, false);
-    }
     const String host = ScriptOnline_ArgText(L, 1);
     const int32_t port = KelNetJson::ToInt(ScriptOnline_ArgText(L, 2).c_str());
     const String room = ScriptOnline_ArgText(L, 3);
-    if (port <= 0 || port > std::numeric_limits<uint16_t>::max()) {
-        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetConnect: the port must be 1 to 65535\n");
+    // Cut to 16 bits such a port would name another port of the host than the one asked for.
+    if (port < 0 || port > std::numeric_limits<uint16_t>::max()) {
+        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetConnect: the port must be 0 to 65535\n");
         return ScriptKelNetAnswer(L, false);
     }
     IKelNet* client = KelNetGet();
@@ -108,12 +102,9 @@ int luaKelNetGetWebClientVotingResults(lua_State* L) {
     return ScriptKelNetAnswerText(L, text);
 }
 
-// KelNetPostBallot(ballot JSON text) -> whether it was posted. Feedback resets first.
+// KelNetPostBallot(ballot JSON text) -> whether it was posted. Feedback resets first, also
+// when the text (empty for a missing or odd argument) is no ballot.
 int luaKelNetPostBallot(lua_State* L) {
-    if (lua_gettop(L) < 1 || !ScriptKelNetIsText(L, 1)) {
-        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetPostBallot: wants the ballot's JSON text\n");
-        return ScriptKelNetAnswer(L, false);
-    }
     const String text = ScriptOnline_ArgText(L, 1);
     IKelNet* client = KelNetGet();
     if (client == nullptr)
@@ -129,19 +120,11 @@ int luaKelNetEndVotingSession(lua_State* L) {
     return ScriptKelNetAnswer(L, false);
 }
 
-// KelNetSetPauseState(paused) -> whether the room has that state now; nothing without a client.
+// KelNetSetPauseState(paused) -> whether the room has that state now; false without a client.
 int luaKelNetSetPauseState(lua_State* L) {
-    if (lua_gettop(L) < 1) {
-        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetSetPauseState: wants a pause flag\n");
-        return ScriptKelNetAnswer(L, false);
-    }
     const bool paused = lua_toboolean(L, 1) != 0;
     IKelNet* client = KelNetGet();
-    if (client == nullptr) {
-        lua_settop(L, 0);
-        return 0;
-    }
-    return ScriptKelNetAnswer(L, client->SetPauseState(paused));
+    return ScriptKelNetAnswer(L, client != nullptr && client->SetPauseState(paused));
 }
 
 // KelNetPostEpisode() -> true: the episode is over.
@@ -164,10 +147,11 @@ int luaKelNetInEpisode(lua_State* L) {
 /// KelNetConnect(host: string, port: integer, roomCode: string) -> bool
 /// Starts connecting to the voting server at `host` and `port` and joining the room `roomCode`,
 /// in the background; true when it started (poll `KelNetIsConnected`). False while a connection
-/// is already starting or open.
-/// Bad: fewer than three arguments, or one that is neither a string nor a number, reports
-/// "KelNetConnect: wants a host, a port and a room code"; a port outside 1..65535 reports
-/// "KelNetConnect: the port must be 1 to 65535"; both give false.
+/// is already starting or open. The port may be a number or its text.
+/// Bad: a missing argument, or one that is neither a string nor a number, counts as empty text
+/// (a port as 0): the call still gives true and the connection then fails (`KelNetIsConnected`
+/// stays false). A port outside 0..65535 reports "KelNetConnect: the port must be 0 to 65535"
+/// and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetConnect", luaKelNetConnect);
 /// KelNetIsConnected() -> bool
 /// Whether the game is in the room: connected, in an episode or with a vote open. False while
@@ -196,10 +180,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetGetWebClientVotingResults", lua
 /// Posts a ballot, given as its JSON text, which must be an object with "ballotid",
 /// "message_type": "cp_gameclient_postchoices", "room_code" and "choices" (an array of objects
 /// of text values); the web clients' feedback and votes are cleared and the vote opens. True when
-/// posted.
-/// Bad: a missing argument or one that is not text reports "KelNetPostBallot: wants the ballot's
-/// JSON text" and gives false; text that is not such a ballot, or no connection, gives false
-/// quietly.
+/// posted. The feedback values are reset first, also when the posting fails.
+/// Bad: no connection gives false. Text that is not such a ballot (a missing argument, or one
+/// that is neither a string nor a number, counts as empty text) gives false quietly and, while
+/// connected, drops the last ballot: `KelNetGetWebClientVotingResults` gives "" until the next.
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostBallot", luaKelNetPostBallot);
 /// KelNetEndVotingSession() -> bool
 /// Closes the open vote (the room goes back to the episode, or to connected). Always gives false,
@@ -207,10 +191,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostBallot", luaKelNetPostBallo
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetEndVotingSession", luaKelNetEndVotingSession);
 /// KelNetSetPauseState(paused: bool) -> bool
 /// Tells the room that the game is paused or playing; true when the room has that state now
-/// (also when it had it already). Gives no value at all without the voting client. The state is
-/// remembered even when the message cannot be sent, so a repeat of it answers true.
-/// Bad: no argument reports "KelNetSetPauseState: wants a pause flag" and gives false; `paused`
-/// is read by Lua's truth test (0 counts as true).
+/// (also when it had it already). False without the voting client. The state is remembered
+/// even when the message cannot be sent, so a repeat of it answers true.
+/// Bad: `paused` is read by Lua's truth test (0 counts as true; no argument counts as false).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetSetPauseState", luaKelNetSetPauseState);
 /// KelNetPostEpisode() -> bool
 /// Tells the room that the episode is over (an open vote stays open). Always true.

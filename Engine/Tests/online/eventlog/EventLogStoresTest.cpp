@@ -196,6 +196,16 @@ TEST_F(EventLogStoresTest, NothingToUploadRegistersNothing) {
     EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 0);
 }
 
+TEST_F(EventLogStoresTest, ACurrentPageWithoutEventsIsUploadedToo) {
+    Handle<EventStorage> storage = MakeStorage("kept.estore");
+    mpStores->CreateStore(String("kept"), storage, Set<Symbol>(), Tags({"Time"}));
+    LogEvent("Other", 1.0);  // opens the current page; no group of it is kept
+    ASSERT_NE(storage->GetCurrentPage(), nullptr);
+    ASSERT_EQ(storage->GetCurrentPage()->GetEventCount(), 0);
+    EXPECT_TRUE(mpStores->UploadStore(String("kept"), false, true));
+    EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 1);
+}
+
 namespace {
 
 // Ends a run the way engine shutdown does and starts the next one at `bootTime`.
@@ -339,4 +349,18 @@ TEST_F(EventLogStoresTest, OverBudgetFailedUploadsAreDeletedAtTheNextStart) {
     mpStores = EventLogStores::Get();
     SessionEventLog::Start();
     EXPECT_FALSE(std::filesystem::exists(mUserFolder.File(pageName)));
+}
+
+TEST_F(EventLogStoresTest, MakingRoomNeverDeletesTheLiveSessionStore) {
+    SessionEventLog::SetBootTime(5000);
+    GameEngine::SetCommandLine("");
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    LogEvent("Time", 1.0);
+    mpStores->FindStore(String("session_5000"))->GetStorageObject()->ForceFlushPage();
+    // Room for a whole budget: every listed file goes but the run's own store file.
+    EXPECT_FALSE(EventLogFileManager::Get()->MakeRoom(String("next.epage"), SessionEventLog::kFileBudget));
+    EXPECT_TRUE(std::filesystem::exists(mUserFolder.File("session_5000.estore")));
+    for (const auto& entry : std::filesystem::directory_iterator(mUserFolder.GetPath()))
+        EXPECT_NE(entry.path().extension(), ".epage") << entry.path();
 }

@@ -130,6 +130,9 @@ TEST(KelNetCore, RoomMessagesChangeWebClientsCountersAndTotals) {
 
     client.HandleLine("{\"message_type\":\"cp_server_webclient_count\",\"room_code\":\"R\",\"count\":12}");
     EXPECT_EQ(client.GetServerWebClientCount(), 12);
+    // A line cut short: what was read before the damage counts.
+    client.HandleLine("{\"message_type\":\"cp_server_webclient_count\",\"room_code\":\"R\",\"count\":\"15\",\"x\":");
+    EXPECT_EQ(client.GetServerWebClientCount(), 15);
     client.HandleLine("{\"message_type\":\"cp_server_feedback_totals\",\"room_code\":\"R\",\"thumbsup\":\"5\"}");
     EXPECT_EQ(client.GetThumbsUp(), 5);
     EXPECT_EQ(client.GetThumbsDown(), 0);
