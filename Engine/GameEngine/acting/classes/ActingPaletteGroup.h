@@ -42,7 +42,7 @@ public:
     ActingPaletteGroup& operator=(const ActingPaletteGroup&) = default;
     ~ActingPaletteGroup() override = default;
 
-    virtual MetaClassDescription* GetMetaClassDescription() const;
+    MetaClassDescription* GetMetaClassDescription() const override;
     virtual void* GetMostDerivedObject() { return this; }
 
     String mName = "New Palette Group";

@@ -41,7 +41,9 @@ struct EnginePreferenceValues {
     String mGameLanguage;
     int32_t mDialogSystemVersion = 1;  // 2 once "Enable Dialog System 2.0" was true
     bool mbChoreAgentGroupFilterIncludesNonskeleton = false;
-    bool mbUseAgentMetatables = false;
+    // On unless a game turns it off: every game written for this engine reads its agents' keys
+    // through the agent metatable (crab.Legs).
+    bool mbUseAgentMetatables = true;
     bool mbWindowed = false;
     Vector2 mWindowSize;
     Vector2 mFullscreenSize;

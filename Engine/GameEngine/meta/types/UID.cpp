@@ -11,6 +11,18 @@ int32_t UID::Generator::GetNextUniqueID(bool advance) {
     return id;
 }
 
+MetaClassDescription* UID::Owner::GetMetaClassDescription() const {
+    return GetTypeDescription<UID::Owner>();
+}
+
+void UID::Owner::MetaResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* owner = static_cast<UID::Owner*>(*ppObj);
+    if (owner == nullptr)
+        return;
+    *ppClassDesc = owner->GetMetaClassDescription();
+    *ppObj = owner->GetConcreteObject();
+}
+
 namespace {
 
 void UIDDescribeGenerator(MetaClassDescription* desc) {
@@ -21,9 +33,15 @@ void UIDDescribeGenerator(MetaClassDescription* desc) {
                 GetTypeDescription<int>());
 }
 
+// The standard lifecycle of an owner with its resolve entry.
+using OwnerLifecycle = MetaStandardLifecycle<UID::Owner>;
+constexpr MetaLifecycleTable kOwnerLifecycle{&OwnerLifecycle::Create,        &OwnerLifecycle::Delete,
+                                             &OwnerLifecycle::Construct,     &OwnerLifecycle::CopyConstruct,
+                                             &OwnerLifecycle::Destroy,       &UID::Owner::MetaResolveConcrete};
+
 void UIDDescribeOwner(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<UID::Owner>::kTable;
+    desc->mpLifecycle = &kOwnerLifecycle;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "miUniqueID", KV_META_OFFSET_OF(UID::Owner, miUniqueID), GetTypeDescription<int>(),
                 kMetaMember_Marker20);

@@ -44,6 +44,12 @@ public:
     Owner(const Owner&) = default;
     Owner& operator=(const Owner&) = default;
     virtual ~Owner() = default;
+    // The description of the most derived class (an owner that is nothing more: Owner's own).
+    virtual MetaClassDescription* GetMetaClassDescription() const;
+    // The address of the most derived object.
+    virtual void* GetConcreteObject() { return this; }
+    // The resolve entry of Owner's description.
+    static void MetaResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc);
 
     int32_t miUniqueID = Generator::GetUnassignedID();
 };

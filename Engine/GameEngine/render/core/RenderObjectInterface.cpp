@@ -151,7 +151,15 @@ const MetaLifecycleTable RenderObjectInterface::kMetaLifecycle{
     [](void*) {},
     [](void*, const void*) {},
     [](void* pObj) { static_cast<RenderObjectInterface*>(pObj)->~RenderObjectInterface(); },
-    nullptr};
+    &RenderObjectInterface::MetaResolveConcrete};
+
+void RenderObjectInterface::MetaResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* object = static_cast<RenderObjectInterface*>(*ppObj);
+    if (object == nullptr)
+        return;
+    *ppClassDesc = object->GetMetaClassDescription();
+    *ppObj = object->GetObject();
+}
 
 MetaClassDescription* MetaTypeDescriptor<RenderObjectInterface>::Get() {
     using T = RenderObjectInterface;

@@ -142,8 +142,11 @@ public:
     static void SetNextRenderObjectID(uint32_t id);
 
     // The lifecycle of every render object's description: create gives no object, construct
-    // and copy do nothing, delete and destroy go through the virtual destructor.
+    // and copy do nothing, delete and destroy go through the virtual destructor, and resolve
+    // gives the most derived object with its description.
     static const MetaLifecycleTable kMetaLifecycle;
+    // The resolve entry for a render-object part at `*ppObj`.
+    static void MetaResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc);
 
     Scene* mpScene = nullptr;
     EnvironmentTile* mpEnvironmentTile = nullptr;  // not counted: the tile's node owns it

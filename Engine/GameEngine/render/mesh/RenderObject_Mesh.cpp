@@ -188,7 +188,13 @@ const MetaLifecycleTable kRenderObjectMeshLifecycle{
     [](void*) {},
     [](void*, const void*) {},
     [](void* pObj) { static_cast<RenderObject_Mesh*>(pObj)->~RenderObject_Mesh(); },
-    nullptr};
+    [](void** ppObj, MetaClassDescription** ppClassDesc) {
+        // Resolved through the render-object part, which does not start the mesh object.
+        void* part = *ppObj != nullptr ? static_cast<RenderObjectInterface*>(static_cast<RenderObject_Mesh*>(*ppObj))
+                                       : nullptr;
+        RenderObjectInterface::MetaResolveConcrete(&part, ppClassDesc);
+        *ppObj = part;
+    }};
 
 }  // namespace
 

@@ -299,27 +299,74 @@ int HandleBase::MetaOperation_Preload(void* pObj, MetaClassDescription*, MetaMem
 }
 
 void HandleBase::DescribeHandleType(MetaClassDescription* desc, const MetaLifecycleTable* lifecycle,
-                                    MetaOperationEntry (&ops)[8], bool locks) {
+                                    MetaOperationEntry (&ops)[8]) {
     desc->mpLifecycle = lifecycle;
-    MetaAddOperation(desc, ops[0], eMetaOperation_Serialize,
-                     locks ? &LockingOp<&HandleBase::MetaOperation_Serialize> : &HandleBase::MetaOperation_Serialize);
-    MetaAddOperation(
-        desc, ops[1], eMetaOperation_ConvertValue,
-        locks ? &LockingOp<&HandleBase::MetaOperation_ConvertFrom> : &HandleBase::MetaOperation_ConvertFrom);
+    MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, &HandleBase::MetaOperation_Serialize);
+    MetaAddOperation(desc, ops[1], eMetaOperation_ConvertValue, &HandleBase::MetaOperation_ConvertFrom);
     MetaAddOperation(desc, ops[2], eMetaOperation_StateCrc, &HandleBase::MetaOperation_StateCrc);
     MetaAddOperation(desc, ops[3], eMetaOperation_LoadDependants, &HandleBase::MetaOperation_LoadDependants);
     MetaAddOperation(desc, ops[4], eMetaOperation_GetName, &HandleBase::MetaOperation_GetName);
     MetaAddOperation(desc, ops[5], eMetaOperation_AreEqual, &HandleBase::MetaOperation_Equivalence);
-    MetaAddOperation(desc, ops[6], eMetaOperation_FromString,
-                     locks ? &LockingOp<&HandleBase::MetaOperation_FromString> : &HandleBase::MetaOperation_FromString);
+    MetaAddOperation(desc, ops[6], eMetaOperation_FromString, &HandleBase::MetaOperation_FromString);
     MetaAddOperation(desc, ops[7], eMetaOperation_Preload, &HandleBase::MetaOperation_Preload);
 }
 
 MetaClassDescription* MetaTypeDescriptor<HandleBase>::Get() {
     return MetaBuildDescription<HandleBase>([](MetaClassDescription* desc) {
         static MetaOperationEntry sOps[8];
-        HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleBase>::kTable, sOps, false);
+        HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleBase>::kTable, sOps);
     });
+}
+
+// ---- Handle locks ------------------------------------------------------------------------
+
+namespace {
+
+// Points `lock` at `info`, moving its lock: +1 on the new record first, then -1 on the old,
+// whose reference may be the record's last.
+void MoveLock(HandleBase& lock, HandleObjectInfo* info) {
+    HandleObjectInfo* previous = lock.GetHandleObjectInfo();
+    HandleLock_ModifyLock(info, 1);
+    HandleLock_ModifyLock(previous, -1);
+    lock.SetObject(info);
+}
+
+}  // namespace
+
+int HandleLockOperations::FromString(HandleBase& lock, MetaClassDescription* type, void* pUserData) {
+    const String& text = *static_cast<const String*>(pUserData);
+    HandleBase target;
+    target.SetObject(ResourceAddress(text), type);
+    MoveLock(lock, target.GetHandleObjectInfo());
+    return eMetaOp_Succeed;
+}
+
+int HandleLockOperations::ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* handleType,
+                                      MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    auto* data = static_cast<MetaConvertValueData*>(pUserData);
+    HandleBase& lock = AsHandle(pObj);
+    if (data != nullptr && data->mpFromObj != nullptr && data->mpFromObjDesc != nullptr) {
+        if (data->mpFromObjDesc == GetTypeDescription<String>())
+            return FromString(lock, type, const_cast<void*>(data->mpFromObj));
+        if (data->mpFromObjDesc == handleType) {
+            MoveLock(lock, static_cast<const HandleBase*>(data->mpFromObj)->GetHandleObjectInfo());
+            return eMetaOp_Succeed;
+        }
+    }
+    return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+}
+
+void HandleLockOperations::Describe(MetaClassDescription* desc, MetaOperationEntry (&ops)[5],
+                                    const MetaLifecycleTable* lifecycle, MetaOperation fromString,
+                                    MetaOperation convert) {
+    desc->AddFlags(kMetaClass_Marker4);
+    desc->mpLifecycle = lifecycle;
+    // Reading moves the lock to the record read, as every other change of the record does.
+    MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, &LockingOp<&HandleBase::MetaOperation_Serialize>);
+    MetaAddOperation(desc, ops[1], eMetaOperation_StateCrc, &HandleBase::MetaOperation_StateCrc);
+    MetaAddOperation(desc, ops[2], eMetaOperation_AreEqual, &HandleBase::MetaOperation_Equivalence);
+    MetaAddOperation(desc, ops[3], eMetaOperation_FromString, fromString);
+    MetaAddOperation(desc, ops[4], eMetaOperation_ConvertValue, convert);
 }
 
 // ---- Typed handles -----------------------------------------------------------------------
@@ -374,9 +421,9 @@ int HandleTypedOperations::ConvertFrom(void* pObj, MetaClassDescription* type, M
 
 int HandleTypedOperations::FromString(void* pObj, MetaClassDescription* type, MetaClassDescription*,
                                       MetaMemberRecord* pMember, void* pUserData) {
-    const String& given = *static_cast<const String*>(pUserData);
-    String text = given;
     // A bare name gets the type's extension: "forest" and "forest." both name "forest.scene".
+    // The caller's text itself takes it, so the caller sees the name that was looked up.
+    String& text = *static_cast<String*>(pUserData);
     if (type->mpExt != nullptr && !text.empty() && text.GetExtension().empty() && text != String(" (empty)")) {
         if (text[text.size() - 1] != '.')
             text += ".";

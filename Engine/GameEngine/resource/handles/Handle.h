@@ -103,10 +103,10 @@ public:
     static int MetaOperation_Preload(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                      void* pUserData);
 
-    // Fills a handle type's description: `lifecycle` and the operations above
-    // in `ops` (eight entries owned by the caller). With `locks`, reading also takes a lock.
+    // Fills HandleBase's description: `lifecycle` and the operations above in `ops` (eight
+    // entries owned by the caller).
     static void DescribeHandleType(MetaClassDescription* desc, const MetaLifecycleTable* lifecycle,
-                                   MetaOperationEntry (&ops)[8], bool locks);
+                                   MetaOperationEntry (&ops)[8]);
 
 protected:
     uint64_t NameValue() const { return GetObjectName().GetCRC(); }
@@ -253,12 +253,34 @@ struct MetaTypeDescriptor<Handle<T>> {
     static MetaClassDescription* Get() { return MetaBuildDescription<Handle<T>>(&Describe); }
 };
 
+// The operations of a HandleLock<T>, which holds one lock on the record it refers to; each
+// operation that changes the record moves that lock (+1 on the new record, then -1 on the old).
+// A lock is no handle type to reflection (flags 4, not 0x20000) and has no members.
+//   74 the untyped handle serialiser (the name and the type's name CRC).
+//   15, 9 the handle state CRC and equality.
+//   10 the text's address with T, whatever its extension; no " (empty)" rule. Always 1.
+//   6  from a String as 10; from a Handle<T> of the same T its record; else the default.
+struct HandleLockOperations {
+    static int FromString(HandleBase& lock, MetaClassDescription* type, void* pUserData);
+    static int ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* handleType,
+                           MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData);
+    static void Describe(MetaClassDescription* desc, MetaOperationEntry (&ops)[5], const MetaLifecycleTable* lifecycle,
+                         MetaOperation fromString, MetaOperation convert);
+};
+
 template <class T>
 struct MetaTypeDescriptor<HandleLock<T>> {
+    static int FromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        return HandleLockOperations::FromString(*static_cast<HandleBase*>(pObj), GetTypeDescription<T>(), pUserData);
+    }
+    static int ConvertFrom(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+        return HandleLockOperations::ConvertFrom(pObj, GetTypeDescription<T>(), GetTypeDescription<Handle<T>>(),
+                                                 pClassDesc, pMember, pUserData);
+    }
     static void Describe(MetaClassDescription* desc) {
-        static MetaOperationEntry sOps[8];
-        desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
-        HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleLock<T>>::kTable, sOps, true);
+        static MetaOperationEntry sOps[5];
+        HandleLockOperations::Describe(desc, sOps, &MetaStandardLifecycle<HandleLock<T>>::kTable, &FromString,
+                                       &ConvertFrom);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<HandleLock<T>>(&Describe); }
 };

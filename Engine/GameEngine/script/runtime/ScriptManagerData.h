@@ -103,6 +103,11 @@ void SetContainerIteratorFields(lua_State* L, int metatable);
 void InstallContainerReleaser();
 // The engine metatable a new binding of `pObject` gets.
 ScriptManager::EngineMetatable MetatableFor(void* pObject, MetaClassDescription* pType);
+// Whether agents' tables get the agent metatable (the preference "Use Agent Metatables").
+bool UseAgentMetatables();
+// An agent's table without the metatable: stores its properties' table under "mProps" in the
+// table at `table`.
+void StoreAgentProps(lua_State* L, int table, void* pAgent);
 }  // namespace ScriptObjectAccess
 
 // Script objects: deletes every binding of the state that ends.

@@ -235,9 +235,14 @@ void ScriptObject::PushTable(lua_State* L) {
         PushQuietCellMetatable(L);
     lua_setmetatable(L, -2);
     lua_rawset(L, table);
-    lua_rawgeti(L, LUA_REGISTRYINDEX,
-                ScriptManager::GetEngineMetatableReference(ScriptObjectAccess::MetatableFor(mpObject, mpType)));
-    lua_setmetatable(L, table);
+    const ScriptManager::EngineMetatable metatable = ScriptObjectAccess::MetatableFor(mpObject, mpType);
+    if (metatable == ScriptManager::eMeta_Agent && !ScriptObjectAccess::UseAgentMetatables()) {
+        // Without the agent metatable the agent's keys are reached through its table's "mProps".
+        ScriptObjectAccess::StoreAgentProps(L, table, mpObject);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetEngineMetatableReference(metatable));
+        lua_setmetatable(L, table);
+    }
     lua_pushvalue(L, table);
     if (mbWeak)
         mWeakSlot = ScriptManager::AddWeakReference(L);

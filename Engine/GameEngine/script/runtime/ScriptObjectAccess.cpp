@@ -5,6 +5,7 @@
 #include "containers/ContainerInterface.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/SymbolTable.h"
+#include "app/prefs/GamePreferences.h"
 #include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
@@ -326,6 +327,20 @@ ScriptManager::EngineMetatable ScriptObjectAccess::MetatableFor(void* pObject, M
             return ScriptManager::eMeta_Container;
     }
     return ScriptManager::eMeta_ScriptObject;
+}
+
+bool ScriptObjectAccess::UseAgentMetatables() {
+    return GetEnginePreferenceValues().mbUseAgentMetatables;
+}
+
+void ScriptObjectAccess::StoreAgentProps(lua_State* L, int table, void* pAgent) {
+    PropertySet* props = AgentProperties(static_cast<Agent*>(pAgent));
+    if (props == nullptr)
+        return;
+    luaL_checkstack(L, 2, nullptr);
+    lua_pushliteral(L, "mProps");
+    ScriptManager::PushValue(L, props, GetTypeDescription<PropertySet>());
+    lua_rawset(L, table);
 }
 
 void ScriptManager::SetAgentAccess(const AgentAccess* access) {

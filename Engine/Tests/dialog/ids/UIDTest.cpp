@@ -5,6 +5,7 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/TaskOwner.h"
 #include "dialog/ids/UID.h"
+#include "dialog/notes/DlgLineCollection.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -41,6 +42,26 @@ TEST(UIDOwner, StartsUnassignedOrTakesTheNextIdentifier) {
     const UID::Owner owner(generator);
     EXPECT_EQ(owner.miUniqueID, 17);
     EXPECT_EQ(generator.miNextUniqueID, 18);
+}
+
+// An owner's description resolves to the most derived object and its description (a dialog
+// line seen as its owner part gives the line); a copy through it carries the source's id.
+TEST(UIDOwner, DescriptionResolvesAndCopiesTheId) {
+    MetaClassDescription* type = GetTypeDescription<UID::Owner>();
+    DlgLine line;
+    UID::Owner* part = &line;
+    void* object = part;
+    MetaClassDescription* resolved = type;
+    type->ResolveConcrete(&object, &resolved);
+    EXPECT_EQ(object, static_cast<void*>(&line));
+    EXPECT_EQ(resolved, GetTypeDescription<DlgLine>());
+    UID::Owner owner;
+    owner.miUniqueID = 5;
+    alignas(UID::Owner) unsigned char storage[sizeof(UID::Owner)];
+    type->CopyConstructObject(storage, &owner);
+    auto* copy = reinterpret_cast<UID::Owner*>(storage);
+    EXPECT_EQ(copy->miUniqueID, 5);
+    type->DestroyObject(copy);
 }
 
 TEST(UIDGeneratorLayout, CounterIsStoredAndContinues) {

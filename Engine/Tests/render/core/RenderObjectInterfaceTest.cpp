@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/core/RenderObjectInterface.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Scene.h"
@@ -146,4 +147,27 @@ TEST(RenderObjectInterface, ViewListsWalkTheNewestChunkFirst) {
     std::vector<RenderView*> walked;
     list.ForEach([&](RenderView* view) { walked.push_back(view); });
     EXPECT_EQ(walked, (std::vector<RenderView*>{views[4], views[5], views[0], views[1], views[2], views[3]}));
+}
+
+// The render objects' resolve entries give the most derived object and its description, for a
+// mesh through its render-object part, which does not start the mesh object.
+TEST(RenderObjectInterface, DescriptionsResolveToTheConcreteObject) {
+    RenderObject_Mesh mesh(nullptr);
+    RenderObjectInterface* part = &mesh;
+    ASSERT_NE(static_cast<void*>(part), static_cast<void*>(&mesh));
+    struct Case {
+        void* mpObject;
+        MetaClassDescription* mpType;
+    };
+    const Case cases[] = {
+        {part, GetTypeDescription<RenderObjectInterface>()},
+        {&mesh, GetTypeDescription<RenderObject_Mesh>()},
+    };
+    for (const Case& c : cases) {
+        void* object = c.mpObject;
+        MetaClassDescription* type = c.mpType;
+        type->ResolveConcrete(&object, &type);
+        EXPECT_EQ(object, static_cast<void*>(&mesh));
+        EXPECT_EQ(type, GetTypeDescription<RenderObject_Mesh>());
+    }
 }

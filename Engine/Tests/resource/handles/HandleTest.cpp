@@ -27,6 +27,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/NoteResource.h"
+#include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 #include "core/text/SymbolTable.h"
@@ -579,11 +580,11 @@ TEST_F(HandleTest, MetaOperationsOfHandles) {
     NoteHandle hero = Open("hero.note");
     NoteHandle null;
 
-    // Conversion from another handle type takes its record.
-    HandleLock<Note> source(hero);
+    // Conversion from a handle type takes the record of its name with this type.
+    NoteHandle source = hero;
     MetaConvertValueData convert;
     convert.mpFromObj = &source;
-    convert.mpFromObjDesc = GetTypeDescription<HandleLock<Note>>();
+    convert.mpFromObjDesc = type;
     NoteHandle converted;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &converted, type, nullptr, &convert), eMetaOp_Succeed);
     EXPECT_EQ(converted.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
@@ -605,7 +606,61 @@ TEST_F(HandleTest, MetaOperationsOfHandles) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &null, type, nullptr, nullptr), eMetaOp_Fail);
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &hero, type, nullptr, nullptr), eMetaOp_Fail);
     EXPECT_TRUE(hero.IsLoaded());
-    EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 1);  // only `source`'s
+    EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 0);  // given back
+}
+
+// A handle lock is no handle type to reflection: flags 4, no members, five operations. Its
+// from-text and conversion move its lock to the record of T they name, without the handles'
+// " (empty)" rule or extension typing; a handle of another type converts as any value does.
+TEST_F(HandleTest, HandleLocksMoveTheirLock) {
+    MetaClassDescription* type = GetTypeDescription<HandleLock<Note>>();
+    EXPECT_FALSE(type->HasFlag(kMetaClass_Handle));
+    EXPECT_TRUE(type->HasFlag(kMetaClass_Marker4));
+    EXPECT_EQ(type->mpFirstMember, nullptr);
+    std::vector<int32_t> ids;
+    for (const MetaOperationEntry* op = type->mpFirstOperation; op != nullptr; op = op->mpNext)
+        ids.insert(ids.begin(), op->mId);  // the list holds the newest first
+    EXPECT_EQ(ids, (std::vector<int32_t>{74, 15, 9, 10, 6}));
+
+    NoteHandle hero = Open("hero.note");
+    HandleObjectInfo* heroInfo = hero.GetHandleObjectInfo();
+    HandleLock<Note> lock;
+    { // From text: typed by T whatever the extension; the lock moves.
+        String text("hero.note");
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &lock, type, nullptr, &text), eMetaOp_Succeed);
+        EXPECT_EQ(lock.GetHandleObjectInfo(), heroInfo);
+        EXPECT_EQ(heroInfo->GetLockCount(), 1);
+        String other("villain.thing");
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &lock, type, nullptr, &other), eMetaOp_Succeed);
+        ASSERT_NE(lock.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(lock.GetHandleObjectInfo()->mpDescription, NoteType());
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+        EXPECT_EQ(heroInfo->GetLockCount(), 0);
+    }
+    { // From a Handle<T>: its record, the lock moved.
+        MetaConvertValueData convert;
+        convert.mpFromObj = &hero;
+        convert.mpFromObjDesc = GetTypeDescription<NoteHandle>();
+        HandleObjectInfo* before = lock.GetHandleObjectInfo();
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &lock, type, nullptr, &convert), eMetaOp_Succeed);
+        EXPECT_EQ(lock.GetHandleObjectInfo(), heroInfo);
+        EXPECT_EQ(heroInfo->GetLockCount(), 1);
+        EXPECT_EQ(before->GetLockCount(), 0);
+    }
+    { // From a handle of another type: not taken (the default conversion refuses it).
+        Handle<PropertySet> props;
+        props.SetObject(ResourceAddress("props.prop"), GetTypeDescription<PropertySet>());
+        ASSERT_NE(props.GetHandleObjectInfo(), nullptr);
+        MetaConvertValueData convert;
+        convert.mpFromObj = &props;
+        convert.mpFromObjDesc = GetTypeDescription<Handle<PropertySet>>();
+        ConsoleCapture console;
+        EXPECT_NE(Meta_RunOperation(eMetaOperation_ConvertValue, &lock, type, nullptr, &convert), eMetaOp_Succeed);
+        EXPECT_EQ(lock.GetHandleObjectInfo(), heroInfo);
+        EXPECT_EQ(heroInfo->GetLockCount(), 1);
+    }
+    lock.Clear();
+    EXPECT_EQ(heroInfo->GetLockCount(), 0);
 }
 
 TEST_F(HandleTest, ComparisonsAndNames) {

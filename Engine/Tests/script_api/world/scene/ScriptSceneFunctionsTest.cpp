@@ -4,6 +4,7 @@
 
 #include "core/callbacks/FunctionImpl.h"
 #include "core/text/SymbolTable.h"
+#include "app/prefs/GamePreferences.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "scene/world/LocationInfo.h"
@@ -105,6 +106,23 @@ TEST_F(ScriptSceneFunctions, AddsRemovesAndStepByStepAdds) {
     Frame();
     EXPECT_EQ(RunChunk("return #SceneGetActiveSceneNames()"), "0");
     EXPECT_EQ(Agent::GetCount(), 0);
+}
+
+// "Use Agent Metatables" (on unless a game turns it off): an agent's table reads and writes its
+// keys through the agent metatable; turned off, a new table has no metatable and holds the
+// agent's properties under "mProps" instead.
+TEST_F(ScriptSceneFunctions, AgentTablesFollowTheAgentMetatablePreference) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    EXPECT_TRUE(GetEnginePreferenceValues().mbUseAgentMetatables);
+    EXPECT_EQ(RunChunk("guy = AgentFind('guy') return tostring(getmetatable(guy) ~= nil) .. ' ' .. tostring(guy.Speed)"),
+              "true 2");
+    GetEnginePreferenceValues().mbUseAgentMetatables = false;
+    EXPECT_EQ(RunChunk("cart = AgentCreate('cart', 'guy_class') "
+                       "return tostring(getmetatable(cart)) .. ' ' .. tostring(rawget(cart, 'mProps') ~= nil) .. ' ' .. "
+                       "tostring(PropertyGet(cart.mProps, 'Speed')) .. ' ' .. AgentGetName(cart)"),
+              "nil true 2 cart");
+    GetEnginePreferenceValues().mbUseAgentMetatables = true;
 }
 
 TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript) {
