@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "acting/TransitionMap.h"
 #include "acting/registration/ActingStartupRows.h"
@@ -130,4 +131,35 @@ TEST_F(RegisteredTypeDefaults, LookAtValueIsMadeThroughItsDescription) {
     EXPECT_EQ(resolved, value);
     EXPECT_EQ(resolvedDesc, desc);
     desc->DeleteObject(value);
+}
+
+// An object reached through the description of an abstract base resolves to the complete
+// object and its own description.
+TEST_F(RegisteredTypeDefaults, AbstractBasesResolveToTheCompleteObject) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DlgCondition", "DlgConditionRule"},
+        {"DlgCondition", "DlgConditionTime"},
+        {"DlgCondition", "DlgConditionInput"},
+        {"DlgConditionSet", "DlgNodeWait"},
+        {"InverseKinematicsDerived", "InverseKinematics"},
+        {"InverseKinematicsDerived", "InverseKinematicsAttach"},
+        {"InverseKinematicsBase", "ParticleInverseKinematics"},
+    };
+    for (const auto& [baseName, concreteName] : cases) {
+        SCOPED_TRACE(std::string(baseName) + " of " + concreteName);
+        MetaClassDescription* base = Find(baseName);
+        MetaClassDescription* concrete = Find(concreteName);
+        ASSERT_NE(base, nullptr);
+        ASSERT_NE(concrete, nullptr);
+        void* object = concrete->CreateObject();
+        ASSERT_NE(object, nullptr);
+        MetaMemberRecord* basePart = concrete->FindMember((std::string("Baseclass_") + baseName).c_str());
+        ASSERT_NE(basePart, nullptr);
+        void* resolved = static_cast<char*>(object) + basePart->mOffset;
+        MetaClassDescription* resolvedDesc = base;
+        base->ResolveConcrete(&resolved, &resolvedDesc);
+        EXPECT_EQ(resolvedDesc, concrete);
+        EXPECT_EQ(resolved, object);
+        concrete->DeleteObject(object);
+    }
 }
