@@ -95,6 +95,7 @@ TEST_F(RegisteredTypeDefaults, FreshObjects) {
         {"IdleTransitionSettings", "mTransitionTime", "0.250000"},
         {"IdleTransitionSettings", "mTransitionStyleDummy", "4"},
         {"IdleSlotDefaults", "mTransitionOutDefault.mTransitionStyleDummy", "4"},
+        {"SkeletonPoseValue::Sample", "mRecipTimeToNextSample", "0.000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mpType) + " " + c.mpMember);
