@@ -252,15 +252,16 @@ void ResolvePathSegment(void** ppObj, MetaClassDescription** ppClassDesc) {
     *ppObj = segment->GetObject();
 }
 
-// PathBase is abstract: nothing is made or copied through it; delete and destroy reach the
-// segment's own destructor.
+// PathBase is abstract: nothing is made or copied through it, and delete reaches the
+// segment's own destructor. There is no destroy entry: storage that the copy entry was given
+// holds no segment (a script's copy of a segment's base part), so destroying it in place would
+// run a destructor on nothing.
 struct PathBaseLifecycle {
     static void* Create() { return nullptr; }
     static void Delete(void* pObj) { delete static_cast<PathBase*>(pObj); }
     static void Construct(void*) {}
     static void CopyConstruct(void*, const void*) {}
-    static void Destroy(void* pObj) { static_cast<PathBase*>(pObj)->~PathBase(); }
-    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &CopyConstruct, &Destroy, &ResolvePathSegment};
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &CopyConstruct, nullptr, &ResolvePathSegment};
 };
 
 template <class T>
