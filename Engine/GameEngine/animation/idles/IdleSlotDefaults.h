@@ -28,7 +28,7 @@ public:
 
     float mTransitionTime = 0.25f;  // -1: unset
     int32_t mTransitionStyle = eStyleEased;
-    int32_t mTransitionStyleDummy = 0;  // the style's stored form
+    int32_t mTransitionStyleDummy = eStyleEased;  // the style's stored form, the same as a new style
 };
 
 class IdleSlotDefaults {

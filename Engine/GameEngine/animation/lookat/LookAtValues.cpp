@@ -36,7 +36,7 @@ void DescribeLookAtValue(MetaClassDescription* desc) {
     using V = Procedural_LookAt_Value;
     static MetaOperationEntry sOps[1];
     static MetaMemberRecord sMembers[1];
-    desc->mpLifecycle = &MetaAbstractLifecycle<V>::kTable;
+    desc->mpLifecycle = &MetaResolvingLifecycle<V, &ResolveAnimationValue>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &LookAtValueSerialize);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_AnimatedValueInterface<Transform>",

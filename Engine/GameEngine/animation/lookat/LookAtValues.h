@@ -30,6 +30,8 @@ class Procedural_LookAt_InstanceData;
 
 class Procedural_LookAt_Value : public AnimatedValueInterface<Transform>, public WeakPointerID {
 public:
+    // A value made through its description has no look-at: it evaluates as fully off.
+    Procedural_LookAt_Value() : mpOwner(nullptr) {}
     explicit Procedural_LookAt_Value(Procedural_LookAt* owner) : mpOwner(owner) {}
     Procedural_LookAt_Value(const Procedural_LookAt_Value&) = default;
 

@@ -177,11 +177,7 @@ void Procedural_LookAt::CreateModuleProperties(PropertySet& set) {
     set.SetKeyValue(kLookKeyYAxisChore, AnimOrChore());
     set.SetKeyValue(kLookKeyComputeStage, EnumLookAtComputeStage(eDialogChoreLookAt));
     DCArray<Constraint> constraints;
-    Constraint* window = constraints.AddElement();
-    window->mMaxLeftRight = 30.0f;
-    window->mMinLeftRight = -30.0f;
-    window->mMaxUp = 35.0f;
-    window->mMinUp = -20.0f;
+    constraints.AddElement();  // the default window
     set.SetKeyValue(kLookKeyConstraints, constraints);
     String host;
     if (PropertySet* prefs = GameEngine::GetPreferenceSet())

@@ -38,12 +38,13 @@ struct SklNodeData;
 // before it (a cached resource purged while a chore still plays).
 class Procedural_LookAt : public WeakPointerID {
 public:
-    // One angular window, in degrees (the doubled s of the offsets is the stored name).
+    // One angular window, in degrees (the doubled s of the offsets is the stored name). A new
+    // window is the default one: 30 degrees either side, 35 up and 20 down.
     struct Constraint {
-        float mMaxLeftRight = 0.0f;
-        float mMinLeftRight = 0.0f;
-        float mMaxUp = 0.0f;
-        float mMinUp = 0.0f;
+        float mMaxLeftRight = 30.0f;
+        float mMinLeftRight = -30.0f;
+        float mMaxUp = 35.0f;
+        float mMinUp = -20.0f;
         float mLeftRightFixedOffsset = 0.0f;
         float mUpDownFixedOffsset = 0.0f;
     };

@@ -45,7 +45,7 @@ public:
     };
     struct Sample {
         float mTime = 0.0f;
-        float mRecipTimeToNextSample = 1.0f;
+        float mRecipTimeToNextSample = 0.0f;  // set with the time by whoever fills the key
         DCArray<Transform> mValues;
         DCArray<int> mTangents;
     };

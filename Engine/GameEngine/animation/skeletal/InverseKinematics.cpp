@@ -35,7 +35,7 @@ int InverseKinematicsAttachGetLength(void*, MetaClassDescription*, MetaMemberRec
 void DescribeInverseKinematics(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     static MetaOperationEntry sOps[2];
-    desc->mpLifecycle = &MetaStandardLifecycle<InverseKinematics>::kTable;
+    desc->mpLifecycle = &InverseKinematicsLifecycle<InverseKinematics>::kTable;
     desc->mpExt = "ik";
     MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &InverseKinematicsGetLength);
@@ -50,7 +50,7 @@ void DescribeInverseKinematics(MetaClassDescription* desc) {
 void DescribeInverseKinematicsAttach(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[2];
-    desc->mpLifecycle = &MetaStandardLifecycle<InverseKinematicsAttach>::kTable;
+    desc->mpLifecycle = &InverseKinematicsLifecycle<InverseKinematicsAttach>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &InverseKinematicsAttachGetLength);
     MetaMemberList members(desc);
@@ -70,6 +70,12 @@ MetaClassDescription* MetaTypeDescriptor<InverseKinematicsAttach>::Get() {
 }
 
 // ---- InverseKinematics ----
+
+MetaClassDescription* InverseKinematics::GetMetaClassDescription() const { return GetTypeDescription<InverseKinematics>(); }
+
+MetaClassDescription* InverseKinematicsAttach::GetMetaClassDescription() const {
+    return GetTypeDescription<InverseKinematicsAttach>();
+}
 
 InverseKinematics::InverseKinematics(const InverseKinematics& other)
     : InverseKinematicsDerived(other), mhTargetAnimation(other.mhTargetAnimation), mTargetJoint(other.mTargetJoint),

@@ -40,6 +40,7 @@ public:
     ~InverseKinematics() override;
 
     void Release() override;
+    MetaClassDescription* GetMetaClassDescription() const override;
     static constexpr const char* kModuleFile = "module_inversekinematics.prop";
     // "Target Node" "root", "Chain Length" 1, "Match Rotation" false.
     static void CreateModuleProps(PropertySet& set);
@@ -70,6 +71,7 @@ public:
     InverseKinematicsAttach() = default;
     InverseKinematicsAttach(const InverseKinematicsAttach& other);
 
+    MetaClassDescription* GetMetaClassDescription() const override;
     static constexpr const char* kModuleFile = "module_inversekinematicsattach.prop";
     // "Target Node" "root", "Chain Length" 1, "Attach Agent" and "Attach Node" "default".
     static void CreateModuleProps(PropertySet& set);

@@ -18,7 +18,8 @@ struct InverseKinematicsAbstractLifecycle {
     static void Ignore(void*) {}
     static void IgnoreCopy(void*, const void*) {}
     static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
-    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Ignore, &IgnoreCopy, &Destroy, nullptr};
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Ignore, &IgnoreCopy, &Destroy,
+                                               &InverseKinematicsResolveConcrete};
 };
 
 void DescribeInverseKinematicsBase(MetaClassDescription* desc) {
@@ -30,6 +31,22 @@ void DescribeInverseKinematicsDerived(MetaClassDescription* desc) {
 }
 
 }  // namespace
+
+void InverseKinematicsResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* module = static_cast<InverseKinematicsBase*>(*ppObj);
+    if (module == nullptr)
+        return;
+    *ppClassDesc = module->GetMetaClassDescription();
+    *ppObj = dynamic_cast<void*>(module);
+}
+
+MetaClassDescription* InverseKinematicsBase::GetMetaClassDescription() const {
+    return GetTypeDescription<InverseKinematicsBase>();
+}
+
+MetaClassDescription* InverseKinematicsDerived::GetMetaClassDescription() const {
+    return GetTypeDescription<InverseKinematicsDerived>();
+}
 
 MetaClassDescription* MetaTypeDescriptor<InverseKinematicsBase>::Get() {
     return MetaBuildDescription<InverseKinematicsBase>(&DescribeInverseKinematicsBase);

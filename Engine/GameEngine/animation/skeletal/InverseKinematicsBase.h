@@ -58,6 +58,8 @@ public:
     virtual IKChainSolver* GetChainSolver() const { return nullptr; }
     // Sets SklNodeData::kDrivenByIK on the records named by the module's values.
     virtual void MarkJoints(SkeletonInstance& instance);
+    // The module's own description; a description of a base resolves a module through it.
+    virtual MetaClassDescription* GetMetaClassDescription() const;
 
     // Operation 3: binds the module to the agent's skeleton instance (nothing without one),
     // attaches it, hands its animation to the agent and registers it with the instance.
@@ -83,6 +85,18 @@ protected:
     PropertySet* mpResourceProperties = nullptr;  // the chore resource's; it outlives the binding
 };
 
+// The resolve entry of the module descriptions: the complete module and its own description.
+void InverseKinematicsResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc);
+
+// The standard lifecycle of a module class, with that resolve entry.
+template <class T>
+struct InverseKinematicsLifecycle {
+    using Standard = MetaStandardLifecycle<T>;
+    static constexpr MetaLifecycleTable kTable{&Standard::Create,        &Standard::Delete,
+                                               &Standard::Construct,     &Standard::CopyConstruct,
+                                               &Standard::Destroy,       &InverseKinematicsResolveConcrete};
+};
+
 // What a chain solver of an IK skeleton is asked to do.
 class IKChainSolver {
 public:
@@ -105,6 +119,7 @@ public:
     void StoreResults() override;
     void PrepareForChoreInst() override;
     IKChainSolver* GetChainSolver() const override { return mpChainSolver; }
+    MetaClassDescription* GetMetaClassDescription() const override;
 
     IKChainSolver* mpChainSolver = nullptr;  // owned
     float mLastTime = 0.0f;

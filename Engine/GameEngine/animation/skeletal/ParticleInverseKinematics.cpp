@@ -18,7 +18,7 @@ int ParticleInverseKinematicsGetLength(void*, MetaClassDescription*, MetaMemberR
 void DescribeParticleInverseKinematics(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[2];
-    desc->mpLifecycle = &MetaStandardLifecycle<ParticleInverseKinematics>::kTable;
+    desc->mpLifecycle = &InverseKinematicsLifecycle<ParticleInverseKinematics>::kTable;
     // No extension: "ik" is InverseKinematics' alone, so a lookup by extension has one answer;
     // chore sources name this module by its type name.
     MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
@@ -30,6 +30,10 @@ void DescribeParticleInverseKinematics(MetaClassDescription* desc) {
 }
 
 }  // namespace
+
+MetaClassDescription* ParticleInverseKinematics::GetMetaClassDescription() const {
+    return GetTypeDescription<ParticleInverseKinematics>();
+}
 
 MetaClassDescription* MetaTypeDescriptor<ParticleInverseKinematics>::Get() {
     return MetaBuildDescription<ParticleInverseKinematics>(&DescribeParticleInverseKinematics);

@@ -16,6 +16,7 @@ public:
         : InverseKinematicsBase(other), mAttachAgent(other.mAttachAgent) {}
     ~ParticleInverseKinematics() override { mAnimation.ClearValues(); }
 
+    MetaClassDescription* GetMetaClassDescription() const override;
     static constexpr const char* kModuleFile = "module_particleinversekinematics.prop";
     // "Attach Agent" "default".
     static void CreateModuleProps(PropertySet& set);

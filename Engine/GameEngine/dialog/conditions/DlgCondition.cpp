@@ -122,15 +122,41 @@ int DlgConditionSetRegenerate(void* pObj, MetaClassDescription*, MetaMemberRecor
     return allDone ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+// A set is also the base of the classes that hold one (a choice, a wait node): reached
+// through the set's description, they resolve to themselves and their own description.
+void DlgConditionSetResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* set = static_cast<DlgConditionSet*>(*ppObj);
+    if (set == nullptr)
+        return;
+    *ppClassDesc = set->GetMetaClassDescription();
+    *ppObj = set->GetSelf();
+}
+
+struct DlgConditionSetLifecycle {
+    using Standard = MetaStandardLifecycle<DlgConditionSet>;
+    static constexpr MetaLifecycleTable kTable{&Standard::Create,        &Standard::Delete,  &Standard::Construct,
+                                               &Standard::CopyConstruct, &Standard::Destroy, &DlgConditionSetResolveConcrete};
+};
+
 void DlgConditionDescribeSet(MetaClassDescription* desc) {
     static MetaOperationEntry sOperations[2];
-    desc->mpLifecycle = &MetaStandardLifecycle<DlgConditionSet>::kTable;
+    desc->mpLifecycle = &DlgConditionSetLifecycle::kTable;
     MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &DlgConditionSetSerialize);
     MetaAddOperation(desc, sOperations[1], eMetaOperation_RegenerateDlgObjIDs, &DlgConditionSetRegenerate);
     // A set reads its conditions by type name: the condition classes are known from now on.
     GetTypeDescription<DlgConditionRule>();
     GetTypeDescription<DlgConditionTime>();
     GetTypeDescription<DlgConditionInput>();
+}
+
+// A condition reached through a base description resolves to the complete condition and its
+// own description.
+void DlgConditionResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* condition = static_cast<DlgCondition*>(*ppObj);
+    if (condition == nullptr)
+        return;
+    *ppClassDesc = condition->GetMetaClassDescription();
+    *ppObj = condition->GetMostDerivedObject();
 }
 
 // The abstract base: made only as part of a concrete condition.
@@ -140,7 +166,14 @@ struct DlgConditionAbstractLifecycle {
     static void Ignore(void*) {}
     static void IgnoreCopy(void*, const void*) {}
     static void Destroy(void* pObj) { static_cast<DlgCondition*>(pObj)->~DlgCondition(); }
-    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Ignore, &IgnoreCopy, &Destroy, nullptr};
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Ignore, &IgnoreCopy, &Destroy, &DlgConditionResolveConcrete};
+};
+
+template <class T>
+struct DlgConditionLifecycle {
+    using Standard = MetaStandardLifecycle<T>;
+    static constexpr MetaLifecycleTable kTable{&Standard::Create,        &Standard::Delete,  &Standard::Construct,
+                                               &Standard::CopyConstruct, &Standard::Destroy, &DlgConditionResolveConcrete};
 };
 
 void DlgConditionDescribeBase(MetaClassDescription* desc) {
@@ -153,7 +186,7 @@ void DlgConditionDescribeBase(MetaClassDescription* desc) {
 
 template <class T>
 MetaMemberList DlgConditionDescribeDerived(MetaClassDescription* desc, MetaMemberRecord& base) {
-    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    desc->mpLifecycle = &DlgConditionLifecycle<T>::kTable;
     MetaMemberList members(desc);
     members.Add(base, "Baseclass_DlgCondition", MetaBaseClassOffset<T, DlgCondition>(),
                 GetTypeDescription<DlgCondition>(), kMetaMember_BaseClass);

@@ -171,7 +171,7 @@ public:
     class Entry {
     public:
         int32_t mID = 0;
-        int32_t mType = eLine;
+        int32_t mType = 0;  // of no kind until it is added as a line or a note
         bool operator==(const Entry&) const = default;
     };
 

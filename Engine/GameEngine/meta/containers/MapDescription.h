@@ -11,6 +11,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/values/EnumBase.h"
 
 template <typename K, typename V, typename Cmp>
 struct MetaTypeDescriptor<Map<K, V, Cmp>> {
@@ -115,6 +116,16 @@ struct MetaTypeDescriptor<Map<K, V, Cmp>> {
     }
 
 private:
+    // The key a read starts from: the key type's empty value, and for an enum wrapper the
+    // value 0 rather than the wrapper's own default, so a key whose read fails is not taken
+    // for a real value.
+    static K EmptyKey() {
+        K key{};
+        if constexpr (std::is_base_of_v<EnumBase, K>)
+            key.mVal = 0;
+        return key;
+    }
+
     // The value's Serialize inside the scope its key selects; true when it answered 1.
     static bool SerializeValue(const MetaElementOperation& valueOp, const K& key, V& value, MetaStream* stream) {
         if constexpr (std::is_same_v<K, String>) {
@@ -138,7 +149,7 @@ private:
         bool ok = true;
         try {
             for (int32_t i = 0; i < count && !stream->HasReadError(); ++i) {
-                K key{};
+                K key = EmptyKey();
                 ok = keyOp.Run(&key, stream) == eMetaOp_Succeed && ok;
                 auto found = tree.lower_bound(key);
                 if (found == tree.end() || tree.key_comp()(key, found->first))

@@ -38,7 +38,7 @@ public:
     Symbol mLegacyBlendModeRuntimeProperty;
     DCArray<K3MaterialRuntimeProperty> mRuntimeProperties;  // sorted by the Symbol's value
     Flags mFlags;
-    int32_t mVersion = 1;
+    int32_t mVersion = 0;  // the serialiser stores 1
     K3MaterialCompiledData mCompiledData[kVariantCount];
 
     // Cached from the owner set when attached.

@@ -382,6 +382,8 @@ int HandleTypedOperations::Serialize(HandleBase& handle, MetaClassDescription* t
     }
     if (!stream->IsReading() && stream->GetStreamType() != 1)
         return eMetaOp_Fail;
+    // A name that cannot be read answers 0 (the handle keeps what it held): the stream has
+    // failed, and answering 1 would hide that from the object being read.
     Symbol name;
     if (stream->GetStreamVersion() > 4 || stream->GetStreamType() == 1) {
         if (!stream->SerializeSymbol(&name))

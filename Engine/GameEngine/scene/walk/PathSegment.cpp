@@ -241,12 +241,42 @@ int HermiteSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRec
     return result;
 }
 
-void DescribePathBase(MetaClassDescription*) {}
+// Any segment reached through a PathBase (or one of its classes) resolves to the complete
+// segment and its own description, so that a list of mixed segments is written, copied and
+// deleted class by class.
+void ResolvePathSegment(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* segment = static_cast<PathBase*>(*ppObj);
+    if (segment == nullptr)
+        return;
+    *ppClassDesc = segment->GetMetaClassDescription();
+    *ppObj = segment->GetObject();
+}
+
+// PathBase is abstract: nothing is made or copied through it, and delete reaches the
+// segment's own destructor. There is no destroy entry: storage that the copy entry was given
+// holds no segment (a script's copy of a segment's base part), so destroying it in place would
+// run a destructor on nothing.
+struct PathBaseLifecycle {
+    static void* Create() { return nullptr; }
+    static void Delete(void* pObj) { delete static_cast<PathBase*>(pObj); }
+    static void Construct(void*) {}
+    static void CopyConstruct(void*, const void*) {}
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &CopyConstruct, nullptr, &ResolvePathSegment};
+};
+
+template <class T>
+struct PathSegmentLifecycle {
+    using Standard = MetaStandardLifecycle<T>;
+    static constexpr MetaLifecycleTable kTable{&Standard::Create,        &Standard::Delete,  &Standard::Construct,
+                                               &Standard::CopyConstruct, &Standard::Destroy, &ResolvePathSegment};
+};
+
+void DescribePathBase(MetaClassDescription* desc) { desc->mpLifecycle = &PathBaseLifecycle::kTable; }
 
 void DescribePathSegment(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[5];
     static MetaOperationEntry sOps[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<PathSegment>::kTable;
+    desc->mpLifecycle = &PathSegmentLifecycle<PathSegment>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &PathSegmentSerialize);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_PathBase", MetaBaseClassOffset<PathSegment, PathBase>(),
@@ -262,7 +292,7 @@ void DescribeHermite(MetaClassDescription* desc) {
     using Curve = HermiteCurvePathSegment;
     static MetaMemberRecord sMembers[7];
     static MetaOperationEntry sOps[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<Curve>::kTable;
+    desc->mpLifecycle = &PathSegmentLifecycle<Curve>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &HermiteSerialize);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_PathBase", MetaBaseClassOffset<Curve, PathBase>(),

@@ -16,6 +16,7 @@
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/EnumBase.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -29,10 +30,31 @@ inline int sFinishCalls = 0;
 struct Holder {
     DCArray<int> mValues;
 };
+// An enum wrapper whose own default is not 0, stored as its int32.
+struct Shade : EnumBase {
+    int32_t mVal = 3;
+    bool operator<(const Shade& other) const { return mVal < other.mVal; }
+};
 }  // namespace sertest
 
 KV_META_STRUCT_NAME(sertest::Flaky)
 KV_META_STRUCT_NAME(sertest::Holder)
+KV_META_STRUCT_NAME(sertest::Shade)
+
+template <>
+struct MetaTypeDescriptor<sertest::Shade> {
+    static int Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        return static_cast<MetaStream*>(pUserData)->SerializeInt32(&static_cast<sertest::Shade*>(pObj)->mVal)
+                   ? eMetaOp_Succeed
+                   : eMetaOp_Fail;
+    }
+    static void Describe(MetaClassDescription* desc) {
+        static MetaOperationEntry sOperations[1];
+        desc->mpLifecycle = &MetaStandardLifecycle<sertest::Shade>::kTable;
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &Serialize);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<sertest::Shade>(&Describe); }
+};
 
 template <>
 struct MetaTypeDescriptor<sertest::Flaky> {
@@ -485,6 +507,13 @@ TEST_F(ContainerSerialize, DamagedStreams) {
         DArray<int> plain;
         EXPECT_EQ(Read(plain, ByteWriter().I32(1000).Get()), eMetaOp_Fail);
         EXPECT_LE(plain.GetSize(), 1);
+    }
+    { // A key that cannot be read is still entered, as the empty key: for an enum wrapper the
+      // value 0, not the wrapper's own default.
+        Map<sertest::Shade, int> shades;
+        EXPECT_EQ(Read(shades, ByteWriter().I32(1).U8(7).Get()), eMetaOp_Fail);
+        ASSERT_EQ(shades.size(), 1u);
+        EXPECT_EQ(shades.begin()->first.mVal, 0);
     }
     { // No count at all: nothing is read and nothing changes.
         DCArray<int> array = Make<DCArray<int>>({1});

@@ -143,3 +143,20 @@ TEST(HermiteCurvePathSegment, BentCurveIsCutFinerAndRebuildsLazily) {
 }
 
 }  // namespace path_segment_test
+
+// A segment reached through its base's description resolves to itself and its own class, and
+// is deleted through it; nothing is made through the base.
+TEST(PathSegment, TheBaseDescriptionResolvesAndDeletesEverySegment) {
+    MetaClassDescription* base = GetTypeDescription<PathBase>();
+    EXPECT_EQ(base->CreateObject(), nullptr);
+    for (MetaClassDescription* desc : {GetTypeDescription<PathSegment>(), GetTypeDescription<HermiteCurvePathSegment>()}) {
+        void* object = desc->CreateObject();
+        ASSERT_NE(object, nullptr);
+        void* resolved = object;  // a segment's PathBase part lies at its start
+        MetaClassDescription* resolvedDesc = base;
+        base->ResolveConcrete(&resolved, &resolvedDesc);
+        EXPECT_EQ(resolvedDesc, desc);
+        EXPECT_EQ(resolved, object);
+        base->DeleteObject(resolved);
+    }
+}

@@ -106,7 +106,7 @@ struct Quaternion {
     // trunc(sqrt(1 - w) * 2047), bits 14-31 the direction of (|x|, |y|, |z|) as an index d^2 + p
     // on rings d = 0..510 (the angle in the xy plane) of 2d + 1 positions p (the elevation).
     // A normalised copy is packed, negated first when w < 0 (q and -q are one rotation); the
-    // quaternion itself is left as it is.
+    // quaternion itself is left as it is, so that writing a value never changes the value.
     uint32_t Compress32() const;
     // The rotation of a packed word; a w field of 0 gives the identity.
     static Quaternion Decompress32(uint32_t word);

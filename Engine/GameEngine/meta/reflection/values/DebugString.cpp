@@ -6,6 +6,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaStream.h"
 
 DebugString::DebugString(const char* text) {
     if (text != nullptr)
@@ -62,6 +63,14 @@ int ConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*
     return Meta_GetDefaultOperation(eMetaOperation_ConvertValue)(pObj, pClassDesc, pMember, pUserData);
 }
 
+// A debug text is never stored: an empty String takes its place, and a stored text is read and
+// dropped, so the value keeps what it held.
+int Serialize(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    String placeholder;
+    static_cast<MetaStream*>(pUserData)->SerializeString(&placeholder);
+    return eMetaOp_Succeed;
+}
+
 int StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* data = static_cast<MetaStateCrcData*>(pUserData);
     const DebugString& text = *static_cast<const DebugString*>(pObj);
@@ -70,8 +79,9 @@ int StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
 }
 
 void DescribeDebugString(MetaClassDescription* desc) {
-    static MetaOperationEntry sConvert, sStateCrc;
+    static MetaOperationEntry sSerialize, sConvert, sStateCrc;
     desc->mpLifecycle = &MetaStandardLifecycle<DebugString>::kTable;
+    MetaAddOperation(desc, sSerialize, eMetaOperation_Serialize, &Serialize);
     MetaAddOperation(desc, sConvert, eMetaOperation_ConvertValue, &ConvertValue);
     MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &StateCrc);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A plain character string for debugging text kept in objects: up to 15 characters inside
 // the object, longer text in an engine-heap block. Unlike String it never uses the string
-// heap. Its description stores no text in streams: a DebugString always reads back empty.
+// heap. Its description stores an empty String in its place in streams (a stored text is read
+// and dropped), so a DebugString is never written out and a fresh one reads back empty.
 #include <cstddef>
 #include <cstdint>
 

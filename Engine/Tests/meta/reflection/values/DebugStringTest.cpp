@@ -7,6 +7,8 @@
 #include "meta/reflection/values/DebugString.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/MemoryStorage.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "meta/registration/MetaRegistration.h"
 
 TEST(DebugString, InsideAndOnTheHeap) {
@@ -58,4 +60,30 @@ TEST(DebugString, Description) {
     desc->CopyConstructObject(&copy, made);
     EXPECT_STREQ(copy.c_str(), made->c_str());
     desc->DeleteObject(made);
+}
+
+TEST(DebugString, StreamsHoldAnEmptyTextInItsPlace) {
+    using namespace metatest;
+    Meta_RegisterAllTypes();
+    MetaClassDescription* desc = GetTypeDescription<DebugString>();
+    DebugString text("never stored");
+    Ptr<MetaStreamStorage> target(new MemoryStorage());
+    {
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &text, desc, nullptr, &stream), eMetaOp_Succeed);
+        stream.Close();
+    }
+    const Bytes image = ReadAll(*target);
+    ASSERT_GE(image.size(), 4u);
+    EXPECT_EQ(Bytes(image.end() - 4, image.end()), ByteWriter().U32(0).Get());  // an empty String
+
+    // A stored text is read and dropped: the value keeps what it held.
+    const Bytes main = ByteWriter().Str("xy").Get();
+    const Bytes stored = ByteWriter().Text("6VSM").U32(static_cast<uint32_t>(main.size())).U32(0).U32(0).I32(0).Append(main).Get();
+    MetaStream stream;
+    ASSERT_TRUE(stream.OpenOnStorage(MakeStorage(stored), eMetaStream_Read, MetaStreamOpenParams{}));
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &text, desc, nullptr, &stream), eMetaOp_Succeed);
+    EXPECT_STREQ(text.c_str(), "never stored");
+    EXPECT_EQ(stream.GetBytesLeft(), 0u);
 }
