@@ -15,6 +15,7 @@
 #include "app/services/KVPlatform.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/input/PlatformInputMapper.h"
+#include "app/window/GameWindow_WTL.h"
 #include "app/window/PlatformLayer.h"
 #include "app/prefs/PrefsSave.h"
 #include "app/input/RawInput.h"
@@ -268,6 +269,10 @@ void StepWatchUnchangedKeySetOption() {
 // The game window through the platform layer; the renderer adds its device to this step. A
 // window that survived a restart is kept.
 void StepCreateGameWindow() {
+    // Power suspend and resume pause the engine.
+    GameWindow_WTL::Hooks windowHooks = GameWindow_WTL::GetHooks();
+    windowHooks.mSetPaused = &GameEngine::SetPaused;
+    GameWindow_WTL::SetHooks(windowHooks);
     PlatformLayer& layer = PlatformLayer::Get();
     if (layer.HasGameWindow())
         return;

@@ -10,6 +10,7 @@
 #include "engine/GameEngine.h"
 #include "engine/HeadlessPacer.h"
 #include "app/services/KVPlatform.h"
+#include "app/window/GameWindow_WTL.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
 #include "core/time/FrameTimer.h"
@@ -94,6 +95,14 @@ TEST(EngineCycle, InitializeAndShutdownRunEveryStepInOrder) {
     ASSERT_NE(KVPlatform::Get(), nullptr);
     ASSERT_NE(GameEngine::GetPreferenceSet(), nullptr);
     EXPECT_TRUE(PlatformLayer::Get().HasGameWindow());
+    { // The window's power events reach the engine's pause.
+        ASSERT_FALSE(GameEngine::IsPaused());
+        ASSERT_NE(GameWindow_WTL::GetHooks().mSetPaused, nullptr);
+        GameWindow_WTL::GetHooks().mSetPaused(true);
+        EXPECT_TRUE(GameEngine::IsPaused());
+        GameWindow_WTL::GetHooks().mSetPaused(false);
+        EXPECT_FALSE(GameEngine::IsPaused());
+    }
     GameEngine::Shutdown();
     EXPECT_FALSE(GameEngine::IsInitialized());
     EXPECT_EQ(KVPlatform::Get(), nullptr);

@@ -231,6 +231,15 @@ void Platform_Linux::GetPlatformName(String& out) {
         out += "-galaxy";
 }
 
+void Platform_Linux::GetUserID(String& out) {
+    if (SteamClient::IsActive()) {
+        out = String(Steam::AchievementManager::GetSteamUserID());
+        return;
+    }
+    GogAchievementManager* gog = GogAchievementManager::Get();
+    out = GalaxyClient::IsActive() && gog != nullptr ? String(gog->GetGalaxyUserID()) : String();
+}
+
 void Platform_Linux::StartExternalPlatforms() {
     if (GameEngine::IsRestartRequested())
         return;

@@ -22,6 +22,8 @@ public:
     void GetApplicationVersion(String& out) override;
     // "PC", followed by "-steam" and "-galaxy" for the store clients that are active.
     void GetPlatformName(String& out) override;
+    // The active store's user id as decimal text, Steam before Galaxy; empty without a store.
+    void GetUserID(String& out) override;
     // Asks for the store clients (unless an engine restart is pending).
     void StartExternalPlatforms() override;
     // Achievements and statistics go to every active store; reads come from Steam first.

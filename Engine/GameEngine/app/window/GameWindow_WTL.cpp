@@ -30,6 +30,8 @@ Vector2 ReadWindowSize() {
 
 void GameWindow_WTL::SetHooks(const Hooks& hooks) { gHooks = hooks; }
 
+const GameWindow_WTL::Hooks& GameWindow_WTL::GetHooks() { return gHooks; }
+
 GameWindow_WTL::GameWindow_WTL() {
     if (!NativeWindow::Startup() || !mNative.Create("Game Window", kCreationRect)) {
         ConsolePrintf("Game window: cannot create the window (%s)\n", NativeWindow::GetLastError());

@@ -24,7 +24,9 @@ public:
         // The client area changed size: cameras recompute their projections.
         void (*mOnClientResized)() = nullptr;
     };
+    // Each area sets its own hooks over the ones already set (GetHooks, change, SetHooks).
     static void SetHooks(const Hooks& hooks);
+    static const Hooks& GetHooks();
 
     // Creates the native window hidden: title "Game Window" replaced by GetGameWindowName at
     // creation, client size from "Window Size" (1024 x 576 without it). When the native window

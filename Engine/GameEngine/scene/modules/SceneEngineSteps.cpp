@@ -3,6 +3,7 @@
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
+#include "app/window/GameWindow_WTL.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "scene/modules/AfterEffect.h"
 #include "scene/world/Agent.h"
@@ -51,5 +52,9 @@ void SceneEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &HLSMovieAttachment::CreateForAgent);
     Selectable::InstallAgentQueries();
+    // A new client size changes every camera's projection.
+    GameWindow_WTL::Hooks windowHooks = GameWindow_WTL::GetHooks();
+    windowHooks.mOnClientResized = &Camera::InvalidateAllProjections;
+    GameWindow_WTL::SetHooks(windowHooks);
     TriggerModule::RegisterEngineSteps();
 }

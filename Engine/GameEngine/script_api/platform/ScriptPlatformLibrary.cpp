@@ -210,7 +210,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGetMachineID", ScriptPlatfo
 /// "OTHER".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGetRegion", ScriptPlatformDeviceFunctions::PlatformGetRegion);
 /// PlatformGetUserID() -> string
-/// Always "" here: there is no platform account.
+/// The store user id as decimal text while a store client runs (Steam before GOG Galaxy; see
+/// `StartExternalPlatforms`); "" otherwise, as on an install without a store client.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGetUserID", ScriptPlatformDeviceFunctions::PlatformGetUserID);
 /// PlatformGetUserName() -> string
 /// Always "" here: there is no platform account.

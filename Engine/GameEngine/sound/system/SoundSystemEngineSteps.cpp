@@ -82,7 +82,7 @@ void SoundSystem_RegisterEngineSteps() {
     ResourcePatchSet::Hooks patchHooks = ResourcePatchSet::GetHooks();
     patchHooks.mpReloadSoundBankMaps = &SoundStepsResourceSetsChanged;
     ResourcePatchSet::InstallHooks(&patchHooks);
-    GameWindow_WTL::Hooks windowHooks;
+    GameWindow_WTL::Hooks windowHooks = GameWindow_WTL::GetHooks();
     windowHooks.mOnApplicationActive = &SoundStepsApplicationActive;
     GameWindow_WTL::SetHooks(windowHooks);
 }

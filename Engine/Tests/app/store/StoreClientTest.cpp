@@ -526,4 +526,27 @@ TEST_F(GalaxyClientTest, DottedNamesAndTheScriptTable) {
     EXPECT_FALSE(manager.GetStatInt("score", value));
 }
 
+TEST_F(GalaxyClientTest, PlatformUserIDComesFromTheActiveStoreSteamFirst) {
+    Platform_Linux platform;
+    String id("stale");
+    platform.GetUserID(id);
+    EXPECT_STREQ(id.c_str(), "");  // no store client
+    GogAchievementManager& manager = StartGalaxy();
+    spGalaxy->Auth().OnAuthSuccess();
+    ASSERT_TRUE(manager.IsSignedIn());
+    platform.GetUserID(id);
+    EXPECT_STREQ(id.c_str(), "42");
+
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(&ConnectFakeSteam);
+    sbSteamLibraryPresent = true;
+    SteamClient::Create();
+    SteamClient::Update();
+    ASSERT_TRUE(SteamClient::IsActive());
+    platform.GetUserID(id);
+    EXPECT_STREQ(id.c_str(), "76561197960265728");
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(nullptr);
+}
+
 }  // namespace

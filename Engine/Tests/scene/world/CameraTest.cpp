@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "app/window/DisplaySettings.h"
+#include "app/window/GameWindow_WTL.h"
 #include "app/window/PlatformLayer.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "scene/modules/SceneEngineSteps.h"
 #include "scene/world/Camera.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -97,6 +99,11 @@ TEST_F(CameraTest, UnchangedOrNaNSettingsMarkNothing) {
     EXPECT_TRUE(mCamera.mbProjectionDirty);
     EXPECT_TRUE(mCamera.mbFrustumDirty);
     EXPECT_FALSE(mCamera.mbViewMatrixDirty);
+}
+
+TEST(CameraWindowHook, AResizedWindowInvalidatesEveryProjection) {
+    SceneEngineSteps_Register();
+    EXPECT_EQ(GameWindow_WTL::GetHooks().mOnClientResized, &Camera::InvalidateAllProjections);
 }
 
 TEST_F(CameraTest, PerspectiveProjection) {
