@@ -241,7 +241,7 @@ int HermiteSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRec
     return result;
 }
 
-void DescribePathBase(MetaClassDescription*) {}
+void DescribePathBase(MetaClassDescription* desc) { desc->AddFlags(kMetaClass_Marker100000); }
 
 void DescribePathSegment(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[5];
