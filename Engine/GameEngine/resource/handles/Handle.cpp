@@ -382,6 +382,51 @@ int HandleTypedOperations::FromString(void* pObj, MetaClassDescription* type, Me
     return HandleBase::MetaOperation_FromString(pObj, GetTypeDescription<HandleBase>(), pMember, &text);
 }
 
+namespace {
+
+// Points a lock at `info`: the new record is locked before the old one is given back.
+void HandleLockPointAt(HandleBase& handle, HandleObjectInfo* info) {
+    HandleObjectInfo* previous = handle.GetHandleObjectInfo();
+    HandleLock_ModifyLock(info, 1);
+    HandleLock_ModifyLock(previous, -1);
+    handle.SetObject(info);
+}
+
+// Points a lock at the record of `text` with `type`; the empty record leaves it empty.
+void HandleLockPointAtText(HandleBase& handle, const String& text, MetaClassDescription* type) {
+    HandleBase found;
+    found.SetObject(ResourceAddress(text), type);
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    HandleObjectInfo* info = found.GetHandleObjectInfo();
+    if (table != nullptr && info == table->GetEmptyRecord())
+        info = nullptr;
+    HandleLockPointAt(handle, info);
+}
+
+}  // namespace
+
+int HandleLockTypedOperations::ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* handleType,
+                                           MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                           void* pUserData) {
+    auto* data = static_cast<MetaConvertValueData*>(pUserData);
+    if (data != nullptr && data->mpFromObj != nullptr) {
+        if (data->mpFromObjDesc == GetTypeDescription<String>()) {
+            HandleLockPointAtText(AsHandle(pObj), *static_cast<const String*>(data->mpFromObj), type);
+            return eMetaOp_Succeed;
+        }
+        if (data->mpFromObjDesc == handleType) {
+            HandleLockPointAt(AsHandle(pObj), static_cast<const HandleBase*>(data->mpFromObj)->GetHandleObjectInfo());
+            return eMetaOp_Succeed;
+        }
+    }
+    return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+}
+
+int HandleLockTypedOperations::FromString(void* pObj, MetaClassDescription* type, void* pUserData) {
+    HandleLockPointAtText(AsHandle(pObj), *static_cast<const String*>(pUserData), type);
+    return eMetaOp_Succeed;
+}
+
 int HandleTypedOperations::StoreComputedValue(void* made, void* pUserData) {
     static_cast<MetaComputedValueData*>(pUserData)->mpResult = made;
     return made != nullptr ? eMetaOp_Succeed : eMetaOp_OutOfMemory;

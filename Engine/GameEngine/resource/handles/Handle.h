@@ -253,11 +253,32 @@ struct MetaTypeDescriptor<Handle<T>> {
     static MetaClassDescription* Get() { return MetaBuildDescription<Handle<T>>(&Describe); }
 };
 
+// The typed operations of a HandleLock<T>; the lock follows the record each one sets.
+//   6  from a String: its address with T; from a Handle<T>: its record; anything else (other
+//      handle types and locks included): the default conversion.
+//   10 the text's address with T, whatever its extension (no extension is added); answers 1.
+struct HandleLockTypedOperations {
+    static int ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* handleType,
+                           MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData);
+    static int FromString(void* pObj, MetaClassDescription* type, void* pUserData);
+};
+
 template <class T>
 struct MetaTypeDescriptor<HandleLock<T>> {
+    static int ConvertFrom(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+        return HandleLockTypedOperations::ConvertFrom(pObj, GetTypeDescription<T>(), GetTypeDescription<Handle<T>>(),
+                                                      pClassDesc, pMember, pUserData);
+    }
+    static int FromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        return HandleLockTypedOperations::FromString(pObj, GetTypeDescription<T>(), pUserData);
+    }
     static void Describe(MetaClassDescription* desc) {
         static MetaOperationEntry sOps[8];
+        static MetaOperationEntry sTyped[2];
         desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
+        // The typed 6 and 10 go first: the first entry of an id is the one that stays.
+        MetaAddOperation(desc, sTyped[0], eMetaOperation_ConvertValue, &ConvertFrom);
+        MetaAddOperation(desc, sTyped[1], eMetaOperation_FromString, &FromString);
         HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleLock<T>>::kTable, sOps, true);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<HandleLock<T>>(&Describe); }
