@@ -431,15 +431,15 @@ TEST_F(AnimationSources, BlendGraphSourceWritesTheGraphAndItsLine) {
                                .Append(InBlock(ByteWriter().U64(animation ? Symbol(animation).GetCRC() : 0).Get()))
                                .Append(InBlock(ByteWriter().U64(chore ? Symbol(chore).GetCRC() : 0).Get()))
                                .Get()));
-        out.F32(length).Append(text(comment));
         ByteWriter list;
         list.I32(static_cast<int32_t>(points.size()));
         for (const auto& [time, flags] : points)
             list.I32(flags).F32(time).Append(text(""));
-        return out.Append(InBlock(list.Get())).Get();
+        out.Append(InBlock(list.Get()));
+        return out.F32(length).Append(text(comment)).Get();
     };
     ByteWriter expected;
-    expected.I32(1).I32(1).I32(4);                                                       // dimensions, version
+    expected.I32(1);                                                                     // dimensions
     expected.Append(InBlock(ByteWriter().I32(1).U64(Symbol("Walk Animator - Forward Velocity").GetCRC()).Get()));
     expected.Append(InBlock(ByteWriter().I32(1).F32(6.0f).Get()));                       // padded dampening
     expected.Append(InBlock(ByteWriter()
@@ -448,7 +448,8 @@ TEST_F(AnimationSources, BlendGraphSourceWritesTheGraphAndItsLine) {
                                 .Append(entry(0, nullptr, "crab_idle.chore", 2, "", {{0, 0}, {2, 0}}))
                                 .Get()));
     expected.Append(InBlock(ByteWriter().I32(1).Get()));                                 // non-looping
-    expected.U8('1').F32(0.5f).Append(text("walk")).U8('1');                            // dampen, scale, comment
+    expected.U8('1').F32(0.5f).Append(text("walk"));                                    // dampen, scale, comment
+    expected.I32(4).I32(1).U8('1');                                                      // version, geometry's dimensions
     KeyframedValue<int> line;                                                            // the line: entry 1 at 0,
     line.AddSample(0.0f, 1, eTangentStepped);                                            // entry 0 at 1.2
     line.AddSample(1.2f, 0, eTangentStepped);
@@ -467,9 +468,10 @@ TEST_F(AnimationSources, BlendGraphSourceWritesTheGraphAndItsLine) {
     BlendGraphManager manager;
     ASSERT_TRUE(BuildBlendGraphManagerFromJson(managerSource, manager, &error)) << error;
     ByteWriter handles;
-    handles.I32(0).F32(0.25f);  // the version, the transition time
+    handles.F32(0.25f);  // the transition time, the six graphs, the version
     for (const char* name : {"", "crab_loop.bgh", "", "", "", "crab_stop.bgh"})
         handles.Append(InBlock(ByteWriter().U64(*name != '\0' ? Symbol(name).GetCRC() : 0).Get()));
+    handles.I32(0);
     EXPECT_EQ(WriteImage(manager).mMain, handles.Get());
 }
 

@@ -135,8 +135,9 @@ void DescribeCorrespondencePoint(MetaClassDescription* desc) {
     static MetaValueName sNames[kFlagCount];
     desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
     MetaMemberList members(desc);
+    // The flag word is stored as a Flags value (one 32-bit word, no block of its own).
     MetaMemberRecord& flags = members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(T, mFlags),
-                                          GetTypeDescription<int>(), kMetaMember_FlagBitNames);
+                                          GetTypeDescription<Flags>(), kMetaMember_FlagBitNames);
     for (int32_t i = 0; i < kFlagCount; ++i)
         MetaMemberList::AddValueName(flags, sNames[i], kFlagNames[i], static_cast<int32_t>(kFlagValues[i]));
     members.Add(sMembers[1], "mfTime", KV_META_OFFSET_OF(T, mfTime), GetTypeDescription<float>());
@@ -150,11 +151,12 @@ void DescribeBlendEntry(MetaClassDescription* desc) {
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mParameterValues", KV_META_OFFSET_OF(T, mParameterValues), GetTypeDescription<Vector3>());
     members.Add(sMembers[1], "mAnimOrChore", KV_META_OFFSET_OF(T, mAnimOrChore), GetTypeDescription<AnimOrChore>());
-    members.Add(sMembers[2], "mfAnimOrChoreLength", KV_META_OFFSET_OF(T, mfAnimOrChoreLength),
-                GetTypeDescription<float>(), kMetaMember_Marker20);
-    members.Add(sMembers[3], "mComment", KV_META_OFFSET_OF(T, mComment), GetTypeDescription<String>());
-    members.Add(sMembers[4], "mCorrespondencePoints", KV_META_OFFSET_OF(T, mCorrespondencePoints),
+    // The stored order: the points come before the length and the comment.
+    members.Add(sMembers[2], "mCorrespondencePoints", KV_META_OFFSET_OF(T, mCorrespondencePoints),
                 GetTypeDescription<DCArray<CorrespondencePoint>>());
+    members.Add(sMembers[3], "mfAnimOrChoreLength", KV_META_OFFSET_OF(T, mfAnimOrChoreLength),
+                GetTypeDescription<float>(), kMetaMember_Marker20);
+    members.Add(sMembers[4], "mComment", KV_META_OFFSET_OF(T, mComment), GetTypeDescription<String>());
 }
 
 void DescribeBlendGraph(MetaClassDescription* desc) {
@@ -166,20 +168,21 @@ void DescribeBlendGraph(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &BlendGraphSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
     MetaMemberList members(desc);
+    // The stored order: the version and the geometry's dimensions come last.
     members.Add(sMembers[0], "mNumDimensions", KV_META_OFFSET_OF(T, mNumDimensions), GetTypeDescription<int>());
-    members.Add(sMembers[1], "mNumGeometryDimensions", KV_META_OFFSET_OF(T, mNumGeometryDimensions),
-                GetTypeDescription<int>(), kMetaMember_Marker20);
-    members.Add(sMembers[2], "mVersion", KV_META_OFFSET_OF(T, mVersion), GetTypeDescription<int>(),
-                kMetaMember_Marker20);
-    members.Add(sMembers[3], "mParameters", KV_META_OFFSET_OF(T, mParameters), GetTypeDescription<DCArray<Symbol>>());
-    members.Add(sMembers[4], "mDampeningConstants", KV_META_OFFSET_OF(T, mDampeningConstants),
+    members.Add(sMembers[1], "mParameters", KV_META_OFFSET_OF(T, mParameters), GetTypeDescription<DCArray<Symbol>>());
+    members.Add(sMembers[2], "mDampeningConstants", KV_META_OFFSET_OF(T, mDampeningConstants),
                 GetTypeDescription<DCArray<float>>());
-    members.Add(sMembers[5], "mEntries", KV_META_OFFSET_OF(T, mEntries), GetTypeDescription<DCArray<BlendEntry>>());
-    members.Add(sMembers[6], "mBlendGraphType", KV_META_OFFSET_OF(T, mBlendGraphType),
+    members.Add(sMembers[3], "mEntries", KV_META_OFFSET_OF(T, mEntries), GetTypeDescription<DCArray<BlendEntry>>());
+    members.Add(sMembers[4], "mBlendGraphType", KV_META_OFFSET_OF(T, mBlendGraphType),
                 GetTypeDescription<BlendGraph::EnumBlendGraphType>());
-    members.Add(sMembers[7], "mDampen", KV_META_OFFSET_OF(T, mDampen), GetTypeDescription<bool>());
-    members.Add(sMembers[8], "mfTimeScale", KV_META_OFFSET_OF(T, mfTimeScale), GetTypeDescription<float>());
-    members.Add(sMembers[9], "mComment", KV_META_OFFSET_OF(T, mComment), GetTypeDescription<String>());
+    members.Add(sMembers[5], "mDampen", KV_META_OFFSET_OF(T, mDampen), GetTypeDescription<bool>());
+    members.Add(sMembers[6], "mfTimeScale", KV_META_OFFSET_OF(T, mfTimeScale), GetTypeDescription<float>());
+    members.Add(sMembers[7], "mComment", KV_META_OFFSET_OF(T, mComment), GetTypeDescription<String>());
+    members.Add(sMembers[8], "mVersion", KV_META_OFFSET_OF(T, mVersion), GetTypeDescription<int>(),
+                kMetaMember_Marker20);
+    members.Add(sMembers[9], "mNumGeometryDimensions", KV_META_OFFSET_OF(T, mNumGeometryDimensions),
+                GetTypeDescription<int>(), kMetaMember_Marker20);
 }
 
 void DescribeBlendGraphManager(MetaClassDescription* desc) {
@@ -189,14 +192,15 @@ void DescribeBlendGraphManager(MetaClassDescription* desc) {
     desc->mpExt = "bgm";
     MetaMemberList members(desc);
     MetaClassDescription* graph = GetTypeDescription<Handle<BlendGraph>>();
-    members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(T, mVersion), GetTypeDescription<int>(), kMetaMember_Marker20);
-    members.Add(sMembers[1], "mfTransitionTime", KV_META_OFFSET_OF(T, mfTransitionTime), GetTypeDescription<float>());
-    members.Add(sMembers[2], "mhFreewalkStartGraph", KV_META_OFFSET_OF(T, mhFreewalkStartGraph), graph);
-    members.Add(sMembers[3], "mhFreewalkLoopGraph", KV_META_OFFSET_OF(T, mhFreewalkLoopGraph), graph);
-    members.Add(sMembers[4], "mhFreewalkStopGraph", KV_META_OFFSET_OF(T, mhFreewalkStopGraph), graph);
-    members.Add(sMembers[5], "mhChoredMovementStartGraph", KV_META_OFFSET_OF(T, mhChoredMovementStartGraph), graph);
-    members.Add(sMembers[6], "mhChoredMovementLoopGraph", KV_META_OFFSET_OF(T, mhChoredMovementLoopGraph), graph);
-    members.Add(sMembers[7], "mhChoredMovementStopGraph", KV_META_OFFSET_OF(T, mhChoredMovementStopGraph), graph);
+    // The stored order: the version comes last.
+    members.Add(sMembers[0], "mfTransitionTime", KV_META_OFFSET_OF(T, mfTransitionTime), GetTypeDescription<float>());
+    members.Add(sMembers[1], "mhFreewalkStartGraph", KV_META_OFFSET_OF(T, mhFreewalkStartGraph), graph);
+    members.Add(sMembers[2], "mhFreewalkLoopGraph", KV_META_OFFSET_OF(T, mhFreewalkLoopGraph), graph);
+    members.Add(sMembers[3], "mhFreewalkStopGraph", KV_META_OFFSET_OF(T, mhFreewalkStopGraph), graph);
+    members.Add(sMembers[4], "mhChoredMovementStartGraph", KV_META_OFFSET_OF(T, mhChoredMovementStartGraph), graph);
+    members.Add(sMembers[5], "mhChoredMovementLoopGraph", KV_META_OFFSET_OF(T, mhChoredMovementLoopGraph), graph);
+    members.Add(sMembers[6], "mhChoredMovementStopGraph", KV_META_OFFSET_OF(T, mhChoredMovementStopGraph), graph);
+    members.Add(sMembers[7], "mVersion", KV_META_OFFSET_OF(T, mVersion), GetTypeDescription<int>(), kMetaMember_Marker20);
 }
 
 constexpr const char* kGraphTypeNames[] = {"eBlendgraph_Looping", "eBlendgraph_NonLooping"};

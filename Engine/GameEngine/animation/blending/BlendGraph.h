@@ -2,18 +2,19 @@
 // The blend graph resources: a blend graph ("bgh") blends several animations or chores over a
 // parameter space of one to three dimensions; a blend graph manager ("bgm") groups the six
 // graphs of a locomotion set (start, loop and stop for free walking and for chored movement).
+// Members in stored order (the field order in memory differs):
 //
-//   CorrespondencePoint  a marked time on an entry's timeline: mFlags (named bits, below),
-//                        mfTime (seconds), mComment
+//   CorrespondencePoint  a marked time on an entry's timeline: mFlags (a Flags word of named
+//                        bits, below), mfTime (seconds), mComment
 //   BlendEntry           one point of the parameter space: mParameterValues (Vector3),
-//                        mAnimOrChore, mfAnimOrChoreLength, mComment, mCorrespondencePoints
-//   BlendGraph           mNumDimensions, mNumGeometryDimensions, mVersion, mParameters (the
-//                        agent keys read per dimension), mDampeningConstants, mEntries,
-//                        mBlendGraphType, mDampen, mfTimeScale, mComment; after the members a
+//                        mAnimOrChore, mCorrespondencePoints, mfAnimOrChoreLength, mComment
+//   BlendGraph           mNumDimensions, mParameters (the agent keys read per dimension),
+//                        mDampeningConstants, mEntries, mBlendGraphType, mDampen, mfTimeScale,
+//                        mComment, mVersion, mNumGeometryDimensions; after the members a
 //                        bool and the geometry over the entry points: a KeyframedValue<int>
 //                        (1 dimension: key times are positions, values entry indices), a
 //                        DelaunayTriangleSet (2) or a TetrahedralMeshData (3)
-//   BlendGraphManager    mVersion, mfTransitionTime (0.3), the six graph handles
+//   BlendGraphManager    mfTransitionTime (0.3), the six graph handles, mVersion
 //
 // Reading a graph (operation 74) takes every version: before version 4 the geometry has the
 // graph's own dimension count; dampening constants are padded to the dimension count with

@@ -28,7 +28,8 @@ void DescribeGuide(MetaClassDescription* desc) {
     MetaMemberList members(desc);
     members.Add(sMembers[0], "m_Time", KV_META_OFFSET_OF(Guide, m_Time), GetTypeDescription<float>());
     members.Add(sMembers[1], "m_Bitfield", KV_META_OFFSET_OF(Guide, m_Bitfield), GetTypeDescription<int>());
-    members.Add(sMembers[2], "m_AutoActRole", KV_META_OFFSET_OF(Guide, m_AutoActRole), GetTypeDescription<int>());
+    members.Add(sMembers[2], "m_AutoActRole", KV_META_OFFSET_OF(Guide, m_AutoActRole), GetTypeDescription<int>(),
+                kMetaMember_EnumValues);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/chores/ChoreAgentInst.h"
+#include "animation/lookat/LookAtValues.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "containers/ComputedValue.h"
@@ -176,6 +177,10 @@ Quaternion ProceduralEyes::ComputeEyeRotation() {
     node->SetLocalRotation(saved);
     const Vector3 d = world.mRot.Conjugate() * (target - world.mTrans);
     return ComputeEyeRotationFromDirection(d, mMaxLeftRightRadians, mMaxUpRadians, mMaxDownRadians);
+}
+
+MetaClassDescription* Procedural_Eyes_Value::GetDescription() const {
+    return GetTypeDescription<Procedural_LookAt_Value>();
 }
 
 void Procedural_Eyes_Value::HoldShareSource(Quaternion& held, const Quaternion& target) {

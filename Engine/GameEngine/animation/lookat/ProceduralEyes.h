@@ -26,7 +26,8 @@ class Procedural_Eyes_Value : public AnimatedValueInterface<Transform> {
 public:
     explicit Procedural_Eyes_Value(ProceduralEyes* owner) : mpOwner(owner) {}
     AnimationValueInterfaceBase* Clone() const override { return nullptr; }
-    MetaClassDescription* GetDescription() const override { return nullptr; }
+    // An eye value has no description of its own: it reports the look-at value's.
+    MetaClassDescription* GetDescription() const override;
     // A ComputedValue<Transform>: the eye rotation (the translation untouched), translation
     // contribution 0, rotation contribution weight x contribution.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;

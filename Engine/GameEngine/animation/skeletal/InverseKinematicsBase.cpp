@@ -22,11 +22,14 @@ struct InverseKinematicsAbstractLifecycle {
                                                &InverseKinematicsResolveConcrete};
 };
 
+// The bases store nothing: a module's stream holds no part of them.
 void DescribeInverseKinematicsBase(MetaClassDescription* desc) {
+    desc->AddFlags(kMetaClass_NotSerialized);
     desc->mpLifecycle = &InverseKinematicsAbstractLifecycle<InverseKinematicsBase>::kTable;
 }
 
 void DescribeInverseKinematicsDerived(MetaClassDescription* desc) {
+    desc->AddFlags(kMetaClass_NotSerialized);
     desc->mpLifecycle = &InverseKinematicsAbstractLifecycle<InverseKinematicsDerived>::kTable;
 }
 

@@ -178,10 +178,11 @@ struct DlgConditionLifecycle {
 
 void DlgConditionDescribeBase(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
+    desc->AddFlags(kMetaClass_Marker8);
     desc->mpLifecycle = &DlgConditionAbstractLifecycle::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DlgObjIDOwner", MetaBaseClassOffset<DlgCondition, DlgObjIDOwner>(),
-                GetTypeDescription<DlgObjIDOwner>(), kMetaMember_BaseClass);
+                GetTypeDescription<DlgObjIDOwner>(), kMetaMember_BaseClass | kMetaMember_Marker20);
 }
 
 template <class T>

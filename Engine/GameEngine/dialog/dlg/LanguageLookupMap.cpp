@@ -92,6 +92,8 @@ namespace {
 
 void LookupDescribeRange(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
+    // Stored as its two numbers with no block of its own.
+    desc->AddFlags(kMetaClass_NoBlock | kMetaClass_Marker4);
     desc->mpLifecycle = &MetaStandardLifecycle<TRange<unsigned int>>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "min", offsetof(TRange<unsigned int>, min), GetTypeDescription<unsigned int>());

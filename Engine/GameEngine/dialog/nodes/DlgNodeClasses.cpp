@@ -104,7 +104,7 @@ void DlgClassesCopyOwnFields(DlgNodeStats& to, const DlgNodeStats& from) {
     to.mDisplayText = from.mDisplayText;
 }
 
-// An int32 member with named values.
+// An int32 member with named values, added in the given order (each new name becomes the head).
 MetaMemberRecord& DlgClassesAddEnum(MetaMemberList& members, MetaMemberRecord& record, const char* name,
                                     int64_t offset, std::initializer_list<std::pair<MetaValueName*, std::pair<const char*, int32_t>>> values) {
     MetaMemberRecord& member = members.Add(record, name, offset, GetTypeDescription<int>(), kMetaMember_EnumValues);
@@ -133,14 +133,14 @@ void DlgClassesDescribeOwnMembers<DlgNodeSequence::Element>(MetaMemberList& memb
     static MetaMemberRecord sMembers[2];
     static MetaValueName sRepeat[8], sPosition[3];
     DlgClassesAddEnum(members, sMembers[0], "mRepeat", KV_META_OFFSET_OF(E, mRepeat),
-                      {{&sRepeat[0], {"eIndefinitely", E::eIndefinitely}}, {&sRepeat[1], {"eOne", E::eOne}},
-                       {&sRepeat[2], {"eTwo", E::eTwo}}, {&sRepeat[3], {"eThree", E::eThree}},
-                       {&sRepeat[4], {"eFour", E::eFour}}, {&sRepeat[5], {"eFive", E::eFive}},
-                       {&sRepeat[6], {"eSix", E::eSix}}, {&sRepeat[7], {"eMaxPlusOne", E::eMaxPlusOne}}});
-    sRepeat[7].mFlags |= 0x20;
+                      {{&sRepeat[0], {"eMaxPlusOne", E::eMaxPlusOne}}, {&sRepeat[1], {"eIndefinitely", E::eIndefinitely}},
+                       {&sRepeat[2], {"eSix", E::eSix}}, {&sRepeat[3], {"eFive", E::eFive}},
+                       {&sRepeat[4], {"eFour", E::eFour}}, {&sRepeat[5], {"eThree", E::eThree}},
+                       {&sRepeat[6], {"eTwo", E::eTwo}}, {&sRepeat[7], {"eOne", E::eOne}}});
+    sRepeat[0].mFlags |= 0x20;
     DlgClassesAddEnum(members, sMembers[1], "mPlayPosition", KV_META_OFFSET_OF(E, mPlayPosition),
-                      {{&sPosition[0], {"eUnspecified", E::eUnspecified}}, {&sPosition[1], {"eFirst", E::eFirst}},
-                       {&sPosition[2], {"eLast", E::eLast}}});
+                      {{&sPosition[0], {"eLast", E::eLast}}, {&sPosition[1], {"eFirst", E::eFirst}},
+                       {&sPosition[2], {"eUnspecified", E::eUnspecified}}});
 }
 
 template <>
@@ -149,11 +149,11 @@ void DlgClassesDescribeOwnMembers<DlgNodeSequence>(MetaMemberList& members) {
     static MetaMemberRecord sMembers[3];
     static MetaValueName sPlayback[2], sLifetime[3];
     DlgClassesAddEnum(members, sMembers[0], "mPlaybackMode", KV_META_OFFSET_OF(S, mPlaybackMode),
-                      {{&sPlayback[0], {"eSequential", S::eSequential}}, {&sPlayback[1], {"eShuffle", S::eShuffle}}});
+                      {{&sPlayback[0], {"eShuffle", S::eShuffle}}, {&sPlayback[1], {"eSequential", S::eSequential}}});
     DlgClassesAddEnum(members, sMembers[1], "mLifetimeMode", KV_META_OFFSET_OF(S, mLifetimeMode),
-                      {{&sLifetime[0], {"eLooping", S::eLooping}},
+                      {{&sLifetime[0], {"eSingleSequenceRepeatFinal", S::eSingleSequenceRepeatFinal}},
                        {&sLifetime[1], {"eSingleSequence", S::eSingleSequence}},
-                       {&sLifetime[2], {"eSingleSequenceRepeatFinal", S::eSingleSequenceRepeatFinal}}});
+                       {&sLifetime[2], {"eLooping", S::eLooping}}});
     members.Add(sMembers[2], "mElemUseCriteria", KV_META_OFFSET_OF(S, mElemUseCriteria),
                 GetTypeDescription<DlgNodeCriteria>(), kMetaMember_Marker20);
 }
@@ -174,8 +174,8 @@ void DlgClassesDescribeOwnMembers<DlgNodeJump>(MetaMemberList& members) {
                 kMetaMember_Marker20);
     members.Add(sMembers[1], "mJumpToName", KV_META_OFFSET_OF(J, mJumpToName), GetTypeDescription<Symbol>());
     DlgClassesAddEnum(members, sMembers[2], "mJumpTargetClass", KV_META_OFFSET_OF(J, mJumpTargetClass),
-                      {{&sTarget[0], {"eToName", J::eToName}}, {&sTarget[1], {"eToParent", J::eToParent}},
-                       {&sTarget[2], {"eToNodeAfterParentWaitNode", J::eToNodeAfterParentWaitNode}}});
+                      {{&sTarget[0], {"eToNodeAfterParentWaitNode", J::eToNodeAfterParentWaitNode}},
+                       {&sTarget[1], {"eToParent", J::eToParent}}, {&sTarget[2], {"eToName", J::eToName}}});
     DlgClassesAddEnum(members, sMembers[3], "mJumpBehavior", KV_META_OFFSET_OF(J, mJumpBehavior),
                       {{&sBehavior[0], {"eJumpAndExecute", J::eJumpAndExecute}},
                        {&sBehavior[1], {"eJumpExecuteAndReturn", J::eJumpExecuteAndReturn}},
@@ -295,7 +295,15 @@ KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeLogic)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStart)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeWait)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeCancelChoices)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeMarker)
+
+// A marker declares support (operation 4) like the notes and story-board nodes.
+MetaClassDescription* MetaTypeDescriptor<DlgNodeMarker>::Get() {
+    return MetaBuildDescription<DlgNodeMarker>([](MetaClassDescription* desc) {
+        static MetaOperationEntry sOperation;
+        DlgClassesDescribePlainNode<DlgNodeMarker>(desc);
+        MetaAddOperation(desc, sOperation, eMetaOperation_DeclareSupport, &MetaOperation_AnswerDone);
+    });
+}
 
 // The life of a node class with child sets: its sets are entered in its map at construction
 // (a copy enters its own copies), the map is emptied before the sets go, and an assignment

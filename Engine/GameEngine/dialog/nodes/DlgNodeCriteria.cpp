@@ -62,34 +62,18 @@ namespace {
 void DlgCriteriaDescribe(MetaClassDescription* desc) {
     using T = DlgNodeCriteria;
     static MetaMemberRecord sMembers[6];
-    static MetaValueName sTestNames[2], sFlagsNames[2], sCriteriaNames[2], sDefaultNames[3];
     desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    // The settings are stored as their wrappers (each in a block of its own) and named by them.
     MetaMemberList members(desc);
-    MetaMemberRecord& test = members.Add(sMembers[0], "mTestType", KV_META_OFFSET_OF(T, mTestType),
-                                         GetTypeDescription<int>(), kMetaMember_EnumValues);
-    MetaMemberList::AddValueName(test, sTestNames[0], "eRequired", T::eRequired);
-    MetaMemberList::AddValueName(test, sTestNames[1], "eForbidden", T::eForbidden);
-    MetaMemberRecord& flags = members.Add(sMembers[1], "mFlagsThreshold", KV_META_OFFSET_OF(T, mFlagsThreshold),
-                                          GetTypeDescription<int>(), kMetaMember_EnumValues);
-    MetaMemberList::AddValueName(flags, sFlagsNames[0], "eAny", T::eAny);
-    MetaMemberList::AddValueName(flags, sFlagsNames[1], "eAll", T::eAll);
-    MetaMemberRecord& criteria = members.Add(sMembers[2], "mCriteriaThreshold",
-                                             KV_META_OFFSET_OF(T, mCriteriaThreshold), GetTypeDescription<int>(),
-                                             kMetaMember_EnumValues);
-    MetaMemberList::AddValueName(criteria, sCriteriaNames[0], "eAny", T::eAny);
-    MetaMemberList::AddValueName(criteria, sCriteriaNames[1], "eAll", T::eAll);
-    MetaMemberRecord& result = members.Add(sMembers[3], "mDefaultResult", KV_META_OFFSET_OF(T, mDefaultResult),
-                                           GetTypeDescription<int>(), kMetaMember_EnumValues);
-    MetaMemberList::AddValueName(result, sDefaultNames[0], "eDefaultToPass", T::eDefaultToPass);
-    MetaMemberList::AddValueName(result, sDefaultNames[1], "eDefaultToNotPass", T::eDefaultToNotPass);
-    MetaMemberList::AddValueName(result, sDefaultNames[2], "eDefaultToNotPassUnlessTransparent",
-                                 T::eDefaultToNotPassUnlessTransparent);
+    members.Add(sMembers[0], "mTestType", KV_META_OFFSET_OF(T, mTestType), GetTypeDescription<T::EnumTestT>());
+    members.Add(sMembers[1], "mFlagsThreshold", KV_META_OFFSET_OF(T, mFlagsThreshold),
+                GetTypeDescription<T::EnumThresholdT>());
+    members.Add(sMembers[2], "mCriteriaThreshold", KV_META_OFFSET_OF(T, mCriteriaThreshold),
+                GetTypeDescription<T::EnumThresholdT>());
+    members.Add(sMembers[3], "mDefaultResult", KV_META_OFFSET_OF(T, mDefaultResult),
+                GetTypeDescription<T::EnumDefaultResultT>());
     members.Add(sMembers[4], "mClassFlags", KV_META_OFFSET_OF(T, mClassFlags), GetTypeDescription<Flags>());
     members.Add(sMembers[5], "mClassIDs", KV_META_OFFSET_OF(T, mClassIDs), GetTypeDescription<Set<int>>());
-    // The wrappers of the settings are known wherever the criteria are.
-    GetTypeDescription<T::EnumTestT>();
-    GetTypeDescription<T::EnumThresholdT>();
-    GetTypeDescription<T::EnumDefaultResultT>();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // what they look for with one.
 //
 // Stored layout, in member order: mTestType, mFlagsThreshold, mCriteriaThreshold,
-// mDefaultResult (int32 enumerations), mClassFlags (Flags), mClassIDs (Set<int>).
+// mDefaultResult (each as its enum wrapper, below), mClassFlags (Flags), mClassIDs (Set<int>).
 #include <cstdint>
 
 #include "containers/Set.h"
@@ -18,8 +18,8 @@ class DlgNode;
 
 class DlgNodeCriteria {
 public:
-    // The settings' values as enum wrappers (for property sets, scripts and tools, which name
-    // them); the members below keep them as plain int32 values, as stored dialogs hold them.
+    // The settings' values as enum wrappers, which name them; the members below keep the 32-bit
+    // value that each wrapper holds, and the description stores each member as its wrapper.
     struct EnumTestT : public EnumBase {
         enum : int32_t { eRequired = 1, eForbidden = 2 };
         int32_t mVal = eRequired;

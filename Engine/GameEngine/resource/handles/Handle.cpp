@@ -337,7 +337,12 @@ int HandleLockOperations::FromString(HandleBase& lock, MetaClassDescription* typ
     const String& text = *static_cast<const String*>(pUserData);
     HandleBase target;
     target.SetObject(ResourceAddress(text), type);
-    MoveLock(lock, target.GetHandleObjectInfo());
+    // Text that names nothing (the cache's empty-name record) leaves the lock empty.
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    HandleObjectInfo* info = target.GetHandleObjectInfo();
+    if (table != nullptr && info == table->GetEmptyRecord())
+        info = nullptr;
+    MoveLock(lock, info);
     return eMetaOp_Succeed;
 }
 

@@ -271,7 +271,10 @@ struct PathSegmentLifecycle {
                                                &Standard::CopyConstruct, &Standard::Destroy, &ResolvePathSegment};
 };
 
-void DescribePathBase(MetaClassDescription* desc) { desc->mpLifecycle = &PathBaseLifecycle::kTable; }
+void DescribePathBase(MetaClassDescription* desc) {
+    desc->AddFlags(kMetaClass_Marker100000);
+    desc->mpLifecycle = &PathBaseLifecycle::kTable;
+}
 
 void DescribePathSegment(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[5];

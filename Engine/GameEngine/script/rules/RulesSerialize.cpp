@@ -109,6 +109,8 @@ void DescribeGroup(MetaClassDescription* desc) {
 void DescribeRule(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[7];
     static MetaOperationEntry sOps[4];
+    // A rule's script object starts weak: the attach and detach counts below keep it.
+    desc->AddFlags(kMetaClass_WeakScriptObject | kMetaClass_Marker4);
     desc->mpLifecycle = &MetaStandardLifecycle<Rule>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &RuleSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);

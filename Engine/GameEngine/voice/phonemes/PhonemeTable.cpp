@@ -58,7 +58,8 @@ void DescribePhonemeTable(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[1], eMetaOperation_LoadDependants, &PhonemeTableLoadDependants);
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Preload, &PhonemeTablePreload);
     MetaMemberList members(desc);
-    members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(PhonemeTable, mName), GetTypeDescription<String>());
+    members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(PhonemeTable, mName), GetTypeDescription<String>(),
+                kMetaMember_Marker20);
     members.Add(sMembers[1], "mContributionScaler", KV_META_OFFSET_OF(PhonemeTable, mContributionScaler),
                 GetTypeDescription<float>());
     members.Add(sMembers[2], "mAnimations", KV_META_OFFSET_OF(PhonemeTable, mAnimations),

@@ -38,24 +38,25 @@ struct GraphBytes {
     Bytes mGeometry;
 };
 
-// One entry as stored: its point, an empty AnimOrChore, its length, comment and one point.
+// One entry as stored: its point, an empty AnimOrChore, one correspondence point, its length
+// and comment.
 Bytes EntryBytes(float x) {
     ByteWriter out;
     out.F32(x).F32(0.0f).F32(0.0f);                                             // mParameterValues
     out.Append(InBlock(ByteWriter().Append(InBlock(ByteWriter().U64(0).Get()))  // mAnimOrChore
                            .Append(InBlock(ByteWriter().U64(0).Get()))
                            .Get()));
-    out.F32(1.5f);                                                              // mfAnimOrChoreLength
-    out.Append(StringBlock("step"));                                            // mComment
     ByteWriter point;                                                           // one CorrespondencePoint
     point.I32(1).I32(0x8 | 0x2).F32(0.75f).Append(StringBlock("end"));
     out.Append(InBlock(point.Get()));
+    out.F32(1.5f);                                                              // mfAnimOrChoreLength
+    out.Append(StringBlock("step"));                                            // mComment
     return out.Get();
 }
 
 Bytes Write(const GraphBytes& g) {
     ByteWriter out;
-    out.I32(g.mDimensions).I32(g.mGeometryDimensions).I32(g.mVersion);
+    out.I32(g.mDimensions);
     ByteWriter parameters;
     parameters.I32(static_cast<int32_t>(g.mParameters.size()));
     for (const char* name : g.mParameters)
@@ -75,6 +76,7 @@ Bytes Write(const GraphBytes& g) {
     out.U8('1');                                            // mDampen
     out.F32(1.0f);                                          // mfTimeScale
     out.Append(StringBlock("walk"));                        // mComment
+    out.I32(g.mVersion).I32(g.mGeometryDimensions);
     out.U8(g.mHasGeometry ? '1' : '0');
     out.Append(g.mGeometry);
     return out.Get();
@@ -222,7 +224,6 @@ TEST_F(BlendGraphFiles, ManagersStoreTheirSixGraphs) {
     manager.mhFreewalkLoopGraph.SetObject(Symbol("walk_loop.bgh"));
     const StreamImage image = WriteImage(manager);
     const Bytes expected = ByteWriter()
-                               .I32(0)
                                .F32(0.3f)
                                .Append(InBlock(ByteWriter().U64(0).Get()))
                                .Append(InBlock(ByteWriter().U64(Symbol("walk_loop.bgh").GetCRC()).Get()))
@@ -230,6 +231,7 @@ TEST_F(BlendGraphFiles, ManagersStoreTheirSixGraphs) {
                                .Append(InBlock(ByteWriter().U64(0).Get()))
                                .Append(InBlock(ByteWriter().U64(0).Get()))
                                .Append(InBlock(ByteWriter().U64(0).Get()))
+                               .I32(0)  // mVersion, last
                                .Get();
     EXPECT_EQ(image.mMain, expected);
     BlendGraphManager read;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation/lookat/LookAtSwitches.h"
+#include "animation/lookat/LookAtValues.h"
 #include "animation/lookat/ProceduralEyes.h"
 #include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
@@ -168,6 +169,9 @@ TEST(LookAtEyes, RotationIsHeldWithinTheLimits) {
 TEST(LookAtEyes, ValuesWeighTheirContribution) {
     ProceduralEyes eyes;
     ASSERT_EQ(eyes.mValues.GetSize(), 3);
+    // An eye value reached as an animated value reports the look-at value's description.
+    for (Procedural_Eyes_Value* value : eyes.mEyeValues)
+        EXPECT_EQ(value->GetDescription(), GetTypeDescription<Procedural_LookAt_Value>());
     eyes.mEyeValues[2]->mFixedWeight = eyes.mHeadWeight;
     struct Case {
         float mContribution;

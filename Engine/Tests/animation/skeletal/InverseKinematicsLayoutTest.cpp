@@ -14,15 +14,14 @@ using layouttest::ByteWriter;
 
 class InverseKinematicsLayout : public layouttest::StoredLayoutTest {};
 
-// The chain module stores its (memberless) base in a block of its own, then its target
-// animation as a locking handle in a block: the name and the CRC of the type name
-// "Animation"; the particle module its base alone. Neither stores its keys.
+// The module bases are never stored (class flag 0x1): the chain module stores only its target
+// animation as a locking handle in a block, the name and the CRC of the type name "Animation";
+// the particle module stores nothing. Neither stores its keys.
 TEST_F(InverseKinematicsLayout, ModulesStoreTheirBaseAndTargetAnimation) {
     InverseKinematics chain;
     chain.mhTargetAnimation.SetObject(ResourceAddress(Symbol("reach.anm")), GetTypeDescription<Animation>());
     chain.mChainLength = 3;
     const Bytes chainBody = ByteWriter()
-                                .U32(4)
                                 .U32(20).U64(Symbol("reach.anm").GetCRC()).U64(Symbol("Animation").GetCRC())
                                 .Get();
     const layouttest::StreamImage image = layouttest::WriteImage(chain);
@@ -35,7 +34,9 @@ TEST_F(InverseKinematicsLayout, ModulesStoreTheirBaseAndTargetAnimation) {
     EXPECT_NE(layouttest::ReadBytes(read, image.Truncated(12)), eMetaOp_Succeed);
 
     ParticleInverseKinematics particle;
-    EXPECT_EQ(layouttest::WriteImage(particle).mMain, ByteWriter().U32(4).Get());
+    EXPECT_EQ(layouttest::WriteImage(particle).mMain, Bytes());
+    for (MetaClassDescription* base : {GetTypeDescription<InverseKinematicsBase>(), GetTypeDescription<InverseKinematicsDerived>()})
+        EXPECT_TRUE(base->HasFlag(0x1)) << base->GetCleanTypeName().c_str();
     // "ik" belongs to one class, so a lookup by extension cannot answer the other.
     EXPECT_EQ(GetTypeDescription<ParticleInverseKinematics>()->mpExt, nullptr);
     EXPECT_EQ(std::string(GetTypeDescription<InverseKinematics>()->mpExt), "ik");

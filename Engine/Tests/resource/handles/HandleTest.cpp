@@ -663,6 +663,41 @@ TEST_F(HandleTest, HandleLocksMoveTheirLock) {
     EXPECT_EQ(heroInfo->GetLockCount(), 0);
 }
 
+// A lock set from text names a record of its own type whatever the text's extension; it
+// converts from a String or from a handle of its type only, and its lock follows the record.
+TEST_F(HandleTest, LocksTakeTextAndHandlesOfTheirOwnType) {
+    MetaClassDescription* lockType = GetTypeDescription<HandleLock<Note>>();
+    HandleLock<Note> lock;
+    String bare("hero");  // no extension: still a note
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &lock, lockType, nullptr, &bare), eMetaOp_Succeed);
+    ASSERT_NE(lock.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(lock.GetObjectName(), Symbol("hero"));
+    EXPECT_EQ(lock.GetHandleObjectInfo()->mpDescription, NoteType());
+    EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+
+    NoteHandle hero = Open("hero.note");
+    MetaConvertValueData convert;
+    convert.mpFromObj = &hero;
+    convert.mpFromObjDesc = GetTypeDescription<NoteHandle>();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &lock, lockType, nullptr, &convert), eMetaOp_Succeed);
+    EXPECT_EQ(lock.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+    EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 1);
+
+    // Another lock is no handle of its type: the default conversion refuses it.
+    HandleLock<Note> other(Open("other.note"));
+    convert.mpFromObj = &other;
+    convert.mpFromObjDesc = lockType;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &lock, lockType, nullptr, &convert), eMetaOp_Fail);
+    EXPECT_EQ(lock.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+    const String text("other.note");
+    convert.mpFromObj = &text;
+    convert.mpFromObjDesc = GetTypeDescription<String>();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &lock, lockType, nullptr, &convert), eMetaOp_Succeed);
+    EXPECT_EQ(lock.GetHandleObjectInfo(), other.GetHandleObjectInfo());
+    EXPECT_EQ(other.GetHandleObjectInfo()->GetLockCount(), 2);
+    EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 0);
+}
+
 TEST_F(HandleTest, ComparisonsAndNames) {
     EXPECT_STREQ(GetMetaTypeName<Handle<Note>>(), "class Handle<struct resourcetest::Note>");
     EXPECT_STREQ(GetMetaTypeName<HandleLock<Note>>(), "class HandleLock<struct resourcetest::Note>");
