@@ -1,9 +1,11 @@
 #include "app/services/DiskCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "app/services/KVPlatform.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
 #include "resource/streams/base/DataStream.h"
@@ -118,6 +120,23 @@ void DiskCache::OpenLocation() {
     }
 }
 
+int64_t DiskCache::GetFreeSpace() {
+    uint64_t space = 0;
+    if (KVPlatform* platform = KVPlatform::Get())
+        platform->GetDiskCacheSpace(space);
+    return static_cast<int64_t>(std::min<uint64_t>(space, INT64_MAX));
+}
+
+namespace {
+
+// Tells the platform that the cache storage was written.
+void NotifyCacheWritten() {
+    if (KVPlatform* platform = KVPlatform::Get())
+        platform->OnDiskCacheWrite();
+}
+
+}  // namespace
+
 bool DiskCache::Evict(int64_t bytes) {
     int64_t freed = 0;
     bool any = false;
@@ -135,6 +154,7 @@ bool DiskCache::Evict(int64_t bytes) {
         mRecords.erase(largest);
         any = true;
     }
+    NotifyCacheWritten();
     return any;
 }
 
@@ -195,6 +215,7 @@ void DiskCache::FinishCopy(Entry& entry) {
     entry.mpDestination = nullptr;
     if (entry.mErrors == 0 && entry.mOffset == entry.mSize &&
         mpLocation->RenameResource(Symbol(entry.mTempName), entry.mFileName)) {
+        NotifyCacheWritten();
         Ptr<DataStream> copy = mpLocation->OpenStream(Symbol(entry.mFileName), ResourceConcreteLocation::eStreamMode_Read, 0);
         if (copy != nullptr && entry.mpRequester->UseCachedStream(copy))
             entry.mState = eState_HandedOver;

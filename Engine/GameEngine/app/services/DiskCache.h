@@ -66,8 +66,9 @@ public:
     int32_t GetRecordCount() const { return static_cast<int32_t>(mRecords.size()); }
     // The file name of a copy: the key in lowercase hexadecimal, '_', the size in decimal.
     static String MakeFileName(uint64_t nameKey, int64_t size);
-    // The free bytes of the cache storage; this platform reports none (0).
-    static int64_t GetFreeSpace() { return 0; }
+    // The free bytes of the cache storage as the platform reports them; 0 when it reports
+    // none (this platform).
+    static int64_t GetFreeSpace();
 
 private:
     struct Record {
