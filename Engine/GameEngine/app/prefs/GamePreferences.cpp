@@ -123,9 +123,17 @@ void OnWindowedPreference(const void* value, MetaClassDescription* type) {
         DisplaySettings::SetWindowed(windowed);
 }
 
+// Whether the preferences hold `key` themselves. The display settings write a size they take
+// into the preferences: a default the project's sets give stays a default, never becoming the
+// player's own key (the renderer takes those defaults itself).
+bool IsOwnPreference(const Symbol& key) {
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    return preferences != nullptr && preferences->GetKeyValue<Vector2>(key, false) != nullptr;
+}
+
 void OnWindowSizePreference(const void* value, MetaClassDescription* type) {
     KeepValue<&Values::mWindowSize>(value, type);
-    if (type != GetTypeDescription<Vector2>())
+    if (type != GetTypeDescription<Vector2>() || !IsOwnPreference(kWindowSize))
         return;
     const Vector2& size = *static_cast<const Vector2*>(value);
     if (GameWindow_PC* window = GameWindow_PC::GetPC())
@@ -136,7 +144,7 @@ void OnWindowSizePreference(const void* value, MetaClassDescription* type) {
 
 void OnFullscreenSizePreference(const void* value, MetaClassDescription* type) {
     KeepValue<&Values::mFullscreenSize>(value, type);
-    if (type == GetTypeDescription<Vector2>())
+    if (type == GetTypeDescription<Vector2>() && IsOwnPreference(kFullscreenSize))
         DisplaySettings::SetFullscreenSize(*static_cast<const Vector2*>(value));
 }
 
