@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "meta/reflection/values/MetaStream.h"
 #include "meta/reflection/values/MetaStreamStorage.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/MetaLoadRequest.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/base/DataStream.h"
@@ -59,8 +61,10 @@ bool EventStorage::ForgetSourceId(const EventLoggerEvent& source) {
 
 void EventStorage::AddEvent(const EventLogTagFilter& filter, const EventLoggerEvent& source) {
     CriticalSectionGuard guard(mLock);
-    if (mpCurrentPage == nullptr)
+    if (mpCurrentPage == nullptr) {
         mpCurrentPage = std::make_unique<EventStoragePage>(GetPageSize());
+        mpCurrentPage->SetBudget(mpBudget);
+    }
     mpCurrentPage->AddEvent(*this, filter, source);
     if (mpPendingPage == nullptr && mpCurrentPage->IsFull() && Thread::IsMainThread())
         StartFlush();
@@ -121,10 +125,8 @@ void EventStorage::WritePendingPage() {
     entry.mMaxEventID = number;
     const String pageName = MakePageName(mName, number);
     page->mFlushedNameOnDisk = pageName;
-    const int32_t size = pageName.empty() ? 0 : page->GetApproxSizeOnDisk();
-    if (!pageName.empty() && ReserveRoom(pageName, size) && page->Save(*mpLocation, pageName)) {
-        if (mpBudget != nullptr)
-            mpBudget->RecordFile(pageName, size);
+    page->SetBudget(mpBudget);
+    if (!pageName.empty() && page->SaveWithinBudget(*mpLocation, pageName)) {
         entry.mhPage.SetObject(ResourceAddress(Symbol(pageName)), GetTypeDescription<EventStoragePage>());
         if (entry.mhPage.GetHandleObjectInfo() == nullptr)
             ConsolePrintf("Event storage '%s': page '%s' cannot be listed without a resource cache\n", mName.c_str(),
@@ -276,6 +278,70 @@ bool EventStorage::WriteStorageFile() {
     return stream.Close() != 0;
 }
 
+EventStorage* EventStorage::CopyTo(const Ptr<ResourceConcreteLocation>& target, const String& name) {
+    EventLog_Flush();  // a store taking batches holds every event that ended before
+    FinishPendingPage();
+    KV_FAIL_COND_V_MSG(target == nullptr || !ResourceConcreteLocation::IsSafeResourceName(name), nullptr,
+                       "Event storage '%s' cannot be copied there", mName.c_str());
+    // The target must be able to take the name before anything is copied.
+    KV_FAIL_COND_V_MSG(target->Create(name, ResourceConcreteLocation::eStreamMode_Write) == nullptr, nullptr,
+                       "Event storage '%s' cannot be created", name.c_str());
+    auto copy = std::make_unique<EventStorage>();
+    copy->mSessionID = static_cast<uint64_t>(std::time(nullptr));
+    copy->mName = name;
+    copy->mpLocation = target;
+    if (CopyContentsTo(*copy) && copy->SaveNow())
+        return copy.release();
+    // A copy that could not be completed leaves no files behind.
+    copy->DeleteFiles(*target, Symbol(name));
+    return nullptr;
+}
+
+bool EventStorage::CopyContentsTo(EventStorage& copy) {
+    CriticalSectionGuard guard(mLock);
+    copy.mVersion = mVersion;
+    copy.mLastEventID = mLastEventID;
+    copy.mEventStoragePageSize = mEventStoragePageSize;
+    if (mpCurrentPage != nullptr)
+        copy.mpCurrentPage = std::make_unique<EventStoragePage>(*mpCurrentPage);
+    for (int32_t i = 0; i < mPages.GetSize(); ++i) {
+        const PageEntry& entry = mPages[i];
+        PageEntry copied;
+        copied.mMaxEventID = entry.mMaxEventID;
+        // A page that was never written keeps its range recorded, with nothing to copy.
+        if (entry.mhPage.GetHandleObjectInfo() != nullptr) {
+            EventStoragePage* page = LoadPage(entry);
+            const String pageName = MakePageName(copy.mName, entry.mMaxEventID);
+            if (page == nullptr || pageName.empty()) {
+                ConsolePrintf("Event storage '%s': page %u cannot be copied\n", mName.c_str(), entry.mMaxEventID);
+                return false;
+            }
+            EventStoragePage pageCopy(*page);
+            pageCopy.mSessionID = copy.mSessionID;
+            if (!pageCopy.Save(*copy.mpLocation, pageName))
+                return false;
+            copied.mhPage.SetObject(ResourceAddress(Symbol(pageName)), GetTypeDescription<EventStoragePage>());
+        }
+        copy.mPages.AddElement(copied);
+    }
+    return true;
+}
+
+bool EventStorage::DeleteFiles(ResourceConcreteLocation& location, const Symbol& name) {
+    CriticalSectionGuard guard(mLock);
+    // A file already missing counts as gone.
+    bool deleted = !location.HasResource(name) || location.DeleteResource(name);
+    for (int32_t i = 0; i < mPages.GetSize(); ++i) {
+        const PageEntry& entry = mPages[i];
+        mLoadedPages.erase(entry.mMaxEventID);
+        if (entry.mhPage.GetHandleObjectInfo() == nullptr)
+            continue;
+        const Symbol page = entry.mhPage.GetObjectName();
+        deleted = (!location.HasResource(page) || location.DeleteResource(page)) && deleted;
+    }
+    return deleted;
+}
+
 std::unique_ptr<EventStorage> EventStorage::Load(const Ptr<ResourceConcreteLocation>& location, const String& name,
                                                  EventStorageBudget* budget) {
     KV_FAIL_COND_V_MSG(location == nullptr, nullptr, "Event storage '%s' has no location", name.c_str());
@@ -316,6 +382,54 @@ int EventStorageRegisterEmbeddedOp(void* pObj, MetaClassDescription* pClassDesc,
     return result;
 }
 
+// 68: the storage's own save, so that a save through its record writes what Save writes.
+int EventStorageSaveOp(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaSaveRequest*>(pUserData);
+    if (pObj == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    auto& storage = *static_cast<EventStorage*>(pObj);
+    if (storage.GetLocation() == nullptr)
+        storage.SetLocation(request->mpLocation);
+    if (!storage.Save())
+        return eMetaOp_Fail;
+    request->mpLocation = storage.GetLocation();
+    return eMetaOp_Succeed;
+}
+
+// 70: a copy under the destination name, with its own page files.
+int EventStorageCopyOp(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaCopyRequest*>(pUserData);
+    if (request == nullptr || request->mpSourceInfo == nullptr || !request->mpDestinationLocation)
+        return eMetaOp_Fail;
+    auto* source = static_cast<EventStorage*>(request->mpSourceInfo->GetHandleObject());
+    if (source == nullptr)
+        return eMetaOp_Fail;
+    request->mpResultObject = source->CopyTo(request->mpDestinationLocation, request->mDestinationName);
+    return request->mpResultObject != nullptr ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+// 71: the storage's file and every page file it lists.
+int EventStorageDeleteOp(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaDeleteRequest*>(pUserData);
+    if (request == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    ResourceConcreteLocation& location = *request->mpLocation;
+    auto* storage = request->mpInfo != nullptr ? static_cast<EventStorage*>(request->mpInfo->mpObject) : nullptr;
+    std::unique_ptr<EventStorage> read;
+    if (storage == nullptr && location.HasResource(request->mName)) {
+        read = EventStorage::Load(request->mpLocation, ResourceConcreteLocation::NameText(&location, request->mName));
+        storage = read.get();
+    }
+    // A storage file that cannot be read lists no pages: only the file itself goes.
+    if (storage == nullptr)
+        return !location.HasResource(request->mName) || location.DeleteResource(request->mName) ? eMetaOp_Succeed
+                                                                                               : eMetaOp_Fail;
+    const bool deleted = storage->DeleteFiles(location, request->mName);
+    if (read != nullptr)
+        read->mPages.ClearElements();
+    return deleted ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
 void DescribeEventStoragePageEntry(MetaClassDescription* desc) {
     using Entry = EventStorage::PageEntry;
     static MetaMemberRecord sMembers[2];
@@ -327,12 +441,15 @@ void DescribeEventStoragePageEntry(MetaClassDescription* desc) {
 
 void DescribeEventStorage(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[6];
-    static MetaOperationEntry sOps[3];
+    static MetaOperationEntry sOps[6];
     desc->mpLifecycle = &MetaStandardLifecycle<EventStorage>::kTable;
     desc->mpExt = "estore";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EventStorageSerializeOp);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &EventStorageSetNameOp);
     MetaAddOperation(desc, sOps[2], eMetaOperation_RegisterEmbedded, &EventStorageRegisterEmbeddedOp);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_SaveResource, &EventStorageSaveOp);
+    MetaAddOperation(desc, sOps[4], eMetaOperation_CopyToLocation, &EventStorageCopyOp);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_DeleteFromLocation, &EventStorageDeleteOp);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(EventStorage, mVersion), GetTypeDescription<int>());
     members.Add(sMembers[1], "mSessionID", KV_META_OFFSET_OF(EventStorage, mSessionID), GetTypeDescription<uint64_t>());

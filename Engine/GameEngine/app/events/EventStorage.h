@@ -81,6 +81,14 @@ public:
     // Writes the storage file; false with a message when it has no location, the budget
     // refuses or the write fails.
     bool Save();
+    // The storage's copy (its operation 70): a new storage `name` in `target` with the same
+    // events, every written page copied to a page file of the new name and the new storage
+    // file written there; the copy's session identifier is the time of the copy. Null, with a
+    // message, when the target cannot take the name or a written page cannot be copied.
+    EventStorage* CopyTo(const Ptr<ResourceConcreteLocation>& target, const String& name);
+    // The storage's deletion (its operation 71): its file `name` in `location`, then the file of
+    // every written page. True only when every file is gone.
+    bool DeleteFiles(ResourceConcreteLocation& location, const Symbol& name);
     // Reads the storage file `name` of `location`; null with a message when it is missing or
     // damaged. Its pages are read when walked.
     static std::unique_ptr<EventStorage> Load(const Ptr<ResourceConcreteLocation>& location, const String& name,
@@ -121,6 +129,8 @@ private:
     // Asks the budget for room for `bytes` of `fileName` (true without a budget).
     bool ReserveRoom(const String& fileName, int32_t bytes);
     bool WriteStorageFile();
+    // CopyTo's work under the lock: the stored members, the current page and the page files.
+    bool CopyContentsTo(EventStorage& copy);
     // Save without handing the event log's waiting events over first: for callers holding
     // mLock (a hand-over takes the event log's lock, then mLock).
     bool SaveNow();

@@ -7,8 +7,12 @@
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventRecordStream.h"
 #include "app/events/EventStorage.h"
+#include "app/events/EventStorageBudget.h"
 #include "core/console/ErrorMacros.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/handles/ResourceOperations.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "meta/reflection/values/MetaStreamStorage.h"
@@ -235,6 +239,17 @@ bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fi
     return stream.Close() != 0;
 }
 
+bool EventStoragePage::SaveWithinBudget(ResourceConcreteLocation& location, const String& fileName) {
+    const int32_t size = mpBudget != nullptr ? GetApproxSizeOnDisk() : 0;
+    if (mpBudget != nullptr && !mpBudget->MakeRoom(fileName, size))
+        return false;
+    if (!Save(location, fileName))
+        return false;
+    if (mpBudget != nullptr)
+        mpBudget->RecordFile(fileName, size);
+    return true;
+}
+
 std::unique_ptr<EventStoragePage> EventStoragePage::Load(ResourceConcreteLocation& location, const Symbol& name,
                                                          int32_t pageSize) {
     Ptr<DataStream> file = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
@@ -258,12 +273,51 @@ int EventStoragePageSerialize(void* pObj, MetaClassDescription*, MetaMemberRecor
     return page.Serialize(*static_cast<MetaStream*>(pUserData)) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+// 68: the page file, within the page's budget, into the request's location.
+int EventStoragePageSaveOp(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaSaveRequest*>(pUserData);
+    if (pObj == nullptr || request == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    const String fileName = !request->mFileName.empty()
+                                ? request->mFileName
+                                : ResourceConcreteLocation::NameText(request->mpLocation.Get(), request->mName);
+    return static_cast<EventStoragePage*>(pObj)->SaveWithinBudget(*request->mpLocation, fileName) ? eMetaOp_Succeed
+                                                                                                   : eMetaOp_Fail;
+}
+
+// 70: the source's events on a new page, saved under the destination name and location.
+int EventStoragePageCopyOp(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaCopyRequest*>(pUserData);
+    if (request == nullptr || request->mpSourceInfo == nullptr || !request->mpDestinationLocation)
+        return eMetaOp_Fail;
+    auto* source = static_cast<EventStoragePage*>(request->mpSourceInfo->GetHandleObject());
+    if (source == nullptr)
+        return eMetaOp_Fail;
+    auto* copy = new EventStoragePage(EventStoragePage::kDefaultHeapPageSize);
+    copy->mVersion = source->mVersion;
+    copy->mSessionID = source->mSessionID;
+    copy->CopyEventsFrom(*source);
+    if (!copy->Save(*request->mpDestinationLocation, request->mDestinationName)) {
+        delete copy;
+        return eMetaOp_Fail;
+    }
+    request->mpResultObject = copy;
+    return eMetaOp_Succeed;
+}
+
+int AnswerOne(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
 void DescribeEventStoragePage(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
-    static MetaOperationEntry sOps[1];
+    static MetaOperationEntry sOps[5];
     desc->mpLifecycle = &MetaStandardLifecycle<EventStoragePage>::kTable;
     desc->mpExt = "epage";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EventStoragePageSerialize);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_SaveResource, &EventStoragePageSaveOp);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_CopyToLocation, &EventStoragePageCopyOp);
+    // Pages are saved synchronously, so no save is pending when the default deletes the file.
+    MetaAddOperation(desc, sOps[3], eMetaOperation_DeleteFromLocation, &MetaOperation_DeleteFromLocation);
+    MetaAddOperation(desc, sOps[4], 69, &AnswerOne);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(EventStoragePage, mVersion), GetTypeDescription<int>());
     members.Add(sMembers[1], "mSessionID", KV_META_OFFSET_OF(EventStoragePage, mSessionID),

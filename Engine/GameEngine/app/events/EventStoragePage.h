@@ -20,6 +20,7 @@
 class DataStream;
 class EventLogTagFilter;
 class EventStorage;
+class EventStorageBudget;
 class MetaStream;
 class ResourceConcreteLocation;
 
@@ -58,6 +59,11 @@ public:
     bool Serialize(MetaStream& stream);
     // Writes the page file `fileName` into `location`; false with a message when it cannot.
     bool Save(ResourceConcreteLocation& location, const String& fileName);
+    // The page's save (its operation 68): with a budget, room for the file is asked for first
+    // (a refusal writes nothing) and its size recorded after the write.
+    bool SaveWithinBudget(ResourceConcreteLocation& location, const String& fileName);
+    // The budget the page's saves ask (the storage's); null for none.
+    void SetBudget(EventStorageBudget* budget) { mpBudget = budget; }
     // Reads the page file `name` of `location`; null with a message when it is missing or
     // damaged.
     static std::unique_ptr<EventStoragePage> Load(ResourceConcreteLocation& location, const Symbol& name,
@@ -82,6 +88,7 @@ private:
     void Clear();
 
     LinearHeap mHeap;
+    EventStorageBudget* mpBudget = nullptr;
     HashNode** mpBuckets;
     EventLoggerEvent* mpHead = nullptr;
     EventLoggerEvent* mpTail = nullptr;

@@ -5,6 +5,8 @@
 
 #include "app/state/GameEngineState.h"
 #include "app/services/KVPlatform.h"
+#include "app/window/DisplaySettings.h"
+#include "app/window/GameWindow_PC.h"
 #include "app/window/PlatformLayer.h"
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/FunctionBase.h"
@@ -108,14 +110,52 @@ constexpr struct {
     {&kSymUseAgentMetatables, &KeepValue<&Values::mbUseAgentMetatables>},
 };
 
+// The window keys drive the display: the game window is told first, then the display
+// settings take the value (which the renderer configures its buffers from).
+void OnWindowedPreference(const void* value, MetaClassDescription* type) {
+    KeepValue<&Values::mbWindowed>(value, type);
+    if (type != GetTypeDescription<bool>())
+        return;
+    const bool windowed = *static_cast<const bool*>(value);
+    if (GameWindow_PC* window = GameWindow_PC::GetPC())
+        window->OnWindowedPreferenceChanged(windowed);
+    else
+        DisplaySettings::SetWindowed(windowed);
+}
+
+// Whether the preferences hold `key` themselves. The display settings write a size they take
+// into the preferences: a default the project's sets give stays a default, never becoming the
+// player's own key (the renderer takes those defaults itself).
+bool IsOwnPreference(const Symbol& key) {
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    return preferences != nullptr && preferences->GetKeyValue<Vector2>(key, false) != nullptr;
+}
+
+void OnWindowSizePreference(const void* value, MetaClassDescription* type) {
+    KeepValue<&Values::mWindowSize>(value, type);
+    if (type != GetTypeDescription<Vector2>() || !IsOwnPreference(kWindowSize))
+        return;
+    const Vector2& size = *static_cast<const Vector2*>(value);
+    if (GameWindow_PC* window = GameWindow_PC::GetPC())
+        window->OnWindowSizePreferenceChanged(size);
+    else
+        DisplaySettings::SetWindowSize(size);
+}
+
+void OnFullscreenSizePreference(const void* value, MetaClassDescription* type) {
+    KeepValue<&Values::mFullscreenSize>(value, type);
+    if (type == GetTypeDescription<Vector2>() && IsOwnPreference(kFullscreenSize))
+        DisplaySettings::SetFullscreenSize(*static_cast<const Vector2*>(value));
+}
+
 // The window keys, registered after the table once the preferences are loaded.
 constexpr struct {
     const Symbol* mpKey;
     GameEngine::PreferenceHandler mCallback;
 } kWindowCallbacks[] = {
-    {&kSymWindowed, &KeepValue<&Values::mbWindowed>},
-    {&kWindowSize, &KeepValue<&Values::mWindowSize>},
-    {&kFullscreenSize, &KeepValue<&Values::mFullscreenSize>},
+    {&kSymWindowed, &OnWindowedPreference},
+    {&kWindowSize, &OnWindowSizePreference},
+    {&kFullscreenSize, &OnFullscreenSizePreference},
 };
 
 // The set of resource `name`, loaded; an empty handle when it does not load. Only names that
@@ -389,11 +429,13 @@ void SetUpGamePreferences() {
 
     for (const auto& entry : kWindowCallbacks)
         AddPreferenceCallback(*preferences, *entry.mpKey, entry.mCallback);
-    // Full screen unless the preferences ask for a window (the frame driver applies the mode
-    // to the game window on its third frame).
+    // Full screen now unless the preferences ask for a window (the frame driver applies the
+    // saved mode to the game window again on its third frame).
     const bool* windowed = preferences->GetKeyValue<bool>(kSymWindowed, true);
-    if (windowed == nullptr || !*windowed)
+    if (windowed == nullptr || !*windowed) {
         GetEnginePreferenceValues().mbWindowed = false;
+        DisplaySettings::SetWindowed(false);
+    }
     FireAllPreferenceCallbacks(*preferences);
 }
 

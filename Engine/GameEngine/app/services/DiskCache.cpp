@@ -1,10 +1,13 @@
 #include "app/services/DiskCache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "app/services/KVPlatform.h"
 #include "containers/Set.h"
+#include "resource/container/DataStream_Container.h"
 #include "core/console/ConsoleBase.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -35,12 +38,91 @@ void SetPatchSetHook(void (*hook)()) {
     ResourcePatchSet::InstallHooks(&hooks);
 }
 
+// A container state as a requester: the finished copy becomes its source.
+class ContainerRequester final : public DiskCacheRequester {
+public:
+    explicit ContainerRequester(DataStreamContainerImpl* state) : mpState(state) {}
+    bool UseCachedStream(const Ptr<DataStream>& stream) override {
+        mpState->SetSource(stream);
+        return true;
+    }
+    void RestoreSourceStream() override { mpState->UseOpenedSource(); }
+
+private:
+    Ptr<DataStreamContainerImpl> mpState;  // kept alive while an entry refers to it
+};
+
+bool ContainerCacheEnabled() {
+    return spDiskCache != nullptr && spDiskCache->FindLocation();
+}
+
+bool ContainerCacheRequest(DataStreamContainerImpl* state, const ResourceAddress& address, int32_t mode) {
+    return spDiskCache != nullptr && spDiskCache->RequestForContainer(state, address, mode);
+}
+
+void ContainerCacheCancel(DataStreamContainerImpl* state) {
+    if (spDiskCache != nullptr)
+        spDiskCache->CancelForContainer(state);
+}
+
+int32_t ContainerCacheQueryState(DataStreamContainerImpl* state) {
+    return spDiskCache != nullptr && spDiskCache->IsContainerQueued(state) ? 1 : 0;
+}
+
+void ContainerCacheSwitchToSynchronous(DataStreamContainerImpl* state) {
+    if (spDiskCache != nullptr && state != nullptr)
+        spDiskCache->Promote(state->GetOpenedSource());
+}
+
+void InstallContainerLink(bool on) {
+    ContainerDiskCacheLink link;
+    link.mpIsEnabled = &ContainerCacheEnabled;
+    link.mpRequest = &ContainerCacheRequest;
+    link.mpCancel = &ContainerCacheCancel;
+    link.mpQueryState = &ContainerCacheQueryState;
+    link.mpSwitchToSynchronous = &ContainerCacheSwitchToSynchronous;
+    ContainerDiskCacheLink::Install(on ? &link : nullptr);
+}
+
 }  // namespace
 
 void DiskCache::Create() {
     if (spDiskCache == nullptr)
         spDiskCache = new DiskCache();
     SetPatchSetHook(&UpdateDiskCacheForPatchSets);
+    InstallContainerLink(true);
+}
+
+bool DiskCache::FindLocation() {
+    if (mpLocation == nullptr)
+        OpenLocation();
+    return mpLocation != nullptr;
+}
+
+bool DiskCache::RequestForContainer(DataStreamContainerImpl* state, const ResourceAddress& address, int32_t mode) {
+    if (state == nullptr || (mode != 1 && mode != 2) || !FindLocation() || mContainerRequesters.count(state) != 0)
+        return false;
+    auto requester = std::make_unique<ContainerRequester>(state);
+    DiskCacheRequest request;
+    request.mNameKey = address.GetResource().GetCRC();
+    request.mpSource = state->GetOpenedSource();
+    request.mPriority = mode == 1 ? 1 : 0;
+    Request(requester.get(), request);
+    mContainerRequesters[state] = std::move(requester);
+    return true;
+}
+
+void DiskCache::CancelForContainer(DataStreamContainerImpl* state) {
+    auto found = mContainerRequesters.find(state);
+    if (found == mContainerRequesters.end())
+        return;
+    CancelFor(found->second.get());
+    mContainerRequesters.erase(found);
+}
+
+bool DiskCache::IsContainerQueued(DataStreamContainerImpl* state) const {
+    auto found = mContainerRequesters.find(state);
+    return found != mContainerRequesters.end() && IsQueued(found->second.get());
 }
 
 void DiskCache::ReleaseLocation() {
@@ -51,6 +133,7 @@ void DiskCache::ReleaseLocation() {
 void DiskCache::Destroy() {
     if (ResourcePatchSet::GetHooks().mpUpdateDiskCache == &UpdateDiskCacheForPatchSets)
         SetPatchSetHook(nullptr);
+    InstallContainerLink(false);
     delete spDiskCache;
     spDiskCache = nullptr;
 }
@@ -118,6 +201,23 @@ void DiskCache::OpenLocation() {
     }
 }
 
+int64_t DiskCache::GetFreeSpace() {
+    uint64_t space = 0;
+    if (KVPlatform* platform = KVPlatform::Get())
+        platform->GetDiskCacheSpace(space);
+    return static_cast<int64_t>(std::min<uint64_t>(space, INT64_MAX));
+}
+
+namespace {
+
+// Tells the platform that the cache storage was written.
+void NotifyCacheWritten() {
+    if (KVPlatform* platform = KVPlatform::Get())
+        platform->OnDiskCacheWrite();
+}
+
+}  // namespace
+
 bool DiskCache::Evict(int64_t bytes) {
     int64_t freed = 0;
     bool any = false;
@@ -135,6 +235,7 @@ bool DiskCache::Evict(int64_t bytes) {
         mRecords.erase(largest);
         any = true;
     }
+    NotifyCacheWritten();
     return any;
 }
 
@@ -195,6 +296,7 @@ void DiskCache::FinishCopy(Entry& entry) {
     entry.mpDestination = nullptr;
     if (entry.mErrors == 0 && entry.mOffset == entry.mSize &&
         mpLocation->RenameResource(Symbol(entry.mTempName), entry.mFileName)) {
+        NotifyCacheWritten();
         Ptr<DataStream> copy = mpLocation->OpenStream(Symbol(entry.mFileName), ResourceConcreteLocation::eStreamMode_Read, 0);
         if (copy != nullptr && entry.mpRequester->UseCachedStream(copy))
             entry.mState = eState_HandedOver;

@@ -9,6 +9,7 @@
 // once and requests wait in their queues until their requesters cancel them.
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "core/base/Ptr.h"
@@ -16,6 +17,8 @@
 #include "core/text/Symbol.h"
 
 class DataStream;
+class DataStreamContainerImpl;
+class ResourceAddress;
 class ResourceConcreteLocation;
 
 // What the cache needs of whoever asked for a copy.
@@ -60,14 +63,25 @@ public:
     // Deletes the largest cached files not in use until `bytes` were freed; whether anything was.
     bool Evict(int64_t bytes);
 
+    // The container streams' requests (installed by Create for the container layer): a copy of
+    // `state`'s source for the archive mode `mode` (1 synchronous, urgent; 2 in the background),
+    // whose finished copy the state then reads from. Refused while no location is registered:
+    // such a request could never be served, and an archive would wait for it forever.
+    bool RequestForContainer(DataStreamContainerImpl* state, const ResourceAddress& address, int32_t mode);
+    void CancelForContainer(DataStreamContainerImpl* state);
+    bool IsContainerQueued(DataStreamContainerImpl* state) const;
+
     bool HasLocation() const { return mpLocation != nullptr; }
+    // Looks the location up when the cache has none yet; whether it has one then.
+    bool FindLocation();
     int64_t GetTotalSize() const { return mTotalSize; }
     int32_t GetFailureCount() const { return mFailureCount; }
     int32_t GetRecordCount() const { return static_cast<int32_t>(mRecords.size()); }
     // The file name of a copy: the key in lowercase hexadecimal, '_', the size in decimal.
     static String MakeFileName(uint64_t nameKey, int64_t size);
-    // The free bytes of the cache storage; this platform reports none (0).
-    static int64_t GetFreeSpace() { return 0; }
+    // The free bytes of the cache storage as the platform reports them; 0 when it reports
+    // none (this platform).
+    static int64_t GetFreeSpace();
 
 private:
     struct Record {
@@ -109,6 +123,8 @@ private:
     EntryList mNormal;
     EntryList mUrgent;
     EntryList mDone;
+    // The requesters standing for container states, one per state with a request in force.
+    std::map<DataStreamContainerImpl*, std::unique_ptr<DiskCacheRequester>> mContainerRequesters;
     int64_t mTotalSize = 0;
     int32_t mFailureCount = 0;
 };

@@ -98,9 +98,8 @@ void KVPlatform::LoadPlatformSettings() {
     handle.SetObject(ResourceAddress("platform.prop"), GetTypeDescription<PropertySet>());
     // The settings are optional: a game that ships none keeps the defaults without a
     // failed-load line on the console.
-    if (!handle.IsLoaded() && !ResourceFinder::Exists(Symbol("platform.prop")))
-        return;
-    PropertySet* set = handle.GetObject();
+    const bool present = handle.IsLoaded() || ResourceFinder::Exists(Symbol("platform.prop"));
+    PropertySet* set = present ? handle.GetObject() : nullptr;
     if (set != nullptr) {
         PlatformProperties& properties = Properties();
         for (int32_t i = 0; i < kLanguageCount; ++i) {
@@ -115,6 +114,7 @@ void KVPlatform::LoadPlatformSettings() {
         ReadProperty(*set, Symbol("Require Sign In"), &properties.mbRequireSignIn);
         ReadProperty(*set, Symbol("Network Check Host"), &properties.mNetworkCheckHost);
     }
+    // Told also when there are no settings, as a platform may want its defaults then.
     if (spPlatform != nullptr)
         spPlatform->OnPlatformPropertiesLoaded(handle);
 }

@@ -4,13 +4,17 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventStorage.h"
+#include "app/events/EventStorageBudget.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -46,6 +50,17 @@ private:
     LinearHeap mHeap{0x10000};
 };
 
+// A budget that grants every request and notes the files it was asked for.
+class RecordingBudget final : public EventStorageBudget {
+public:
+    bool MakeRoom(const String& fileName, int32_t) override {
+        mAsked.push_back(fileName.c_str());
+        return true;
+    }
+    bool RecordFile(const String&, int32_t) override { return true; }
+    std::vector<std::string> mAsked;
+};
+
 // A storage "log.estore" whose files go to a fresh folder.
 class EventStorageTest : public ::testing::Test {
 protected:
@@ -72,6 +87,10 @@ protected:
         FreeMountedLocation(&mpLocation);
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
+    std::vector<char> ReadFile(const char* name) const {
+        std::ifstream file(mFolder.File(name), std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     // Rescans the folder so that files written behind the location's back are seen.
     void Rescan() { static_cast<ResourceConcreteLocation_Directory*>(mpLocation.Get())->Rescan(); }
 
@@ -341,4 +360,47 @@ TEST_F(EventStorageTest, CachedStoragesReadPagesFromTheirOwnLocation) {
     EXPECT_EQ(cached->GetLocation().Get(), mpLocation.Get());
     EXPECT_EQ(IdsOf(*cached), (std::vector<uint32_t>{1}));
     cached->mPages.ClearElements();
+}
+
+// Saved, copied and deleted through the handle cache, a storage keeps its own form, its
+// budget and its page files.
+TEST_F(EventStorageTest, TheCacheSavesCopiesAndDeletesAStorageWithItsPages) {
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
+    mStorage.ForceFlushPage();                         // log_Page1.epage
+    mStorage.AddEvent(mFilter, mSources.Make(2, 2));  // on the current page
+    RecordingBudget budget;
+    auto* cached = new EventStorage(mStorage);
+    cached->SetBudget(&budget);
+    const ResourceAddress address = mpLocation->GetAddress().GetChildAddress(Symbol("log.estore"));
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(address, cached, GetTypeDescription<EventStorage>());
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+
+    { // A save through the record writes what the storage's own save writes, within its budget.
+        ASSERT_TRUE(cached->Save());
+        const std::vector<char> own = ReadFile("log.estore");
+        budget.mAsked.clear();
+        ASSERT_TRUE(record->Save());
+        EXPECT_EQ(budget.mAsked, std::vector<std::string>{"log.estore"});
+        EXPECT_EQ(ReadFile("log.estore"), own);
+    }
+    { // A copy has page files of its own name and the same events.
+        ASSERT_TRUE(HandleObjectCache::Get()->CopyResource(
+            handle, mpLocation->GetAddress().GetChildAddressString(String("copy.estore"))));
+        Rescan();
+        EXPECT_TRUE(FileExists("copy_Page1.epage"));
+        std::unique_ptr<EventStorage> copy = EventStorage::Load(mpLocation, String("copy.estore"));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->mPages.GetSize(), 1);
+        EXPECT_EQ(copy->mPages[0].mhPage.GetObjectName(), Symbol("copy_Page1.epage"));
+        EXPECT_EQ(IdsOf(*copy), (std::vector<uint32_t>{1, 2}));
+        copy->mPages.ClearElements();
+    }
+    { // Deleting the storage deletes its page files, not the copy's.
+        ASSERT_TRUE(HandleObjectCache::Get()->DeleteResource(handle));
+        Rescan();
+        EXPECT_FALSE(FileExists("log.estore"));
+        EXPECT_FALSE(FileExists("log_Page1.epage"));
+        EXPECT_TRUE(FileExists("copy_Page1.epage"));
+    }
 }

@@ -16,6 +16,7 @@
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/services/KVPlatform.h"
+#include "app/window/DisplaySettings.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -236,6 +237,28 @@ TEST_F(PreferencesTest, FiresEveryCallbackOnceAndWritesTheStartupKeys) {
     prefs->SetKeyValue<float>(kSymTimedTextSecondsPerLetter, 0.5f);
     EXPECT_EQ(GameEngine::GetTimedTextSecondsPerLetter(), 0.5f);
     GetEnginePreferenceValues() = EnginePreferenceValues();
+}
+
+// A change of a window key, by a script or a menu, reaches the display at once.
+TEST_F(PreferencesTest, WindowKeysDriveTheDisplay) {
+    Start();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_FALSE(DisplaySettings::IsWindowed());  // no "Windowed" true anywhere: full screen
+    auto set = [prefs](const char* key, auto value) {
+        prefs->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();  // as the frame does
+    };
+    set("Windowed", true);
+    EXPECT_TRUE(DisplaySettings::IsWindowed());
+    set("Window Size", Vector2(640.0f, 480.0f));
+    EXPECT_EQ(DisplaySettings::GetWindowSize().x, 640.0f);
+    EXPECT_EQ(DisplaySettings::GetWindowSize().y, 480.0f);
+    set("Fullscreen Size", Vector2(800.0f, 600.0f));
+    EXPECT_EQ(DisplaySettings::GetFullscreenSize().x, 800.0f);
+    set("Windowed", false);
+    EXPECT_FALSE(DisplaySettings::IsWindowed());
+    DisplaySettings::Reset();
 }
 
 TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {

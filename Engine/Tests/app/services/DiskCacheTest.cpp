@@ -7,6 +7,7 @@
 
 #include "app/services/DiskCache.h"
 #include "meta/registration/MetaRegistration.h"
+#include "resource/container/DataStream_Container.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -249,4 +250,30 @@ TEST_F(DiskCacheTest, EnablingAResourceSetRunsTheQueuedWork) {
     ResourcePatchSet::InstallHooks(nullptr);
     DiskCache::Create();  // the fixture destroys it again
     mpCache = DiskCache::Get();
+}
+
+// A container stream's disk modes reach the cache once a location is registered: the copy is
+// then what the container reads. Without one the request is refused, so no archive waits for a
+// copy that can never be made.
+TEST_F(DiskCacheTest, ContainerStreamsAskForCopiesOnceALocationExists) {
+    const Bytes bytes = Pattern(1000);
+    Ptr<DataStream> source = SourceOf(bytes);
+    Ptr<DataStreamContainerImpl> state(new DataStreamContainerImpl(source, 0, bytes.size()));
+    EXPECT_FALSE(state->SetCacheMode(1));
+    EXPECT_EQ(state->GetCacheMode(), DataStreamContainerImpl::kNoCacheMode);
+
+    Mount();
+    ASSERT_TRUE(state->SetCacheMode(2));
+    EXPECT_NE(state->QueryDiskCacheState(), 0);  // waiting in the normal queue
+    state->SwitchDiskCacheToSynchronous();
+    mpCache->Update();  // urgent now: copied at once
+    EXPECT_EQ(state->QueryDiskCacheState(), 0);
+    Ptr<DataStream> current = state->GetCurrentSource();
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current.Get(), source.Get());
+    EXPECT_EQ(ReadStream(current), bytes);
+
+    state->ResetSource();  // the container leaves disk caching
+    EXPECT_EQ(state->GetCurrentSource().Get(), source.Get());
+    EXPECT_EQ(mpCache->GetRecordCount(), 1);  // the copy stays in the cache
 }
