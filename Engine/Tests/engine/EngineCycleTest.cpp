@@ -467,6 +467,24 @@ TEST(EngineCycle, FailedStartEndsWithExitCodeOne) {
     EXPECT_FALSE(GameEngine::IsInitialized());
 }
 
+// A quit asked while the engine starts (EngineQuit in the project script) waits for the main
+// loop's first pump, as the window's quit message does: the first pass ends the game with its
+// exit code. The frame limit ends a loop that lost the quit.
+TEST(EngineCycle, QuitAskedAtStartEndsTheFirstPass) {
+    auto quit = [] { GameEngine::RequestQuit(3); };
+    EngineStepTable& init = GameEngine::GetInitializeSteps();
+    ASSERT_TRUE(init.Add("ScriptManager::RunProjectScript", quit));
+    FrameLimit limit;
+    limit.Start(5);
+    const int32_t before = FrameTimer::Get().GetFrameCount();
+    const int exitCode = GameEngine::Main(nullptr);
+    limit.Stop();
+    init.Remove("ScriptManager::RunProjectScript", quit);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(FrameTimer::Get().GetFrameCount() - before, 1);
+    EXPECT_FALSE(limit.HasPostedQuit());
+}
+
 TEST(EngineMain, ResetCodeRules) {
     GameEngine::SetResetCode(16);
     EXPECT_EQ(GameEngine::GetResetCode(), 16u);
