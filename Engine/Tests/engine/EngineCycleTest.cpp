@@ -17,6 +17,8 @@
 #include "core/time/Timer.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -483,6 +485,25 @@ TEST(EngineCycle, QuitAskedAtStartEndsTheFirstPass) {
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(FrameTimer::Get().GetFrameCount() - before, 1);
     EXPECT_FALSE(limit.HasPostedQuit());
+}
+
+// Resource sets enabled in a running engine are recorded in its preferences, with their
+// priorities; a disabled one leaves them.
+TEST(EngineCycle, ResourceSetsAreRecordedInThePreferences) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    ResourcePatchSet* set = ResourcePatchSet::Create(Symbol("Recorded"), 7, 0);  // deleted at shutdown
+    ASSERT_TRUE(set->Enable(true, true));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    const auto* active = prefs->GetKeyValue<Map<Symbol, int>>(Symbol("Resource Active Sets"), false);
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(active->count(Symbol("Recorded")), 1u);
+    EXPECT_EQ(active->find(Symbol("Recorded"))->second, 7);
+    ASSERT_TRUE(set->Disable(true, nullptr));
+    active = prefs->GetKeyValue<Map<Symbol, int>>(Symbol("Resource Active Sets"), false);
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->count(Symbol("Recorded")), 0u);
+    GameEngine::Shutdown();
 }
 
 TEST(EngineMain, ResetCodeRules) {
