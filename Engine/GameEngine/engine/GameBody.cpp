@@ -103,6 +103,9 @@ int GameBody() {
         return 1;
     }
     int result = 0;
+    // A quit still waiting for its pump (asked while the engine started) keeps its code.
+    if (!sbQuitPosted)
+        sRequestedExitCode = 0;
     if (!DispatchCommandLine(&result) && PlatformLayer::Get().HasGameWindow())
         PlatformLayer::Get().ShowGameWindow();
     RunMainLoop();

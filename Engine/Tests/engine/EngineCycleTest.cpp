@@ -2,6 +2,7 @@
 // game body with its restart loop, and the rules of the reset code and build identification.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/FrameLimit.h"
 #include "engine/GameEngine.h"
 #include "engine/HeadlessPacer.h"
+#include "app/services/DiskCache.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
@@ -18,9 +20,12 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "meta/containers/ContainerDescriptions.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourcePatchSet.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 
@@ -295,6 +300,37 @@ TEST(EngineCycle, RenderStepSkipsDelayedFramesAndReentry) {
         GameEngine::SetPaused(false);
         EXPECT_EQ(GameEngine::GetFrameDelay(), 4);
         GameEngine::SetFrameDelay(0); }
+    GameEngine::Shutdown();
+    hooks.mpBuildFrame = nullptr;
+}
+
+// A frame handed to the render thread gives the disk cache's copies a step of their own: a
+// copy asked for before it has begun after it.
+TEST(EngineCycle, RenderedFramesAdvanceTheDiskCache) {
+    struct Requester final : DiskCacheRequester {
+        bool UseCachedStream(const Ptr<DataStream>&) override { return true; }
+        void RestoreSourceStream() override {}
+    } requester;
+    GameEngine::FrameHooks& hooks = GameEngine::GetFrameHooks();
+    hooks.mpBuildFrame = [] { return true; };
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    TempFolder folder("render-disk-cache");
+    // Deleted with every location at shutdown.
+    new ResourceConcreteLocation_Directory(Symbol(DiskCache::kLocationName), String(folder.GetPath().c_str()));
+    DiskCacheRequest request;
+    request.mNameKey = 0x5EED;
+    request.mpSource = DataStreamMemory::Create(ResourceAddress(Symbol("source.bin")));
+    uint8_t bytes[16] = {1, 2, 3};
+    DataStreamOp op;
+    op.mpBuffer = bytes;
+    op.mSize = sizeof(bytes);
+    ASSERT_TRUE(request.mpSource->Write(op));
+    ASSERT_NE(DiskCache::Get(), nullptr);
+    DiskCache::Get()->Request(&requester, request);
+    ASSERT_TRUE(GameEngine::RenderStep());
+    const std::string copy = folder.File(DiskCache::MakeFileName(0x5EED, sizeof(bytes)).c_str());
+    EXPECT_TRUE(std::filesystem::exists(copy + ".temp") || std::filesystem::exists(copy));
+    DiskCache::Get()->CancelFor(&requester);
     GameEngine::Shutdown();
     hooks.mpBuildFrame = nullptr;
 }
