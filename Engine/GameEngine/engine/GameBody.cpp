@@ -25,6 +25,10 @@ constexpr const char* kGameBodyEndStepNames[] = {
 bool sbApplicationStarted = false;
 bool sbApplicationStopped = false;
 bool sbQuit = false;
+// A quit a script asked for stands as the window's quit message: it waits for the next pump,
+// so one asked before the main loop (in the project script) survives the loop's clearing of
+// the quit flag and ends the first pass; its exit code goes with it.
+bool sbQuitPosted = false;
 int sRequestedExitCode = 0;
 bool sbPaused = false;
 int32_t sPumpDepth = 0;
@@ -99,7 +103,9 @@ int GameBody() {
         return 1;
     }
     int result = 0;
-    sRequestedExitCode = 0;
+    // A quit still waiting for its pump (asked while the engine started) keeps its code.
+    if (!sbQuitPosted)
+        sRequestedExitCode = 0;
     if (!DispatchCommandLine(&result) && PlatformLayer::Get().HasGameWindow())
         PlatformLayer::Get().ShowGameWindow();
     RunMainLoop();
@@ -177,6 +183,10 @@ void PumpMessages() {
             break;
         }
     }
+    if (sbQuitPosted) {
+        sbQuitPosted = false;
+        sbQuit = true;
+    }
     --sPumpDepth;
 }
 
@@ -190,11 +200,16 @@ bool IsQuitRequested() {
 
 void SetQuitRequested(bool quit) {
     sbQuit = quit;
+    if (!quit) {
+        sbQuitPosted = false;
+        sRequestedExitCode = 0;
+    }
 }
 
 void RequestQuit(int exitCode) {
     sRequestedExitCode = exitCode;
     sbQuit = true;
+    sbQuitPosted = true;
 }
 
 int GetRequestedExitCode() {

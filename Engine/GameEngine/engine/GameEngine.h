@@ -70,10 +70,13 @@ void RunMainLoopPass();
 void PumpMessages();
 bool PreTranslateMessage(AppMessage& message);
 bool IsQuitRequested();
+// Sets or clears the quit flag; clearing it also drops a quit RequestQuit asked for, with its
+// exit code (a restart pass starts without one).
 void SetQuitRequested(bool quit);
 // Ends the main loop after the current pass, with `exitCode` as the game body's result (the
-// program's exit code): how scripts quit the game ("EngineQuit"). The code stays until the
-// next game body starts.
+// program's exit code): how scripts quit the game ("EngineQuit"). Asked before the main loop
+// (the project script), it ends the loop's first pass: the request waits for the pump as the
+// window's quit message does.
 void RequestQuit(int exitCode);
 int GetRequestedExitCode();
 void SetPaused(bool paused);

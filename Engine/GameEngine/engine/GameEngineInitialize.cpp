@@ -258,6 +258,8 @@ void StepCreatePreferences() {
     *GameEngine::GetPreferences() = Handle<PropertySet>(handle);
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->SetNonPurgable(true);
+    // Enabling and disabling resource sets records them here ("Resource Active Sets").
+    ResourcePatchSet::SetPreferences(GameEngine::GetPreferenceSet());
 }
 
 // Writes of unchanged values are reported while the preferences ask for it.
@@ -374,6 +376,7 @@ void StepReleaseDefaultCipher() {
 
 void StepDestroyHandleObjectCache() {
     GameEngine::CompletePendingPrefsSaves();
+    ResourcePatchSet::SetPreferences(nullptr);
     GameEngine::GetPreferences()->Clear();
     HandleObjectCache::Destroy();
 }

@@ -285,6 +285,8 @@ bool BuildFrameForRenderStep() {
     if (PlatformLayer::Get().HasGameWindow()) {
         result = GameEngine::GetFrameHooks().mpBuildFrame != nullptr && GameEngine::GetFrameHooks().mpBuildFrame();
         ++sRenderedFrames;
+        // The disk cache's copies advance once more with each frame handed over.
+        StepUpdateDiskCache();
     }
     sFrameDelay = 0;
     --sRenderDepth;

@@ -2,6 +2,7 @@
 // game body with its restart loop, and the rules of the reset code and build identification.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/FrameLimit.h"
 #include "engine/GameEngine.h"
 #include "engine/HeadlessPacer.h"
+#include "app/services/DiskCache.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/GameWindow_WTL.h"
 #include "app/window/MessageLoop.h"
@@ -18,8 +20,13 @@
 #include "core/time/Timer.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 
@@ -306,6 +313,37 @@ TEST(EngineCycle, RenderStepSkipsDelayedFramesAndReentry) {
     hooks.mpBuildFrame = nullptr;
 }
 
+// A frame handed to the render thread gives the disk cache's copies a step of their own: a
+// copy asked for before it has begun after it.
+TEST(EngineCycle, RenderedFramesAdvanceTheDiskCache) {
+    struct Requester final : DiskCacheRequester {
+        bool UseCachedStream(const Ptr<DataStream>&) override { return true; }
+        void RestoreSourceStream() override {}
+    } requester;
+    GameEngine::FrameHooks& hooks = GameEngine::GetFrameHooks();
+    hooks.mpBuildFrame = [] { return true; };
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    TempFolder folder("render-disk-cache");
+    // Deleted with every location at shutdown.
+    new ResourceConcreteLocation_Directory(Symbol(DiskCache::kLocationName), String(folder.GetPath().c_str()));
+    DiskCacheRequest request;
+    request.mNameKey = 0x5EED;
+    request.mpSource = DataStreamMemory::Create(ResourceAddress(Symbol("source.bin")));
+    uint8_t bytes[16] = {1, 2, 3};
+    DataStreamOp op;
+    op.mpBuffer = bytes;
+    op.mSize = sizeof(bytes);
+    ASSERT_TRUE(request.mpSource->Write(op));
+    ASSERT_NE(DiskCache::Get(), nullptr);
+    DiskCache::Get()->Request(&requester, request);
+    ASSERT_TRUE(GameEngine::RenderStep());
+    const std::string copy = folder.File(DiskCache::MakeFileName(0x5EED, sizeof(bytes)).c_str());
+    EXPECT_TRUE(std::filesystem::exists(copy + ".temp") || std::filesystem::exists(copy));
+    DiskCache::Get()->CancelFor(&requester);
+    GameEngine::Shutdown();
+    hooks.mpBuildFrame = nullptr;
+}
+
 TEST(EngineCycle, MainRunsThePassesAndRestartsOnRequest) {
     // An idle handler that asks for a restart in the first pass and ends the second.
     struct Driver final : IdleHandler {
@@ -474,6 +512,43 @@ TEST(EngineCycle, FailedStartEndsWithExitCodeOne) {
     EXPECT_TRUE(recorder.Of("Frame").empty());
     EXPECT_EQ(recorder.Count("Shutdown:GameEngine::ClearInitialized"), 1);
     EXPECT_FALSE(GameEngine::IsInitialized());
+}
+
+// A quit asked while the engine starts (EngineQuit in the project script) waits for the main
+// loop's first pump, as the window's quit message does: the first pass ends the game with its
+// exit code. The frame limit ends a loop that lost the quit.
+TEST(EngineCycle, QuitAskedAtStartEndsTheFirstPass) {
+    auto quit = [] { GameEngine::RequestQuit(3); };
+    EngineStepTable& init = GameEngine::GetInitializeSteps();
+    ASSERT_TRUE(init.Add("ScriptManager::RunProjectScript", quit));
+    FrameLimit limit;
+    limit.Start(5);
+    const int32_t before = FrameTimer::Get().GetFrameCount();
+    const int exitCode = GameEngine::Main(nullptr);
+    limit.Stop();
+    init.Remove("ScriptManager::RunProjectScript", quit);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(FrameTimer::Get().GetFrameCount() - before, 1);
+    EXPECT_FALSE(limit.HasPostedQuit());
+}
+
+// Resource sets enabled in a running engine are recorded in its preferences, with their
+// priorities; a disabled one leaves them.
+TEST(EngineCycle, ResourceSetsAreRecordedInThePreferences) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    ResourcePatchSet* set = ResourcePatchSet::Create(Symbol("Recorded"), 7, 0);  // deleted at shutdown
+    ASSERT_TRUE(set->Enable(true, true));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    const auto* active = prefs->GetKeyValue<Map<Symbol, int>>(Symbol("Resource Active Sets"), false);
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(active->count(Symbol("Recorded")), 1u);
+    EXPECT_EQ(active->find(Symbol("Recorded"))->second, 7);
+    ASSERT_TRUE(set->Disable(true, nullptr));
+    active = prefs->GetKeyValue<Map<Symbol, int>>(Symbol("Resource Active Sets"), false);
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->count(Symbol("Recorded")), 0u);
+    GameEngine::Shutdown();
 }
 
 TEST(EngineMain, ResetCodeRules) {

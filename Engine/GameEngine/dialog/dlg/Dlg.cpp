@@ -244,6 +244,8 @@ void Dlg::RegisterEngineSteps() {
     });
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
     DlgManager::RegisterEngineSteps();
+    // Localization's start-up step loads the project's languages only under the graph system.
+    Localization::SetDialogSystemQuery(&IsDialogSystemVersion2);
     // Text layouts find dialog-node text and the language's direction through this lookup.
     DlgNodeTextLookup::Install();
 }

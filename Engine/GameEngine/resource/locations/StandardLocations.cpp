@@ -2,18 +2,20 @@
 
 #include "core/console/ErrorMacros.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourcePatchSet.h"
 
 namespace {
 
 constexpr int32_t kUserPriority = 10000;
 
-// A new logical location `name` holding `folder` in the record `recordName` at priority 0.
-// Always a new one, even when a description script made a location of that name before.
-ResourceLogicalLocation* MakeLogical(const char* name, const char* recordName,
-                                     const Ptr<ResourceConcreteLocation>& folder) {
-    auto* logical = new ResourceLogicalLocation(Symbol(name));
-    logical->AddChild(Symbol(recordName), 0, folder.Get());
-    return logical;
+// The set `setName` mapping `folder` under a new logical location `name`, enabled at once (its
+// locations exist: the folder was registered before, the logical location is made here). The
+// logical location is always a new one, even when a description script made one of that name.
+void MakeLogical(const char* name, const char* setName, const Ptr<ResourceConcreteLocation>& folder) {
+    ResourcePatchSet* set = ResourcePatchSet::Create(Symbol(setName), 0, 0);
+    set->AddMapping(folder->GetName(), Symbol(name));
+    new ResourceLogicalLocation(Symbol(name));  // the location registry owns it
+    set->Enable(false, false);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The user's folder and the temporary folder as resource locations. Each folder's concrete
-// location ("<User>/", "<Temp>/") hangs under a logical location of its own ("<User>",
-// "<Temp>") in a record named after its set ("User Data", "Temp Space"). "<User>" hangs under
+// location ("<User>/", "<Temp>/") is mapped under a logical location of its own ("<User>",
+// "<Temp>") by an enabled resource set ("User Data", "Temp Space", priority 0: ordinary sets,
+// which the scripts' set queries list). "<User>" hangs under
 // the root "<>" at priority 10000, so every name search looks in the user's folder before game
 // data mapped below that priority; "<Temp>" stays outside the root and is reached only by
 // addresses that name it.

@@ -343,7 +343,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "FullScreen", ScriptEngineStateFunc
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsFullScreen", ScriptEngineStateFunctions::IsFullScreen);
 /// EngineQuit([exitCode: integer = 0]) -> ...
 /// Ends the program once the current frame is over, with `exitCode` as its exit code: the shutdown callback
-/// runs and the preferences are written, as at any exit. Answers its arguments.
+/// runs and the preferences are written, as at any exit. Called while the engine starts (in `_project.lua` or
+/// a description script), it ends the program after the main loop's first pass. Answers its arguments.
 /// Bad: an exit code that is no whole number in the 32-bit range (a text, 1.5) reports "EngineQuit:
 /// whole-number exit code expected, got <value>" and quits with code 1.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "EngineQuit", ResourceFramerFunctions::EngineQuit);

@@ -23,7 +23,6 @@
 #include "script/runtime/ScriptThread.h"
 #include "script/sleep/ScriptSleepHandler.h"
 #include "script_api/online/ScriptOnlineText.h"
-#include "sound/system/SoundSystem.h"
 
 namespace {
 
@@ -336,13 +335,11 @@ int ScriptNetworkAPICloudFunctions::NetworkCloudErase(lua_State* L) {
 namespace {
 
 // The framer processes its folders (the mounted ones among them): resource descriptions in
-// the mounted files take effect and their files load by name. Mounted folders may bring
-// master sound banks too.
+// the mounted files take effect and their files load by name; master sound banks they bring
+// are loaded by the assembly itself.
 void ScriptCloudAfterMount() {
     if (ResourceFramer* framer = ResourceFramer::Get())
         framer->AssembleResources();
-    if (SoundSystem::IsReady())
-        SoundSystem::ReloadMasterBanks();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/window/GameWindow_WTL.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/types/SoundData.h"
+#include "script/framer/ResourceFramer.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundChorePlayback.h"
 #include "sound/system/SoundSystem.h"
@@ -63,6 +64,12 @@ void SoundStepsShutdown() {
 
 void SoundStepsApplicationActive(bool active) { SoundSystem::OnWindowActivated(active); }
 
+// A resource assembly may have mounted master banks: a running sound system loads them again.
+void SoundStepsResourcesAssembled() {
+    if (SoundSystem::IsReady())
+        SoundSystem::ReloadMasterBanks();
+}
+
 }  // namespace
 
 void SoundSystem_InstallSoundDataHooks() {
@@ -82,6 +89,7 @@ void SoundSystem_RegisterEngineSteps() {
     ResourcePatchSet::Hooks patchHooks = ResourcePatchSet::GetHooks();
     patchHooks.mpReloadSoundBankMaps = &SoundStepsResourceSetsChanged;
     ResourcePatchSet::InstallHooks(&patchHooks);
+    ResourceFramer::AddAssembledListener(&SoundStepsResourcesAssembled);
     GameWindow_WTL::Hooks windowHooks = GameWindow_WTL::GetHooks();
     windowHooks.mOnApplicationActive = &SoundStepsApplicationActive;
     GameWindow_WTL::SetHooks(windowHooks);

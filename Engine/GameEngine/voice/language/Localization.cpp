@@ -100,8 +100,13 @@ void LocOnGameLanguageChanged(const void* value, MetaClassDescription* type) {
         Localization::OnGameLanguageKeyChanged(*static_cast<const String*>(value));
 }
 
+// The dialog area's own answer to whether the graph dialog system runs, installed by that area
+// (it sits above this one). The start-up step asks it: the preferences' copy of the answer is
+// only written once something has asked, and nothing has at this step.
+Localization::DialogSystemQuery spDialogSystemQuery = nullptr;
+
 void LocInitializeStep() {
-    if (LocGraphDialogSystem())
+    if (spDialogSystemQuery != nullptr ? spDialogSystemQuery() : LocGraphDialogSystem())
         Localization::Initialize();
     if (PropertySet* prefs = GameEngine::GetPreferenceSet())
         Localization::AttachToPreferences(*prefs);
@@ -399,6 +404,8 @@ void AttachToPreferences(PropertySet& preferences) {
     services.mpGetResourceSetFlags = &LocPatchSetFlagsForCodes;
     GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &LocOnGameLanguageChanged);
 }
+
+void SetDialogSystemQuery(DialogSystemQuery query) { spDialogSystemQuery = query; }
 
 void RegisterEngineSteps() { GameEngine::GetInitializeSteps().Add("Localization::Initialize", &LocInitializeStep); }
 

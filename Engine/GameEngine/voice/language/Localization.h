@@ -69,5 +69,9 @@ void AttachToPreferences(PropertySet& preferences);
 // The start-up step "Localization::Initialize": the registry (graph dialog system only) and
 // AttachToPreferences.
 void RegisterEngineSteps();
+// Whether the graph dialog system runs, as the dialog area answers it; the start-up step asks
+// it when installed (null: the preferences' copy of the answer).
+using DialogSystemQuery = bool (*)();
+void SetDialogSystemQuery(DialogSystemQuery query);
 
 }  // namespace Localization

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
@@ -13,9 +15,12 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
+#include "support/host/ScopedGameFolder.h"
 #include "support/host/TempFolder.h"
+#include "voice/language/Localization.h"
 
 namespace dlg_system_settings_test {
 
@@ -117,6 +122,40 @@ TEST(DlgSystemSwitchOrder, TheScriptResetLeavesTheVersionToTheGamesData) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ResetScriptsBeforeTheGamesData(), ::testing::ExitedWithCode(0),
                 "after the reset: 0 reads, version -1\nthen: graph system yes\n");
+}
+
+// A game whose "dialog_system_info.prop" alone selects the graph system has its project's
+// languages loaded at start: the localization step asks the dialogs' own answer (nothing has
+// asked the question before that step). Run in a fresh process, as the program starts.
+[[noreturn]] void StartOnAGraphDialogGame() {
+    ScopedGameFolder game;
+    const std::string data = game.GetHome().GetPath() + "/TestGame/data/";
+    std::filesystem::create_directory(data);
+    // The game's two files, written by an engine started without the dialog areas.
+    bool written = GameEngine::Initialize(nullptr);
+    {
+        ResourceConcreteLocation_Directory folder(Symbol("<Write>/"), String(data.c_str()));
+        PropertySet info, localization;
+        info.SetKeyValue<int32_t>(Symbol("Dialog System Version"), 2);
+        localization.SetKeyValue<unsigned int>(Symbol("Loc: Version"), 3);
+        written = written && GameEngine::WritePropertySetFile(folder, String("dialog_system_info.prop"), info) &&
+                  GameEngine::WritePropertySetFile(folder, String("project_localization.prop"), localization);
+    }
+    GameEngine::Shutdown();
+    // The game's folder under the root, as its description script mounts it.
+    auto* root = new ResourceLogicalLocation(Symbol("<>"));  // both deleted with every location
+    root->AddChild(Symbol("<Data>/"), 0, new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(data.c_str())));
+    Localization::RegisterEngineSteps();
+    Dlg::RegisterEngineSteps();
+    const bool started = written && GameEngine::Initialize(nullptr);
+    std::fprintf(stderr, "started %s, localization version %d\n", started ? "yes" : "no", Localization::GetVersion());
+    GameEngine::Shutdown();
+    std::exit(0);
+}
+
+TEST(DlgSystemSwitchOrder, TheGraphSystemsGameLoadsItsLanguagesAtStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartOnAGraphDialogGame(), ::testing::ExitedWithCode(0), "started yes, localization version 3\n");
 }
 
 TEST(DlgTypeCodes, NodeNamesAndCodesBothWays) {

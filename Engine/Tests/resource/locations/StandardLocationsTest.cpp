@@ -8,6 +8,9 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/locations/StandardLocations.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
@@ -28,6 +31,8 @@ protected:
         mpRoot->AddChild(Symbol("High"), 20000, Mount("<High>/", "high").Get());
     }
     void TearDown() override {
+        ResourcePatchSet::SetPreferences(nullptr);
+        ResourcePatchSet::DestroyAll();
         ResourceLogicalLocation::DestroyAll();
         ResourceDirectory::ReleaseAll();
     }
@@ -80,6 +85,39 @@ TEST_F(StandardLocationsTest, UserFolderIsSearchedBetweenGameDataPriorities) {
     ASSERT_TRUE(temp);
     EXPECT_TRUE(temp->LocateConcrete(Symbol("scratch.tmp")));
     EXPECT_FALSE(temp->IsActive());
+}
+
+// Each folder comes through an ordinary resource set of priority 0, enabled, which the set
+// queries list and the preferences record.
+TEST_F(StandardLocationsTest, EachFolderIsMappedByAnEnabledSet) {
+    PropertySet prefs;
+    ResourcePatchSet::SetPreferences(&prefs);
+    ASSERT_TRUE(RegisterUserFolder(String(mFolder.File("user").c_str())));
+    ASSERT_TRUE(RegisterTempFolder(String(mFolder.File("temp").c_str())));
+    const struct {
+        const char* mpSet;
+        const char* mpLogical;
+        const char* mpFolder;
+    } kSets[] = {{"User Data", "<User>", "<User>/"}, {"Temp Space", "<Temp>", "<Temp>/"}};
+    const auto* active = prefs.GetKeyValue<Map<Symbol, int>>(ResourcePatchSet::ActiveSetsKey(), false);
+    ASSERT_NE(active, nullptr);
+    for (const auto& c : kSets) {
+        Ptr<ResourcePatchSet> set = ResourcePatchSet::Find(Symbol(c.mpSet));
+        ASSERT_TRUE(set) << c.mpSet;
+        EXPECT_TRUE(set->IsEnabled()) << c.mpSet;
+        EXPECT_EQ(set->GetPriority(), 0) << c.mpSet;
+        EXPECT_EQ(set->Flags(), uint32_t(ResourcePatchSet::eFlag_Enabled)) << c.mpSet;
+        DCArray<Symbol> children, entries;
+        DCArray<int> priorities;
+        ResourceLogicalLocation::Find(Symbol(c.mpLogical))->GetChildren(&children, &entries, &priorities);
+        ASSERT_EQ(children.GetSize(), 1) << c.mpSet;
+        EXPECT_EQ(children[0], Symbol(c.mpFolder));
+        EXPECT_EQ(entries[0], Symbol(c.mpSet));
+        EXPECT_EQ(priorities[0], 0);
+        const auto found = active->find(Symbol(c.mpSet));
+        ASSERT_NE(found, active->end()) << c.mpSet;
+        EXPECT_EQ(found->second, 0);
+    }
 }
 
 TEST_F(StandardLocationsTest, MissingLocationsAreRefused) {

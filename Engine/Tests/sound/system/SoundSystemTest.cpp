@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "script/framer/ResourceFramer.h"
+#include "sound/system/SoundSystemEngineSteps.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundTypes.h"
 #include "script/runtime/PlaybackController.h"
@@ -123,6 +127,46 @@ TEST(SoundSystemLife, StartsWithMasterBanksAndIsReadyOnceRequestsAreSent) {
     SoundSystem::Shutdown();
     ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Master"), &location);
     ResourceFinder::ReleaseRootLocation();
+}
+
+// A resource assembly that mounts master banks has a running sound system load them (registering
+// the sound steps installs that for the framer). Run in a fresh process: the steps stay registered.
+[[noreturn]] void AssembleMasterBanksIntoARunningSystem() {
+    ThreadRegistry::Initialize();
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    TempFolder folder("assembledbanks");
+    ResourceFinder::CreateRootLocation();
+    SoundSystem::Initialize();
+    SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
+    const bool before = impl.mContext.mpMasterBank != nullptr;
+    for (const char* name : {"Master Bank.bank", "Master Bank.strings.bank"}) {
+        SoundBankData data;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!SoundBankSource::Parse("bus {00000009-0000-0000-0000-000000000001} bus:/\n", "", &data, &error) ||
+            !SoundBankFormat::Write(data, &bytes, &error))
+            std::exit(1);
+        std::ofstream(folder.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ResourceConcreteLocation_Directory location(Symbol("<Master>/"), String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Master"), 100, &location);
+    location.Rescan();
+    SoundSystem_RegisterEngineSteps();
+    ResourceFramer::Create();
+    ResourceFramer::Get()->AssembleResources();
+    std::fprintf(stderr, "master banks before %d, after the assembly %d\n", before, impl.mContext.mpMasterBank != nullptr);
+    SoundSystem::Shutdown();
+    ResourceFramer::Destroy();
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Master"), &location);
+    std::exit(0);
+}
+
+TEST(SoundSystemLife, AnAssemblyLoadsTheMasterBanksItMounted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AssembleMasterBanksIntoARunningSystem(), ::testing::ExitedWithCode(0),
+                "master banks before 0, after the assembly 1\n");
 }
 
 // The bank resource's load never reads the file; the audio thread does, and a damaged file comes
