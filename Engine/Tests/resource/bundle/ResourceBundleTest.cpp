@@ -476,6 +476,13 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     ResourceFileInfo info;
     ASSERT_TRUE(location->GetResourceInfo(Symbol("left.note"), &info));
     EXPECT_EQ(info.mSize, bundle.FindResourceInfo(Symbol("left.note"))->mStreamSize);
+    EXPECT_EQ(info.mOffset, bundle.FindResourceInfo(Symbol("left.note"))->mStreamOffset);
+    // A member has the times of the bundle file that holds it.
+    ResourceFileInfo file;
+    ASSERT_TRUE(mpSaves->GetResourceInfo(Symbol("slot.bundle"), &file));
+    EXPECT_NE(file.mLastWriteTime, DateStamp());
+    EXPECT_EQ(info.mLastWriteTime, file.mLastWriteTime);
+    EXPECT_EQ(info.mCreationTime, file.mCreationTime);
 
     // Members are read through their own reader; never written one by one.
     Ptr<DataStream> member = location->OpenStream(Symbol("left.note"), Location::eStreamMode_Read, 0);
