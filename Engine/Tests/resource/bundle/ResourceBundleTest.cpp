@@ -454,6 +454,38 @@ TEST_F(ResourceBundleTest, DamagedBundlesFailCleanly) {
     EXPECT_TRUE(console.Contains("cannot be read"));
 }
 
+// Reflection sees the bundle's name and table; only mVersion is written by the member pass.
+TEST(ResourceBundleDescription, DescribesItsNameAndTable) {
+    struct Expected {
+        const char* mName;
+        bool mSerialised;
+        const char* mType;
+    };
+    const Expected bundleMembers[] = {{"mVersion", true, "int32"},
+                                      {"mName", false, "class String"},
+                                      {"mResourceInfo", false, "class DCArray<struct ResourceBundle::ResourceInfo>"}};
+    const Expected entryMembers[] = {
+        {"mResNameSymbol", true, "class Symbol"}, {"mStreamOffset", true, nullptr}, {"mStreamSize", true, nullptr}};
+    auto check = [](MetaClassDescription* desc, const Expected* expected, int count) {
+        int index = 0;
+        for (MetaMemberRecord* member = desc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+            ASSERT_LT(index, count);
+            SCOPED_TRACE(expected[index].mName);
+            EXPECT_STREQ(member->mpName, expected[index].mName);
+            EXPECT_EQ((member->mFlags & kMetaMember_NotSerialized) == 0, expected[index].mSerialised);
+            if (expected[index].mType != nullptr)
+                EXPECT_STREQ(member->mpMemberDesc->mpTypeInfoName, expected[index].mType);
+            ++index;
+        }
+        EXPECT_EQ(index, count);
+    };
+    check(GetTypeDescription<ResourceBundle>(), bundleMembers, 3);
+    check(GetTypeDescription<ResourceBundle::ResourceInfo>(), entryMembers, 3);
+    MetaClassDescription* table = GetTypeDescription<DCArray<ResourceBundle::ResourceInfo>>();
+    EXPECT_NE(table->FindMember("mCapacity"), nullptr);
+    EXPECT_NE(table->FindOperation(eMetaOperation_Serialize), nullptr);
+}
+
 TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     ResourceBundle bundle;
     bundle.CreateResource<Note>(String("Left.note"))->mValue = 5;
