@@ -626,10 +626,14 @@ ResourceConcreteLocation* ResourceBundle::GetLocation() const {
     return mpLocation.Get();
 }
 
+void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
+    AttachLocationAs(holder.GetName().Concatenated(fileName.c_str()).Concatenated("/"),
+                     holder.GetAddress().GetChildAddress(Symbol(fileName)));
+}
+
 // One location per bundle name: a location left by an earlier bundle of that name is taken
 // over.
-void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
-    const Symbol name = holder.GetName().Concatenated(fileName.c_str()).Concatenated("/");
+void ResourceBundle::AttachLocationAs(const Symbol& name, const ResourceAddress& bundleAddress) {
     if (mpLocation && mpLocation->GetName() == name)
         return;
     if (mpLocation)
@@ -643,7 +647,6 @@ void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const Stri
         mpLocation = existing;
         return;
     }
-    const ResourceAddress bundleAddress = holder.GetAddress().GetChildAddress(Symbol(fileName));
     mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, bundleAddress, this));
 }
 
@@ -741,8 +744,14 @@ int ResourceBundle::MetaOperation_RegisterEmbedded(void* pObj, MetaClassDescript
     if (record->mpLocation) {
         bundle->mName = BundleFileName(*record->mpLocation, record->mObjectName);
         bundle->AttachLocation(*record->mpLocation, bundle->mName);
-    } else if (bundle->mName.empty()) {
-        bundle->mName = SymbolTable::NameOf(record->mObjectName);
+    } else {
+        // A bundle held only in memory is served by "<Cache>/<its name Symbol in decimal>/", over
+        // its own address, so that its members have records like those of a bundle file.
+        if (bundle->mName.empty())
+            bundle->mName = SymbolTable::NameOf(record->mObjectName);
+        const String decimal(record->mObjectName.GetCRC());
+        bundle->AttachLocationAs(Symbol("<Cache>/").Concatenated(decimal.c_str()).Concatenated("/"),
+                                 ResourceAddress(record->mObjectName, ResourceAddress::eScheme_Cache).ResolveConcrete());
     }
     for (ResourceInfo& entry : bundle->mResourceInfo)
         if (entry.mState != eState_Empty)

@@ -194,7 +194,11 @@ private:
     int SerializeTable(MetaStream* stream);
     bool ReadTableEntry(MetaStream* stream, ResourceInfo& entry);
     bool CheckRanges();
+    // Served by the location "<holder's name><file name>/" over the file in `holder`.
     void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
+    // Served by the location `name` over the bundle resource at `bundleAddress`; one location
+    // per name: a location left by an earlier bundle of that name is taken over.
+    void AttachLocationAs(const Symbol& name, const ResourceAddress& bundleAddress);
     // Writes the image into `target`; `inPlace` writes the payload's pages straight into it as
     // they are compressed. *pOutSerialised: false when a member or the table could not be written.
     bool WriteImage(const Ptr<DataStream>& target, bool inPlace, bool* pOutSerialised);

@@ -603,6 +603,31 @@ TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
     HandleObjectCache::Destroy();
 }
 
+// A bundle that exists only in memory is served by "<Cache>/<decimal name>/", so its members
+// have handles as those of a bundle file do.
+TEST_F(ResourceBundleTest, ABundleInMemoryServesItsMembersUnderTheCache) {
+    Meta_RegisterResourceOperations();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        auto* bundle = new ResourceBundle();
+        const Symbol bundleName("scratch.bundle");
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(bundleName, ResourceAddress::eScheme_Cache), bundle, GetTypeDescription<ResourceBundle>());
+        ASSERT_EQ(handle.GetHandleObjectPointer(), bundle);
+        const Symbol locationName =
+            Symbol("<Cache>/").Concatenated(String(bundleName.GetCRC()).c_str()).Concatenated("/");
+        Ptr<Location> location = ResourceConcreteLocation::Find(locationName);
+        ASSERT_TRUE(location);
+        EXPECT_EQ(bundle->GetLocation(), location.Get());
+        ASSERT_NE(bundle->CreateResource<Note>(String("a.note")), nullptr);
+        EXPECT_TRUE(location->HasResource(Symbol("a.note")));
+        HandleBase member = bundle->GetResource(Symbol("a.note"));
+        ASSERT_NE(member.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(member.GetHandleObjectInfo()->mpLocation.Get(), location.Get());
+    }
+    HandleObjectCache::Destroy();
+}
+
 // Run only as the child of the test below, in a runner of its own (its job workers are its
 // own): saves a large bundle into the folder it is given, which the system stops half-way
 // (SIGXFSZ) once a file grows past 4 KiB.
