@@ -18,6 +18,7 @@
 #include "resource/NoteResource.h"
 #include "resource/StreamTestEnvironment.h"
 #include "core/console/ConsoleBase.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
@@ -473,8 +474,9 @@ TEST(ResourceBundleDescription, DescribesItsNameAndTable) {
             SCOPED_TRACE(expected[index].mName);
             EXPECT_STREQ(member->mpName, expected[index].mName);
             EXPECT_EQ((member->mFlags & kMetaMember_NotSerialized) == 0, expected[index].mSerialised);
-            if (expected[index].mType != nullptr)
+            if (expected[index].mType != nullptr) {
                 EXPECT_STREQ(member->mpMemberDesc->mpTypeInfoName, expected[index].mType);
+            }
             ++index;
         }
         EXPECT_EQ(index, count);
