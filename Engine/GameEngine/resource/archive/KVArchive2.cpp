@@ -140,6 +140,9 @@ void KVArchive2::Unload() {
         return;
     CriticalSectionGuard guard(mLock);
     DropIndexLocked();
+    // A failed load is tried again once the archive is enabled again: the file may have been
+    // replaced meanwhile.
+    mbLoadFailed = false;
 }
 
 void KVArchive2::DropIndexLocked() {

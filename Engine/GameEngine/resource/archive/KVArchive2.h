@@ -71,11 +71,12 @@ public:
 
     // Loads the index unless it is loaded, from `stream` or, when null, from the file opened
     // afresh through its holding location. Releases `stream` either way. An index that failed
-    // to load (the file damaged or cut short, said once on the console) is not tried again:
-    // every lookup would otherwise read and report the damage anew.
+    // to load (the file damaged or cut short, said once on the console) is not tried again
+    // until Unload: every lookup would otherwise read and report the damage anew.
     void EnsureLoaded(Ptr<DataStream> stream);
     bool HasFailedToLoad();
-    // Drops the index when it can be loaded again (a location holds the file).
+    // Drops the index when it can be loaded again (a location holds the file), and forgets a
+    // failed load, so that the next query reads the file afresh.
     void Unload();
     bool IsLoaded();
 

@@ -10,6 +10,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/handles/ResourceOperations.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -100,8 +102,8 @@ ResourceBundle::~ResourceBundle() {
     if (mpLocation)
         static_cast<ResourceConcreteLocation_Bundle*>(mpLocation.Get())->DetachBundle();
     mpLocation = nullptr;
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        ResetResourceInfo(mResourceInfo[i]);
+    for (size_t i = 0; i < size_t(mResourceInfo.GetSize()); ++i)
+        ResetResourceInfo(mResourceInfo[int(i)]);
 }
 
 void ResourceBundle::SetCopySource(ResourceBundle* source) {
@@ -161,7 +163,7 @@ HandleBase ResourceBundle::GetResourceHandle(ResourceInfo& entry) {
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
     const int32_t index = FindEntry(name);
-    return index >= 0 ? &mResourceInfo[size_t(index)] : nullptr;
+    return index >= 0 ? &mResourceInfo[int(index)] : nullptr;
 }
 
 int32_t ResourceBundle::FindEntry(const Symbol& name) const {
@@ -171,17 +173,17 @@ int32_t ResourceBundle::FindEntry(const Symbol& name) const {
 
 void ResourceBundle::IndexEntries() {
     mEntryIndex.clear();
-    mEntryIndex.reserve(mResourceInfo.size());
+    mEntryIndex.reserve(size_t(mResourceInfo.GetSize()));
     mbRepeatedNames = false;
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        if (!mEntryIndex.emplace(mResourceInfo[i].mResNameSymbol.GetCRC(), uint32_t(i)).second)
+    for (size_t i = 0; i < size_t(mResourceInfo.GetSize()); ++i)
+        if (!mEntryIndex.emplace(mResourceInfo[int(i)].mResNameSymbol.GetCRC(), uint32_t(i)).second)
             mbRepeatedNames = true;  // the first of the name stays indexed, as a walk finds it
 }
 
 void ResourceBundle::ClearEntries() {
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        ResetResourceInfo(mResourceInfo[i]);
-    mResourceInfo.clear();
+    for (ResourceInfo& entry : mResourceInfo)
+        ResetResourceInfo(entry);
+    mResourceInfo.Truncate(0);
     mEntryIndex.clear();
     mbRepeatedNames = false;
 }
@@ -192,20 +194,23 @@ void ResourceBundle::ResetResourceInfo(ResourceInfo& entry) {
     entry = ResourceInfo();
 }
 
-ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const String& name, MetaClassDescription* type,
+ResourceBundle::ResourceInfo* ResourceBundle::AppendEntry(const String& name, MetaClassDescription* type,
                                                           int32_t state) {
     return AppendEntry(Symbol(name), name, type, state);
 }
 
-ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const Symbol& name, const String& shortName,
+ResourceBundle::ResourceInfo* ResourceBundle::AppendEntry(const Symbol& name, const String& shortName,
                                                           MetaClassDescription* type, int32_t state) {
-    if (!mEntryIndex.emplace(name.GetCRC(), uint32_t(mResourceInfo.size())).second)
+    const uint32_t index = uint32_t(mResourceInfo.GetSize());
+    ResourceInfo* entry = mResourceInfo.AddElement();
+    if (entry == nullptr)
+        return nullptr;  // out of memory: the member is not added
+    if (!mEntryIndex.emplace(name.GetCRC(), index).second)
         mbRepeatedNames = true;
-    ResourceInfo& entry = mResourceInfo.emplace_back();
-    entry.mState = state;
-    entry.mResNameSymbol = name;
-    entry.mpType = type;
-    CopyShortName(entry.mShortName, shortName);
+    entry->mState = state;
+    entry->mResNameSymbol = name;
+    entry->mpType = type;
+    CopyShortName(entry->mShortName, shortName);
     return entry;
 }
 
@@ -217,7 +222,12 @@ void* ResourceBundle::CreateResource(const String& name, MetaClassDescription* t
     void* object = type->CreateObject();
     if (object == nullptr)
         return nullptr;
-    AppendEntry(name, type, eState_Created).mpObject = object;
+    ResourceInfo* entry = AppendEntry(name, type, eState_Created);
+    if (entry == nullptr) {
+        type->DeleteObject(object);
+        return nullptr;
+    }
+    entry->mpObject = object;
     return object;
 }
 
@@ -239,9 +249,10 @@ void ResourceBundle::AddLiveEntry(const Symbol& name, const String& shortName, v
         CopyShortName(entry->mShortName, shortName);
         entry->mState = eState_Live;
     } else {
-        entry = &AppendEntry(name, shortName, type, eState_Live);
+        entry = AppendEntry(name, shortName, type, eState_Live);
     }
-    entry->mpObject = object;
+    if (entry != nullptr)
+        entry->mpObject = object;
 }
 
 void ResourceBundle::AddResourceCopy(const String& name, MetaClassDescription* type) {
@@ -266,15 +277,15 @@ void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, M
 bool ResourceBundle::RemoveResource(const Symbol& name) {
     if (mbRepeatedNames) {
         bool removed = false;
-        for (size_t i = 0; i < mResourceInfo.size();) {
-            if (mResourceInfo[i].mResNameSymbol != name) {
+        for (size_t i = 0; i < size_t(mResourceInfo.GetSize());) {
+            if (mResourceInfo[int(i)].mResNameSymbol != name) {
                 ++i;
                 continue;
             }
-            ResetResourceInfo(mResourceInfo[i]);
-            if (i + 1 != mResourceInfo.size())
-                mResourceInfo[i] = mResourceInfo.back();  // the moved entry's object now belongs to slot i
-            mResourceInfo.pop_back();
+            ResetResourceInfo(mResourceInfo[int(i)]);
+            if (i + 1 != size_t(mResourceInfo.GetSize()))
+                mResourceInfo[int(i)] = mResourceInfo[mResourceInfo.GetSize() - 1];  // the moved entry's object now belongs to slot i
+            mResourceInfo.Truncate(mResourceInfo.GetSize() - 1);
             removed = true;
         }
         if (removed)
@@ -287,24 +298,24 @@ bool ResourceBundle::RemoveResource(const Symbol& name) {
         return false;
     const size_t index = found->second;
     mEntryIndex.erase(found);
-    ResetResourceInfo(mResourceInfo[index]);
-    if (index + 1 != mResourceInfo.size()) {
-        mResourceInfo[index] = mResourceInfo.back();
-        mEntryIndex[mResourceInfo[index].mResNameSymbol.GetCRC()] = uint32_t(index);
+    ResetResourceInfo(mResourceInfo[int(index)]);
+    if (index + 1 != size_t(mResourceInfo.GetSize())) {
+        mResourceInfo[int(index)] = mResourceInfo[mResourceInfo.GetSize() - 1];
+        mEntryIndex[mResourceInfo[int(index)].mResNameSymbol.GetCRC()] = uint32_t(index);
     }
-    mResourceInfo.pop_back();
+    mResourceInfo.Truncate(mResourceInfo.GetSize() - 1);
     return true;
 }
 
 void ResourceBundle::CollectResourceNames(Set<Symbol>* pOutNames, MetaClassDescription* type) const {
-    for (size_t i = 0; i < mResourceInfo.size(); ++i)
-        if (type == nullptr || mResourceInfo[i].mpType == type)
-            pOutNames->insert(mResourceInfo[i].mResNameSymbol);
+    for (size_t i = 0; i < size_t(mResourceInfo.GetSize()); ++i)
+        if (type == nullptr || mResourceInfo[int(i)].mpType == type)
+            pOutNames->insert(mResourceInfo[int(i)].mResNameSymbol);
 }
 
 String ResourceBundle::GetResourceFileName(const Symbol& name) const {
     const int32_t index = FindEntry(name);
-    return index >= 0 ? String(mResourceInfo[size_t(index)].mShortName) : String();
+    return index >= 0 ? String(mResourceInfo[int(index)].mShortName) : String();
 }
 
 Ptr<DataStream> ResourceBundle::OpenResourceStream(const Symbol& name) {
@@ -377,13 +388,13 @@ bool ResourceBundle::WriteMember(MetaStream* stream, ResourceInfo& entry) {
 
 int ResourceBundle::WriteMembers(MetaStream* stream) {
     std::vector<WrittenRange>& written = *tpWritten;
-    written.assign(mResourceInfo.size(), WrittenRange());
+    written.assign(size_t(mResourceInfo.GetSize()), WrittenRange());
     if (!stream->BeginPayloadSection())
         return eMetaOp_Fail;
     int result = eMetaOp_Succeed;
-    for (size_t i = 0; i < mResourceInfo.size(); ++i) {
+    for (size_t i = 0; i < size_t(mResourceInfo.GetSize()); ++i) {
         const uint64_t start = stream->GetPos();
-        const bool ok = WriteMember(stream, mResourceInfo[i]);
+        const bool ok = WriteMember(stream, mResourceInfo[int(i)]);
         const uint64_t end = stream->GetPos();
         if (end > UINT32_MAX) {
             ConsolePrintf("Bundle '%s' is too large to be written\n", mName.c_str());
@@ -408,7 +419,7 @@ bool ResourceBundle::ReadTableEntry(MetaStream* stream, ResourceInfo& entry) {
 }
 
 int ResourceBundle::SerializeTable(MetaStream* stream) {
-    int32_t count = int32_t(mResourceInfo.size());
+    int32_t count = int32_t(size_t(mResourceInfo.GetSize()));
     if (!stream->SerializeInt32(&count))
         return eMetaOp_Fail;
     if (stream->IsReading()) {
@@ -418,7 +429,9 @@ int ResourceBundle::SerializeTable(MetaStream* stream) {
                           static_cast<unsigned long long>(left));
             return eMetaOp_Fail;
         }
-        mResourceInfo.resize(size_t(count));
+        mResourceInfo.Truncate(0);
+        if (!mResourceInfo.SetSize(count))
+            return eMetaOp_Fail;
         for (ResourceInfo& entry : mResourceInfo)
             if (!ReadTableEntry(stream, entry))
                 return eMetaOp_Fail;
@@ -426,7 +439,7 @@ int ResourceBundle::SerializeTable(MetaStream* stream) {
     }
     const std::vector<WrittenRange>& written = *tpWritten;
     for (int32_t i = 0; i < count; ++i) {
-        ResourceInfo& entry = mResourceInfo[size_t(i)];
+        ResourceInfo& entry = mResourceInfo[int(i)];
         uint32_t offset = written[size_t(i)].mOffset;
         uint32_t size = written[size_t(i)].mSize;
         Symbol typeName = entry.mpType != nullptr ? entry.mpType->GetTypeNameSymbol() : Symbol();
@@ -440,8 +453,8 @@ int ResourceBundle::SerializeTable(MetaStream* stream) {
 
 bool ResourceBundle::CheckRanges() {
     const uint64_t payloadSize = mpPayload ? mpPayload->GetSize() : 0;
-    for (size_t i = 0; i < mResourceInfo.size(); ++i) {
-        const ResourceInfo& entry = mResourceInfo[i];
+    for (size_t i = 0; i < size_t(mResourceInfo.GetSize()); ++i) {
+        const ResourceInfo& entry = mResourceInfo[int(i)];
         if (uint64_t(entry.mStreamOffset) + entry.mStreamSize > payloadSize) {
             ConsolePrintf("Bundle '%s' is damaged: member '%s' lies outside the payload\n", mName.c_str(),
                           MemberNameText(&entry, entry.mResNameSymbol).c_str());
@@ -613,10 +626,14 @@ ResourceConcreteLocation* ResourceBundle::GetLocation() const {
     return mpLocation.Get();
 }
 
+void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
+    AttachLocationAs(holder.GetName().Concatenated(fileName.c_str()).Concatenated("/"),
+                     holder.GetAddress().GetChildAddress(Symbol(fileName)));
+}
+
 // One location per bundle name: a location left by an earlier bundle of that name is taken
 // over.
-void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
-    const Symbol name = holder.GetName().Concatenated(fileName.c_str()).Concatenated("/");
+void ResourceBundle::AttachLocationAs(const Symbol& name, const ResourceAddress& bundleAddress) {
     if (mpLocation && mpLocation->GetName() == name)
         return;
     if (mpLocation)
@@ -630,7 +647,6 @@ void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const Stri
         mpLocation = existing;
         return;
     }
-    const ResourceAddress bundleAddress = holder.GetAddress().GetChildAddress(Symbol(fileName));
     mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, bundleAddress, this));
 }
 
@@ -667,7 +683,12 @@ int ResourceBundle::MetaOperation_CopyToLocation(void*, MetaClassDescription*, M
     copy->mVersion = 1;
     copy->mpPayload = source->mpPayload;
     for (const ResourceInfo& entry : source->mResourceInfo) {
-        ResourceInfo& copied = copy->mResourceInfo.emplace_back();
+        ResourceInfo* slot = copy->mResourceInfo.AddElement();
+        if (slot == nullptr) {
+            delete copy;
+            return eMetaOp_Fail;
+        }
+        ResourceInfo& copied = *slot;
         copied.mState = eState_Stored;
         std::memcpy(copied.mShortName, entry.mShortName, kShortNameSize);
         copied.mResNameSymbol = entry.mResNameSymbol;
@@ -723,8 +744,14 @@ int ResourceBundle::MetaOperation_RegisterEmbedded(void* pObj, MetaClassDescript
     if (record->mpLocation) {
         bundle->mName = BundleFileName(*record->mpLocation, record->mObjectName);
         bundle->AttachLocation(*record->mpLocation, bundle->mName);
-    } else if (bundle->mName.empty()) {
-        bundle->mName = SymbolTable::NameOf(record->mObjectName);
+    } else {
+        // A bundle held only in memory is served by "<Cache>/<its name Symbol in decimal>/", over
+        // its own address, so that its members have records like those of a bundle file.
+        if (bundle->mName.empty())
+            bundle->mName = SymbolTable::NameOf(record->mObjectName);
+        const String decimal(record->mObjectName.GetCRC());
+        bundle->AttachLocationAs(Symbol("<Cache>/").Concatenated(decimal.c_str()).Concatenated("/"),
+                                 ResourceAddress(record->mObjectName, ResourceAddress::eScheme_Cache).ResolveConcrete());
     }
     for (ResourceInfo& entry : bundle->mResourceInfo)
         if (entry.mState != eState_Empty)
@@ -741,8 +768,10 @@ int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUse
     return stream != nullptr ? static_cast<ResourceBundle*>(pObj)->Serialize(stream) : eMetaOp_Fail;
 }
 
-void DescribeResourceBundle(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[1];
+}  // namespace
+
+void ResourceBundle::DescribeType(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[7];
     // Bundles are not copied as values (a copy goes through the copy operation).
     static constexpr MetaLifecycleTable kLifecycle{
@@ -753,6 +782,10 @@ void DescribeResourceBundle(MetaClassDescription* desc) {
     desc->mpLifecycle = &kLifecycle;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(ResourceBundle, mVersion), GetTypeDescription<int32_t>());
+    members.Add(sMembers[1], "mName", KV_META_OFFSET_OF(ResourceBundle, mName), GetTypeDescription<String>(),
+                kMetaMember_NotSerialized);
+    members.Add(sMembers[2], "mResourceInfo", KV_META_OFFSET_OF(ResourceBundle, mResourceInfo),
+                GetTypeDescription<DCArray<ResourceInfo>>(), kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, sOps[2], eMetaOperation_Preload, &MetaOperation_AnswerDone);
@@ -763,8 +796,24 @@ void DescribeResourceBundle(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[6], eMetaOperation_RegisterEmbedded, &ResourceBundle::MetaOperation_RegisterEmbedded);
 }
 
+MetaClassDescription* MetaTypeDescriptor<ResourceBundle>::Get() {
+    return MetaBuildDescription<ResourceBundle>(&ResourceBundle::DescribeType);
+}
+
+namespace {
+
+void DescribeResourceInfo(MetaClassDescription* desc) {
+    using Entry = ResourceBundle::ResourceInfo;
+    static MetaMemberRecord sMembers[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<Entry>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mResNameSymbol", KV_META_OFFSET_OF(Entry, mResNameSymbol), GetTypeDescription<Symbol>());
+    members.Add(sMembers[1], "mStreamOffset", KV_META_OFFSET_OF(Entry, mStreamOffset), GetTypeDescription<uint32_t>());
+    members.Add(sMembers[2], "mStreamSize", KV_META_OFFSET_OF(Entry, mStreamSize), GetTypeDescription<uint32_t>());
+}
+
 }  // namespace
 
-MetaClassDescription* MetaTypeDescriptor<ResourceBundle>::Get() {
-    return MetaBuildDescription<ResourceBundle>(&DescribeResourceBundle);
+MetaClassDescription* MetaTypeDescriptor<ResourceBundle::ResourceInfo>::Get() {
+    return MetaBuildDescription<ResourceBundle::ResourceInfo>(&DescribeResourceInfo);
 }

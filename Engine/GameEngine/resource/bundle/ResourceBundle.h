@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "containers/DCArray.h"
 #include "containers/Set.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -79,8 +80,8 @@ public:
     // child of the bundle location's address) with the member's type; the kept members' records
     // are kept. The null handle while no location serves the bundle.
     HandleBase GetResourceHandle(ResourceInfo& entry);
-    int32_t GetResourceCount() const { return int32_t(mResourceInfo.size()); }
-    const ResourceInfo& GetResourceInfo(int32_t index) const { return mResourceInfo[size_t(index)]; }
+    int32_t GetResourceCount() const { return mResourceInfo.GetSize(); }
+    const ResourceInfo& GetResourceInfo(int32_t index) const { return mResourceInfo[index]; }
     // A new member owned by the bundle, an object of `type` created empty; the existing
     // member's object when the name is taken. Null for an empty name or a type that cannot
     // be created.
@@ -182,8 +183,9 @@ private:
     void IndexEntries();
     // Resets every member and empties the table and its index.
     void ClearEntries();
-    ResourceInfo& AppendEntry(const String& name, MetaClassDescription* type, int32_t state);
-    ResourceInfo& AppendEntry(const Symbol& name, const String& shortName, MetaClassDescription* type, int32_t state);
+    // The new last entry; null when the table cannot grow.
+    ResourceInfo* AppendEntry(const String& name, MetaClassDescription* type, int32_t state);
+    ResourceInfo* AppendEntry(const Symbol& name, const String& shortName, MetaClassDescription* type, int32_t state);
     void AddLiveEntry(const Symbol& name, const String& shortName, void* object, MetaClassDescription* type);
     void AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type);
     int WriteMembers(MetaStream* stream);
@@ -192,7 +194,11 @@ private:
     int SerializeTable(MetaStream* stream);
     bool ReadTableEntry(MetaStream* stream, ResourceInfo& entry);
     bool CheckRanges();
+    // Served by the location "<holder's name><file name>/" over the file in `holder`.
     void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
+    // Served by the location `name` over the bundle resource at `bundleAddress`; one location
+    // per name: a location left by an earlier bundle of that name is taken over.
+    void AttachLocationAs(const Symbol& name, const ResourceAddress& bundleAddress);
     // Writes the image into `target`; `inPlace` writes the payload's pages straight into it as
     // they are compressed. *pOutSerialised: false when a member or the table could not be written.
     bool WriteImage(const Ptr<DataStream>& target, bool inPlace, bool* pOutSerialised);
@@ -202,7 +208,7 @@ private:
 
     void CompletePendingSave();
 
-    std::vector<ResourceInfo> mResourceInfo;
+    DCArray<ResourceInfo> mResourceInfo;
     // The place in mResourceInfo of the first member of each name, by the name's value; kept
     // in step with every change of the table.
     std::unordered_map<uint64_t, uint32_t> mEntryIndex;
@@ -216,7 +222,16 @@ private:
     // The live bundles, linked in construction order.
     ResourceBundle* mpPrevLive = nullptr;
     ResourceBundle* mpNextLive = nullptr;
+
+public:
+    // Fills the type description (members "mVersion", then "mName" and "mResourceInfo", which
+    // the default member pass leaves out: the bundle writes its table itself).
+    static void DescribeType(MetaClassDescription* desc);
 };
 
 KV_META_CLASS_NAME(ResourceBundle)
 KV_META_DECLARE_TYPE(ResourceBundle)
+// A member entry is described by its stored members "mResNameSymbol", "mStreamOffset" and
+// "mStreamSize"; the table is the ordinary DCArray instance of it.
+KV_META_STRUCT_NAME(ResourceBundle::ResourceInfo)
+KV_META_DECLARE_TYPE(ResourceBundle::ResourceInfo)

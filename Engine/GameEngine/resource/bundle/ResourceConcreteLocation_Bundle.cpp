@@ -42,8 +42,14 @@ bool ResourceConcreteLocation_Bundle::GetResourceInfo(const Symbol& name, Resour
     const ResourceBundle::ResourceInfo* entry = mpBundle != nullptr ? mpBundle->FindResourceInfo(name) : nullptr;
     if (entry == nullptr || pOutInfo == nullptr)
         return false;
+    // A member lies inside the bundle file: it has the file's times, and its offset counts from
+    // where the file's own data starts in its holder.
+    if (const ResourceAddress* holderAddress = mBundleAddress.GetLocationAddress()) {
+        if (Ptr<ResourceConcreteLocation> holder = FindByAddress(*holderAddress); holder && holder.Get() != this)
+            holder->GetResourceInfo(mBundleAddress.GetResource(), pOutInfo);
+    }
     pOutInfo->mSize = entry->mStreamSize;
-    pOutInfo->mOffset = entry->mStreamOffset;
+    pOutInfo->mOffset += entry->mStreamOffset;
     return true;
 }
 

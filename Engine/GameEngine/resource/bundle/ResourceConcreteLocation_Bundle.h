@@ -32,7 +32,8 @@ public:
     bool SetResourceAccess(const Symbol&, int32_t) override { return false; }
     bool MakeWritable(const Symbol&) override { return false; }
     bool IsRemote() override { return false; }
-    // The member's size and its offset within the bundle's payload.
+    // The bundle file's information from its holder (its times), with the member's size, and
+    // the member's offset within the payload added to the file's offset.
     bool GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) override;
     String GetResourceName(const Symbol& name) override;
     // Reading only: the stored member's bytes; null otherwise.

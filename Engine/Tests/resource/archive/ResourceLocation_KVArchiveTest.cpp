@@ -13,6 +13,7 @@
 #include "resource/locations/ResourceDirectory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 
 namespace {
@@ -109,6 +110,34 @@ TEST_F(ArchiveLocationTest, FindsArchivesByFileName) {
     ResourceLocation_KVArchive::FindMatching(String("game.kvarch"), &found);
     ResourceLocation_KVArchive::FindMatching(String("*.zip"), &found);
     EXPECT_EQ(found.size(), 1u);
+}
+
+// A damaged archive is reported once and then holds nothing; once it is enabled again its file
+// is read afresh, so a file replaced meanwhile is served.
+TEST_F(ArchiveLocationTest, ADamagedArchiveIsReadAgainWhenEnabledAgain) {
+    const Bytes good = ReadAll(ArchiveFile());
+    auto rewrite = [&](const Bytes& bytes) {
+        Ptr<DataStream> file = mpData->OpenStream(Symbol("game.kvarch"), Location::eStreamMode_Write, 1);
+        ASSERT_TRUE(file);
+        DataStreamOp op;
+        op.mpBuffer = const_cast<uint8_t*>(bytes.data());
+        op.mSize = bytes.size();
+        ASSERT_TRUE(file->Write(op));
+    };
+    ConsoleCapture console;
+    rewrite(Bytes(64, 0xAB));
+    ResourceLocation_KVArchive* archive = Mount("<Game>");
+    ASSERT_NE(archive, nullptr);
+    archive->Activate();
+    EXPECT_FALSE(archive->GetArchive()->IsLoaded());
+    EXPECT_FALSE(archive->HasResource(Symbol("a.lua")));
+    EXPECT_GT(console.GetLineCount(), 0u);
+    rewrite(good);
+    EXPECT_FALSE(archive->HasResource(Symbol("a.lua"))) << "not read again on every lookup";
+    archive->Deactivate();
+    archive->Activate();
+    EXPECT_TRUE(archive->GetArchive()->IsLoaded());
+    EXPECT_EQ(ReadAll(archive->OpenStream(Symbol("a.lua"), Location::eStreamMode_Read, 0)), (Bytes{'x', 'y'}));
 }
 
 TEST_F(ArchiveLocationTest, MemoryModeReadsTheArchiveFromMemory) {

@@ -18,6 +18,7 @@
 #include "resource/NoteResource.h"
 #include "resource/StreamTestEnvironment.h"
 #include "core/console/ConsoleBase.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
@@ -454,6 +455,39 @@ TEST_F(ResourceBundleTest, DamagedBundlesFailCleanly) {
     EXPECT_TRUE(console.Contains("cannot be read"));
 }
 
+// Reflection sees the bundle's name and table; only mVersion is written by the member pass.
+TEST(ResourceBundleDescription, DescribesItsNameAndTable) {
+    struct Expected {
+        const char* mName;
+        bool mSerialised;
+        const char* mType;
+    };
+    const Expected bundleMembers[] = {{"mVersion", true, "int32"},
+                                      {"mName", false, "class String"},
+                                      {"mResourceInfo", false, "class DCArray<struct ResourceBundle::ResourceInfo>"}};
+    const Expected entryMembers[] = {
+        {"mResNameSymbol", true, "class Symbol"}, {"mStreamOffset", true, nullptr}, {"mStreamSize", true, nullptr}};
+    auto check = [](MetaClassDescription* desc, const Expected* expected, int count) {
+        int index = 0;
+        for (MetaMemberRecord* member = desc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+            ASSERT_LT(index, count);
+            SCOPED_TRACE(expected[index].mName);
+            EXPECT_STREQ(member->mpName, expected[index].mName);
+            EXPECT_EQ((member->mFlags & kMetaMember_NotSerialized) == 0, expected[index].mSerialised);
+            if (expected[index].mType != nullptr) {
+                EXPECT_STREQ(member->mpMemberDesc->mpTypeInfoName, expected[index].mType);
+            }
+            ++index;
+        }
+        EXPECT_EQ(index, count);
+    };
+    check(GetTypeDescription<ResourceBundle>(), bundleMembers, 3);
+    check(GetTypeDescription<ResourceBundle::ResourceInfo>(), entryMembers, 3);
+    MetaClassDescription* table = GetTypeDescription<DCArray<ResourceBundle::ResourceInfo>>();
+    EXPECT_NE(table->FindMember("mCapacity"), nullptr);
+    EXPECT_NE(table->FindOperation(eMetaOperation_Serialize), nullptr);
+}
+
 TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     ResourceBundle bundle;
     bundle.CreateResource<Note>(String("Left.note"))->mValue = 5;
@@ -476,6 +510,13 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     ResourceFileInfo info;
     ASSERT_TRUE(location->GetResourceInfo(Symbol("left.note"), &info));
     EXPECT_EQ(info.mSize, bundle.FindResourceInfo(Symbol("left.note"))->mStreamSize);
+    EXPECT_EQ(info.mOffset, bundle.FindResourceInfo(Symbol("left.note"))->mStreamOffset);
+    // A member has the times of the bundle file that holds it.
+    ResourceFileInfo file;
+    ASSERT_TRUE(mpSaves->GetResourceInfo(Symbol("slot.bundle"), &file));
+    EXPECT_NE(file.mLastWriteTime, DateStamp());
+    EXPECT_EQ(info.mLastWriteTime, file.mLastWriteTime);
+    EXPECT_EQ(info.mCreationTime, file.mCreationTime);
 
     // Members are read through their own reader; never written one by one.
     Ptr<DataStream> member = location->OpenStream(Symbol("left.note"), Location::eStreamMode_Read, 0);
@@ -561,6 +602,31 @@ TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
         EXPECT_TRUE(mpSaves->HasResource(Symbol("copy.bundle")));
     }
     ResourceBundle::CompleteAllPendingSaves();  // nothing pending: does nothing
+    HandleObjectCache::Destroy();
+}
+
+// A bundle that exists only in memory is served by "<Cache>/<decimal name>/", so its members
+// have handles as those of a bundle file do.
+TEST_F(ResourceBundleTest, ABundleInMemoryServesItsMembersUnderTheCache) {
+    Meta_RegisterResourceOperations();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        auto* bundle = new ResourceBundle();
+        const Symbol bundleName("scratch.bundle");
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(bundleName, ResourceAddress::eScheme_Cache), bundle, GetTypeDescription<ResourceBundle>());
+        ASSERT_EQ(handle.GetHandleObjectPointer(), bundle);
+        const Symbol locationName =
+            Symbol("<Cache>/").Concatenated(String(bundleName.GetCRC()).c_str()).Concatenated("/");
+        Ptr<Location> location = ResourceConcreteLocation::Find(locationName);
+        ASSERT_TRUE(location);
+        EXPECT_EQ(bundle->GetLocation(), location.Get());
+        ASSERT_NE(bundle->CreateResource<Note>(String("a.note")), nullptr);
+        EXPECT_TRUE(location->HasResource(Symbol("a.note")));
+        HandleBase member = bundle->GetResource(Symbol("a.note"));
+        ASSERT_NE(member.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(member.GetHandleObjectInfo()->mpLocation.Get(), location.Get());
+    }
     HandleObjectCache::Destroy();
 }
 

@@ -206,17 +206,20 @@ Job* CompressJob::Execute(JobWorker*) {
         mOp.mDone = 0;
         return Finish(failure);
     }
+    KV_FAIL_COND_V_MSG(mRequest.mMethod != eCompression_Deflate && mRequest.mMethod != eCompression_FastCodec,
+                       Finish(eDataStreamStatus_Failed), "Unknown compression method %u", mRequest.mMethod);
     const DataStreamOp* input = GetPredecessorResult();
-    if (!input || !input->mpBuffer)
-        return Finish(eDataStreamStatus_Failed);
     const uint32_t n = mRequest.mInputSize;
-    uint32_t capacity = 0;
-    if (mRequest.mMethod == eCompression_Deflate)
-        capacity = n;
-    else if (mRequest.mMethod == eCompression_FastCodec)
-        capacity = FastCodec_GetCompressedBufferSizeNeeded(n);
-    KV_FAIL_COND_V_MSG(capacity == 0, Finish(eDataStreamStatus_Failed), "Unknown compression method %u",
-                       mRequest.mMethod);
+    if (!input || (n > 0 && !input->mpBuffer))
+        return Finish(eDataStreamStatus_Failed);
+    // Nothing can shrink below nothing: empty input passes through like any that does not shrink.
+    const uint32_t capacity =
+        n == 0 ? 0 : mRequest.mMethod == eCompression_Deflate ? n : FastCodec_GetCompressedBufferSizeNeeded(n);
+    if (capacity == 0) {
+        mPassedThrough = GetDependencies();
+        mOp = *input;
+        return Finish(eDataStreamStatus_Ok);
+    }
     if (!mOp.mpBuffer) {
         mOp.mpBuffer = AllocateOwned(mRequest.mpAllocator, capacity);
         if (!mOp.mpBuffer)

@@ -52,6 +52,26 @@ TEST(IOJobs, CompressionPassesThroughWhatDoesNotShrink) {
         EXPECT_EQ(packed.GetResult()->mpBuffer, read.GetResult()->mpBuffer);
         EXPECT_EQ(packed.GetResult()->mDone, 1000u);
     }
+    { // An empty input passes through too, whatever the method; an unknown method fails.
+        uint8_t none = 0;
+        DataStreamOp empty;
+        empty.mpBuffer = &none;
+        for (uint32_t method : {0u, 1u}) {
+            SCOPED_TRACE(method);
+            CompressRequest request;
+            request.mMethod = method;
+            const JobHandle<DataStreamOp> packed = CompressJob::Submit(noise->AsyncRead(empty), request, 0);
+            EXPECT_EQ(Wait(packed), 0);
+            EXPECT_EQ(packed.GetResult()->mpBuffer, &none);
+            EXPECT_EQ(packed.GetResult()->mDone, 0u);
+        }
+        ConsoleCapture console;
+        CompressRequest unknown;
+        unknown.mMethod = 7;
+        unknown.mInputSize = 1000;
+        EXPECT_EQ(Wait(CompressJob::Submit(ReadOf(noise, 1000), unknown, 0)), 2);
+        EXPECT_TRUE(console.Contains("Unknown compression method 7"));
+    }
     // Text shrinks and decompresses back; equal sizes are copied instead of decoded.
     Ptr<DataStream> text(new ProbeStream(std::vector<uint8_t>(4096, 'a')));
     const JobHandle<DataStreamOp> packed = CompressJob::Submit(ReadOf(text, 4096), CompressRequest{0, nullptr, nullptr, 4096, 1, 0}, 0);
