@@ -62,10 +62,10 @@ namespace {
 
 bool sbRendererStarted = false;
 
-// The resource cache's memory-pressure path trims the dynamic draw data while it exists. The
-// renderer is the one installer of the cache's hooks; the others stay empty.
+// The resource cache's memory-pressure path trims the dynamic draw data while it exists; the
+// cache's other hooks are the other areas'.
 void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
-    HandleObjectCache::Hooks hooks;
+    HandleObjectCache::Hooks hooks = HandleObjectCache::GetHooks();
     hooks.mpReleaseDynamicDrawMemory = release;
     HandleObjectCache::InstallHooks(&hooks);
 }

@@ -193,6 +193,10 @@ double sLastVideoReclaim = -1.0;
 
 // ---- Set-up ------------------------------------------------------------------------------------
 
+const HandleObjectCache::Hooks& HandleObjectCache::GetHooks() {
+    return sHooks;
+}
+
 void HandleObjectCache::InstallHooks(const Hooks* hooks) {
     sHooks = hooks != nullptr ? *hooks : Hooks();
 }

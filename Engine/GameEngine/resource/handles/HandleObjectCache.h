@@ -40,6 +40,8 @@ public:
         void (*mpDetachScriptObject)(HandleObjectInfo* info) = nullptr;
     };
     static void InstallHooks(const Hooks* hooks);
+    // The hooks installed now, so that an area can set its own and keep the others.
+    static const Hooks& GetHooks();
     // The work other threads wait for the main thread to do (the queued main-thread actions):
     // run while a reclaim waits for the worker lanes to pause, so a job waiting on the main
     // thread can end. Installed by the action queues; null removes it.

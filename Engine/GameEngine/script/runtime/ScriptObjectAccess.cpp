@@ -307,6 +307,14 @@ void ScriptObjectAccess::SetContainerFields(lua_State* L, int metatable) {
 
 void ScriptObjectAccess::InstallContainerReleaser() {
     ContainerInterface::SetScriptObjectReleaser(&ReleaseContainerBinding);
+    // A resource deleted from its location lets go of the script object that wraps its
+    // record: a script still holding the table reaches nothing, and the record can go.
+    HandleObjectCache::Hooks hooks = HandleObjectCache::GetHooks();
+    hooks.mpDetachScriptObject = [](HandleObjectInfo* info) {
+        if (ScriptObject* binding = ScriptObject::Find(info))
+            binding->ReleaseObject();
+    };
+    HandleObjectCache::InstallHooks(&hooks);
 }
 
 void ScriptObjectAccess::SetContainerIteratorFields(lua_State* L, int metatable) {

@@ -165,6 +165,21 @@ TEST_F(ScriptResourceBindings, CopiesAndDeletionsStayInsideRegisteredLocations) 
     EXPECT_EQ(RunChunk("return ResourceDelete()"), "false");
 }
 
+// A resource a script holds, deleted from its location: the script object lets go of the
+// record (the table reaches nothing), so the record leaves the cache with the file.
+TEST_F(ScriptResourceBindings, ADeletedResourceLetsGoOfItsScriptObject) {
+    PropertySet gone;
+    gone.SetKeyValue<int32_t>(Symbol("Health"), 3);
+    const layouttest::StreamImage image = layouttest::WriteImage(gone);
+    WriteBytes("gone.prop", image.With(image.mMain));
+    EXPECT_EQ(RunChunk("gGone = Load('gone.prop') return PropertyGet(gGone, 'Health')"), "3");
+    ASSERT_NE(Record("gone.prop"), nullptr);
+    EXPECT_EQ(RunChunk("return tostring(ResourceDelete('gone.prop'))"), "true");
+    EXPECT_EQ(Record("gone.prop"), nullptr);
+    ConsoleCapture console;  // the table is bound to nothing now
+    EXPECT_EQ(RunChunk("return tostring(PropertyGet(gGone, 'Health'))"), "nil");
+}
+
 TEST_F(ScriptResourceBindings, WaitsResumeWhenTheLoadIsInstalled) {
     EXPECT_EQ(ScriptResourceFunctions::ClampPriority(5), 1);
     EXPECT_EQ(ScriptResourceFunctions::ClampPriority(-7), -1);
