@@ -277,6 +277,12 @@ public:
     static bool SleepOnDlg(lua_State* L, int32_t instanceID);
     // The same for classic dialog instance `instanceID`.
     static bool SleepOnDialog(lua_State* L, int32_t instanceID);
+    // The end of a script function that waits: yields the calling thread with no values (the
+    // resume brings the function's results). Outside a thread (the main chunk of a file, a
+    // call from the engine) nothing can wait: `function` is named on "ScriptError" and the
+    // script function returns no value at once, so the script goes on. Every wait of the script
+    // interface ends this way.
+    static int YieldForWait(lua_State* L, const char* function);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).

@@ -501,6 +501,11 @@ Ptr<ScriptObject> ScriptManager::PushValueOfAnyType(lua_State* L, const void* pV
                                     GetTypeDescription<ContainerInterface>());
         binding->PushTable(L);
         return binding;
+    } else if (pType->HasFlag(kMetaClass_ScriptEnum)) {
+        // A script enumeration's value is its text, laid out as a String. Its type also carries
+        // the enumeration flag, whose integer form would be the text's storage.
+        const String& text = *static_cast<const String*>(pValue);
+        lua_pushlstring(L, text.c_str(), text.length());
     } else if (pType->HasFlag(kMetaClass_Handle)) {
         const HandleBase& handle = *static_cast<const HandleBase*>(pValue);
         HandleObjectInfo* info = handle.GetHandleObjectInfo();

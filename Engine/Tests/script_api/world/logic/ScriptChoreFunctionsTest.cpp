@@ -8,6 +8,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_chore_functions_test {
 
@@ -108,9 +109,11 @@ TEST_F(ScriptChoreFunctions, ChorePlayAndWaitHoldsTheThreadUntilTheChoreEnds) {
         EXPECT_EQ(RunChunk("return tostring(danced)"), step.mpDanced) << step.mSeconds;
     }
 
-    // The main state is no script thread: the chore plays, the call fails.
-    const std::string outside = RunChunk("ChorePlayAndWait('dance')");
-    EXPECT_NE(outside.find("attempt to yield from outside a coroutine"), std::string::npos) << outside;
+    {  // The main state is no script thread: the chore plays, nothing waits, the script goes on.
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("ChorePlayAndWait('dance') return 'on'"), "on");
+        EXPECT_TRUE(console.Contains("ChorePlayAndWait outside a script thread does not wait"));
+    }
     PlaybackController* played = PlaybackController::FindNewest(Symbol("dance.chore"));
     ASSERT_NE(played, nullptr);
     EXPECT_TRUE(played->IsPlaying());
