@@ -26,6 +26,7 @@ class Agent;
 class ContainerInterface;
 class FrameTimer;
 class HandleBase;
+class HandleObjectInfo;
 class PlaybackController;
 class PropertySet;
 class RandomGenerator;
@@ -325,6 +326,16 @@ public:
     [[gnu::noinline]] static Ptr<ScriptObject> PushValueOfAnyType(lua_State* L, const void* pValue,
                                                                   MetaClassDescription* pType);
     [[gnu::noinline]] static bool ToValueOfAnyType(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
+    // The script form of a type defined above the script runtime (a localized line's proxy, an
+    // animation-or-chore): `mpPush` pushes exactly one value for the object; `mpFromHandleRecord`
+    // fills a constructed object from the handle record a script-object table wraps, false when
+    // the record's type has no such form. Either may be null; a second call for a type replaces
+    // its form.
+    struct ValueForm {
+        void (*mpPush)(lua_State* L, const void* pValue) = nullptr;
+        bool (*mpFromHandleRecord)(HandleObjectInfo* pRecord, void* pValue) = nullptr;
+    };
+    static void SetValueForm(MetaClassDescription* pType, const ValueForm& form);
     // Any value as text (string copied, others through tostring); empty on failure.
     static String ToString(lua_State* L, int index);
     // The number at `index` truncated toward zero, for counts, ids and indices: values beyond
