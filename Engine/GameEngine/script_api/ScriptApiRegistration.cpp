@@ -1,6 +1,13 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include <lua.hpp>
+
+#include "animation/procedural/AnimOrChore.h"
+#include "dialog/language/LanguageResProxy.h"
 #include "dialog/language/Subtitle.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "script/runtime/ScriptManager.h"
 #include "scene/modules/HLSMovieAttachment.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/PlaybackControllerFunctions.h"
@@ -57,7 +64,56 @@
 #include "script_api/world/scene/ScriptSceneFunctions.h"
 #include "script_api/world/scene/ScriptWalkBoxFunctions.h"
 
+namespace {
+
+// A localized line's proxy reaches scripts as its line's text.
+void PushLanguageResProxy(lua_State* L, const void* pValue) {
+    String text;
+    Meta_RunOperation(eMetaOperation_ToString, const_cast<void*>(pValue), GetTypeDescription<LanguageResProxy>(),
+                      nullptr, &text);
+    lua_pushlstring(L, text.c_str(), text.length());
+}
+
+// An animation-or-chore reaches scripts as its chore's handle when that loads, else as its
+// animation's when that loads, else as nil.
+void PushAnimOrChore(lua_State* L, const void* pValue) {
+    const AnimOrChore& value = *static_cast<const AnimOrChore*>(pValue);
+    if (value.mhChore.GetHandleObjectPointer() != nullptr)
+        ScriptManager::PushHandle(L, value.mhChore);
+    else if (value.mhAnim.GetHandleObjectPointer() != nullptr)
+        ScriptManager::PushHandle(L, value.mhAnim);
+    else
+        lua_pushnil(L);
+}
+
+// A script passes an animation-or-chore as the handle of an animation or of a chore.
+bool AnimOrChoreFromRecord(HandleObjectInfo* pRecord, void* pValue) {
+    AnimOrChore& value = *static_cast<AnimOrChore*>(pValue);
+    HandleBase handle;
+    handle.SetObject(pRecord);
+    if (pRecord->mpDescription == GetTypeDescription<Animation>())
+        value.SetAnimation(handle);
+    else if (pRecord->mpDescription == GetTypeDescription<Chore>())
+        value.SetChore(handle);
+    else
+        return false;
+    return true;
+}
+
+void RegisterValueForms() {
+    ScriptManager::ValueForm proxy;
+    proxy.mpPush = &PushLanguageResProxy;
+    ScriptManager::SetValueForm(GetTypeDescription<LanguageResProxy>(), proxy);
+    ScriptManager::ValueForm animOrChore;
+    animOrChore.mpPush = &PushAnimOrChore;
+    animOrChore.mpFromHandleRecord = &AnimOrChoreFromRecord;
+    ScriptManager::SetValueForm(GetTypeDescription<AnimOrChore>(), animOrChore);
+}
+
+}  // namespace
+
 void ScriptApi_Register() {
+    RegisterValueForms();
     ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
     ScriptLibraryOrder::Replace(16, &gScriptLibrary_EngineApi);
     ScriptLibraryOrder::Add(37, &gScriptLibrary_Debugging);

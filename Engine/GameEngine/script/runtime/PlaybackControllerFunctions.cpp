@@ -86,9 +86,8 @@ int luaControllerWait(lua_State* L) {
         if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
             thread->WaitOnController(controller);
     }
-    // Lua leaves this function by a long jump (also with the error outside a thread): nothing
-    // with a destructor may be alive here.
-    return lua_yield(L, 0);
+    // Lua leaves this function by a long jump: nothing with a destructor may be alive here.
+    return ScriptManager::YieldForWait(L, "ControllerWait");
 }
 
 // ControllerFadeIn and ControllerFadeOut (controller, seconds, eased): curve 1 when eased.
@@ -287,8 +286,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerStop", luaAction<&Play
 /// playing. It must run in a thread.
 /// Bad: nil returns at once, quietly; any other value that is no controller prints "script object expected,
 /// got <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
-/// type" for another engine object) and returns at once; on a playing controller outside a thread it raises
-/// the Lua error "attempt to yield from outside a coroutine", which stops the script.
+/// type" for another engine object) and returns at once; on a playing controller outside a thread it prints
+/// "ControllerWait outside a script thread does not wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerWait", luaControllerWait);
 /// ControllerFadeIn(controller: controller, seconds: number, [eased: bool = false]) -> nothing
 /// Plays the controller with its contribution rising from 0 to its current value over `seconds`: evenly, or

@@ -26,6 +26,7 @@ class Agent;
 class ContainerInterface;
 class FrameTimer;
 class HandleBase;
+class HandleObjectInfo;
 class PlaybackController;
 class PropertySet;
 class RandomGenerator;
@@ -277,6 +278,12 @@ public:
     static bool SleepOnDlg(lua_State* L, int32_t instanceID);
     // The same for classic dialog instance `instanceID`.
     static bool SleepOnDialog(lua_State* L, int32_t instanceID);
+    // The end of a script function that waits: yields the calling thread with no values (the
+    // resume brings the function's results). Outside a thread (the main chunk of a file, a
+    // call from the engine) nothing can wait: `function` is named on "ScriptError" and the
+    // script function returns no value at once, so the script goes on. Every wait of the script
+    // interface ends this way.
+    static int YieldForWait(lua_State* L, const char* function);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).
@@ -319,6 +326,16 @@ public:
     [[gnu::noinline]] static Ptr<ScriptObject> PushValueOfAnyType(lua_State* L, const void* pValue,
                                                                   MetaClassDescription* pType);
     [[gnu::noinline]] static bool ToValueOfAnyType(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
+    // The script form of a type defined above the script runtime (a localized line's proxy, an
+    // animation-or-chore): `mpPush` pushes exactly one value for the object; `mpFromHandleRecord`
+    // fills a constructed object from the handle record a script-object table wraps, false when
+    // the record's type has no such form. Either may be null; a second call for a type replaces
+    // its form.
+    struct ValueForm {
+        void (*mpPush)(lua_State* L, const void* pValue) = nullptr;
+        bool (*mpFromHandleRecord)(HandleObjectInfo* pRecord, void* pValue) = nullptr;
+    };
+    static void SetValueForm(MetaClassDescription* pType, const ValueForm& form);
     // Any value as text (string copied, others through tostring); empty on failure.
     static String ToString(lua_State* L, int index);
     // The number at `index` truncated toward zero, for counts, ids and indices: values beyond

@@ -24,6 +24,16 @@ constexpr const char* kObjectAccessScriptOutput = "ScriptOutput";
 
 ScriptManager::AgentAccess gAgentAccess;
 
+// Bits of a property set's stored flags: a script assigned one of its keys. Sets left out of save
+// games (0x200), runtime sets (0x10) and agent property sets (0x80) are not marked.
+constexpr int32_t kChangedByScript = 0x100;
+constexpr int32_t kNotMarkedByScript = eNotSavedWithGame | eRuntime | 0x80;
+
+void MarkChangedByScript(PropertySet& set) {
+    if ((set.mPropertyFlags.mFlags & kNotMarkedByScript) == 0)
+        set.mPropertyFlags.mFlags |= kChangedByScript;
+}
+
 ScriptObject* BindingAt(lua_State* L, int index) {
     if (!ScriptManager::IsScriptObject(L, index))
         return nullptr;
@@ -435,6 +445,7 @@ void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symb
         ConsolePrintf("Property %s is not in %s: nothing set\n", name.c_str(), setName.c_str());
         return;
     }
+    MarkChangedByScript(*pSet);
     if (lua_isnil(L, index))
         return;
     MetaClassDescription* type = pSet->GetKeyValueType(key);

@@ -508,6 +508,14 @@ bool ScriptManager::SleepOnDialog(lua_State* L, int32_t instanceID) {
     return thread->HasFlag(ScriptThread::eThreadWaitingOnDialog);
 }
 
+int ScriptManager::YieldForWait(lua_State* L, const char* function) {
+    if (GetCurrentThread(L) == nullptr) {
+        Report(kThreadScriptError, "%s outside a script thread does not wait\n", function);
+        return 0;
+    }
+    return lua_yield(L, 0);
+}
+
 void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {
     if (handler == nullptr)
         return;

@@ -16,6 +16,7 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
 #include "containers/ContainerInterface.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/reflection/descriptions/ContainerInterfaceDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -40,6 +41,25 @@ template <class T>
 bool IsType(MetaClassDescription* pType) {
     static MetaClassDescription* const sType = GetTypeDescription<T>();
     return pType == sType;
+}
+
+// ---- Forms of the types above the script runtime ----
+
+struct TypeForm {
+    MetaClassDescription* mpType = nullptr;
+    ScriptManager::ValueForm mForm;
+};
+constexpr int kMostTypeForms = 8;
+TypeForm gTypeForms[kMostTypeForms];
+
+const ScriptManager::ValueForm* FindTypeForm(MetaClassDescription* pType) {
+    for (const TypeForm& entry : gTypeForms) {
+        if (entry.mpType == nullptr)
+            return nullptr;
+        if (entry.mpType == pType)
+            return &entry.mForm;
+    }
+    return nullptr;
 }
 
 // ---- Table forms ----
@@ -487,6 +507,8 @@ Ptr<ScriptObject> ScriptManager::PushValueOfAnyType(lua_State* L, const void* pV
         PushRange(L, *static_cast<const TRange<float>*>(pValue));
     } else if (IsType<Polar>(pType)) {
         PushPolar(L, *static_cast<const Polar*>(pValue));
+    } else if (const ValueForm* form = FindTypeForm(pType); form != nullptr && form->mpPush != nullptr) {
+        form->mpPush(L, pValue);
     } else if (IsType<PropertySet>(pType)) {
         const Handle<PropertySet> handle = const_cast<PropertySet*>(static_cast<const PropertySet*>(pValue))->GetHandle();
         PushHandle(L, handle);
@@ -501,6 +523,11 @@ Ptr<ScriptObject> ScriptManager::PushValueOfAnyType(lua_State* L, const void* pV
                                     GetTypeDescription<ContainerInterface>());
         binding->PushTable(L);
         return binding;
+    } else if (pType->HasFlag(kMetaClass_ScriptEnum)) {
+        // A script enumeration's value is its text, laid out as a String. Its type also carries
+        // the enumeration flag, whose integer form would be the text's storage.
+        const String& text = *static_cast<const String*>(pValue);
+        lua_pushlstring(L, text.c_str(), text.length());
     } else if (pType->HasFlag(kMetaClass_Handle)) {
         const HandleBase& handle = *static_cast<const HandleBase*>(pValue);
         HandleObjectInfo* info = handle.GetHandleObjectInfo();
@@ -601,6 +628,9 @@ bool ScriptManager::ToValueOfAnyType(lua_State* L, int index, void* pValue, Meta
                 static_cast<HandleBase*>(pValue)->SetObject(static_cast<HandleObjectInfo*>(binding->GetObject()));
                 return true;
             }
+            if (const ValueForm* form = FindTypeForm(pType);
+                form != nullptr && form->mpFromHandleRecord != nullptr && IsType<HandleObjectInfo>(binding->GetType()))
+                return form->mpFromHandleRecord(static_cast<HandleObjectInfo*>(binding->GetObject()), pValue);
             if (IsType<String>(pType)) {
                 *static_cast<String*>(pValue) = MetaText(pObject, pObjectType);
                 return true;
@@ -864,6 +894,19 @@ bool ScriptManager::ToPolar(lua_State* L, int index, Polar* pOut) {
     pOut->mTheta = v[1];
     pOut->mPhi = v[2];
     return true;
+}
+
+void ScriptManager::SetValueForm(MetaClassDescription* pType, const ValueForm& form) {
+    if (pType == nullptr)
+        return;
+    for (TypeForm& entry : gTypeForms) {
+        if (entry.mpType == nullptr || entry.mpType == pType) {
+            entry.mpType = pType;
+            entry.mForm = form;
+            return;
+        }
+    }
+    ConsolePrintf("Script values: no room for the form of another type\n");
 }
 
 // ---- Dialog ids and attachment kinds ----

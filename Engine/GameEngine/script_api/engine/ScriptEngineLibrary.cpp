@@ -308,7 +308,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetTotalTime", ScriptEngineStateFu
 /// Queues the script file to run at the next script update in a fresh Lua state: every global, thread and
 /// script callback of the current state goes (scenes and runtime property sets stay), then the start-up
 /// scripts the preferences name and the file run, with the global `loaded` false. A later call replaces the
-/// name.
+/// name. A classic dialog that is running carries on into the new state (a new or a loaded game stops it).
 /// Bad: an empty or missing name cancels a file queued before and runs nothing; a file that is missing or
 /// fails ends the program with "ScriptError: the start script <name> failed (<error>); the game quits" and
 /// exit code 1.

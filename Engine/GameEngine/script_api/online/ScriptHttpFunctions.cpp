@@ -111,10 +111,10 @@ int ScriptHttpAndWait(lua_State* L, const ScriptHttpLayout& layout, const char* 
     lua_pushnil(L);
     if (handler == nullptr)
         return 1;
-    // Outside a script thread the handler is orphaned (kept until its work ended) and the
-    // yield below raises the script error of a yield outside a coroutine.
+    // Outside a script thread the handler is orphaned (kept until its work ended) and the call
+    // returns at once.
     ScriptManager::SleepOnHandler(L, handler);
-    return lua_yield(L, 0);
+    return ScriptManager::YieldForWait(L, function);
 }
 
 //                                              method            callback timeout body headers engine
@@ -395,8 +395,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
 /// With a fourth argument (any value), the engine's identification headers are added when `url`
 /// is on the web service's own address.
 /// Bad: no argument at all reports "HttpGetAndWait: no URL given" and gives nil at once; called
-/// outside a script thread it raises a Lua error (a yield outside a coroutine) that stops the
-/// script, while the request still runs to its end.
+/// outside a script thread it prints "HttpGetAndWait outside a script thread does not wait" and
+/// gives nothing at once, while the request still runs to its end.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
 /// HttpPostAndWait(url: string, [body: string], [timeout: number = 30],
 ///     [headers: table], [identify: any]) -> string|nil, number, string
@@ -404,8 +404,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
 /// calling script thread until it ends, at most `timeout` seconds (0 or less: 30); it must run in
 /// a thread. Gives the reply text, or nil, the HTTP status (0 when no reply came) and the error
 /// text. Note the order: the body comes before the time-out here.
-/// Bad: no argument at all reports "HttpPostAndWait: no URL given" and gives nil at once; called
-/// outside a script thread it raises a Lua error that stops the script.
+/// Bad: no argument at all reports "HttpPostAndWait: no URL given" and gives nil at once;
+/// called outside a script thread it prints "HttpPostAndWait outside a script thread does not wait" and
+/// gives nothing at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
 /// HttpDeleteAndWait(url: string, [body: string], [timeout: number = 30], [headers: table],
 ///     [identify: any]) -> string|nil, number, string
@@ -413,7 +414,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
 /// `timeout` seconds; it must run in a thread. The request goes out as a GET, without `body`: the
 /// engine sends no DELETE method. Results and arguments as `HttpPostAndWait`.
 /// Bad: no argument at all reports "HttpDeleteAndWait: no URL given" and gives nil at once;
-/// called outside a script thread it raises a Lua error that stops the script.
+/// called outside a script thread it prints "HttpDeleteAndWait outside a script thread does not wait" and
+/// gives nothing at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWait);
 /// HttpParseJson(text: string) -> any
 /// The script value of the JSON `text`: objects and arrays become tables, numbers become script
@@ -502,12 +504,14 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAsync", luaHttpSignedPost
 /// does, with no identification headers whatever its name says; it must run in a thread. Gives
 /// the reply text, or nil, the HTTP status (0 when no reply came) and the error text.
 /// Bad: no argument at all reports "HttpSignedGetAndWait: no URL given" and gives nil at once;
-/// called outside a script thread it raises a Lua error that stops the script.
+/// called outside a script thread it prints "HttpSignedGetAndWait outside a script thread does not wait" and
+/// gives nothing at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAndWait", luaHttpSignedGetAndWait);
 /// HttpSignedPostAndWait(url: string, [body: string], [timeout: number = 30]) -> string|nil, number, string
 /// Sends a POST request with `body` and blocks the calling script thread until it ends, as
 /// `HttpPostAndWait` does, with no identification headers whatever its name says; it must run in
 /// a thread. Gives the reply text, or nil, the HTTP status and the error text.
 /// Bad: no argument at all reports "HttpSignedPostAndWait: no URL given" and gives nil at once;
-/// called outside a script thread it raises a Lua error that stops the script.
+/// called outside a script thread it prints "HttpSignedPostAndWait outside a script thread does not wait" and
+/// gives nothing at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAndWait", luaHttpSignedPostAndWait);

@@ -61,14 +61,14 @@ SoundPlayParams ScriptSoundParams(lua_State* L, int volumeAt) {
     return params;
 }
 
-// The calling thread waits until `controller` ends; returns at once without one. Lua leaves
-// by a long jump: the caller holds nothing with a destructor.
-int ScriptSoundWaitOn(lua_State* L, PlaybackController* controller) {
+// The calling thread waits until `controller` ends; returns at once without one, or outside a
+// thread. Lua leaves by a long jump: the caller holds nothing with a destructor.
+int ScriptSoundWaitOn(lua_State* L, PlaybackController* controller, const char* function) {
     if (controller == nullptr)
         return 0;
     if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
         thread->WaitOnController(Ptr<PlaybackController>(controller));
-    return lua_yield(L, 0);
+    return ScriptManager::YieldForWait(L, function);
 }
 
 // The channel of the controller argument, -1 when it has none.
@@ -116,7 +116,7 @@ int luaSoundPlayNoReturn(lua_State* L) {
     return 0;
 }
 
-int luaSoundPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayFile(L)); }
+int luaSoundPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayFile(L), "SoundPlayAndWait"); }
 
 // AudioPlay(sound, volume, fadeIn) and VoicePlay(sound, volume, voice): a sound file without a
 // scene or bus; a volume that is no number plays at 0; a voice goes to the voice bus.
@@ -142,9 +142,9 @@ PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
 }
 
 int luaAudioPlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, false)); }
-int luaAudioPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, false)); }
+int luaAudioPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, false), "AudioPlayAndWait"); }
 int luaVoicePlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, true)); }
-int luaVoicePlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, true)); }
+int luaVoicePlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, true), "VoicePlayAndWait"); }
 
 // GetVoiceLength(...) -> 0: a placeholder.
 int luaGetVoiceLength(lua_State* L) {
@@ -233,13 +233,13 @@ int luaSoundPlayEventByGuid(lua_State* L) {
 
 int luaSoundPlayEventByGuidAndWait(lua_State* L) {
     const Symbol guid = ScriptManager::ToSymbol(L, 1);
-    return ScriptSoundWaitOn(L, ScriptSoundPlayGuid(L, guid));
+    return ScriptSoundWaitOn(L, ScriptSoundPlayGuid(L, guid), "SoundPlayEventByGuidAndWait");
 }
 
 int luaSoundPlayEventByNameAndWait(lua_State* L) {
     const Symbol path(ScriptManager::ToString(L, 1));
     const Symbol guid = SoundSystem::IsInitialized() ? SoundSystem::GetEventGuidFromDisplayName(path) : Symbol();
-    return ScriptSoundWaitOn(L, ScriptSoundPlayGuid(L, guid));
+    return ScriptSoundWaitOn(L, ScriptSoundPlayGuid(L, guid), "SoundPlayEventByNameAndWait");
 }
 
 // SoundGetGuidFromProperty(set, key) -> the event GUID the key holds, or nil.
@@ -338,7 +338,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlay", luaAudioPlay);
 /// ends; it must run in a script thread.
 /// Bad: a sound that cannot be found or loaded does not wait (the first attempt prints "Failed to
 /// load <name>"); a `volume` that is not a number plays at 0. Called outside a script thread it
-/// raises a Lua error, which stops the script.
+/// plays, prints "AudioPlayAndWait outside a script thread does not wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlayAndWait", luaAudioPlayAndWait);
 /// VoicePlay(sound: resource, [volume: number = 1], [voice: bool = false]) -> controller|nil
 /// Plays a sound file at once, with no scene, at `volume` (0 to 1); with `voice` true the play is
@@ -351,7 +351,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlay", luaVoicePlay);
 /// Plays as `VoicePlay` does and blocks the calling script thread until the sound's controller
 /// ends; it must run in a script thread.
 /// Bad: a sound that cannot be found or loaded does not wait; a `volume` that is not a number plays
-/// at 0. Called outside a script thread it raises a Lua error, which stops the script.
+/// at 0. Called outside a script thread it plays, prints "VoicePlayAndWait outside a script thread
+/// does not wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlayAndWait", luaVoicePlayAndWait);
 /// GetVoiceLength(...) -> number
 /// Always 0 here; kept so that games that call it run.
@@ -379,7 +380,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayNoReturn", luaSoundPlayNoRet
 /// ends (stopped, or its length run out; without a sound device too); it must run in a script
 /// thread.
 /// Bad: a sound that cannot be found or loaded does not wait. Called outside a script thread it
-/// raises a Lua error, which stops the script.
+/// plays, prints "SoundPlayAndWait outside a script thread does not wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlayAndWait", luaSoundPlayAndWait);
 /// SoundSetPitch(sound: controller, pitch: number) -> nothing
 /// Sets the pitch factor of the sound the controller plays: 1 is normal, 2 an octave up.
@@ -452,7 +453,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuid", luaSoundP
 /// Plays as `SoundPlayEventByGuid` does and blocks the calling script thread until the event's
 /// controller ends; it must run in a script thread.
 /// Bad: a missing guid reports "Symbol expected, got no value" and does not wait. Called outside a
-/// script thread with a sound playing it raises a Lua error, which stops the script.
+/// script thread it plays, prints "SoundPlayEventByGuidAndWait outside a script thread does not
+/// wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuidAndWait", luaSoundPlayEventByGuidAndWait);
 /// SoundPlayEventByName(event: string, [volume: number = 1], [fadeIn: number = 0],
 /// [scene: string]) -> controller|nil
@@ -466,7 +468,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundP
 /// Plays as `SoundPlayEventByName` does and blocks the calling script thread until the event's
 /// controller ends; it must run in a script thread.
 /// Bad: a path that no loaded bank has plays nothing and does not wait. Called outside a script
-/// thread with a sound playing it raises a Lua error, which stops the script.
+/// thread it plays, prints "SoundPlayEventByNameAndWait outside a script thread does not wait" and
+/// returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByNameAndWait", luaSoundPlayEventByNameAndWait);
 /// SoundStartMusicDriftForSceneChange(scene: string) -> nothing
 /// Lets the scene's music play on (drift) instead of pausing when the scene stops being the

@@ -129,8 +129,10 @@ TEST_F(PlaybackControllerFunctionsTest, BadArgumentsAreReportedAndHarmless) {
         EXPECT_EQ(console.GetLineCount(), 3u);
     }
     EXPECT_FALSE(mpController->mFlags.Test(ePlaybackPlaying));
-    {  // Waiting outside a thread on a playing controller is a Lua error, not a crash.
+    {  // Outside a thread nothing waits: the call says so and the script goes on.
         RunChunk("ControllerPlay(c)");
-        EXPECT_EQ(RunChunk("ControllerWait(c)"), "error: attempt to yield from outside a coroutine");
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("ControllerWait(c) return 'on'"), "on");
+        EXPECT_TRUE(console.Contains("ControllerWait outside a script thread does not wait"));
     }
 }

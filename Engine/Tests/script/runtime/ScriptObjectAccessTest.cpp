@@ -91,6 +91,34 @@ TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
     ScriptManager::Shutdown();  // before the sets go
 }
 
+// An assignment through a set's table marks the set as changed by a script (stored flag 0x100),
+// even one that changes nothing, unless the set is left out of save games, a runtime set or an
+// agent's property set; a key the set lacks marks nothing.
+TEST_F(ScriptObjectAccessTest, AScriptAssignmentMarksTheSetChangedByScript) {
+    struct Case {
+        int32_t mFlags;
+        const char* mpChunk;
+        bool mbMarked;
+    } cases[] = {
+        {0, "props.Speed = 3", true},          {0, "props.Speed = nil", true},
+        {0, "props.Missing = 3", false},       {0x200, "props.Speed = 3", false},
+        {0x10, "props.Speed = 3", false},      {0x80, "props.Speed = 3", false},
+    };
+    for (const Case& c : cases) {
+        PropertySet set;
+        const float speed = 2.5f;
+        set.SetKeyValue(Symbol("Speed"), &speed, GetTypeDescription<float>(), true);
+        set.mPropertyFlags.mFlags = c.mFlags;
+        SetGlobal("props", set);
+        RunChunk(c.mpChunk);
+        EXPECT_EQ((set.mPropertyFlags.mFlags & 0x100) != 0, c.mbMarked) << c.mFlags << " " << c.mpChunk;
+        RunChunk("props = nil collectgarbage()");
+        ScriptManager::Shutdown();  // before the set goes
+        ScriptManager::Initialize(false, false);
+        L = ScriptManager::GetState();
+    }
+}
+
 TEST_F(ScriptObjectAccessTest, ArraysAreIndexedGrownAndIterated) {
     DCArray<int> numbers;
     for (int value : {10, 20, 30})

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/values/ScriptEnum.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/window/DisplaySettings.h"
@@ -234,6 +235,14 @@ TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
     RunChunk("ScriptEnumSetValues('Mood', 'calm', 'angry') ScriptEnumSetValues('Mood', 'other')");
     MetaClassDescription* mood = MetaClassDescription::FindBySymbol(Symbol("ScriptEnum:Mood"));
     ASSERT_NE(mood, nullptr);
+    {  // A value of a script enumeration reaches scripts as its text.
+        ScriptEnum value;
+        value.mCurValue = String("angry");
+        lua_State* L = ScriptManager::GetState();
+        ScriptManager::PushValue(L, &value, mood);
+        lua_setglobal(L, "mood");
+        EXPECT_EQ(RunChunk("return type(mood) .. ' ' .. mood"), "string angry");
+    }
     EXPECT_EQ(RunChunk("ScriptEnumSetValues()"), "nil");  // reported, nothing made
 }
 

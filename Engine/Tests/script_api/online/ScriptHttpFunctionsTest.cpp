@@ -234,10 +234,13 @@ TEST_F(ScriptHttpFunctionsTest, MissingArgumentsAreScriptErrorsNeverCrashes) {
     for (const char* name : {"HttpGetAndWait", "HttpPostAndWait", "HttpDeleteAndWait", "HttpSignedGetAndWait",
                              "HttpSignedPostAndWait"})
         EXPECT_EQ(RunChunk((std::string("return ") + name + "()").c_str()), "nil") << name;
-    // A waiting request outside a script thread: the yield fails as a script error, and the
-    // handler lives on until its transfer ended.
-    EXPECT_EQ(RunChunk(("return HttpGetAndWait(" + Url("/hello") + ")").c_str()).rfind("error:", 0), 0u);
-    EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return ScriptSleepHandler::GetOrphanCount() == 0; }, &Pump));
+    {  // A waiting request outside a script thread: nothing waits, the script goes on, and the
+       // handler lives on until its transfer ended.
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(("return select('#', HttpGetAndWait(" + Url("/hello") + "))").c_str()), "0");
+        EXPECT_TRUE(console.Contains("HttpGetAndWait outside a script thread does not wait"));
+        EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return ScriptSleepHandler::GetOrphanCount() == 0; }, &Pump));
+    }
     EXPECT_EQ(RunChunk("return HttpGetLastError()"), "");
     EXPECT_EQ(RunChunk("return GetKelvaneApplicationID(1, 2)"), "");
     EXPECT_EQ(RunChunk("return select('#', UploadPendingObjectsToServer())"), "0");

@@ -19,6 +19,7 @@
 #include "sound/modules/MusicSystem.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -117,6 +118,12 @@ TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
     PlaybackController::ProcessPendingAll();
     ScriptManager::UpdateThreads(L);
     EXPECT_EQ(RunChunk("return stage"), "2");
+    {  // Outside a thread the sound plays and nothing waits: the script goes on.
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("SoundPlayAndWait('tone', 0.5) return 'on'"), "on");
+        EXPECT_TRUE(console.Contains("SoundPlayAndWait outside a script thread does not wait"));
+        EXPECT_EQ(mpImpl->mChannels.size(), 2u);
+    }
 }
 
 // Plays by GUID: any GUID gives a controller and a channel (what it sounds like is the sound

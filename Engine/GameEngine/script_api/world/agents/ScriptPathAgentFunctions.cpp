@@ -97,7 +97,7 @@ void PathAgentFace(Agent* agent, const Vector3& target) {
 
 // Sets the calling script thread waiting on `controller` (the stack cleared); false without
 // a controller. The reference ends here: the caller yields, and a yield leaves by a long
-// jump, which runs no destructor (a call from the main state fails in that yield).
+// jump, which runs no destructor.
 bool PathAgentStartWaiting(lua_State* L, Ptr<PlaybackController> controller) {
     lua_settop(L, 0);
     if (!controller)
@@ -126,13 +126,13 @@ int luaPathAgentTo(lua_State* L) { return PathAgentController(L, PathAgentMoveTo
 int luaPathAgentToAndWait(lua_State* L) {
     if (!PathAgentStartWaiting(L, PathAgentMoveToArguments(L)))
         return PathAgentAnswer(L);
-    return lua_yield(L, 0);
+    return ScriptManager::YieldForWait(L, "PathAgentToAndWait");
 }
 
 int luaPathAgentWait(lua_State* L) {
     if (!PathAgentStartWaiting(L, PathAgentCurrentMove(L)))
         return PathAgentAnswer(L);
-    return lua_yield(L, 0);
+    return ScriptManager::YieldForWait(L, "PathAgentWait");
 }
 
 int luaPathAgentStop(lua_State* L) {
@@ -287,15 +287,15 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentTo", luaPathAgentTo);
 /// As `PathAgentTo`, then blocks the calling script thread until the walk ends: on arrival, or when
 /// `PathAgentStop` or a new walk ends it. It must run in a thread (`ThreadStart`); when no walk
 /// starts it returns at once.
-/// Bad: called outside a script thread, the walk starts and the wait raises a Lua error ("attempt
-/// to yield from outside a coroutine"), which stops the script; a missing agent returns at once; a
+/// Bad: called outside a script thread, the walk starts, "PathAgentToAndWait outside a script thread
+/// does not wait" is printed and the call returns at once; a missing agent returns at once; a
 /// position that is not a vector is reported as for `PathAgentTo`.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentToAndWait", luaPathAgentToAndWait);
 /// PathAgentWait(agent: agent) -> nothing
 /// Blocks the calling script thread until the agent's current walk ends; returns at once when it
 /// is not walking. It must run in a thread (`ThreadStart`).
-/// Bad: a missing agent returns at once; waiting on a walk outside a script thread raises a Lua
-/// error ("attempt to yield from outside a coroutine"), which stops the script.
+/// Bad: a missing agent returns at once; waiting on a walk outside a script thread prints
+/// "PathAgentWait outside a script thread does not wait" and returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_PathAgents, "PathAgentWait", luaPathAgentWait);
 /// PathAgentFacePos(agent: agent, position: vector) -> nothing
 /// Turns the agent about its up axis only, so that it faces the world `position` seen level (a

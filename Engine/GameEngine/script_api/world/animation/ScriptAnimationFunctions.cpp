@@ -139,9 +139,8 @@ int luaPlayAnimationAndWait(lua_State* L) {
         if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
             thread->WaitOnController(controller);
     }
-    // Lua leaves by a long jump (also with the error outside a thread, as for chores):
-    // nothing with a destructor may be alive here.
-    return lua_yield(L, 0);
+    // Lua leaves by a long jump: nothing with a destructor may be alive here.
+    return ScriptManager::YieldForWait(L, "PlayAnimationAndWait");
 }
 
 // PlayAnimation(agent, animation [, priority [, looping [, mirrored]]]) -> controller or nil
@@ -214,8 +213,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationClear", luaAnimationClea
 /// Plays the animation once on the agent and blocks the calling script thread until its controller
 /// ends. It must run in a script thread.
 /// Bad: an agent that does not exist or an animation that does not load gives nil at once; outside
-/// a script thread the animation starts and then a Lua error ("attempt to yield from outside a
-/// coroutine") stops the script. `priority` counts only as the third of exactly three arguments.
+/// a script thread the animation starts, "PlayAnimationAndWait outside a script thread does not
+/// wait" is printed and the call returns at once. `priority` counts only as the third of exactly three arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationAndWait", luaPlayAnimationAndWait);
 /// PlayAnimation(agent: agent, animation: resource, [priority: integer = 0], [looping: bool = false],
 /// [mirrored: bool = false]) -> controller|nil

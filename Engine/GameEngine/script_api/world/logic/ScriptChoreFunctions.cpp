@@ -92,9 +92,8 @@ int luaChorePlayAndWait(lua_State* L) {
         if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
             thread->WaitOnController(controller);
     }
-    // Lua leaves by a long jump (also with the error outside a thread): nothing with a
-    // destructor may be alive here.
-    return lua_yield(L, 0);
+    // Lua leaves by a long jump: nothing with a destructor may be alive here.
+    return ScriptManager::YieldForWait(L, "ChorePlayAndWait");
 }
 
 // ChoreGoToPauseAndKill(chore, time [, agent pairs ...]): poses the agents at `time` for one
@@ -163,7 +162,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAgentRemap", luaChoreSetAgent
 /// Plays the chore as `ChorePlay` does and blocks the calling script thread until its controller
 /// ends. It must run in a script thread.
 /// Bad: a chore that does not load returns at once, quietly. Outside a script thread the chore
-/// starts and then a Lua error ("attempt to yield from outside a coroutine") stops the script.
+/// starts, "ChorePlayAndWait outside a script thread does not wait" is printed and the call returns
+/// at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlayAndWait", luaChorePlayAndWait);
 /// ChoreGetAgents(chore: chore) -> table|nil
 /// The names of the chore's agents, numbered from 0 (not 1, so `#` and `ipairs` miss the first);

@@ -11,6 +11,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "support/engine/ConsoleCapture.h"
 
 namespace path_agent_functions_test {
 
@@ -114,9 +115,12 @@ TEST_F(ScriptPathAgentFunctions, ToAndWaitReturnsOnArrivalAndStopWakesIt) {
     Step();
     EXPECT_EQ(RunChunk("return tostring(woken)"), "true");
 
-    // The main state is no script thread: the walk starts, the yield fails.
-    const std::string outside = RunChunk("PathAgentToAndWait('crab', Vector(2, 0, 2))");
-    EXPECT_NE(outside.find("yield"), std::string::npos) << outside;
+    {  // The main state is no script thread: the walk starts, nothing waits, the script goes on.
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("PathAgentToAndWait('crab', Vector(2, 0, 2)) return 'on'"), "on");
+        EXPECT_TRUE(console.Contains("PathAgentToAndWait outside a script thread does not wait"));
+        EXPECT_EQ(RunChunk("return tostring(PathAgentIsPathing('crab'))"), "true");
+    }
     // A walk to where the crab stands starts nothing; PathAgentWait then returns at once.
     RunChunk("PathAgentStop('crab')");
     EXPECT_EQ(RunChunk("return select('#', PathAgentWait('crab'))"), "0");

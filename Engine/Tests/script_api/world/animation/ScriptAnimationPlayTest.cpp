@@ -22,6 +22,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/PlaybackController.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_animation_play_test {
 
@@ -181,8 +182,11 @@ TEST_F(ScriptAnimationPlay, AWaitEndsWithTheControllerAndNotForAKilledThread) {
     RunOut();
     EXPECT_EQ(RunChunk("return done"), "nil");
     EXPECT_EQ(RunChunk("return #AgentGetControllers('crab')"), "0");
-    const std::string outside = RunChunk("PlayAnimationAndWait('crab', 'walk')");
-    EXPECT_NE(outside.find("attempt to yield from outside a coroutine"), std::string::npos) << outside;
+    // Outside a thread the animation plays and nothing waits: the script goes on.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("PlayAnimationAndWait('crab', 'walk') return 'on'"), "on");
+    EXPECT_TRUE(console.Contains("PlayAnimationAndWait outside a script thread does not wait"));
+    EXPECT_EQ(RunChunk("return #AgentGetControllers('crab')"), "1");
 }
 
 // The slot "Idle Defaults: Far Slot" only in a parent of the preferences, "Idle Defaults: Near

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include "animation/chores/Chore.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "dialog/language/LanguageResProxy.h"
 #include "animation/chores/ChoreInst.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -8,6 +12,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_chore_functions_test {
 
@@ -33,6 +38,36 @@ protected:
         SceneTestGame::TearDown();
     }
 };
+
+// Values of the types the script runtime knows only through their forms: an animation-or-chore
+// is its chore's handle (and is read back from one), a localized line's proxy is its text.
+TEST_F(ScriptChoreFunctions, AnimOrChoreAndLineProxyValuesTakeTheirScriptForms) {
+    lua_State* L = ScriptManager::GetState();
+    const HandleBase dance = HandleObjectCache::Get()->GetHandle(ResourceAddress(Symbol("dance.chore")),
+                                                                 GetTypeDescription<Chore>());
+    AnimOrChore value;
+    value.SetChore(dance);
+    ScriptManager::PushValue(L, &value, GetTypeDescription<AnimOrChore>());
+    lua_setglobal(L, "pushed");
+    ScriptManager::PushHandle(L, dance);
+    lua_setglobal(L, "dance");
+    EXPECT_EQ(RunChunk("return tostring(rawequal(pushed, dance))"), "true");
+    lua_getglobal(L, "dance");
+    AnimOrChore read;
+    EXPECT_TRUE(ScriptManager::ToValue(L, -1, &read, GetTypeDescription<AnimOrChore>()));
+    lua_pop(L, 1);
+    EXPECT_EQ(read.mhChore.GetHandleObjectInfo(), dance.GetHandleObjectInfo());
+    EXPECT_EQ(read.mhAnim.GetHandleObjectInfo(), nullptr);
+
+    const AnimOrChore empty;
+    ScriptManager::PushValue(L, &empty, GetTypeDescription<AnimOrChore>());
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    const LanguageResProxy line;
+    ScriptManager::PushValue(L, &line, GetTypeDescription<LanguageResProxy>());
+    EXPECT_EQ(lua_type(L, -1), LUA_TSTRING);
+    lua_pop(L, 1);
+}
 
 TEST_F(ScriptChoreFunctions, ChorePlayReadsPriorityAndPairsAndAnswersNilWithoutAChore) {
     const int32_t live = PlaybackController::GetLiveCount();
@@ -108,9 +143,11 @@ TEST_F(ScriptChoreFunctions, ChorePlayAndWaitHoldsTheThreadUntilTheChoreEnds) {
         EXPECT_EQ(RunChunk("return tostring(danced)"), step.mpDanced) << step.mSeconds;
     }
 
-    // The main state is no script thread: the chore plays, the call fails.
-    const std::string outside = RunChunk("ChorePlayAndWait('dance')");
-    EXPECT_NE(outside.find("attempt to yield from outside a coroutine"), std::string::npos) << outside;
+    {  // The main state is no script thread: the chore plays, nothing waits, the script goes on.
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("ChorePlayAndWait('dance') return 'on'"), "on");
+        EXPECT_TRUE(console.Contains("ChorePlayAndWait outside a script thread does not wait"));
+    }
     PlaybackController* played = PlaybackController::FindNewest(Symbol("dance.chore"));
     ASSERT_NE(played, nullptr);
     EXPECT_TRUE(played->IsPlaying());
