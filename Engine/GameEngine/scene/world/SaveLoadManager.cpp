@@ -587,6 +587,8 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
 
 void SaveLoadManager::SetResetDialogsHook(void (*hook)()) { gHooks.mpResetDialogs = hook; }
 
+void SaveLoadManager::SetClearLocalizedDialogNamesHook(void (*hook)()) { gHooks.mpClearLocalizedDialogNames = hook; }
+
 void SaveLoadManager::SetResetSoundBusesHook(void (*hook)()) { gHooks.mpResetSoundBuses = hook; }
 
 void SaveLoadManager::SetOverlayHooks(const Hooks& overlayHooks) {
