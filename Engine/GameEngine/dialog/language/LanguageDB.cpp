@@ -20,6 +20,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/SaveLoadManager.h"
 #include "voice/language/LoadIfPresent.h"
 #include "voice/language/Localization.h"
 
@@ -534,7 +535,12 @@ void LanguageDB::ResetLanguageSpecificNames() {
     sbLangDBNamesGathered = false;
 }
 
+void LanguageDB::InstallGameResetHook() {
+    SaveLoadManager::SetClearLocalizedDialogNamesHook(&LanguageDB::ResetLanguageSpecificNames);
+}
+
 void LanguageDB::RegisterEngineSteps() {
+    InstallGameResetHook();
     // With the languages, before any script can load a language file.
     GameEngine::GetInitializeSteps().Add("Localization::Initialize", [] {
         GetTypeDescription<LanguageDB>();

@@ -125,6 +125,8 @@ public:
     static uint32_t GetCurrentProjectID();
     // Forgets the names of the language-specific databases (gathered again on the next miss).
     static void ResetLanguageSpecificNames();
+    // A new or loaded game forgets them too: it may run in another language.
+    static void InstallGameResetHook();
     // Has the lookup index rebuilt at the next lookup: for a line edited through a reference
     // kept from before the last lookup (every other edit is seen by itself).
     static void MarkLinesEdited() { LanguageLineMap::NoteEdit(); }

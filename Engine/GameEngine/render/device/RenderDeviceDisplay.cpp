@@ -18,6 +18,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/Camera.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int32_t RenderDevice::ApplyPendingChanges() {
 
 void RenderDevice::UpdateGameView(uint32_t width, uint32_t height) {
     DisplayState& d = Display();
+    const int32_t before[2] = {d.mGameView[0], d.mGameView[1]};
     // A minimised window reports 0: keep the view at least one pixel, never divide by 0.
     width = std::max(width, 1u);
     height = std::max(height, 1u);
@@ -204,12 +206,16 @@ void RenderDevice::UpdateGameView(uint32_t width, uint32_t height) {
     d.mGameView[1] = int32_t(height);
     const float ratio = d.mForcedRatio;
     const float windowRatio = float(width) / float(height);
-    if (!d.mbLetterbox || !(ratio > 0.0f) || std::fabs(windowRatio - ratio) < 0.01f)
-        return;
-    if (windowRatio > ratio)
-        d.mGameView[0] = std::max(1, int32_t(float(height) * ratio));
-    else
-        d.mGameView[1] = std::max(1, int32_t(float(width) / ratio));
+    if (d.mbLetterbox && ratio > 0.0f && std::fabs(windowRatio - ratio) >= 0.01f) {
+        if (windowRatio > ratio)
+            d.mGameView[0] = std::max(1, int32_t(float(height) * ratio));
+        else
+            d.mGameView[1] = std::max(1, int32_t(float(width) / ratio));
+    }
+    // Cameras without an aspect ratio of their own take the game view's: their cached
+    // projections and frustums are stale once its size changes.
+    if (d.mGameView[0] != before[0] || d.mGameView[1] != before[1])
+        Camera::InvalidateAllProjections();
 }
 
 void RenderDevice::GetGameViewSize(int32_t* pWidth, int32_t* pHeight) {

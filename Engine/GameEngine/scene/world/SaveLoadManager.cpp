@@ -164,8 +164,11 @@ struct RuntimeSetRecords {
     std::vector<HandleBase> mHandles;
 };
 
+// A runtime set is held by name: a set read from a file of one location is none, even when its
+// file holds the runtime flag.
 int32_t CollectRuntimeSet(HandleObjectInfo* info, void* userData) {
-    if (info->mpDescription == GetTypeDescription<PropertySet>() && info->IsLoaded() && info->mpObject != nullptr) {
+    if (info->mpDescription == GetTypeDescription<PropertySet>() && info->IsLoaded() && info->mpObject != nullptr &&
+        info->HasFlags(eHandleLocatorAddress)) {
         const auto* set = static_cast<const PropertySet*>(info->mpObject);
         if (set->mPropertyFlags.Test(eRuntime))
             static_cast<RuntimeSetRecords*>(userData)->mHandles.emplace_back(info);
@@ -586,6 +589,8 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
 }
 
 void SaveLoadManager::SetResetDialogsHook(void (*hook)()) { gHooks.mpResetDialogs = hook; }
+
+void SaveLoadManager::SetClearLocalizedDialogNamesHook(void (*hook)()) { gHooks.mpClearLocalizedDialogNames = hook; }
 
 void SaveLoadManager::SetResetSoundBusesHook(void (*hook)()) { gHooks.mpResetSoundBuses = hook; }
 

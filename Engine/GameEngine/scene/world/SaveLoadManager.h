@@ -51,6 +51,8 @@ public:
     static void SetOverlayHooks(const Hooks& overlayHooks);
     // Sets only the dialog reset, leaving the other hooks as they are.
     static void SetResetDialogsHook(void (*hook)());
+    // Sets only the clearing of the cached language-specific dialog database names.
+    static void SetClearLocalizedDialogNamesHook(void (*hook)());
 
     // Creates the manager (busy count 0) and joins the save-and-load script functions to the
     // script library order.

@@ -6,6 +6,9 @@
 // outside, and classic lines hidden while their dialog plays an item that is not spoken.
 #include "dialog/play/DialogPlayTestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "animation/chores/Chore.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "dialog/manager/DialogInstance.h"
@@ -13,6 +16,8 @@
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
+#include "dialog/dlg/Dlg.h"
+#include "scene/world/SaveLoadManager.h"
 
 namespace dialog_manager_test {
 
@@ -400,6 +405,34 @@ TEST_F(DialogManagerTest, AClassicLineHidesWhileItsDialogPlaysAnItemThatIsNotSpo
         subtitle.SetLanguageResource(controller, line);
         EXPECT_EQ(subtitle.IsHidden(), c.hidden);
     }
+}
+
+// A new game (as a loaded one) resets the dialog system the game runs: under the classic system
+// every classic dialog stops, through the dialog reset the program installs. Run in a fresh
+// process: the dialog areas' steps stay registered for the rest of the process.
+[[noreturn]] void StartANewGameDuringAClassicDialog(const Handle<DialogResource>& resource) {
+    Dlg::RegisterEngineSteps();
+    DialogManager& manager = DialogManager::Get();
+    const int32_t running = manager.Run(resource, String("Quay"), String());
+    manager.Update();
+    const int32_t requested = manager.Run(resource, String("wave"), String());
+    std::fprintf(stderr, "before: %s %s\n", manager.GetDialogInstance(running) != nullptr ? "running" : "none",
+                 manager.GetDialogInstance(requested) != nullptr ? "requested" : "none");
+    SaveLoadManager::Initialize();
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
+    const bool reset = SaveLoadManager::Update();
+    std::fprintf(stderr, "after the new game (%s): %s %s\n", reset ? "reset" : "not reset",
+                 manager.GetDialogInstance(running) != nullptr ? "running" : "none",
+                 manager.GetDialogInstance(requested) != nullptr ? "requested" : "none");
+    std::exit(manager.IsAnyRunning() ? 1 : 0);
+}
+
+TEST_F(DialogManagerTest, ANewGameStopsEveryClassicDialog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    EXPECT_EXIT(StartANewGameDuringAClassicDialog(mhRes), ::testing::ExitedWithCode(0),
+                "before: running requested\nafter the new game \\(reset\\): none none\n");
 }
 
 }  // namespace dialog_manager_test

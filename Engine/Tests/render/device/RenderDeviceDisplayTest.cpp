@@ -15,6 +15,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Camera.h"
 #include "PropertySetSource.h"
 
 namespace {
@@ -102,6 +104,32 @@ TEST_F(RenderDeviceDisplay, LetterboxedGameView) {
     int32_t w, h;
     RenderDevice::GetGameViewSize(&w, &h);
     EXPECT_EQ(w, 2560);
+}
+
+// A camera without an aspect ratio of its own takes the game view's: a game view of another
+// size (a resized window, a letterbox turned on) rebuilds its projection.
+TEST_F(RenderDeviceDisplay, AGameViewOfAnotherSizeRebuildsCameraProjections) {
+    DisplaySettings::SetGameViewSource([](Vector2* pOffset, Vector2* pSize) {
+        int32_t w, h;
+        RenderDevice::GetGameViewSize(&w, &h);
+        *pOffset = Vector2(0.0f, 0.0f);
+        *pSize = Vector2(float(w), float(h));
+    });
+    Ptr<Agent> eye = Agent::Create(String("Eye"), nullptr, false);
+    ASSERT_TRUE(eye);
+    {
+        Camera camera;
+        camera.AttachToAgent(eye.Get());
+        camera.SetHFOV(60.0f);
+        camera.SetNearClip(1.0f);
+        camera.SetFarClip(100.0f);
+        RenderDevice::UpdateGameView(1600, 900);
+        const float wide = camera.GetProjectionMatrix()[0][0];
+        RenderDevice::UpdateGameView(900, 900);
+        EXPECT_NEAR(camera.GetProjectionMatrix()[0][0], wide * 16.0f / 9.0f, 1e-4f);
+    }
+    Agent::DestroyNow(eye);
+    DisplaySettings::SetGameViewSource(nullptr);
 }
 
 TEST_F(RenderDeviceDisplay, SettersRaiseThePendingChangeOnlyForChanges) {

@@ -17,6 +17,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -391,6 +392,29 @@ TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
     EXPECT_EQ(save->mAgentInfo.GetSize(), 2);
     Ptr<Agent> doomed = hat;
     Agent::DestroyNow(doomed);
+}
+
+// Runtime sets are the sets the cache holds by name: a set read from a file of one location
+// stays out of the save and keeps its keys at a reset, whatever flags its file held.
+TEST_F(SaveLoadTest, SetsOfOneLocationAreNoRuntimeSets) {
+    auto* notes = new PropertySet();
+    notes->mPropertyFlags.Set(eRuntime);
+    notes->SetKeyValue<int32_t>(kChapter, 4);
+    const Symbol name("notes.prop");
+    HandleBase handle =
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(notes, GetTypeDescription<PropertySet>(), true, &name);
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    handle.GetHandleObjectInfo()->mFlags &= ~eHandleLocatorAddress;  // as a record of a file in one location
+    handle.GetHandleObjectInfo()->mFlags |= eHandleLoaded;
+    ASSERT_TRUE(handle.GetHandleObjectInfo()->IsLoaded());
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("look.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    const auto* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    EXPECT_EQ(save->mRuntimePropNames.count(handle.GetObjectName()), 0u);
+    EXPECT_EQ(save->mRuntimePropNames.count(kGameLogic), 1u);
+    SaveLoadManager::ClearRuntimeProperties(false);
+    EXPECT_EQ(IntKey(notes, kChapter), 4);
+    EXPECT_EQ(IntKey(GameLogic(), kChapter), -1);
 }
 
 TEST_F(SaveLoadTest, UnchangedSetsAreCarriedOverFromTheLoadedSave) {

@@ -12,6 +12,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/SetDescription.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "scene/world/SaveLoadManager.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
 #include "script/runtime/PlaybackController.h"
@@ -112,6 +113,24 @@ TEST_F(ScriptLanguageBindings, CurrentLanguageAndLanguageSpecificDatabases) {
     ASSERT_NE(line, nullptr);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(line->GetText(found->GetLanguageSelection(), false), String("Bonjour"));
+}
+
+// A new or loaded game may run in another language: the language-specific databases gathered
+// for the old one are gathered again.
+TEST_F(ScriptLanguageBindings, AGameResetGathersTheLanguageSpecificDatabasesAgain) {
+    const Symbol greeting("greeting");
+    RunChunk("LangSetCurLanguage('english')");
+    EXPECT_EQ(LanguageDB::FindLanguageResByName(greeting, nullptr, false), nullptr);  // no "*_english.landb"
+    RunChunk("LangSetCurLanguage('french')");
+    EXPECT_EQ(LanguageDB::FindLanguageResByName(greeting, nullptr, false), nullptr);  // gathered once a game
+    LanguageDB::InstallGameResetHook();
+    SaveLoadManager::Initialize();
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_NE(LanguageDB::FindLanguageResByName(greeting, nullptr, false), nullptr);
+    SaveLoadManager::SetHooks(nullptr);
+    SaveLoadManager::Shutdown();
+    ScriptManager::QueueScriptFile(String(), false);
 }
 
 TEST_F(ScriptLanguageBindings, DatabasesTakeTheirFlagsFromTheMasterRegistryWhenItLoads) {
