@@ -45,7 +45,13 @@ namespace {
 
 constexpr const char* kResScriptError = "ScriptError";
 
+// A Symbol only finds a record the cache holds already: it carries no name, so a record made
+// for it could never be loaded and would stay behind. A name finds or makes its record.
 HandleBase scriptResHandle(lua_State* L, int index) {
+    if (lua_gettop(L) >= index && ScriptManager::IsSymbol(L, index)) {
+        HandleObjectCache* cache = HandleObjectCache::Get();
+        return cache != nullptr ? cache->FindHandle(ResourceAddress(ScriptManager::ToSymbol(L, index))) : HandleBase();
+    }
     return ScriptResourceArguments::ToHandle(L, index, nullptr);
 }
 
@@ -293,6 +299,31 @@ int luaPreLoad(lua_State* L) {
     return scriptResReturnBoolean(L, handle.GetHandleObjectInfo() != nullptr);
 }
 
+// Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
+int luaLoad(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
+        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+// Unload(res): the object goes unless it is locked; the record stays cached.
+int luaUnload(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
+        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
+    return 0;
+}
+
 // ResourceIsLoaded(res) -> whether it is loaded; nothing loads.
 int luaResourceIsLoaded(lua_State* L) {
     const HandleBase handle = scriptResHandle(L, 1);
@@ -519,10 +550,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceExists", luaResourceExi
 /// Load(res: resource) -> resource|nil
 /// Loads the resource now (the calling script waits for the read) and gives its handle, through
 /// which its contents are reached (`Load("hero.prop").Health` for a property set). The name must
-/// carry its extension, which gives the type.
-/// Bad: a name without a known extension, a symbol, or a resource that cannot be found or read
-/// prints "Load: the resource <res> cannot be loaded" and gives nil.
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", ResourceFramerFunctions::Load);
+/// carry its extension, which gives the type. A symbol finds only a resource named before (by a
+/// name or an earlier handle): `Load(Symbol("hero.prop"))` works once `Load("hero.prop")` has run.
+/// Bad: a name without a known extension, a symbol of a resource never named, or a resource that
+/// cannot be found or read prints "Load: the resource <res> cannot be loaded" and gives nil.
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", luaLoad);
 /// LoadAsync(res: resource, [priority: integer = 0], [deadline: number = 0], [keep: number = -1],
 /// [batch: integer = 0]) -> nothing
 /// Queues a background load of the resource. `priority` is -1, 0 or 1 (others are held to that
@@ -559,8 +591,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "_LoadAsync", luaUnderscoreLoadA
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadWithEncryptionKey", luaLoadWithEncryptionKey);
 /// PreLoad(res: resource, [seconds: number]) -> bool
 /// Loads nothing here (loading happens on use, or through `LoadAsync`); gives true when `res` names
-/// a resource by a name with a known extension, whether or not the file exists.
-/// Bad: nil or a name without a known extension gives false, quietly.
+/// a resource by a name with a known extension, whether or not the file exists (a symbol: when
+/// the resource was named before).
+/// Bad: nil, a name without a known extension or a symbol of a resource never named gives false,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreLoad", luaPreLoad);
 /// PreloadAsync(res: resource, [seconds: number]) -> bool
 /// The same as `PreLoad`: loads nothing, and gives true when `res` names a resource.
@@ -579,7 +613,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "UnloadAll", luaUnloadAll);
 /// valid and loads it again on use.
 /// Bad: a resource that could not be unloaded prints "Unload: the resource <res> stays loaded"; a
 /// name without a known extension, or a resource not loaded, does nothing, quietly.
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", ResourceFramerFunctions::Unload);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", luaUnload);
 /// ResourceSetNonPurgable(res: resource, [on: bool = false]) -> nothing
 /// Loads the resource and, with `on` true, keeps it in memory for good (`UnloadAll` and memory
 /// pressure leave it); false or nothing makes it unloadable again.
