@@ -20,6 +20,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "script/sleep/LuaResourceWaitHandler.h"
 #include "script/runtime/ScriptManager.h"
@@ -439,6 +440,17 @@ int luaSavePrefs(lua_State* L) {
     return scriptResReturnBoolean(L, GameEngine::SavePrefs());
 }
 
+// One line for every resource set whose own locations hold the resource, enabled or not: the
+// sets that would supply it, beside the one the search finds.
+void scriptResPrintSetsHolding(const Symbol& name) {
+    Map<Symbol, Ptr<ResourcePatchSet>> sets;
+    ResourcePatchSet::GetAll(&sets);
+    for (auto& [setName, set] : sets)
+        if (Ptr<ResourceConcreteLocation> location = set->LocateConcrete(name))
+            ConsolePrintf("  in %s of the resource set %s\n", SymbolTable::NameOf(location->GetName()).c_str(),
+                          SymbolTable::NameOf(setName).c_str());
+}
+
 // ResourcePrintLocations(mask): where each matching resource is found.
 int luaResourcePrintLocations(lua_State* L) {
     const String mask = ScriptResourceArguments::ToText(L, 1);
@@ -449,6 +461,7 @@ int luaResourcePrintLocations(lua_State* L) {
         Ptr<ResourceConcreteLocation> holder = ResourceFinder::LocateConcrete(name);
         ConsolePrintf("%s found at %s\n", ResourceConcreteLocation::NameText(holder.Get(), name).c_str(),
                       holder ? SymbolTable::NameOf(holder->GetName()).c_str() : address.AsString().c_str());
+        scriptResPrintSetsHolding(name);
     }
     return 0;
 }
@@ -691,7 +704,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", ScriptR
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", ScriptResourceArguments::ReturnNil);
 /// ResourcePrintLocations(mask: string) -> nothing
 /// Prints "<name> found at <location>" on the console for every resource whose name matches
-/// `mask` (`*` any run of characters, `?` one character other than '.', case ignored).
+/// `mask` (`*` any run of characters, `?` one character other than '.', case ignored), then, for
+/// every resource set whose own locations hold it (enabled or not), "  in <location> of the
+/// resource set <set>".
 /// Bad: a missing mask matches nothing, so nothing is printed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourcePrintLocations", luaResourcePrintLocations);
 /// ResourceGetName(res: resource) -> string|nil
