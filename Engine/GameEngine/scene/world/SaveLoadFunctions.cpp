@@ -193,7 +193,8 @@ int luaSaveLoadDoNothing(lua_State* L) {
 
 /// SaveGame(name: string) -> string|nil
 /// Saves the game now as "<name>.bundle" in the user's folder (folders and an extension in `name` are
-/// dropped: "saves/slot1.dat" gives "slot1.bundle") and answers that file name; nil when the save fails.
+/// dropped: "saves/slot1.dat" gives "slot1.bundle", and so is an archive part: "pack!slot1" gives
+/// "slot1.bundle") and answers that file name; nil when the save fails.
 /// It holds the runtime property sets, moved agents' placements, the enabled patch sets and the current game
 /// script's name (ScriptManagerGetCurrentScriptName), not Lua globals. It is written through a temporary
 /// file, so a failed save leaves an older one whole. After a successful save the preferences are written
@@ -341,7 +342,7 @@ namespace SaveLoadFunctions {
 String SaveFileName(const String& name) {
     size_t start = 0;
     for (size_t i = 0; i < name.size(); ++i)
-        if (name[i] == '/' || name[i] == '\\' || name[i] == ':')
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':' || name[i] == '!')  // '!' names an archive member
             start = i + 1;
     String file = name.substr(start);
     const size_t dot = file.rfind('.');

@@ -457,6 +457,7 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
     ScriptLibraryOrder::Override({});
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("a/b\\c.save")), String("c.bundle"));
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("dir/")), String());
+    EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("pack.kvarch!slot.sav")), String("slot.bundle"));
 }
 
 }  // namespace save_load_test
