@@ -507,6 +507,25 @@ TEST_F(SaveLoadTest, APatchSetChangeUnloadsCachedScenesAndDialogs) {
     ResourcePatchSet::DestroyAll();
 }
 
+// ResetGame's set table is read by its values, whatever the keys: names and Symbols.
+TEST_F(SaveLoadTest, ResetGameEnablesTheSetsItsTableHolds) {
+    const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    ResourcePatchSet* extras = ResourcePatchSet::Create(Symbol("extras"), 10, ResourcePatchSet::eFlag_Bootable);
+    ResourcePatchSet* voices = ResourcePatchSet::Create(Symbol("voices"), 10, ResourcePatchSet::eFlag_Bootable);
+    ASSERT_NE(extras, nullptr);
+    ASSERT_NE(voices, nullptr);
+    ScriptManager::PushSymbol(ScriptManager::GetState(), Symbol("voices"));
+    lua_setglobal(ScriptManager::GetState(), "gVoices");
+    RunChunk("ResetGame('intro.lua', {first = 'extras', [5] = gVoices})");
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_TRUE(extras->IsEnabled());
+    EXPECT_TRUE(voices->IsEnabled());
+    ScriptLibraryOrder::Override({});
+    ResourcePatchSet::DestroyAll();
+}
+
 TEST_F(SaveLoadTest, NewGamesQueueOnlyPlainScriptNames) {
     SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
     EXPECT_TRUE(SaveLoadManager::Update());
