@@ -15,8 +15,8 @@ class Language {
 public:
     static constexpr int32_t kRightToLeft = 1;
     static constexpr int32_t kBidirectional = 8;
-    // Set at run time only: a resource patch set named like the language exists.
-    static constexpr int32_t kInstalled = 16;
+    // A resource patch set named like the language exists (unnamed in the stored bit names).
+    static constexpr int32_t kInstalled = 4;
 
     // Enters (or overwrites) this language in the process-wide registry (voice/language/).
     void Register() const;

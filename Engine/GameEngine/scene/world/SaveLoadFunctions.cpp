@@ -100,13 +100,13 @@ int luaResetGame(lua_State* L) {
         ScriptManager::Report(kScriptError, "ResetGame: script name expected, got %s\n", luaL_typename(L, 1));
         return 0;
     }
+    // Every value of the table names a set, in traversal order; the keys do not matter.
     DCArray<Symbol> sets;
     if (lua_istable(L, 2)) {
-        const int count = static_cast<int>(lua_rawlen(L, 2));
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L, 2, i);
-            if (lua_type(L, -1) == LUA_TSTRING)
-                sets.AddElement(Symbol(lua_tostring(L, -1)));
+        lua_pushnil(L);
+        while (lua_next(L, 2) != 0) {
+            if (lua_type(L, -1) == LUA_TSTRING || ScriptManager::IsSymbol(L, -1))
+                sets.AddElement(ScriptManager::ToSymbol(L, -1));
             lua_pop(L, 1);
         }
     }
@@ -193,7 +193,8 @@ int luaSaveLoadDoNothing(lua_State* L) {
 
 /// SaveGame(name: string) -> string|nil
 /// Saves the game now as "<name>.bundle" in the user's folder (folders and an extension in `name` are
-/// dropped: "saves/slot1.dat" gives "slot1.bundle") and answers that file name; nil when the save fails.
+/// dropped: "saves/slot1.dat" gives "slot1.bundle", and so is an archive part: "pack!slot1" gives
+/// "slot1.bundle") and answers that file name; nil when the save fails.
 /// It holds the runtime property sets, moved agents' placements, the enabled patch sets and the current game
 /// script's name (ScriptManagerGetCurrentScriptName), not Lua globals. It is written through a temporary
 /// file, so a failed save leaves an older one whole. After a successful save the preferences are written
@@ -258,9 +259,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameIncremental", luaSaveLoadRe
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "LoadGame", luaLoadGame);
 /// ResetGame(script: string, [patchSets: table]) -> nothing
 /// Starts a new game as NewGame does, except that afterwards the bootable patch sets enabled are exactly
-/// those named in `patchSets` (an array of set names); every other bootable set is disabled.
+/// those named in `patchSets` (its values, names or symbols, in any keys); every other bootable set is
+/// disabled.
 /// Bad: a `script` that is no string reports "ResetGame: script name expected, got <type>" and does nothing;
-/// entries of `patchSets` that are no strings, or name no set, are skipped; a name that is no plain ".lua"
+/// values of `patchSets` that are neither strings nor symbols, or name no set, are skipped; a name that is no plain ".lua"
 /// file name is reported at the next frame, as for NewGame.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "ResetGame", luaResetGame);
 /// NewGame(script: string) -> nothing
@@ -341,7 +343,7 @@ namespace SaveLoadFunctions {
 String SaveFileName(const String& name) {
     size_t start = 0;
     for (size_t i = 0; i < name.size(); ++i)
-        if (name[i] == '/' || name[i] == '\\' || name[i] == ':')
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':' || name[i] == '!')  // '!' names an archive member
             start = i + 1;
     String file = name.substr(start);
     const size_t dot = file.rfind('.');

@@ -473,10 +473,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetPriority", luaContr
 /// The controller's mixing priority; nil without a controller.
 /// Bad: nil answers nil; a value that is no controller is reported and answers nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetPriority", luaControllerGetPriority);
-/// ControllerSetScene(controller: controller, scene: any) -> nothing
-/// Meant to put the controller's tree on a scene's clock; in this build no scene lookup is installed, so it
-/// does nothing and the controller keeps the clock it has.
-/// Bad: a value that is no controller is reported; nothing changes either way.
+/// ControllerSetScene(controller: controller, scene: string|resource) -> nothing
+/// Puts the controller's whole tree on the scene's clock: its time then runs at the scene's time scale
+/// times its own, and stands still while the scene is not active.
+/// Bad: a value that is no controller is reported; a scene that cannot be found changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetScene", luaControllerSetScene);
 /// ControllerGetChore(controller: controller) -> chore|nil
 /// The chore resource the controller plays; nil when it plays no chore.

@@ -18,17 +18,12 @@ namespace {
 constexpr const char* kThreadFunctionsScriptError = "ScriptError";
 
 // The thread named by argument `index`; null (reported) for anything that is no live thread.
+// The setters then do nothing and answer nothing.
 ScriptThread* ThreadArgument(lua_State* L, int index, const char* function) {
     ScriptThread* thread = ScriptManager::ToThread(L, index);
     if (thread == nullptr)
         ScriptManager::Report(kThreadFunctionsScriptError, "%s: thread expected, got %s\n", function, luaL_typename(L, index));
     return thread;
-}
-
-// What a call naming no thread answers: nil, after the report.
-int NilResult(lua_State* L) {
-    lua_pushnil(L);
-    return 1;
 }
 
 int luaThreadStart(lua_State* L) {
@@ -102,7 +97,7 @@ int luaSleep(lua_State* L) {
 int luaThreadSleep(lua_State* L) {
     ScriptThread* thread = ThreadArgument(L, 1, "ThreadSleep");
     if (thread == nullptr)
-        return NilResult(L);
+        return 0;
     thread->Pause();
     return 0;
 }
@@ -110,7 +105,7 @@ int luaThreadSleep(lua_State* L) {
 int luaThreadWake(lua_State* L) {
     ScriptThread* thread = ThreadArgument(L, 1, "ThreadWake");
     if (thread == nullptr)
-        return NilResult(L);
+        return 0;
     thread->Unpause();
     return 0;
 }
@@ -122,7 +117,7 @@ int luaReturnArguments(lua_State* L) {
 int luaThreadKill(lua_State* L) {
     ScriptThread* thread = ThreadArgument(L, 1, "ThreadKill");
     if (thread == nullptr)
-        return NilResult(L);
+        return 0;
     thread->Kill();
     return 0;
 }
@@ -148,7 +143,7 @@ int luaThreadIsSleeping(lua_State* L) {
 int luaThreadAllowSleep(lua_State* L) {
     ScriptThread* thread = ThreadArgument(L, 1, "ThreadAllowSleep");
     if (thread == nullptr)
-        return NilResult(L);
+        return 0;
     thread->SetSleepAllowed(lua_toboolean(L, 2) != 0);
     return 0;
 }
@@ -194,13 +189,13 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "Sleep", luaSleep);
 /// ThreadSleep(thread: thread) -> nothing
 /// Pauses the thread: it is not resumed, even when its wait is over, until ThreadWake. Pauses count: two
 /// ThreadSleep calls need two ThreadWake calls.
-/// Bad: anything that is no live thread reports "ThreadSleep: thread expected, got <type>" and answers nil.
+/// Bad: anything that is no live thread reports "ThreadSleep: thread expected, got <type>" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadSleep", luaThreadSleep);
 /// ThreadWake(thread: thread) -> nothing
 /// Takes back one ThreadSleep; at the last, a thread that has no wait left goes on at once, inside the call.
 /// A wake of a thread that is not paused is counted too: the next ThreadSleep then only takes it back and
 /// does not pause.
-/// Bad: anything that is no live thread reports "ThreadWake: thread expected, got <type>" and answers nil.
+/// Bad: anything that is no live thread reports "ThreadWake: thread expected, got <type>" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadWake", luaThreadWake);
 /// ThreadSleepAll(...) -> ...
 /// Does nothing here; kept so that games that call it run. Answers its arguments unchanged; threads are
@@ -216,7 +211,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadWakeAll", luaReturnArgum
 /// Ends the thread: its waits end and it is never resumed. A thread that kills itself runs on to its next
 /// wait or its end; the thread table then no longer names a thread.
 /// Bad: anything that is no thread (a thread's table too once the thread pass after its end has removed it)
-/// reports "ThreadKill: thread expected, got <type>" and answers nil.
+/// reports "ThreadKill: thread expected, got <type>" and does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadKill", luaThreadKill);
 /// ThreadIsRunning(thread: thread, ...) -> bool
 /// Whether any of the threads given has not ended (a paused or waiting thread is running).
@@ -230,6 +225,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadIsSleeping", luaThreadIs
 /// ThreadAllowSleep(thread: thread, allowed: bool) -> nothing
 /// Marks whether the thread may yield; a thread marked false that calls Yield reports "A thread that may not
 /// sleep yields" and still yields. Other waits do not check the mark.
-/// Bad: anything that is no live thread reports "ThreadAllowSleep: thread expected, got <type>" and answers
-/// nil; a missing `allowed` counts as false.
+/// Bad: anything that is no live thread reports "ThreadAllowSleep: thread expected, got <type>" and does
+/// nothing; a missing `allowed` counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadAllowSleep", luaThreadAllowSleep);

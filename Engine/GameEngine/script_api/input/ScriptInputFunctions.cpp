@@ -224,8 +224,11 @@ int luaInputPlatformSupportsEvent(lua_State* L) {
     if (platform == nullptr)
         return InputPushBool(L, false);
     if (code < 4096 && platform->IsInputCodeMapped(code)) {
-        if (code >= 512 && code <= 527)
-            return InputPushBool(L, RawInput::HasJoystick());
+        if (code >= 512 && code <= 527) {
+            // The platform knows which buttons its controller has (the triggers of some layouts).
+            KVPlatform* services = KVPlatform::Get();
+            return InputPushBool(L, RawInput::HasJoystick() && (services == nullptr || services->SupportsInputEvent(code)));
+        }
         return InputPushBool(L, !(code >= 1280 && code <= 1305));
     }
     if (code >= 1024 && code <= 1026)

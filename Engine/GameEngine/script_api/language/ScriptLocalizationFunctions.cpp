@@ -77,7 +77,8 @@ int luaLocalizationGetAll(lua_State* L) {
 
 /// LocalizationGetAllInstalledLanguages() -> table
 /// The installed languages as symbols, numbered from 1, in the order of their symbol hashes (not
-/// alphabetical); for projects of an older localization version the built-in languages with patch
+/// alphabetical): a registry language counts when its flags hold the installed value 4 (set for it
+/// when its resource patch set exists) and that set still exists; for projects of an older localization version the built-in languages with patch
 /// sets are included. An empty table when none is installed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Localization, "LocalizationGetAllInstalledLanguages",
                    luaLocalizationGetAllInstalledLanguages);

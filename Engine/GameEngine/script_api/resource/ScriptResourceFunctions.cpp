@@ -20,6 +20,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "script/sleep/LuaResourceWaitHandler.h"
 #include "script/runtime/ScriptManager.h"
@@ -45,7 +46,13 @@ namespace {
 
 constexpr const char* kResScriptError = "ScriptError";
 
+// A Symbol only finds a record the cache holds already: it carries no name, so a record made
+// for it could never be loaded and would stay behind. A name finds or makes its record.
 HandleBase scriptResHandle(lua_State* L, int index) {
+    if (lua_gettop(L) >= index && ScriptManager::IsSymbol(L, index)) {
+        HandleObjectCache* cache = HandleObjectCache::Get();
+        return cache != nullptr ? cache->FindHandle(ResourceAddress(ScriptManager::ToSymbol(L, index))) : HandleBase();
+    }
     return ScriptResourceArguments::ToHandle(L, index, nullptr);
 }
 
@@ -293,6 +300,31 @@ int luaPreLoad(lua_State* L) {
     return scriptResReturnBoolean(L, handle.GetHandleObjectInfo() != nullptr);
 }
 
+// Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
+int luaLoad(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
+        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+// Unload(res): the object goes unless it is locked; the record stays cached.
+int luaUnload(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
+        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
+    return 0;
+}
+
 // ResourceIsLoaded(res) -> whether it is loaded; nothing loads.
 int luaResourceIsLoaded(lua_State* L) {
     const HandleBase handle = scriptResHandle(L, 1);
@@ -408,6 +440,17 @@ int luaSavePrefs(lua_State* L) {
     return scriptResReturnBoolean(L, GameEngine::SavePrefs());
 }
 
+// One line for every resource set whose own locations hold the resource, enabled or not: the
+// sets that would supply it, beside the one the search finds.
+void scriptResPrintSetsHolding(const Symbol& name) {
+    Map<Symbol, Ptr<ResourcePatchSet>> sets;
+    ResourcePatchSet::GetAll(&sets);
+    for (auto& [setName, set] : sets)
+        if (Ptr<ResourceConcreteLocation> location = set->LocateConcrete(name))
+            ConsolePrintf("  in %s of the resource set %s\n", SymbolTable::NameOf(location->GetName()).c_str(),
+                          SymbolTable::NameOf(setName).c_str());
+}
+
 // ResourcePrintLocations(mask): where each matching resource is found.
 int luaResourcePrintLocations(lua_State* L) {
     const String mask = ScriptResourceArguments::ToText(L, 1);
@@ -418,6 +461,7 @@ int luaResourcePrintLocations(lua_State* L) {
         Ptr<ResourceConcreteLocation> holder = ResourceFinder::LocateConcrete(name);
         ConsolePrintf("%s found at %s\n", ResourceConcreteLocation::NameText(holder.Get(), name).c_str(),
                       holder ? SymbolTable::NameOf(holder->GetName()).c_str() : address.AsString().c_str());
+        scriptResPrintSetsHolding(name);
     }
     return 0;
 }
@@ -519,10 +563,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceExists", luaResourceExi
 /// Load(res: resource) -> resource|nil
 /// Loads the resource now (the calling script waits for the read) and gives its handle, through
 /// which its contents are reached (`Load("hero.prop").Health` for a property set). The name must
-/// carry its extension, which gives the type.
-/// Bad: a name without a known extension, a symbol, or a resource that cannot be found or read
-/// prints "Load: the resource <res> cannot be loaded" and gives nil.
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", ResourceFramerFunctions::Load);
+/// carry its extension, which gives the type. A symbol finds only a resource named before (by a
+/// name or an earlier handle): `Load(Symbol("hero.prop"))` works once `Load("hero.prop")` has run.
+/// Bad: a name without a known extension, a symbol of a resource never named, or a resource that
+/// cannot be found or read prints "Load: the resource <res> cannot be loaded" and gives nil.
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", luaLoad);
 /// LoadAsync(res: resource, [priority: integer = 0], [deadline: number = 0], [keep: number = -1],
 /// [batch: integer = 0]) -> nothing
 /// Queues a background load of the resource. `priority` is -1, 0 or 1 (others are held to that
@@ -559,8 +604,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "_LoadAsync", luaUnderscoreLoadA
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadWithEncryptionKey", luaLoadWithEncryptionKey);
 /// PreLoad(res: resource, [seconds: number]) -> bool
 /// Loads nothing here (loading happens on use, or through `LoadAsync`); gives true when `res` names
-/// a resource by a name with a known extension, whether or not the file exists.
-/// Bad: nil or a name without a known extension gives false, quietly.
+/// a resource by a name with a known extension, whether or not the file exists (a symbol: when
+/// the resource was named before).
+/// Bad: nil, a name without a known extension or a symbol of a resource never named gives false,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreLoad", luaPreLoad);
 /// PreloadAsync(res: resource, [seconds: number]) -> bool
 /// The same as `PreLoad`: loads nothing, and gives true when `res` names a resource.
@@ -579,7 +626,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "UnloadAll", luaUnloadAll);
 /// valid and loads it again on use.
 /// Bad: a resource that could not be unloaded prints "Unload: the resource <res> stays loaded"; a
 /// name without a known extension, or a resource not loaded, does nothing, quietly.
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", ResourceFramerFunctions::Unload);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", luaUnload);
 /// ResourceSetNonPurgable(res: resource, [on: bool = false]) -> nothing
 /// Loads the resource and, with `on` true, keeps it in memory for good (`UnloadAll` and memory
 /// pressure leave it); false or nothing makes it unloadable again.
@@ -657,7 +704,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", ScriptR
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", ScriptResourceArguments::ReturnNil);
 /// ResourcePrintLocations(mask: string) -> nothing
 /// Prints "<name> found at <location>" on the console for every resource whose name matches
-/// `mask` (`*` any run of characters, `?` one character other than '.', case ignored).
+/// `mask` (`*` any run of characters, `?` one character other than '.', case ignored), then, for
+/// every resource set whose own locations hold it (enabled or not), "  in <location> of the
+/// resource set <set>".
 /// Bad: a missing mask matches nothing, so nothing is printed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourcePrintLocations", luaResourcePrintLocations);
 /// ResourceGetName(res: resource) -> string|nil

@@ -86,22 +86,22 @@ int ScriptSoundPushController(lua_State* L, PlaybackController* controller) {
     return 1;
 }
 
-// SoundPlay(sound, volume, fadeIn, scene, stream, bus): the play's controller, or null. A name
-// without an extension plays the ".wav" of that name.
+// The sound file of argument 1: a name (a name without an extension is the ".wav" of that
+// name), a Symbol or the handle a script holds.
+Handle<SoundData> ScriptSoundFileArgument(lua_State* L) {
+    return ScriptWorldArguments::ToResourceHandle<SoundData>(L, 1);
+}
+
+// SoundPlay(sound, volume, fadeIn, scene, stream, bus): the play's controller, or null.
 PlaybackController* ScriptSoundPlayFile(lua_State* L) {
     const int count = lua_gettop(L);
-    String name = ScriptManager::ToString(L, 1);
-    if (!name.empty() && name.find('.') == String::npos)
-        name += ".wav";
+    Handle<SoundData> sound = ScriptSoundFileArgument(L);
     SoundPlayParams params = ScriptSoundParams(L, 2);
     const bool stream = count >= 5 && lua_toboolean(L, 5) != 0;
     if (count >= 6 && lua_isstring(L, 6))
         params.mBus = Symbol(lua_tostring(L, 6));
     lua_settop(L, 0);
-    Handle<SoundData> sound;
-    if (!name.empty())
-        sound.SetObjectByName(name.c_str());
-    SoundData* data = name.empty() ? nullptr : sound.GetObject();
+    SoundData* data = sound.GetHandleObjectInfo() != nullptr ? sound.GetObject() : nullptr;
     if (data == nullptr)
         return nullptr;
     data->SetKind(stream ? 1 : 0);  // the shared resource's flag: every play sets it
@@ -122,9 +122,7 @@ int luaSoundPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundP
 // scene or bus; a volume that is no number plays at 0; a voice goes to the voice bus.
 PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
     const int count = lua_gettop(L);
-    String name = ScriptManager::ToString(L, 1);
-    if (!name.empty() && name.find('.') == String::npos)
-        name += ".wav";
+    Handle<SoundData> sound = ScriptSoundFileArgument(L);
     SoundPlayParams params;
     params.mContribution = count < 2 ? 1.0f : std::clamp(static_cast<float>(lua_tonumber(L, 2)), 0.0f, 1.0f);
     if (voiceForm)
@@ -133,10 +131,7 @@ PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
         params.mFadeInTime = std::max(static_cast<float>(lua_tonumber(L, 3)), 0.0f);
     params.mbAutoPlay = true;
     lua_settop(L, 0);
-    Handle<SoundData> sound;
-    if (!name.empty())
-        sound.SetObjectByName(name.c_str());
-    if (name.empty() || sound.GetObject() == nullptr)
+    if (sound.GetHandleObjectInfo() == nullptr || sound.GetObject() == nullptr)
         return nullptr;
     return SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params).mpController.Get();
 }
@@ -244,7 +239,8 @@ int luaSoundPlayEventByNameAndWait(lua_State* L) {
 
 // SoundGetGuidFromProperty(set, key) -> the event GUID the key holds, or nil.
 int luaSoundGetGuidFromProperty(lua_State* L) {
-    const HandleBase handle = ScriptManager::GetHandle(L, 1);
+    // A set named by text is found or made as every resource argument is, and loaded below.
+    const HandleBase handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 1);
     const Symbol key(ScriptManager::ToString(L, 2));
     lua_settop(L, 0);
     auto* set = handle.GetHandleMetaClassDescription() == GetTypeDescription<PropertySet>()
@@ -477,7 +473,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByNameAndWait", lu
 /// Bad: a scene that is neither active nor loadable does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundStartMusicDriftForSceneChange", luaSoundStartMusicDriftForSceneChange);
 /// SoundGetGuidFromProperty(props: propertyset, key: string) -> symbol|nil
-/// The GUID of the sound event that the property `key` (of the set or its parents) holds.
+/// The GUID of the sound event that the property `key` (of the set or its parents) holds; a set
+/// named by text is loaded when needed ("gull" names "gull.prop").
 /// Bad: a set that cannot be found, a missing key, or a key whose value is not a sound event name
 /// gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundGetGuidFromProperty", luaSoundGetGuidFromProperty);

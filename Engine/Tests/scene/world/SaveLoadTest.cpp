@@ -481,6 +481,7 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
     ScriptLibraryOrder::Override({});
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("a/b\\c.save")), String("c.bundle"));
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("dir/")), String());
+    EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("pack.kvarch!slot.sav")), String("slot.bundle"));
 }
 
 }  // namespace save_load_test
@@ -527,6 +528,25 @@ TEST_F(SaveLoadTest, APatchSetChangeUnloadsCachedScenesAndDialogs) {
     EXPECT_EQ(DialogStandIn::sLive, 0);
     EXPECT_EQ(dialog.GetHandleObjectInfo()->mpObject, nullptr);
     EXPECT_EQ(scene.GetHandleObjectInfo()->mpObject, nullptr);
+    ResourcePatchSet::DestroyAll();
+}
+
+// ResetGame's set table is read by its values, whatever the keys: names and Symbols.
+TEST_F(SaveLoadTest, ResetGameEnablesTheSetsItsTableHolds) {
+    const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    ResourcePatchSet* extras = ResourcePatchSet::Create(Symbol("extras"), 10, ResourcePatchSet::eFlag_Bootable);
+    ResourcePatchSet* voices = ResourcePatchSet::Create(Symbol("voices"), 10, ResourcePatchSet::eFlag_Bootable);
+    ASSERT_NE(extras, nullptr);
+    ASSERT_NE(voices, nullptr);
+    ScriptManager::PushSymbol(ScriptManager::GetState(), Symbol("voices"));
+    lua_setglobal(ScriptManager::GetState(), "gVoices");
+    RunChunk("ResetGame('intro.lua', {first = 'extras', [5] = gVoices})");
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_TRUE(extras->IsEnabled());
+    EXPECT_TRUE(voices->IsEnabled());
+    ScriptLibraryOrder::Override({});
     ResourcePatchSet::DestroyAll();
 }
 

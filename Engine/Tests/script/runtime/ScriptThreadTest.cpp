@@ -126,12 +126,13 @@ TEST_F(ScriptThreadTest, ThreadsStartedDuringThePassRunInTheSamePass) {
     EXPECT_EQ(Log(), "child parent second child again ");
 }
 
-TEST_F(ScriptThreadTest, ScriptCallsWithNoThreadAreReportedAndGetNil) {
+TEST_F(ScriptThreadTest, ScriptCallsWithNoThreadAreReportedAndAnswerNothing) {
     ConsoleCapture console;
-    EXPECT_EQ(RunChunk("return tostring(ThreadSleep(nil))"), "nil");
-    EXPECT_EQ(RunChunk("return tostring(ThreadWake({}))"), "nil");
-    EXPECT_EQ(RunChunk("return tostring(ThreadKill(42))"), "nil");
-    EXPECT_EQ(console.CountContaining("thread expected"), 3);
+    EXPECT_EQ(RunChunk("return select('#', ThreadSleep(nil))"), "0");
+    EXPECT_EQ(RunChunk("return select('#', ThreadWake({}))"), "0");
+    EXPECT_EQ(RunChunk("return select('#', ThreadKill(42))"), "0");
+    EXPECT_EQ(RunChunk("return select('#', ThreadAllowSleep('x', true))"), "0");
+    EXPECT_EQ(console.CountContaining("thread expected"), 4);
     EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError");
     EXPECT_EQ(RunChunk("WaitForNextFrame() return 'on'"), "on");  // outside a thread: reported
     EXPECT_TRUE(console.Contains("WaitForNextFrame outside a script thread"));

@@ -206,6 +206,14 @@ TEST_F(ScriptLanguageBindings, LocalizationListsInstalledLanguagesAndTheirDispla
     EXPECT_EQ(RunChunk("return LocalizationGetDisplayText('French')"), "Fran\xc3\xa7" "ais");
     EXPECT_EQ(RunChunk("return LocalizationGetDisplayText('klingon')"), "nil");
 
+    // A registry language counts when its flags hold the value 4 and its set exists.
+    ResourcePatchSet::Create(Symbol("pirate"), 0, 0);
+    Localization::Language pirate;
+    pirate.mName = "pirate";
+    pirate.mFlags = Flags(4);
+    pirate.Register();
+    EXPECT_EQ(RunChunk("return #LocalizationGetAllInstalledLanguages()"), "3");
+
     EXPECT_EQ(RunChunk("return LocalizationGetEnabled('French')"), "false");  // no preference yet
     Set<String> opened;
     opened.insert(String("french"));

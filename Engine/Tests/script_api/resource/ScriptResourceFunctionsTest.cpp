@@ -60,17 +60,23 @@ TEST_F(ScriptResourceBindings, LoadingQueriesAndConstantAnswers) {
     lua_State* L = ScriptManager::GetState();
     ScriptManager::PushSymbol(L, Symbol("never.prop"));
     lua_setglobal(L, "gNever");
+    ScriptManager::PushSymbol(L, Symbol("hero.prop"));
+    lua_setglobal(L, "gHeroSymbol");
     const Case kCases[] = {
         {"return ResourceExists('hero.prop')", "true"},
         {"return ResourceExists('')", "false"},
         {"return ResourceExists('missing.prop')", "false"},
         {"return ResourceExists()", "false"},
         {"return Load(gNever)", "nil"},
+        {"return PreLoad(gNever)", "false"},  // a symbol finds only a record named before
+        {"return Load(gHeroSymbol)", "nil"},
         {"return ResourceIsLoaded('hero.prop')", "false"},
         {"return PreLoad('missing.prop')", "true"},  // a handle, nothing loaded
         {"return PreloadAsync()", "false"},
         {"return ResourceIsLoaded('missing.prop')", "false"},
         {"gHero = Load('hero.prop') return gHero.Health", "5"},
+        {"Unload(gHeroSymbol) return ResourceIsLoaded('hero.prop')", "false"},  // named now
+        {"return Load(gHeroSymbol).Health", "5"},
         {"return ResourceExists(gHero)", "true"},
         {"return ResourceIsLoaded('hero.prop')", "true"},
         {"return ResourceGetName(gHero)", "hero.prop"},
@@ -103,6 +109,7 @@ TEST_F(ScriptResourceBindings, LoadingQueriesAndConstantAnswers) {
     };
     for (const Case& c : kCases)
         EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
+    EXPECT_EQ(Record("never.prop"), nullptr);
 
     const int32_t batch = EngineFrameCounters::GetPreloadBatchNumber();
     RunChunk("ResourceAdvancePreloadBatch()");

@@ -14,6 +14,8 @@
 #include "script/base/ScriptFileFormat.h"
 #include "script/framer/ResourceFramer.h"
 #include "support/host/TempFolder.h"
+#include "core/text/SymbolTable.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -81,6 +83,24 @@ TEST_F(ScriptResourceSetBindings, SetsAreCreatedQueriedAndListed) {
         EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
     EXPECT_EQ(ResourcePatchSet::Find(Symbol("plain"))->GetPriority(), 9);
     EXPECT_EQ(ResourcePatchSet::Find(Symbol("fixed"))->GetPriority(), 3);
+}
+
+// The printed locations also name every set whose own locations hold the resource.
+TEST_F(ScriptResourceSetBindings, PrintedLocationsNameTheSetsThatHoldTheResource) {
+    auto* extra = new ResourceLogicalLocation(Symbol("<Extra>"));
+    extra->AddChild(Symbol("<Game>/"), 0, mpDirectory);
+    RunChunk("ResourceSetCreate('extra') ResourceSetMapLocation('extra', '<>', '<Extra>') ResourceSetCreate('empty')");
+    {
+        ConsoleCapture console;
+        RunChunk("ResourcePrintLocations('a.txt')");
+        const std::string game(SymbolTable::NameOf(Symbol("<Game>/")).c_str());
+        EXPECT_TRUE(console.Contains(("a.txt found at " + game).c_str()));
+        const std::string line = "in " + game + " of the resource set " + SymbolTable::NameOf(Symbol("extra")).c_str();
+        EXPECT_TRUE(console.Contains(line.c_str()));
+        EXPECT_FALSE(console.Contains(SymbolTable::NameOf(Symbol("empty")).c_str()));
+    }
+    extra->RemoveChild(Symbol("<Game>/"), mpDirectory);
+    delete extra;
 }
 
 TEST_F(ScriptResourceSetBindings, DefaultLocationAndCacheModeWords) {

@@ -49,6 +49,14 @@ TEST_F(ScriptSoundBindings, APlayedSoundIsStoppedThroughItsController) {
     EXPECT_EQ(RunChunk("SoundStopWithCoda(sound); SoundStopWithCoda(sound); return 1"), "1");
     EXPECT_TRUE(SoundSystem::FindChannel(id)->mParameters.GetBlock().mbStopRequest != 0);
     RunChunk("sound = nil");
+    // The sound named by a Symbol or by the handle a script holds plays as by its name.
+    lua_State* L = ScriptManager::GetState();
+    ScriptManager::PushSymbol(L, Symbol("tone.wav"));
+    lua_setglobal(L, "gTone");
+    for (const char* play : {"SoundPlay(gTone)", "AudioPlay(gTone)", "SoundPlay(Load('tone.wav'))"}) {
+        const std::string chunk = std::string("local c = ") + play + " local ok = c ~= nil ControllerKill(c) return ok";
+        EXPECT_EQ(RunChunk(chunk.c_str()), "true") << play;
+    }
 }
 
 TEST_F(ScriptSoundBindings, BanksForTheScriptsAndEventsByName) {
@@ -96,6 +104,7 @@ TEST_F(ScriptSoundBindings, ThresholdBanksAndEventGuidsFromProperties) {
     set.SetKeyValue(Symbol("Cry"), cry);
     set.SetKeyValue(Symbol("Wings"), 2.0f);
     EXPECT_NE(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Cry')"), "nil");
+    EXPECT_NE(RunChunk("return SoundGetGuidFromProperty('gull', 'Cry')"), "nil");
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Wings')"), "nil");
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('gull.prop', 'Nothing')"), "nil");
     EXPECT_EQ(RunChunk("return SoundGetGuidFromProperty('none.prop', 'Cry')"), "nil");

@@ -154,4 +154,27 @@ TEST_F(ScriptChoreFunctions, ChorePlayAndWaitHoldsTheThreadUntilTheChoreEnds) {
     EXPECT_EQ(played->GetTime(), 0.0f);
 }
 
+// A controller given a scene runs on the scene's clock: the scene's time scale times its own,
+// and not at all while the scene is inactive. A scene that cannot be found changes nothing.
+TEST_F(ScriptChoreFunctions, ControllerSetScenePutsTheControllerOnTheScenesClock) {
+    auto* town = new Scene("town");
+    town->mTimeScale = 2.0f;
+    town->mbActive = true;
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("town.scene")), town,
+                                                                  GetTypeDescription<Scene>());
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    RunChunk("gDance = ChorePlay('dance') ControllerSetTimeScale(gDance, 0.5) ControllerSetScene(gDance, 'town')");
+    RunChunk("gOwn = ChorePlay('dance') ControllerSetScene(gOwn, 'nowhere')");
+    PlaybackController::UpdateAll(0.01f, 0.01f);  // clears the pending starts
+    RunChunk("ControllerSetTime(gDance, 0) ControllerSetTime(gOwn, 0)");
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    EXPECT_EQ(RunChunk("return ControllerGetTime(gDance)"), "0.5");  // 0.5 s x 2 x 0.5
+    EXPECT_EQ(RunChunk("return ControllerGetTime(gOwn)"), "0.5");
+    town->mbActive = false;
+    PlaybackController::UpdateAll(0.5f, 0.5f);
+    EXPECT_EQ(RunChunk("return ControllerGetTime(gDance)"), "0.5");
+    EXPECT_EQ(RunChunk("return ControllerGetTime(gOwn)"), "1");
+}
+
 }  // namespace script_chore_functions_test
