@@ -474,10 +474,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetPriority", luaContr
 /// The controller's mixing priority; nil without a controller.
 /// Bad: nil answers nil; a value that is no controller is reported and answers nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetPriority", luaControllerGetPriority);
-/// ControllerSetScene(controller: controller, scene: any) -> nothing
-/// Meant to put the controller's tree on a scene's clock; in this build no scene lookup is installed, so it
-/// does nothing and the controller keeps the clock it has.
-/// Bad: a value that is no controller is reported; nothing changes either way.
+/// ControllerSetScene(controller: controller, scene: string|resource) -> nothing
+/// Puts the controller's tree on the scene's clock: from then on its time advances by the scene's "Scene Time
+/// Scale" times its own speed, and not at all while the scene is not in the game. The scene is named with or
+/// without ".scene".
+/// Bad: a value that is no controller is reported; a scene that cannot be found changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetScene", luaControllerSetScene);
 /// ControllerGetChore(controller: controller) -> chore|nil
 /// The chore resource the controller plays; nil when it plays no chore.

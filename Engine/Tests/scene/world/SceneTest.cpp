@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
 
+#include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -148,6 +150,50 @@ TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
     }
     EXPECT_EQ(gOpenLog, "begin,end");
     hooks = saved;
+}
+
+namespace {
+
+// Counts the events handed over that carry "Time" and "Scene Open".
+struct SceneOpenEvents : EventLog {
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        bool time = false, open = false;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext) {
+            time = time || group->mName == Symbol("Time");
+            open = open || group->mName == Symbol("Scene Open");
+        }
+        mCount += time && open;
+        return 1;
+    }
+    int mCount = 0;
+};
+bool gEventOpenInsideOpen = false;
+
+}  // namespace
+
+// A scene's opening logs one event of its own, closed before its agents and scripts run (the
+// subtitle hook runs after the open's scripts); a scene that cannot be loaded logs none.
+TEST_F(SceneTest, OpeningLogsItsEventBeforeTheScenesWork) {
+    EventLog_Initialize();
+    auto log = std::make_unique<SceneOpenEvents>();
+    Scene::OpenHooks& hooks = Scene::GetOpenHooks();
+    const Scene::OpenHooks saved = hooks;
+    hooks.mpClearShownSubtitles = [] { gEventOpenInsideOpen = EventLog_HasCurrentEvent(); };
+    WriteTown();
+    gEventOpenInsideOpen = true;
+    Open("town.scene");
+    Frame();
+    EXPECT_FALSE(gEventOpenInsideOpen);
+    EXPECT_EQ(log->mCount, 1);
+    {
+        ConsoleCapture console;
+        Open("missing.scene");
+        Frame();
+    }
+    EXPECT_EQ(log->mCount, 1);
+    hooks = saved;
+    log.reset();
+    EventLog_Shutdown();
 }
 
 TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
