@@ -467,8 +467,28 @@ TEST_F(SceneTest, AgentRecordsCreateDuplicateAndDestroyAgents) {
     EXPECT_EQ(Find("_guy"), nullptr);
     EXPECT_EQ(town->FindAgentInfo(Symbol("_guy")), nullptr);
 
-    // Renaming moves the record, the runtime set's name and the attached agents' locations.
+    // The cart hangs from a joint of guy's ("hand"), as its location says.
+    LocationInfo onHand;
+    onHand.mAttachmentAgent = "guy";
+    onHand.mAttachmentNode = Symbol("hand");
+    cart->GetSceneProperties()->SetKeyValue(kLocation, onHand);
+    PropertySet::FlushPendingCallbacks();
+    Ptr<Node> hand = Node::Create();
+    hand->SetAgent(guy.Get());
+    hand->SetName(Symbol("hand"));
+    hand->AttachTo(guy->GetNode(), false, true);
+    cart->GetNode()->AttachTo(hand.Get(), false, true);
+
+    // Renaming moves the record, the runtime set's name and the attached agents' locations
+    // (of agents on its joints too, which keep the joint's name).
     town->RenameAgent(Symbol("guy"), String("fred"));
+    const LocationInfo* cartLocation = cart->GetSceneProperties()->GetKeyValue<LocationInfo>(kLocation, false);
+    ASSERT_NE(cartLocation, nullptr);
+    EXPECT_EQ(cartLocation->mAttachmentAgent, String("fred"));
+    EXPECT_EQ(cartLocation->mAttachmentNode, Symbol("hand"));
+    PropertySet::FlushPendingCallbacks();
+    cart->GetNode()->Detach(false, true);
+    hand->Detach(false, true);
     EXPECT_EQ(Find("guy"), nullptr);
     ASSERT_EQ(Find("fred"), guy.Get());
     EXPECT_NE(town->FindAgentInfo(Symbol("fred")), nullptr);
