@@ -82,6 +82,7 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
     EXPECT_TRUE(town->mbActive);
     EXPECT_GE(town->mpHandleInfo->GetLockCount(), 1);  // an active scene keeps its resource
     EXPECT_EQ(town->mAgentPriority, Scene::kDefaultAgentPriority);
+    EXPECT_NE(town->GetLightGroupInstance(Symbol("default"), false), nullptr);  // with no light in it
 
     // The records became agents; the transient one was dropped when the file was read.
     Agent* guy = Find("guy");
