@@ -465,6 +465,7 @@ void Scene::Remove() {
     const bool wasInGame = mbActive || Contains(SceneListsOf().mStepAdd, this) || Contains(SceneListsOf().mStepRemove, this);
     mbRemoving = true;
     mCameraChangeCallbacks.clear();
+    mMeshes.clear();
     PlaybackController::ProcessPendingAll();
     // The sound banks recorded for the scene are forgotten; a scene object that never joined the
     // game (a copy, a loaded resource not opened) leaves the live scene's banks alone.
