@@ -197,6 +197,23 @@ TEST_F(SceneTest, OpeningLogsItsEventBeforeTheScenesWork) {
     EventLog_Shutdown();
 }
 
+namespace {
+std::vector<std::string> gRefreshed;
+}  // namespace
+
+// Every live agent builds its text again, also one of a scene that is not in the game yet.
+TEST_F(SceneTest, AgentTextsAreRefreshedForEveryLiveAgent) {
+    const Scene::AgentTextRefreshHook previous =
+        Scene::SetAgentTextRefreshHook([](Agent& agent) { gRefreshed.emplace_back(agent.GetName().c_str()); });
+    Scene pending("pending", 0);
+    Ptr<Agent> waiting = Agent::Create(String("waiting"), &pending, false);
+    gRefreshed.clear();
+    Scene::RefreshAllAgentTexts();
+    EXPECT_EQ(gRefreshed, std::vector<std::string>{"waiting"});
+    Agent::DestroyNow(waiting);
+    Scene::SetAgentTextRefreshHook(previous);
+}
+
 TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
     ASSERT_TRUE(AsyncLoadManager::Initialize());
     WriteTown();
