@@ -48,9 +48,9 @@
 #include "script_api/text/ScriptTextFunctions.h"
 #include "acting/commands/ActingCommand.h"
 #include "script_api/world/agents/ScriptActorFunctions.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 #include "script_api/world/agents/ScriptAgentFunctions.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
-#include "script_api/world/arguments/ScriptWorldArguments.h"
 #include "script_api/world/animation/ScriptAnimationFunctions.h"
 #include "script_api/world/animation/ScriptIdleSlotFunctions.h"
 #include "script_api/world/agents/ScriptPathAgentFunctions.h"
@@ -135,6 +135,7 @@ void ScriptApi_Register() {
     Scene::GetOpenHooks().mpClearShownSubtitles = &Subtitle::ClearShownTexts;
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
+    // ControllerSetScene puts a controller's tree on the clock of the scene it names.
     PlaybackControllerFunctions::SetSceneLookup(+[](lua_State* L, int index) -> PlaybackClockOwner* {
         return ScriptWorldArguments::ToScene(L, index);
     });

@@ -314,6 +314,10 @@ void Agent::ApplyName(const String& name) {
 void Agent::RenameInAttachedLocations(Node* start, const Symbol& oldName) {
     for (Node* child = start->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         Agent* other = child->GetAgent();
+        // The agent's own nodes below its root are its skeleton's joints: agents attached to a
+        // joint name this agent too.
+        if (other == this)
+            RenameInAttachedLocations(child, oldName);
         if (other == nullptr || other == this)
             continue;
         Handle<PropertySet> sceneSet = other->GetSceneProperties();

@@ -11,6 +11,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 #include "scene/world/Agent.h"
+#include "meta/types/MetaLifecycles.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "core/text/SymbolTable.h"
 
@@ -215,7 +216,8 @@ int ScenePreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUs
 void DescribeScene(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[6];
     static MetaOperationEntry sOps[8];
-    desc->mpLifecycle = &MetaStandardLifecycle<Scene>::kTable;
+    // A scene copied through its description starts empty: its records and agents belong to it.
+    desc->mpLifecycle = &MetaUncopiedLifecycle<Scene>::kTable;
     desc->mpExt = "scene";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &SceneSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &SceneSerializeFinish);

@@ -12,6 +12,7 @@
 #include "scene/world/SceneAudio.h"
 #include "scene/base/TypedMethodCallback.h"
 #include "scene/walk/WalkBoxes.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace {
 
@@ -209,15 +210,21 @@ const Key kSceneKeys[] = {
 #undef KV_SCENE_AUDIO_KEY
 #undef KV_SCENE_PRESENT_KEY
 
-// Switching the light environment's reflections needs the scene's lighting registry.
-constexpr const char* kReflectionKey = "LightEnv Reflection Enabled";
+// Switching the light environment or its reflections, or giving it probes, needs the scene's
+// lighting registry.
+bool NeedsLighting(const char* key) {
+    for (const char* lighting : {"LightEnv Reflection Enabled", "LightEnv Enabled", "LightEnv Probe Data"})
+        if (std::strcmp(key, lighting) == 0)
+            return true;
+    return false;
+}
 
 // The callback of one scene key: applies a value of the key's type and marks the render
 // objects when it changed the scene. Bound to the scene.
 class SceneKeyCallback final : public MethodPoolCallback<FunctionBase> {
 public:
     SceneKeyCallback(Scene* scene, const Key* key)
-        : mpScene(scene), mpKey(key), mbNeedsLighting(std::strcmp(key->mpKey, kReflectionKey) == 0) {}
+        : mpScene(scene), mpKey(key), mbNeedsLighting(NeedsLighting(key->mpKey)) {}
 
     bool Equals(const FunctionBase& other) const override {
         const auto* same = dynamic_cast<const SceneKeyCallback*>(&other);
@@ -289,8 +296,11 @@ SceneInstData::~SceneInstData() {
 }
 
 void Scene::OnTimeScaleChanged(float scale) {
-    if (scale != mTimeScale)
-        mTimeScale = scale;
+    if (scale == mTimeScale)
+        return;
+    mTimeScale = scale;
+    // The sounds of this scene's controllers jump to their controllers' new clocks.
+    PlaybackController::SetFlagOnOwnedBy(this, ePlaybackTimeSetByScript);
 }
 
 float Scene::GetAudioLevel(AudioLevel level) {

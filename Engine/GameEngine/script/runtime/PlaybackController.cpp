@@ -740,6 +740,14 @@ void PlaybackController::SetFlagOnAllRoots(uint32_t flag) {
         controller->GetRoot()->mFlags.Set(static_cast<int32_t>(flag));
 }
 
+void PlaybackController::SetFlagOnOwnedBy(const PlaybackClockOwner* owner, uint32_t flag) {
+    if (owner == nullptr)
+        return;
+    for (PlaybackController* controller = Live().mpFirst; controller != nullptr; controller = controller->mpNextLive)
+        if (controller->GetRootOwnerObject() == owner)
+            controller->mFlags.Set(static_cast<int32_t>(flag));
+}
+
 // ---- Type description ---------------------------------------------------------------------------
 
 struct PlaybackControllerTypeOps {

@@ -184,6 +184,9 @@ public:
     // Sets `flag` in the root of every live controller (the engine's resume from its pause
     // marks every sound's time as the controllers' own).
     static void SetFlagOnAllRoots(uint32_t flag);
+    // Sets `flag` in every live controller whose root is owned by `owner` (a scene whose time
+    // scale changed has the sounds of its controllers re-synced to their clocks).
+    static void SetFlagOnOwnedBy(const PlaybackClockOwner* owner, uint32_t flag);
     static int32_t GetLiveCount();
     // The newest live controller named `name` (for the empty name, the newest unnamed one);
     // null when none is.

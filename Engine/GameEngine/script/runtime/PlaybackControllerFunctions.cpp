@@ -474,9 +474,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetPriority", luaContr
 /// Bad: nil answers nil; a value that is no controller is reported and answers nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerGetPriority", luaControllerGetPriority);
 /// ControllerSetScene(controller: controller, scene: string|resource) -> nothing
-/// Puts the controller's whole tree on the scene's clock: its time then runs at the scene's time scale
-/// times its own, and stands still while the scene is not active.
-/// Bad: a value that is no controller is reported; a scene that cannot be found changes nothing, quietly.
+/// Puts the controller's tree on the scene's clock: from then on its time advances by the scene's "Scene Time
+/// Scale" times its own speed, and not at all while the scene is not in the game. The scene is named with or
+/// without ".scene".
+/// Bad: a value that is no controller is reported; a scene that cannot be found changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetScene", luaControllerSetScene);
 /// ControllerGetChore(controller: controller) -> chore|nil
 /// The chore resource the controller plays; nil when it plays no chore.

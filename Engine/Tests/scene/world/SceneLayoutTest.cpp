@@ -222,6 +222,15 @@ TEST_F(SceneLayout, SceneOperations) {
     Scene copy(scene);
     EXPECT_EQ(AgentNames(copy), (std::vector<std::string>{"hero"}));
     EXPECT_NE(copy.mAgentList.GetFirst(), scene.mAgentList.GetFirst());
+    // Through the type description a copy is a default scene.
+    scene.mTimeScale = 2.0f;
+    alignas(Scene) unsigned char storage[sizeof(Scene)];
+    type->mpLifecycle->mpCopyConstruct(storage, &scene);
+    Scene& described = *reinterpret_cast<Scene*>(storage);
+    EXPECT_TRUE(AgentNames(described).empty());
+    EXPECT_EQ(described.mTimeScale, 1.0f);
+    EXPECT_TRUE(described.mName.empty());
+    type->mpLifecycle->mpDestroy(storage);
 }
 
 TEST_F(SceneLayout, MemberListsOfTheSceneTypes) {

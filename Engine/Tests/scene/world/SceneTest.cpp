@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
 
+#include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -80,6 +82,7 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
     EXPECT_TRUE(town->mbActive);
     EXPECT_GE(town->mpHandleInfo->GetLockCount(), 1);  // an active scene keeps its resource
     EXPECT_EQ(town->mAgentPriority, Scene::kDefaultAgentPriority);
+    EXPECT_NE(town->GetLightGroupInstance(Symbol("default"), false), nullptr);  // with no light in it
 
     // The records became agents; the transient one was dropped when the file was read.
     Agent* guy = Find("guy");
@@ -148,6 +151,67 @@ TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
     }
     EXPECT_EQ(gOpenLog, "begin,end");
     hooks = saved;
+}
+
+namespace {
+
+// Counts the events handed over that carry "Time" and "Scene Open".
+struct SceneOpenEvents : EventLog {
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        bool time = false, open = false;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext) {
+            time = time || group->mName == Symbol("Time");
+            open = open || group->mName == Symbol("Scene Open");
+        }
+        mCount += time && open;
+        return 1;
+    }
+    int mCount = 0;
+};
+bool gEventOpenInsideOpen = false;
+
+}  // namespace
+
+// A scene's opening logs one event of its own, closed before its agents and scripts run (the
+// subtitle hook runs after the open's scripts); a scene that cannot be loaded logs none.
+TEST_F(SceneTest, OpeningLogsItsEventBeforeTheScenesWork) {
+    EventLog_Initialize();
+    auto log = std::make_unique<SceneOpenEvents>();
+    Scene::OpenHooks& hooks = Scene::GetOpenHooks();
+    const Scene::OpenHooks saved = hooks;
+    hooks.mpClearShownSubtitles = [] { gEventOpenInsideOpen = EventLog_HasCurrentEvent(); };
+    WriteTown();
+    gEventOpenInsideOpen = true;
+    Open("town.scene");
+    Frame();
+    EXPECT_FALSE(gEventOpenInsideOpen);
+    EXPECT_EQ(log->mCount, 1);
+    {
+        ConsoleCapture console;
+        Open("missing.scene");
+        Frame();
+    }
+    EXPECT_EQ(log->mCount, 1);
+    hooks = saved;
+    log.reset();
+    EventLog_Shutdown();
+}
+
+namespace {
+std::vector<std::string> gRefreshed;
+}  // namespace
+
+// Every live agent builds its text again, also one of a scene that is not in the game yet.
+TEST_F(SceneTest, AgentTextsAreRefreshedForEveryLiveAgent) {
+    const Scene::AgentTextRefreshHook previous =
+        Scene::SetAgentTextRefreshHook([](Agent& agent) { gRefreshed.emplace_back(agent.GetName().c_str()); });
+    Scene pending("pending", 0);
+    Ptr<Agent> waiting = Agent::Create(String("waiting"), &pending, false);
+    gRefreshed.clear();
+    Scene::RefreshAllAgentTexts();
+    EXPECT_EQ(gRefreshed, std::vector<std::string>{"waiting"});
+    Agent::DestroyNow(waiting);
+    Scene::SetAgentTextRefreshHook(previous);
 }
 
 TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
@@ -421,8 +485,28 @@ TEST_F(SceneTest, AgentRecordsCreateDuplicateAndDestroyAgents) {
     EXPECT_EQ(Find("_guy"), nullptr);
     EXPECT_EQ(town->FindAgentInfo(Symbol("_guy")), nullptr);
 
-    // Renaming moves the record, the runtime set's name and the attached agents' locations.
+    // The cart hangs from a joint of guy's ("hand"), as its location says.
+    LocationInfo onHand;
+    onHand.mAttachmentAgent = "guy";
+    onHand.mAttachmentNode = Symbol("hand");
+    cart->GetSceneProperties()->SetKeyValue(kLocation, onHand);
+    PropertySet::FlushPendingCallbacks();
+    Ptr<Node> hand = Node::Create();
+    hand->SetAgent(guy.Get());
+    hand->SetName(Symbol("hand"));
+    hand->AttachTo(guy->GetNode(), false, true);
+    cart->GetNode()->AttachTo(hand.Get(), false, true);
+
+    // Renaming moves the record, the runtime set's name and the attached agents' locations
+    // (of agents on its joints too, which keep the joint's name).
     town->RenameAgent(Symbol("guy"), String("fred"));
+    const LocationInfo* cartLocation = cart->GetSceneProperties()->GetKeyValue<LocationInfo>(kLocation, false);
+    ASSERT_NE(cartLocation, nullptr);
+    EXPECT_EQ(cartLocation->mAttachmentAgent, String("fred"));
+    EXPECT_EQ(cartLocation->mAttachmentNode, Symbol("hand"));
+    PropertySet::FlushPendingCallbacks();
+    cart->GetNode()->Detach(false, true);
+    hand->Detach(false, true);
     EXPECT_EQ(Find("guy"), nullptr);
     ASSERT_EQ(Find("fred"), guy.Get());
     EXPECT_NE(town->FindAgentInfo(Symbol("fred")), nullptr);

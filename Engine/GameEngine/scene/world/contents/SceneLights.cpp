@@ -275,10 +275,9 @@ Scene::AgentTextRefreshHook Scene::SetAgentTextRefreshHook(AgentTextRefreshHook 
 void Scene::RefreshAllAgentTexts() {
     if (gSceneLightsAgentTextRefreshHook == nullptr)
         return;
-    for (Scene* scene : GetSceneList())
-        for (AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext)
-            if (Agent* agent = info->mpAgent.Get())
-                gSceneLightsAgentTextRefreshHook(*agent);
+    // Every live agent, those of scenes still being added included.
+    for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = agent->GetNext())
+        gSceneLightsAgentTextRefreshHook(*agent);
 }
 
 void Scene::MarkAllSceneLightsDirty(uint32_t mask) {

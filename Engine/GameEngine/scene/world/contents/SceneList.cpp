@@ -23,14 +23,16 @@
 
 namespace {
 
-// The event that spans a scene's opening; ended whichever way the opening goes.
-class SceneOpenEventScope {
-public:
-    SceneOpenEventScope() { EventLog_BeginEvent(__FILE__, __LINE__); }
-    ~SceneOpenEventScope() { EventLog_EndEvent(); }
-    SceneOpenEventScope(const SceneOpenEventScope&) = delete;
-    SceneOpenEventScope& operator=(const SceneOpenEventScope&) = delete;
-};
+// The event of a scene's opening: its own, closed before the scene's agents and scripts run,
+// so that what they log is no part of it.
+void LogSceneOpen(const Symbol& sceneName) {
+    static const Symbol kTime("Time");
+    static const Symbol kSceneOpen("Scene Open");
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddIntData(kTime, static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, eDataAdd);
+    EventLog_AddSymbolData(kSceneOpen, sceneName, 10, eDataAppend);
+    EventLog_EndEvent();
+}
 
 struct PendingOpen {
     ResourceAddress mAddress;
@@ -392,7 +394,6 @@ void Scene::OpenPending() {
     PendingOpen open = lists.mPendingOpen;
     lists.mPendingOpen = PendingOpen();
     const SceneOpenEffectBatch batch;
-    SceneOpenEventScope event;
     Handle<Scene> handle;
     Scene* scene = LoadScene(open.mAddress, handle);
     if (scene == nullptr) {
@@ -400,10 +401,7 @@ void Scene::OpenPending() {
         ConsolePrintf("Scene open: '%s' could not be loaded\n", open.mAddress.AsString().c_str());
         return;
     }
-    static const Symbol kTime("Time");
-    static const Symbol kSceneOpen("Scene Open");
-    EventLog_AddIntData(kTime, static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, eDataAdd);
-    EventLog_AddSymbolData(kSceneOpen, handle.GetObjectName(), 10, eDataAppend);
+    LogSceneOpen(open.mAddress.GetResource());
     scene->mAgentPriority = open.mAgentPriority;
     const int32_t frameBefore = EngineFrameCounters::GetFrameNumber();
     EngineFrameCounters::AdvanceFrame();
@@ -467,6 +465,7 @@ void Scene::Remove() {
     const bool wasInGame = mbActive || Contains(SceneListsOf().mStepAdd, this) || Contains(SceneListsOf().mStepRemove, this);
     mbRemoving = true;
     mCameraChangeCallbacks.clear();
+    mMeshes.clear();
     PlaybackController::ProcessPendingAll();
     // The sound banks recorded for the scene are forgotten; a scene object that never joined the
     // game (a copy, a loaded resource not opened) leaves the live scene's banks alone.

@@ -163,6 +163,8 @@ void Scene::FinishOpen() {
     } else {
         Agent::SetupPendingAgents();
     }
+    // Lights and particles that name no group of their own are in "default".
+    GetLightGroupInstance(Symbol("default"), true);
     if (scenepopulation::gOpenedHook != nullptr) scenepopulation::gOpenedHook(*this);
 }
 

@@ -524,8 +524,8 @@ void DestroyRegistry(SceneLightingData* data) {
 
 }  // namespace
 
-// Switching the light environment's reflections makes the scene's lighting registry (once);
-// the scene's removal destroys it.
+// Switching the light environment or its reflections, or giving it probes, makes the scene's
+// lighting registry (once); the scene's removal destroys it.
 TEST_F(SceneCameraTest, ReflectionSwitchMakesTheLightingRegistry) {
     sRegistriesMade = sRegistriesDestroyed = 0;
     const SceneLightingHooks saved = SceneLightingHooks::Get();
@@ -543,10 +543,39 @@ TEST_F(SceneCameraTest, ReflectionSwitchMakesTheLightingRegistry) {
     SetKey("harbour", "LightEnv Reflection Enabled", false);
     EXPECT_EQ(sRegistriesMade, 1);
     EXPECT_EQ(mpScene->GetLightingData(), registry);
+    // Switching the light environment on and giving it probes make it too.
+    mpScene->DestroyLightingData();
+    SetKey("harbour", "LightEnv Enabled", true);
+    EXPECT_EQ(sRegistriesMade, 2);
+    mpScene->DestroyLightingData();
+    SetKey("harbour", "LightEnv Probe Data", Sample<Handle<LightProbeData>>());
+    EXPECT_EQ(sRegistriesMade, 3);
     mpScene->Remove();
-    EXPECT_EQ(sRegistriesDestroyed, 1);
+    EXPECT_EQ(sRegistriesDestroyed, 3);
     EXPECT_EQ(mpScene->PeekLightingData(), nullptr);
     SceneLightingHooks::Install(saved);
+}
+
+// A new "Scene Time Scale" has the sounds of the scene's controllers (children included)
+// re-synced to their clocks; another scene's controllers and an unchanged scale do not.
+TEST_F(SceneCameraTest, TimeScaleChangeResyncsTheScenesControllers) {
+    Scene other;
+    Ptr<PlaybackController> root(new PlaybackController());
+    Ptr<PlaybackController> child(new PlaybackController());
+    Ptr<PlaybackController> elsewhere(new PlaybackController());
+    Ptr<PlaybackController> unowned(new PlaybackController());
+    child->SetParent(root);
+    root->SetRootOwnerObject(mpScene);
+    elsewhere->SetRootOwnerObject(&other);
+    SetKey("harbour", "Scene Time Scale", 1.0f);  // unchanged
+    for (PlaybackController* controller : {root.Get(), child.Get(), elsewhere.Get(), unowned.Get()})
+        EXPECT_FALSE(controller->mFlags.Test(ePlaybackTimeSetByScript));
+    SetKey("harbour", "Scene Time Scale", 0.5f);
+    EXPECT_TRUE(root->mFlags.Test(ePlaybackTimeSetByScript));
+    EXPECT_TRUE(child->mFlags.Test(ePlaybackTimeSetByScript));
+    EXPECT_FALSE(elsewhere->mFlags.Test(ePlaybackTimeSetByScript));
+    EXPECT_FALSE(unowned->mFlags.Test(ePlaybackTimeSetByScript));
+    child->SetParent(Ptr<PlaybackController>());
 }
 
 namespace {

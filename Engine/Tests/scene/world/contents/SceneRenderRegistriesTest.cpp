@@ -68,6 +68,9 @@ TEST(SceneRenderRegistries, MeshDepthRangeOfTheMeshesInView) {
     scene.ComputeMeshDepthRange(nullptr, &nearDepth, &farDepth);
     EXPECT_FLOAT_EQ(nearDepth, 0.0f);
     EXPECT_FLOAT_EQ(farDepth, -1.0f);
+    // A scene taken out of the game forgets its meshes.
+    scene.Remove();
+    EXPECT_TRUE(scene.GetMeshes().empty());
     gSpheres.clear();
     Scene::SetMeshSphereQuery(previous);
 }

@@ -289,3 +289,23 @@ TEST_F(ScriptSceneFunctions, ScenePreloadQueuesNamedScenesUnlessImmediate) {
     RunChunk("ScenePreload(42) ScenePrepareToRender('anything')");
     EXPECT_EQ(console.GetLineCount(), 1u);
 }
+
+// ControllerSetScene puts the controller on the named scene's clock: its time runs at the
+// scene's time scale.
+TEST_F(ScriptSceneFunctions, ControllerSetScenePutsTheControllerOnTheScenesClock) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    Scene* town = Scene::FindActiveScene(Symbol("town")).Get();
+    ASSERT_NE(town, nullptr);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetName(Symbol("clock"));
+    controller->SetLength(10.0f);
+    controller->Play();
+    PlaybackController::UpdateAll(0.01f, 0.01f);  // past its pending start
+    RunChunk("ControllerSetScene(ControllerFind('clock'), 'town')");
+    EXPECT_EQ(controller->GetRootOwnerObject(), town);
+    town->OnTimeScaleChanged(0.5f);
+    PlaybackController::UpdateAll(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 0.5f);
+    controller->Stop();
+}
