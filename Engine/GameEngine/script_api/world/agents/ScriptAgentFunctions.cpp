@@ -44,6 +44,12 @@ Agent* AgentArgument(lua_State* L, int index, const char* function) {
     return agent;
 }
 
+// A name argument read as text: a number gives its text, anything else the empty name.
+String NameArgument(lua_State* L, int index) {
+    const char* text = lua_tolstring(L, index, nullptr);
+    return String(text != nullptr ? text : "");
+}
+
 void PushAgent(lua_State* L, Agent* agent) {
     if (agent != nullptr)
         agent->PushScriptObject(L);
@@ -86,7 +92,7 @@ private:
 
 // AgentCreate(name, properties, [position], [rotation in degrees], [scene], [hidden], [transient])
 int luaAgentCreate(lua_State* L) {
-    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    const String name = NameArgument(L, 1);
     Handle<PropertySet> properties = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const int count = lua_gettop(L);
     Vector3 position;
@@ -131,7 +137,7 @@ int luaAgentCreate(lua_State* L) {
 // AgentDuplicate(new name, source, [children], [keep parent], [copy keys], [class parents],
 // [referenced class], [scene], [name function])
 int luaAgentDuplicate(lua_State* L) {
-    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    const String name = NameArgument(L, 1);
     Agent* source = AgentArgument(L, 2, "AgentDuplicate");
     const int count = lua_gettop(L);
     bool flags[5] = {};
@@ -185,10 +191,10 @@ int luaAgentPreLoad(lua_State* L) {
 }
 
 int luaAgentFind(lua_State* L) {
-    const Symbol name = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1) ? ScriptManager::ToSymbol(L, 1)
-                                                                                       : Symbol();
+    const Symbol name = ScriptManager::ToSymbol(L, 1);
     // The miss names the agent as the script gave it, not by its symbol's number.
-    const String given = lua_type(L, 1) == LUA_TSTRING ? String(lua_tostring(L, 1)) : name.AsString();
+    const bool text = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER;
+    const String given = text ? String(lua_tostring(L, 1)) : name.AsString();
     lua_settop(L, 0);
     Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
     if (!agent)
@@ -253,7 +259,7 @@ int luaAgentGetName(lua_State* L) {
 
 int luaAgentSetName(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentSetName");
-    const String name(lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "");
+    const String name = NameArgument(L, 2);
     lua_settop(L, 0);
     if (agent != nullptr)
         agent->SetName(name);
@@ -280,7 +286,8 @@ int luaAgentGetScene(lua_State* L) {
 int luaAgentRestore(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     uint32_t flags = 0xFFFFFFF;
-    if (lua_isnumber(L, 2))
+    // A mode that is given but not a number reads as 0: the placement only.
+    if (lua_gettop(L) >= 2)
         flags = static_cast<int32_t>(lua_tonumber(L, 2)) < 2 ? 1u : 2u;
     lua_settop(L, 0);
     if (agent != nullptr && agent->GetScene() != nullptr)
@@ -439,8 +446,8 @@ int luaAgentEnableMover(lua_State* L) {
 /// Bad: a property set that cannot be loaded reports "AgentCreate: no property set for '<name>'"
 /// and gives nil; no open scene reports "AgentCreate: no scene for '<name>'" and gives nil. A
 /// scene that is not found means the bottom scene; a position or rotation that is not a vector
-/// counts as none; more than seven arguments ignore every optional one; a name that is not a
-/// string gives the agent the empty name.
+/// counts as none; more than seven arguments ignore every optional one; a number as `name` is
+/// taken as its text, anything else that is not a string gives the agent the empty name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 /// AgentDuplicate(name: string, source: agent, [children: bool], [keepParent: bool], [copyKeys: bool],
 /// [otherClasses: bool], [fromReference: bool], [scene: string|resource], [naming: function]) -> agent|nil
@@ -450,7 +457,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 /// hangs, copy the source's scene values, keep its other class sets, and for an agent from a
 /// reference scene use that record's class sets. An empty `name` asks `naming(sourceName)` for
 /// one, else makes "_<source>" with a number added until it is free; copied children are named
-/// "<name>_<child>" the same way.
+/// "<name>_<child>" the same way. A number as `name` is taken as its text.
 /// Bad: a missing source reports "AgentDuplicate: no agent for argument 2" and gives nil; a name
 /// already taken, a scene that is not open or a source without a class set reports
 /// "AgentDuplicate: no copy of '<source>' made" and gives nil.
@@ -548,8 +555,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentContaining", ScriptAgentPickingF
 /// AgentFind(name: string|symbol) -> agent|nil
 /// The agent that holds `name` in any open scene. Of two agents with the same name, the one in the
 /// scene with the higher agent priority holds it (the earlier one on a tie).
+/// A number names the agent of its text (`AgentFind(5)` finds the agent "5").
 /// Bad: no such agent reports "AgentFind: no agent <name>" and gives nil; a value that is not a
-/// string or symbol finds nothing and reports the same.
+/// string, number or symbol reports "Symbol expected, got <type>", finds nothing and reports the
+/// miss too.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFind", luaAgentFind);
 /// AgentFindInScene(name: string|symbol, scene: string|resource) -> agent|nil
 /// The agent of `scene`'s records named `name`, even when an agent of another scene holds the
@@ -638,7 +647,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetName", luaAgentGetName);
 /// scene. Agents attached to it follow the new name. The new name goes to this agent unless an
 /// agent of a higher-priority scene already holds it.
 /// Bad: a missing agent reports "AgentSetName: no agent for argument 1" and renames nothing; a
-/// name that is not a string renames the agent to "".
+/// number as `name` is taken as its text (`AgentSetName(a, 7)` names it "7"); any other name
+/// that is not a string renames the agent to "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
 /// AgentIsAncestor(agent: agent, other: agent) -> bool|nil
 /// Whether `other` is the agent's parent, grandparent and so on up the attachment chain; an agent
@@ -822,8 +832,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetClassProperties", ScriptAgent
 /// The value of `key` as the agent sees it (its own value, else its scene's, else its class
 /// set's). A container value is the one where it lives: one read from a class set is shared by
 /// every agent of the class until `PropertyMakeLocal` gives the agent its own copy.
-/// Bad: a key without a value gives nil and, unless `report` is false, prints "No property <key>"
-/// (channel ScriptOutput); a missing agent gives nil quietly; a key that is not a string reports
+/// Bad: a key that exists without a value gives nil and, unless `report` is false, prints "No
+/// property <key>" (channel ScriptOutput); a key no set has gives nil quietly; a missing agent
+/// gives nil quietly; a key that is not a string reports
 /// "Symbol expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetProperty);
 /// AgentHasProperty(agent: agent, key: string|symbol) -> bool
@@ -836,7 +847,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasPropert
 /// truncated). The value goes into the agent's runtime set, so the class set and the other agents
 /// keep theirs and a save keeps it. The key must exist somewhere in the agent's sets: this makes
 /// no new key (see `PropertyCreate`).
-/// Bad: a key the agent's sets lack prints "Property <key> is not in <set>: nothing set"; a value
+/// Bad: a key the agent's sets lack prints "Property <key> is not in <set>: nothing set", the set
+/// named by its agent and scene ("\"box:yard\" Agent Properties"); a value
 /// of the wrong kind reports "Cannot set property <key> to <value>"; nil sets nothing; a missing
 /// agent reports "AgentSetProperty: no agent for argument 1".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
@@ -885,7 +897,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsParentProperty", ScriptAgentPr
 /// AgentRestore(agent: agent, [mode: integer]) -> nothing
 /// Puts the agent back as its scene record gives it: without a mode its placement (position,
 /// rotation, attachment) and its visibility; a mode below 2 only the placement; 2 or more only
-/// the visibility.
+/// the visibility. A mode that is given but not a number (nil included) counts as 0.
 /// Bad: a missing agent, or one without a record in its scene, restores nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
 /// AgentSetSelectable(agent: agent, selectable: bool) -> nothing

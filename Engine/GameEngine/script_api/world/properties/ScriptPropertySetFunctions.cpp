@@ -7,6 +7,7 @@
 #include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptAgentArguments.h"
@@ -196,8 +197,10 @@ int luaPropertyGet(lua_State* L) {
     if (info == nullptr)
         return PropReturnNil(L);
     if (!info->mValue.HasValue()) {
-        ScriptManager::Report("ScriptOutput", "PropertyGet: the key %s has no value\n",
-                              ScriptManager::ToString(L, 2).c_str());
+        HandleObjectInfo* record = set->GetHandleInfo();
+        const String setName = record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
+        ScriptManager::Report("ScriptOutput", "PropertyGet: the key %s of %s has no value\n",
+                              ScriptManager::ToString(L, 2).c_str(), setName.c_str());
         return PropReturnNil(L);
     }
     lua_settop(L, 0);
@@ -452,7 +455,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyExists", luaPropertyExist
 /// where it lives, so one inherited from a class set is shared by every agent of the class until
 /// `PropertyMakeLocal` copies it.
 /// Bad: a key nobody has gives nil quietly; a key without a value prints "PropertyGet: the key
-/// <key> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
+/// <key> of <set> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
 /// property set for argument 1", a key that is not a string "PropertyGet: key expected for argument
 /// 2, got <type>", and both give nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGet", luaPropertyGet);

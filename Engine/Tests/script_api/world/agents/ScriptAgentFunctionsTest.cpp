@@ -5,6 +5,7 @@
 #include "app/movie/HLSMoviePlayer.h"
 #include "movie/MovieStream.h"
 #include "app/window/DisplaySettings.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Camera.h"
@@ -292,4 +293,29 @@ TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
     EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
+}
+
+TEST_F(ScriptAgentBindings, NamesReadAsTextAndAGivenRestoreMode) {
+    const AgentCase kCases[] = {
+        {"return AgentGetName(AgentCreate(5, 'kind.prop'))", "5"},
+        {"AgentSetName('ball', 7) return AgentGetName(AgentFind(7))", "7"},
+        {"return AgentGetName(AgentDuplicate(8, 'crate'))", "8"},
+        // A mode given as nil reads as 0: the placement comes back, the visibility does not.
+        {"AgentSetPos('crate', Vector(1, 2, 3)) AgentHide('crate', true) AgentRestore('crate', nil) "
+         "return V(AgentGetPos('crate')) .. ' ' .. tostring(AgentGetProperty('crate', 'Runtime: Visible'))",
+         "0 0 0 false"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
+
+TEST_F(ScriptAgentBindings, KeysTheAgentsSetsLackAreToldByTheSetsName) {
+    ASSERT_TRUE(SymbolTable::Create());  // console lines print the names it records
+    RunChunk("AgentCreate('lamp', 'kind.prop')");
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("AgentSetProperty('lamp', 'No Such Key', 1) return tostring(AgentGetProperty('lamp', 'No Such Key'))"),
+              "nil");
+    // The set is named by its agent and scene; an absent key is no fault to read.
+    EXPECT_TRUE(console.Contains("Property No Such Key is not in \"lamp:yard\" Agent Properties: nothing set"));
+    EXPECT_FALSE(console.Contains("No property"));
+    SymbolTable::Destroy();
 }

@@ -283,3 +283,13 @@ TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
     EXPECT_EQ(RunChunk("return PropertyClearKeyCallbacks('child.prop', 'Own')"), "1");
     EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own')"), "true");
 }
+
+TEST_F(ScriptPropertySetBindings, AKeyWithoutAValueIsToldWithItsSet) {
+    ASSERT_TRUE(SymbolTable::Create());  // the set's name text, as a set read from disk has
+    SymbolTable::RegisterName("child.prop");
+    ASSERT_NE(mpChild->GetOrCreateKeyInfo(Symbol("Empty")), nullptr);
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Empty')"), "nil");
+    EXPECT_TRUE(console.Contains("PropertyGet: the key Empty of child.prop has no value"));
+    SymbolTable::Destroy();
+}
