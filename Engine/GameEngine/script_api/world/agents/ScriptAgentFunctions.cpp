@@ -586,9 +586,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPos", ScriptAgentTransformFun
 /// AgentSetPos(agent: agent, position: vector) -> nothing
 /// Moves the agent to `position` in its local space (relative to the node it is attached to, or
 /// world units when it hangs from nothing). Use `AgentSetWorldPos` for a world position.
-/// Bad: a missing agent reports "AgentSetPos: no agent for argument 1"; a position that is not a
-/// vector (a plain {x, y, z} table is not one) reports "AgentSetPos: position expected, got
-/// <type>"; either way nothing moves.
+/// A table {x = ..., y = ..., z = ...} counts as a vector.
+/// Bad: a missing agent reports "AgentSetPos: no agent for argument 1"; a position that is neither a
+/// vector nor such a table reports "AgentSetPos: position expected, got <type>";
+/// either way nothing moves.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetPos", ScriptAgentTransformFunctions::AgentSetPos);
 /// AgentGetRot(agent: agent, [joint: string]) -> vector|nil
 /// The agent's local rotation (relative to what it is attached to) as Euler angles in degrees
@@ -748,9 +749,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasNode", ScriptAgentHierarchyFu
 /// AgentSetWorldPos(agent: agent, position: vector) -> nothing
 /// Moves the agent to `position` in world units; an attached agent gets the local position that
 /// puts it there and stays attached.
+/// A table {x = ..., y = ..., z = ...} counts as a vector.
 /// Bad: a missing agent reports "AgentSetWorldPos: no agent for argument 1"; a position that is
-/// not a vector (a plain {x, y, z} table is not one) reports "AgentSetWorldPos: position
-/// expected, got <type>"; either way nothing moves.
+/// neither a vector nor such a table reports "AgentSetWorldPos: position expected, got
+/// <type>"; either way nothing moves.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPos", ScriptAgentTransformFunctions::AgentSetWorldPos);
 /// AgentSetWorldPosFromScreenPos(agent: agent, position: vector|table, [depth: number]) -> nothing
 /// As `AgentSetWorldPosFromLogicalScreenPos` through the agent's scene's active camera: the agent

@@ -319,3 +319,16 @@ TEST_F(ScriptAgentBindings, KeysTheAgentsSetsLackAreToldByTheSetsName) {
     EXPECT_FALSE(console.Contains("No property"));
     SymbolTable::Destroy();
 }
+
+TEST_F(ScriptAgentBindings, TransformsReadTablesAndNumberJoints) {
+    const AgentCase kCases[] = {
+        {"AgentSetPos('ball', {x = 1, y = 2, z = 3}) return V(AgentGetPos('ball'))", "1 2 3"},
+        {"AgentSetWorldPos('ball', {x = 4, y = 5, z = 6}) return V(AgentGetWorldPos('ball'))", "4 5 6"},
+        {"AgentSetWorldPos('ball', '1 1 1') return V(AgentGetWorldPos('ball'))", "4 5 6"},  // text is none
+        {"return V(AgentLocalToWorld('ball', {x = 0, y = 1, z = 0}))", "4 6 6"},
+        {"AgentSetRot('ball', {x = 0, y = 90, z = 0}) return V(AgentGetRot('ball'))", "0 90 0"},
+        // A number names the joint of its text; the ball has no skeleton.
+        {"return V(AgentGetPos('ball', 5))", "nil"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
