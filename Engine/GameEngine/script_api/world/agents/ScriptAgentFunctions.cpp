@@ -310,14 +310,23 @@ int luaAgentAddOnDestroyCallback(lua_State* L) {
     return 0;
 }
 
+// AgentHide(agent, hide, [with attachments]): a missing `hide` reads as false and shows the
+// agent. The key is written only on a change, so its callbacks hear of changes only; the agents
+// attached below follow whether or not the agent itself changed.
 int luaAgentHide(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentHide");
-    const bool hidden = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+    const bool hidden = lua_toboolean(L, 2) != 0;
+    const bool withAttachments = lua_gettop(L) >= 3 && lua_toboolean(L, 3) != 0;
     lua_settop(L, 0);
-    if (agent != nullptr) {
-        if (PropertySet* props = agent->GetAgentProperties())
-            props->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
+    if (agent == nullptr)
+        return 0;
+    if (agent->IsHidden() != hidden) {
+        agent->SetHidden(hidden);
+        if (PropertySet* runtime = agent->GetRuntimeProperties())
+            runtime->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
     }
+    if (withAttachments)
+        agent->SetAttachedAgentsHidden(hidden);
     return 0;
 }
 
@@ -783,10 +792,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", Scrip
 /// Bad: a missing agent reports "AgentGetWorldPosFromCursorPos: no agent for argument 1" and gives
 /// nil; no active camera or no game window gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
-/// AgentHide(agent: agent, [hidden: bool = true]) -> nothing
-/// Hides the agent, or shows it with `false`, by writing its "Runtime: Visible" key (so a save
-/// keeps it); hiding a scene's own agent hides the scene. The agent's hidden state follows when
-/// the key's callbacks run, at the latest on the next frame.
+/// AgentHide(agent: agent, hidden: bool, [withAttachments: bool = false]) -> nothing
+/// Hides the agent, or shows it with `false` (a missing `hidden` counts as false), at once, and
+/// writes its "Runtime: Visible" key when that changes it (so a save keeps it); hiding a scene's
+/// own agent hides the scene. With `withAttachments` every agent attached below it, at any
+/// depth, is hidden or shown too, even when the agent itself already was.
 /// Bad: a missing agent reports "AgentHide: no agent for argument 1" and hides nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
 /// AgentInsert(agent: agent, other: agent) -> nothing

@@ -332,3 +332,19 @@ TEST_F(ScriptAgentBindings, TransformsReadTablesAndNumberJoints) {
     };
     RunCases(kCases, std::size(kCases));
 }
+
+TEST_F(ScriptAgentBindings, HidingReachesTheAttachedAgentsWhenAsked) {
+    RunChunk("AgentAttach('crate', 'box') AgentAttach('ball', 'crate')");
+    const AgentCase kCases[] = {
+        {"AgentHide('box', true) return tostring(AgentIsHidden('box')) .. ' ' .. tostring(AgentIsHidden('crate'))",
+         "true false"},
+        // The box is hidden already; the agents below still follow, at every depth.
+        {"AgentHide('box', true, true) return tostring(AgentIsHidden('crate')) .. ' ' .. tostring(AgentIsHidden('ball'))",
+         "true true"},
+        // A missing flag reads as false: the box is shown, the others stay hidden.
+        {"AgentHide('box') return tostring(AgentIsHidden('box')) .. ' ' .. tostring(AgentIsHidden('ball'))",
+         "false true"},
+        {"return tostring(AgentGetProperty('box', 'Runtime: Visible'))", "true"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
